@@ -1,0 +1,24 @@
+// Extended and its 10-byte little-endian wire image.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+
+namespace eng {
+
+using Extended = long double;
+static_assert(LDBL_MANT_DIG == 64, "Extended must be the x87 80-bit format");
+
+constexpr int kExtendedImage = 10;
+
+// The 10 bytes of an x87 long double are its first 10 bytes in memory; the rest is padding.
+inline Extended load_ext(const uint8_t* p) {
+  Extended v = 0;
+  std::memcpy(&v, p, kExtendedImage);
+  return v;
+}
+
+inline void store_ext(uint8_t* p, Extended v) { std::memcpy(p, &v, kExtendedImage); }
+
+}  // namespace eng

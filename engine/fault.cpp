@@ -1,0 +1,16 @@
+#include "engine/fault.h"
+
+namespace eng {
+
+namespace {
+int32_t g_engine_error = 0;
+}
+
+void raise_error(int32_t code) {
+  g_engine_error = code;
+  throw engine_failure{code};
+}
+
+int32_t last_engine_error() { return g_engine_error; }
+
+}  // namespace eng
