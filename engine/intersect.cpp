@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "engine/interim_frame.h"
+#include "engine/call_frame.h"
+#include "engine/memory.h"
 
 namespace eng {
 
@@ -14,7 +15,7 @@ void reserve_work_buffer(polygon_work_buffer& buffer, int32_t n) {
   if (n <= buffer.capacity) return;
   free_work_buffer(buffer);
   auto* block = static_cast<int32_t*>(
-      engine_alloc(static_cast<int64_t>(kWorkArrays) * n * static_cast<int64_t>(sizeof(int32_t))));
+      engine_alloc(checked_size(kWorkArrays, static_cast<size_t>(n), sizeof(int32_t))));
   buffer.block = block;
   buffer.capacity = n;
   int32_t** arrays[kWorkArrays] = {
@@ -22,7 +23,7 @@ void reserve_work_buffer(polygon_work_buffer& buffer, int32_t n) {
       &buffer.run_end[1],        &buffer.first_crossing[0],  &buffer.first_crossing[1],
       &buffer.second_crossing[0], &buffer.second_crossing[1], &buffer.inside[0],
       &buffer.inside[1]};
-  for (int i = 0; i < kWorkArrays; ++i) *arrays[i] = block + static_cast<int64_t>(i) * n;
+  for (int i = 0; i < kWorkArrays; ++i) *arrays[i] = block + static_cast<size_t>(i) * static_cast<size_t>(n);
 }
 
 void free_work_buffer(polygon_work_buffer& buffer) {

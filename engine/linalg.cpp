@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/interim_frame.h"
+#include "engine/call_frame.h"
 
 namespace eng {
 
