@@ -19,6 +19,18 @@ struct compile_raise {
 // passes every operand and ends the compilation with 1180.
 struct compile_exhausted {};
 
+// True when the n characters at s are exactly one decimal number; its value goes to out.
+// A number beyond the range of Extended is no literal.
+bool read_decimal(const char* s, size_t n, Extended& out) {
+  if (n == 0 || n > static_cast<size_t>(kMaxFormulaLength) || scan_decimal_real(s, n) != n)
+    return false;
+  char copy[kMaxFormulaLength + 1];
+  std::memcpy(copy, s, n);
+  copy[n] = 0;
+  size_t used = 0;
+  return leading_real(copy, &out, &used) == number_result::ok && used == n;
+}
+
 // Calls of compile_expression allowed in one compilation.
 constexpr long kWorkBudget = 400000;
 
