@@ -1,15 +1,11 @@
 #include "engine/world_words.h"
 
-#include "engine/body.h"
-#include "engine/call_frame.h"
-#include "engine/force_element.h"
-#include "engine/point.h"
-#include "engine/value_fields.h"
-#include "engine/world_objects.h"
-#include "engine/world_prepare.h"
-
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+
+#include "engine/call_frame.h"
+#include "engine/world_objects.h"
 
 namespace eng {
 
@@ -18,156 +14,211 @@ namespace {
 const uint8_t* g_inputs = nullptr;
 
 constexpr int kInputRecord = 14;
-constexpr int32_t kTimeId = -1;
-constexpr int32_t kTimeRecordKind = 1;
-constexpr int32_t kFieldsRecordKind = 9;
 
-int32_t input_id(const uint8_t* record) {
-  int32_t id;
-  std::memcpy(&id, record, 4);
-  return id;
+// ---- own routines: an id becomes an object ----
+
+// Looks an id up in an id-sorted list of the running world.
+template <class T>
+T* by_id(pointer_list& list, int32_t id) {
+  return static_cast<T*>(list.find_by_key(id, object_id));
 }
 
-// floor(x) as a signed 32-bit integer; NaN and values beyond the range answer `outside`.
-bool whole(Extended x, int32_t& out) {
-  if (!(x >= Extended(INT32_MIN) && x < Extended(INT32_MAX) + 1.0L)) return false;
-  out = static_cast<int32_t>(std::floor(x));
-  return true;
+void body_of_id(stack_set& s, int32_t mode) {
+  (void)mode;
+  int32_t id = pop_id(s.v);
+  world_objects* w = current_objects();
+  body* b = nullptr;
+  if (w) {
+    if (id == -2) b = w->current_self;
+    else if (id == -3) b = w->current_other;
+    else if (id > 0) b = by_id<body>(w->body_list, id);
+    if (!b) b = &w->ground;
+  }
+  push_ref(s.v, b);
 }
 
-void push_triple(stack_set& s, const pose& p, int32_t mode) {
-  const Extended v[3] = {p.x, p.y, p.angle};
-  push_n(s.v, 3, v);
-  zero_derivatives(0, 3, s, mode);
+void point_of_id(stack_set& s, int32_t mode) {
+  (void)mode;
+  int32_t id = pop_id(s.v);
+  world_objects* w = current_objects();
+  point* p = nullptr;
+  if (w) {
+    if (id > 0) p = by_id<point>(w->point_list, id);
+    if (!p) p = &w->ground.reference_point;
+  }
+  push_ref(s.v, p);
 }
 
-void push_scalar(stack_set& s, Extended x, int32_t mode) {
-  push_x(s.v, x);
-  zero_derivatives(0, 1, s, mode);
+void constraint_of_id(stack_set& s, int32_t mode) {
+  (void)mode;
+  int32_t id = pop_id(s.v);
+  world_objects* w = current_objects();
+  force_element* f = nullptr;
+  if (w) {
+    if (id > 0) f = by_id<force_element>(w->element_list, id);
+    if (!f) f = &w->placeholder_element;
+  }
+  push_ref(s.v, f);
 }
 
-world_objects& objects() { return *current_objects(); }
-
-body& pop_body(stack_set& s) { return *static_cast<body*>(pop_ref(s.v)); }
-point& pop_point(stack_set& s) { return *static_cast<point*>(pop_ref(s.v)); }
-force_element& pop_element(stack_set& s) { return *static_cast<force_element*>(pop_ref(s.v)); }
-
-void property_word(stack_set& s, int32_t mode, int index) {
-  push_scalar(s, evaluate(pop_body(s).values[index]), mode);
+// The world holds one table, whatever the id.
+void table_of_id(stack_set& s, int32_t mode) {
+  (void)mode;
+  pop_id(s.v);
+  world_objects* w = current_objects();
+  push_ref(s.v, w ? &w->container_table : nullptr);
 }
 
-void output_value(stack_set& s, int32_t mode, int32_t i) {
-  auto* record = static_cast<value_fields*>(pop_ref(s.v));
-  push_scalar(s, record ? record->recorded_value(i) : 0, mode);
-}
-
-}  // namespace
-
-void set_current_inputs(const uint8_t* inputs) { g_inputs = inputs; }
-const uint8_t* current_inputs() { return g_inputs; }
-
-void word_time_or_output(stack_set& s, int32_t mode) {
-  const int32_t id = pop_id(s.v);
-  world_objects& w = objects();
+// id -1: the time, with derivatives 1 and 0; any other id: the recorder of that id, or the
+// world's own value-fields record when there is none.
+void time_or_output(stack_set& s, int32_t mode) {
+  int32_t id = pop_id(s.v);
+  world_objects* w = current_objects();
   value_fields* record = nullptr;
-  if (id > 0) record = recorder_by_id(w, id);
-  else if (id == kTimeId) record = &w.time_record;
-  if (!record) record = &w.fallback_record;
-  if (record->record_kind == kTimeRecordKind) {
-    push_x(s.v, record->recorded_value(0));
+  if (w) {
+    if (id > 0) record = by_id<value_fields>(w->recorder_list, id);
+    else if (id == -1) record = &w->time_record;
+    if (!record) record = &w->fallback_record;
+  }
+  bool time = record ? record->record_kind == 1 : id == -1;
+  if (time) {
+    push_x(s.v, record ? record->recorded_value(0) : 0);
     if (mode >= 1) push_x(s.d1, 1);
     if (mode >= 2) push_x(s.d2, 0);
-  } else if (record->record_kind == kFieldsRecordKind) {
-    push_ref(s.v, record);
   } else {
-    push_ref(s.v, nullptr);
+    push_ref(s.v, record && record->record_kind == value_fields::kDefaultKind ? record : nullptr);
   }
 }
 
-void word_body(stack_set& s, int32_t) { push_ref(s.v, body_by_id(objects(), pop_id(s.v))); }
-
-void word_point(stack_set& s, int32_t) { push_ref(s.v, point_by_id(objects(), pop_id(s.v))); }
-
-void word_constraint(stack_set& s, int32_t) {
-  push_ref(s.v, element_by_id(objects(), pop_id(s.v)));
+template <int Index>
+void output_value(stack_set& s, int32_t mode) {
+  auto* record = static_cast<value_fields*>(pop_ref(s.v));
+  push_x(s.v, record ? record->recorded_value(Index) : 0);
+  zero_derivatives(0, 1, s, mode);
 }
 
-void word_table(stack_set& s, int32_t) {
-  pop_id(s.v);
-  push_ref(s.v, &objects().container_table);
+// ---- inputs ----
+
+// Number of records before the end record.
+int32_t input_count(const uint8_t* a) {
+  int32_t n = 0;
+  for (;; ++n) {
+    int32_t id;
+    std::memcpy(&id, a + n * kInputRecord, 4);
+    if (id <= 0) return n;
+  }
 }
 
-void member_body_p(stack_set& s, int32_t mode) { push_triple(s, body_pose(pop_body(s)), mode); }
-void member_body_v(stack_set& s, int32_t mode) { push_triple(s, body_velocity(pop_body(s)), mode); }
-void member_body_a(stack_set& s, int32_t mode) {
-  push_triple(s, body_acceleration(pop_body(s)), mode);
-}
-void member_body_mass(stack_set& s, int32_t mode) { property_word(s, mode, bv_mass); }
-void member_body_moment(stack_set& s, int32_t mode) { property_word(s, mode, bv_moment); }
-void member_body_charge(stack_set& s, int32_t mode) { property_word(s, mode, bv_charge); }
-void member_body_staticfric(stack_set& s, int32_t mode) { property_word(s, mode, bv_static_friction); }
-void member_body_dynamicfric(stack_set& s, int32_t mode) {
-  property_word(s, mode, bv_dynamic_friction);
-}
-void member_body_elasticity(stack_set& s, int32_t mode) { property_word(s, mode, bv_elasticity); }
-void member_body_cofm(stack_set& s, int32_t) { push_ref(s.v, &pop_body(s).reference_point); }
-
-void member_point_p(stack_set& s, int32_t mode) { push_triple(s, pop_point(s).world_position(), mode); }
-void member_point_v(stack_set& s, int32_t mode) { push_triple(s, pop_point(s).world_velocity(), mode); }
-void member_point_a(stack_set& s, int32_t mode) {
-  push_triple(s, pop_point(s).world_acceleration(), mode);
-}
-
-void member_constraint_length(stack_set& s, int32_t mode) {
-  push_scalar(s, element_position(pop_element(s)).x, mode);
-}
-void member_constraint_dp(stack_set& s, int32_t mode) {
-  push_triple(s, element_position(pop_element(s)), mode);
-}
-void member_constraint_dv(stack_set& s, int32_t mode) {
-  push_triple(s, element_velocity(pop_element(s)), mode);
-}
-void member_constraint_da(stack_set& s, int32_t mode) {
-  push_triple(s, element_acceleration(pop_element(s)), mode);
-}
-
-void member_output_x(stack_set& s, int32_t mode) { output_value(s, mode, 0); }
-void member_output_y1(stack_set& s, int32_t mode) { output_value(s, mode, 1); }
-void member_output_y2(stack_set& s, int32_t mode) { output_value(s, mode, 2); }
-void member_output_y3(stack_set& s, int32_t mode) { output_value(s, mode, 3); }
-void member_output_y4(stack_set& s, int32_t mode) { output_value(s, mode, 4); }
-
-void word_input(stack_set& s, int32_t mode) {
-  const Extended arg = pop_x(s.v);
-  zero_derivatives(1, 1, s, mode);
-  Extended result = 0;
-  int32_t k;
-  if (g_inputs && whole(arg, k)) {
+// The value of the first record whose id is floor(argument); 0 when no record has it.
+void input_word(stack_set& s, int32_t mode) {
+  Extended a = std::floor(pop_x(s.v));
+  Extended value = 0;
+  if (g_inputs && a >= 1 && a <= INT32_MAX) {
+    int32_t k = static_cast<int32_t>(a);
     for (const uint8_t* r = g_inputs;; r += kInputRecord) {
-      const int32_t id = input_id(r);
-      if (id <= 0) break;  // the terminator carries no value
+      int32_t id;
+      std::memcpy(&id, r, 4);
+      if (id <= 0) break;
       if (id == k) {
-        result = load_ext(r + 4);
+        value = load_ext(r + 4);
         break;
       }
     }
   }
-  push_x(s.v, result);
+  push_x(s.v, value);
+  zero_derivatives(1, 1, s, mode);
 }
 
-void word_dyn(stack_set& s, int32_t mode) {
-  const Extended arg = pop_x(s.v);
-  zero_derivatives(1, 1, s, mode);
-  Extended result = 0;
-  int32_t k;
-  if (g_inputs && whole(arg, k) && k >= 0) {
-    int64_t records = 0;
-    while (input_id(g_inputs + records * kInputRecord) > 0) ++records;
-    const int64_t extent = records * kInputRecord + 4;  // the records and the terminator's id
-    const int64_t at = int64_t(k) * kExtendedImage;
-    if (at + kExtendedImage <= extent) result = load_ext(g_inputs + at);
+// The Extended at byte 10 * floor(argument) of the input array, when it lies wholly within
+// the records before the end record; 0 otherwise.
+void dyn_word(stack_set& s, int32_t mode) {
+  Extended a = std::floor(pop_x(s.v));
+  Extended value = 0;
+  if (g_inputs && a >= 0 && a <= INT32_MAX / kItem) {
+    int64_t offset = static_cast<int64_t>(a) * kItem;
+    if (offset + kItem <= int64_t{input_count(g_inputs)} * kInputRecord)
+      value = load_ext(g_inputs + offset);
   }
-  push_x(s.v, result);
+  push_x(s.v, value);
+  zero_derivatives(1, 1, s, mode);
 }
+
+// ---- records ----
+
+constexpr int32_t kS[] = {kScalar, 0};
+
+#define MEMBER(name, word, fn, rule, result) \
+  const routine_record name{fn, unit_rule::rule, result, word, result, nullptr}
+#define OWN(word, fn, rule, code) \
+  routine_record { fn, unit_rule::rule, code, word, code, nullptr }
+
+MEMBER(body_p, "p", word::body_p, position, kVector3);
+MEMBER(body_v, "v", word::body_v, velocity, kVector3);
+MEMBER(body_a, "a", word::body_a, acceleration, kVector3);
+MEMBER(body_mass, "mass", word::body_mass, mass, kScalar);
+MEMBER(body_moment, "moment", word::body_moment, moment, kScalar);
+MEMBER(body_charge, "charge", word::body_charge, charge, kScalar);
+MEMBER(body_sfric, "staticfric", word::body_static_friction, none, kScalar);
+MEMBER(body_dfric, "dynamicfric", word::body_dynamic_friction, none, kScalar);
+MEMBER(body_elast, "elasticity", word::body_elasticity, none, kScalar);
+MEMBER(body_cofm, "cofm", word::body_cofm, position, kPointType);
+const routine_record* const body_members[] = {&body_p,    &body_v,     &body_a,     &body_mass,
+                                              &body_moment, &body_charge, &body_sfric,
+                                              &body_dfric, &body_elast, &body_cofm, nullptr};
+MEMBER(point_p, "p", word::point_p, position, kVector3);
+MEMBER(point_v, "v", word::point_v, velocity, kVector3);
+MEMBER(point_a, "a", word::point_a, acceleration, kVector3);
+const routine_record* const point_members[] = {&point_p, &point_v, &point_a, nullptr};
+MEMBER(con_length, "length", word::constraint_length, position, kScalar);
+MEMBER(con_dp, "dp", word::constraint_dp, position, kVector3);
+MEMBER(con_dv, "dv", word::constraint_dv, velocity, kVector3);
+MEMBER(con_da, "da", word::constraint_da, acceleration, kVector3);
+const routine_record* const constraint_members[] = {&con_length, &con_dp, &con_dv, &con_da,
+                                                    nullptr};
+MEMBER(out_x, "x", output_value<0>, none, kScalar);
+MEMBER(out_y1, "y1", output_value<1>, none, kScalar);
+MEMBER(out_y2, "y2", output_value<2>, none, kScalar);
+MEMBER(out_y3, "y3", output_value<3>, none, kScalar);
+MEMBER(out_y4, "y4", output_value<4>, none, kScalar);
+const routine_record* const output_members[] = {&out_x, &out_y1, &out_y2, &out_y3, &out_y4,
+                                                nullptr};
+const routine_record* const no_members[] = {nullptr};
+
+const type_record output_type{OWN("output", time_or_output, keep, kTimeOrOutput), no_members};
+const type_record body_type{OWN("mass", body_of_id, none, kBodyType), body_members};
+const type_record point_type{OWN("point", point_of_id, none, kPointType), point_members};
+const type_record constraint_type{OWN("constraint", constraint_of_id, none, kConstraintType),
+                                  constraint_members};
+const type_record table_type{OWN("table", table_of_id, none, kTableType), no_members};
+const type_record record_type{OWN(nullptr, nullptr, none, kOutputRecord), output_members};
+
+const routine_record dyn_variant{dyn_word, unit_rule::none, kScalar, nullptr, 0, kS};
+const routine_record* const dyn_variants[] = {&dyn_variant, nullptr};
+const function_record dyn_function{"dyn", dyn_variants};
+const routine_record input_variant{input_word, unit_rule::none, kScalar, nullptr, 0, kS};
+const routine_record* const input_variants[] = {&input_variant, nullptr};
+const function_record input_indexed{"input", input_variants};
+
+}  // namespace
+
+void fill_context_names(context_name (&names)[kContextNames]) {
+  const unit3 second{{unit_of(0, 0, 1)}};
+  names[0] = context_name{kTimeOrOutput, -1, 1, "time", second};
+  names[1] = context_name{kBodyType, -2, 0, "self", {}};
+  names[2] = context_name{kBodyType, -3, 0, "other", {}};
+  names[3] = context_name{kBodyType, -4, 0, "ground", {}};
+  names[4] = context_name{kTimeOrOutput, -1, 0, "t", second};
+}
+
+void register_world_words(symbol_table& t) {
+  for (const type_record* r :
+       {&output_type, &body_type, &point_type, &constraint_type, &table_type, &record_type})
+    register_symbol(t, r, kTypeSymbol);
+  register_symbol(t, &dyn_function, kFunctionSymbol);
+  register_symbol(t, &input_indexed, kIndexedSymbol);
+}
+
+void set_current_inputs(const uint8_t* inputs) { g_inputs = inputs; }
+const uint8_t* current_inputs() { return g_inputs; }
 
 }  // namespace eng
