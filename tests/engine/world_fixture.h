@@ -4,6 +4,7 @@
 
 #include "engine/call_frame.h"
 #include "engine/engine.h"
+#include "engine/equation_context.h"
 #include "engine/fault.h"
 #include "engine/world_objects.h"
 #include "engine/world_prepare.h"
@@ -50,6 +51,7 @@ class WorldTest : public ::testing::Test {
   int32_t prepare() {
     try {
       eng::prepare_objects(enter());
+      eng::compile_world_equations(*eng::current_context(), enter());
     } catch (const eng::engine_failure& f) {
       return f.code;
     }
