@@ -146,3 +146,40 @@ TEST_F(WorldTest, AMasslessBodyIsNotedAndForcesGiveNoInfiniteAcceleration) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace eng;
+using sktest::world_stream;
+
+TEST_F(WorldTest, ShapesAnswerForTheirBodiesInTheWorld) {
+  world_stream s;
+  s.oval(1, 2).body_record(5, 0, 0, 0, 0, 0, 1, 1).end();
+  s.rectangle(2, 4, 2).body_record(0, 10, 0, 0, 0, 0, 1, 1).end();
+  // An L-shaped outline: concave, so it splits into several convex pieces.
+  s.table(7, 2, {0, 0, 2, 0, 2, 1, 1, 1, 1, 2, 0, 2}).end();
+  s.polygon(3, 7).body_record(20, 0, 0, 0, 0, 0, 1, 1).end();
+  ASSERT_EQ(read(s), 0);
+  ASSERT_EQ(prepare(), 0);
+  start_objects(enter());
+  shape& circle = *object<body>(1200, 1).shape_at(0);
+  EXPECT_TRUE(circle.contains_point(vect2{5.5L, 0.5L}));
+  EXPECT_FALSE(circle.contains_point(vect2{6.5L, 0}));
+  shape& rect = *object<body>(1200, 2).shape_at(0);
+  EXPECT_EQ(rect.entry_count(), 4);
+  EXPECT_TRUE(rect.contains_point(vect2{2, 11}));  // a corner is on the outline
+  EXPECT_FALSE(rect.contains_point(vect2{2.5L, 10}));
+  const bound_box box = rect.shape_bounds();
+  EXPECT_EQ(box.xmax, 2);
+  EXPECT_EQ(box.ymin, 9);
+  EXPECT_EQ(rect.nearest_edge(vect2{0, 10.9L}), 0);  // the top edge, from corner 0 to 1
+  body& l = object<body>(1200, 3);
+  ASSERT_GE(l.shape_count(), 2);
+  int inside = 0;
+  for (int32_t i = 0; i < l.shape_count(); ++i) inside += l.shape_at(i)->contains_point(vect2{20.5L, 1.5L});
+  EXPECT_GE(inside, 1);
+  for (int32_t i = 0; i < l.shape_count(); ++i)
+    EXPECT_FALSE(l.shape_at(i)->contains_point(vect2{21.5L, 1.5L}));  // the notch
+}
+
+}  // namespace
