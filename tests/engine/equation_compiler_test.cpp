@@ -95,6 +95,9 @@ TEST(EquationCompiler, CodesTypesAndLengths) {
       {"pi", 0, kScalar, 14},
       {"pi()", 0, kScalar, 8},
       {"sin (time)", 0, kScalar, 24},
+      // This table has no body type: a context name of that type cannot be compiled.
+      {"self", kNoContextType, 0, -1},
+      {"self+1", kNotFormula, 0, -1},
   };
   for (const auto& row : rows) {
     compile_result r;
