@@ -1,7 +1,7 @@
 #include "engine/body.h"
 #include "engine/force_element.h"
 #include "engine/point.h"
-#include "world_fixture.h"
+#include "read_world_fixture.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,6 +1,6 @@
 #include "engine/body.h"
 #include "engine/history.h"
-#include "world_fixture.h"
+#include "read_world_fixture.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 #include "engine/settings_object.h"
-#include "world_fixture.h"
+#include "read_world_fixture.h"
 
 #include <cmath>
 #include <limits>

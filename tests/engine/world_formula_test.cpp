@@ -1,7 +1,7 @@
 #include "engine/body.h"
 #include "engine/property_value.h"
 #include "engine/world_words.h"
-#include "world_fixture.h"
+#include "read_world_fixture.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "engine/point.h"
 #include "engine/settings_object.h"
 #include "engine/table_object.h"
-#include "world_fixture.h"
+#include "read_world_fixture.h"
 
 #include <numbers>
 
