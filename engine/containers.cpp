@@ -38,7 +38,8 @@ void value_array::set(int32_t i, const void* element) {
 }
 
 void value_array::append(const void* element) {
-  reserve(count_ + 1);
+  // Only a full array is grown: reserve(count + 1) on a roomy array would shrink it.
+  if (count_ == capacity_) reserve(count_ + 1);
   std::memcpy(get(count_), element, element_size_);
   ++count_;
 }
