@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -148,6 +150,75 @@ TEST(PolygonOverlap, BufferGrowsOnlyForLargerPieces) {
   EXPECT_GE(eng::polygon_overlap(buffer).reference, 0);
   eng::free_work_buffer(buffer);
   EXPECT_EQ(buffer.capacity, 0);
+}
+
+// Random convex pairs: separated pairs never get a reference, overlapping pairs that do not
+// contain one another always do, and no feature lies outside the reference edge's line.
+TEST(PolygonOverlap, RandomConvexPairsAgreeWithSeparatingAxes) {
+  std::mt19937 gen(11);
+  auto unit = [&gen] { return static_cast<Extended>(gen()) / 4294967296.0L; };
+  auto make = [&](Extended cx, Extended cy, int n) {
+    std::vector<Extended> angles;
+    for (int i = 0; i < n; ++i) angles.push_back(unit() * 2 * 3.14159265358979323846L);
+    std::sort(angles.begin(), angles.end());
+    const Extended r = 0.5L + unit();
+    std::vector<vect2> p;
+    for (Extended t : angles) p.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+    return piece(p, {cx, cy});
+  };
+  // 1: some edge of p has all of q strictly outside; 0: q's vertices all on or inside p.
+  auto outside_all = [](const piece& p, const piece& q) {
+    const size_t n = p.vertices.size();
+    for (size_t k = 0; k < n; ++k) {
+      const vect2 &a = p.vertices[k], &b = p.vertices[(k + 1) % n];
+      bool all_out = true;
+      for (const vect2& v : q.vertices) {
+        if ((b.x - a.x) * (v.y - a.y) - (b.y - a.y) * (v.x - a.x) >= 0) all_out = false;
+      }
+      if (all_out) return true;
+    }
+    return false;
+  };
+  auto contains = [](const piece& p, const piece& q) {
+    const size_t n = p.vertices.size();
+    for (const vect2& v : q.vertices) {
+      for (size_t k = 0; k < n; ++k) {
+        const vect2 &a = p.vertices[k], &b = p.vertices[(k + 1) % n];
+        if ((b.x - a.x) * (v.y - a.y) - (b.y - a.y) * (v.x - a.x) < 0) return false;
+      }
+    }
+    return true;
+  };
+  int overlapping = 0;
+  for (int t = 0; t < 3000; ++t) {
+    const piece a = make(0, 0, 3 + static_cast<int>(gen() % 6));
+    const piece b = make(unit() * 3 - 1.5L, unit() * 3 - 1.5L, 3 + static_cast<int>(gen() % 6));
+    const eng::polygon_overlap_result r = overlap(a, b);
+    if (outside_all(a, b) || outside_all(b, a)) {
+      EXPECT_EQ(r.reference, -1) << t;
+      continue;
+    }
+    if (contains(a, b) || contains(b, a)) continue;
+    ++overlapping;
+    ASSERT_GE(r.reference, 0) << t;
+    EXPECT_GT(r.vertex_count + r.point_count, 0) << t;
+    const piece& ref = r.reference == 0 ? a : b;
+    const piece& other = r.reference == 0 ? b : a;
+    const vect2& v0 = ref.view.vertex(r.edge);
+    const vect2& v1 = ref.view.vertex((r.edge + 1) % ref.view.count);
+    vect2 u;
+    eng::vect2_sub(u, v1, v0);
+    eng::vect2_normalize(u);
+    int next_point = 0;
+    for (int32_t s : r.slot) {
+      if (s == eng::kSlotEmpty) continue;
+      const vect2& x = s >= 0 ? other.view.vertex(s) : r.point[next_point++];
+      vect2 w;
+      eng::vect2_sub(w, x, v0);
+      EXPECT_GE(eng::vect2_cross(u, w), -1e-15L) << t;
+    }
+  }
+  EXPECT_GT(overlapping, 1000);
 }
 
 }  // namespace
