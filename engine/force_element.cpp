@@ -122,7 +122,7 @@ void force_element::destroy_links() {
 
 void force_element::read(stream_reader& reader) {
   reader.check_body_header();
-  reference_body_id = int16_t(reader.read_int());
+  reference_body_id = reader.read_int();
   reader.skip_text_token();
   reader.read_value_field(reference_angle);
   reader.read_value_field(strength);

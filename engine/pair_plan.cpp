@@ -25,7 +25,7 @@ void all_pairs_of(const std::vector<int32_t>& ids, std::vector<id_pair>& out) {
 
 }  // namespace
 
-std::vector<id_pair> plan_pairs(int16_t mode, int32_t reference, const std::vector<int32_t>& listed,
+std::vector<id_pair> plan_pairs(int32_t mode, int32_t reference, const std::vector<int32_t>& listed,
                                 const std::vector<int32_t>& world) {
   std::vector<id_pair> out;
   switch (mode) {
