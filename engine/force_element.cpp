@@ -38,7 +38,7 @@ bool free_body(body* b) { return b && b->id >= 1 && b->root_or_self().mode == mo
 pose add(const pose& a, const pose& b) { return pose{a.x + b.x, a.y + b.y, a.angle + b.angle}; }
 
 // Binds self and other to a pair of a pair set while its link is measured: for the modes
-// that pair a reference with listed bodies, self is the listed body (decisions on pair sets).
+// that pair a reference with listed bodies, self is the listed body and other the reference.
 struct pair_binding {
   world_objects& w;
   body* self;
