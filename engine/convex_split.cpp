@@ -2,8 +2,10 @@
 // merging of neighbouring triangles while the piece stays convex.
 #include <algorithm>
 
+#include "engine/call_frame.h"
+#include "engine/fault.h"
 #include "engine/geometry.h"
-#include "engine/interim_frame.h"
+#include "engine/memory.h"
 
 namespace eng {
 
@@ -193,9 +195,9 @@ int32_t triangulate_polygon(vect2* points, int32_t count, void* context,
   split_state s{points, count, fixed_removed, fixed_triangles, 0, fixed_piece, 0};
   if (count > kFixedVertices) {
     try {
-      blocks.blocks[0] = engine_alloc(static_cast<int64_t>(sizeof(triangle)) * count);
-      blocks.blocks[1] = engine_alloc(static_cast<int64_t>(sizeof(int16_t)) * count);
-      blocks.blocks[2] = engine_alloc(count);
+      blocks.blocks[0] = engine_alloc(sizeof(triangle) * static_cast<size_t>(count));
+      blocks.blocks[1] = engine_alloc(sizeof(int16_t) * static_cast<size_t>(count));
+      blocks.blocks[2] = engine_alloc(static_cast<size_t>(count));
     } catch (const engine_failure&) {
       return kDegeneratePolygon;
     }

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "engine/engine.h"
-#include "engine/interim_frame.h"
+#include "engine/call_frame.h"
 
 namespace eng {
 

@@ -5,16 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 
+#include "engine/call_frame.h"
 #include "engine/ext80.h"
+#include "engine/pose.h"
 
 namespace eng {
-
-struct vect2 {
-  Extended x = 0;
-  Extended y = 0;
-};
 
 // x, y, then a third component (an angle for a pose, a torque or angular term otherwise).
 struct vect3 {
@@ -26,9 +22,6 @@ struct vect3 {
 struct bound_box {
   Extended xmax, xmin, ymax, ymin;
 };
-
-constexpr Extended kPlusInfinity = std::numeric_limits<Extended>::infinity();
-constexpr Extended kMinusInfinity = -std::numeric_limits<Extended>::infinity();
 
 constexpr vect2 kZeroVect2{};
 constexpr vect3 kZeroPose{};

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/interim_frame.h"
+#include "engine/call_frame.h"
 
 namespace eng {
 
@@ -130,7 +130,7 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
     }
     report_count(j, c);
     if (*check <= j) extended = true;
-    pivot_choice p = find_pivot(a, j, extended ? r : *check, c, diagonal);
+    pivot_choice p = find_pivot(a, j, extended ? r : std::min(*check, r), c, diagonal);
     if (p.size < eps) {
       if (extended) {
         g = j;

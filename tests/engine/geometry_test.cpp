@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "engine/engine.h"
@@ -361,6 +362,31 @@ TEST(Triangulate, ConcaveOutlinesGiveSoundPieces) {
                                        collect),
               0);
     EXPECT_GE(c.pieces.size(), 2u);
+    expect_sound_split(pts, c);
+  }
+}
+
+TEST(Triangulate, RandomStarShapedOutlinesAndCollinearRuns) {
+  std::vector<std::vector<vect2>> shapes = {
+      {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}},  // mid-edge vertices
+      {{0, 0}, {1, 0}, {1, 2}, {2, 2}, {2, 0}, {3, 0}, {3, 3}, {0, 3}},  // comb with one gap
+  };
+  std::mt19937 gen(7);
+  for (int t = 0; t < 200; ++t) {
+    const int n = 5 + static_cast<int>(gen() % 40);
+    std::vector<vect2> star;
+    for (int i = 0; i < n; ++i) {
+      const Extended r = 0.5L + static_cast<Extended>(gen()) / 4294967296.0L;
+      const Extended a = 2 * kPi * i / n;
+      star.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    shapes.push_back(star);
+  }
+  for (auto& pts : shapes) {
+    collected c;
+    ASSERT_EQ(eng::triangulate_polygon(pts.data(), static_cast<int32_t>(pts.size()), &c,
+                                       collect),
+              0);
     expect_sound_split(pts, c);
   }
 }

@@ -1,0 +1,8 @@
+#include "engine/equation_context.h"
+
+namespace eng {
+
+equation_context::equation_context() = default;
+equation_context::~equation_context() = default;
+
+}  // namespace eng
