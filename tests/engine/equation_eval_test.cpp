@@ -5,6 +5,7 @@
 #include <functional>
 #include <numbers>
 
+#include "engine/call_frame.h"
 #include "engine/equation_eval.h"
 #include "tests/engine/equation_fixture.h"
 
@@ -18,7 +19,7 @@ bool is_no_value(L x) {
   uint8_t b[10];
   store_ext(b, x);
   const uint8_t want[10] = {0, 0, 0, 0, 0x20, 0, 0xF8, 0x7F, 0, 0};
-  return std::memcmp(b, want, 10) == 0;
+  return std::memcmp(b, want, 10) == 0 && eng::is_no_value(x);
 }
 
 struct derivative_row {
@@ -159,19 +160,16 @@ TEST(EquationEval, DeepestCodeThatFitsRuns) {
   for (;;) {
     std::string next = "vector(1,2)+(" + s + ")";
     compile_result r;
-    if (lang.compile(next, r) != 0) break;
+    if (lang.compile("(" + next + ").x", r) != 0) break;
     s = next;
     ++n;
   }
-  ASSERT_GT(n, 5);
+  ASSERT_GT(n, 8);
   L out[3];
   lang.eval("(" + s + ").x", 2, out);
-  // x of the sum leaves no room for the last vector; one fewer fits.
-  std::string fewer = s.substr(std::string("vector(1,2)+(").size());
-  fewer.pop_back();
-  lang.eval("(" + fewer + ").x", 2, out);
-  EXPECT_EQ(out[0], n - 1);
+  EXPECT_EQ(out[0], n);
   EXPECT_EQ(out[1], 0);
+  EXPECT_EQ(out[2], 0);
 }
 
 // A run started inside a routine works above the outer run's items and leaves them alone;
