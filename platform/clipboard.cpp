@@ -1,6 +1,6 @@
 #include "platform/clipboard.h"
 
-#include "platform/charset.h"
+#include "platform/cp1252.h"
 #include "platform/gdi.h"
 #include "platform/handles.h"
 
@@ -26,7 +26,7 @@ struct GlobalObj : Object {
   int locks = 0;
 };
 
-GlobalObj* glob(HGLOBAL h) { return lookup<GlobalObj>(h, Kind::Global); }
+GlobalObj* glob(HANDLE h) { return lookup<GlobalObj>(h, Kind::Global); }
 
 DWORD rounded(DWORD size) { return size == 0 ? 16 : ((size + 15) / 16) * 16; }
 
@@ -72,8 +72,8 @@ void mirror() {
   md->setData(kOwnerMime, QByteArray::number(qint64(QCoreApplication::applicationPid())));
   for (auto& [fmt, h] : clip().data) {
     if (fmt == CF_TEXT || fmt == CF_OEMTEXT) {
-      if (auto* g = glob(h)) md->setText(fromCp1252(reinterpret_cast<const char*>(g->bytes.data()),
-                                                    int(strnlen(reinterpret_cast<const char*>(g->bytes.data()), g->bytes.size()))));
+      if (auto* g = glob(h)) md->setText(FromCp1252(std::string_view(reinterpret_cast<const char*>(g->bytes.data()),
+                                                                    strnlen(reinterpret_cast<const char*>(g->bytes.data()), g->bytes.size()))));
     } else if (fmt == CF_BITMAP) {
       if (const QImage* img = BitmapImage(h)) md->setImageData(*img);
     } else if (fmt == CF_METAFILEPICT) {
@@ -92,8 +92,8 @@ void mirror() {
   QGuiApplication::clipboard()->setMimeData(md);
 }
 
-HGLOBAL blockOf(const QByteArray& bytes, bool terminate) {
-  HGLOBAL h = GlobalAlloc(GHND, DWORD(bytes.size() + (terminate ? 1 : 0)));
+HANDLE blockOf(const QByteArray& bytes, bool terminate) {
+  HANDLE h = GlobalAlloc(GHND, DWORD(bytes.size() + (terminate ? 1 : 0)));
   if (auto* g = glob(h)) std::memcpy(g->bytes.data(), bytes.constData(), size_t(bytes.size()));
   return h;
 }
@@ -106,7 +106,7 @@ void importForeign() {
   for (auto& [fmt, h] : clip().data) freeData(fmt, h);
   clip().data.clear();
   clip().owner = 0;
-  if (md->hasText()) clip().data[CF_TEXT] = blockOf(QByteArray::fromStdString(toCp1252(md->text())), true);
+  if (md->hasText()) clip().data[CF_TEXT] = blockOf(QByteArray::fromStdString(ToCp1252(md->text())), true);
   if (md->hasImage()) {
     QImage img = qvariant_cast<QImage>(md->imageData());
     if (HBITMAP b = CreateBitmapFromImage(img, false)) clip().data[CF_BITMAP] = b;
@@ -115,7 +115,7 @@ void importForeign() {
     QByteArray raw = md->data("image/x-wmf");
     if (HMETAFILE mf = SetMetaFileBits(std::vector<uint8_t>(raw.begin(), raw.end()))) {
       METAFILEPICT mp{MM_ANISOTROPIC, 0, 0, uint16_t(mf)};
-      HGLOBAL g = GlobalAlloc(GHND, sizeof mp);
+      HANDLE g = GlobalAlloc(GHND, sizeof mp);
       std::memcpy(glob(g)->bytes.data(), &mp, sizeof mp);
       clip().data[CF_METAFILEPICT] = g;
     }
@@ -128,40 +128,40 @@ void importForeign() {
 
 }  // namespace
 
-HGLOBAL GlobalAlloc(UINT, DWORD size) {
+HANDLE GlobalAlloc(UINT, DWORD size) {
   if (size > 0x7FFFFFF0u) return 0;
   auto g = std::make_unique<GlobalObj>();
   g->bytes.assign(rounded(size), 0);
   return addObject(std::move(g));
 }
 
-HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD size, UINT) {
+HANDLE GlobalReAlloc(HANDLE h, DWORD size, UINT) {
   auto* g = glob(h);
   if (!g || size > 0x7FFFFFF0u) return 0;
   g->bytes.resize(rounded(size), 0);
   return h;
 }
 
-HGLOBAL GlobalFree(HGLOBAL h) {
+HANDLE GlobalFree(HANDLE h) {
   if (!glob(h)) return h;
   removeObject(h);
   return 0;
 }
 
-void* GlobalLock(HGLOBAL h) {
+void* GlobalLock(HANDLE h) {
   auto* g = glob(h);
   if (!g) return nullptr;
   ++g->locks;
   return g->bytes.data();
 }
 
-BOOL GlobalUnlock(HGLOBAL h) {
+BOOL GlobalUnlock(HANDLE h) {
   auto* g = glob(h);
   if (!g || g->locks == 0) return FALSE;
   return --g->locks > 0;
 }
 
-DWORD GlobalSize(HGLOBAL h) {
+DWORD GlobalSize(HANDLE h) {
   auto* g = glob(h);
   return g ? DWORD(g->bytes.size()) : 0;
 }

@@ -11,12 +11,12 @@ constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
 // Sizes are rounded up to a multiple of 16 bytes, as the old allocator did; GlobalSize answers
 // the rounded size.
-HGLOBAL GlobalAlloc(UINT flags, DWORD size);
-HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD size, UINT flags);
-HGLOBAL GlobalFree(HGLOBAL h);  // 0 on success
-void* GlobalLock(HGLOBAL h);
-BOOL GlobalUnlock(HGLOBAL h);
-DWORD GlobalSize(HGLOBAL h);
+HANDLE GlobalAlloc(UINT flags, DWORD size);
+HANDLE GlobalReAlloc(HANDLE h, DWORD size, UINT flags);
+HANDLE GlobalFree(HANDLE h);  // 0 on success
+void* GlobalLock(HANDLE h);
+BOOL GlobalUnlock(HANDLE h);
+DWORD GlobalSize(HANDLE h);
 
 enum : UINT {
   CF_TEXT = 1, CF_BITMAP = 2, CF_METAFILEPICT = 3, CF_OEMTEXT = 7, CF_DSPTEXT = 0x0081,

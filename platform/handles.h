@@ -22,6 +22,13 @@ HANDLE addObject(std::unique_ptr<Object> obj);
 Object* findObject(HANDLE h);
 void removeObject(HANDLE h);  // destroys the object
 
+// Window handles are pointers in type only; their value is the table handle.
+inline HWND asHwnd(HANDLE h) { return reinterpret_cast<HWND>(uintptr_t(h)); }
+inline HANDLE handleOf(HWND h) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(h);
+  return v > 0xFFFFFFFFu ? 0 : HANDLE(v);
+}
+
 template <class T>
 T* lookup(HANDLE h, Kind k) {
   Object* o = findObject(h);

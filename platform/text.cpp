@@ -1,6 +1,6 @@
 // Text output and measurement. Text is drawn without antialiasing so that pixels are
 // deterministic; its metrics come from the machine's fonts and are never assumed.
-#include "platform/charset.h"
+#include "platform/cp1252.h"
 #include "platform/gdi_internal.h"
 
 #include <QFontMetrics>
@@ -45,7 +45,7 @@ BOOL TextOut(HDC hdc, int x, int y, const char* text, int n) {
     metaRecord(dc, 0x0521, p);
     return TRUE;
   }
-  QString s = fromCp1252(text, n);
+  QString s = FromCp1252(std::string_view(text, size_t(n)));
   QFont font = deviceFont(dc);
   QFontMetrics fm(font);
   int width = fm.horizontalAdvance(s), height = fm.ascent() + fm.descent();
@@ -91,7 +91,7 @@ BOOL GetTextExtentPoint(HDC hdc, const char* text, int n, SIZE* out) {
   DCObj* dc = dcOf(hdc);
   if (!dc || !out || (!text && n > 0)) return FALSE;
   QFontMetrics fm(deviceFont(dc));
-  int w = fm.horizontalAdvance(fromCp1252(text, std::max(0, n)));
+  int w = fm.horizontalAdvance(FromCp1252(std::string_view(text, size_t(std::max(0, n)))));
   int h = fm.ascent() + fm.descent();
   out->cx = toLogicalX(dc, w);
   out->cy = dc->st.mapMode == MM_TEXT ? h : int(std::lround(double(h) * std::abs(dc->st.wExt.cy) / std::max(1, std::abs(dc->st.vExt.cy))));

@@ -1,9 +1,14 @@
 // Basic types, handles and constants of the platform layer.
-// Handles are small integers (never 0 for a live object) so that the program can keep them in
-// the 16-bit fields of its records; numeric values the program stores or compares are the old ones.
+// Handles are small nonzero numbers so that the program can keep them in the 16-bit fields of
+// its records; numeric values the program stores or compares are the old ones.
 #pragma once
 
 #include <cstdint>
+
+// Window and module handles are distinct pointer types shared with the message box and
+// resource headers; the other handles are small integers.
+struct HWND__;
+struct HINSTANCE__;
 
 namespace plat {
 
@@ -19,7 +24,7 @@ using LRESULT = intptr_t;
 using COLORREF = uint32_t;  // 0x00BBGGRR
 
 using HANDLE = uint32_t;
-using HWND = HANDLE;
+using HWND = ::HWND__*;
 using HDC = HANDLE;
 using HGDIOBJ = HANDLE;
 using HPEN = HANDLE;
@@ -30,8 +35,7 @@ using HRGN = HANDLE;
 using HMETAFILE = HANDLE;
 using HICON = HANDLE;
 using HCURSOR = HANDLE;
-using HGLOBAL = HANDLE;
-using HINSTANCE = HANDLE;
+using HINSTANCE = ::HINSTANCE__*;
 using HMENU = HANDLE;
 
 constexpr BOOL TRUE = 1;

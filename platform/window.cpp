@@ -3,7 +3,7 @@
 // of child windows are drawn by the layer with the sizes the system metrics report.
 #include "platform/window.h"
 
-#include "platform/charset.h"
+#include "platform/cp1252.h"
 #include "platform/gdi_internal.h"
 #include "platform/window_internal.h"
 
@@ -72,7 +72,7 @@ struct WindowObj : Object {
   QPointer<LayerWidget> widget;
 };
 
-WindowObj* win(HWND h) { return lookup<WindowObj>(h, Kind::Window); }
+WindowObj* win(HWND h) { return lookup<WindowObj>(handleOf(h), Kind::Window); }
 
 std::vector<HWND>& topLevels() {
   static std::vector<HWND> v;  // bottom first
@@ -168,7 +168,7 @@ void paintNonClient(WindowObj* w) {
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(cap, Qt::AlignCenter, fromCp1252(w->text.data(), int(w->text.size())));
+    p.drawText(cap, Qt::AlignCenter, FromCp1252(w->text));
   }
 }
 
@@ -244,7 +244,7 @@ class LayerWidget : public QWidget {
     LPARAM lp = LPARAM(e->isAutoRepeat() ? 0x40000000 : 0) | 1;
     PostMessage(hwnd_, down ? WM_KEYDOWN : WM_KEYUP, WPARAM(vk), lp);
     if (down && !e->text().isEmpty()) {
-      std::string t = toCp1252(e->text());
+      std::string t = ToCp1252(e->text());
       for (char c : t) PostMessage(hwnd_, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), lp);
     }
   }
@@ -468,7 +468,7 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
     h = gMetrics[SM_CYSCREEN] * 3 / 4;
   }
   wo->outer = QRect(x, y, std::max(0, w), std::max(0, h));
-  HWND hwnd = addObject(std::move(obj));
+  HWND hwnd = asHwnd(addObject(std::move(obj)));
   wo->self = hwnd;
   resizeImage(wo);
   invalidateAll(wo, true);
@@ -481,7 +481,7 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
   }
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     wo->widget = new LayerWidget(hwnd, parentWidget);
-    wo->widget->setWindowTitle(fromCp1252(wo->text.data(), int(wo->text.size())));
+    wo->widget->setWindowTitle(FromCp1252(wo->text));
     placeWidget(wo);
   }
   CREATESTRUCT cs;
@@ -524,7 +524,7 @@ BOOL DestroyWindow(HWND hwnd) {
   if (gFocus == hwnd) gFocus = 0;
   if (gActive == hwnd) gActive = 0;
   std::erase_if(messageQueue().posted, [&](const MSG& m) { return m.hwnd == hwnd; });
-  removeObject(hwnd);
+  removeObject(handleOf(hwnd));
   return TRUE;
 }
 
@@ -649,7 +649,7 @@ HWND GetDesktopWindow() {
     d->outer = QRect(0, 0, gMetrics[SM_CXSCREEN], gMetrics[SM_CYSCREEN]);
     d->visible = true;
     WindowObj* raw = d.get();
-    gDesktop = addObject(std::move(d));
+    gDesktop = asHwnd(addObject(std::move(d)));
     raw->self = gDesktop;
     resizeImage(raw);
   }
@@ -793,8 +793,8 @@ HWND SetFocus(HWND hwnd) {
   HWND old = gFocus;
   if (old == hwnd) return old;
   gFocus = hwnd;
-  if (old && win(old)) SendMessage(old, WM_KILLFOCUS, WPARAM(hwnd), 0);
-  if (hwnd && gFocus == hwnd) SendMessage(hwnd, WM_SETFOCUS, WPARAM(old), 0);
+  if (old && win(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd && gFocus == hwnd) SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }
 HWND GetActiveWindow() { return gActive; }
@@ -803,8 +803,8 @@ HWND SetActiveWindow(HWND hwnd) {
   HWND old = gActive;
   if (old == hwnd) return old;
   gActive = hwnd;
-  if (old && win(old)) SendMessage(old, WM_ACTIVATE, 0, LPARAM(hwnd));
-  if (hwnd && gActive == hwnd) SendMessage(hwnd, WM_ACTIVATE, 1, LPARAM(old));
+  if (old && win(old)) SendMessage(old, WM_ACTIVATE, 0, reinterpret_cast<LPARAM>(hwnd));
+  if (hwnd && gActive == hwnd) SendMessage(hwnd, WM_ACTIVATE, 1, reinterpret_cast<LPARAM>(old));
   return old;
 }
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
@@ -868,7 +868,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SETTEXT:
       w->text = lp ? reinterpret_cast<const char*>(lp) : "";
-      if (w->widget) w->widget->setWindowTitle(fromCp1252(w->text.data(), int(w->text.size())));
+      if (w->widget) w->widget->setWindowTitle(FromCp1252(w->text));
       paintNonClient(w);
       windowDrawn(hwnd);
       return TRUE;

@@ -6,14 +6,15 @@
 namespace plat::test {
 namespace {
 
-HGLOBAL blockWith(const void* bytes, size_t n) {
-  HGLOBAL h = GlobalAlloc(GHND, DWORD(n));
+HANDLE blockWith(const void* bytes, size_t n) {
+  HANDLE h = GlobalAlloc(GHND, DWORD(n));
   std::memcpy(GlobalLock(h), bytes, n);
   GlobalUnlock(h);
   return h;
 }
 
 TEST(Clipboard, RoundTripsTextPicturesAndPrivateData) {
+  TestApp();
   ASSERT_TRUE(OpenClipboard(0));
   EXPECT_FALSE(OpenClipboard(0));  // one opener at a time
   ASSERT_TRUE(EmptyClipboard());
@@ -40,7 +41,7 @@ TEST(Clipboard, RoundTripsTextPicturesAndPrivateData) {
   EXPECT_EQ(got.mm, MM_ANISOTROPIC);
   EXPECT_EQ(got.xExt, 100);
   EXPECT_EQ(GetMetaFileBits(got.hMF), GetMetaFileBits(mf));
-  HGLOBAL p = GetClipboardData(kvmx);
+  HANDLE p = GetClipboardData(kvmx);
   EXPECT_GE(GlobalSize(p), 3u);  // sized by the system, at least as asked
   EXPECT_EQ(std::memcmp(GlobalLock(p), priv, 3), 0);
   // Emptying frees what the clipboard held, the metafile with its picture.

@@ -3,6 +3,7 @@
 
 #include "platform/gdi.h"
 #include "platform/window.h"
+#include "qt_app.h"
 
 #include <QImage>
 
@@ -13,6 +14,7 @@ namespace plat::test {
 inline LRESULT plainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
 inline void registerPlainClass() {
+  TestApp();
   static bool done = false;
   if (done) return;
   WNDCLASS wc;
@@ -28,7 +30,7 @@ class Canvas : public ::testing::Test {
   void SetUp() override {
     registerPlainClass();
     hwnd = CreateWindow("TestPlain", "canvas", WS_POPUP, 10, 10, 64, 48, 0, 0, 0, nullptr);
-    ASSERT_NE(hwnd, 0u);
+    ASSERT_NE(hwnd, nullptr);
     dc = GetDC(hwnd);
     RECT r{0, 0, 64, 48};
     FillRect(dc, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));

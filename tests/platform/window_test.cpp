@@ -16,6 +16,7 @@ LRESULT recordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
+    TestApp();
     static bool registered = false;
     if (!registered) {
       WNDCLASS wc;
