@@ -1116,22 +1116,8 @@ BOOL SetCursorPos(int x, int y) {
 void NoteCursorPos(POINT screen) { gCursor = screen; }
 
 namespace {
-struct CursorObj : Object {
-  CursorObj() : Object(Kind::Cursor) {}
-  int shape = IDC_ARROW;
-};
 HCURSOR gCurrentCursor = 0;
 }  // namespace
-
-HCURSOR LoadStandardCursor(int id) {
-  static std::map<int, HCURSOR> cache;
-  auto it = cache.find(id);
-  if (it != cache.end()) return it->second;
-  auto c = std::make_unique<CursorObj>();
-  c->shape = id;
-  c->stock = true;
-  return cache[id] = addObject(std::move(c));
-}
 
 HCURSOR SetCursor(HCURSOR c) { return std::exchange(gCurrentCursor, c); }
 
