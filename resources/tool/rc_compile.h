@@ -19,6 +19,9 @@
 //   resource "TYPE" NUMBER   a typed resource made of items:
 //     i16 V... | i32 V... | u8 V... | text "t" | cstr "t" | pstr "t"
 //   end
+//   bitmap NUMBER|"NAME"     an image (also icon, cursor): the quoted lines of an XPM image
+//     "w h colours 1 [hotspot x y]"  "c c #RRGGBB" ...  "pixel row" ...
+//   end
 #pragma once
 
 #include <cstdint>
