@@ -10,6 +10,7 @@
 namespace eng {
 
 class world_objects;
+class equation_context;
 
 class property_value : public handle_object {
  public:
@@ -47,10 +48,20 @@ void copy_constant(property_value& target, const property_value& source);
 // Appends the value to the world's formula list when it is a formula.
 void collect_formula(world_objects& world, property_value& v);
 
-// The current value. Constants (and formulas while busy) answer the stored value.
+// Compiles a formula once (nothing when it is marked compiled): 0, the compiler's code
+// (1180 to 1185), or 1310 for a formula that does not yield a scalar. A failed formula stays
+// uncompiled, so the next preparation reports it again; a plain number becomes a constant.
+int32_t compile_value(property_value& v, equation_context& context);
+
+// The current value. Constants (and formulas while busy) answer the stored value; a
+// formula without code raises 1310.
 Extended evaluate(property_value& v);
-// The current value with its first (and second) time derivative; a constant has
-// derivatives 0.
+// The current value with its first (and second) time derivative; constants, and formulas
+// while busy, answer the stored value with derivatives 0. A forcing offset is added to the
+// value only.
+void evaluate_d1(property_value& v, Extended* value, Extended* d1);
+void evaluate_d2(property_value& v, Extended* value, Extended* d1, Extended* d2);
+// The same through references.
 void evaluate_d1(property_value& v, Extended& value, Extended& d1);
 void evaluate_d2(property_value& v, Extended& value, Extended& d1, Extended& d2);
 // Makes the current value x: a constant's value, or a formula's offset.
