@@ -11,6 +11,17 @@ Extended evaluate(property_value& v) {
   raise_error(kWorldFormula);
 }
 
+void evaluate_d1(property_value& v, Extended& value, Extended& d1) {
+  value = evaluate(v);
+  d1 = v.is_formula && !v.busy ? v.first_derivative : 0;
+}
+
+void evaluate_d2(property_value& v, Extended& value, Extended& d1, Extended& d2) {
+  value = evaluate(v);
+  d1 = v.is_formula && !v.busy ? v.first_derivative : 0;
+  d2 = v.is_formula && !v.busy ? v.second_derivative : 0;
+}
+
 void force_value(property_value& v, Extended x) {
   if (v.is_formula) {
     const int32_t was_forced = v.forced;

@@ -49,6 +49,10 @@ void collect_formula(world_objects& world, property_value& v);
 
 // The current value. Constants (and formulas while busy) answer the stored value.
 Extended evaluate(property_value& v);
+// The current value with its first (and second) time derivative; a constant has
+// derivatives 0.
+void evaluate_d1(property_value& v, Extended& value, Extended& d1);
+void evaluate_d2(property_value& v, Extended& value, Extended& d1, Extended& d2);
 // Makes the current value x: a constant's value, or a formula's offset.
 void force_value(property_value& v, Extended x);
 

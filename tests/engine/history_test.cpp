@@ -90,7 +90,9 @@ TEST(History, HeaderThatDoesNotFitTheWorldIsRefused) {
     EXPECT_EQ(failure_of([&] { history_check(cur, block.data(), int64_t(block.size()), 19, 1); }),
               r.code)
         << r.frames << " " << r.ring << " " << r.frame_size;
-    if (r.code == eng::kHistoryMismatch) EXPECT_EQ(eng::hist_get32(block.data(), 42), r.frame_size);
+    if (r.code == eng::kHistoryMismatch) {
+      EXPECT_EQ(eng::hist_get32(block.data(), 42), r.frame_size);
+    }
   }
 }
 
