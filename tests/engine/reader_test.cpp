@@ -59,7 +59,7 @@ std::vector<stream_case> binary_cases() {
        B().header().i16(3).i16(666).i16(-1).i16(5).i16(1600).i16(0).i16(-1).bytes, 0, 1},
       {"unknown record type", B().header().i16(5).i16(4321).i16(7).i16(-1).bytes, 1017, 0},
       {"unknown sub-record", B().header().i16(5).i16(1600).i16(0).i16(77).i16(-1).bytes, 1017, 0},
-      {"type that is read elsewhere", B().header().i16(5).i16(1500).i16(-1).bytes, 1017, 0},
+      {"a point that ends before its values", B().header().i16(5).i16(1500).i16(-1).bytes, 1017, 0},
       {"ends before the end marker", B().header().i16(5).i16(1600).i16(1).constant(2).bytes, 1017, 0},
       {"ends inside a real", B().header().i16(5).i16(1600).i16(1).constant(2).cut(3).bytes, 1017, 0},
       {"ends after the id", B().header().i16(5).bytes, 1017, 0},
@@ -105,7 +105,7 @@ std::vector<stream_case> text_cases() {
       {"ends before the end marker", t(h + "5 1600 2 2 1 1"), 1000, 0},
       {"ends inside a quoted string", t(h + "5 1600 2 2 1 \"abc"), 1000, 0},
       {"zero byte where a token is due", t(h + "5 1600 2 2 1 " + std::string(1, '\0') + " -1"), 1000, 0},
-      {"type that is read elsewhere", t(h + "5 1201 2 0 -1"), 1017, 0},
+      {"a polygon head that ends before its body record", t(h + "5 1201 2 0 -1"), 1000, 0},
       {"third of three objects malformed",
        t(h + "1 1600 2 1 0 -1 2 1600 2 1 0 -1 3 1600 2 2 1 @ -1"), 1006, 0},
   };
