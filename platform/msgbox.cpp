@@ -1,0 +1,134 @@
+#include "platform/msgbox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <utility>
+
+#include "platform/cp1252.h"
+
+namespace plat {
+namespace {
+
+MessageBoxResponder gResponder;
+QWidget* (*gOwnerLookup)(HWND) = nullptr;
+
+struct ButtonSet {
+  int ids[3];
+  int count;
+};
+
+ButtonSet ButtonsOf(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, IDCANCEL, 0}, 2};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, IDRETRY, IDIGNORE}, 3};
+    case MB_YESNOCANCEL: return {{IDYES, IDNO, IDCANCEL}, 3};
+    case MB_YESNO: return {{IDYES, IDNO, 0}, 2};
+    case MB_RETRYCANCEL: return {{IDRETRY, IDCANCEL, 0}, 2};
+    default: return {{IDOK, 0, 0}, 1};
+  }
+}
+
+int DefaultButton(UINT type) {
+  ButtonSet set = ButtonsOf(type);
+  int index = static_cast<int>((type & MB_DEFMASK) >> 8);
+  return set.ids[index < set.count ? index : 0];
+}
+
+// What closing the box answers: Cancel when there is one, else No, else the first button.
+int CloseAnswer(UINT type) {
+  ButtonSet set = ButtonsOf(type);
+  int answer = set.ids[0];
+  for (int i = 0; i < set.count; ++i) {
+    if (set.ids[i] == IDCANCEL) return IDCANCEL;
+    if (set.ids[i] == IDNO) answer = IDNO;
+  }
+  return answer;
+}
+
+bool HasButton(UINT type, int id) {
+  ButtonSet set = ButtonsOf(type);
+  for (int i = 0; i < set.count; ++i)
+    if (set.ids[i] == id) return true;
+  return false;
+}
+
+QMessageBox::StandardButton StandardOf(int id) {
+  switch (id) {
+    case IDOK: return QMessageBox::Ok;
+    case IDCANCEL: return QMessageBox::Cancel;
+    case IDABORT: return QMessageBox::Abort;
+    case IDRETRY: return QMessageBox::Retry;
+    case IDIGNORE: return QMessageBox::Ignore;
+    case IDYES: return QMessageBox::Yes;
+    case IDNO: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+  }
+}
+
+QMessageBox::Icon IconOf(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
+void SetMessageBoxResponder(MessageBoxResponder responder) { gResponder = std::move(responder); }
+
+void SetMessageBoxOwnerLookup(QWidget* (*widgetOf)(HWND)) { gOwnerLookup = widgetOf; }
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  MessageBoxRequest req{owner, text ? text : "", caption ? caption : "", type};
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (app == nullptr) {
+    if (gResponder) {
+      int want = gResponder(req);
+      return HasButton(type, want) ? want : CloseAnswer(type);
+    }
+    std::fprintf(stderr, "%s: %s\n", req.caption.c_str(), req.text.c_str());
+    return DefaultButton(type);
+  }
+
+  QWidget* parent = (owner && gOwnerLookup) ? gOwnerLookup(owner) : nullptr;
+  QMessageBox box(IconOf(type), FromCp1252(req.caption), FromCp1252(req.text),
+                  QMessageBox::NoButton, parent);
+  ButtonSet set = ButtonsOf(type);
+  for (int i = 0; i < set.count; ++i) box.addButton(StandardOf(set.ids[i]));
+  box.setDefaultButton(StandardOf(DefaultButton(type)));
+  box.setEscapeButton(StandardOf(CloseAnswer(type)));
+  box.setWindowModality((type & (MB_SYSTEMMODAL | MB_TASKMODAL)) || !parent
+                            ? Qt::ApplicationModal
+                            : Qt::WindowModal);
+  if (gResponder) {
+    // The responder answers while the box is up, so it can look at the real box.
+    QTimer::singleShot(0, &box, [&box, &req, type] {
+      int want = gResponder(req);
+      if (QAbstractButton* b = HasButton(type, want) ? box.button(StandardOf(want)) : nullptr)
+        b->click();
+      else
+        box.reject();
+    });
+  }
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked == nullptr) return CloseAnswer(type);
+  switch (box.standardButton(clicked)) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Abort: return IDABORT;
+    case QMessageBox::Retry: return IDRETRY;
+    case QMessageBox::Ignore: return IDIGNORE;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return CloseAnswer(type);
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,59 @@
+#include "platform/msgbox.h"
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+
+#include "qt_app.h"
+
+namespace {
+
+using namespace plat;
+
+struct Seen {
+  int boxes = 0;
+  MessageBoxRequest last{};
+  QString shownText;
+  int shownButtons = 0;
+};
+
+TEST(MessageBox, RealBoxIsShownAndAnsweredByTheResponder) {
+  TestApp();
+  Seen seen;
+  struct Case {
+    UINT type;
+    int answer;
+    int result;
+    int buttons;
+  } cases[] = {
+      {MB_OK | MB_ICONEXCLAMATION, IDOK, IDOK, 1},
+      {MB_OKCANCEL, IDCANCEL, IDCANCEL, 2},
+      {MB_YESNOCANCEL | MB_ICONQUESTION, IDNO, IDNO, 3},
+      {MB_YESNO, IDYES, IDYES, 2},
+      {MB_YESNOCANCEL, 0, IDCANCEL, 3},  // closing the box
+      {MB_YESNO, IDOK, IDNO, 2},         // a button it lacks answers as closing
+      {MB_OK, 0, IDOK, 1},
+  };
+  for (const Case& c : cases) {
+    SetMessageBoxResponder([&](const MessageBoxRequest& r) {
+      ++seen.boxes;
+      seen.last = r;
+      // The box is really up when the responder's answer is applied.
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        seen.shownText = box->text();
+        seen.shownButtons = static_cast<int>(box->buttons().size());
+      }
+      return c.answer;
+    });
+    seen.shownButtons = -1;
+    EXPECT_EQ(MessageBox(nullptr, "Caf\xE9 \x80", "Title", c.type), c.result) << c.type;
+    EXPECT_EQ(seen.last.text, "Caf\xE9 \x80");
+    EXPECT_EQ(seen.last.type, c.type);
+    EXPECT_EQ(seen.shownText, QString::fromUtf8("Caf\u00e9 \u20ac"));
+    EXPECT_EQ(seen.shownButtons, c.buttons);
+  }
+  EXPECT_EQ(seen.boxes, 7);
+  SetMessageBoxResponder(nullptr);
+}
+
+}  // namespace
