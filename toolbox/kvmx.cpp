@@ -376,12 +376,13 @@ void KVMXReader::SkipPacket(int32_t length) {
   } else {
     for (int32_t i = 0; i < length; ++i) RequireToken();
   }
-  SkipSeparators(false);
-  // The record is kept as it stands, from its tag to the next token.
+  // The record is kept as it stands, from its tag to its last field, and one line end: the
+  // writer puts the kept text between line ends, so a load and a save give it back unchanged.
   uint32_t end = fStream->GetPosition();
+  SkipSeparators(false);
   uint32_t kept = GetHandleSize(fExtraData);
   uint32_t size = end - fTagPosition;
-  SetHandleSizeOrFail(fExtraData, kept + size);
+  SetHandleSizeOrFail(fExtraData, kept + size + 2);
   uint8_t* bytes = static_cast<uint8_t*>(LockHandle(fExtraData));
   try {
     fStream->ReadAt(fTagPosition, size, bytes + kept);
@@ -389,6 +390,8 @@ void KVMXReader::SkipPacket(int32_t length) {
     UnlockHandle(fExtraData);
     throw;
   }
+  bytes[kept + size] = '\r';
+  bytes[kept + size + 1] = '\n';
   UnlockHandle(fExtraData);
 }
 

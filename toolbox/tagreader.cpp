@@ -376,8 +376,10 @@ void TTagReader::DoReadTags() {
 }
 
 int16_t TTagReader::TryKnownObject() {
+  // Every section with the same id is the same object: an object the reader made itself takes
+  // the records of its later sections directly, as it took those of its first.
   for (TStreamObject* o : LinksOf(fRootLink))
-    if (o->GetID() == fCurrID) return DispatchTag(o);
+    if (o->GetID() == fCurrID) return ReadTagInto(o);
   return 0;
 }
 
