@@ -1,5 +1,7 @@
 #include "stream_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -109,6 +111,16 @@ Handle BlockOf(const std::string& bytes) {
 std::string BytesOf(Handle block) {
   return std::string(reinterpret_cast<const char*>(HandleData(block)), GetHandleSize(block));
 }
+
+namespace {
+// The registry is freed when the test program ends, so that nothing registered leaks.
+class RegistryEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { skFreeClassRegistry(); }
+};
+[[maybe_unused]] ::testing::Environment* const kRegistry =
+    ::testing::AddGlobalTestEnvironment(new RegistryEnvironment);
+}  // namespace
 
 void SetUpClasses() {
   static bool done = false;
