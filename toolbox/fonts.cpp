@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/resource_library.h"
 #include "toolbox/resources.h"
+#include "toolbox/services.h"
 
 SKTextStyle gDefaultTextStyle;
 SKTextStyle gBigTextStyle;
@@ -51,6 +53,18 @@ void WriteStyleSettings(const char* section, const SKTextStyle& style) {
   std::string size = std::to_string(style.size);
   WriteProfileString(section, "Name", name.c_str());
   WriteProfileString(section, "Size", size.c_str());
+}
+
+// Font records are numbered above 32767 (33138 ...), beyond the 16-bit numbers of the typed
+// resource service, so they are looked up with their full number.
+Handle LoadFontResource(FourCharCode type, uint16_t number) {
+  HINSTANCE instance = GetResourceInstance();
+  std::string typeText;
+  for (int k = 0; k < 4; ++k) typeText.push_back(static_cast<char>((type >> (8 * k)) & 0xFF));
+  HRSRC found = plat::FindResource(instance, static_cast<int>(number), typeText);
+  if (!found) return nullptr;
+  const void* bytes = plat::LockResource(plat::LoadResource(instance, found));
+  return AllocHandleFromData(bytes, plat::SizeofResource(instance, found));
 }
 
 }  // namespace
@@ -103,8 +117,8 @@ bool skReadBigFontSettings() { return ReadStyleSettings("BigFont", &gBigTextStyl
 void skWriteFontSettings() { WriteStyleSettings("Font", gDefaultTextStyle); }
 void skWriteBigFontSettings() { WriteStyleSettings("BigFont", gBigTextStyle); }
 
-void skLoadFontRecord(SKTextStyle* style, FourCharCode type, int16_t number) {
-  Handle record = skGetResource(type, number);
+void skLoadFontRecord(SKTextStyle* style, FourCharCode type, uint16_t number) {
+  Handle record = LoadFontResource(type, number);
   if (!record) RaiseFailure(kMemFullErr, 0);
   uint32_t size = GetHandleSize(record);
   const auto* bytes = HandleData<const uint8_t>(record);

@@ -131,6 +131,9 @@ void SetUpClasses() {
                   []() -> NonAbstractObject* { return new (std::nothrow) TProbe(); }, sizeof(TProbe));
   skFinishClassRegistry();
   // Fonts: the default face is Arial, the big one Arial Black.
+  // Every face the tests name is known before any test can fill the table.
+  for (const char* face : {"Arial", "Arial Black", "Courier", "Times", "Impact", "Palatino", "Geneva", "Chicago"})
+    skGetFontNumber(PString(face));
   gDefaultTextStyle.font = skGetFontNumber(PString("Arial"));
   gBigTextStyle.font = skGetFontNumber(PString("Arial Black"));
   gBigTextStyle.size = 18;
