@@ -63,15 +63,14 @@ TEST(DynamicArray, CapacityStepsBySix) {
 
 TEST(DynamicArray, GrowthFailureKeepsElementsAndAShrinkNeverFails) {
   Items items(6);
+  TItem* extra = new TItem(7);
   {
     memtest::ScopedAllocationFailure fail;
-    auto f = CatchFailure([&] { ListInsertLast(new TItem(7), items.list); });
+    auto f = CatchFailure([&] { ListInsertLast(extra, items.list); });
     ASSERT_TRUE(f.has_value());
     EXPECT_EQ(f->code, -108);
   }
-  // The item made before the failed insert was not stored; free it.
-  EXPECT_EQ(TItem::alive, 7);
-  TItem::alive = 6;
+  extra->Free();  // it was not stored
   EXPECT_EQ(items.Values(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
   for (int i = 0; i < 6; ++i) ListInsertLast(new TItem(10 + i), items.list);
   EXPECT_EQ(items.list->fCapacity, 12);
