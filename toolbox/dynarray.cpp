@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -207,7 +208,8 @@ int32_t TObjectList::IndexOf(NonAbstractObject* object) { return ListGetIndex(ob
 void TObjectList::Add(NonAbstractObject* object) { ListInsertLast(object, this); }
 
 TObjectList* NewList() {
-  auto* list = new TObjectList;
+  auto* list = new (std::nothrow) TObjectList;
+  FailIfNull(list);
   ListInit(list);
   return list;
 }

@@ -28,8 +28,9 @@ constexpr int16_t kNullHandleErr = -46;
 constexpr int16_t kBadRefErr = -51;
 constexpr int16_t kAccessDeniedErr = -61;
 
-// Message reference of string list `list`, entry `index`.
-constexpr int32_t MakeMessage(int16_t list, int16_t index) {
+// Message reference of string list `list` (0 to 65535, or a negative marker such as -3),
+// entry `index`.
+constexpr int32_t MakeMessage(int32_t list, int32_t index) {
   return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(list)) << 16) |
                               static_cast<uint16_t>(index));
 }
