@@ -42,8 +42,9 @@ struct Failure : std::exception {
   const char* what() const noexcept override;
 };
 
-// The routine form of a handler, for ForEachFailureHandler and for code that keeps the
-// routine-and-context shape.
+// A record's routine and context describe the handler to ForEachFailureHandler. The handling
+// itself is done by the region that holds the record (Guard, OnFailure below): the record
+// leaves the chain before its handler runs, so a handler never sees itself on the chain.
 using FailureRoutine = void (*)(int16_t code, int32_t message, void* context);
 
 struct FailureRecord {

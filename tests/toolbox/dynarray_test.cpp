@@ -245,3 +245,39 @@ TEST(SortedList, ShellSort) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectList, DeletingARunDuringAWalkSkipsNothingThatIsLeft) {
+  struct Case {
+    bool forward;
+    int at;       // the value being visited when the run is deleted
+    int index, n;  // the run
+    std::vector<int> seen;
+  } cases[] = {
+      {true, 5, 2, 5, {1, 2, 3, 4, 5, 7, 8}},   // the run holds the visited element
+      {true, 3, 5, 2, {1, 2, 3, 4, 7, 8}},      // a run ahead of the walk
+      {true, 5, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}}, // a run behind it
+      {false, 5, 3, 4, {8, 7, 6, 5, 2, 1}},     // backward, the run holds the visited one
+      {false, 6, 6, 3, {8, 7, 6, 5, 4, 3, 2, 1}}, // backward, the run ends the array
+  };
+  for (const Case& c : cases) {
+    Items items(8);
+    std::vector<int> seen;
+    std::vector<NonAbstractObject*> gone;
+    auto visit = [&](NonAbstractObject* o) {
+      seen.push_back(ValueOf(o));
+      if (ValueOf(o) == c.at) {
+        for (int k = 0; k < c.n; ++k) gone.push_back(ListAt(c.index + k, items.list));
+        ArrayDeleteElements(c.index, c.n, items.list);
+      }
+      return false;
+    };
+    if (c.forward) ListFirstThat(items.list, visit);
+    else ListLastThat(items.list, visit);
+    for (NonAbstractObject* o : gone) o->Free();
+    EXPECT_EQ(seen, c.seen) << (c.forward ? "forward" : "backward") << " at " << c.at;
+  }
+}
+
+}  // namespace
