@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
 #include "platform/resource_library.h"
 #include "toolbox/resources.h"
 #include "toolbox/services.h"
@@ -21,20 +22,20 @@ std::vector<std::string>& FontNames() {
 
 int16_t gCachedDefaultSize = -1;
 
-FontSettingsFile gSettings;
+constexpr const char* kIniFile = "sk.ini";
 
 std::string ProfileString(const char* section, const char* key, const char* fallback, int max) {
-  std::string value = gSettings.getString ? gSettings.getString(section, key, fallback) : fallback;
-  if (value.size() > static_cast<size_t>(max)) value.resize(static_cast<size_t>(max));
-  return value;
+  std::vector<char> buffer(static_cast<size_t>(max) + 1, 0);
+  plat::GetPrivateProfileString(section, key, fallback, buffer.data(), max + 1, kIniFile);
+  return std::string(buffer.data());
 }
 
 int ProfileInt(const char* section, const char* key, int fallback) {
-  return gSettings.getInt ? gSettings.getInt(section, key, fallback) : fallback;
+  return plat::GetPrivateProfileInt(section, key, fallback, kIniFile);
 }
 
 void WriteProfileString(const char* section, const char* key, const char* value) {
-  if (gSettings.writeString) gSettings.writeString(section, key, value);
+  plat::WritePrivateProfileString(section, key, value, kIniFile);
 }
 
 bool ReadStyleSettings(const char* section, SKTextStyle* style) {
@@ -68,8 +69,6 @@ Handle LoadFontResource(FourCharCode type, uint16_t number) {
 }
 
 }  // namespace
-
-void SetFontSettingsFile(const FontSettingsFile& file) { gSettings = file; }
 
 int16_t skGetFontNumber(const PString& name) {
   auto& names = FontNames();

@@ -22,16 +22,6 @@ constexpr int kMaxFontNames = 60;
 constexpr uint16_t kDefaultFontResource = 33138;  // 'dfft'
 constexpr uint16_t kBigFontResource = 33139;      // 'mcft'
 
-// The settings file sk.ini as the font sections use it: a missing key gives the fallback, an
-// empty value is not a missing key. Installed by the settings-file services; without them
-// nothing is read or written.
-struct FontSettingsFile {
-  std::string (*getString)(const char* section, const char* key, const char* fallback) = nullptr;
-  int (*getInt)(const char* section, const char* key, int fallback) = nullptr;
-  void (*writeString)(const char* section, const char* key, const char* value) = nullptr;
-};
-void SetFontSettingsFile(const FontSettingsFile& file);
-
 extern SKTextStyle gDefaultTextStyle;
 extern SKTextStyle gBigTextStyle;
 

@@ -208,8 +208,10 @@ void KVMXWriter::WriteVector(const ExtVector& v) {
   WriteExtended(v.y);
 }
 
-void KVMXWriter::WriteTriple(const Extended t[3]) {
-  for (int i = 0; i < 3; ++i) WriteExtended(t[i]);
+void KVMXWriter::WriteTriple(const ExtTriple& t) {
+  WriteExtended(t.x);
+  WriteExtended(t.y);
+  WriteExtended(t.third);
 }
 
 void KVMXWriter::WriteTransform(const TransformRecord& t) {
@@ -450,8 +452,12 @@ ExtVector KVMXReader::ReadVector() {
   return v;
 }
 
-void KVMXReader::ReadTriple(Extended t[3]) {
-  for (int i = 0; i < 3; ++i) t[i] = ReadExtended();
+ExtTriple KVMXReader::ReadTriple() {
+  ExtTriple t;
+  t.x = ReadExtended();
+  t.y = ReadExtended();
+  t.third = ReadExtended();
+  return t;
 }
 
 TransformRecord KVMXReader::ReadTransform() {

@@ -1,11 +1,12 @@
 // Fonts by name and the resources the record stream reads.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <unistd.h>
 
+#include "platform/profile.h"
 #include "stream_fixture.h"
 #include "toolbox/fonts.h"
 #include "toolbox/resources.h"
@@ -14,32 +15,37 @@ namespace {
 
 using streamtest::CodeOf;
 
-// A settings file in memory: section/key -> value.
-std::map<std::string, std::string>& Ini() {
-  static std::map<std::string, std::string> ini;
-  return ini;
-}
+// The font settings of sk.ini in a configuration directory of this test's own.
+class FontSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* had = std::getenv("SK_CONFIG_DIR");
+    saved_ = had ? had : "";
+    char dir[] = "/tmp/sk_fonts_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    setenv("SK_CONFIG_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("SK_CONFIG_DIR", saved_.c_str(), 1);
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    gDefaultTextStyle.font = skGetFontNumber(PString("Arial"));
+    gBigTextStyle.font = skGetFontNumber(PString("Arial Black"));
+  }
+  static void Set(const char* section, const char* key, const char* value) {
+    plat::WritePrivateProfileString(section, key, value, "sk.ini");
+  }
+  static std::string Get(const char* section, const char* key) {
+    char buffer[256];
+    plat::GetPrivateProfileString(section, key, "(none)", buffer, sizeof buffer, "sk.ini");
+    return buffer;
+  }
+  std::string dir_, saved_;
+};
 
-void UseMemorySettings() {
-  FontSettingsFile file;
-  file.getString = [](const char* section, const char* key, const char* fallback) {
-    auto it = Ini().find(std::string(section) + "/" + key);
-    return it == Ini().end() ? std::string(fallback) : it->second;
-  };
-  file.getInt = [](const char* section, const char* key, int fallback) {
-    auto it = Ini().find(std::string(section) + "/" + key);
-    return it == Ini().end() ? fallback : std::stoi(it->second);
-  };
-  file.writeString = [](const char* section, const char* key, const char* value) {
-    Ini()[std::string(section) + "/" + key] = value;
-  };
-  SetFontSettingsFile(file);
-}
-
-TEST(Fonts, RecordsSettingsAndMaps) {
+TEST_F(FontSettings, RecordsSettingsAndMaps) {
   streamtest::SetUpClasses();
-  UseMemorySettings();
-  Ini().clear();
   skInitFontSettings();
   PString face;
   skGetFontName(gDefaultTextStyle.font, &face);
@@ -47,20 +53,20 @@ TEST(Fonts, RecordsSettingsAndMaps) {
   EXPECT_STREQ(face.c_str(), "Arial");
   EXPECT_EQ(gDefaultTextStyle.size, 10);
   EXPECT_EQ(skDefaultFontSize(), 10);
-  EXPECT_EQ(Ini()["Font/Name"], "Arial") << "a missing [Font] is written from the record";
-  EXPECT_EQ(Ini()["Font/Size"], "10");
-  EXPECT_EQ(Ini()["BigFont/Size"], "18");
+  EXPECT_EQ(Get("Font", "Name"), "Arial") << "a missing [Font] is written from the record";
+  EXPECT_EQ(Get("Font", "Size"), "10");
+  EXPECT_EQ(Get("BigFont", "Size"), "18");
 
-  Ini()["Font/Name"] = "Times";
-  Ini()["Font/Size"] = "12";
-  Ini()["BigFont/Name"] = "Impact";
-  Ini()["BigFont/Size"] = "20";
+  Set("Font", "Name", "Times");
+  Set("Font", "Size", "12");
+  Set("BigFont", "Name", "Impact");
+  Set("BigFont", "Size", "20");
   EXPECT_TRUE(skReadFontSettings());
   EXPECT_TRUE(skReadBigFontSettings());
   EXPECT_EQ(skDefaultFontSize(), 12);
-  Ini()["ImportFonts/Geneva"] = "A";
-  Ini()["ImportFonts/Chicago"] = "";
-  Ini()["ExportFonts/Impact"] = "Chicago";
+  Set("ImportFonts", "Geneva", "A");
+  Set("ImportFonts", "Chicago", "");
+  Set("ExportFonts", "Impact", "Chicago");
   struct {
     const char* name;
     const char* imported;
@@ -79,7 +85,7 @@ TEST(Fonts, RecordsSettingsAndMaps) {
     skMapExportFont(&name);
     EXPECT_STREQ(name.c_str(), c.exported) << c.name;
   }
-  Ini()["Font/Size"] = "0";
+  Set("Font", "Size", "0");
   EXPECT_FALSE(skReadFontSettings()) << "a size of 0 changes nothing";
   EXPECT_EQ(gDefaultTextStyle.size, 12);
 
@@ -98,10 +104,6 @@ TEST(Fonts, RecordsSettingsAndMaps) {
   delete reader;
   FreeHandle(block);
   world->Free();
-  SetFontSettingsFile(FontSettingsFile());
-  Ini().clear();
-  gDefaultTextStyle.font = skGetFontNumber(PString("Arial"));
-  gBigTextStyle.font = skGetFontNumber(PString("Arial Black"));
 }
 
 TEST(Fonts, TableIsFullAtSixty) {

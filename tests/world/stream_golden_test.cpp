@@ -41,7 +41,7 @@ TEST(StreamItems, EveryItemInEveryKind) {
   style.size = 12;
   style.color = SKColor{1, 2, 3};  // red 1, blue 2, green 3
   TransformRecord transform{2, 0, 4, 6, 0, 2, 1};
-  const Extended triple[3] = {1, 2, 3};
+  const ExtTriple triple{1, 2, 3};
 
   const ItemCase cases[] = {
       {"short", [](TTagWriter* w) { w->WriteShort(1200); }, "B0 04", "04 B0", "'1200\r\n'"},
