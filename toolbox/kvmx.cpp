@@ -116,7 +116,9 @@ void KVMXWriter::WriteTagHeader(int16_t tag, TStreamObject* object) {
   uint32_t end = fStream->GetPosition();
   if (fByteFormat) {
     if (end > p3) {
+      // The count has eight places on the packet line; a longer one would overwrite its end.
       std::snprintf(text, sizeof text, "%u", end - p3);
+      if (std::strlen(text) > 8) RaiseFailure(kMemFullErr, 0);
       fStream->WriteAt(p2 + 1, static_cast<uint32_t>(std::strlen(text)), text);
     }
     fByteFormat = 0;

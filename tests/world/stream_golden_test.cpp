@@ -208,3 +208,42 @@ TEST(StreamGolden, EngineStreamHoldsOnlyEngineTags) {
 
 }  // namespace
 }  // namespace streamtest
+
+namespace streamtest {
+namespace {
+
+// Writes record 3000 with a given number of short fields.
+class TFields : public TLink {
+ public:
+  explicit TFields(int n) : fields(n) {}
+  void WriteRecords(TTagWriter* writer) override { writer->WriteTag(3000, this); }
+  void WriteRecord(int16_t, TTagWriter* writer) override {
+    for (int i = 0; i < fields; ++i) writer->WriteShort(static_cast<int16_t>(i));
+  }
+  int fields;
+};
+
+TEST(StreamGolden, PacketLinesCountTheFields) {
+  SetUpClasses();
+  struct {
+    int fields;
+    const char* packet;
+  } cases[] = {{0, "2, 0       \r\n"}, {1, "2, 1       \r\n"}, {12, "2, 12      \r\n"}};
+  for (const auto& c : cases) {
+    auto* o = new TFields(c.fields);
+    o->Initialize();
+    o->SetID(3);
+    std::string text = Write({o}, 0, 1);
+    EXPECT_NE(text.find(std::string("3000\r\n") + c.packet), std::string::npos) << text;
+    TLink* world = NewPlain(1);
+    EXPECT_EQ(ReadInto(text, 0, world), kNone) << "an unknown record of " << c.fields << " fields";
+    ASSERT_EQ(world->CountLinks(), 1);
+    EXPECT_NE(world->LinkedAt(1)->fExtraData, nullptr) << "kept";
+    Clear(world);
+    world->Free();
+    o->Free();
+  }
+}
+
+}  // namespace
+}  // namespace streamtest
