@@ -33,6 +33,14 @@ T* MakeReader() {
   return r;
 }
 
+// The linked object of that id, searched forward without copying the list.
+TStreamObject* LinkedWithId(const TStreamObject* owner, int16_t id) {
+  if (!owner) return nullptr;
+  for (int32_t i = 1, n = owner->CountLinks(); i <= n; ++i)
+    if (TStreamObject* o = owner->LinkAt(i); o->GetID() == id) return o;
+  return nullptr;
+}
+
 // A copy of an object's links, so that a walk survives links made or broken during it.
 std::vector<TStreamObject*> LinksOf(const TStreamObject* owner) {
   std::vector<TStreamObject*> out;
@@ -94,13 +102,10 @@ void TTagReader::Reset() {
 }
 
 TStreamObject* TTagReader::FindObjectById(int16_t id) {
-  for (TStreamObject* o : LinksOf(fRootLink))
-    if (o->GetID() == id) return o;
+  if (TStreamObject* o = LinkedWithId(fRootLink, id)) return o;
   for (const IdMapEntry& e : fIdMap)
     if (e.id == id) return e.object;
-  for (TStreamObject* o : LinksOf(fTargetWorld))
-    if (o->GetID() == id) return o;
-  return nullptr;
+  return LinkedWithId(fTargetWorld, id);
 }
 
 void TTagReader::ConnectAll() {
@@ -369,9 +374,8 @@ void TTagReader::DoReadTags() {
 int16_t TTagReader::TryKnownObject() {
   // Every section with the same id is the same object: an object the reader made itself takes
   // the records of its later sections directly, as it took those of its first.
-  for (TStreamObject* o : LinksOf(fRootLink))
-    if (o->GetID() == fCurrID) return ReadTagInto(o);
-  return 0;
+  TStreamObject* known = LinkedWithId(fRootLink, fCurrID);
+  return known ? ReadTagInto(known) : 0;
 }
 
 int16_t TTagReader::TryTarget() {
