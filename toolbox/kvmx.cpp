@@ -159,14 +159,9 @@ void KVMXWriter::WriteReserved(int16_t count) {
 void KVMXWriter::WriteRawBlock(Handle block) {
   if (!block) return;
   uint32_t size = GetHandleSize(block);
-  uint8_t* bytes = static_cast<uint8_t*>(LockHandle(block));
-  try {
-    WriteBytes(size, bytes);
-  } catch (...) {
-    UnlockHandle(block);
-    throw;
-  }
-  UnlockHandle(block);
+  BlockLock lock(block);
+  uint8_t* bytes = lock.bytes();
+  WriteBytes(size, bytes);
 }
 
 void KVMXWriter::WriteExtended(Extended value) {
@@ -387,16 +382,11 @@ void KVMXReader::SkipPacket(int32_t length) {
   uint32_t kept = GetHandleSize(fExtraData);
   uint32_t size = end - fTagPosition;
   SetHandleSizeOrFail(fExtraData, kept + size + 2);
-  uint8_t* bytes = static_cast<uint8_t*>(LockHandle(fExtraData));
-  try {
-    fStream->ReadAt(fTagPosition, size, bytes + kept);
-  } catch (...) {
-    UnlockHandle(fExtraData);
-    throw;
-  }
+  BlockLock lock(fExtraData);
+  uint8_t* bytes = lock.bytes();
+  fStream->ReadAt(fTagPosition, size, bytes + kept);
   bytes[kept + size] = '\r';
   bytes[kept + size + 1] = '\n';
-  UnlockHandle(fExtraData);
 }
 
 int16_t KVMXReader::AtEnd() {

@@ -307,14 +307,9 @@ void TTagReader::ReadHandle(Handle block) {
     skip();
     throw;
   }
-  uint8_t* bytes = static_cast<uint8_t*>(LockHandle(block));
-  try {
-    ReadBytes(static_cast<uint32_t>(n), bytes);
-  } catch (...) {
-    UnlockHandle(block);
-    throw;
-  }
-  UnlockHandle(block);
+  BlockLock lock(block);
+  uint8_t* bytes = lock.bytes();
+  ReadBytes(static_cast<uint32_t>(n), bytes);
 }
 
 void TTagReader::SkipReserved(int16_t) {}

@@ -227,14 +227,9 @@ void TTagWriter::WriteHandle(Handle block) {
   if (size > static_cast<uint32_t>(INT32_MAX)) RaiseFailure(-108, 0);
   WriteLong(static_cast<int32_t>(size));
   // The block stays locked while its bytes are copied, and is unlocked also on a failure.
-  uint8_t* bytes = static_cast<uint8_t*>(LockHandle(block));
-  try {
-    WriteBytes(size, bytes);
-  } catch (...) {
-    UnlockHandle(block);
-    throw;
-  }
-  UnlockHandle(block);
+  BlockLock lock(block);
+  uint8_t* bytes = lock.bytes();
+  WriteBytes(size, bytes);
 }
 
 void TTagWriter::WriteHeader() {

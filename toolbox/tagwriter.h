@@ -23,6 +23,24 @@ constexpr int16_t kExtraDataRecord = 5009;
 constexpr int16_t kDependentsRecord = 5013;
 constexpr int16_t kPasteTargetRecord = 10011;
 
+// A block locked while its bytes are copied; a lock the caller held already is kept.
+class BlockLock {
+ public:
+  explicit BlockLock(Handle block)
+      : block_(block), held_(IsHandleLocked(block)), bytes_(static_cast<uint8_t*>(LockHandle(block))) {}
+  ~BlockLock() {
+    if (!held_) UnlockHandle(block_);
+  }
+  BlockLock(const BlockLock&) = delete;
+  BlockLock& operator=(const BlockLock&) = delete;
+  uint8_t* bytes() const { return bytes_; }
+
+ private:
+  Handle block_;
+  bool held_;
+  uint8_t* bytes_;
+};
+
 // Reader failures.
 constexpr int16_t kBadTextData = -25001;
 constexpr int16_t kBadBinaryData = -25002;
