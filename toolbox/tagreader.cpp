@@ -53,9 +53,29 @@ std::vector<TStreamObject*> LinksOf(const TStreamObject* owner) {
 
 }  // namespace
 
-TransformRecord TransformFromScaledPose(Extended s, Extended x, Extended y, Extended angle) {
+SKPoint ReadPointAsShorts(TTagReader* reader) {
+  uint16_t v = static_cast<uint16_t>(reader->ReadShort());
+  uint16_t h = static_cast<uint16_t>(reader->ReadShort());
+  return static_cast<SKPoint>(v) << 16 | h;
+}
+
+SKColor ReadColorAsShorts(TTagReader* reader) {
+  SKColor c;
+  c.red = static_cast<uint16_t>(reader->ReadShort());
+  c.green = static_cast<uint16_t>(reader->ReadShort());
+  c.blue = static_cast<uint16_t>(reader->ReadShort());
+  return c;
+}
+
+// The stored pose rebuilt, then scaled: its translation becomes (x * s, y * s).
+TransformRecord ReadTransformAsPose(TTagReader* reader) {
+  Extended s = reader->ReadExtended();
+  ExtTriple pose;
+  pose.x = reader->ReadExtended();
+  pose.y = reader->ReadExtended();
+  pose.third = reader->ReadExtended();
   TransformRecord t;
-  TransformFromPose(ExtTriple{x, y, angle}, &t);
+  TransformFromPose(pose, &t);
   TransformScaleBy(&t, s);
   return t;
 }
@@ -528,42 +548,14 @@ int32_t TJQQXReader::ReadLong() {
   return static_cast<int32_t>(GetBE32(b));
 }
 
-SKPoint TJQQXReader::ReadPoint() {
-  uint16_t v = static_cast<uint16_t>(ReadShort());
-  uint16_t h = static_cast<uint16_t>(ReadShort());
-  return static_cast<SKPoint>(v) << 16 | h;
-}
 
-ExtVector TJQQXReader::ReadVector() {
-  ExtVector v;
-  v.x = ReadExtended();
-  v.y = ReadExtended();
-  return v;
-}
 
-ExtTriple TJQQXReader::ReadTriple() {
-  ExtTriple t;
-  t.x = ReadExtended();
-  t.y = ReadExtended();
-  t.third = ReadExtended();
-  return t;
-}
 
-TransformRecord TJQQXReader::ReadTransform() {
-  Extended s = ReadExtended();
-  Extended x = ReadExtended();
-  Extended y = ReadExtended();
-  Extended angle = ReadExtended();
-  return TransformFromScaledPose(s, x, y, angle);
-}
 
-SKColor TJQQXReader::ReadColor() {
-  SKColor c;
-  c.red = static_cast<uint16_t>(ReadShort());
-  c.green = static_cast<uint16_t>(ReadShort());
-  c.blue = static_cast<uint16_t>(ReadShort());
-  return c;
-}
+
+SKPoint TJQQXReader::ReadPoint() { return ReadPointAsShorts(this); }
+TransformRecord TJQQXReader::ReadTransform() { return ReadTransformAsPose(this); }
+SKColor TJQQXReader::ReadColor() { return ReadColorAsShorts(this); }
 
 FourCharCode TJQQXReader::ReadOSType() {
   uint8_t b[4];

@@ -128,11 +128,16 @@ class TJQQXWriter : public TTagWriter {
   void WriteLong(int32_t value) override;
   void WriteOSType(FourCharCode code) override;
   void WritePoint(SKPoint point) override;
-  void WriteVector(const ExtVector& vector) override;
-  void WriteTriple(const ExtTriple& triple) override;
   void WriteTransform(const TransformRecord& transform) override;
   void WriteColor(const SKColor& color) override;
 };
+
+// Items the big-endian and the text writers write as smaller items: a point as two shorts
+// (vertical first), a colour as three shorts (red, green, blue), a transform as four reals
+// (scale, x / scale, y / scale, angle).
+void WritePointAsShorts(TTagWriter* writer, SKPoint point);
+void WriteColorAsShorts(TTagWriter* writer, const SKColor& color);
+void WriteTransformAsPose(TTagWriter* writer, const TransformRecord& transform);
 
 // Records queued for an undo snapshot and written later, from the end of the queue.
 class TSnapshotWriter : public TTagWriter {
