@@ -4,10 +4,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/handles.h"
+
 class QWidget;
-struct HWND__;
-using HWND = HWND__*;
-using UINT = unsigned int;
 
 namespace plat {
 

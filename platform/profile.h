@@ -6,7 +6,7 @@
 
 #include <string>
 
-using UINT = unsigned int;
+#include "platform/handles.h"
 
 namespace plat {
 

@@ -9,13 +9,7 @@
 
 #include "platform/resource_format.h"
 
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
-struct HRSRC__;
-using HRSRC = HRSRC__*;
-using HGLOBAL = HRSRC;
-using UINT = unsigned int;
-using DWORD = uint32_t;
+#include "platform/handles.h"
 
 namespace plat {
 
