@@ -58,11 +58,6 @@ struct pair_binding {
 
 }  // namespace
 
-force_element::~force_element() {
-  // Terms and extra links are factory objects released with release_resources; the
-  // embedded objects go with the element.
-}
-
 void force_element::lock() {
   world_object::lock();
   for (int32_t i = 0; i < term_count; ++i) terms[i]->lock();

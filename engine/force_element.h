@@ -19,7 +19,6 @@ class force_element : public world_object {
  public:
   static constexpr int32_t kMaxItems = 15;
 
-  ~force_element() override;
   void lock() override;
   void unlock() override;
   int32_t kind_code() const override {
