@@ -38,7 +38,7 @@ bool free_body(body* b) { return b && b->id >= 1 && b->root_or_self().mode == mo
 pose add(const pose& a, const pose& b) { return pose{a.x + b.x, a.y + b.y, a.angle + b.angle}; }
 
 // Binds self and other to a pair of a pair set while its link is measured: for the modes
-// that pair a reference with listed bodies, self is the listed body (decisions on pair sets).
+// that pair a reference with listed bodies, self is the listed body and other the reference.
 struct pair_binding {
   world_objects& w;
   body* self;
@@ -57,11 +57,6 @@ struct pair_binding {
 };
 
 }  // namespace
-
-force_element::~force_element() {
-  // Terms and extra links are factory objects released with release_resources; the
-  // embedded objects go with the element.
-}
 
 void force_element::lock() {
   world_object::lock();
@@ -122,7 +117,7 @@ void force_element::destroy_links() {
 
 void force_element::read(stream_reader& reader) {
   reader.check_body_header();
-  reference_body_id = int16_t(reader.read_int());
+  reference_body_id = reader.read_int();
   reader.skip_text_token();
   reader.read_value_field(reference_angle);
   reader.read_value_field(strength);
