@@ -4,9 +4,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/handles.h"
+#include "platform/types.h"
 
 class QWidget;
+using HWND = plat::HWND;
+using UINT = plat::UINT;
 
 namespace plat {
 

@@ -9,7 +9,14 @@
 
 #include "platform/resource_format.h"
 
-#include "platform/handles.h"
+#include "platform/types.h"
+
+using HINSTANCE = plat::HINSTANCE;
+struct HRSRC__;
+using HRSRC = HRSRC__*;
+using HGLOBAL = HRSRC;  // a loaded resource is its directory entry
+using UINT = plat::UINT;
+using DWORD = plat::DWORD;
 
 namespace plat {
 
