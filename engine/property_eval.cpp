@@ -86,6 +86,12 @@ void evaluate_d2(property_value& v, Extended* value, Extended* d1, Extended* d2)
   *d2 = v.second_derivative;
 }
 
+void evaluate_d1(property_value& v, Extended& value, Extended& d1) { evaluate_d1(v, &value, &d1); }
+
+void evaluate_d2(property_value& v, Extended& value, Extended& d1, Extended& d2) {
+  evaluate_d2(v, &value, &d1, &d2);
+}
+
 void force_value(property_value& v, Extended x) {
   if (v.is_formula) {
     const int32_t was_forced = v.forced;

@@ -61,6 +61,9 @@ Extended evaluate(property_value& v);
 // value only.
 void evaluate_d1(property_value& v, Extended* value, Extended* d1);
 void evaluate_d2(property_value& v, Extended* value, Extended* d1, Extended* d2);
+// The same through references.
+void evaluate_d1(property_value& v, Extended& value, Extended& d1);
+void evaluate_d2(property_value& v, Extended& value, Extended& d1, Extended& d2);
 // Makes the current value x: a constant's value, or a formula's offset.
 void force_value(property_value& v, Extended x);
 

@@ -1,6 +1,5 @@
 // The simulation settings (record 40) and the settings block that the world keeps a copy
-// of. Its record is read by the settings' own reader; until that exists a stream holding
-// one is refused as defective.
+// of; the integrators, the solver and collision detection read the world's copy.
 #pragma once
 
 #include "engine/ext80.h"
@@ -39,9 +38,17 @@ struct settings_block {
 class settings_object : public world_object {
  public:
   int32_t record_type() const override { return type_code::settings; }
-  void read(stream_reader& reader) override { reader.unreadable_body(); }
+  void read(stream_reader& reader) override;
+  // Copies the block into the world's; of several settings objects the last prepared counts.
+  void prepare() override;
+  void initialize(int32_t type) override;
 
   settings_block block;
 };
+
+// A real taken whole: rounded down, NaN as 0, saturated to the signed 32-bit range.
+int32_t take_whole(Extended x);
+// The low 16 bits of a whole value, for the 16-bit fields of the block.
+inline int16_t low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
 }  // namespace eng

@@ -180,6 +180,9 @@ class Compiler {
       else if (kw == "errs") Errs(l);
       else if (kw == "hier") Hier(l);
       else if (kw == "resource") Typed(l);
+      else if (kw == "bitmap") Image(l, plat::kRtBitmap);
+      else if (kw == "icon") Image(l, plat::kRtIcon);
+      else if (kw == "cursor") Image(l, plat::kRtCursor);
       else l.Fail("unknown statement: " + kw);
     }
   }
@@ -357,6 +360,31 @@ class Compiler {
       }
     });
     Store(l, type, name, bytes);
+  }
+
+  // An image: the quoted lines of an XPM image (values, colours, pixel rows), stored as the
+  // text of an XPM file. Named by a number or a quoted name.
+  void Image(Line& l, int32_t type) {
+    Line probe = l;
+    Key name{true, 0, ""};
+    if (probe.Word().rfind('"', 0) == 0) {
+      name = Key{false, 0, l.Quoted()};
+      if (name.text.empty() || name.text.size() > 255) l.Fail("a name needs 1 to 255 characters");
+    } else {
+      name.number = static_cast<int32_t>(l.Number(-32768, 65535));
+    }
+    l.ExpectEnd();
+    std::string xpm = "/* XPM */\nstatic const char* image[] = {\n";
+    int rows = 0;
+    Body(l, [&](Line& b) {
+      std::string t = b.Quoted();
+      b.ExpectEnd();
+      if (t.find('"') != std::string::npos || t.find('\\') != std::string::npos) b.Fail("an image line cannot hold quotes");
+      xpm += (rows++ ? ",\n\"" : "\"") + t + "\"";
+    });
+    if (rows < 2) l.Fail("an image needs its values line, colours and rows");
+    xpm += "};\n";
+    Store(l, Key{true, type, ""}, name, std::vector<uint8_t>(xpm.begin(), xpm.end()));
   }
 
   std::vector<Line> lines_;

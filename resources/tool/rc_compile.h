@@ -21,6 +21,9 @@
 //     i16 V... | i32 V... | u8 V... | text "t" | cstr "t" | pstr "t"
 //     file "path"            the bytes of a file, relative to the source's folder
 //   end
+//   bitmap NUMBER|"NAME"     an image (also icon, cursor): the quoted lines of an XPM image
+//     "w h colours 1 [hotspot x y]"  "c c #RRGGBB" ...  "pixel row" ...
+//   end
 #pragma once
 
 #include <cstdint>

@@ -6,24 +6,14 @@
 #include "engine/fault.h"
 #include "engine/property_value.h"
 #include "engine/world_objects.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/engine/world_fixture.h"
 
 namespace eng {
 namespace {
 
-class PropertyFormula : public StartedEngine {
+class PropertyFormula : public CurrentWorld {
  protected:
-  void SetUp() override {
-    StartedEngine::SetUp();
-    set_current_objects(&world);
-  }
-  void TearDown() override {
-    set_current_objects(nullptr);
-    StartedEngine::TearDown();
-  }
   equation_context& context() { return *current_context(); }
-
-  world_objects world;
 };
 
 TEST_F(PropertyFormula, CompiledOnceAndEvaluatedWithDerivatives) {
