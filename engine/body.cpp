@@ -36,9 +36,9 @@ pose values_pose(body& b, int first) {
 pose driven_velocity(body& b) {
   pose v;
   Extended value;
-  evaluate_d1(b.values[bv_x], value, v.x);
-  evaluate_d1(b.values[bv_y], value, v.y);
-  evaluate_d1(b.values[bv_angle], value, v.angle);
+  evaluate_d1(b.values[bv_x], &value, &v.x);
+  evaluate_d1(b.values[bv_y], &value, &v.y);
+  evaluate_d1(b.values[bv_angle], &value, &v.angle);
   return v;
 }
 

@@ -79,7 +79,11 @@ void leave_world(int32_t handle, leave_mode mode) {
       w->unlock();
       if (mode == leave_mode::destroy) {
         s->world = nullptr;
-        destroy_world(w);
+        try {
+          destroy_world(w);
+        } catch (...) {
+          current_failure_code();  // releasing goes as far as it can; the slot is free
+        }
         if (g_current_world == w) g_current_world = nullptr;
       }
       break;

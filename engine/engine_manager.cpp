@@ -162,8 +162,17 @@ world_object* engine_manager::make_by_type(int32_t type) {
 
 void engine_manager::dispose(world_object* obj) {
   const int32_t p = pool_of_kind(obj->kind_code());
-  if (p < 0) free_object(obj);
-  else pools_[p]->pool_give(obj);
+  if (p < 0) {
+    free_object(obj);
+    return;
+  }
+  // A pool is only a cache: when it cannot take the object back, the object is freed, so
+  // disposing never fails (worlds are emptied and destroyed through here).
+  try {
+    pools_[p]->pool_give(obj);
+  } catch (const engine_failure&) {
+    free_object(obj);
+  }
 }
 
 world_object* create_object(engine_manager& manager, int32_t type) {

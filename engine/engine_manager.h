@@ -63,7 +63,7 @@ class engine_manager : public handle_object {
   void unlock() override;
   // A new or recycled object for the type code; 1360 for a code the factory does not know.
   world_object* make_by_type(int32_t type);
-  // Back to its pool by kind code, or deleted.
+  // Back to its pool by kind code, or deleted; never fails.
   void dispose(world_object* obj);
 
   object_pool& pool(int32_t i) { return *pools_[i]; }

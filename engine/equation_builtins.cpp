@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <numbers>
 
+#include "engine/call_frame.h"
 #include "engine/equation_eval.h"
 #include "engine/equation_symbols.h"
 
@@ -89,18 +90,18 @@ X f_rand() {
 double d(X a) { return static_cast<double>(a); }
 
 X f_abs(X a) { return std::fabs(d(a)); }
-X f_acos(X a) { return (a >= -1 && a <= 1) ? std::acos(d(a)) : undefined_value(); }
-X f_asin(X a) { return (a >= -1 && a <= 1) ? std::asin(d(a)) : undefined_value(); }
+X f_acos(X a) { return (a >= -1 && a <= 1) ? std::acos(d(a)) : no_value(); }
+X f_asin(X a) { return (a >= -1 && a <= 1) ? std::asin(d(a)) : no_value(); }
 X f_atan(X a) { return std::atan(d(a)); }
-X f_ln(X a) { return a > 0 ? std::log(d(a)) : undefined_value(); }
-X f_log(X a) { return a > 0 ? std::log10(d(a)) : undefined_value(); }
+X f_ln(X a) { return a > 0 ? std::log(d(a)) : no_value(); }
+X f_log(X a) { return a > 0 ? std::log10(d(a)) : no_value(); }
 X f_not(X a) { return truth(a) ? 0 : 1; }
 X f_sign(X a) { return a < 0 ? -1 : (a > 0 ? 1 : 0); }
 X f_ceil(X a) { return std::ceil(d(a)); }
 X f_exp(X a) { return std::exp(d(a)); }
 X f_floor(X a) { return std::floor(d(a)); }
 X f_sqr(X a) { return a * a; }
-X f_sqrt(X a) { return a >= 0 ? std::sqrt(d(a)) : undefined_value(); }
+X f_sqrt(X a) { return a >= 0 ? std::sqrt(d(a)) : no_value(); }
 X f_tan(X a) { return std::tan(d(a)); }
 X f_and(X a, X b) { return truth(a) && truth(b) ? 1 : 0; }
 X f_or(X a, X b) { return truth(a) || truth(b) ? 1 : 0; }
@@ -122,7 +123,7 @@ X f_sqr_v(const X* v) { return v[0] * v[0] + v[1] * v[1]; }
 // a to the power b; a negative base needs an exponent that is a 32-bit integer.
 X power(X a, X b) {
   if (a < 0 && !(b >= INT32_MIN && b <= INT32_MAX && b == static_cast<X>(static_cast<int32_t>(b))))
-    return undefined_value();
+    return no_value();
   return std::pow(d(a), d(b));
 }
 

@@ -31,8 +31,9 @@ bool read_decimal(const char* s, size_t n, Extended& out) {
   return leading_real(copy, &out, &used) == number_result::ok && used == n;
 }
 
-// Calls of compile_expression allowed in one compilation.
-constexpr long kWorkBudget = 400000;
+// Ranges compiled afresh (not answered from the record of failures) in one compilation;
+// a text of 256 characters has about 33000 ranges.
+constexpr long kWorkBudget = 200000;
 
 struct part {
   int32_t type = 0;
@@ -52,7 +53,15 @@ class compiler {
   compiler(const char* text, int32_t length, const symbol_table& table,
            const context_name* names, int32_t name_count, compile_buffers& buf)
       : t_(text), len_(length), tab_(table), names_(names), name_count_(name_count),
-        buf_(buf) {}
+        buf_(buf) {
+    // Parenthesis depth and non-blank count before each position, so that the splits can
+    // test their parts without rescanning them.
+    depth_[0] = nonblank_[0] = 0;
+    for (int i = 0; i < len_; ++i) {
+      depth_[i + 1] = depth_[i] + (t_[i] == '(') - (t_[i] == ')');
+      nonblank_[i + 1] = nonblank_[i] + (t_[i] != ' ');
+    }
+  }
 
   int expression(int b, int e, part& out, int& pos);
 
@@ -94,22 +103,19 @@ class compiler {
   compile_buffers& buf_;
   long work_ = 0;
   long overflows_ = 0;
+  int depth_[kMaxFormulaLength + 1];
+  int nonblank_[kMaxFormulaLength + 1];
 };
 
+// Counting ( as +1 and ) as -1 from b, the count goes below 0 or does not end at 0.
 bool compiler::unbalanced(int b, int e) const {
-  int depth = 0;
-  for (int i = b; i < e; ++i) {
-    if (t_[i] == '(') ++depth;
-    else if (t_[i] == ')' && --depth < 0) return true;
-  }
-  return depth != 0;
+  if (depth_[e] != depth_[b]) return true;
+  for (int i = b + 1; i < e; ++i)
+    if (depth_[i] < depth_[b]) return true;
+  return false;
 }
 
-bool compiler::blank(int b, int e) const {
-  for (int i = b; i < e; ++i)
-    if (t_[i] != ' ') return false;
-  return true;
-}
+bool compiler::blank(int b, int e) const { return nonblank_[e] == nonblank_[b]; }
 
 void compiler::trim(int& b, int& e) const {
   while (b < e && t_[b] == ' ') ++b;
@@ -168,50 +174,83 @@ void compiler::emit_routine(const routine_record& entry, int32_t id, const unit3
 }
 
 int compiler::expression(int b, int e, part& out, int& pos) {
+  compile_buffers::memo_entry& m = buf_.memo[b * kMemoSide + e];
+  bool known = m.generation == buf_.generation;
+  if (known && pos <= m.max_pos) {
+    if (m.code < 0) throw compile_raise{-m.code};
+    return m.code;
+  }
   if (++work_ > kWorkBudget) throw compile_exhausted{};
   if (unbalanced(b, e)) return kNotFormula;
   if (blank(b, e)) return kBlankText;
-  compile_buffers::memo_entry& m = buf_.memo[b * kMemoSide + e];
-  bool known = m.generation == buf_.generation;
-  if (known && pos <= m.max_pos) return m.code;
   long overflows = overflows_;
+  // A failure that met no full buffer depends on the text alone, and so holds at every
+  // lower code position too. A raised code is kept negated.
+  auto remember = [&](int code) {
+    if (overflows != overflows_) return;
+    m.generation = buf_.generation;
+    m.max_pos = static_cast<int16_t>(known ? std::max<int>(m.max_pos, pos) : pos);
+    m.code = static_cast<int16_t>(code);
+  };
   // Every attempt works on its own copy of the position; only a success hands it back.
   int p = pos;
-  int rc = binary(b, e, out, p);
-  if (rc != 0) rc = prefix(b, e, out, p = pos);
-  if (rc != 0) rc = operand(b, e, out, p = pos);
+  int rc;
+  try {
+    rc = binary(b, e, out, p);
+    if (rc != 0) rc = prefix(b, e, out, p = pos);
+    if (rc != 0) rc = operand(b, e, out, p = pos);
+  } catch (const compile_raise& r) {
+    remember(-r.code);
+    throw;
+  }
   if (rc == 0) {
     pos = p;
     return 0;
   }
-  // A failure that met no full buffer depends on the text alone, and so holds at every
-  // lower code position too.
-  if (overflows == overflows_) {
-    m.generation = buf_.generation;
-    m.max_pos = static_cast<int16_t>(known ? std::max<int>(m.max_pos, pos) : pos);
-    m.code = static_cast<int16_t>(rc);
-  }
+  remember(rc);
   return rc;
 }
 
 int compiler::binary(int b, int e, part& out, int& pos) {
+  // A left part [b, i) keeps a count that never goes below 0 exactly when i is below the
+  // first position whose depth is under depth_[b].
+  int below = b + 1;
+  while (below <= e && depth_[below] >= depth_[b]) ++below;
   for (int level = 5; level >= 1; --level) {
     for (int k = 0; k < tab_.binary_count; ++k) {
       const operator_record* op = tab_.binary_ops[k];
       if (!op || op->level != level) continue;
+      int min_from_next = INT32_MAX;  // smallest depth over [i + 1, e]
+      int min_from_after = INT32_MAX;  // over [i + 2, e]
       for (int i = e - 1; i >= b; --i) {
+        min_from_after = min_from_next;
+        min_from_next = std::min(min_from_next, depth_[i + 1]);
         if (t_[i] != op->op[0]) continue;
         int right = i + 1;
+        int right_min = min_from_next;
         if (op->op[1]) {
           if (i + 1 >= e || t_[i + 1] != op->op[1]) continue;
           right = i + 2;
+          right_min = min_from_after;
         }
-        if (unbalanced(b, i) || blank(b, i) || unbalanced(right, e) || blank(right, e)) continue;
+        bool left_ok = depth_[i] == depth_[b] && i < below && !blank(b, i);
+        bool right_ok = depth_[right] == depth_[e] && right_min >= depth_[right] &&
+                        !blank(right, e);
+        if (!left_ok || !right_ok) continue;
         if ((op->op[0] == '+' || op->op[0] == '-') && i >= 2 && t_[i - 1] == 'e' &&
             t_[i - 2] >= '0' && t_[i - 2] <= '9')
           continue;  // the sign of an exponent
         range args[2] = {{b, i}, {right, e}};
-        int rc = call(call_mode::binary, op->variants, args, out, pos);
+        int rc;
+        try {
+          rc = call(call_mode::binary, op->variants, args, out, pos);
+        } catch (const compile_raise& r) {
+          // An operand that raised "not a formula" (a product or power whose parts do not
+          // compile, as in the "2*3<" of the split of 2*3<=7 at its =) only rules out this
+          // split, so that the operators tried later still get their turn.
+          if (level <= 2 || r.code != kNotFormula) throw;
+          rc = kNotFormula;
+        }
         if (rc == 0) return 0;
         if (level <= 2 || rc == kNoVariant) throw compile_raise{kNotFormula};
       }

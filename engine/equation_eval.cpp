@@ -2,14 +2,10 @@
 
 #include <cstring>
 
+#include "engine/call_frame.h"
 #include "engine/equation_compiler.h"
 
 namespace eng {
-
-Extended undefined_value() {
-  static const uint8_t image[kExtendedImage] = {0, 0, 0, 0, 0x20, 0, 0xF8, 0x7F, 0, 0};
-  return load_ext(image);
-}
 
 namespace {
 
@@ -27,7 +23,7 @@ void run_code(const symbol_table& table, eval_stacks& stacks, const uint8_t* cod
   if (!code) return;
   if (stacks.nesting == 0) stacks.top = stack_set{stacks.base[0], stacks.base[1], stacks.base[2]};
   if (!has_room(stacks)) {
-    out[0] = undefined_value();
+    out[0] = no_value();
     if (mode >= 1) out[1] = 0;
     if (mode >= 2) out[2] = 0;
     return;
@@ -77,7 +73,7 @@ void run_code(const symbol_table& table, eval_stacks& stacks, const uint8_t* cod
     if (mode >= 1) out[1] = pop_x(s.d1);
     out[0] = pop_x(s.v);
   } else {
-    out[0] = undefined_value();
+    out[0] = no_value();
     if (mode >= 1) out[1] = 0;
     if (mode >= 2) out[2] = 0;
   }

@@ -29,7 +29,4 @@ struct eval_stacks {
 void run_code(const symbol_table& table, eval_stacks& stacks, const uint8_t* code,
               int32_t length, int32_t mode, Extended out[3]);
 
-// The value of an undefined result: 10-byte image 00 00 00 00 20 00 F8 7F 00 00.
-Extended undefined_value();
-
 }  // namespace eng

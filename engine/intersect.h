@@ -12,7 +12,8 @@ namespace eng {
 
 // What the overlap test reads of a convex piece. Entry k is a vertex number of the owner;
 // an entry stored as ~k marks the edge from it to the next entry as an inner edge of a
-// decomposed polygon. world_vertices must be current for the owner's pose.
+// decomposed polygon. The caller brings world_vertices up to date for the owner's pose
+// before the test.
 struct convex_piece {
   const vect2* world_vertices;
   const int16_t* entries;
@@ -54,8 +55,9 @@ void reserve_work_buffer(polygon_work_buffer& buffer, int32_t n);
 void set_pair(polygon_work_buffer& buffer, const convex_piece& a, const convex_piece& b);
 void free_work_buffer(polygon_work_buffer& buffer);
 
-// A feature slot: kSlotEmpty, kSlotCrossing (the point is in points), or a vertex entry
-// index of the other piece.
+// A feature slot: kSlotEmpty, kSlotCrossing (a crossing of the outlines, in point), or the
+// entry index of a vertex of the other piece. Vertices are read from slot[0] on and
+// points from point[0] on, by their counts.
 constexpr int32_t kSlotEmpty = -2;
 constexpr int32_t kSlotCrossing = -1;
 

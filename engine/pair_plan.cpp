@@ -64,6 +64,9 @@ std::vector<id_pair> plan_pairs(int16_t mode, int32_t reference, const std::vect
     default:  // a mode outside 0 to 5 has no pairs
       break;
   }
+  // A body paired with itself is no pair: its force would act on itself.
+  out.erase(std::remove_if(out.begin(), out.end(), [](const id_pair& p) { return p.first == p.second; }),
+            out.end());
   return out;
 }
 

@@ -1,6 +1,7 @@
 // The pairs of a body-pair set, worked out from its mode, reference and listed ids over the
 // world's bodies. Every pair counted is a pair made: duplicates, the ground or bodies of the
-// list that the mode excludes never make the count differ from the pairs stored.
+// list that the mode excludes never make the count differ from the pairs stored, and no
+// body is paired with itself.
 #pragma once
 
 #include <cstdint>

@@ -35,15 +35,20 @@ void set_constant(property_value& v, Extended x) {
 }
 
 int32_t set_text(property_value& v, const char* text) {
-  clear_value(v);
+  // The new text is copied before the old one is dropped, so a value can be given a text
+  // that it holds itself.
   const size_t n = std::strlen(text);
+  char* copy = nullptr;
+  char inline_copy[property_value::kShortText];
   if (n + 1 <= static_cast<size_t>(property_value::kShortText)) {
-    std::memcpy(v.short_text, text, n + 1);
+    std::memcpy(inline_copy, text, n + 1);
   } else {
-    auto* copy = static_cast<char*>(engine_alloc(n + 1));
+    copy = static_cast<char*>(engine_alloc(n + 1));
     std::memcpy(copy, text, n + 1);
-    v.long_text = copy;
   }
+  clear_value(v);
+  if (copy) v.long_text = copy;
+  else std::memcpy(v.short_text, inline_copy, n + 1);
   v.is_formula = 1;
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "engine/force_element.h"
 #include "engine/pair_set.h"
 #include "engine/point.h"
+#include "engine/time_step.h"
 
 namespace eng {
 
@@ -141,6 +142,19 @@ Extended kinetic_energy(world_objects& w) {
   Extended e = 0;
   for (int32_t i = 0; i < w.body_list.count(); ++i) e += body_kinetic_energy(*w.body_list.at<body>(i));
   return e;
+}
+
+void choose_settings(world_objects& w) { choose_time_step(w.settings, 0, 0, 0); }
+
+pose body_overlap(world_objects& w, int32_t a, int32_t b) {
+  body_by_id(w, a);
+  body_by_id(w, b);
+  return pose{};
+}
+
+Extended body_section(body& b, const vect2& direction) {
+  (void)direction;
+  return b.radius();
 }
 
 int32_t frame_size(world_objects& w) {

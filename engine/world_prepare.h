@@ -36,6 +36,12 @@ void start_objects(world_objects& w);
 void restore_bodies(world_objects& w, const uint8_t* section);
 // Sum over the bodies of m v² + I ω² (no factor of one half).
 Extended kinetic_energy(world_objects& w);
+// The step settings of a run, chosen once per prepared run.
+void choose_settings(world_objects& w);
+// Looks both bodies up and answers the zero triple.
+pose body_overlap(world_objects& w, int32_t a, int32_t b);
+// The body's radius; the direction is not used.
+Extended body_section(body& b, const vect2& direction);
 
 // Values per frame: bodies × 8 + points × 3 + the recorders' bytes / 10.
 int32_t frame_size(world_objects& w);

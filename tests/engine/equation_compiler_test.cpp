@@ -27,6 +27,9 @@ TEST(EquationCompiler, ValuesOfOperatorsFollowTheSplitRules) {
       {"1+2*3", 7},      {"(1+2)*3", 9},     {"2 > 1 = 1", 1},   {".5+5.", 5.5L},
       {"  7  ", 7},      {"- 3", -3},        {"3*kg", 3},        {"true+false", 1},
       {"2^-1", 0.5L},    {"1+1e+2", 101},    {"((4))", 4},       {"6 % 4", 2},
+      // A product or power left of >= or <= (its split at = fails inside the product).
+      {"2*3<=7", 1},     {"2*3>=7", 0},      {"2^3>=8", 1},      {"7<=2*4", 1},
+      {"1+2*3<=7", 1},   {"2*|vector(3,4)-vector(0,0)|", 10},
   };
   for (const auto& row : rows) {
     long double out[3];
@@ -95,6 +98,9 @@ TEST(EquationCompiler, CodesTypesAndLengths) {
       {"pi", 0, kScalar, 14},
       {"pi()", 0, kScalar, 8},
       {"sin (time)", 0, kScalar, 24},
+      // This table has no body type: a context name of that type cannot be compiled.
+      {"self", kNoContextType, 0, -1},
+      {"self+1", kNotFormula, 0, -1},
   };
   for (const auto& row : rows) {
     compile_result r;
@@ -130,6 +136,30 @@ TEST(EquationCompiler, TimeComparisonCode) {
   std::memcpy(w, c + 30, 4);
   EXPECT_EQ(w[0], kOpCall);
   EXPECT_TRUE(is_dimensionless(r.unit.c[0]));
+}
+
+// Every function and operator refuses argument lists it has no variant for.
+TEST(EquationCompiler, ArgumentCountsAndTypes) {
+  language lang;
+  const char* refused[] = {
+      "sin()",        "sin(1,2)",      "cos(vector(1,2))", "atan2(1)",     "atan2(1,2,3)",
+      "if(1,2)",      "vector(1)",     "vector(1,2,3)",    "rand(1)",      "pi(1)",
+      "mag(1)",       "sqr(1,2)",      "angle(1)",         "max(1)",       "min(1,2,3)",
+      "mod(1)",       "pow(1)",        "and(1)",           "or(1,2,3)",    "not(1,2)",
+      "abs(vector(1,2))", "exp()",     "floor(1,2)",       "sqrt(vector(1,2))",
+  };
+  for (const char* text : refused) {
+    compile_result r;
+    EXPECT_EQ(lang.compile(text, r), kNoVariant) << text;
+  }
+  const char* accepted[] = {"rand()", "pi()", "mag(vector(1,2))", "mag(vector(1,2).v2)",
+                            "angle(vector(1,2))", "sqr(vector(1,2).v2)", "if(1,2,3)",
+                            "min(1,2)", "tan(1)", "ceil(1)", "log(2)", "ln(2)", "asin(0)",
+                            "acos(0)", "atan(1)", "sign(1)", "exp(1)", "abs(1)"};
+  for (const char* text : accepted) {
+    compile_result r;
+    EXPECT_EQ(lang.compile(text, r), 0) << text;
+  }
 }
 
 TEST(EquationCompiler, LengthLimitAndLowerCasing) {
@@ -211,6 +241,16 @@ TEST(EquationCompiler, CodeBufferLimit) {
   for (int i = 0; i < 7; ++i) fits = "max(" + fits + "," + "vector(1,2).x)";  // +52 each
   ASSERT_EQ(lang.compile(fits, r), 0) << fits;
   EXPECT_EQ(r.code_length, 44 + 7 * 52);
+  // Four constants, three sums and n negations: 56 + 24 + 8n bytes; n = 54 ends exactly at
+  // byte 512 with a call written at 504.
+  ASSERT_EQ(lang.compile(std::string(54, '-') + "(1+2+3+4)", r), 0);
+  EXPECT_EQ(r.code_length, 512);
+  EXPECT_EQ(lang.compile(std::string(55, '-') + "(1+2+3+4)", r), kCodeTooLong);
+  EXPECT_EQ(r.code, nullptr);
+  // Constants need 14 bytes: one that would start at 504 does not fit.
+  std::string calls = std::string(56, '-') + "(rand())";  // 8 * 57 = 456 bytes
+  ASSERT_EQ(lang.compile(calls, r), 0);
+  EXPECT_EQ(r.code_length, 456);
   // The bytes beyond the buffer are never touched: the fixture's buffer is exactly 512 long
   // and the sanitizer build checks it.
   std::string big = "1+" + sum_of_ones(60);

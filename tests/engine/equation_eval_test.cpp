@@ -5,6 +5,7 @@
 #include <functional>
 #include <numbers>
 
+#include "engine/call_frame.h"
 #include "engine/equation_eval.h"
 #include "tests/engine/equation_fixture.h"
 
@@ -18,7 +19,7 @@ bool is_no_value(L x) {
   uint8_t b[10];
   store_ext(b, x);
   const uint8_t want[10] = {0, 0, 0, 0, 0x20, 0, 0xF8, 0x7F, 0, 0};
-  return std::memcmp(b, want, 10) == 0;
+  return std::memcmp(b, want, 10) == 0 && eng::is_no_value(x);
 }
 
 struct derivative_row {
@@ -50,6 +51,29 @@ TEST(EquationEval, DerivativeExamples) {
     EXPECT_EQ(out1[0], row.v) << row.text;
     EXPECT_EQ(out1[1], row.d1) << row.text;
     EXPECT_EQ(out1[2], -777) << row.text;  // mode 1 writes no second derivative
+  }
+}
+
+// Functions without a derivative rule give exactly 0 however their arguments move.
+TEST(EquationEval, FunctionsWithoutDerivativesGiveZero) {
+  language lang;
+  test::g_time = 0.3L;
+  const char* texts[] = {
+      "abs(time)",     "sqr(time)",         "exp(time)",         "ln(time)",
+      "log(time)",     "sqrt(time)",        "tan(time)",         "atan(time)",
+      "asin(time)",    "acos(time)",        "floor(time*9)",     "ceil(time)",
+      "sign(time)",    "not(time)",         "min(time,1)",       "max(time,0)",
+      "mod(time,0.2)", "time%0.2",          "atan2(time,1)",     "and(time,1)",
+      "or(time,0)",    "if(time,time,0)",   "angle(vector(time,1))", "mag(vector(time,1))",
+      "|vector(time,1)|", "sqr(vector(time,time))", "(time*vector(1,2)).x",
+      "(vector(1,2)*time).y", "time>0",    "time<1",            "time>=0",
+      "time<=1",       "time=0.3",          "time<>1",           "rand()",
+  };
+  for (const char* text : texts) {
+    L out[3] = {-1, -1, -1};
+    lang.eval(std::string("0*time+") + text, 2, out);
+    EXPECT_EQ(out[1], 0) << text;
+    EXPECT_EQ(out[2], 0) << text;
   }
 }
 
@@ -159,19 +183,16 @@ TEST(EquationEval, DeepestCodeThatFitsRuns) {
   for (;;) {
     std::string next = "vector(1,2)+(" + s + ")";
     compile_result r;
-    if (lang.compile(next, r) != 0) break;
+    if (lang.compile("(" + next + ").x", r) != 0) break;
     s = next;
     ++n;
   }
-  ASSERT_GT(n, 5);
+  ASSERT_GT(n, 8);
   L out[3];
   lang.eval("(" + s + ").x", 2, out);
-  // x of the sum leaves no room for the last vector; one fewer fits.
-  std::string fewer = s.substr(std::string("vector(1,2)+(").size());
-  fewer.pop_back();
-  lang.eval("(" + fewer + ").x", 2, out);
-  EXPECT_EQ(out[0], n - 1);
+  EXPECT_EQ(out[0], n);
   EXPECT_EQ(out[1], 0);
+  EXPECT_EQ(out[2], 0);
 }
 
 // A run started inside a routine works above the outer run's items and leaves them alone;

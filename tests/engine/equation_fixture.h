@@ -1,5 +1,5 @@
-// A symbol table of the language's built-ins with a stand-in time word, for the tests of the
-// compiler and the evaluator that need no world.
+// A symbol table of the language's built-ins with a stand-in time word (and no other object
+// type), for the tests of the compiler and the evaluator that need no world.
 #pragma once
 
 #include <memory>
@@ -7,6 +7,7 @@
 
 #include "engine/equation_compiler.h"
 #include "engine/equation_eval.h"
+#include "engine/world_words.h"
 
 namespace eng::test {
 
@@ -27,13 +28,13 @@ struct language {
   std::vector<compile_buffers::memo_entry> memo{
       std::vector<compile_buffers::memo_entry>(kMemoSide * kMemoSide)};
   std::vector<uint8_t> stack_memory{std::vector<uint8_t>(3 * kStackSize)};
-  context_name names[2] = {{kTimeOrOutput, -1, 1, "time", {{unit_of(0, 0, 1)}}},
-                           {kTimeOrOutput, -1, 0, "t", {{unit_of(0, 0, 1)}}}};
+  context_name names[kContextNames];
   type_record time_type{{time_word, unit_rule::keep, kTimeOrOutput, "output", kTimeOrOutput,
                          nullptr},
                         nullptr};
 
   language() {
+    fill_context_names(names);
     register_builtins(table);
     register_symbol(table, &time_type, kTypeSymbol);
     buffers.code = code.data();
@@ -44,7 +45,7 @@ struct language {
   int32_t compile(std::string text, compile_result& r) {
     text_buffer = text;
     text_buffer.resize(text.size() + 1);
-    return equation_compile(names, 2, table, buffers, text_buffer.data(), r);
+    return equation_compile(names, kContextNames, table, buffers, text_buffer.data(), r);
   }
 
   // Compiles and runs; a literal answers its value with derivatives 0.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -129,6 +130,66 @@ TEST(RankEliminate, SingularSolveSetsFreeUnknownsToZero) {
   EXPECT_EQ(x, (std::vector<Extended>{1, 0}));
 }
 
+// Products of random factors have a known rank: the elimination finds it, solves the
+// consistent systems and finds the others inconsistent.
+TEST(RankEliminate, RandomLowRankSystems) {
+  std::mt19937 gen(3);
+  auto entry = [&gen] { return static_cast<Extended>(static_cast<int>(gen() % 9) - 4); };
+  for (int t = 0; t < 200; ++t) {
+    const int32_t n = 2 + static_cast<int32_t>(gen() % 5);
+    const int32_t rank = 1 + static_cast<int32_t>(gen() % (n - 1));
+    const int diagonal = t % 2;
+    std::vector<Extended> f(static_cast<size_t>(n) * rank), g(static_cast<size_t>(rank) * n);
+    for (Extended& v : f) v = entry();
+    for (Extended& v : g) v = entry();
+    if (diagonal) {  // symmetric: F F^T
+      for (int32_t k = 0; k < rank; ++k) {
+        for (int32_t j = 0; j < n; ++j) g[k * n + j] = f[j * rank + k];
+      }
+    }
+    std::vector<Extended> a(static_cast<size_t>(n) * n, 0);
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = 0; j < n; ++j) {
+        for (int32_t k = 0; k < rank; ++k) a[i * n + j] += f[i * rank + k] * g[k * n + j];
+      }
+    }
+    // The factors may be of lower rank themselves, so the rank found is at most theirs.
+    std::vector<Extended> x0(n), consistent(n, 0);
+    for (Extended& v : x0) v = entry();
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = 0; j < n; ++j) consistent[i] += a[i * n + j] * x0[j];
+    }
+    matrix m(n, n, a);
+    std::vector<Extended> b = consistent;
+    std::vector<int32_t> piv(n);
+    int32_t check = n, found = 0;
+    ASSERT_EQ(eng::rank_eliminate(m.rows_table(), b.data(), piv.data(), n, n, &check, &found,
+                                  diagonal),
+              0)
+        << t;
+    EXPECT_LE(found, rank) << t;
+    std::vector<Extended> x(n);
+    eng::rank_solve(m.rows_table(), x.data(), b.data(), piv.data(), n, n, found);
+    EXPECT_LT(residual(a, n, n, x, consistent), 1e-15L) << t;
+    if (found == n) continue;
+    // Some unit change of the right-hand side leaves the column space.
+    bool moved = false;
+    for (int32_t probe = 0; probe < n && !moved; ++probe) {
+      std::vector<Extended> trial = consistent;
+      trial[probe] += 100;
+      matrix mt(n, n, a);
+      std::vector<int32_t> pt(n);
+      int32_t ct = n, gt = 0;
+      if (eng::rank_eliminate(mt.rows_table(), trial.data(), pt.data(), n, n, &ct, &gt,
+                              diagonal) == 1) {
+        moved = true;
+        EXPECT_EQ(ct, n - gt) << t;
+      }
+    }
+    EXPECT_TRUE(moved) << t;
+  }
+}
+
 // A tableau for maximise c.x under at-most, at-least and equality rows (in that order).
 struct lp {
   int32_t n, m1, m2, m3;
@@ -196,6 +257,77 @@ TEST(Simplex, Cases) {
       EXPECT_NEAR(static_cast<double>(a.x[k]), static_cast<double>(r.x[k]), 1e-15) << r.what;
     }
   }
+}
+
+// Two variables: the optimum is at a vertex made by two of the constraint lines and the
+// axes; a box far out stands for an unbounded objective.
+lp_answer brute_force(const lp& p) {
+  struct line {
+    Extended a, b, c;  // a x + b y (<=, >=, =) c
+    int kind;          // 0 at most, 1 at least, 2 equal
+  };
+  std::vector<line> lines;
+  const int32_t m = p.m1 + p.m2 + p.m3;
+  for (int32_t i = 0; i < m; ++i) {
+    lines.push_back({p.rows[i][1], p.rows[i][2], p.rows[i][0],
+                     i < p.m1 ? 0 : (i < p.m1 + p.m2 ? 1 : 2)});
+  }
+  const size_t own = lines.size();
+  lines.push_back({-1, 0, 0, 0});   // x >= 0
+  lines.push_back({0, -1, 0, 0});   // y >= 0
+  lines.push_back({1, 1, 1e6L, 0}); // the far box
+  auto feasible = [&](Extended x, Extended y) {
+    for (const line& l : lines) {
+      const Extended v = l.a * x + l.b * y - l.c;
+      const Extended tol = 1e-9L * (1 + std::fabs(l.c));
+      if ((l.kind == 0 && v > tol) || (l.kind == 1 && v < -tol) ||
+          (l.kind == 2 && std::fabs(v) > tol)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  lp_answer best{-1, -std::numeric_limits<Extended>::infinity(), {0, 0}};
+  bool on_box = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t j = i + 1; j < lines.size(); ++j) {
+      const line &u = lines[i], &v = lines[j];
+      const Extended det = u.a * v.b - u.b * v.a;
+      if (det == 0) continue;
+      const Extended x = (u.c * v.b - u.b * v.c) / det, y = (u.a * v.c - u.c * v.a) / det;
+      if (!feasible(x, y)) continue;
+      const Extended z = p.objective[0] * x + p.objective[1] * y;
+      if (z > best.optimum + 1e-9L) {
+        best = lp_answer{0, z, {x, y}};
+        on_box = i == own + 2 || j == own + 2;
+      }
+    }
+  }
+  if (best.result == 0 && on_box && best.optimum > 1e4L) best.result = 1;
+  return best;
+}
+
+TEST(Simplex, RandomTwoVariableProblemsMatchVertexSearch) {
+  std::mt19937 gen(5);
+  auto small = [&gen](int lo, int hi) {
+    return static_cast<Extended>(lo + static_cast<int>(gen() % (hi - lo + 1)));
+  };
+  int solved = 0;
+  for (int t = 0; t < 400; ++t) {
+    lp p{2, static_cast<int32_t>(gen() % 3), static_cast<int32_t>(gen() % 3),
+         static_cast<int32_t>(gen() % 2), {small(-3, 3), small(-3, 3)}, {}};
+    if (p.m1 + p.m2 + p.m3 == 0) p.m1 = 1;
+    for (int32_t i = 0; i < p.m1 + p.m2 + p.m3; ++i) {
+      p.rows.push_back({small(0, 5), small(-3, 3), small(-3, 3)});
+    }
+    const lp_answer want = brute_force(p);
+    const lp_answer got = solve(p);
+    ASSERT_EQ(got.result, want.result) << t;
+    if (want.result != 0) continue;
+    ++solved;
+    EXPECT_NEAR(static_cast<double>(got.optimum), static_cast<double>(want.optimum), 1e-12) << t;
+  }
+  EXPECT_GT(solved, 100);
 }
 
 TEST(Simplex, PivotCapEndsAsInfeasible) {

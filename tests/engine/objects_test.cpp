@@ -4,6 +4,7 @@
 #include "engine/force_element.h"
 #include "engine/pair_set.h"
 #include "engine/point.h"
+#include "engine/property_value.h"
 #include "engine/value_fields.h"
 #include "engine/world_objects.h"
 #include "engine_fixture.h"
@@ -185,6 +186,58 @@ TEST_F(Factory, AFailedMergeDestroysTheObjectsNotMerged) {
   EXPECT_EQ(c.objects_locked, 0);
   c.empty_container(manager());
   c.release_embedded(manager());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace eng;
+
+TEST(PropertyValue, TextsConstantsAndClearing) {
+  property_value v;
+  EXPECT_EQ(v.is_formula, 0);
+  EXPECT_EQ(v.value, 0);
+  set_text(v, "1234567890123456789");  // 19 characters: inline
+  EXPECT_EQ(v.long_text, nullptr);
+  EXPECT_STREQ(v.text(), "1234567890123456789");
+  set_text(v, "12345678901234567890");  // 20: a copy of its own
+  ASSERT_NE(v.long_text, nullptr);
+  set_text(v, v.text());  // its own text survives being set again
+  EXPECT_STREQ(v.text(), "12345678901234567890");
+  EXPECT_EQ(v.is_formula, 1);
+  v.compiled = 1;
+  set_constant(v, 2.5L);
+  EXPECT_EQ(v.is_formula, 0);
+  EXPECT_EQ(v.compiled, 0);
+  EXPECT_EQ(v.long_text, nullptr);
+  EXPECT_EQ(evaluate(v), 2.5L);
+  force_value(v, 4);
+  EXPECT_EQ(v.forced, 1);
+  EXPECT_EQ(evaluate(v), 4);
+  property_value target;
+  copy_constant(target, v);
+  EXPECT_EQ(target.value, 4);
+  set_text(v, "t");
+  copy_constant(target, v);  // from a formula: the constant 0
+  EXPECT_EQ(target.is_formula, 0);
+  EXPECT_EQ(target.value, 0);
+  clear_value(v);
+  EXPECT_EQ(v.is_formula, 0);
+  EXPECT_STREQ(v.text(), "");
+}
+
+TEST(PropertyValue, AFormulaWithoutCodeIsNoNumber) {
+  property_value v;
+  set_text(v, "x+1");
+  try {
+    evaluate(v);
+    ADD_FAILURE();
+  } catch (const engine_failure& f) {
+    EXPECT_EQ(f.code, kWorldFormula);
+  }
+  v.busy = 1;  // while busy a formula answers its last value
+  EXPECT_EQ(evaluate(v), 0);
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ TEST(PairPlan, EveryModeMakesThePairsItCounts) {
       {"explicit pair twice", 5, -1, {3, 1, 1, 3}, {1, 2, 3}, "(1,2)(2,3)"},
       {"explicit pair with the ground", 5, -1, {0, 1}, {1, 2, 3}, "(1,2)(1,3)(2,3)"},
       {"unknown mode", 6, 1, {1, 2}, {1, 2}, ""},
+      {"no body with itself", 1, -1, {3, 3, 5}, {3, 5}, "(3,5)(3,5)"},
+      {"reference not paired with itself", 3, 1, {2}, {1, 2, 3}, "(1,3)"},
   };
   for (const plan_case& c : cases)
     EXPECT_EQ(pairs_text(eng::plan_pairs(c.mode, c.reference, c.listed, c.world)), c.pairs) << c.what;

@@ -184,6 +184,10 @@ TEST_F(Reader, ValueFieldsHoldConstantsAndFormulas) {
   EXPECT_EQ(vf.value_at(6).long_text, nullptr);  // 19 characters stay inline
   EXPECT_NE(vf.value_at(7).long_text, nullptr);  // 20 get a copy of their own
   EXPECT_EQ(vf.value_at(7).text(), repeat('z', 20));
+  vf.collect_formulas(objects());  // only the formulas are collected
+  ASSERT_EQ(objects().formula_list.count(), 4);
+  EXPECT_EQ(objects().formula_list.at(0), &vf.value_at(1));
+  EXPECT_EQ(objects().formula_list.at(3), &vf.value_at(7));
   EXPECT_EQ(vf.recorded_value(0), 3);
   EXPECT_EQ(vf.recorded_value(8), 0);
   EXPECT_EQ(vf.recorded_value(-1), 0);

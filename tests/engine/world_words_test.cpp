@@ -9,23 +9,16 @@
 #include "engine/equation_context.h"
 #include "engine/property_value.h"
 #include "engine/world_objects.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/engine/world_fixture.h"
 
 namespace eng {
 namespace {
 
-// A started engine with a world container current, as inside run_world.
-class WorldWords : public StartedEngine {
+class WorldWords : public CurrentWorld {
  protected:
-  void SetUp() override {
-    StartedEngine::SetUp();
-    set_current_objects(&world);
-  }
   void TearDown() override {
-    set_current_objects(nullptr);
-    set_current_inputs(nullptr);
     for (value_fields* r : recorders) destroy_object(manager(), r);
-    StartedEngine::TearDown();
+    CurrentWorld::TearDown();
   }
 
   // Value, first and second derivative of a formula in the running world.
@@ -51,7 +44,6 @@ class WorldWords : public StartedEngine {
     return r;
   }
 
-  world_objects world;
   std::vector<value_fields*> recorders;
 };
 

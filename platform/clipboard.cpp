@@ -1,0 +1,240 @@
+#include "platform/clipboard.h"
+
+#include "platform/cp1252.h"
+#include "platform/gdi.h"
+#include "platform/handles.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace plat {
+using namespace detail;
+
+namespace {
+
+struct GlobalObj : Object {
+  GlobalObj() : Object(Kind::Global) {}
+  std::vector<uint8_t> bytes;
+  int locks = 0;
+};
+
+GlobalObj* glob(HANDLE h) { return lookup<GlobalObj>(h, Kind::Global); }
+
+DWORD rounded(DWORD size) { return size == 0 ? 16 : ((size + 15) / 16) * 16; }
+
+struct Clip {
+  bool open = false;
+  HWND opener = 0, owner = 0;
+  std::map<UINT, HANDLE> data;
+  std::map<std::string, UINT> registered;  // lower-case name
+  std::map<UINT, std::string> names;
+  UINT next = 0xC000;
+  bool mirrorDirty = false;
+};
+Clip& clip() {
+  static Clip c;
+  return c;
+}
+
+bool systemClipboard() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+         QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
+void freeData(UINT format, HANDLE h) {
+  if (format == CF_BITMAP || format == CF_DSPBITMAP) {
+    DeleteObject(h);
+    return;
+  }
+  if ((format == CF_METAFILEPICT || format == CF_DSPMETAFILEPICT) && glob(h) &&
+      glob(h)->bytes.size() >= sizeof(METAFILEPICT)) {
+    METAFILEPICT mp;
+    std::memcpy(&mp, glob(h)->bytes.data(), sizeof mp);
+    DeleteMetaFile(mp.hMF);
+  }
+  GlobalFree(h);
+}
+
+const char* kOwnerMime = "application/x-sk-clipboard-owner";
+
+// Copies the layer's data to the system clipboard as MIME data.
+void mirror() {
+  if (!systemClipboard()) return;
+  auto* md = new QMimeData;
+  md->setData(kOwnerMime, QByteArray::number(qint64(QCoreApplication::applicationPid())));
+  for (auto& [fmt, h] : clip().data) {
+    if (fmt == CF_TEXT || fmt == CF_OEMTEXT) {
+      if (auto* g = glob(h)) md->setText(FromCp1252(std::string_view(reinterpret_cast<const char*>(g->bytes.data()),
+                                                                    strnlen(reinterpret_cast<const char*>(g->bytes.data()), g->bytes.size()))));
+    } else if (fmt == CF_BITMAP) {
+      if (const QImage* img = BitmapImage(h)) md->setImageData(*img);
+    } else if (fmt == CF_METAFILEPICT) {
+      if (auto* g = glob(h); g && g->bytes.size() >= sizeof(METAFILEPICT)) {
+        METAFILEPICT mp;
+        std::memcpy(&mp, g->bytes.data(), sizeof mp);
+        auto bits = GetMetaFileBits(mp.hMF);
+        md->setData("image/x-wmf", QByteArray(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size())));
+      }
+    } else if (clip().names.count(fmt)) {
+      if (auto* g = glob(h))
+        md->setData(QString("application/x-sk-") + QString::fromStdString(clip().names[fmt]),
+                    QByteArray(reinterpret_cast<const char*>(g->bytes.data()), qsizetype(g->bytes.size())));
+    }
+  }
+  QGuiApplication::clipboard()->setMimeData(md);
+}
+
+HANDLE blockOf(const QByteArray& bytes, bool terminate) {
+  HANDLE h = GlobalAlloc(GHND, DWORD(bytes.size() + (terminate ? 1 : 0)));
+  if (auto* g = glob(h)) std::memcpy(g->bytes.data(), bytes.constData(), size_t(bytes.size()));
+  return h;
+}
+
+// Takes in what another program put on the system clipboard.
+void importForeign() {
+  if (!systemClipboard()) return;
+  const QMimeData* md = QGuiApplication::clipboard()->mimeData();
+  if (!md || md->hasFormat(kOwnerMime)) return;
+  for (auto& [fmt, h] : clip().data) freeData(fmt, h);
+  clip().data.clear();
+  clip().owner = 0;
+  if (md->hasText()) clip().data[CF_TEXT] = blockOf(QByteArray::fromStdString(ToCp1252(md->text())), true);
+  if (md->hasImage()) {
+    QImage img = qvariant_cast<QImage>(md->imageData());
+    if (HBITMAP b = CreateBitmapFromImage(img, false)) clip().data[CF_BITMAP] = b;
+  }
+  if (md->hasFormat("image/x-wmf")) {
+    QByteArray raw = md->data("image/x-wmf");
+    if (HMETAFILE mf = SetMetaFileBits(std::vector<uint8_t>(raw.begin(), raw.end()))) {
+      METAFILEPICT mp{MM_ANISOTROPIC, 0, 0, uint16_t(mf)};
+      HANDLE g = GlobalAlloc(GHND, sizeof mp);
+      std::memcpy(glob(g)->bytes.data(), &mp, sizeof mp);
+      clip().data[CF_METAFILEPICT] = g;
+    }
+  }
+  for (auto& [fmt, name] : clip().names) {
+    QString mime = QString("application/x-sk-") + QString::fromStdString(name);
+    if (md->hasFormat(mime)) clip().data[fmt] = blockOf(md->data(mime), false);
+  }
+}
+
+}  // namespace
+
+HANDLE GlobalAlloc(UINT, DWORD size) {
+  if (size > 0x7FFFFFF0u) return 0;
+  auto g = std::make_unique<GlobalObj>();
+  g->bytes.assign(rounded(size), 0);
+  return addObject(std::move(g));
+}
+
+HANDLE GlobalReAlloc(HANDLE h, DWORD size, UINT) {
+  auto* g = glob(h);
+  if (!g || size > 0x7FFFFFF0u) return 0;
+  g->bytes.resize(rounded(size), 0);
+  return h;
+}
+
+HANDLE GlobalFree(HANDLE h) {
+  if (!glob(h)) return h;
+  removeObject(h);
+  return 0;
+}
+
+void* GlobalLock(HANDLE h) {
+  auto* g = glob(h);
+  if (!g) return nullptr;
+  ++g->locks;
+  return g->bytes.data();
+}
+
+BOOL GlobalUnlock(HANDLE h) {
+  auto* g = glob(h);
+  if (!g || g->locks == 0) return FALSE;
+  return --g->locks > 0;
+}
+
+DWORD GlobalSize(HANDLE h) {
+  auto* g = glob(h);
+  return g ? DWORD(g->bytes.size()) : 0;
+}
+
+BOOL OpenClipboard(HWND owner) {
+  Clip& c = clip();
+  if (c.open) return FALSE;
+  c.open = true;
+  c.opener = owner;
+  importForeign();
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  Clip& c = clip();
+  if (!c.open) return FALSE;
+  c.open = false;
+  if (c.mirrorDirty) mirror();
+  c.mirrorDirty = false;
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  Clip& c = clip();
+  if (!c.open) return FALSE;
+  for (auto& [fmt, h] : c.data) freeData(fmt, h);
+  c.data.clear();
+  c.owner = c.opener;
+  c.mirrorDirty = true;
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+  Clip& c = clip();
+  if (!c.open || format == 0 || !data) return 0;
+  bool bitmap = format == CF_BITMAP || format == CF_DSPBITMAP;
+  if (bitmap ? !BitmapImage(data) : !glob(data)) return 0;
+  if ((format == CF_METAFILEPICT || format == CF_DSPMETAFILEPICT) && GlobalSize(data) < sizeof(METAFILEPICT)) return 0;
+  if (format >= 0xC000 && !c.names.count(format)) return 0;
+  auto it = c.data.find(format);
+  if (it != c.data.end() && it->second != data) freeData(format, it->second);
+  c.data[format] = data;
+  c.mirrorDirty = true;
+  return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  Clip& c = clip();
+  if (!c.open) return 0;
+  auto it = c.data.find(format);
+  return it == c.data.end() ? 0 : it->second;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  if (!clip().open) importForeign();
+  return clip().data.count(format) ? TRUE : FALSE;
+}
+
+UINT RegisterClipboardFormat(const char* name) {
+  if (!name || !*name) return 0;
+  Clip& c = clip();
+  std::string key = name;
+  for (char& ch : key) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  auto it = c.registered.find(key);
+  if (it != c.registered.end()) return it->second;
+  if (c.next == 0xFFFF) return 0;
+  UINT f = c.next++;
+  c.registered[key] = f;
+  c.names[f] = name;
+  return f;
+}
+
+int CountClipboardFormats() { return int(clip().data.size()); }
+HWND GetClipboardOwner() { return clip().owner; }
+
+}  // namespace plat

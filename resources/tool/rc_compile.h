@@ -1,0 +1,41 @@
+// The resource compiler: text sources in, the bytes of one resource file out.
+//
+// Source syntax, one statement a line; '#' starts a comment; texts are in double quotes
+// (UTF-8 in the source, stored as Windows-1252; escapes \" \\ \n \t \xHH):
+//
+//   stringlist LIST          one resource per string list
+//     INDEX "text"
+//   end
+//   strings                  string table entries, by number
+//     ID "text"
+//   end
+//   errs NUMBER              an error table
+//     list N                 the records that follow select entry n of list N
+//     LOW HIGH N             codes LOW..HIGH map to entry N of the selected list
+//   end
+//   hier NUMBER              a class hierarchy: (class id, parent id) pairs
+//     CLASS PARENT
+//   end
+//   resource "TYPE" NUMBER   a typed resource made of items:
+//     i16 V... | i32 V... | u8 V... | text "t" | cstr "t" | pstr "t"
+//   end
+//   bitmap NUMBER|"NAME"     an image (also icon, cursor): the quoted lines of an XPM image
+//     "w h colours 1 [hotspot x y]"  "c c #RRGGBB" ...  "pixel row" ...
+//   end
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rc {
+
+struct Source {
+  std::string name;  // for messages
+  std::string text;
+};
+
+// Compiles the sources into one resource file. On error answers false with "name:line: what".
+bool Compile(const std::vector<Source>& sources, std::vector<uint8_t>* out, std::string* error);
+
+}  // namespace rc
