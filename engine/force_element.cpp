@@ -53,11 +53,6 @@ pair_binding::~pair_binding() {
   w.current_other = other;
 }
 
-force_element::~force_element() {
-  // Terms and extra links are factory objects released with release_resources; the
-  // embedded objects go with the element.
-}
-
 void force_element::lock() {
   world_object::lock();
   for (int32_t i = 0; i < term_count; ++i) terms[i]->lock();
@@ -117,7 +112,7 @@ void force_element::destroy_links() {
 
 void force_element::read(stream_reader& reader) {
   reader.check_body_header();
-  reference_body_id = int16_t(reader.read_int());
+  reference_body_id = reader.read_int();
   reader.skip_text_token();
   reader.read_value_field(reference_angle);
   reader.read_value_field(strength);

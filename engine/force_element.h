@@ -32,7 +32,6 @@ class force_element : public world_object {
  public:
   static constexpr int32_t kMaxItems = 15;
 
-  ~force_element() override;
   void lock() override;
   void unlock() override;
   int32_t kind_code() const override {
@@ -56,7 +55,7 @@ class force_element : public world_object {
   pose direct_forces{};
   pose constraint_forces{};
   property_value strength;
-  int16_t reference_body_id = -1;  // -1 none, 0 the ground
+  int32_t reference_body_id = -1;  // -1 none, 0 the ground; an id beyond 16 bits names no body
   body* reference_body = nullptr;
   property_value reference_angle;
   vect2 contact_vector{};
