@@ -124,9 +124,10 @@ void w_contact_force(stack_set& s, int32_t mode) {
 }
 
 void w_overlap(stack_set& s, int32_t mode) {
-  pop_body(s);
-  pop_body(s);
-  push_v3(s, mode, 2, pose{});
+  const int32_t b = take_whole(pop_x(s.v));
+  const int32_t a = take_whole(pop_x(s.v));
+  world_objects* w = objects();
+  push_v3(s, mode, 2, w ? body_overlap(*w, a, b) : pose{});
 }
 
 void w_length(stack_set& s, int32_t mode) {
@@ -144,9 +145,9 @@ void w_length(stack_set& s, int32_t mode) {
 template <int Components>
 void w_section(stack_set& s, int32_t mode) {
   Extended direction[3];
-  pop_n(s.v, Components, direction);  // handed to the radius, which does not use it
+  pop_n(s.v, Components, direction);
   auto* b = static_cast<body*>(pop_ref(s.v));
-  push_scalar(s, mode, Components, b ? b->radius() : 0);
+  push_scalar(s, mode, Components, b ? body_section(*b, vect2{direction[0], direction[1]}) : 0);
 }
 
 // One half of m v² + I ω².

@@ -14,7 +14,6 @@
 #include "engine/history.h"
 #include "engine/integration_group.h"
 #include "engine/integrator.h"
-#include "engine/time_step.h"
 #include "engine/world_objects.h"
 #include "engine/world_prepare.h"
 #include "engine/world_state.h"
@@ -233,7 +232,7 @@ void release_run(world_state& w) {
 
 void choose_run_steps(world_state& w) {
   if (w.steps_set) return;
-  choose_time_step(w.objects->settings, 0, 0, 0);
+  choose_settings(*w.objects);
   w.steps_set = 1;
 }
 
