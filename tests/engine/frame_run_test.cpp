@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 
 using namespace sktest;
@@ -197,5 +198,122 @@ INSTANTIATE_TEST_SUITE_P(Methods, Oscillator,
                          ::testing::Values(method_case{0, "Euler"}, method_case{1, "PredictorCorrector"},
                                            method_case{2, "RungeKutta"}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// -- driven bodies ------------------------------------------------------------------------
+
+TEST_F(FrameRun, BodiesDrivenByFormulasReportTheDerivativeVelocity) {
+  world_stream s;
+  settings_record(s, 1, run_settings{});
+  // Positions prescribed (mode 1); velocities prescribed (mode 2).
+  disc(s, 2, "sin(time)", "time*time", 0, 0, 1, 1, 1, "2*time");
+  disc(s, 3, 0, 0, "3*time", 1, 1, 1, 2);
+  world_run w(s, 110);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(101), 0);
+  for (int k : {0, 1, 50, 100}) {
+    const long double t = k * 0.01L;
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(double(w.body(k, 0, 0)), std::sin(double(t)), 1e-15);
+    EXPECT_NEAR(double(w.body(k, 0, 1)), double(t * t), 1e-15);
+    EXPECT_NEAR(double(w.body(k, 0, 2)), double(2 * t), 1e-15);
+    EXPECT_NEAR(double(w.body(k, 0, 3)), std::cos(double(t)), 1e-15);
+    EXPECT_NEAR(double(w.body(k, 0, 4)), double(2 * t), 1e-15);
+    EXPECT_NEAR(double(w.body(k, 0, 5)), 2, 1e-15);
+    // The velocity-driven body takes its velocity and integrates its position.
+    EXPECT_NEAR(double(w.body(k, 1, 3)), double(3 * t), 1e-15);
+    EXPECT_NEAR(double(w.body(k, 1, 1)), double(t), 1e-12);
+  }
+}
+
+// -- the history block --------------------------------------------------------------------
+
+TEST_F(FrameRun, AFullBlockAnswers1201AndTheSameFrameSucceedsOnceItGrows) {
+  const world_stream s = free_fall(2, 0.01L);
+  world_run full(s, 8), grown(s, 8);
+  const size_t frame_bytes = 11 * 10;
+  full.history.resize(kHeader + 2 * frame_bytes + frame_bytes / 2);
+  ASSERT_EQ(full.run_frames(2), 0);
+  EXPECT_EQ(full.run(), 1201);
+  EXPECT_EQ(full.frames(), 2);
+  full.history.resize(kHeader + 4 * frame_bytes);
+  EXPECT_EQ(full.run(), 0);
+  ASSERT_EQ(grown.run_frames(3), 0);
+  EXPECT_EQ(full.frames(), 3);
+  EXPECT_EQ(0, std::memcmp(full.history.data(), grown.history.data(), kHeader + 3 * frame_bytes));
+}
+
+TEST_F(FrameRun, UnlockAndLoadContinueFromTheLastStoredFrame) {
+  const world_stream s = oscillator(2, 0.01L, 40, 0.5L);
+  world_run straight(s), unlocked(s), loaded(s);
+  ASSERT_EQ(straight.run_frames(12), 0);
+  ASSERT_EQ(unlocked.run_frames(5), 0);
+  EXPECT_EQ(unlock_world(unlocked.handle), 0);
+  ASSERT_EQ(unlocked.run_frames(7), 0);
+  // Another world of the same stream picks the run up from a copy of the block.
+  loaded.history = straight.history;
+  put32(loaded.history.data(), 38, 6);
+  EXPECT_EQ(load_hist(loaded.handle, loaded.history.data()), 0);
+  ASSERT_EQ(loaded.run_frames(6), 0);
+  const size_t bytes = kHeader + 12 * 11 * 10;
+  EXPECT_EQ(0, std::memcmp(straight.history.data(), unlocked.history.data(), bytes));
+  EXPECT_EQ(0, std::memcmp(straight.history.data(), loaded.history.data(), bytes));
+}
+
+TEST_F(FrameRun, RingModeKeepsFrameZeroAndWrapsTheRest) {
+  const world_stream s = free_fall(1, 0.01L);
+  world_run straight(s), ring(s, 4);
+  ring.history.resize(kHeader + 4 * 11 * 10);
+  put32(ring.history.data(), 34, 3);  // three slots after frame 0
+  ASSERT_EQ(straight.run_frames(10), 0);
+  ASSERT_EQ(ring.run_frames(8), 0);
+  EXPECT_EQ(ring.frames(), 8);
+  // Frame f > 0 lives in slot (f - 1) mod 3 + 1.
+  const std::pair<int, int> slots[] = {{0, 0}, {1, 7}, {2, 5}, {3, 6}};
+  for (auto [slot, frame] : slots)
+    for (int v = 0; v < 11; ++v)
+      EXPECT_EQ(ring.slot_value(slot, v), straight.value(frame, v)) << slot << " " << v;
+  // A restart restores the newest frame, wherever its slot is.
+  EXPECT_EQ(unlock_world(ring.handle), 0);
+  ASSERT_EQ(ring.run_frames(2), 0);
+  for (int v = 0; v < 11; ++v) {
+    EXPECT_EQ(ring.slot_value(2, v), straight.value(8, v));
+    EXPECT_EQ(ring.slot_value(3, v), straight.value(9, v));
+  }
+}
+
+TEST_F(FrameRun, AnAbortAnswers2101AndTheNextFrameStartsFromTheLastStoredOne) {
+  const world_stream s = oscillator(1, 0.01L, 40, 0);
+  world_run straight(s), aborted(s);
+  ASSERT_EQ(straight.run_frames(4), 0);
+  ASSERT_EQ(aborted.run_frames(2), 0);
+  EXPECT_EQ(aborted.run([](int32_t* answer, long double*, long double*, long double*) { *answer = 1; }), 2101);
+  EXPECT_EQ(aborted.frames(), 2);
+  ASSERT_EQ(aborted.run_frames(2), 0);
+  EXPECT_EQ(0, std::memcmp(straight.history.data(), aborted.history.data(), kHeader + 4 * 11 * 10));
+}
+
+// -- statuses -----------------------------------------------------------------------------
+
+TEST_F(FrameRun, AStatusIsPassedOnceAndAHigherOneAgain) {
+  world_stream s;
+  run_settings r;
+  r.velocity_check = 1;
+  settings_record(s, 1, r);
+  // Velocity limit: accuracy * 50 / max step, about 4.95. The body speeds up past it, and
+  // from time 0.1 on its force is beyond 1e200.
+  disc(s, 2, 0, 0, 4.8L, 0, 1);
+  s.point(3, 2, 0, 0).end();
+  s.element(4, 0, 0, {0, 3}, {{0, 0, 0, "if(time>0.105,1e300,10)"}}).end();
+  world_run w(s, 20);
+  ASSERT_EQ(w.read_result, 0);
+  std::vector<int32_t> got;
+  for (int k = 0; k < 15; ++k) got.push_back(w.run());
+  // The limit is checked at the start of each step but the first: v = 4.8 + 0.1 k passes
+  // 4.95 in frame 2. The force is noted in frame 11 (2104 is above 2103, so it passes too).
+  std::vector<int32_t> expected(15, 0);
+  expected[2] = 2103;
+  expected[11] = 2104;
+  EXPECT_EQ(got, expected);
+}
 
 }  // namespace
