@@ -292,6 +292,78 @@ TEST_F(FrameRun, AnAbortAnswers2101AndTheNextFrameStartsFromTheLastStoredOne) {
   EXPECT_EQ(0, std::memcmp(straight.history.data(), aborted.history.data(), kHeader + 4 * 11 * 10));
 }
 
+// -- pair-set fields and read-outs ------------------------------------------------------
+
+TEST_F(FrameRun, APairSetFieldActsOnEachListedBodyAndIsReadOutForIt) {
+  world_stream s;
+  run_settings r;
+  r.method = 2;
+  settings_record(s, 1, r);
+  disc(s, 2, 0, 5, 1, 0, 1);
+  disc(s, 3, 3, 9, 0, 0, 3);
+  s.pair_set(5, 0, 0, {2, 3}).end();
+  // The program's gravity: self is the listed body, other the ground.
+  s.element(4, 0, 0, {}, {{0, 0, 1, "-9.81*self.mass"}}, 5).end();
+  s.object(9, 1600).i16(7);
+  s.field("constraintforce(4,3).y").field("constraintforce(4,0,2).y");
+  s.field("constraintforce(4,2,0).y").field("constraintforcepair(4,3,1).y");
+  s.field("constraintpairs(4,0)").field("kinetic(2)").field("length(2,3)").end();
+  world_run w(s);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(21), 0);
+  ASSERT_EQ(w.frame_size(), 16 + 7);
+  for (int k : {0, 10, 20}) {
+    SCOPED_TRACE(k);
+    const long double t = k * 0.01L;
+    EXPECT_NEAR(double(w.body(k, 0, 1)), double(5 - kG * t * t / 2), 1e-12);
+    EXPECT_NEAR(double(w.body(k, 1, 1)), double(9 - kG * t * t / 2), 1e-12);
+    EXPECT_NEAR(double(w.value(k, 16)), double(-3 * kG), 1e-15);
+    EXPECT_NEAR(double(w.value(k, 17)), double(-kG), 1e-15);
+    EXPECT_NEAR(double(w.value(k, 18)), double(kG), 1e-15);  // on the ground, reversed
+    EXPECT_NEAR(double(w.value(k, 19)), double(-3 * kG), 1e-15);
+    EXPECT_EQ(w.value(k, 20), 2);
+    const long double vy = -kG * t;
+    EXPECT_NEAR(double(w.value(k, 21)), double((1 + vy * vy) / 2), 1e-12);
+    EXPECT_NEAR(double(w.value(k, 22)), double(std::sqrt((3 - t) * (3 - t) + 16)), 1e-12);
+  }
+}
+
+// -- error control ------------------------------------------------------------------------
+
+TEST_F(FrameRun, ErrorControlMeetsItsAccuracyOnAStiffSpring) {
+  // omega = 100: a frame of 0.01 s is a sixth of a period, far too long for one step.
+  const long double k = 1e4L, omega = 100, tol = 1e-7L;
+  world_stream s = oscillator(2, 0.01L, k, 0, tol, 1);
+  s.object(9, 1600).i16(5).field("tries()").field("mindt()").field("maxdt()");
+  s.field("integratorerror()").field("frame()").end();
+  const int frames = 101;
+  world_run w(s, frames + 2);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(frames), 0);
+  long double tries = 0, smallest = 1, largest = 0;
+  for (int n = 0; n < frames; ++n) {
+    SCOPED_TRACE(n);
+    const long double frame_tries = w.value(n, 11), mindt = w.value(n, 12), maxdt = w.value(n, 13);
+    EXPECT_GE(frame_tries, 1);
+    EXPECT_LE(mindt, maxdt);
+    EXPECT_LE(maxdt, 0.01L * 1.01L);
+    EXPECT_LE(w.value(n, 14), tol);  // every accepted step's estimate
+    EXPECT_EQ(w.value(n, 15), n);    // frames stored before this one
+    tries += frame_tries;
+    smallest = std::fmin(smallest, mindt);
+    largest = std::fmax(largest, maxdt);
+    // The result of two half steps is about 16 times better than the full step, and the
+    // estimate (their difference) is at most the accuracy: each accepted step adds about
+    // accuracy / 15 to the error. The bound keeps a factor of 2 over that.
+    const long double t = n * 0.01L;
+    EXPECT_NEAR(double(w.body(n, 0, 0)), std::cos(double(omega * t)), double(tries * tol / 8));
+  }
+  // The steps are cut well below the frame step, and several steps make a frame.
+  EXPECT_LT(largest, 0.005L);
+  EXPECT_GT(smallest, 0);
+  EXPECT_GT(tries, 2 * frames);
+}
+
 // -- statuses -----------------------------------------------------------------------------
 
 TEST_F(FrameRun, AStatusIsPassedOnceAndAHigherOneAgain) {
