@@ -129,6 +129,7 @@ TEST_P(Oscillator, SpringMassFollowsItsRecurrenceAndItsEnergyBound) {
   // The energy is in the world word kinetic() plus the spring's k x² / 2, recorded per frame.
   world_stream s = oscillator(method, h, k, 0);
   s.object(9, 1600).i16(1).field("kinetic()").end();
+  s.object(10, 1600).i16(3).field("tries()").field("mindt()").field("maxdt()").end();
   world_run w(s, size_t(frames) + 2);
   ASSERT_EQ(w.read_result, 0);
   ASSERT_EQ(w.run_frames(frames), 0);
@@ -139,6 +140,10 @@ TEST_P(Oscillator, SpringMassFollowsItsRecurrenceAndItsEnergyBound) {
     ASSERT_NEAR(double(w.body(n, 0, 3)), double(v), 1e-12) << n;
     const long double kinetic = w.value(n, 11);
     ASSERT_NEAR(double(kinetic), double(v * v / 2), 1e-12) << n;
+    // Fixed steps: one step of the whole frame each frame.
+    ASSERT_EQ(w.value(n, 12), 1) << n;
+    ASSERT_NEAR(double(w.value(n, 13)), double(h), 1e-15) << n;
+    ASSERT_NEAR(double(w.value(n, 14)), double(h), 1e-15) << n;
     const long double e = kinetic + k * x * x / 2;
     worst = std::fmax(worst, std::fabs(e - e0) / e0);
     reference_step(method, h, k, 0, x, v);
