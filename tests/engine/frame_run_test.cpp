@@ -369,6 +369,41 @@ TEST_F(FrameRun, ErrorControlMeetsItsAccuracyOnAStiffSpring) {
   EXPECT_GT(tries, 2 * frames);
 }
 
+// -- force application through point links --------------------------------------------
+
+TEST_F(FrameRun, ALinkWhosePointsCoincidePushesAlongItsLastDirection) {
+  world_stream s;
+  settings_record(s, 1, run_settings{});
+  disc(s, 2, 0, 0, 0, 0, 2);
+  s.point(3, 2, 0, 0).end();
+  // Along the line of the points (no reference body), which start at the same place.
+  s.element(4, -1, 0, {0, 3}, {{0, 0, 0, 4}}).end();
+  world_run w(s);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(11), 0);
+  for (int k = 0; k <= 10; ++k) {
+    // Euler with a = 2 along (1, 0): x_k = h^2 a k (k + 1) / 2.
+    EXPECT_NEAR(double(w.body(k, 0, 0)), double(0.0001L * 2 * k * (k + 1) / 2), 1e-15) << k;
+    EXPECT_EQ(w.body(k, 0, 1), 0) << k;
+  }
+}
+
+TEST_F(FrameRun, AForceThatIsNotANumberIsNotedAndNotApplied) {
+  world_stream s;
+  settings_record(s, 1, run_settings{});
+  disc(s, 2, 0, 0, 1, 0, 1);
+  s.point(3, 2, 0, 0).end();
+  s.element(4, 0, 0, {0, 3}, {{0, 0, 0, "exp(20000)-exp(20000)"}, {0, 0, 1, -1}}).end();
+  world_run w(s);
+  ASSERT_EQ(w.read_result, 0);
+  EXPECT_EQ(w.run(), 2104);
+  EXPECT_EQ(w.run_frames(4), 0);  // reported once
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_NEAR(double(w.body(k, 0, 0)), 0.01 * k, 1e-15) << k;
+    EXPECT_EQ(w.body(k, 0, 4), 0) << k;  // the whole force is dropped, not only x
+  }
+}
+
 // -- statuses -----------------------------------------------------------------------------
 
 TEST_F(FrameRun, AStatusIsPassedOnceAndAHigherOneAgain) {
