@@ -333,6 +333,44 @@ TEST_F(FrameRun, APairSetFieldActsOnEachListedBodyAndIsReadOutForIt) {
   }
 }
 
+TEST_F(FrameRun, DiagnosticWordsWithoutContactsOrPairs) {
+  world_stream s;
+  settings_record(s, 1, run_settings{});
+  disc(s, 2, 1, 2, 0, 0, 1);
+  disc(s, 3, 3, 6, 0, 0, 3, 1, 1);  // driven: not in the free bodies' centre of mass
+  disc(s, 4, 5, 0, 0, 0, 3);
+  s.object(9, 1600).i16(8);
+  s.field("kinetic(-2)").field("contactpairs(2)").field("contactpair(2,1).x");
+  s.field("normalforce(2,3).y").field("overlap(2,3).x").field("section(mass[2],vector(1,0))");
+  s.field("groupcofm(7).x").field("groupcofm(7).y").end();
+  world_run w(s);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run(), 0);
+  const int first = 3 * 8;
+  const long double expected[] = {0, 0, 0, 0, 0, 0.5L, (1 + 15) / 4.0L, 2 / 4.0L};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(w.value(0, first + i), expected[i]) << i;
+}
+
+TEST_F(FrameRun, DiagnosticWordsCarryTheirUnits) {
+  struct unit_case {
+    const char* text;
+    int8_t unit[5];
+  };
+  const unit_case cases[] = {{"kinetic()", {1, 2, -2, 0, 0}},   {"constraintforce(1).x", {1, 1, -2, 0, 0}},
+                             {"length(1,2)", {0, 1, 0, 0, 0}},  {"mindt()", {0, 0, 0, 0, 0}},
+                             {"frame()", {0, 0, 0, 0, 0}},      {"normalforce(1,2).x", {1, 1, -2, 0, 0}}};
+  for (const unit_case& c : cases) {
+    std::string text = c.text;
+    int32_t type = 0, length = 0;
+    int8_t unit[8] = {};
+    long double value = 0;
+    const uint8_t* code = nullptr;
+    ASSERT_EQ(parse_equation(text.data(), &type, unit, &value, &length, &code), 0) << c.text;
+    EXPECT_EQ(type, 1) << c.text;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(unit[i], c.unit[i]) << c.text << " " << i;
+  }
+}
+
 // -- error control ------------------------------------------------------------------------
 
 TEST_F(FrameRun, ErrorControlMeetsItsAccuracyOnAStiffSpring) {
