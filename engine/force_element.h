@@ -14,6 +14,19 @@ namespace eng {
 
 class body;
 class pair_set;
+class world_objects;
+
+// Binds the formula words self and other to the two bodies of a pair of a pair set while
+// the pair is measured or its forces are evaluated; the previous binding comes back after.
+struct pair_binding {
+  world_objects& w;
+  body* self;
+  body* other;
+  pair_binding(pair_set& s, body* first, body* second);
+  ~pair_binding();
+  pair_binding(const pair_binding&) = delete;
+  pair_binding& operator=(const pair_binding&) = delete;
+};
 
 class force_element : public world_object {
  public:
