@@ -50,6 +50,17 @@ pose link_relative_acceleration(point_link& l);
 pose link_position_components(point_link& l);
 pose link_velocity_components(point_link& l);
 pose link_acceleration_components(point_link& l);
+// d for end 1 (the second point), -d for end 0.
+vect2 link_direction_for(point_link& l, int32_t end);
+// Where a contact's forces act: between the circles, on the circle's surface facing the
+// edge, else the second point.
+vect2 link_contact_point(point_link& l);
+// The lever of an end about the centre of its body's compound.
+pose link_lever(point_link& l, int32_t end);
+// A triple in link components applied to the two bodies: the second receives it, the
+// first its opposite (mode: the body's force sum it joins). Magnitudes above 1e200 or not a
+// number note 2104 and are still applied.
+void link_apply_force(point_link& l, int32_t mode, const pose& f);
 // A triple in link components turned into the world.
 pose link_to_world(point_link& l, const pose& t);
 

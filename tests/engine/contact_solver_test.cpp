@@ -2,7 +2,7 @@
 // friction, the search and the linear-programming fallback, and the warnings they raise.
 #include "engine/contact_solver.h"
 
-#include "world_fixture.h"
+#include "read_world_fixture.h"
 
 #include <gtest/gtest.h>
 
