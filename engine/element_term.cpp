@@ -21,10 +21,13 @@ void element_term::initialize(int32_t type) {
   saved_position = saved_velocity = saved_time = 0;
 }
 
+// A value beyond 16 bits fits no kind, mode or component: it becomes -1, which none has.
+static int16_t term_field(int32_t v) { return v >= INT16_MIN && v <= INT16_MAX ? int16_t(v) : int16_t(-1); }
+
 void element_term::read(stream_reader& reader) {
-  kind = int16_t(reader.read_int());
-  mode = int16_t(reader.read_int());
-  component = int16_t(reader.read_int());
+  kind = term_field(reader.read_int());
+  mode = term_field(reader.read_int());
+  component = term_field(reader.read_int());
   reader.read_value_field(value);
   for (int i = 0; i < 7; ++i) reader.skip_text_token();
 }

@@ -176,27 +176,38 @@ void compiler::emit_routine(const routine_record& entry, int32_t id, const unit3
 int compiler::expression(int b, int e, part& out, int& pos) {
   compile_buffers::memo_entry& m = buf_.memo[b * kMemoSide + e];
   bool known = m.generation == buf_.generation;
-  if (known && pos <= m.max_pos) return m.code;
+  if (known && pos <= m.max_pos) {
+    if (m.code < 0) throw compile_raise{-m.code};
+    return m.code;
+  }
   if (++work_ > kWorkBudget) throw compile_exhausted{};
   if (unbalanced(b, e)) return kNotFormula;
   if (blank(b, e)) return kBlankText;
   long overflows = overflows_;
+  // A failure that met no full buffer depends on the text alone, and so holds at every
+  // lower code position too. A raised code is kept negated.
+  auto remember = [&](int code) {
+    if (overflows != overflows_) return;
+    m.generation = buf_.generation;
+    m.max_pos = static_cast<int16_t>(known ? std::max<int>(m.max_pos, pos) : pos);
+    m.code = static_cast<int16_t>(code);
+  };
   // Every attempt works on its own copy of the position; only a success hands it back.
   int p = pos;
-  int rc = binary(b, e, out, p);
-  if (rc != 0) rc = prefix(b, e, out, p = pos);
-  if (rc != 0) rc = operand(b, e, out, p = pos);
+  int rc;
+  try {
+    rc = binary(b, e, out, p);
+    if (rc != 0) rc = prefix(b, e, out, p = pos);
+    if (rc != 0) rc = operand(b, e, out, p = pos);
+  } catch (const compile_raise& r) {
+    remember(-r.code);
+    throw;
+  }
   if (rc == 0) {
     pos = p;
     return 0;
   }
-  // A failure that met no full buffer depends on the text alone, and so holds at every
-  // lower code position too.
-  if (overflows == overflows_) {
-    m.generation = buf_.generation;
-    m.max_pos = static_cast<int16_t>(known ? std::max<int>(m.max_pos, pos) : pos);
-    m.code = static_cast<int16_t>(rc);
-  }
+  remember(rc);
   return rc;
 }
 
@@ -230,7 +241,16 @@ int compiler::binary(int b, int e, part& out, int& pos) {
             t_[i - 2] >= '0' && t_[i - 2] <= '9')
           continue;  // the sign of an exponent
         range args[2] = {{b, i}, {right, e}};
-        int rc = call(call_mode::binary, op->variants, args, out, pos);
+        int rc;
+        try {
+          rc = call(call_mode::binary, op->variants, args, out, pos);
+        } catch (const compile_raise& r) {
+          // An operand that raised "not a formula" (a product or power whose parts do not
+          // compile, as in the "2*3<" of the split of 2*3<=7 at its =) only rules out this
+          // split, so that the operators tried later still get their turn.
+          if (level <= 2 || r.code != kNotFormula) throw;
+          rc = kNotFormula;
+        }
         if (rc == 0) return 0;
         if (level <= 2 || rc == kNoVariant) throw compile_raise{kNotFormula};
       }

@@ -38,30 +38,20 @@ bool free_body(body* b) { return b && b->id >= 1 && b->root_or_self().mode == mo
 
 pose add(const pose& a, const pose& b) { return pose{a.x + b.x, a.y + b.y, a.angle + b.angle}; }
 
-// Binds self and other to a pair of a pair set while its link is measured: for the modes
-// that pair a reference with listed bodies, self is the listed body (decisions on pair sets).
-struct pair_binding {
-  world_objects& w;
-  body* self;
-  body* other;
-  pair_binding(pair_set& s, body* first, body* second) : w(*current_objects()) {
-    self = w.current_self;
-    other = w.current_other;
-    const bool reference_first = s.mode == 0 || s.mode == 3;
-    w.current_self = reference_first ? second : first;
-    w.current_other = reference_first ? first : second;
-  }
-  ~pair_binding() {
-    w.current_self = self;
-    w.current_other = other;
-  }
-};
-
 }  // namespace
 
-force_element::~force_element() {
-  // Terms and extra links are factory objects released with release_resources; the
-  // embedded objects go with the element.
+pair_binding::pair_binding(pair_set& s, body* first, body* second) : w(*current_objects()) {
+  self = w.current_self;
+  other = w.current_other;
+  // In the modes that pair a reference with listed bodies, self is the listed body.
+  const bool reference_first = s.mode == 0 || s.mode == 3;
+  w.current_self = reference_first ? second : first;
+  w.current_other = reference_first ? first : second;
+}
+
+pair_binding::~pair_binding() {
+  w.current_self = self;
+  w.current_other = other;
 }
 
 void force_element::lock() {
@@ -125,7 +115,7 @@ void force_element::destroy_links() {
 
 void force_element::read(stream_reader& reader) {
   reader.check_body_header();
-  reference_body_id = int16_t(reader.read_int());
+  reference_body_id = reader.read_int();
   reader.skip_text_token();
   reader.read_value_field(reference_angle);
   reader.read_value_field(strength);

@@ -15,6 +15,19 @@ namespace eng {
 
 class body;
 class pair_set;
+class world_objects;
+
+// Binds the formula words self and other to the two bodies of a pair of a pair set while
+// the pair is measured or its forces are evaluated; the previous binding comes back after.
+struct pair_binding {
+  world_objects& w;
+  body* self;
+  body* other;
+  pair_binding(pair_set& s, body* first, body* second);
+  ~pair_binding();
+  pair_binding(const pair_binding&) = delete;
+  pair_binding& operator=(const pair_binding&) = delete;
+};
 
 // What a contact (an element made as 1302 by collision detection) adds: the contact made
 // just before it for the same pair of pieces, its three own points, and the feature data
@@ -33,7 +46,6 @@ class force_element : public world_object {
  public:
   static constexpr int32_t kMaxItems = 15;
 
-  ~force_element() override;
   void lock() override;
   void unlock() override;
   int32_t kind_code() const override {
@@ -57,7 +69,7 @@ class force_element : public world_object {
   pose direct_forces{};
   pose constraint_forces{};
   property_value strength;
-  int16_t reference_body_id = -1;  // -1 none, 0 the ground
+  int32_t reference_body_id = -1;  // -1 none, 0 the ground; an id beyond 16 bits names no body
   body* reference_body = nullptr;
   property_value reference_angle;
   vect2 contact_vector{};

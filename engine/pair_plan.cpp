@@ -1,5 +1,7 @@
 #include "engine/pair_plan.h"
 
+#include "engine/containers.h"
+
 #include <algorithm>
 
 namespace eng {
@@ -25,7 +27,7 @@ void all_pairs_of(const std::vector<int32_t>& ids, std::vector<id_pair>& out) {
 
 }  // namespace
 
-std::vector<id_pair> plan_pairs(int16_t mode, int32_t reference, const std::vector<int32_t>& listed,
+std::vector<id_pair> plan_pairs(int32_t mode, int32_t reference, const std::vector<int32_t>& listed,
                                 const std::vector<int32_t>& world) {
   std::vector<id_pair> out;
   switch (mode) {
@@ -47,18 +49,15 @@ std::vector<id_pair> plan_pairs(int16_t mode, int32_t reference, const std::vect
       all_pairs_of(unlisted_bodies(listed, world), out);
       break;
     case 5: {  // every two world bodies except the pairs given explicitly
-      std::vector<id_pair> excluded;
-      for (size_t k = 0; k + 1 < listed.size(); k += 2)
-        excluded.push_back({std::min(listed[k], listed[k + 1]), std::max(listed[k], listed[k + 1])});
-      auto before = [](const id_pair& a, const id_pair& b) {
-        return a.first != b.first ? a.first < b.first : a.second < b.second;
-      };
-      std::sort(excluded.begin(), excluded.end(), before);
+      value_array excluded(int32_t(sizeof(int32_t)));
+      for (size_t k = 0; k + 1 < listed.size(); k += 2) {
+        excluded.append_item(listed[k]);
+        excluded.append_item(listed[k + 1]);
+      }
+      sort_pairs(excluded);
       for (size_t i = 0; i + 1 < world.size(); ++i)
-        for (size_t j = i + 1; j < world.size(); ++j) {
-          id_pair p{world[i], world[j]};
-          if (!std::binary_search(excluded.begin(), excluded.end(), p, before)) out.push_back(p);
-        }
+        for (size_t j = i + 1; j < world.size(); ++j)
+          if (!find_pair(excluded, world[i], world[j])) out.push_back({world[i], world[j]});
       break;
     }
     default:  // a mode outside 0 to 5 has no pairs

@@ -16,7 +16,7 @@ struct id_pair {
 
 // world: the ids of the world's bodies in ascending order, the ground not among them.
 // listed: the set's ids as read. reference: the reference id, negative for none.
-std::vector<id_pair> plan_pairs(int16_t mode, int32_t reference, const std::vector<int32_t>& listed,
+std::vector<id_pair> plan_pairs(int32_t mode, int32_t reference, const std::vector<int32_t>& listed,
                                 const std::vector<int32_t>& world);
 
 }  // namespace eng

@@ -61,7 +61,7 @@ void pair_set::read(stream_reader& reader) {
 }
 
 void pair_set::read_pairs(stream_reader& reader) {
-  mode = int16_t(reader.read_int());
+  mode = reader.read_int();
   reference_id = reader.read_int();
   for (int i = 0; i < 4; ++i) reader.skip_text_token();
   const int32_t n = reader.read_int();

@@ -24,7 +24,7 @@ class pair_set : public world_object {
   void initialize(int32_t type) override;
   void release_resources() override;
 
-  int16_t mode = 0;
+  int32_t mode = 0;  // 0 to 5; any other mode has no pairs
   int32_t reference_id = -1;
   body* reference = nullptr;
   std::vector<int32_t> ids;

@@ -78,7 +78,7 @@ void link_attach_points(point_link& l, point* a, point* b, force_element* owner)
   l.b = b;
   l.c = nullptr;
   l.owner = owner;
-  l.kind = owner && owner->reference_body_id <= 0 ? owner->reference_body_id : 0;
+  l.kind = owner && owner->reference_body_id <= 0 ? int16_t(owner->reference_body_id) : int16_t(0);
   link_invalidate(l);
 }
 

@@ -114,6 +114,22 @@ TEST_F(WorldTest, JoiningBodies) {
   EXPECT_EQ(a.compound_mass, 4);
   EXPECT_EQ(a.relative.x, -1);  // the centre of mass is midway
   EXPECT_EQ(a.compound_moment, 2 * 1 + 2 * 1 + 1 + 1);
+  // Started, the compound keeps the welded points together and moves as one body.
+  initial_state(a);
+  initial_state(b);
+  const pose pa = object<point>(1500, 10).world_position();
+  const pose pb = object<point>(1500, 11).world_position();
+  EXPECT_EQ(pa.x, pb.x);
+  EXPECT_EQ(pa.y, pb.y);
+  EXPECT_EQ(body_pose(b).x, 2);
+  EXPECT_EQ(body_mass(b), 4);  // a member answers its compound's mass
+  set_state(a, pose{1, 0, kHalfPi}, pose{0, 0, 1});  // the centre turned a quarter
+  const pose qa = object<point>(1500, 10).world_position();
+  const pose qb = object<point>(1500, 11).world_position();
+  EXPECT_NEAR(double(qa.x), double(qb.x), 1e-15);
+  EXPECT_NEAR(double(qa.y), double(qb.y), 1e-15);
+  EXPECT_NEAR(double(qa.y), 0, 1e-15);  // the weld point is the centre of mass
+  EXPECT_NEAR(double(object<point>(1500, 11).world_velocity().x), 0, 1e-15);
   // Joined to the ground, a body becomes position-driven.
   join_bodies(0, 3, object<point>(1500, 0), object<point>(1500, 12));
   EXPECT_EQ(object<body>(1200, 3).mode, motion_position);

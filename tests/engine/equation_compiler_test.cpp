@@ -27,6 +27,9 @@ TEST(EquationCompiler, ValuesOfOperatorsFollowTheSplitRules) {
       {"1+2*3", 7},      {"(1+2)*3", 9},     {"2 > 1 = 1", 1},   {".5+5.", 5.5L},
       {"  7  ", 7},      {"- 3", -3},        {"3*kg", 3},        {"true+false", 1},
       {"2^-1", 0.5L},    {"1+1e+2", 101},    {"((4))", 4},       {"6 % 4", 2},
+      // A product or power left of >= or <= (its split at = fails inside the product).
+      {"2*3<=7", 1},     {"2*3>=7", 0},      {"2^3>=8", 1},      {"7<=2*4", 1},
+      {"1+2*3<=7", 1},   {"2*|vector(3,4)-vector(0,0)|", 10},
   };
   for (const auto& row : rows) {
     long double out[3];

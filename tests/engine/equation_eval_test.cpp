@@ -54,6 +54,29 @@ TEST(EquationEval, DerivativeExamples) {
   }
 }
 
+// Functions without a derivative rule give exactly 0 however their arguments move.
+TEST(EquationEval, FunctionsWithoutDerivativesGiveZero) {
+  language lang;
+  test::g_time = 0.3L;
+  const char* texts[] = {
+      "abs(time)",     "sqr(time)",         "exp(time)",         "ln(time)",
+      "log(time)",     "sqrt(time)",        "tan(time)",         "atan(time)",
+      "asin(time)",    "acos(time)",        "floor(time*9)",     "ceil(time)",
+      "sign(time)",    "not(time)",         "min(time,1)",       "max(time,0)",
+      "mod(time,0.2)", "time%0.2",          "atan2(time,1)",     "and(time,1)",
+      "or(time,0)",    "if(time,time,0)",   "angle(vector(time,1))", "mag(vector(time,1))",
+      "|vector(time,1)|", "sqr(vector(time,time))", "(time*vector(1,2)).x",
+      "(vector(1,2)*time).y", "time>0",    "time<1",            "time>=0",
+      "time<=1",       "time=0.3",          "time<>1",           "rand()",
+  };
+  for (const char* text : texts) {
+    L out[3] = {-1, -1, -1};
+    lang.eval(std::string("0*time+") + text, 2, out);
+    EXPECT_EQ(out[1], 0) << text;
+    EXPECT_EQ(out[2], 0) << text;
+  }
+}
+
 struct analytic_row {
   const char* text;
   std::function<L(L)> f, f1, f2;

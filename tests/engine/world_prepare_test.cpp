@@ -178,6 +178,16 @@ TEST_F(WorldTest, PreparationFailsOnMissingReferencesAndLeavesTheWorldUnprepared
   }
 }
 
+TEST_F(WorldTest, TextIdsBeyondSixteenBitsNameNothing) {
+  // A reference body id of 70000 must not wrap to body 4464.
+  const std::string element = "5 1310 2 0 70000 0 0 1 0 0 0 0 0 0 0 0 2 0 0 1 1 0 0 0 0 0 0 0 0 0 0 -1\n";
+  const std::string body = "4464 1202 2 0 1 0 0 0 1200 2 0 0 0 0 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 -1\n";
+  const std::string text = text_header() + body + element;
+  ASSERT_EQ(read_world(handle, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size())), 0);
+  ASSERT_NE(enter().find_object(1310, 5), nullptr);
+  EXPECT_EQ(prepare(), 1341);
+}
+
 TEST_F(WorldTest, PairSetsStoreThePairsTheyCount) {
   world_stream s;
   for (int id : {1, 2, 3, 4}) s.oval(id, 1).body_record(id, 0, 0, 0, 0, 0, 1, 1).end();
