@@ -2,6 +2,7 @@
 
 #include "engine/body.h"
 #include "engine/call_frame.h"
+#include "engine/integration_group.h"
 #include "engine/contact.h"
 #include "engine/engine_manager.h"
 #include "engine/pair_set.h"
@@ -381,12 +382,6 @@ void drop_duplicate_contacts(pointer_list& contacts, int32_t first) {
     contacts.remove_at(k);
     destroy_object(current_manager(), ck);
   }
-}
-
-void clear_contact_list(pointer_list& contacts) {
-  for (int32_t i = 0; i < contacts.count(); ++i)
-    destroy_object(current_manager(), contacts.at<force_element>(i));
-  contacts.clear();
 }
 
 void find_contacts(broad_phase_state& s, const pointer_list& bodies, pointer_list& contacts,

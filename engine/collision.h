@@ -50,7 +50,5 @@ void find_contacts(broad_phase_state& s, const pointer_list& bodies, pointer_lis
 void collide_shapes(broad_phase_state& s, shape& a, shape& b, pointer_list& contacts);
 // Drops the linked contacts from `first` on that repeat an earlier one of the same pair.
 void drop_duplicate_contacts(pointer_list& contacts, int32_t first);
-// Destroys every contact of the list and empties it.
-void clear_contact_list(pointer_list& contacts);
 
 }  // namespace eng

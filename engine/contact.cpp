@@ -2,7 +2,9 @@
 
 #include "engine/body.h"
 #include "engine/call_frame.h"
+#include "engine/integration_group.h"
 #include "engine/element_term.h"
+#include "engine/force_apply.h"
 #include "engine/engine_manager.h"
 #include "engine/world_objects.h"
 

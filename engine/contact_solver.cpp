@@ -4,6 +4,7 @@
 #include "engine/call_frame.h"
 #include "engine/contact.h"
 #include "engine/element_term.h"
+#include "engine/force_apply.h"
 #include "engine/force_element.h"
 #include "engine/linalg.h"
 #include "engine/memory.h"

@@ -4,6 +4,7 @@
 #include "engine/body.h"
 #include "engine/call_frame.h"
 #include "engine/element_term.h"
+#include "engine/force_apply.h"
 #include "engine/force_element.h"
 #include "engine/world_objects.h"
 
@@ -11,52 +12,8 @@
 
 namespace eng {
 
-namespace {
-
-bool positive_strength(force_element& e) { return evaluate(e.strength) > 0; }
-
-bool counted(element_term& t, int32_t lo, int32_t hi, int32_t filter) {
-  if (t.kind <= 0 || t.mode < lo || t.mode > hi) return false;
-  return filter == 0 || term_is_active(t);
-}
-
-bool gated(force_element& e, int32_t filter) {
-  if (filter == 2 && !e.engaged_flag) return false;
-  if ((filter == 1 || filter == 2) && !positive_strength(e)) return false;
-  return true;
-}
-
-}  // namespace
-
 bool holds_bodies_together(const force_element& e) {
   return (e.kind >= 5 && e.kind <= 8) || (e.kind >= 15 && e.kind <= 23);
-}
-
-int32_t count_terms(force_element& e, int32_t lo, int32_t hi, int32_t filter) {
-  if (!gated(e, filter)) return 0;
-  if (e.kind == 23) return hi == 4 ? 3 : 0;
-  int32_t n = 0;
-  for (int32_t i = 0; i < e.term_count; ++i)
-    if (counted(*e.terms[i], lo, hi, filter)) ++n;
-  return n;
-}
-
-element_term* select_term(force_element& e, int32_t lo, int32_t hi, int32_t filter, int32_t k) {
-  if (e.kind == 23 && hi > 3) return k >= 0 && k < e.term_count ? e.terms[k] : nullptr;
-  for (int32_t i = 0; i < e.term_count; ++i) {
-    if (!counted(*e.terms[i], lo, hi, filter)) continue;
-    if (k-- == 0) return e.terms[i];
-  }
-  return nullptr;
-}
-
-bool has_engaged_limit(force_element& e) {
-  if (!positive_strength(e)) return false;
-  for (int32_t i = 0; i < e.term_count; ++i) {
-    element_term& t = *e.terms[i];
-    if (t.is_limit() && term_is_active(t)) return true;
-  }
-  return false;
 }
 
 vect2 pair_direction(force_element& e, int32_t i, int32_t end) {

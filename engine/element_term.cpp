@@ -2,6 +2,7 @@
 
 #include "engine/call_frame.h"
 #include "engine/body.h"
+#include "engine/force_apply.h"
 #include "engine/force_element.h"
 #include "engine/time_step.h"
 #include "engine/world_objects.h"
@@ -57,20 +58,8 @@ static Extended component_of(const pose& p, int16_t c) {
   return c == 0 ? p.x : c == 1 ? p.y : c == 2 ? p.angle : 0;
 }
 
-static void put_component(pose& p, int16_t c, Extended v) {
-  if (c == 0) p.x = v;
-  else if (c == 1) p.y = v;
-  else if (c == 2) p.angle = v;
-}
 
 static Extended accuracy() { return current_objects()->settings.accuracy; }
-
-bool term_is_active(element_term& t) {
-  if (!t.is_limit() || t.internal || !t.element) return true;
-  const Extended v = evaluate(t.value), tol = accuracy();
-  const Extended p = component_of(element_position(*t.element), t.component);
-  return t.mode == 1 ? v + tol >= p : v - tol <= p;
-}
 
 Extended term_target(element_term& t) {
   if (t.kind == 1) return evaluate(t.value);
@@ -161,15 +150,6 @@ bool term_is_approaching(element_term& t) {
 void store_term_result(element_term& t, int32_t mode, Extended value) {
   if (mode == 1) t.solved_force = value;
   else if (mode == 2) t.solved_impulse = value;
-}
-
-void term_value_for_mode(element_term& t, int32_t mode, pose& triple) {
-  if (t.kind < 0 || t.kind > 3) return;
-  if ((mode == 0 || mode == 3) && t.kind == 0) put_component(triple, t.component, evaluate(t.value));
-  if (t.kind == 0 || mode == 0) return;
-  if (!term_is_active(t)) return;
-  if (mode == 1 || mode == 3) put_component(triple, t.component, t.solved_force);
-  else if (mode == 2) put_component(triple, t.component, t.solved_impulse);
 }
 
 static bool pair_has_fixed_body(force_element& e, int32_t i) {

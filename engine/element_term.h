@@ -51,8 +51,6 @@ struct pose;
 struct vect2;
 class body;
 
-// Limits are active while reached (within the accuracy); every other term always is.
-bool term_is_active(element_term& t);
 // The position a kind-1 or kind-2 term aims at now.
 Extended term_target(element_term& t);
 // The position, velocity and acceleration the row aims at. With record set a velocity
@@ -66,9 +64,6 @@ Extended term_restitution(element_term& t);
 bool term_is_approaching(element_term& t);
 // mode 1 keeps a force, mode 2 an impulse.
 void store_term_result(element_term& t, int32_t mode, Extended value);
-// Writes the term's contribution into its component of the triple: mode 0 applied values,
-// 1 solved forces, 2 solved impulses, 3 applied and solved forces together.
-void term_value_for_mode(element_term& t, int32_t mode, pose& triple);
 // The right-hand side of the term's row: mode 1 force, 2 impact; tau the time scale.
 Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& ratio, int32_t record);
 // Body x's share of the matrix entry of rows i and j (x a free body of both pairs).

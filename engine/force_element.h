@@ -115,13 +115,6 @@ pose element_velocity(force_element& e);
 pose element_acceleration(force_element& e);
 // Kinds 5 to 8 and 15 to 23 hold their two bodies together: they never collide.
 bool holds_bodies_together(const force_element& e);
-// Terms of kind above 0 with modes lo to hi. filter 1: only active terms of an element of
-// positive strength; filter 2: also only while the element is engaged. Kind 23 counts its
-// three terms only for hi 4 (the correction).
-int32_t count_terms(force_element& e, int32_t lo, int32_t hi, int32_t filter);
-element_term* select_term(force_element& e, int32_t lo, int32_t hi, int32_t filter, int32_t k);
-// Strength positive and some limit term at or beyond its limit.
-bool has_engaged_limit(force_element& e);
 // The direction (d at end 1, -d at end 0) and lever of pair i at one end.
 vect2 pair_direction(force_element& e, int32_t i, int32_t end);
 vect2 pair_lever(force_element& e, int32_t i, int32_t end);

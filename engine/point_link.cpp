@@ -6,7 +6,6 @@
 #include "engine/geometry.h"
 
 #include <cmath>
-#include <initializer_list>
 
 namespace eng {
 
@@ -14,9 +13,6 @@ namespace {
 
 enum key_slot { k_direction, k_levers, k_rel_position, k_rel_velocity, k_rel_acceleration,
                 k_position, k_velocity, k_acceleration };
-
-constexpr Extended kLargestForce = 1e200L;
-constexpr int32_t kForceOverflow = 2104;
 
 int16_t stamp_sum(uint16_t a, uint16_t b) { return int16_t(uint16_t(a + b)); }
 
@@ -369,26 +365,6 @@ pose link_lever(point_link& l, int32_t end) {
   const vect2 p = link_contact_point(l);
   const pose c = centre_of(end == 1 ? l.b : l.a);
   return pose{p.x - c.x, p.y - c.y, -c.angle};
-}
-
-void link_apply_force(point_link& l, int32_t mode, const pose& f) {
-  if (!l.a || !l.b) return;
-  for (Extended x : {f.x, f.y, f.angle})
-    if (!(std::fabs(x) <= kLargestForce)) note_status(kForceOverflow);
-  const pose F = link_to_world(l, f);
-  vect2 at_a, at_b;
-  if (l.kind == 0) {
-    const pose pb = l.b->world_position();
-    at_a = at_b = vect2{pb.x, pb.y};
-  } else if (l.kind == -1) {
-    const pose pa = l.a->world_position(), pb = l.b->world_position();
-    at_a = vect2{pa.x, pa.y};
-    at_b = vect2{pb.x, pb.y};
-  } else {
-    at_a = at_b = link_contact_point(l);
-  }
-  if (l.b->on) l.b->on->apply_force(mode, F, at_b);
-  if (l.a->on) l.a->on->apply_force(mode, pose{-F.x, -F.y, -F.angle}, at_a);
 }
 
 pose link_to_world(point_link& l, const pose& t) {

@@ -57,10 +57,6 @@ vect2 link_direction_for(point_link& l, int32_t end);
 vect2 link_contact_point(point_link& l);
 // The lever of an end about the centre of its body's compound.
 pose link_lever(point_link& l, int32_t end);
-// A triple in link components applied to the two bodies: the second receives it, the
-// first its opposite (mode: the body's force sum it joins). Magnitudes above 1e200 or not a
-// number note 2104 and are still applied.
-void link_apply_force(point_link& l, int32_t mode, const pose& f);
 // A triple in link components turned into the world.
 pose link_to_world(point_link& l, const pose& t);
 

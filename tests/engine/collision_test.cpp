@@ -6,6 +6,7 @@
 #include "engine/contact.h"
 #include "engine/element_term.h"
 #include "engine/force_element.h"
+#include "engine/integration_group.h"
 #include "read_world_fixture.h"
 
 #include <gtest/gtest.h>
