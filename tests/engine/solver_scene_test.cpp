@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace sktest;
@@ -312,6 +313,115 @@ TEST_F(Scene, RopeCatchesAFallingBall) {
   EXPECT_LT(double(longest), double(L + 1e-3));
   EXPECT_NEAR(double(w.body(200, 0, 4)), 0, 1e-9);
   EXPECT_NEAR(double(w.body(200, 0, 1)), double(-L), 1e-6);
+}
+
+
+bool finite_frames(const world_run& w, int frames, int bodies) {
+  for (int k = 0; k < frames; ++k)
+    for (int b = 0; b < bodies; ++b)
+      for (int v = 0; v < 6; ++v)
+        if (!std::isfinite(double(w.body(k, b, v)))) return false;
+  return true;
+}
+
+TEST_F(Scene, MissingReferenceBodyFailsTheRun) {
+  world_stream s;
+  settings_record(s, 1, rk4());
+  disc(s, 2, 0, -1, 0, 0);
+  s.point(3, 2, 0, 0).end();
+  s.element(4, 99, 0, {0, 3}, {{1, 0, 0, 0}, {1, 0, 1, 0}}).end();
+  world_run w(s, 4);
+  ASSERT_EQ(w.read_result, 0);
+  EXPECT_EQ(w.run(), 1341);
+  EXPECT_EQ(w.run(), 1341);  // preparing again fails the same way, nothing half built
+}
+
+TEST_F(Scene, CoincidentPointsKeepTheirDirection) {
+  // A rod of length 0 from the ground point to the disc's centre, and two discs on the same
+  // spot in a collision set: every length is 0 and no direction can be divided out.
+  world_stream s;
+  settings_record(s, 1, rk4(0.01L, 1));
+  disc(s, 2, 0, 0, 0, 0);
+  s.point(3, 2, 0, 0).end();
+  s.element(4, -1, 0, {0, 3}, {{1, 0, 0, 0}}).end();
+  gravity(s, 5, 3, 1);
+  disc(s, 6, 5, 0, 0, 0);
+  disc(s, 7, 5, 0, 0, 0);
+  s.pair_set(8, 1, -1, {6, 7}, true).end();
+  world_run w(s, 22);
+  ASSERT_EQ(w.read_result, 0);
+  const int32_t r = w.run_frames(21);
+  EXPECT_TRUE(r == 0 || r > 2000) << r;
+  EXPECT_TRUE(finite_frames(w, 21, 3));
+  // A rod of length 0 sees a direction only once the disc has left the pivot: it holds the
+  // disc there to a few micrometres.
+  EXPECT_NEAR(double(w.body(20, 0, 1)), 0, 1e-5);
+}
+
+TEST_F(Scene, DependentAndInconsistentRowsFollowTheirSwitches) {
+  // Two pins on the same points: dependent rows. Two motors on one pinned disc asking for
+  // different speeds: inconsistent rows.
+  auto world = [](bool inconsistent, long double warnings) {
+    world_stream s;
+    run_settings r = rk4();
+    r.warnings = warnings;
+    settings_record(s, 1, r);
+    disc(s, 2, 0, 0, 0, 0);
+    s.point(3, 2, 0, 0).end();
+    s.element(4, 0, 0, {0, 3}, {{1, 0, 0, 0}, {1, 0, 1, 0}}).end();
+    if (inconsistent) {
+      s.element(5, 0, 0, {0, 3}, {{2, 0, 2, 1}}).end();
+      s.element(6, 0, 0, {0, 3}, {{2, 0, 2, 2}}).end();
+    } else {
+      s.element(5, 0, 0, {0, 3}, {{1, 0, 0, 0}, {1, 0, 1, 0}}).end();
+    }
+    return s;
+  };
+  struct row {
+    bool inconsistent;
+    long double warnings;
+    int32_t status;
+  };
+  for (const row r : {row{false, 1, 2107}, row{false, 0, 0}, row{true, 1, 2130}, row{true, 0, 0}}) {
+    SCOPED_TRACE(std::string(r.inconsistent ? "inconsistent" : "dependent") +
+                 (r.warnings ? " warned" : " silent"));
+    world_run w(world(r.inconsistent, r.warnings), 12);
+    ASSERT_EQ(w.read_result, 0);
+    EXPECT_EQ(w.run_frames(11), r.status);
+    EXPECT_TRUE(finite_frames(w, 11, 1));
+    EXPECT_NEAR(double(w.body(10, 0, 0)), 0, 1e-9);  // still on its pin
+  }
+}
+
+TEST_F(Scene, MassRatioOfOneComponent) {
+  for (long double heavy : {1000.0L, 1000.5L}) {
+    world_stream s;
+    settings_record(s, 1, rk4());
+    disc(s, 2, 0, -1, 0, 0, 1, 0.1L);
+    disc(s, 3, 0, -2, 0, 0, heavy, 0.1L);
+    s.point(4, 2, 0, 0).end();
+    s.point(5, 3, 0, 0).end();
+    s.element(6, -1, 0, {0, 4}, {{1, 0, 0, 1}}).end();
+    s.element(7, -1, 0, {4, 5}, {{1, 0, 0, 1}}).end();
+    world_run w(s, 4);
+    ASSERT_EQ(w.read_result, 0);
+    EXPECT_EQ(w.run_frames(3), heavy > 1000 ? 2110 : 0) << double(heavy);
+  }
+}
+
+TEST_F(Scene, OverlapAtTheStartStillSeparates) {
+  // Discs of radius 0.5 whose centres are 0.5 apart: the impact location is switched off
+  // for the run (2120, which the program never sees) and the contact pushes them apart.
+  world_stream s;
+  settings_record(s, 1, rk4(0.01L, 1));
+  disc(s, 2, 0, 0, 0, 0);
+  disc(s, 3, 0.5L, 0, 0, 0);
+  s.pair_set(4, 1, -1, {2, 3}, true).end();
+  world_run w(s, 102);
+  ASSERT_EQ(w.read_result, 0);
+  EXPECT_EQ(w.run_frames(101), 0);
+  EXPECT_TRUE(finite_frames(w, 101, 2));
+  EXPECT_GT(double(w.body(100, 1, 0) - w.body(100, 0, 0)), 1 - 1e-3);
 }
 
 }  // namespace
