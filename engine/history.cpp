@@ -30,16 +30,16 @@ void history_write_header(uint8_t* block, Extended frame_step, int32_t frame_siz
 int32_t history_check(history_cursor& cursor, uint8_t* block, int64_t size, int32_t s,
                       Extended frame_step) {
   // The header itself must be there before any field of it is read.
-  if (block == nullptr || size < kHistoryHeaderSize) raise_error(kHistoryTooSmall);
+  if (block == nullptr || size < kHistoryHeaderSize) raise_error(kHistoryFull);
   const int32_t n = hist_get32(block, kHistFramesAt);
   const int32_t c = hist_get32(block, kHistRingAt);
-  if (n < 0 || c < 0) raise_error(kHistoryMismatch);
+  if (n < 0 || c < 0) raise_error(kBadHistory);
   // Frames already stored were written by this world: their size must be ours.
-  if (n > 0 && hist_get32(block, kHistFrameSizeAt) != s) raise_error(kHistoryMismatch);
+  if (n > 0 && hist_get32(block, kHistFrameSizeAt) != s) raise_error(kBadHistory);
   if (n == 0) history_write_header(block, frame_step, s);
   const int64_t slot = ring_slot(int64_t(n) + 1, c);
   const int64_t offset = slot_offset(slot, s);
-  if (size < offset + int64_t(s) * kExtendedImage) raise_error(kHistoryTooSmall);
+  if (size < offset + int64_t(s) * kExtendedImage) raise_error(kHistoryFull);
   cursor.block = block;
   cursor.offset = offset;
   return n;
@@ -54,8 +54,8 @@ int32_t last_frame_pointer(uint8_t* block, int32_t s, Extended frame_step,
   *last = nullptr;
   int32_t n = hist_get32(block, kHistFramesAt);
   const int32_t c = hist_get32(block, kHistRingAt);
-  if (c < 0) raise_error(kHistoryMismatch);
-  if (n > 0 && hist_get32(block, kHistFrameSizeAt) != s) raise_error(kHistoryMismatch);
+  if (c < 0) raise_error(kBadHistory);
+  if (n > 0 && hist_get32(block, kHistFrameSizeAt) != s) raise_error(kBadHistory);
   history_write_header(block, frame_step, s);
   if (n <= 0) return 0;
   *last = block + slot_offset(ring_slot(n, c), s);

@@ -11,10 +11,6 @@ namespace eng {
 
 constexpr int32_t kHistoryHeaderSize = 46;
 constexpr int32_t kHistoryVersion = 2;
-// The next frame does not fit: the program grows the block and calls again.
-constexpr int32_t kHistoryTooSmall = 1201;
-// The header does not fit the world (bad counts, another world's frame size).
-constexpr int32_t kHistoryMismatch = 1101;
 
 // Header offsets, little-endian.
 constexpr int kHistVersionAt = 4;

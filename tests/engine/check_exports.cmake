@@ -1,11 +1,9 @@
-# Fails unless the engine library's dynamic symbols are a subset of the twelve functions
-# of engine.h and include the nine that this library defines today.
+# Fails unless the engine library's dynamic symbols are exactly the twelve functions of engine.h.
 # Arguments: -DLIB=<path of libengine.so> -DNM=<nm>
 cmake_minimum_required(VERSION 3.25)
 set(allowed run_world load_hist read_world unlock_world clear_world free_world new_world
             init_engine free_engine parse_equation area_cofm suggest_external_dt)
-set(required run_world load_hist read_world unlock_world clear_world free_world new_world
-             init_engine free_engine)
+set(required ${allowed})
 execute_process(COMMAND "${NM}" -D --defined-only "${LIB}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")

@@ -45,7 +45,7 @@ TEST(History, LinearFramesFollowTheHeader) {
   EXPECT_EQ(eng::history_frame_count(block.data()), 2);
   // Full: the next frame does not fit.
   EXPECT_EQ(failure_of([&] { history_check(cur, block.data(), int64_t(block.size()), 19, 0.25L); }),
-            eng::kHistoryTooSmall);
+            eng::kHistoryFull);
   EXPECT_EQ(eng::history_frame_count(block.data()), 2);
 }
 
@@ -67,7 +67,7 @@ TEST(History, EmptyFramesNeedOnlyTheHeader) {
   std::vector<uint8_t> block(46, 0);
   for (int f = 0; f < 5; ++f) EXPECT_EQ(store_frame(block, 0), f);
   std::vector<uint8_t> small(45, 0);
-  EXPECT_EQ(failure_of([&] { store_frame(small, 0); }), eng::kHistoryTooSmall);
+  EXPECT_EQ(failure_of([&] { store_frame(small, 0); }), eng::kHistoryFull);
 }
 
 TEST(History, HeaderThatDoesNotFitTheWorldIsRefused) {
@@ -75,11 +75,11 @@ TEST(History, HeaderThatDoesNotFitTheWorldIsRefused) {
     int32_t frames, ring, frame_size;
     int32_t code;
   } rows[] = {
-      {-1, 0, 19, eng::kHistoryMismatch},      // negative frame count
-      {1, -2, 19, eng::kHistoryMismatch},      // negative ring capacity
-      {1, 0, 18, eng::kHistoryMismatch},       // frames of another world
+      {-1, 0, 19, eng::kBadHistory},      // negative frame count
+      {1, -2, 19, eng::kBadHistory},      // negative ring capacity
+      {1, 0, 18, eng::kBadHistory},       // frames of another world
       {0, 0, 7, 0},                            // frame 0 rewrites the size
-      {2000000000, 0, 19, eng::kHistoryTooSmall},  // offset beyond 32 bits, still no room
+      {2000000000, 0, 19, eng::kHistoryFull},  // offset beyond 32 bits, still no room
   };
   for (const row& r : rows) {
     std::vector<uint8_t> block(46 + 3 * 190, 0);
@@ -90,7 +90,7 @@ TEST(History, HeaderThatDoesNotFitTheWorldIsRefused) {
     EXPECT_EQ(failure_of([&] { history_check(cur, block.data(), int64_t(block.size()), 19, 1); }),
               r.code)
         << r.frames << " " << r.ring << " " << r.frame_size;
-    if (r.code == eng::kHistoryMismatch) {
+    if (r.code == eng::kBadHistory) {
       EXPECT_EQ(eng::hist_get32(block.data(), 42), r.frame_size);
     }
   }
@@ -102,7 +102,7 @@ TEST(History, LoadingAnotherWorldsBlockLeavesItsHeader) {
   eng::hist_put32(block.data(), 42, 18);
   const uint8_t* last = nullptr;
   EXPECT_EQ(failure_of([&] { eng::last_frame_pointer(block.data(), 19, 1, &last); }),
-            eng::kHistoryMismatch);
+            eng::kBadHistory);
   EXPECT_EQ(eng::hist_get32(block.data(), 42), 18);
   EXPECT_EQ(eng::hist_get32(block.data(), 4), 0);
   // An empty block: nothing to restore, the header is written.
