@@ -852,7 +852,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       GetClientRect(hwnd, &r);
       HBRUSH b = w->background;
       bool temp = false;
-      if (b <= 32 && !findObject(b)) {
+      if (b < 32 && !findObject(b)) {
         b = CreateSolidBrush(sysColor(int(b) - 1));
         temp = true;
       }
