@@ -8,6 +8,7 @@
 #include "toolbox/memory.h"
 #include "toolbox/port.h"
 #include "toolbox/resources.h"
+#include "toolbox/services.h"
 
 using namespace plat;
 
@@ -188,8 +189,13 @@ void skGetStyleFontInfo(const SKTextStyle* style, SKFontMetrics* out) {
 
 void skLoadFontRecord(SKTextStyle* style, FourCharCode type, int16_t number) {
   if (!style) return;
-  UniqueHandle h(skGetResource(type, number));
-  if (!h || GetHandleSize(h.get()) < 32) RaiseFailure(kMemFullErr, 0);
+  // Font records are numbered above 32767: the number is read as an unsigned 16-bit value.
+  std::string typeText;
+  for (int k = 0; k < 4; ++k) typeText.push_back(char((type >> (8 * k)) & 0xFF));
+  HINSTANCE lib = GetResourceInstance();
+  HRSRC r = FindResource(lib, int(uint16_t(number)), typeText);
+  if (!r || SizeofResource(lib, r) < 32) RaiseFailure(kMemFullErr, 0);
+  UniqueHandle h(AllocHandleFromData(LockResource(LoadResource(lib, r)), SizeofResource(lib, r)));
   const char* bytes = HandleData<const char>(h.get());
   std::string face(bytes, 30);
   while (!face.empty() && (face.back() == ' ' || face.back() == '\0')) face.pop_back();
