@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "platform/gdi.h"
 #include "toolbox/memory.h"
@@ -84,3 +85,16 @@ struct SKCursor {
   int16_t standard = 1;  // 1 for the system arrow
   plat::HCURSOR handle = 0;
 };
+
+// The record given, or a new fixed block for it when null (null when memory is short); either
+// way set to `init`.
+template <class T>
+T* skRecordOrNew(T* given, const T& init = T{}) {
+  if (!given) {
+    void* mem = NewBlock(sizeof(T));
+    if (!mem) return nullptr;
+    given = new (mem) T;
+  }
+  *given = init;
+  return given;
+}

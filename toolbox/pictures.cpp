@@ -61,13 +61,7 @@ HDC skSharedMemDC() {
 }
 
 SKPicture* skNewPicture(SKPicture* pic) {
-  if (!pic) {
-    void* mem = NewBlock(sizeof(SKPicture));
-    if (!mem) return nullptr;
-    pic = new (mem) SKPicture;
-  }
-  *pic = SKPicture{};
-  return pic;
+  return skRecordOrNew(pic, SKPicture{});
 }
 
 SKPicture* skNewPictureFromMetafile(SKPicture* pic, int16_t mapMode, int16_t xExt, int16_t yExt, HMETAFILE mf) {
@@ -344,13 +338,7 @@ int16_t skPlotIcon(HICON icon, int16_t h, int16_t v) {
 }
 
 SKCursor* skInitCursor(SKCursor* c) {
-  if (!c) {
-    void* mem = NewBlock(sizeof(SKCursor));
-    if (!mem) return nullptr;
-    c = new (mem) SKCursor;
-  }
-  *c = SKCursor{0, 1, 0};
-  return c;
+  return skRecordOrNew(c, SKCursor{0, 1, 0});
 }
 
 SKCursor* skCopyCursor(SKCursor* dst, const SKCursor* src) {

@@ -48,13 +48,7 @@ SKColor skRefToColor(COLORREF c) {
 // ---- Port records -----------------------------------------------------------------------
 
 SKPort* skInitPort(SKPort* port) {
-  if (!port) {
-    void* mem = NewBlock(sizeof(SKPort));
-    if (!mem) return nullptr;
-    port = new (mem) SKPort;
-  }
-  *port = SKPort{};
-  return port;
+  return skRecordOrNew(port);
 }
 
 SKPort* skInitPortForOwner(SKPort* port, SKPortOwner* owner) {
@@ -76,13 +70,8 @@ void skDisposePort(SKPort* port, int flags) {
 }
 
 SKViewPort* skNewViewPort(SKViewPort* port, SKPortOwner* owner) {
-  if (!port) {
-    void* mem = NewBlock(sizeof(SKViewPort));
-    if (!mem) return nullptr;
-    port = new (mem) SKViewPort;
-  }
-  *port = SKViewPort{};
-  port->owner = owner;
+  port = skRecordOrNew(port);
+  if (port) port->owner = owner;
   return port;
 }
 
@@ -406,15 +395,6 @@ void skSetPortPenStyle(SKPort* port, int16_t style) {
 }
 
 namespace {
-// The current DC, or a screen DC got for one call.
-struct AnyDC {
-  AnyDC() : dc(gDraw.dc ? gDraw.dc : GetDC(nullptr)), own(!gDraw.dc) {}
-  ~AnyDC() {
-    if (own) ReleaseDC(nullptr, dc);
-  }
-  HDC dc;
-  bool own;
-};
 
 void lineTo(int16_t h, int16_t v, bool withEnd) {
   if (gDraw.polyRecording && gDraw.dc) {
@@ -436,13 +416,13 @@ void lineTo(int16_t h, int16_t v, bool withEnd) {
 
 void skGetPen(SKPoint* out) {
   if (!out) return;
-  AnyDC a;
+  SKAnyDC a;
   POINT q = GetCurrentPosition(a.dc);
   *out = {int16_t(q.x), int16_t(q.y)};
 }
 
 void skMove(int16_t dh, int16_t dv) {
-  AnyDC a;
+  SKAnyDC a;
   POINT q = GetCurrentPosition(a.dc);
   MoveTo(a.dc, q.x + dh, q.y + dv);
 }

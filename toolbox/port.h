@@ -93,6 +93,18 @@ struct SKDrawingState {
   bool printing = false;
 };
 
+// The current DC, or a screen DC got for the life of this object when there is none.
+struct SKAnyDC {
+  SKAnyDC() : dc(gDraw.dc ? gDraw.dc : plat::GetDC(nullptr)), own(!gDraw.dc) {}
+  ~SKAnyDC() {
+    if (own) plat::ReleaseDC(nullptr, dc);
+  }
+  SKAnyDC(const SKAnyDC&) = delete;
+  SKAnyDC& operator=(const SKAnyDC&) = delete;
+  plat::HDC dc;
+  bool own;
+};
+
 // Colour conversions in the red, blue, green order of the records.
 plat::COLORREF skColorToRef(const SKColor& c);
 SKColor skRefToColor(plat::COLORREF c);

@@ -457,13 +457,7 @@ SKPolyRecord* skPolyRecordOf(Handle poly) {
 }
 
 SKPolyRecord* skNewPolyRecord(SKPolyRecord* rec) {
-  if (!rec) {
-    void* mem = NewBlock(sizeof(SKPolyRecord));
-    if (!mem) return nullptr;
-    rec = new (mem) SKPolyRecord;
-  }
-  *rec = SKPolyRecord{};
-  return rec;
+  return skRecordOrNew(rec, SKPolyRecord{});
 }
 
 void skFreePolyRecord(SKPolyRecord* rec, int flags) {

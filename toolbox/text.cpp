@@ -26,14 +26,6 @@ std::vector<std::string>& fontNames() {
 }
 HFONT systemFont() { return HFONT(GetStockObject(SYSTEM_FONT)); }
 
-struct AnyDC {
-  AnyDC() : dc(gDraw.dc ? gDraw.dc : GetDC(nullptr)), own(!gDraw.dc) {}
-  ~AnyDC() {
-    if (own) ReleaseDC(nullptr, dc);
-  }
-  HDC dc;
-  bool own;
-};
 }  // namespace
 
 void skInitFontCache() {
@@ -166,7 +158,7 @@ void skDrawStringDimmed(const PString& s, bool dimmed) {
 }
 
 int16_t skStringWidth(const PString& s) {
-  AnyDC a;
+  SKAnyDC a;
   SIZE sz{};
   GetTextExtentPoint(a.dc, s.c_str(), s.length(), &sz);
   return int16_t(sz.cx);
@@ -174,7 +166,7 @@ int16_t skStringWidth(const PString& s) {
 
 void skGetFontInfo(SKFontMetrics* out) {
   if (!out) return;
-  AnyDC a;
+  SKAnyDC a;
   SetMapMode(a.dc, MM_TEXT);
   TEXTMETRIC tm;
   GetTextMetrics(a.dc, &tm);

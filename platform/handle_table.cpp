@@ -1,4 +1,4 @@
-#include "platform/handles.h"
+#include "platform/handle_table.h"
 
 #include <vector>
 
