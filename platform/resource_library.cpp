@@ -120,8 +120,8 @@ bool Parse(Library* lib, std::string* error) {
              std::to_string(kResourceVersion);
     return false;
   }
-  // Each entry takes at least 18 bytes; a count beyond what the file can hold is damage.
-  if (count > (b.size() - r.at()) / 18) {
+  // Each entry takes at least 12 bytes; a count beyond what the file can hold is damage.
+  if (count > (b.size() - r.at()) / 12) {
     *error = "resource count " + std::to_string(count) + " does not fit the file";
     return false;
   }

@@ -1,0 +1,95 @@
+// The constraint and contact force solver: for one problem at one instant, the values of
+// all constraint rows together. Equalities hold exactly, one-sided limits and contacts
+// never pull and act only while engaged, friction stays within a Coulomb cone with a static
+// and a dynamic coefficient. Force mode gives the forces that produce the demanded
+// accelerations; impact mode the forces that, over the time scale, change the velocities
+// as an impact demands. A second entry moves positions back onto the position constraints.
+//
+// A row is one element term of kind above 0. Rows are ordered by mode (0 equality, 1 lower
+// limit, 2 upper limit, 3 friction, 4 correction only). The matrix A is symmetric: entry
+// (i, j) is the change of row i's measured quantity per unit value of row j.
+#pragma once
+
+#include "engine/containers.h"
+#include "engine/ext80.h"
+
+#include <cstdint>
+
+namespace eng {
+
+class body;
+class element_term;
+class force_element;
+
+// What the solver reads of one item of a problem list (an edge of the body graph): the
+// force element or contact it stands for and the index of its pair. A list holds the
+// components of a problem one after another, each ended by a null item.
+struct problem_item_view {
+  force_element* element;
+  int32_t pair;
+};
+using item_view_fn = problem_item_view (*)(const void* item);
+
+class contact_solver {
+ public:
+  contact_solver() = default;
+  ~contact_solver();
+  contact_solver(const contact_solver&) = delete;
+  contact_solver& operator=(const contact_solver&) = delete;
+
+  Extended diagonal_max = 0;  // the largest |A_ii| of the current system
+  Extended tol_b = 0;         // the right-hand-side tolerance
+  Extended tol_x = 0;         // the force tolerance
+  pointer_list rows;          // element terms, the rows of the current component
+  pointer_list row_items;     // the item through which each row was taken
+  pointer_list row_bodies;    // the bodies of the component being corrected
+  int32_t mode_ends[5] = {};  // mode_ends[j]: the number of rows of mode at most j
+
+  Extended** system_matrix = nullptr;  // A
+  Extended** work_matrix = nullptr;    // W: the reduced system, the tableau, the Jacobian
+  Extended* rhs = nullptr;
+  Extended* work_rhs = nullptr;
+  Extended* forces = nullptr;
+  Extended* solution = nullptr;
+  Extended* trial_forces = nullptr;
+  Extended* static_friction = nullptr;
+  Extended* row_ratio = nullptr;  // a friction row's dynamic coefficient, else the row's ratio
+  Extended* scale = nullptr;      // work space of the decomposition
+  int32_t* pivots = nullptr;
+  int32_t* simplex_vectors[5] = {};
+  int32_t* order = nullptr;
+  int32_t* row_state = nullptr;  // friction rows: 1 sticking, 2 and 3 sliding
+  int32_t* friction_row = nullptr;
+  int32_t* normal_count = nullptr;
+  int32_t capacity = 0;
+
+  // Solver passes (decompositions) since the counters were last read by the run.
+  int32_t passes = 0;
+};
+
+// Grows the storage to `size` (contents are not kept); nothing when it is large enough.
+void ensure_solver_capacity(contact_solver& s, int32_t size);
+void release_solver_storage(contact_solver& s);
+
+// mode 1 force, 2 impact; tau the time scale of the right-hand sides; record: a velocity
+// target advances only on record evaluations. The values are stored into the terms.
+int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn view,
+                      int32_t mode, Extended tau, int32_t record);
+
+// Moves the poses of the state records (six reals per body, at the body's world index)
+// back onto the position constraints of the engaged elements. Answers 1 when the buffer
+// was changed.
+int32_t correct_state(contact_solver& s, const pointer_list& bodies, const pointer_list& items,
+                      item_view_fn view, Extended* buffer, int32_t correct, int32_t check);
+
+void note_warning_2107();
+void note_warning_2130();
+
+// The solve of one component after its rows, right-hand sides, matrix and friction data are
+// in place (n rows, ordered by mode as mode_ends says): upper limits are turned into lower
+// limits, the complementarity problem is solved and the forces are turned back.
+void solve_rows(contact_solver& s, int32_t n);
+// The engine-wide count of leaves of the complementarity search.
+int32_t& solver_leaf_count();
+
+}  // namespace eng

@@ -1,0 +1,546 @@
+#include "engine/equation_compiler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/decimal.h"
+
+namespace eng {
+
+namespace {
+
+// A code raised inside the compiler: caught by the innermost operand, or by the whole
+// compilation.
+struct compile_raise {
+  int32_t code;
+};
+
+// Thrown when a text needs more work than any formula of 256 characters reasonably can; it
+// passes every operand and ends the compilation with 1180.
+struct compile_exhausted {};
+
+// True when the n characters at s are exactly one decimal number; its value goes to out.
+// A number beyond the range of Extended is no literal.
+bool read_decimal(const char* s, size_t n, Extended& out) {
+  if (n == 0 || n > static_cast<size_t>(kMaxFormulaLength) || scan_decimal_real(s, n) != n)
+    return false;
+  char copy[kMaxFormulaLength + 1];
+  std::memcpy(copy, s, n);
+  copy[n] = 0;
+  size_t used = 0;
+  return leading_real(copy, &out, &used) == number_result::ok && used == n;
+}
+
+// Ranges compiled afresh (not answered from the record of failures) in one compilation;
+// a text of 256 characters has about 33000 ranges.
+constexpr long kWorkBudget = 200000;
+
+struct part {
+  int32_t type = 0;
+  unit3 unit{};
+};
+
+enum class call_mode { unary, binary, list };
+
+struct range {
+  int32_t b, e;
+};
+
+constexpr int kMaxArguments = 4;
+
+class compiler {
+ public:
+  compiler(const char* text, int32_t length, const symbol_table& table,
+           const context_name* names, int32_t name_count, compile_buffers& buf)
+      : t_(text), len_(length), tab_(table), names_(names), name_count_(name_count),
+        buf_(buf) {
+    // Parenthesis depth and non-blank count before each position, so that the splits can
+    // test their parts without rescanning them.
+    depth_[0] = nonblank_[0] = 0;
+    for (int i = 0; i < len_; ++i) {
+      depth_[i + 1] = depth_[i] + (t_[i] == '(') - (t_[i] == ')');
+      nonblank_[i + 1] = nonblank_[i] + (t_[i] != ' ');
+    }
+  }
+
+  int expression(int b, int e, part& out, int& pos);
+
+ private:
+  int binary(int b, int e, part& out, int& pos);
+  int prefix(int b, int e, part& out, int& pos);
+  int operand(int b, int e, part& out, int& pos);
+  int operand_forms(int b, int e, part& out, int& pos);
+  int literal(int b, int e, part& out, int& pos);
+  int constant(int b, int e, part& out, int& pos);
+  int parenthesized(int b, int e, part& out, int& pos);
+  int enclosed(int b, int e, part& out, int& pos);
+  int member(int b, int e, part& out, int& pos);
+  int indexed_object(int b, int e, part& out, int& pos);
+  int context(int b, int e, part& out, int& pos);
+  int indexed_word(int b, int e, part& out, int& pos);
+  int function_call(int b, int e, part& out, int& pos);
+  int call(call_mode mode, routine_list variants, const range* ranges, part& out, int& pos);
+  void emit_routine(const routine_record& entry, int32_t id, const unit3& u1, const unit3& u2,
+                    part& out, int& pos);
+  void emit_call(int& pos, routine_fn fn);
+  void emit_id(int& pos, int32_t id);
+  void emit_constant(int& pos, Extended x);
+  [[noreturn]] void overflow() {
+    ++overflows_;
+    throw compile_raise{kCodeTooLong};
+  }
+
+  bool unbalanced(int b, int e) const;
+  bool blank(int b, int e) const;
+  void trim(int& b, int& e) const;
+  bool equals(int b, int e, const char* word) const;
+
+  const char* t_;
+  int32_t len_;
+  const symbol_table& tab_;
+  const context_name* names_;
+  int32_t name_count_;
+  compile_buffers& buf_;
+  long work_ = 0;
+  long overflows_ = 0;
+  int depth_[kMaxFormulaLength + 1];
+  int nonblank_[kMaxFormulaLength + 1];
+};
+
+// Counting ( as +1 and ) as -1 from b, the count goes below 0 or does not end at 0.
+bool compiler::unbalanced(int b, int e) const {
+  if (depth_[e] != depth_[b]) return true;
+  for (int i = b + 1; i < e; ++i)
+    if (depth_[i] < depth_[b]) return true;
+  return false;
+}
+
+bool compiler::blank(int b, int e) const { return nonblank_[e] == nonblank_[b]; }
+
+void compiler::trim(int& b, int& e) const {
+  while (b < e && t_[b] == ' ') ++b;
+  while (e > b && t_[e - 1] == ' ') --e;
+}
+
+bool compiler::equals(int b, int e, const char* word) const {
+  size_t n = std::strlen(word);
+  return static_cast<size_t>(e - b) == n && std::memcmp(t_ + b, word, n) == 0;
+}
+
+void compiler::emit_call(int& pos, routine_fn fn) {
+  int32_t index = fn ? routine_index(tab_, fn) : -1;
+  if (index < 0) throw compile_raise{kNotFormula};
+  if (pos > kCodeBufferSize - kCallSize) overflow();
+  int32_t op = kOpCall;
+  std::memcpy(buf_.code + pos, &op, 4);
+  std::memcpy(buf_.code + pos + 4, &index, 4);
+  pos += kCallSize;
+}
+
+void compiler::emit_id(int& pos, int32_t id) {
+  if (pos > kCodeBufferSize - kIdSize) overflow();
+  int32_t op = kOpId;
+  std::memcpy(buf_.code + pos, &op, 4);
+  std::memcpy(buf_.code + pos + 4, &id, 4);
+  pos += kIdSize;
+}
+
+void compiler::emit_constant(int& pos, Extended x) {
+  if (pos > kCodeBufferSize - kConstantSize) overflow();
+  int32_t op = kOpConstant;
+  std::memcpy(buf_.code + pos, &op, 4);
+  store_ext(buf_.code + pos + 4, x);
+  pos += kConstantSize;
+}
+
+void compiler::emit_routine(const routine_record& entry, int32_t id, const unit3& u1,
+                            const unit3& u2, part& out, int& pos) {
+  out.type = entry.result_type;
+  if (out.type == kTimeOrOutput) {
+    const context_name* found = nullptr;
+    for (int i = 0; i < name_count_ && !found; ++i)
+      if (names_[i].id == id) found = &names_[i];
+    if (found) {
+      out.type = found->count;
+      out.unit = found->unit;
+    } else {
+      out.type = kOutputRecord;
+      apply_unit_rule(entry.rule, u1, u2, out.unit);
+    }
+  } else {
+    apply_unit_rule(entry.rule, u1, u2, out.unit);
+  }
+  emit_call(pos, entry.routine);
+}
+
+int compiler::expression(int b, int e, part& out, int& pos) {
+  compile_buffers::memo_entry& m = buf_.memo[b * kMemoSide + e];
+  bool known = m.generation == buf_.generation;
+  if (known && pos <= m.max_pos) {
+    if (m.code < 0) throw compile_raise{-m.code};
+    return m.code;
+  }
+  if (++work_ > kWorkBudget) throw compile_exhausted{};
+  if (unbalanced(b, e)) return kNotFormula;
+  if (blank(b, e)) return kBlankText;
+  long overflows = overflows_;
+  // A failure that met no full buffer depends on the text alone, and so holds at every
+  // lower code position too. A raised code is kept negated.
+  auto remember = [&](int code) {
+    if (overflows != overflows_) return;
+    m.generation = buf_.generation;
+    m.max_pos = static_cast<int16_t>(known ? std::max<int>(m.max_pos, pos) : pos);
+    m.code = static_cast<int16_t>(code);
+  };
+  // Every attempt works on its own copy of the position; only a success hands it back.
+  int p = pos;
+  int rc;
+  try {
+    rc = binary(b, e, out, p);
+    if (rc != 0) rc = prefix(b, e, out, p = pos);
+    if (rc != 0) rc = operand(b, e, out, p = pos);
+  } catch (const compile_raise& r) {
+    remember(-r.code);
+    throw;
+  }
+  if (rc == 0) {
+    pos = p;
+    return 0;
+  }
+  remember(rc);
+  return rc;
+}
+
+int compiler::binary(int b, int e, part& out, int& pos) {
+  // A left part [b, i) keeps a count that never goes below 0 exactly when i is below the
+  // first position whose depth is under depth_[b].
+  int below = b + 1;
+  while (below <= e && depth_[below] >= depth_[b]) ++below;
+  for (int level = 5; level >= 1; --level) {
+    for (int k = 0; k < tab_.binary_count; ++k) {
+      const operator_record* op = tab_.binary_ops[k];
+      if (!op || op->level != level) continue;
+      int min_from_next = INT32_MAX;  // smallest depth over [i + 1, e]
+      int min_from_after = INT32_MAX;  // over [i + 2, e]
+      for (int i = e - 1; i >= b; --i) {
+        min_from_after = min_from_next;
+        min_from_next = std::min(min_from_next, depth_[i + 1]);
+        if (t_[i] != op->op[0]) continue;
+        int right = i + 1;
+        int right_min = min_from_next;
+        if (op->op[1]) {
+          if (i + 1 >= e || t_[i + 1] != op->op[1]) continue;
+          right = i + 2;
+          right_min = min_from_after;
+        }
+        bool left_ok = depth_[i] == depth_[b] && i < below && !blank(b, i);
+        bool right_ok = depth_[right] == depth_[e] && right_min >= depth_[right] &&
+                        !blank(right, e);
+        if (!left_ok || !right_ok) continue;
+        if ((op->op[0] == '+' || op->op[0] == '-') && i >= 2 && t_[i - 1] == 'e' &&
+            t_[i - 2] >= '0' && t_[i - 2] <= '9')
+          continue;  // the sign of an exponent
+        range args[2] = {{b, i}, {right, e}};
+        int rc;
+        try {
+          rc = call(call_mode::binary, op->variants, args, out, pos);
+        } catch (const compile_raise& r) {
+          // An operand that raised "not a formula" (a product or power whose parts do not
+          // compile, as in the "2*3<" of the split of 2*3<=7 at its =) only rules out this
+          // split, so that the operators tried later still get their turn.
+          if (level <= 2 || r.code != kNotFormula) throw;
+          rc = kNotFormula;
+        }
+        if (rc == 0) return 0;
+        if (level <= 2 || rc == kNoVariant) throw compile_raise{kNotFormula};
+      }
+    }
+  }
+  return kNotFormula;
+}
+
+int compiler::prefix(int b, int e, part& out, int& pos) {
+  trim(b, e);
+  if (e - b < 2) return kNotFormula;
+  for (int k = 0; k < tab_.prefix_count; ++k) {
+    const operator_record* op = tab_.prefix_ops[k];
+    if (!op || t_[b] != op->op[0]) continue;
+    range arg{b + 1, e};
+    return call(call_mode::unary, op->variants, &arg, out, pos);
+  }
+  return kNotFormula;
+}
+
+int compiler::operand(int b, int e, part& out, int& pos) {
+  trim(b, e);
+  try {
+    return operand_forms(b, e, out, pos);
+  } catch (const compile_raise& r) {
+    return r.code;
+  }
+}
+
+int compiler::operand_forms(int b, int e, part& out, int& pos) {
+  using form = int (compiler::*)(int, int, part&, int&);
+  static constexpr form forms[] = {&compiler::literal,       &compiler::parenthesized,
+                                   &compiler::enclosed,      &compiler::member,
+                                   &compiler::indexed_object, &compiler::context,
+                                   &compiler::indexed_word,  &compiler::function_call};
+  int rc = kNotFormula;
+  for (form f : forms) {
+    int p = pos;
+    rc = (this->*f)(b, e, out, p);
+    if (rc == 0) {
+      pos = p;
+      return 0;
+    }
+  }
+  return rc;
+}
+
+int compiler::literal(int b, int e, part& out, int& pos) {
+  Extended x;
+  if (b < e && read_decimal(t_ + b, e - b, x)) {
+    emit_constant(pos, x);
+    out.type = kScalar;
+    out.unit = unit3{};
+    return 0;
+  }
+  return constant(b, e, out, pos);
+}
+
+int compiler::constant(int b, int e, part& out, int& pos) {
+  for (int k = 0; k < tab_.constant_count; ++k) {
+    const constant_record* c = tab_.constants[k];
+    if (!c || !equals(b, e, c->name)) continue;
+    int p = pos;
+    for (int i = 0; i < c->count; ++i) emit_constant(p, c->values[i]);
+    pos = p;
+    out.type = c->count;
+    out.unit = c->unit;
+    return 0;
+  }
+  return kNotFormula;
+}
+
+int compiler::parenthesized(int b, int e, part& out, int& pos) {
+  if (e - b < 2 || t_[b] != '(' || t_[e - 1] != ')' || unbalanced(b + 1, e - 1))
+    return kNotFormula;
+  return expression(b + 1, e - 1, out, pos);
+}
+
+int compiler::enclosed(int b, int e, part& out, int& pos) {
+  if (e - b < 2) return kNotFormula;
+  for (int k = 0; k < tab_.enclosing_count; ++k) {
+    const operator_record* op = tab_.enclosing_ops[k];
+    if (!op || t_[b] != op->op[0] || t_[e - 1] != op->op[0]) continue;
+    range arg{b + 1, e - 1};
+    return call(call_mode::unary, op->variants, &arg, out, pos);
+  }
+  return kNotFormula;
+}
+
+int compiler::member(int b, int e, part& out, int& pos) {
+  int dot = -1;
+  for (int i = e - 1; i >= b && dot < 0; --i)
+    if (t_[i] == '.') dot = i;
+  if (dot < 0) return kNotFormula;
+  int nb = dot + 1, ne = e;
+  trim(nb, ne);
+  auto find_member = [&](const type_record* type) -> const routine_record* {
+    for (routine_list m = type ? type->members : nullptr; m && *m; ++m)
+      if ((*m)->name && equals(nb, ne, (*m)->name)) return *m;
+    return nullptr;
+  };
+  bool known = false;
+  for (int k = 0; k < tab_.type_count && !known; ++k) known = find_member(tab_.types[k]);
+  if (!known) return kNotFormula;
+  int p = pos;
+  part object;
+  if (expression(b, dot, object, p) != 0) return kNotFormula;
+  const routine_record* m = find_member(type_of(tab_, object.type));
+  if (!m) return kNotFormula;
+  emit_routine(*m, 0, object.unit, unit3{}, out, p);
+  pos = p;
+  return 0;
+}
+
+int compiler::indexed_object(int b, int e, part& out, int& pos) {
+  if (e - b < 2 || t_[e - 1] != ']') return kNotFormula;
+  for (int k = 0; k < tab_.type_count; ++k) {
+    const type_record* type = tab_.types[k];
+    if (!type || !type->own.name) continue;
+    int n = static_cast<int>(std::strlen(type->own.name));
+    if (e - b < n || std::memcmp(t_ + b, type->own.name, n) != 0) continue;
+    int i = b + n;
+    while (i < e && t_[i] == ' ') ++i;
+    if (i >= e - 1 || t_[i] != '[') continue;
+    int ib = i + 1, ie = e - 1;
+    trim(ib, ie);
+    int j = ib;
+    bool negative = false;
+    if (j < ie && (t_[j] == '+' || t_[j] == '-')) negative = t_[j++] == '-';
+    if (j >= ie) return kNotFormula;
+    int64_t v = 0;
+    for (; j < ie; ++j) {
+      if (t_[j] < '0' || t_[j] > '9') return kNotFormula;
+      v = v * 10 + (t_[j] - '0');
+      if (v > int64_t{1} << 31) return kNotFormula;
+    }
+    if (negative) v = -v;
+    if (v > INT32_MAX || v < INT32_MIN) return kNotFormula;
+    int p = pos;
+    emit_id(p, static_cast<int32_t>(v));
+    out.unit = unit3{};
+    emit_routine(type->own, static_cast<int32_t>(v), unit3{}, unit3{}, out, p);
+    pos = p;
+    return 0;
+  }
+  return kNotFormula;
+}
+
+int compiler::context(int b, int e, part& out, int& pos) {
+  for (int i = 0; i < name_count_; ++i) {
+    const context_name& c = names_[i];
+    if (!equals(b, e, c.name)) continue;
+    const type_record* type = nullptr;
+    for (int k = 0; k < tab_.type_count && !type; ++k)
+      if (tab_.types[k] && tab_.types[k]->own.type_code == c.value_type) type = tab_.types[k];
+    if (!type) throw compile_raise{kNoContextType};
+    int p = pos;
+    emit_id(p, c.id);
+    out.unit = unit3{};
+    emit_routine(type->own, c.id, unit3{}, unit3{}, out, p);
+    pos = p;
+    return 0;
+  }
+  return kNotFormula;
+}
+
+int compiler::indexed_word(int b, int e, part& out, int& pos) {
+  if (e - b < 2 || t_[e - 1] != ']') return kNotFormula;
+  int k = b;
+  while (k < e && t_[k] != '[') ++k;
+  if (k >= e - 1) return kNotFormula;
+  int nb = b, ne = k;
+  trim(nb, ne);
+  for (int w = 0; w < tab_.indexed_count; ++w) {
+    const function_record* word = tab_.indexed_words[w];
+    if (!word || !equals(nb, ne, word->name)) continue;
+    range arg{k + 1, e - 1};
+    return call(call_mode::unary, word->variants, &arg, out, pos);
+  }
+  return kNotFormula;
+}
+
+int compiler::function_call(int b, int e, part& out, int& pos) {
+  if (e - b < 2 || t_[e - 1] != ')') return kNotFormula;
+  int k = b;
+  while (k < e && t_[k] != '(') ++k;
+  if (k >= e) return kNotFormula;
+  int nb = b, ne = k;
+  trim(nb, ne);
+  int rc = kNotFormula;
+  for (int f = 0; f < tab_.function_count; ++f) {
+    const function_record* fn = tab_.functions[f];
+    if (!fn || !equals(nb, ne, fn->name)) continue;
+    range list{k, e};
+    rc = call(call_mode::list, fn->variants, &list, out, pos);
+    if (rc != kNotFormula) return rc;
+  }
+  return rc;
+}
+
+int compiler::call(call_mode mode, routine_list variants, const range* ranges, part& out,
+                   int& pos) {
+  range args[kMaxArguments + 1];
+  int count = 0;
+  if (mode == call_mode::unary) {
+    args[count++] = ranges[0];
+  } else if (mode == call_mode::binary) {
+    args[count++] = ranges[0];
+    args[count++] = ranges[1];
+  } else {
+    int b = ranges[0].b, e = ranges[0].e;
+    if (e - b < 2 || t_[b] != '(' || t_[e - 1] != ')' || unbalanced(b + 1, e - 1))
+      return kNotFormula;
+    int start = b + 1, depth = 0;
+    for (int i = b + 1; i <= e - 1; ++i) {
+      bool end = i == e - 1;
+      if (!end) {
+        if (t_[i] == '(') ++depth;
+        else if (t_[i] == ')') --depth;
+        if (t_[i] != ',' || depth != 0) continue;
+      }
+      if (end && blank(start, i)) break;  // a last blank piece is no argument
+      if (count == kMaxArguments) return kNotFormula;
+      args[count++] = range{start, i};
+      start = i + 1;
+    }
+  }
+  int p = pos;
+  part got[kMaxArguments];
+  for (int i = 0; i < count; ++i)
+    if (expression(args[i].b, args[i].e, got[i], p) != 0) return kNotFormula;
+  for (routine_list v = variants; v && *v; ++v) {
+    const int32_t* types = (*v)->arg_types;
+    if (!types) continue;
+    int n = 0;
+    while (types[n] != 0 && n < count && types[n] == got[n].type) ++n;
+    if (n != count || types[n] != 0) continue;
+    emit_routine(**v, 0, count > 0 ? got[0].unit : unit3{}, count > 1 ? got[1].unit : unit3{},
+                 out, p);
+    pos = p;
+    return 0;
+  }
+  return kNoVariant;
+}
+
+}  // namespace
+
+int32_t equation_compile(const context_name* names, int32_t name_count,
+                         const symbol_table& table, compile_buffers& buffers, char* text,
+                         compile_result& out) {
+  out.code_length = 0;
+  out.code = nullptr;
+  size_t n = 0;
+  while (n <= static_cast<size_t>(kMaxFormulaLength) && text[n]) ++n;
+  if (n > static_cast<size_t>(kMaxFormulaLength)) return kTextTooLong;
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
+
+  size_t b = 0, e = n;
+  while (b < e && text[b] == ' ') ++b;
+  while (e > b && text[e - 1] == ' ') --e;
+  Extended x;
+  if (b < e && read_decimal(text + b, e - b, x)) {
+    out.value_type = kScalar;
+    out.unit = unit3{};
+    out.literal = x;
+    return 0;
+  }
+
+  if (++buffers.generation == 0) {
+    std::memset(buffers.memo, 0, sizeof(compile_buffers::memo_entry) * kMemoSide * kMemoSide);
+    buffers.generation = 1;
+  }
+  compiler c(text, static_cast<int32_t>(n), table, names, name_count, buffers);
+  part result;
+  int pos = 0;
+  int rc;
+  try {
+    rc = c.expression(0, static_cast<int>(n), result, pos);
+  } catch (const compile_raise& r) {
+    rc = r.code;
+  } catch (const compile_exhausted&) {
+    rc = kNotFormula;
+  }
+  if (rc != 0) return rc;
+  out.value_type = result.type;
+  out.unit = result.unit;
+  out.code_length = pos;
+  out.code = buffers.code;
+  return 0;
+}
+
+}  // namespace eng

@@ -1,0 +1,66 @@
+// The equation compiler: turns one formula text into postfix code in the engine's one code
+// buffer, with the value type and unit of its result. No tokenizer: ranges of the text are
+// split at operators outside parentheses, loosest precedence first.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/equation_symbols.h"
+
+namespace eng {
+
+constexpr int32_t kMaxFormulaLength = 256;
+constexpr int32_t kCodeBufferSize = 512;
+
+// Opcodes of compiled code (each a 32-bit little-endian word, then its operand).
+enum : int32_t { kOpCall = 2, kOpConstant = 4, kOpId = 5 };
+constexpr int32_t kCallSize = 8, kConstantSize = 14, kIdSize = 8;
+
+// Formula failure codes.
+enum : int32_t {
+  kNotFormula = 1180,
+  kNoVariant = 1181,
+  kCodeTooLong = 1182,
+  kNoContextType = 1183,
+  kTextTooLong = 1184,
+  kBlankText = 1185,
+};
+
+struct context_name {
+  int32_t value_type;
+  int32_t id;
+  int32_t count;
+  char name[32];
+  unit3 unit;
+};
+
+// Scratch of the compiler: the code buffer and a record of ranges already found not to
+// compile, so that the re-compilation of abandoned splits stays polynomial.
+struct compile_buffers {
+  uint8_t* code = nullptr;  // kCodeBufferSize bytes
+  struct memo_entry {
+    uint32_t generation;
+    int16_t max_pos;  // the range fails at every code position up to this one
+    int16_t code;
+  };
+  memo_entry* memo = nullptr;  // (kMaxFormulaLength + 1)^2 entries
+  uint32_t generation = 0;
+};
+constexpr int32_t kMemoSide = kMaxFormulaLength + 1;
+
+struct compile_result {
+  int32_t value_type = 0;
+  unit3 unit{};
+  Extended literal = 0;
+  int32_t code_length = 0;
+  const uint8_t* code = nullptr;  // into the code buffer; none for a literal or a failure
+};
+
+// Compiles the zero-terminated text, lower-casing it in place unless it is too long.
+// Answers 0 or one of 1180 to 1185. A literal (the text, blanks around it trimmed, is a
+// plain number) answers type 1, dimensionless, its value and no code.
+int32_t equation_compile(const context_name* names, int32_t name_count,
+                         const symbol_table& table, compile_buffers& buffers, char* text,
+                         compile_result& out);
+
+}  // namespace eng

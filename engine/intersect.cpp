@@ -1,0 +1,346 @@
+#include "engine/intersect.h"
+
+#include <utility>
+
+#include "engine/call_frame.h"
+#include "engine/memory.h"
+
+namespace eng {
+
+constexpr int kWorkArrays = 10;
+
+polygon_work_buffer::~polygon_work_buffer() { free_work_buffer(*this); }
+
+void reserve_work_buffer(polygon_work_buffer& buffer, int32_t n) {
+  if (n <= buffer.capacity) return;
+  free_work_buffer(buffer);
+  auto* block = static_cast<int32_t*>(
+      engine_alloc(checked_size(kWorkArrays, static_cast<size_t>(n), sizeof(int32_t))));
+  buffer.block = block;
+  buffer.capacity = n;
+  int32_t** arrays[kWorkArrays] = {
+      &buffer.run_start[0],      &buffer.run_start[1],       &buffer.run_end[0],
+      &buffer.run_end[1],        &buffer.first_crossing[0],  &buffer.first_crossing[1],
+      &buffer.second_crossing[0], &buffer.second_crossing[1], &buffer.inside[0],
+      &buffer.inside[1]};
+  for (int i = 0; i < kWorkArrays; ++i) *arrays[i] = block + static_cast<size_t>(i) * static_cast<size_t>(n);
+}
+
+void free_work_buffer(polygon_work_buffer& buffer) {
+  if (buffer.block != nullptr) engine_free(buffer.block);
+  buffer.block = nullptr;
+  buffer.capacity = 0;
+  for (int s = 0; s < 2; ++s) {
+    buffer.run_start[s] = buffer.run_end[s] = nullptr;
+    buffer.first_crossing[s] = buffer.second_crossing[s] = buffer.inside[s] = nullptr;
+  }
+}
+
+void set_pair(polygon_work_buffer& buffer, const convex_piece& a, const convex_piece& b) {
+  buffer.piece[0] = &a;
+  buffer.piece[1] = &b;
+  reserve_work_buffer(buffer, a.count > b.count ? a.count : b.count);
+}
+
+namespace {
+
+struct pair_view {
+  polygon_work_buffer& w;
+  const convex_piece& p(int s) const { return *w.piece[s]; }
+  int32_t n(int s) const { return w.piece[s]->count; }
+  segment edge(int s, int32_t k) const {
+    return segment{&p(s).vertex(k), &p(s).vertex((k + 1) % n(s))};
+  }
+};
+
+// Step 1: for each edge of each piece, the cyclic run of the other's vertices on its inner
+// side, and the piece's single partial edge when all others hold the whole other piece.
+void find_runs(const pair_view& v) {
+  for (int s = 0; s < 2; ++s) {
+    const int o = 1 - s;
+    const int32_t np = v.n(s), nq = v.n(o);
+    int32_t whole = 0, last_partial = -1;
+    for (int32_t k = 0; k < np; ++k) {
+      const segment e = v.edge(s, k);
+      int32_t start = -1, end = -1;
+      int state = 0;
+      for (int32_t j = 0; j < nq; ++j) {
+        const bool inner = point_left_of_edge(e, v.p(o).vertex(j)) != 0;
+        switch (state) {
+          case 0:
+            if (inner) start = end = j, state = 1;
+            break;
+          case 1:
+            if (inner) {
+              end = j;
+            } else {
+              state = 2;
+            }
+            break;
+          case 2:
+            if (inner) start = j, state = 3;  // wraps round into the first run
+            break;
+          default:
+            break;
+        }
+      }
+      if (start == 0 && end == nq - 1) {
+        start = nq;
+        ++whole;
+      } else {
+        last_partial = k;
+      }
+      v.w.run_start[s][k] = start;
+      v.w.run_end[s][k] = end;
+    }
+    v.w.single_edge[s] = whole == np - 1 ? last_partial : -1;
+  }
+}
+
+bool separated(const pair_view& v) {
+  for (int s = 0; s < 2; ++s) {
+    for (int32_t k = 0; k < v.n(s); ++k) {
+      if (v.w.run_start[s][k] == -1) return true;
+    }
+  }
+  return false;
+}
+
+// Step 3: a vertex is inside the other piece unless some edge's run leaves it out.
+void mark_inside(const pair_view& v) {
+  for (int s = 0; s < 2; ++s) {
+    const int o = 1 - s;
+    const int32_t nq = v.n(o);
+    for (int32_t j = 0; j < nq; ++j) v.w.inside[o][j] = 1;
+    for (int32_t k = 0; k < v.n(s); ++k) {
+      const int32_t start = v.w.run_start[s][k];
+      if (start == nq) continue;
+      for (int32_t j = (v.w.run_end[s][k] + 1) % nq; j != start; j = (j + 1) % nq) {
+        v.w.inside[o][j] = 0;
+      }
+    }
+  }
+}
+
+void note_crossing(int32_t* first, int32_t* second, int32_t at, int32_t value) {
+  if (first[at] < 0) {
+    first[at] = value;
+  } else {
+    second[at] = value;
+  }
+}
+
+// Step 4: pairs of edges that cross, from the ends of the runs.
+void find_crossings(const pair_view& v) {
+  int ps;
+  if (v.w.single_edge[0] >= 0) {
+    ps = 0;
+  } else if (v.w.single_edge[1] >= 0) {
+    ps = 1;
+  } else {
+    ps = v.n(0) < v.n(1) ? 0 : 1;
+  }
+  const int qs = 1 - ps;
+  const int32_t np = v.n(ps), nq = v.n(qs);
+  for (int s = 0; s < 2; ++s) {
+    for (int32_t k = 0; k < v.n(s); ++k) {
+      v.w.first_crossing[s][k] = v.w.second_crossing[s][k] = -1;
+    }
+  }
+  const int32_t single = v.w.single_edge[ps];
+  if (single >= 0) {
+    // The other piece pokes in through this edge only.
+    const int32_t entering = (v.w.run_start[ps][single] + nq - 1) % nq;
+    const int32_t leaving = v.w.run_end[ps][single];
+    v.w.first_crossing[ps][single] = entering;
+    v.w.second_crossing[ps][single] = leaving;
+    v.w.first_crossing[qs][entering] = single;
+    v.w.first_crossing[qs][leaving] = single;
+    return;
+  }
+  for (int32_t k = 0; k < np; ++k) {
+    const int32_t start = v.w.run_start[ps][k];
+    if (start == nq) continue;
+    const int32_t candidates[2] = {(start + nq - 1) % nq, v.w.run_end[ps][k]};
+    for (int32_t d : candidates) {
+      const int32_t qstart = v.w.run_start[qs][d];
+      if (qstart == np) continue;
+      if (k != (qstart + np - 1) % np && k != v.w.run_end[qs][d]) continue;
+      note_crossing(v.w.first_crossing[ps], v.w.second_crossing[ps], k, d);
+      note_crossing(v.w.first_crossing[qs], v.w.second_crossing[qs], d, k);
+    }
+  }
+}
+
+// Step 5: how far the other piece reaches past the line of edge k into piece s.
+Extended edge_depth(const pair_view& v, int s, int32_t k) {
+  const int o = 1 - s;
+  const int32_t no = v.n(o);
+  const segment e = v.edge(s, k);
+  vect2 u;
+  vect2_sub(u, *e.end, *e.start);
+  vect2_normalize(u);
+  Extended best = kMinusInfinity;
+  for (int32_t i = 0; i < no; ++i) {
+    const bool counts = v.w.inside[o][i] == 1 || v.w.first_crossing[o][i] >= 0 ||
+                        v.w.first_crossing[o][(i + no - 1) % no] >= 0;
+    if (!counts) continue;
+    vect2 w;
+    vect2_sub(w, v.p(o).vertex(i), *e.start);
+    best = real_max(vect2_cross(u, w), best);
+  }
+  return best;
+}
+
+struct edge_choice {
+  Extended depth;
+  int32_t edge;
+};
+
+// Step 6: from edge k, walk both ways to the shallowest eligible edge; equal depths move on.
+edge_choice walk_to_shallowest_edge(const pair_view& v, int s, int32_t k0) {
+  const int32_t n = v.n(s), other_count = v.n(1 - s);
+  edge_choice best{edge_depth(v, s, k0), k0};
+  auto eligible = [&](int32_t k) {
+    return !v.p(s).marked(k) && v.w.run_start[s][k] != other_count;
+  };
+  int32_t stop = k0;  // where the forward walk stopped; k0 when it went all the way round
+  for (int32_t k = (k0 + 1) % n; k != k0; k = (k + 1) % n) {
+    if (!eligible(k)) continue;
+    const Extended d = edge_depth(v, s, k);
+    if (d > best.depth) {
+      stop = k;
+      break;
+    }
+    best = edge_choice{d, k};
+  }
+  for (int32_t k = (k0 + n - 1) % n; k != stop; k = (k + n - 1) % n) {
+    if (!eligible(k)) continue;
+    const Extended d = edge_depth(v, s, k);
+    if (d > best.depth) break;
+    best = edge_choice{d, k};
+  }
+  return best;
+}
+
+// Step 8 helper: keeps the two deepest features, best first.
+struct deepest {
+  Extended best1 = kMinusInfinity, best2 = kMinusInfinity;
+};
+
+}  // namespace
+
+polygon_overlap_result polygon_overlap(polygon_work_buffer& buffer) {
+  polygon_overlap_result out;
+  if (buffer.piece[0] == nullptr || buffer.piece[1] == nullptr) return out;
+  const pair_view v{buffer};
+  if (v.n(0) < 3 || v.n(1) < 3) return out;
+
+  find_runs(v);
+  if (separated(v)) return out;
+  mark_inside(v);
+  find_crossings(v);
+
+  // Step 7: the reference piece and edge.
+  edge_choice chosen[2];
+  bool covers[2], inner[2];
+  for (int s = 0; s < 2; ++s) {
+    const int o = 1 - s;
+    int32_t start = -1;
+    for (int32_t k = 0; k < v.n(s); ++k) {
+      if (buffer.first_crossing[s][k] >= 0 && !v.p(s).marked(k)) {
+        start = k;
+        break;
+      }
+    }
+    if (start < 0) return out;
+    chosen[s] = walk_to_shallowest_edge(v, s, start);
+    const int32_t e = chosen[s].edge;
+    covers[s] = buffer.run_start[s][e] == v.n(o);
+    const int32_t c1 = buffer.first_crossing[s][e], c2 = buffer.second_crossing[s][e];
+    inner[s] = (c1 >= 0 && v.p(o).marked(c1)) || (c2 >= 0 && v.p(o).marked(c2));
+  }
+  int ref;
+  if (covers[0] && covers[1]) return out;
+  if (covers[0]) {
+    ref = 1;
+  } else if (covers[1]) {
+    ref = 0;
+  } else if (!inner[0] && !inner[1]) {
+    ref = chosen[0].depth < chosen[1].depth ? 0 : 1;
+  } else {
+    // Crossing an inner edge of a decomposed polygon: the side on which the other body
+    // lies decides.
+    Extended score[2];
+    for (int s = 0; s < 2; ++s) {
+      const segment e = v.edge(s, chosen[s].edge);
+      vect2 d, w;
+      vect2_sub(d, *e.end, *e.start);
+      vect2_sub(w, v.p(1 - s).body_position, *e.start);
+      score[s] = vect2_cross(d, w);
+    }
+    ref = score[0] < score[1] ? 0 : 1;
+  }
+
+  // Step 8: the deepest crossing points and inside vertices of the other piece.
+  const int o = 1 - ref;
+  const int32_t e = chosen[ref].edge;
+  const segment ref_edge = v.edge(ref, e);
+  vect2 u;
+  vect2_sub(u, *ref_edge.end, *ref_edge.start);
+  vect2_normalize(u);
+  auto depth_of = [&](const vect2& x) {
+    vect2 w;
+    vect2_sub(w, x, *ref_edge.start);
+    return vect2_cross(u, w);
+  };
+  deepest d;
+  for (int32_t i = 0; i < v.n(o); ++i) {
+    const int32_t crossings[2] = {buffer.first_crossing[o][i], buffer.second_crossing[o][i]};
+    for (int32_t t : crossings) {
+      if (t < 0 || t == e) continue;
+      vect2 x;
+      // Decided crossings whose meeting point rounding cannot find give no feature.
+      if (!segments_intersect(v.edge(o, i), v.edge(ref, t), &x)) continue;
+      const Extended depth = depth_of(x);
+      if (!(depth > d.best2)) continue;
+      if (depth > d.best1) {
+        out.slot[1] = out.slot[0];
+        out.point[1] = out.point[0];
+        d.best2 = d.best1;
+        out.slot[0] = kSlotCrossing;
+        out.point[0] = x;
+        d.best1 = depth;
+      } else {
+        out.slot[1] = kSlotCrossing;
+        out.point[1] = x;
+        d.best2 = depth;
+      }
+    }
+  }
+  for (int32_t i = 0; i < v.n(o); ++i) {
+    if (buffer.inside[o][i] != 1) continue;
+    const Extended depth = depth_of(v.p(o).vertex(i));
+    if (!(depth > d.best2)) continue;
+    if (depth > d.best1) {
+      out.slot[1] = out.slot[0];
+      d.best2 = d.best1;
+      out.slot[0] = i;
+      d.best1 = depth;
+    } else {
+      out.slot[1] = i;
+      d.best2 = depth;
+    }
+  }
+  for (int32_t s : out.slot) {
+    if (s >= 0) ++out.vertex_count;
+    if (s == kSlotCrossing) ++out.point_count;
+  }
+  // A lone vertex is read from the first slot; a crossing point stays point[0].
+  if (out.vertex_count == 1 && out.slot[0] < 0) std::swap(out.slot[0], out.slot[1]);
+  out.reference = ref;
+  out.edge = e;
+  return out;
+}
+
+}  // namespace eng

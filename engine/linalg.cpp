@@ -1,0 +1,399 @@
+#include "engine/linalg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/call_frame.h"
+
+namespace eng {
+
+namespace {
+
+// |x| as the pivot searches compare it: rounded to double first.
+inline Extended magnitude(Extended x) {
+  return static_cast<Extended>(std::fabs(static_cast<double>(x)));
+}
+
+}  // namespace
+
+// ---- LU decomposition (Crout's order, implicit scaling) ------------------------------
+
+int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale) {
+  for (int32_t i = 0; i < n; ++i) {
+    Extended s = 0;
+    for (int32_t j = 0; j < n; ++j) s = std::max(s, magnitude(a[i][j]));
+    if (s == 0) return kSingularMatrix;
+    scale[i] = 1 / s;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    report_count(j, n);
+    for (int32_t i = 0; i < j; ++i) {
+      Extended sum = a[i][j];
+      for (int32_t k = 0; k < i; ++k) sum -= a[i][k] * a[k][j];
+      a[i][j] = sum;
+    }
+    Extended big = 0;
+    int32_t imax = j;
+    for (int32_t i = j; i < n; ++i) {
+      Extended sum = a[i][j];
+      for (int32_t k = 0; k < j; ++k) sum -= a[i][k] * a[k][j];
+      a[i][j] = sum;
+      const Extended d = scale[i] * magnitude(sum);
+      if (d >= big) {  // on equal values the later row wins
+        big = d;
+        imax = i;
+      }
+    }
+    if (imax != j) {
+      for (int32_t k = 0; k < n; ++k) std::swap(a[imax][k], a[j][k]);
+      std::swap(scale[imax], scale[j]);
+    }
+    pivots[j] = imax;
+    // A pivot that is negligible against its row, or not a number, is singular.
+    if (!(magnitude(a[j][j]) * scale[j] >= 1e-15L)) return kSingularMatrix;
+    const Extended inverse = 1 / a[j][j];
+    for (int32_t i = j + 1; i < n; ++i) a[i][j] *= inverse;
+  }
+  return 0;
+}
+
+void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b) {
+  int32_t first = -1;  // leading zeros of the permuted right-hand side are skipped
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t p = pivots[i];
+    Extended s = b[p];
+    b[p] = b[i];
+    if (first >= 0) {
+      for (int32_t k = first; k < i; ++k) s -= a[i][k] * b[k];
+    } else if (s != 0) {
+      first = i;
+    }
+    b[i] = s;
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    Extended s = b[i];
+    for (int32_t k = i + 1; k < n; ++k) s -= a[i][k] * b[k];
+    b[i] = s / a[i][i];
+  }
+}
+
+// ---- rank-revealing elimination ---------------------------------------------------------
+
+namespace {
+
+struct pivot_choice {
+  int32_t row, column;
+  Extended size;
+};
+
+pivot_choice find_pivot(matrix_rows a, int32_t j, int32_t last_row, int32_t columns,
+                        int diagonal) {
+  pivot_choice best{j, j, magnitude(a[j][j])};
+  for (int32_t k = j; k < last_row; ++k) {
+    if (diagonal) {
+      if (k >= columns) break;  // a diagonal exists only inside the columns
+      const Extended v = magnitude(a[k][k]);
+      if (v > best.size) best = pivot_choice{k, k, v};
+    } else {
+      for (int32_t l = j; l < columns; ++l) {
+        const Extended v = magnitude(a[k][l]);
+        if (v > best.size) best = pivot_choice{k, l, v};
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows, int32_t columns,
+                       int32_t* check, int32_t* pivot_count, int diagonal) {
+  const int32_t r = rows, c = columns;
+  for (int32_t i = 0; i < r; ++i) {
+    Extended s = 0;
+    for (int32_t j = 0; j < c; ++j) s = std::max(s, magnitude(a[i][j]));
+    if (s > 1e-200L) {
+      const Extended inverse = 1 / s;
+      for (int32_t j = 0; j < c; ++j) a[i][j] *= inverse;
+      b[i] *= inverse;
+    }
+  }
+  const Extended eps = c * 1e-10L;
+  int32_t g = r;
+  bool extended = *check <= 0;
+  int32_t dependent = 0;
+  for (int32_t j = 0; j < r; ++j) {
+    if (j == c) {  // every column has its pivot
+      g = j;
+      break;
+    }
+    report_count(j, c);
+    if (*check <= j) extended = true;
+    pivot_choice p = find_pivot(a, j, extended ? r : std::min(*check, r), c, diagonal);
+    if (p.size < eps) {
+      if (extended) {
+        g = j;
+        break;
+      }
+      extended = true;
+      dependent = *check - j;
+      p = find_pivot(a, j, r, c, diagonal);
+      if (p.size < eps) {
+        g = j;
+        break;
+      }
+    }
+    if (p.column != j) {
+      for (int32_t k = 0; k < r; ++k) std::swap(a[k][j], a[k][p.column]);
+    }
+    pivots[j] = p.column;
+    if (p.row != j) {
+      std::swap(b[j], b[p.row]);
+      for (int32_t l = j; l < c; ++l) std::swap(a[j][l], a[p.row][l]);
+    }
+    const Extended inverse = 1 / a[j][j];
+    a[j][j] = 1;
+    for (int32_t l = j + 1; l < c; ++l) a[j][l] *= inverse;
+    b[j] *= inverse;
+    // Each lower row becomes its difference from f times the pivot row: the sign changes,
+    // the solutions do not.
+    for (int32_t k = j + 1; k < r; ++k) {
+      const Extended f = a[k][j];
+      if (magnitude(f) > eps) {
+        for (int32_t l = j + 1; l < c; ++l) a[k][l] = f * a[j][l] - a[k][l];
+        b[k] = f * b[j] - b[k];
+      }
+      a[k][j] = 0;
+    }
+  }
+  *pivot_count = g;
+
+  if (*check == 0 || dependent == 0) {
+    *check = 0;
+    return 0;
+  }
+  Extended h = 0;
+  for (int32_t k = 0; k < r; ++k) h = std::max(h, magnitude(b[k]));
+  if (h < 1e-10L) h = 1e-10L;
+  const Extended tau = c * 1e-4L * h;
+  const int32_t first_free = *check - dependent;
+  *check = dependent;
+  // Right-hand sides are indexed by row; a pivot column beyond the rows has no entry.
+  auto exchange = [&](int32_t i) {
+    const int32_t q = pivots[i];
+    if (q < r) std::swap(b[i], b[q]);
+  };
+  for (int32_t i = g - 1; i >= first_free; --i) exchange(i);
+  for (int32_t i = first_free; i < r; ++i) {
+    if (magnitude(b[i]) > tau) return 1;
+  }
+  for (int32_t i = first_free; i < g; ++i) exchange(i);
+  return 0;
+}
+
+void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pivots,
+                int32_t /*rows*/, int32_t columns, int32_t pivot_count) {
+  const int32_t g = pivot_count, c = columns;
+  for (int32_t k = g; k < c; ++k) x[k] = 0;
+  for (int32_t j = g - 1; j >= 0; --j) {
+    Extended s = b[j];
+    for (int32_t k = j + 1; k < c; ++k) s -= a[j][k] * x[k];
+    x[j] = s;
+  }
+  for (int32_t i = g - 1; i >= 0; --i) std::swap(x[i], x[pivots[i]]);
+}
+
+// ---- two-phase simplex ------------------------------------------------------------------
+
+namespace {
+
+// Set at the start of every simplex_solve; read by its ratio test.
+Extended simplex_tolerance = 0;
+
+struct entering {
+  int32_t column;
+  Extended value;  // keeps its sign
+};
+
+// The candidate column of the row with the largest entry, by value or by magnitude; on
+// equal values the earlier candidate stays. No candidates: value 0.
+entering simplex_entering(matrix_rows t, int32_t row, const int32_t* candidates, int32_t count,
+                          bool by_magnitude) {
+  if (count <= 0) return entering{0, 0};
+  entering best{candidates[1], t[row][candidates[1] + 1]};
+  for (int32_t i = 2; i <= count; ++i) {
+    const int32_t k = candidates[i];
+    const Extended v = t[row][k + 1];
+    const Extended test =
+        by_magnitude ? magnitude(v) - magnitude(best.value) : v - best.value;
+    if (test > 0) best = entering{k, v};
+  }
+  return best;
+}
+
+// The row that limits the entering column first, ties broken by the ratios of the
+// following columns; 0 when no row limits it.
+int32_t simplex_leaving(matrix_rows t, int32_t m, int32_t n, const int32_t* row_candidates,
+                        int32_t pc) {
+  const Extended tol = simplex_tolerance;
+  int32_t pr = 0;
+  Extended q = 0;
+  for (int32_t idx = 1; idx <= m; ++idx) {
+    const int32_t i = row_candidates[idx];
+    const Extended piv = t[i + 1][pc + 1];
+    if (!(piv < -tol)) continue;
+    const Extended qi = -t[i + 1][1] / piv;
+    if (pr == 0 || qi < q) {
+      pr = i;
+      q = qi;
+    } else if (qi == q) {
+      for (int32_t k = 1; k <= n; ++k) {
+        const Extended old_ratio = -t[pr + 1][k + 1] / t[pr + 1][pc + 1];
+        const Extended new_ratio = -t[i + 1][k + 1] / piv;
+        if (old_ratio != new_ratio) {
+          if (new_ratio < old_ratio) pr = i;
+          break;
+        }
+      }
+    }
+  }
+  return pr;
+}
+
+// Exchange step at T[pr+1][pc+1] over rows 1..i1+1 and columns 1..k1+1.
+void simplex_pivot(matrix_rows t, int32_t i1, int32_t k1, int32_t pr, int32_t pc) {
+  const Extended p = 1 / t[pr + 1][pc + 1];
+  for (int32_t r = 1; r <= i1 + 1; ++r) {
+    if (r == pr + 1) continue;
+    t[r][pc + 1] *= p;
+    const Extended f = t[r][pc + 1];
+    for (int32_t c = 1; c <= k1 + 1; ++c) {
+      if (c != pc + 1) t[r][c] -= t[pr + 1][c] * f;
+    }
+  }
+  for (int32_t c = 1; c <= k1 + 1; ++c) {
+    if (c != pc + 1) t[pr + 1][c] *= -p;
+  }
+  t[pr + 1][pc + 1] = p;
+}
+
+}  // namespace
+
+int32_t simplex_pivot_cap(int32_t m, int32_t n) { return 100 + 20 * (m + n); }
+
+void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, int32_t m3,
+                   int32_t* result, const simplex_work& w, int32_t pivot_cap) {
+  (void)m3;  // m = m1 + m2 + m3 is the caller's duty
+  Extended big = 0;
+  for (int32_t i = 2; i <= m + 1; ++i) {
+    for (int32_t k = 2; k <= n + 1; ++k) big = std::max(big, magnitude(t[i][k]));
+  }
+  simplex_tolerance = n * big * 1e-12L;
+  const Extended tol = simplex_tolerance;
+
+  int32_t candidate_count = n;
+  for (int32_t k = 1; k <= n; ++k) w.column_vars[k] = w.column_candidates[k] = k;
+  for (int32_t i = 1; i <= m; ++i) {
+    w.row_candidates[i] = i;
+    w.row_vars[i] = n + i;
+  }
+  for (int32_t i = 1; i <= m2; ++i) w.open_surplus[i] = 1;
+
+  int32_t pivots_left = pivot_cap < 0 ? simplex_pivot_cap(m, n) : pivot_cap;
+  auto exchange = [&](int32_t pr, int32_t pc) {
+    std::swap(w.column_vars[pc], w.row_vars[pr]);
+    report_fraction(0.5L);
+  };
+
+  if (m2 + m3 != 0) {
+    const int32_t aux = m + 2;
+    for (int32_t k = 1; k <= n + 1; ++k) {
+      Extended sum = 0;
+      for (int32_t i = m1 + 1; i <= m; ++i) sum += t[i + 1][k];
+      t[aux][k] = -sum;
+    }
+    for (;;) {
+      entering e = simplex_entering(t, aux, w.column_candidates, candidate_count, false);
+      int32_t pr = 0, pc = e.column;
+      if (e.value <= tol && t[aux][1] < -tol) {
+        *result = kSimplexInfeasible;
+        return;
+      }
+      if (e.value <= tol && t[aux][1] <= tol) {
+        // Feasible: drive the artificial variables still basic at zero out of the basis.
+        for (int32_t r = m1 + m2 + 1; r <= m; ++r) {
+          if (w.row_vars[r] != n + r) continue;
+          const entering x = simplex_entering(t, r + 1, w.column_candidates, candidate_count,
+                                              true);
+          if (x.value > 0) {
+            pr = r;
+            pc = x.column;
+            break;
+          }
+        }
+        if (pr == 0) {
+          for (int32_t i = m1 + 1; i <= m1 + m2; ++i) {
+            if (w.open_surplus[i - m1] == 1) {
+              for (int32_t k = 1; k <= n + 1; ++k) t[i + 1][k] = -t[i + 1][k];
+            }
+          }
+          break;
+        }
+      } else {
+        pr = simplex_leaving(t, m, n, w.row_candidates, pc);
+        if (pr == 0) {
+          *result = kSimplexInfeasible;
+          return;
+        }
+      }
+      if (--pivots_left < 0) {
+        *result = kSimplexInfeasible;
+        return;
+      }
+      simplex_pivot(t, m + 1, n, pr, pc);
+      if (w.row_vars[pr] >= n + m1 + m2 + 1) {
+        // An equality's artificial variable left: its column never enters again.
+        int32_t at = 1;
+        while (at <= candidate_count && w.column_candidates[at] != pc) ++at;
+        if (at <= candidate_count) {
+          for (int32_t i = at; i < candidate_count; ++i) {
+            w.column_candidates[i] = w.column_candidates[i + 1];
+          }
+          --candidate_count;
+        }
+        t[aux][pc + 1] += 1;
+        for (int32_t i = 1; i <= m + 2; ++i) t[i][pc + 1] = -t[i][pc + 1];
+      } else if (w.row_vars[pr] >= n + m1 + 1) {
+        const int32_t s = w.row_vars[pr] - m1 - n;
+        if (w.open_surplus[s] != 0) {
+          w.open_surplus[s] = 0;
+          t[aux][pc + 1] += 1;
+          for (int32_t i = 1; i <= m + 2; ++i) t[i][pc + 1] = -t[i][pc + 1];
+        }
+      }
+      exchange(pr, pc);
+    }
+  }
+
+  for (;;) {
+    const entering e = simplex_entering(t, 1, w.column_candidates, candidate_count, false);
+    if (e.value <= 0) {
+      *result = kSimplexOptimum;
+      return;
+    }
+    const int32_t pr = simplex_leaving(t, m, n, w.row_candidates, e.column);
+    if (pr == 0) {
+      *result = kSimplexUnbounded;
+      return;
+    }
+    if (--pivots_left < 0) {
+      *result = kSimplexInfeasible;
+      return;
+    }
+    simplex_pivot(t, m, n, pr, e.column);
+    exchange(pr, e.column);
+  }
+}
+
+}  // namespace eng

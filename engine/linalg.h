@@ -1,0 +1,62 @@
+// Dense linear algebra for the constraint solver: LU with implicit scaling, rank-revealing
+// elimination of possibly singular or rectangular systems, and a two-phase tableau simplex.
+// Everything works in place on the caller's storage and allocates nothing. Matrices are
+// row tables (entry [i][j]); magnitudes are compared after rounding to double precision.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/ext80.h"
+
+namespace eng {
+
+using matrix_rows = Extended* const*;
+
+constexpr int32_t kSingularMatrix = 2002;
+
+// A (n x n) is replaced by its factors in pivoted row order; pivots[j] is the row exchanged
+// with row j at step j; scale (n) is work space. Answers 0, or kSingularMatrix (a zero row,
+// found before A is touched, or a negligible scaled pivot).
+int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale);
+// b (n) holds the right-hand side and receives the solution.
+void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b);
+
+// Row-scaled elimination of A (rows x columns) with b (rows); both are changed. The first
+// `check` rows are pivot candidates before the others; diagonal = 1 pivots on the diagonal
+// (square symmetric systems), 0 on the whole remaining block. pivots (min(rows, columns)
+// entries): pivots[j] receives the column exchanged with column j. pivot_count receives the number of independent rows. Answers 1
+// when the dependent candidate rows are inconsistent (check then holds their number), else
+// 0. check 0 never tests consistency.
+int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows, int32_t columns,
+                       int32_t* check, int32_t* pivot_count, int diagonal);
+// x (columns) receives a solution; unknowns without a pivot are 0.
+void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pivots,
+                int32_t rows, int32_t columns, int32_t pivot_count);
+
+// Simplex tableau, rows and columns from 1: row 1 the objective to maximise (column 1 its
+// constant, column k+1 the coefficient of variable k); rows 2..m+1 the constraints, first m1
+// at-most, then m2 at-least, then m3 equalities, each as its non-negative right-hand side
+// in column 1 and the negated coefficients after it; row m+2 is work space. So T needs
+// m+3 rows of n+2 columns. Work vectors count from 1: column_vars (n), row_vars (m),
+// column_candidates (n+1), row_candidates (m), open_surplus (m2); allocate one more each.
+constexpr int32_t kSimplexOptimum = 0;
+constexpr int32_t kSimplexUnbounded = 1;
+constexpr int32_t kSimplexInfeasible = -1;
+
+struct simplex_work {
+  int32_t* column_vars;
+  int32_t* row_vars;
+  int32_t* column_candidates;
+  int32_t* row_candidates;
+  int32_t* open_surplus;
+};
+
+// result: 0 optimum (row_vars[i] is basic in row i with its value in T[i+1][1], every other
+// variable 0, the optimum in T[1][1]), 1 unbounded, -1 infeasible. A problem that has not
+// settled after pivot_cap exchanges (degenerate cycling) reports -1; a negative cap means
+// simplex_pivot_cap(m, n).
+void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, int32_t m3,
+                   int32_t* result, const simplex_work& work, int32_t pivot_cap = -1);
+int32_t simplex_pivot_cap(int32_t m, int32_t n);
+
+}  // namespace eng

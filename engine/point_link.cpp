@@ -1,0 +1,263 @@
+#include "engine/point_link.h"
+
+#include "engine/body.h"
+#include "engine/call_frame.h"
+#include "engine/force_element.h"
+#include "engine/geometry.h"
+
+#include <cmath>
+
+namespace eng {
+
+namespace {
+
+enum key_slot { k_direction, k_levers, k_rel_position, k_rel_velocity, k_rel_acceleration,
+                k_position, k_velocity, k_acceleration };
+
+int16_t stamp_sum(uint16_t a, uint16_t b) { return int16_t(uint16_t(a + b)); }
+
+int16_t position_key(point_link& l) {
+  return stamp_sum(world_position_stamp(*l.a), world_position_stamp(*l.b));
+}
+int16_t velocity_key(point_link& l) {
+  return stamp_sum(world_velocity_stamp(*l.a), world_velocity_stamp(*l.b));
+}
+int16_t acceleration_key(point_link& l) {
+  return stamp_sum(world_acceleration_stamp(*l.a), world_acceleration_stamp(*l.b));
+}
+
+pose difference(const pose& b, const pose& a) { return pose{b.x - a.x, b.y - a.y, b.angle - a.angle}; }
+
+// (x, y) seen in the frame whose first axis is d.
+vect2 into_link(const vect2& d, Extended x, Extended y) {
+  if (d.x == 1) return vect2{x, y};
+  return vect2{d.x * x + d.y * y, -d.y * x + d.x * y};
+}
+
+body* body_of(point* p) { return p ? p->on : nullptr; }
+
+}  // namespace
+
+void point_link::initialize(int32_t type) {
+  world_object::initialize(type);
+  a = b = c = nullptr;
+  kind = 0;
+  owner = nullptr;
+  d = vect2{1, 0};
+  minus_d = vect2{-1, 0};
+  length = 0;
+  lever_a = lever_b = rel_position = rel_velocity = rel_acceleration = pose{};
+  position_components = velocity_components = acceleration_components = pose{};
+  link_invalidate(*this);
+}
+
+void link_invalidate(point_link& l) {
+  for (int16_t& k : l.keys) k = point_link::kStaleKey;
+}
+
+void link_set(point_link& l, point* a, point* b, point* c, int16_t kind) {
+  l.a = a;
+  l.b = b;
+  l.c = c;
+  l.kind = kind;
+  l.owner = nullptr;
+  link_invalidate(l);
+}
+
+void link_attach_points(point_link& l, point* a, point* b, force_element* owner) {
+  l.a = a;
+  l.b = b;
+  l.c = nullptr;
+  l.owner = owner;
+  l.kind = owner && owner->reference_body_id <= 0 ? int16_t(owner->reference_body_id) : int16_t(0);
+  link_invalidate(l);
+}
+
+void link_attach_bodies(point_link& l, body& a, body& b, force_element* owner) {
+  link_attach_points(l, &a.reference_point, &b.reference_point, owner);
+}
+
+vect2 owner_direction(force_element& e) {
+  if (e.direction_mode == -1) {
+    const bool on_ground = e.reference_body && e.reference_body->id == 0;
+    e.direction_mode = on_ground && !e.reference_angle.is_formula ? 1 : 0;
+    if (e.direction_mode == 1) {
+      const Extended theta = (e.reference_body ? body_pose(*e.reference_body).angle : 0) +
+                             evaluate(e.reference_angle);
+      e.fixed_direction = theta == 0 ? vect2{1, 0}
+                                     : vect2{std::cos(double(theta)), std::sin(double(theta))};
+    }
+  }
+  if (e.direction_mode == 0) {
+    const Extended theta = (e.reference_body ? body_pose(*e.reference_body).angle : 0) +
+                           evaluate(e.reference_angle);
+    e.fixed_direction = theta == 0 ? vect2{1, 0}
+                                   : vect2{std::cos(double(theta)), std::sin(double(theta))};
+  }
+  return e.fixed_direction;
+}
+
+vect2 link_direction(point_link& l) {
+  if (!l.a || !l.b) return l.d;
+  if (l.kind == 0) {
+    body* ref = l.owner ? l.owner->reference_body : nullptr;
+    const int16_t key = ref ? int16_t(ref->current_pose_stamp()) : position_key(l);
+    if (key != l.keys[k_direction] || !ref) {
+      l.d = l.owner ? owner_direction(*l.owner) : vect2{1, 0};
+      l.keys[k_direction] = key;
+    }
+  } else if (l.kind == -1 || l.kind == -3 || l.kind == -5) {
+    const int16_t key = position_key(l);
+    if (key != l.keys[k_direction]) {
+      const pose r = link_relative_position(l);
+      const Extended len = safe_sqrt(r.x * r.x + r.y * r.y);
+      l.length = is_no_value(len) ? 0 : len;
+      // Coinciding points keep the last direction: no division by a zero length.
+      if (l.length > 0) l.d = vect2{r.x / l.length, r.y / l.length};
+      l.keys[k_direction] = key;
+    }
+  } else if (l.kind == -2 || l.kind == -4) {
+    const int16_t key = position_key(l);
+    if (key != l.keys[k_direction] && l.c) {
+      const pose pa = l.a->world_position(), pc = l.c->world_position();
+      vect2 u{pc.x - pa.x, pc.y - pa.y};
+      vect2_normalize(u);
+      l.d = vect2{u.y, -u.x};
+      const pose r = link_relative_position(l);
+      l.length = safe_sqrt(r.x * r.x + r.y * r.y);
+      l.keys[k_direction] = key;
+    }
+  }
+  l.minus_d = vect2{-l.d.x, -l.d.y};
+  return l.d;
+}
+
+Extended link_length(point_link& l) {
+  link_direction(l);
+  return l.length;
+}
+
+pose link_relative_position(point_link& l) {
+  if (!l.a || !l.b) return pose{};
+  const int16_t key = position_key(l);
+  if (key != l.keys[k_rel_position]) {
+    l.rel_position = difference(l.b->world_position(), l.a->world_position());
+    l.keys[k_rel_position] = key;
+  }
+  return l.rel_position;
+}
+
+pose link_relative_velocity(point_link& l) {
+  if (!l.a || !l.b) return pose{};
+  const int16_t key = velocity_key(l);
+  if (key != l.keys[k_rel_velocity]) {
+    l.rel_velocity = difference(l.b->world_velocity(), l.a->world_velocity());
+    l.keys[k_rel_velocity] = key;
+  }
+  return l.rel_velocity;
+}
+
+pose link_relative_acceleration(point_link& l) {
+  if (!l.a || !l.b) return pose{};
+  const int16_t key = acceleration_key(l);
+  if (key != l.keys[k_rel_acceleration]) {
+    l.rel_acceleration = difference(l.b->world_acceleration(), l.a->world_acceleration());
+    l.keys[k_rel_acceleration] = key;
+  }
+  return l.rel_acceleration;
+}
+
+pose link_position_components(point_link& l) {
+  if (!l.a || !l.b) return l.position_components;
+  if (l.kind == 0) {
+    const vect2 d = link_direction(l);
+    const int16_t key = position_key(l);
+    if (key != l.keys[k_position] || l.owner) {
+      const pose r = link_relative_position(l);
+      const vect2 w = into_link(d, r.x, r.y);
+      l.position_components = pose{w.x, w.y, r.angle};
+      l.keys[k_position] = key;
+    }
+  } else if (l.kind == -1) {
+    // Always recomputed: the length follows the direction.
+    const Extended len = link_length(l);
+    l.position_components = pose{len, 0, link_relative_position(l).angle};
+  }
+  return l.position_components;
+}
+
+pose link_velocity_components(point_link& l) {
+  if (!l.a || !l.b) return l.velocity_components;
+  const int16_t key = velocity_key(l);
+  if (l.kind == 0) {
+    if (key != l.keys[k_velocity] || l.owner) {
+      const vect2 d = link_direction(l);
+      const pose r = link_relative_position(l);
+      const pose v = link_relative_velocity(l);
+      body* ba = body_of(l.a);
+      const Extended wa = ba ? body_velocity(*ba).angle : 0;
+      const vect2 w = into_link(d, v.x + wa * r.y, v.y - wa * r.x);
+      l.velocity_components = pose{w.x, w.y, v.angle};
+      l.keys[k_velocity] = key;
+    }
+  } else if (l.kind == -1) {
+    if (key != l.keys[k_velocity]) {
+      const vect2 d = link_direction(l);
+      const pose r = link_relative_position(l);
+      const pose v = link_relative_velocity(l);
+      const Extended along = l.length > 0 ? (r.x * v.x + r.y * v.y) / l.length : d.x * v.x + d.y * v.y;
+      l.velocity_components = pose{along, 0, v.angle};
+      l.keys[k_velocity] = key;
+    }
+  }
+  return l.velocity_components;
+}
+
+pose link_acceleration_components(point_link& l) {
+  if (!l.a || !l.b) return l.acceleration_components;
+  const int16_t key = acceleration_key(l);
+  if (l.kind == 0) {
+    if (key != l.keys[k_acceleration] || l.owner) {
+      const vect2 d = link_direction(l);
+      const pose r = link_relative_position(l);
+      const pose acc = link_relative_acceleration(l);
+      body* ba = body_of(l.a);
+      const Extended wa = ba ? body_velocity(*ba).angle : 0;
+      const Extended aa = ba ? body_acceleration(*ba).angle : 0;
+      vect2 w = into_link(d, acc.x + wa * wa * r.x + aa * r.y, acc.y + wa * wa * r.y - aa * r.x);
+      if (l.owner && l.owner->direction_mode == 0) {
+        const pose c = link_velocity_components(l);
+        const Extended omega = l.owner->reference_body ? body_velocity(*l.owner->reference_body).angle : 0;
+        w.x += omega * c.y;
+        w.y -= omega * c.x;
+      }
+      l.acceleration_components = pose{w.x, w.y, acc.angle};
+      l.keys[k_acceleration] = key;
+    }
+  } else if (l.kind == -1) {
+    if (key != l.keys[k_acceleration]) {
+      const vect2 d = link_direction(l);
+      const pose r = link_relative_position(l);
+      const pose v = link_relative_velocity(l);
+      const pose acc = link_relative_acceleration(l);
+      Extended along;
+      if (l.length > 0) {
+        const Extended c0 = link_velocity_components(l).x;
+        along = (r.x * acc.x + r.y * acc.y + v.x * v.x + v.y * v.y - c0 * c0) / l.length;
+      } else {
+        along = d.x * acc.x + d.y * acc.y;
+      }
+      l.acceleration_components = pose{along, 0, acc.angle};
+      l.keys[k_acceleration] = key;
+    }
+  }
+  return l.acceleration_components;
+}
+
+pose link_to_world(point_link& l, const pose& t) {
+  const vect2 d = l.d;
+  if (d.x == 1) return t;
+  return pose{d.x * t.x - d.y * t.y, d.y * t.x + d.x * t.y, t.angle};
+}
+
+}  // namespace eng

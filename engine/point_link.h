@@ -1,0 +1,56 @@
+// The measuring link between two points of two bodies (type 1303): relative position,
+// velocity and acceleration, plain (B minus A) and as three components in the link's frame.
+// Kind 0 measures in the frame of the owner's reference direction, kind -1 along the line
+// of the points; kinds -2 to -5 are the contact geometries.
+#pragma once
+
+#include "engine/point.h"
+#include "engine/pose.h"
+#include "engine/world_object.h"
+
+namespace eng {
+
+class body;
+class force_element;
+
+class point_link : public world_object {
+ public:
+  static constexpr int16_t kStaleKey = int16_t(0xFAE2);
+
+  int32_t kind_code() const override { return type_code::point_link; }
+  int32_t record_type() const override { return type_code::point_link; }
+  void initialize(int32_t type) override;
+
+  point* a = nullptr;
+  point* b = nullptr;
+  point* c = nullptr;
+  int16_t kind = 0;
+  force_element* owner = nullptr;
+  vect2 d{1, 0};
+  vect2 minus_d{-1, 0};
+  Extended length = 0;
+  pose lever_a{}, lever_b{};
+  pose rel_position{}, rel_velocity{}, rel_acceleration{};
+  pose position_components{}, velocity_components{}, acceleration_components{};
+  // Sums of the stamps each result was computed from, in the order: direction, levers,
+  // relative position, velocity, acceleration, position, velocity, acceleration components.
+  int16_t keys[8] = {kStaleKey, kStaleKey, kStaleKey, kStaleKey,
+                     kStaleKey, kStaleKey, kStaleKey, kStaleKey};
+};
+
+void link_invalidate(point_link& l);
+void link_set(point_link& l, point* a, point* b, point* c, int16_t kind);
+void link_attach_points(point_link& l, point* a, point* b, force_element* owner);
+void link_attach_bodies(point_link& l, body& a, body& b, force_element* owner);
+vect2 link_direction(point_link& l);
+Extended link_length(point_link& l);
+pose link_relative_position(point_link& l);
+pose link_relative_velocity(point_link& l);
+pose link_relative_acceleration(point_link& l);
+pose link_position_components(point_link& l);
+pose link_velocity_components(point_link& l);
+pose link_acceleration_components(point_link& l);
+// A triple in link components turned into the world.
+pose link_to_world(point_link& l, const pose& t);
+
+}  // namespace eng

@@ -1,0 +1,29 @@
+// 2-D vectors, poses (x, y, angle) and frames (a rotation by the angle followed by the
+// translation, with its cosine and sine kept beside it). An angle of exactly 0 gives
+// cos 1 and sin 0 exactly, so unrotated frames translate without rounding.
+#pragma once
+
+#include "engine/ext80.h"
+
+namespace eng {
+
+struct vect2 {
+  Extended x = 0, y = 0;
+};
+
+struct pose {
+  Extended x = 0, y = 0, angle = 0;
+};
+
+struct frame {
+  Extended cos = 1, sin = 0, x = 0, y = 0, angle = 0;
+};
+
+frame frame_identity();
+frame frame_from_pose(const pose& p);
+frame frame_from_angle(Extended angle);
+vect2 frame_apply(const frame& f, const vect2& p);
+frame frame_inverse(const frame& f);
+inline void vect2_copy(const vect2& source, vect2& destination) { destination = source; }
+
+}  // namespace eng

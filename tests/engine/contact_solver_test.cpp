@@ -1,0 +1,198 @@
+// The complementarity solve of one component, on rows given directly: equalities, limits,
+// friction, the search and the linear-programming fallback, and the warnings they raise.
+#include "engine/contact_solver.h"
+
+#include "read_world_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using eng::Extended;
+
+// One component: modes per row (sorted), A row by row, rhs, and for friction the map from
+// each unilateral row to its friction row and the coefficients of the friction rows.
+struct rows_case {
+  std::string what;
+  std::vector<int> modes;
+  std::vector<Extended> a;
+  std::vector<Extended> rhs;
+  std::vector<Extended> expected;
+  std::vector<int> friction_of = {};       // per row, -1 none
+  std::vector<Extended> static_mu = {};    // per row (friction rows)
+  std::vector<Extended> dynamic_mu = {};   // per row (friction rows)
+  bool searched = true;                    // false: the fallback, no decomposition at all
+};
+
+struct solved {
+  std::vector<Extended> forces;
+  int32_t passes;
+};
+
+solved solve(eng::contact_solver& s, const rows_case& c) {
+  const int32_t n = int32_t(c.modes.size());
+  int32_t counts[5] = {};
+  for (int m : c.modes) ++counts[m];
+  int32_t running = 0;
+  for (int j = 0; j < 5; ++j) s.mode_ends[j] = running += counts[j];
+  eng::ensure_solver_capacity(s, s.mode_ends[0] + n + 4);
+  s.diagonal_max = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) s.system_matrix[i][j] = c.a[size_t(i * n + j)];
+    s.diagonal_max = std::max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
+    s.rhs[i] = c.rhs[size_t(i)];
+    s.friction_row[i] = c.friction_of.empty() ? -1 : c.friction_of[size_t(i)];
+    s.row_ratio[i] = c.dynamic_mu.empty() || c.modes[size_t(i)] != 3 ? 1 : c.dynamic_mu[size_t(i)];
+    s.static_friction[i] = c.static_mu.empty() ? 0 : c.static_mu[size_t(i)];
+  }
+  s.passes = 0;
+  eng::solve_rows(s, n);
+  return solved{std::vector<Extended>(s.forces, s.forces + n), s.passes};
+}
+
+std::vector<Extended> identity(int n) {
+  std::vector<Extended> a(size_t(n * n), 0);
+  for (int i = 0; i < n; ++i) a[size_t(i * n + i)] = 1;
+  return a;
+}
+
+rows_case many_unilateral(const std::string& what, int equalities, int unilateral, bool searched) {
+  rows_case c{what, {}, identity(equalities + unilateral), {}, {}};
+  for (int i = 0; i < equalities; ++i) {
+    c.modes.push_back(0);
+    c.rhs.push_back(i + 1);
+    c.expected.push_back(i + 1);
+  }
+  for (int i = 0; i < unilateral; ++i) {
+    c.modes.push_back(1);
+    const Extended r = i % 2 ? -1 : 2;  // every second one separates
+    c.rhs.push_back(r);
+    c.expected.push_back(r > 0 ? r : 0);
+  }
+  c.searched = searched;
+  return c;
+}
+
+TEST(ContactSolver, RowsTable) {
+  const std::vector<rows_case> cases = {
+      {"equalities", {0, 0}, {2, 0, 0, 1}, {2, 3}, {1, 3}},
+      {"no coupling at all", {0}, {0}, {1}, {0}},
+      {"resting contact clamped by the trial", {1}, {2}, {4}, {2}},
+      {"separating contact released", {1}, {2}, {-4}, {0}},
+      {"one of two contacts separates", {1, 1}, {2, 1, 1, 2}, {3, -3}, {1.5L, 0}},
+      {"equality with a separating limit", {0, 1}, {1, 0.5L, 0.5L, 1}, {1, -2}, {1, 0}},
+      {"upper limit pushes back", {2}, {1}, {-2}, {-2}},
+      {"upper limit not reached", {2}, {1}, {2}, {0}},
+      {"friction sticks", {1, 3}, {1, 0, 0, 1}, {1, 0.2L}, {1, 0.2L}, {1, -1}, {0, 0.5L}, {0, 0.3L}},
+      {"friction slides with the dynamic force", {1, 3}, {1, 0, 0, 1}, {1, 2}, {1, 0.3L}, {1, -1},
+       {0, 0.5L}, {0, 0.3L}},
+      {"friction slides backwards", {1, 3}, {1, 0, 0, 1}, {1, -2}, {1, -0.3L}, {1, -1},
+       {0, 0.5L}, {0, 0.3L}},
+      {"frictionless row takes no force", {1, 3}, {1, 0, 0, 1}, {1, 2}, {1, 0}, {1, -1}, {0, 0},
+       {0, 0}},
+      {"friction leaves with its released normal", {1, 3}, {1, 0.5L, 0.5L, 1}, {-1, 1}, {0, 0},
+       {1, -1}, {0, 0.5L}, {0, 0.3L}},
+      many_unilateral("eight unilateral rows are searched", 0, 8, true),
+      many_unilateral("nine unilateral rows go to the fallback", 0, 9, false),
+      many_unilateral("five unilateral in 24 rows are searched", 19, 5, true),
+      many_unilateral("five unilateral in 25 rows go to the fallback", 20, 5, false),
+  };
+  for (const rows_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::contact_solver s;
+    const solved r = solve(s, c);
+    ASSERT_EQ(r.forces.size(), c.expected.size());
+    for (size_t i = 0; i < c.expected.size(); ++i)
+      EXPECT_NEAR(double(r.forces[i]), double(c.expected[i]), 1e-12) << "row " << i;
+    if (c.searched) EXPECT_GT(r.passes, 0);
+    else EXPECT_EQ(r.passes, 0);
+  }
+}
+
+// The signs the search and the fallback guarantee, on random positive definite systems
+// with a mix of lower and upper limits.
+TEST(ContactSolver, LimitSignsAfterSearchAndFallback) {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return Extended((seed >> 8) % 2001) / 1000 - 1;  // -1 .. 1
+  };
+  for (int trial = 0; trial < 40; ++trial) {
+    const int n = trial % 2 ? 6 : 10;  // 10 limit rows always take the fallback
+    rows_case c{"random", {}, std::vector<Extended>(size_t(n * n), 0), {}, {}};
+    std::vector<Extended> g(size_t(n * n));
+    for (auto& x : g) x = next();
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        Extended sum = i == j ? 0.5L : 0;
+        for (int k = 0; k < n; ++k) sum += g[size_t(i * n + k)] * g[size_t(j * n + k)];
+        c.a[size_t(i * n + j)] = sum;
+      }
+    for (int i = 0; i < n; ++i) {
+      c.modes.push_back(i < n / 2 ? 1 : 2);
+      c.rhs.push_back(next());
+    }
+    eng::contact_solver s;
+    const solved r = solve(s, c);
+    const bool fallback = r.passes == 0;
+    for (int i = 0; i < n; ++i) {
+      const Extended f = r.forces[size_t(i)];
+      ASSERT_TRUE(std::isfinite(double(f)));
+      const Extended slack = fallback ? 0 : s.tol_x;
+      if (c.modes[size_t(i)] == 1) EXPECT_GE(f, -slack) << trial << " row " << i;
+      else EXPECT_LE(f, slack) << trial << " row " << i;
+    }
+  }
+}
+
+class SolverWarnings : public WorldTest {
+ protected:
+  int32_t run(const rows_case& c, int16_t w2107, int16_t w2130) {
+    eng::world_objects& w = enter();
+    w.settings.warning_2107 = w2107;
+    w.settings.warning_2130 = w2130;
+    eng::set_run_status(0);
+    eng::contact_solver s;
+    solve(s, c);
+    return eng::run_status();
+  }
+};
+
+TEST_F(SolverWarnings, DependentAndInconsistentRows) {
+  const rows_case redundant{"redundant", {0, 0}, {1, 1, 1, 1}, {1, 1}, {}};
+  const rows_case contradictory{"contradictory", {0, 0}, {1, 1, 1, 1}, {1, 2}, {}};
+  struct row {
+    const rows_case& c;
+    int16_t w2107, w2130;
+    int32_t status;
+  };
+  const row rows[] = {
+      {redundant, 1, 1, 2107}, {redundant, 0, 1, 0},      {contradictory, 1, 1, 2130},
+      {contradictory, 1, 0, 2107}, {contradictory, 0, 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.c.what + " " + std::to_string(r.w2107) + std::to_string(r.w2130));
+    EXPECT_EQ(run(r.c, r.w2107, r.w2130), r.status);
+  }
+}
+
+TEST_F(SolverWarnings, RedundantRowsStillSatisfied) {
+  eng::world_objects& w = enter();
+  w.settings.warning_2107 = 1;
+  eng::contact_solver s;
+  const rows_case c{"redundant", {0, 0, 0}, {2, 1, 3, 1, 1, 2, 3, 2, 5}, {1, 2, 3}, {}};
+  const solved r = solve(s, c);
+  // The third row is the sum of the first two: the forces satisfy all three.
+  for (int i = 0; i < 3; ++i) {
+    Extended y = 0;
+    for (int j = 0; j < 3; ++j) y += c.a[size_t(i * 3 + j)] * r.forces[size_t(j)];
+    EXPECT_NEAR(double(y), double(c.rhs[size_t(i)]), 1e-12);
+  }
+  EXPECT_EQ(eng::run_status(), 2107);
+}
+
+}  // namespace

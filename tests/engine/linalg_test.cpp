@@ -1,0 +1,340 @@
+#include "engine/linalg.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+using eng::Extended;
+
+// Row-table matrix over one contiguous store.
+struct matrix {
+  int32_t rows, columns;
+  std::vector<Extended> store;
+  std::vector<Extended*> row;
+  matrix(int32_t r, int32_t c, std::vector<Extended> values = {})
+      : rows(r), columns(c), store(static_cast<size_t>(r) * c), row(r) {
+    for (size_t i = 0; i < values.size(); ++i) store[i] = values[i];
+    for (int32_t i = 0; i < r; ++i) row[i] = &store[static_cast<size_t>(i) * c];
+  }
+  eng::matrix_rows rows_table() { return row.data(); }
+};
+
+// The worst row of |Ax - b| against the size of the terms that make it up.
+Extended residual(const std::vector<Extended>& a, int32_t r, int32_t c,
+                  const std::vector<Extended>& x, const std::vector<Extended>& b) {
+  Extended worst = 0;
+  for (int32_t i = 0; i < r; ++i) {
+    Extended s = -b[i], size = std::fabs(b[i]);
+    for (int32_t j = 0; j < c; ++j) {
+      s += a[i * c + j] * x[j];
+      size += std::fabs(a[i * c + j] * x[j]);
+    }
+    worst = std::max(worst, size > 0 ? std::fabs(s) / size : 0);
+  }
+  return worst;
+}
+
+TEST(LuDecompose, Cases) {
+  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+  struct row {
+    const char* what;
+    int32_t n;
+    std::vector<Extended> a;
+    int32_t code;
+    std::vector<Extended> b;  // solved when the decomposition succeeds
+  };
+  const std::vector<row> rows = {
+      {"zero row", 2, {1, 2, 0, 0}, 2002, {}},
+      {"equal rows", 2, {1, 1, 1, 1}, 2002, {}},
+      {"not a number", 2, {nan, 1, 1, 1}, 2002, {}},
+      {"exchange", 2, {0, 1, 1, 0}, 0, {2, 3}},
+      {"badly scaled rows", 3, {1e-12L, 2e-12L, 1e-12L, 4, 1, 3, 1e9L, -2e9L, 5e8L}, 0, {1, 2, 3}},
+      {"leading zero right-hand side", 3, {2, 1, 0, 1, 3, 1, 0, 1, 4}, 0, {0, 0, 5}},
+  };
+  for (const row& r : rows) {
+    matrix m(r.n, r.n, r.a);
+    std::vector<int32_t> piv(r.n, -1);
+    std::vector<Extended> scale(r.n);
+    EXPECT_EQ(eng::lu_decompose(m.rows_table(), r.n, piv.data(), scale.data()), r.code) << r.what;
+    if (r.code != 0) continue;
+    std::vector<Extended> x = r.b;
+    eng::lu_solve(m.rows_table(), r.n, piv.data(), x.data());
+    EXPECT_LT(residual(r.a, r.n, r.n, x, r.b), 1e-17L) << r.what;
+  }
+}
+
+TEST(LuDecompose, ZeroRowLeavesMatrixAndExchangeIsRecorded) {
+  matrix z(2, 2, {1, 2, 0, 0});
+  std::vector<int32_t> piv(2);
+  std::vector<Extended> scale(2);
+  EXPECT_EQ(eng::lu_decompose(z.rows_table(), 2, piv.data(), scale.data()), 2002);
+  EXPECT_EQ(z.store, (std::vector<Extended>{1, 2, 0, 0}));
+
+  matrix p(2, 2, {0, 1, 1, 0});
+  EXPECT_EQ(eng::lu_decompose(p.rows_table(), 2, piv.data(), scale.data()), 0);
+  EXPECT_EQ(piv, (std::vector<int32_t>{1, 1}));
+  std::vector<Extended> b = {2, 3};
+  eng::lu_solve(p.rows_table(), 2, piv.data(), b.data());
+  EXPECT_EQ(b, (std::vector<Extended>{3, 2}));
+}
+
+TEST(RankEliminate, Cases) {
+  struct row {
+    const char* what;
+    int32_t r, c;
+    std::vector<Extended> a, b;
+    int32_t check_in;
+    int diagonal;
+    int32_t answer, pivots_out, check_out;
+  };
+  const std::vector<row> rows = {
+      {"dependent, consistent", 2, 2, {1, 1, 1, 1}, {1, 1}, 2, 1, 0, 1, 1},
+      {"dependent, inconsistent", 2, 2, {1, 1, 1, 1}, {1, 2}, 2, 1, 1, 1, 1},
+      {"inconsistent but unchecked", 2, 2, {1, 1, 1, 1}, {1, 2}, 0, 1, 0, 1, 0},
+      {"more rows than columns", 3, 2, {1, 0, 0, 1, 1, 1}, {1, 1, 5}, 3, 0, 0, 2, 0},
+      {"regular, complete pivoting", 3, 3, {2, 1, 1, 1, 3, 2, 1, 0, 0}, {4, 5, 6}, 3, 0, 0, 3, 0},
+      {"rank 2 of 3, consistent", 3, 3, {1, 2, 3, 2, 4, 6.5L, 3, 6, 9.5L}, {1, 2.5L, 3.5L}, 3, 0,
+       0, 2, 1},
+      {"wide system", 2, 4, {1, 2, 0, 1, 0, 1, 3, 1}, {3, 4}, 2, 0, 0, 2, 0},
+  };
+  for (const row& r : rows) {
+    matrix m(r.r, r.c, r.a);
+    std::vector<Extended> b = r.b;
+    std::vector<int32_t> piv(std::max(r.r, r.c), -1);
+    int32_t check = r.check_in, g = -1;
+    EXPECT_EQ(eng::rank_eliminate(m.rows_table(), b.data(), piv.data(), r.r, r.c, &check, &g,
+                                  r.diagonal),
+              r.answer)
+        << r.what;
+    EXPECT_EQ(g, r.pivots_out) << r.what;
+    EXPECT_EQ(check, r.check_out) << r.what;
+    if (r.answer != 0 || r.check_in == 0 || r.r > r.c) continue;
+    std::vector<Extended> x(r.c, -7);
+    eng::rank_solve(m.rows_table(), x.data(), b.data(), piv.data(), r.r, r.c, g);
+    EXPECT_LT(residual(r.a, r.r, r.c, x, r.b), 1e-17L) << r.what;
+  }
+}
+
+TEST(RankEliminate, SingularSolveSetsFreeUnknownsToZero) {
+  matrix m(2, 2, {1, 1, 1, 1});
+  std::vector<Extended> b = {1, 1}, x(2, -7);
+  std::vector<int32_t> piv(2);
+  int32_t check = 2, g = 0;
+  ASSERT_EQ(eng::rank_eliminate(m.rows_table(), b.data(), piv.data(), 2, 2, &check, &g, 1), 0);
+  eng::rank_solve(m.rows_table(), x.data(), b.data(), piv.data(), 2, 2, g);
+  EXPECT_EQ(x, (std::vector<Extended>{1, 0}));
+}
+
+// Products of random factors have a known rank: the elimination finds it, solves the
+// consistent systems and finds the others inconsistent.
+TEST(RankEliminate, RandomLowRankSystems) {
+  std::mt19937 gen(3);
+  auto entry = [&gen] { return static_cast<Extended>(static_cast<int>(gen() % 9) - 4); };
+  for (int t = 0; t < 200; ++t) {
+    const int32_t n = 2 + static_cast<int32_t>(gen() % 5);
+    const int32_t rank = 1 + static_cast<int32_t>(gen() % (n - 1));
+    const int diagonal = t % 2;
+    std::vector<Extended> f(static_cast<size_t>(n) * rank), g(static_cast<size_t>(rank) * n);
+    for (Extended& v : f) v = entry();
+    for (Extended& v : g) v = entry();
+    if (diagonal) {  // symmetric: F F^T
+      for (int32_t k = 0; k < rank; ++k) {
+        for (int32_t j = 0; j < n; ++j) g[k * n + j] = f[j * rank + k];
+      }
+    }
+    std::vector<Extended> a(static_cast<size_t>(n) * n, 0);
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = 0; j < n; ++j) {
+        for (int32_t k = 0; k < rank; ++k) a[i * n + j] += f[i * rank + k] * g[k * n + j];
+      }
+    }
+    // The factors may be of lower rank themselves, so the rank found is at most theirs.
+    std::vector<Extended> x0(n), consistent(n, 0);
+    for (Extended& v : x0) v = entry();
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = 0; j < n; ++j) consistent[i] += a[i * n + j] * x0[j];
+    }
+    matrix m(n, n, a);
+    std::vector<Extended> b = consistent;
+    std::vector<int32_t> piv(n);
+    int32_t check = n, found = 0;
+    ASSERT_EQ(eng::rank_eliminate(m.rows_table(), b.data(), piv.data(), n, n, &check, &found,
+                                  diagonal),
+              0)
+        << t;
+    EXPECT_LE(found, rank) << t;
+    std::vector<Extended> x(n);
+    eng::rank_solve(m.rows_table(), x.data(), b.data(), piv.data(), n, n, found);
+    EXPECT_LT(residual(a, n, n, x, consistent), 1e-15L) << t;
+    if (found == n) continue;
+    // Some unit change of the right-hand side leaves the column space.
+    bool moved = false;
+    for (int32_t probe = 0; probe < n && !moved; ++probe) {
+      std::vector<Extended> trial = consistent;
+      trial[probe] += 100;
+      matrix mt(n, n, a);
+      std::vector<int32_t> pt(n);
+      int32_t ct = n, gt = 0;
+      if (eng::rank_eliminate(mt.rows_table(), trial.data(), pt.data(), n, n, &ct, &gt,
+                              diagonal) == 1) {
+        moved = true;
+        EXPECT_EQ(ct, n - gt) << t;
+      }
+    }
+    EXPECT_TRUE(moved) << t;
+  }
+}
+
+// A tableau for maximise c.x under at-most, at-least and equality rows (in that order).
+struct lp {
+  int32_t n, m1, m2, m3;
+  std::vector<Extended> objective;             // n
+  std::vector<std::vector<Extended>> rows;     // each: rhs, then the n coefficients
+};
+
+struct lp_answer {
+  int32_t result;
+  Extended optimum;
+  std::vector<Extended> x;
+};
+
+lp_answer solve(const lp& p, int32_t pivot_cap = -1) {
+  const int32_t m = p.m1 + p.m2 + p.m3, n = p.n;
+  matrix t(m + 3, n + 2);
+  for (int32_t k = 1; k <= n; ++k) t.row[1][k + 1] = p.objective[k - 1];
+  for (int32_t i = 1; i <= m; ++i) {
+    t.row[i + 1][1] = p.rows[i - 1][0];
+    for (int32_t k = 1; k <= n; ++k) t.row[i + 1][k + 1] = -p.rows[i - 1][k];
+  }
+  std::vector<int32_t> cv(n + 2), rv(m + 2), cc(n + 2), rc(m + 2), os(p.m2 + 2);
+  const eng::simplex_work w{cv.data(), rv.data(), cc.data(), rc.data(), os.data()};
+  lp_answer a{};
+  eng::simplex_solve(t.rows_table(), m, n, p.m1, p.m2, p.m3, &a.result, w, pivot_cap);
+  a.optimum = t.row[1][1];
+  a.x.assign(n, 0);
+  if (a.result == 0) {
+    for (int32_t i = 1; i <= m; ++i) {
+      if (rv[i] <= n) a.x[rv[i] - 1] = t.row[i + 1][1];
+    }
+  }
+  return a;
+}
+
+TEST(Simplex, Cases) {
+  struct row {
+    const char* what;
+    lp problem;
+    int32_t result;
+    Extended optimum;
+    std::vector<Extended> x;
+  };
+  const std::vector<row> rows = {
+      {"at most", {2, 1, 0, 0, {1, 1}, {{1, 1, 1}}}, 0, 1, {}},
+      {"at least: unbounded", {2, 0, 1, 0, {1, 1}, {{1, 1, 1}}}, 1, 0, {}},
+      {"empty", {1, 1, 1, 0, {1}, {{1, 1}, {2, 1}}}, -1, 0, {}},
+      {"all kinds",
+       {4, 2, 1, 1, {1, 1, 3, -0.5L},
+        {{740, 1, 0, 2, 0}, {0, 0, 2, 0, -7}, {0.5L, 0, 1, -1, 2}, {9, 1, 1, 1, 1}}},
+       0, 17.025L, {0, 3.325L, 4.725L, 0.95L}},
+      {"equality fixes the point", {2, 0, 0, 2, {1, -1}, {{2, 1, 1}, {0, 1, -1}}}, 0, 0, {1, 1}},
+      // Degenerate: cycles under the plain largest-coefficient rule.
+      {"degenerate",
+       {4, 3, 0, 0, {0.75L, -20, 0.5L, -6},
+        {{0, 0.25L, -8, -1, 9}, {0, 0.5L, -12, -0.5L, 3}, {1, 0, 0, 1, 0}}},
+       0, 1.25L, {1, 0, 1, 0}},
+  };
+  for (const row& r : rows) {
+    const lp_answer a = solve(r.problem);
+    EXPECT_EQ(a.result, r.result) << r.what;
+    if (r.result != 0) continue;
+    EXPECT_NEAR(static_cast<double>(a.optimum), static_cast<double>(r.optimum), 1e-15) << r.what;
+    for (size_t k = 0; k < r.x.size(); ++k) {
+      EXPECT_NEAR(static_cast<double>(a.x[k]), static_cast<double>(r.x[k]), 1e-15) << r.what;
+    }
+  }
+}
+
+// Two variables: the optimum is at a vertex made by two of the constraint lines and the
+// axes; a box far out stands for an unbounded objective.
+lp_answer brute_force(const lp& p) {
+  struct line {
+    Extended a, b, c;  // a x + b y (<=, >=, =) c
+    int kind;          // 0 at most, 1 at least, 2 equal
+  };
+  std::vector<line> lines;
+  const int32_t m = p.m1 + p.m2 + p.m3;
+  for (int32_t i = 0; i < m; ++i) {
+    lines.push_back({p.rows[i][1], p.rows[i][2], p.rows[i][0],
+                     i < p.m1 ? 0 : (i < p.m1 + p.m2 ? 1 : 2)});
+  }
+  const size_t own = lines.size();
+  lines.push_back({-1, 0, 0, 0});   // x >= 0
+  lines.push_back({0, -1, 0, 0});   // y >= 0
+  lines.push_back({1, 1, 1e6L, 0}); // the far box
+  auto feasible = [&](Extended x, Extended y) {
+    for (const line& l : lines) {
+      const Extended v = l.a * x + l.b * y - l.c;
+      const Extended tol = 1e-9L * (1 + std::fabs(l.c));
+      if ((l.kind == 0 && v > tol) || (l.kind == 1 && v < -tol) ||
+          (l.kind == 2 && std::fabs(v) > tol)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  lp_answer best{-1, -std::numeric_limits<Extended>::infinity(), {0, 0}};
+  bool on_box = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t j = i + 1; j < lines.size(); ++j) {
+      const line &u = lines[i], &v = lines[j];
+      const Extended det = u.a * v.b - u.b * v.a;
+      if (det == 0) continue;
+      const Extended x = (u.c * v.b - u.b * v.c) / det, y = (u.a * v.c - u.c * v.a) / det;
+      if (!feasible(x, y)) continue;
+      const Extended z = p.objective[0] * x + p.objective[1] * y;
+      if (z > best.optimum + 1e-9L) {
+        best = lp_answer{0, z, {x, y}};
+        on_box = i == own + 2 || j == own + 2;
+      }
+    }
+  }
+  if (best.result == 0 && on_box && best.optimum > 1e4L) best.result = 1;
+  return best;
+}
+
+TEST(Simplex, RandomTwoVariableProblemsMatchVertexSearch) {
+  std::mt19937 gen(5);
+  auto small = [&gen](int lo, int hi) {
+    return static_cast<Extended>(lo + static_cast<int>(gen() % (hi - lo + 1)));
+  };
+  int solved = 0;
+  for (int t = 0; t < 400; ++t) {
+    lp p{2, static_cast<int32_t>(gen() % 3), static_cast<int32_t>(gen() % 3),
+         static_cast<int32_t>(gen() % 2), {small(-3, 3), small(-3, 3)}, {}};
+    if (p.m1 + p.m2 + p.m3 == 0) p.m1 = 1;
+    for (int32_t i = 0; i < p.m1 + p.m2 + p.m3; ++i) {
+      p.rows.push_back({small(0, 5), small(-3, 3), small(-3, 3)});
+    }
+    const lp_answer want = brute_force(p);
+    const lp_answer got = solve(p);
+    ASSERT_EQ(got.result, want.result) << t;
+    if (want.result != 0) continue;
+    ++solved;
+    EXPECT_NEAR(static_cast<double>(got.optimum), static_cast<double>(want.optimum), 1e-12) << t;
+  }
+  EXPECT_GT(solved, 100);
+}
+
+TEST(Simplex, PivotCapEndsAsInfeasible) {
+  // Needs two exchanges: with room for one it stops and says so instead of going on.
+  const lp p{2, 2, 0, 0, {1, 1}, {{1, 1, 0}, {1, 0, 1}}};
+  EXPECT_EQ(solve(p).result, 0);
+  EXPECT_EQ(solve(p, 1).result, -1);
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#include "toolbox/files.h"
+
+#include "platform/cp1252.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+int16_t gSaveHistoryOption = 0;
+
+namespace {
+
+// The program's names are Windows-1252 bytes; the operating system's are UTF-8. A name with a
+// byte the set leaves undefined (or a zero byte) is refused, and the caller answers "file not
+// found".
+bool NameToSystem(const PString& name, std::string* out) {
+  for (int i = 0; i < name.length(); ++i) {
+    uint8_t c = static_cast<uint8_t>(name.c_str()[i]);
+    if (c == 0 || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) return false;
+  }
+  *out = plat::FromCp1252(name.view()).toUtf8().toStdString();
+  return true;
+}
+
+// A file reference must fit the 16-bit field; a descriptor that does not is closed again.
+bool StoreRef(int fd, FileRef* ref) {
+  if (fd > INT16_MAX) {
+    ::close(fd);
+    errno = EMFILE;
+    return false;
+  }
+  *ref = static_cast<FileRef>(fd);
+  return true;
+}
+
+int16_t OpenError(int e) {
+  switch (e) {
+    case ENOENT: case ENOTDIR: case ENAMETOOLONG: return kFileNotFoundErr;
+    case EMFILE: case ENFILE: return kTooManyFilesErr;
+    case EACCES: case EPERM: case EROFS: case EISDIR: return kAccessDeniedErr;
+    case EINVAL: return kBadAccessErr;
+    default: return kBadAccessErr;
+  }
+}
+
+int16_t ReadWriteError(int e) {
+  switch (e) {
+    case EACCES: case EPERM: return kFileAccessIO;
+    case EBADF: return kBadRefErr;
+    default: return kBadAccessErr;
+  }
+}
+
+uint32_t DosStamp(time_t t) {
+  struct tm lt;
+  if (!localtime_r(&t, &lt) || lt.tm_year < 80) return 0;
+  uint32_t date = static_cast<uint32_t>(((lt.tm_year - 80) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
+  uint32_t tod = static_cast<uint32_t>((lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec / 2));
+  return (date << 16) | (tod & 0xFFFF);
+}
+
+}  // namespace
+
+int16_t skOpenFileByName(const PString& name, int16_t, int16_t dataFlag, int16_t, int16_t dataMode,
+                         int16_t, FileRef* dataRef, FileRef*) {
+  if (dataFlag == 0) return 0;
+  int flags;
+  switch (dataMode) {
+    case kOpenRead: flags = O_RDONLY; break;
+    case kOpenWrite: flags = O_WRONLY; break;
+    case kOpenReadWrite: flags = O_RDWR; break;
+    default: *dataRef = -1; return kBadAccessErr;
+  }
+  std::string path;
+  if (!NameToSystem(name, &path)) {
+    *dataRef = -1;
+    return kFileNotFoundErr;
+  }
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0 || !StoreRef(fd, dataRef)) {
+    *dataRef = -1;
+    return OpenError(errno);
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    *dataRef = -1;
+    return kAccessDeniedErr;
+  }
+  return 0;
+}
+
+int16_t CloseFileRef(FileRef ref) {
+  if (ref < 0 || ::close(ref) != 0) return kBadRefErr;
+  return 0;
+}
+
+int16_t skCloseFile(FileRef ref, int16_t) { return CloseFileRef(ref); }
+
+uint32_t skGetFileModDate(const PString& name, FileRef ref) {
+  struct stat st;
+  if (ref > 0 && fstat(ref, &st) == 0) return DosStamp(st.st_mtime);
+  std::string path;
+  if (NameToSystem(name, &path) && ::stat(path.c_str(), &st) == 0) return DosStamp(st.st_mtime);
+  return 0;
+}
+
+int16_t CreateFileByName(const PString& name, int16_t, FileRef* ref) {
+  *ref = 0;
+  std::string path;
+  if (!NameToSystem(name, &path)) return kBadAccessErr;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0 || !StoreRef(fd, ref)) {
+    *ref = 0;
+    return kBadAccessErr;
+  }
+  return 0;
+}
+
+int16_t DeleteFileByName(const PString& name) {
+  std::string path;
+  if (!NameToSystem(name, &path)) return kNoSuchFileErr;
+  if (::unlink(path.c_str()) == 0) return 0;
+  switch (errno) {
+    case ENOENT: case ENOTDIR: case ENAMETOOLONG: return kNoSuchFileErr;
+    case EACCES: case EPERM: case EROFS: case EISDIR: case EBUSY: return kAccessDeniedErr;
+    default: return kBadAccessErr;
+  }
+}
+
+int16_t RenameFileByName(const PString& oldName, const PString& newName) {
+  std::string from, to;
+  if (!NameToSystem(oldName, &from) || !NameToSystem(newName, &to)) return kFileNotFoundErr;
+  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+  switch (errno) {
+    case ENOENT: case ENOTDIR: case ENAMETOOLONG: return kFileNotFoundErr;
+    case EACCES: case EPERM: case EROFS: case EBUSY: case EISDIR: return kAccessDeniedErr;
+    case EXDEV: return kNoSuchFileErr;
+    default: return kBadAccessErr;
+  }
+}
+
+int16_t GetFilePos(FileRef ref, int32_t* position) {
+  off_t at = ref < 0 ? -1 : ::lseek(ref, 0, SEEK_CUR);
+  if (at < 0 || at > INT32_MAX) return kBadRefErr;
+  *position = static_cast<int32_t>(at);
+  return 0;
+}
+
+int16_t SetFilePos(FileRef ref, int16_t mode, int32_t offset) {
+  int whence;
+  switch (mode) {
+    case 1: whence = SEEK_SET; break;
+    case 2: whence = SEEK_END; break;
+    case 3: whence = SEEK_CUR; break;
+    default: return 0;
+  }
+  if (ref < 0) return kBadRefErr;
+  if (::lseek(ref, offset, whence) >= 0) return 0;
+  return errno == EBADF ? kBadRefErr : kPositionErr;
+}
+
+int16_t ReadFileBytes(FileRef ref, int32_t* count, void* buffer) {
+  if (*count < 0) {
+    *count = -1;
+    return kPositionErr;
+  }
+  int32_t done = 0;
+  while (done < *count) {
+    ssize_t n = ::read(ref, static_cast<char*>(buffer) + done, static_cast<size_t>(*count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *count = -1;
+      return ReadWriteError(errno);
+    }
+    if (n == 0) break;
+    done += static_cast<int32_t>(n);
+  }
+  *count = done;
+  return 0;
+}
+
+int16_t WriteFileBytes(FileRef ref, int32_t* count, const void* buffer) {
+  if (*count < 0) {
+    *count = -1;
+    return kPositionErr;
+  }
+  int32_t done = 0;
+  while (done < *count) {
+    ssize_t n = ::write(ref, static_cast<const char*>(buffer) + done, static_cast<size_t>(*count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *count = -1;
+      return ReadWriteError(errno);
+    }
+    done += static_cast<int32_t>(n);
+  }
+  *count = done;
+  return 0;
+}
+
+int16_t GetFileLength(FileRef ref, int32_t* length) {
+  struct stat st;
+  if (ref < 0 || fstat(ref, &st) != 0 || st.st_size > INT32_MAX) return kBadRefErr;
+  *length = static_cast<int32_t>(st.st_size);
+  return 0;
+}
+
+int16_t GetFileLengthChecked(const void* name, FileRef ref, int32_t* length) {
+  if (name != nullptr) {
+    *length = 0;
+    return kBadRefErr;
+  }
+  return GetFileLength(ref, length);
+}
+
+int16_t NullFileQuery(int16_t, int16_t) { return 0; }
+
+const char* FileNamePart(const char* path) {
+  const char* slash = std::strrchr(path, '\\');
+  if (slash) return slash + 1;
+  const char* colon = std::strrchr(path, ':');
+  if (colon) return colon + 1;
+  return path;
+}
+
+const char* FileExtensionPart(const char* path) {
+  const char* name = FileNamePart(path);
+  const char* dot = std::strchr(name, '.');
+  return dot ? dot + 1 : name + std::strlen(name);
+}
+
+bool HasWildcards(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
+
+uint32_t GetFileTypeCode(PString name) {
+  constexpr uint32_t kDocument = MakeFourCharCode("kv X"), kText = MakeFourCharCode("TEXT");
+  // By the name alone: ".kvm" (in any case) is the text form, anything else a document.
+  auto byName = [&name] {
+    const char* ext = FileExtensionPart(name.c_str());
+    return strcasecmp(ext, "kvm") == 0 ? kText : kDocument;
+  };
+  FileRef ref = -1;
+  if (skOpenFileByName(name, 0, 1, 0, kOpenRead, 0, &ref, nullptr) != 0) return byName();
+  char head[4] = {0};
+  int32_t count = 4;
+  int16_t err = ReadFileBytes(ref, &count, head);
+  CloseFileRef(ref);
+  FailOnError(err);
+  if (count == 4 && std::memcmp(head, "JqqX", 4) == 0) return kDocument;
+  if (count == 4 && std::memcmp(head, "KVMX", 4) == 0) return kText;
+  // Neither signature (a file shorter than four bytes among them): decide by the name.
+  return byName();
+}

@@ -1,0 +1,50 @@
+// File services: open, create, close, delete and rename by name, read and write at the file
+// position, position, length and modification stamp. Every service answers a failure code
+// (0 on success) and never raises; callers raise or inspect the code. File type detection
+// tells a world document from a text file by its first bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "toolbox/failure.h"
+#include "toolbox/pstring.h"
+#include "toolbox/types.h"
+
+// A file reference is the platform's file handle; -1 never names an open file.
+using FileRef = int16_t;
+
+// Saving a document copies this into the world, which then also writes its recorded history.
+extern int16_t gSaveHistoryOption;
+
+// Access denied while reading or writing (the code a null handle also gives).
+constexpr int16_t kFileAccessIO = kNullHandleErr;
+
+// Open modes of skOpenFileByName.
+constexpr int16_t kOpenRead = 1, kOpenWrite = 2, kOpenReadWrite = 3;
+
+int16_t skOpenFileByName(const PString& name, int16_t volume, int16_t dataFlag, int16_t resFlag,
+                         int16_t dataMode, int16_t resMode, FileRef* dataRef, FileRef* resRef);
+int16_t skCloseFile(FileRef ref, int16_t ignored);
+int16_t CloseFileRef(FileRef ref);
+// DOS packed date in the high 16 bits, packed time in the low 16; 0 when unknown.
+uint32_t skGetFileModDate(const PString& name, FileRef ref);
+int16_t CreateFileByName(const PString& name, int16_t ignored, FileRef* ref);
+int16_t DeleteFileByName(const PString& name);
+int16_t RenameFileByName(const PString& oldName, const PString& newName);
+int16_t GetFilePos(FileRef ref, int32_t* position);
+// Mode 1 from the start, 2 from the end, 3 from the current position; others do nothing.
+int16_t SetFilePos(FileRef ref, int16_t mode, int32_t offset);
+// count in: bytes asked; out: bytes done, -1 on failure. A short read at the end is no failure.
+int16_t ReadFileBytes(FileRef ref, int32_t* count, void* buffer);
+int16_t WriteFileBytes(FileRef ref, int32_t* count, const void* buffer);
+int16_t GetFileLength(FileRef ref, int32_t* length);
+int16_t GetFileLengthChecked(const void* name, FileRef ref, int32_t* length);
+int16_t NullFileQuery(int16_t, int16_t);
+
+// The text after the last backslash; without one, after the last colon; else the whole text.
+const char* FileNamePart(const char* path);
+// Within FileNamePart, the text after the first '.'; without a dot, the empty text at the end.
+const char* FileExtensionPart(const char* path);
+bool HasWildcards(const char* text);
+// 'kv X' for a world document, 'TEXT' for a text file (Algorithms of the file services).
+uint32_t GetFileTypeCode(PString name);

@@ -1,0 +1,140 @@
+// The tagged record stream: per object its 16-bit id, its records (a 16-bit tag and the tag's
+// data items) and the end mark -1. The writers fix the framing and the encoding of every item;
+// the objects decide which records they write. Kind 1 is little-endian binary (the engine
+// stream, clipboard copies, undo snapshots), kind 2 big-endian binary with 4-byte reals
+// (documents), kind 0 the text form (KVMXWriter).
+#pragma once
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "toolbox/bytestream.h"
+#include "toolbox/fonts.h"
+#include "toolbox/object.h"
+#include "toolbox/streamtypes.h"
+#include "toolbox/streamobject.h"
+
+// Tags of 5000 and above are document-only: the engine stream drops them.
+constexpr int16_t kFirstDocumentTag = 5000;
+constexpr int16_t kLinkOnlyRecord = 666;
+constexpr int16_t kValueFieldsRecord = 1600;
+constexpr int16_t kExtraDataRecord = 5009;
+constexpr int16_t kDependentsRecord = 5013;
+constexpr int16_t kPasteTargetRecord = 10011;
+
+// Reader failures.
+constexpr int16_t kBadTextData = -25001;
+constexpr int16_t kBadBinaryData = -25002;
+constexpr int16_t kBadWorldResource = -25005;
+constexpr int16_t kUnusableData = -25007;
+constexpr int16_t kTextVersion = -25101;
+constexpr int16_t kSkipRecord = -1;
+
+// Strings are written with four characters of the program's set swapped with their
+// equivalents in the document set; the swap is its own inverse.
+uint8_t MapStringChar(uint8_t c);
+// Seventeen unit codes have another file form; the swap is its own inverse.
+FourCharCode MapOSType(FourCharCode code);
+
+class TFiler : public NonAbstractObject {
+ public:
+  SK_CLASS_CHAIN(415, 257)
+};
+
+class TTagWriter : public TFiler {
+ public:
+  SK_CLASS_CHAIN(416, 415, 257)
+  ~TTagWriter() override;
+
+  // With no stream the writer makes its own block of 1024 bytes and a stream over it.
+  void Initialize(ByteStream* stream);
+
+  // The caller takes the writer's own block, which it then owns.
+  virtual Handle DetachHandle();
+  // Answers nonzero when the object was written by this writer already.
+  virtual int16_t MarkWritten(TStreamObject* object);
+  virtual void WriteTagHeader(int16_t tag, TStreamObject* object);
+  virtual void WriteDataTag(TStreamObject* object, Handle block);
+  virtual void WriteReserved(int16_t count);
+  virtual void WriteRawBlock(Handle block);
+  virtual void WriteExtended(Extended value);
+  virtual void WriteShort(int16_t value);
+  virtual void WriteByte(uint8_t value);
+  virtual void WriteChar(char value);
+  virtual void WriteLong(int32_t value);
+  virtual void WriteOSType(FourCharCode code);
+  virtual void WriteBoolean(int16_t value);
+  virtual void WriteStringArg(int16_t quote, const PString& text);
+  virtual void EndLine();
+  virtual void WritePoint(SKPoint point);
+  virtual void WriteVector(const ExtVector& vector);
+  virtual void WriteTriple(const Extended triple[3]);
+  virtual void WriteTransform(const TransformRecord& transform);
+  virtual void WriteValue(const TStreamValue& value);
+  virtual void WriteValueText(const PString& text);
+  virtual void WriteFlaggedReal(Extended value);
+  virtual void WriteColor(const SKColor& color);
+  virtual void WriteFont(const SKTextStyle& style);
+  virtual void WriteHandle(Handle block);
+  virtual void WriteHeader();
+  virtual void WriteShort2(int16_t a, int16_t b, int16_t c);
+  virtual void WriteString(const PString& text);
+  virtual ByteStream* MakeStream();
+
+  // Framing, shared by every kind.
+  void BeginObject(TStreamObject* object);
+  void EndObject();
+  void SwitchObject(TStreamObject* object);
+  void WriteTag(int16_t tag, TStreamObject* object);
+  void Finish();
+  void WriteBytes(uint32_t count, const void* bytes);
+  void WriteObjectRef(const TStreamObject* object);
+
+  ByteStream* fStream = nullptr;
+  int16_t fOwnsStream = 0;
+  Handle fHandle = nullptr;
+  int16_t fOwnsHandle = 0;
+  // Objects already written (a set: membership is all the writer asks of it).
+  std::unordered_set<const TStreamObject*> fWritten;
+  TStreamObject* fCurrent = nullptr;
+  int16_t fDocument = 0;
+};
+
+class TJQQXWriter : public TTagWriter {
+ public:
+  SK_CLASS_CHAIN(417, 416, 415, 257)
+
+  void WriteExtended(Extended value) override;
+  void WriteShort(int16_t value) override;
+  void WriteLong(int32_t value) override;
+  void WriteOSType(FourCharCode code) override;
+  void WritePoint(SKPoint point) override;
+  void WriteVector(const ExtVector& vector) override;
+  void WriteTriple(const Extended triple[3]) override;
+  void WriteTransform(const TransformRecord& transform) override;
+  void WriteColor(const SKColor& color) override;
+};
+
+// Records queued for an undo snapshot and written later, from the end of the queue.
+class TSnapshotWriter : public TTagWriter {
+ public:
+  SK_CLASS_CHAIN(418, 416, 415, 257)
+
+  void Initialize();
+  // Flag 0: the whole object; nonzero: a reference only. Replaces its queued records.
+  void QueueObject(int16_t referenceOnly, TStreamObject* object);
+  void QueueTag(int16_t tag, TStreamObject* object);
+  void FlushReferences();
+  void FlushQueuedTags();
+
+  struct Entry {
+    TStreamObject* object;
+    int16_t tag;  // -1 a reference only, -2 the whole object
+  };
+  std::vector<Entry> fPending;
+};
+
+TTagWriter* NewTagWriter();
+TJQQXWriter* NewJQQXWriter();
+TSnapshotWriter* NewSnapshotWriter();

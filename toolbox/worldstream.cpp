@@ -1,0 +1,117 @@
+#include "toolbox/worldstream.h"
+
+#include "toolbox/kvmx.h"
+#include "toolbox/resources.h"
+
+namespace {
+
+// Only the kinds 0, 1 and 2 exist; any other is refused as a defective stream request.
+void CheckKind(int16_t kind) {
+  if (kind < 0 || kind > 2) RaiseFailure(kBadBinaryData, 0);
+}
+
+TTagWriter* NewWriterOfKind(int16_t kind) {
+  if (kind == 2) return NewJQQXWriter();
+  if (kind == 1) return NewTagWriter();
+  return NewKVMXWriter();
+}
+
+TTagReader* NewReaderOfKind(int16_t kind) {
+  if (kind == 2) return NewJQQXReader();
+  if (kind == 1) return NewTagReader();
+  return NewKVMXReader();
+}
+
+}  // namespace
+
+void WriteObjectWhole(TStreamObject* object, TTagWriter* writer, void*) {
+  object->WriteObject(writer, 0);
+}
+
+TTagWriter* NewWorldWriter(const std::vector<TStreamObject*>& objects, int16_t document,
+                           TStreamObject* first, int16_t kind, WriteObjectProc callback,
+                           ByteStream* stream, void* data) {
+  CheckKind(kind);
+  TTagWriter* writer = NewWriterOfKind(kind);
+  OnFailure(
+      [&] {
+        writer->Initialize(stream);
+        writer->fDocument = document;
+        writer->WriteHeader();
+        if (first) callback(first, writer, data);
+        for (TStreamObject* o : objects) callback(o, writer, data);
+        writer->Finish();
+      },
+      [&](const Failure&) { delete writer; });
+  return writer;
+}
+
+TTagWriter* WriteWorldObjects(const std::vector<TStreamObject*>& objects, int16_t document,
+                              TStreamObject* first, int16_t kind, ByteStream* stream) {
+  return NewWorldWriter(objects, document, first, kind, WriteObjectWhole, stream, nullptr);
+}
+
+TTagWriter* WriteWorld(TStreamObject* world, int16_t document, int16_t kind, ByteStream* stream) {
+  std::vector<TStreamObject*> objects;
+  for (int32_t i = 1; i <= world->CountLinks(); ++i) objects.push_back(world->LinkAt(i));
+  return WriteWorldObjects(objects, document, world, kind, stream);
+}
+
+TTagReader* ReadWorldFromHandle(Handle block, int16_t kind, TStreamObject* targetWorld,
+                                TTagWriter* copyWriter, TSnapshotWriter* queueWriter) {
+  CheckKind(kind);
+  HandleStream* stream = MakeStream(kind, block);
+  TTagReader* reader = nullptr;
+  OnFailure([&] { reader = NewReaderOfKind(kind); }, [&](const Failure&) { delete stream; });
+  OnFailure([&] { reader->Initialize(stream, targetWorld, copyWriter, queueWriter); },
+            [&](const Failure&) { delete reader; });
+  OnFailure([&] { reader->Read(); },
+            [&](const Failure&) {
+              reader->FreeRootLink();
+              delete reader;
+            });
+  reader->ReleaseStream();
+  return reader;
+}
+
+TTagReader* ReadWorldResource(int16_t number, TStreamObject* targetWorld, TTagWriter* copyWriter,
+                              TSnapshotWriter* queueWriter) {
+  int16_t kind = 2;
+  Handle block = skGetResource(MakeFourCharCode("JqqX"), number);
+  if (!block) {
+    kind = 0;
+    block = skGetResource(MakeFourCharCode("KVMX"), number);
+    if (!block) RaiseFailure(kMissingErr, 0);
+  }
+  TTagReader* reader = nullptr;
+  LockHandle(block);
+  Guard([&] { reader = ReadWorldFromHandle(block, kind, targetWorld, copyWriter, queueWriter); },
+        [&](const Failure& f) {
+          UnlockHandle(block);
+          skReleaseResource(block);
+          if (f.code == kBadTextData || f.code == kBadBinaryData)
+            RaiseFailure(kBadWorldResource, f.message);
+          return Handled::PassOn;
+        });
+  UnlockHandle(block);
+  skReleaseResource(block);
+  return reader;
+}
+
+void ReadWorldResourceAll(int16_t number, TStreamObject* targetWorld) {
+  TTagReader* reader = ReadWorldResource(number, targetWorld, nullptr, nullptr);
+  if (!reader) RaiseFailure(kMemFullErr, 0);
+  reader->FinishAndFree();
+}
+
+void SnapPointToGrid(SKLongPoint* point, int16_t step) {
+  if (step <= 1) return;
+  point->h = step * (point->h / step);
+  point->v = step * (point->v / step);
+}
+
+void SnapShortPointToGrid(SKShortPoint* point, int16_t step) {
+  if (step <= 1) return;
+  point->h = static_cast<int16_t>(step * (point->h / step));
+  point->v = static_cast<int16_t>(step * (point->v / step));
+}
