@@ -2,7 +2,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/gdi.h"
-#include "platform/handle_table.h"
+#include "platform/handles.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/gdi.h"
-#include "platform/handle_table.h"
+#include "platform/handles.h"
 
 #include <QFont>
 #include <QImage>

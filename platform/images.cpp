@@ -1,7 +1,7 @@
 #include "platform/images.h"
 
 #include "platform/gdi.h"
-#include "platform/handle_table.h"
+#include "platform/handles.h"
 #include "platform/window.h"
 
 #include <QImage>

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "platform/handles.h"
-
-// Window and module handles are the distinct pointer types of platform/handles.h; the other
-// handles are small integers.
+// Window and module handles are distinct pointer types shared with the message box and
+// resource headers; the other handles are small integers.
+struct HWND__;
+struct HINSTANCE__;
 
 namespace plat {
 

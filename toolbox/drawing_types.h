@@ -6,14 +6,10 @@
 #include <new>
 
 #include "platform/gdi.h"
+#include "toolbox/fonts.h"
 #include "toolbox/memory.h"
-
-// h (the low word) and v (the high word) of a point packed into 32 bits.
-struct SKPoint {
-  int16_t h = 0, v = 0;
-  bool operator==(const SKPoint&) const = default;
-};
-static_assert(sizeof(SKPoint) == 4);
+#include "toolbox/streamtypes.h"
+#include "toolbox/types.h"
 
 struct SKRect {
   int16_t left = 0, top = 0, right = 0, bottom = 0;
@@ -30,12 +26,6 @@ struct SKLongRect {
   bool operator==(const SKLongRect&) const = default;
 };
 
-// Three 16-bit channels of which the high byte counts, in the order red, BLUE, green.
-struct SKColor {
-  uint16_t red = 0, blue = 0, green = 0;
-  bool operator==(const SKColor&) const = default;
-};
-
 // A region: a word copied only by skAssignRgn, the bounding box and the platform region.
 struct SKRegion {
   int16_t word = 0;
@@ -47,16 +37,7 @@ struct SKRegion {
 struct SKPolyRecord {
   uint16_t size = 10;
   SKRect bbox;
-  SKPoint* points = nullptr;  // a separate fixed block; null when empty
-};
-
-// Font number (index into the run's face-name table), face bits (1 bold, 2 italic,
-// 4 underline), size in pixels and the text colour.
-struct SKTextStyle {
-  int16_t font = 0;
-  int16_t face = 0;
-  int16_t size = 0;
-  SKColor color;
+  SKPoint* points = nullptr;  // packed points in a separate fixed block; null when empty
 };
 
 struct SKFontMetrics {
@@ -64,7 +45,7 @@ struct SKFontMetrics {
 };
 
 struct SKPenState {
-  SKPoint location;
+  SKPoint location = 0;
   uint32_t size = 0;  // h in the low word, v in the high word
   int16_t mode = 0;
   int16_t style = 0;

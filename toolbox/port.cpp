@@ -216,23 +216,23 @@ void skSetOrigin(int32_t h, int32_t v) {
 
 void skScreenToClient(SKPoint* p) {
   if (!p || !gDraw.window) return;
-  POINT q{p->h, p->v};
+  POINT q{SKPointH(*p), SKPointV(*p)};
   ScreenToClient(gDraw.window, &q);
-  *p = {int16_t(q.x), int16_t(q.y)};
+  *p = MakeSKPoint(int16_t(q.x), int16_t(q.y));
 }
 
 void skClientToScreen(SKPoint* p) {
   if (!p || !gDraw.window) return;
-  POINT q{p->h, p->v};
+  POINT q{SKPointH(*p), SKPointV(*p)};
   ClientToScreen(gDraw.window, &q);
-  *p = {int16_t(q.x), int16_t(q.y)};
+  *p = MakeSKPoint(int16_t(q.x), int16_t(q.y));
 }
 
 void skGetMouse(SKPoint* p) {
   if (!p) return;
   POINT q;
   GetCursorPos(&q);
-  *p = {int16_t(q.x), int16_t(q.y)};
+  *p = MakeSKPoint(int16_t(q.x), int16_t(q.y));
   skScreenToClient(p);
 }
 
@@ -339,7 +339,7 @@ void skGetPenState(SKPenState* s) {
   if (!s || !p) return;
   if (gDraw.dc) {
     POINT q = GetCurrentPosition(gDraw.dc);
-    s->location = {int16_t(q.x), int16_t(q.y)};
+    s->location = MakeSKPoint(int16_t(q.x), int16_t(q.y));
   } else {
     s->location = p->penLoc;
   }
@@ -351,7 +351,7 @@ void skGetPenState(SKPenState* s) {
 void skSetPenState(const SKPenState* s) {
   SKPort* p = gDraw.port;
   if (!s || !p) return;
-  if (gDraw.dc) MoveTo(gDraw.dc, s->location.h, s->location.v);
+  if (gDraw.dc) MoveTo(gDraw.dc, SKPointH(s->location), SKPointV(s->location));
   int16_t size = int16_t(LOWORD(s->size));
   if (size != p->penSizeH) skPenSize(size, size);
   if (s->mode != p->penMode) skPenMode(s->mode);
@@ -361,11 +361,11 @@ void skSetPenState(const SKPenState* s) {
 void skFetchPenLoc(SKPort* port) {
   if (!port || !gDraw.dc) return;
   POINT q = GetCurrentPosition(gDraw.dc);
-  port->penLoc = {int16_t(q.x), int16_t(q.y)};
+  port->penLoc = MakeSKPoint(int16_t(q.x), int16_t(q.y));
 }
 
 void skStorePenLoc(SKPoint p, SKPort* port) {
-  if (gDraw.dc) MoveTo(gDraw.dc, p.h, p.v);
+  if (gDraw.dc) MoveTo(gDraw.dc, SKPointH(p), SKPointV(p));
   if (port) port->penLoc = p;
 }
 
@@ -399,9 +399,9 @@ namespace {
 void lineTo(int16_t h, int16_t v, bool withEnd) {
   if (gDraw.polyRecording && gDraw.dc) {
     POINT q = GetCurrentPosition(gDraw.dc);
-    skRecordPolyPoint({int16_t(q.x), int16_t(q.y)}, {h, v});
+    skRecordPolyPoint(MakeSKPoint(int16_t(q.x), int16_t(q.y)), MakeSKPoint(h, v));
   } else if (gDraw.polyRecording) {
-    skRecordPolyPoint({0, 0}, {h, v});
+    skRecordPolyPoint(0, MakeSKPoint(h, v));
   }
   SKPort* p = gDraw.port;
   if (!p || !gDraw.dc) return;
@@ -418,7 +418,7 @@ void skGetPen(SKPoint* out) {
   if (!out) return;
   SKAnyDC a;
   POINT q = GetCurrentPosition(a.dc);
-  *out = {int16_t(q.x), int16_t(q.y)};
+  *out = MakeSKPoint(int16_t(q.x), int16_t(q.y));
 }
 
 void skMove(int16_t dh, int16_t dv) {
@@ -567,7 +567,7 @@ void skShowWindow(SKPort* port) { showOwner(port, SW_SHOW); }
 void skHideWindow(SKPort* port) { showOwner(port, SW_HIDE); }
 
 int16_t skFindWindow(SKPoint screen, SKPort** out) {
-  HWND target = WindowFromPoint(POINT{screen.h, screen.v});
+  HWND target = WindowFromPoint(POINT{SKPointH(screen), SKPointV(screen)});
   SKViewPort* found = nullptr;
   for (SKViewPort* p = gViewPorts; p && !found; p = p->next) {
     if (!p->owner) continue;
@@ -579,7 +579,7 @@ int16_t skFindWindow(SKPoint screen, SKPort** out) {
   if (out) *out = found;
   if (!found) return 0;
   HWND w = found->owner->PortWindow();
-  POINT q{screen.h, screen.v};
+  POINT q{SKPointH(screen), SKPointV(screen)};
   ScreenToClient(w, &q);
   RECT c{};
   GetClientRect(w, &c);

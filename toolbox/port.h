@@ -29,7 +29,7 @@ struct SKPort {
   SKRect portRect;
   struct SKRegion* visRgn = nullptr;
   struct SKRegion* clipRgn = nullptr;
-  SKPoint penLoc;
+  SKPoint penLoc = 0;
   int16_t penSizeH = 1, penSizeV = 1;
   int16_t penMode = plat::R2_COPYPEN;
   int16_t penStyle = plat::PS_SOLID;

@@ -14,16 +14,16 @@ using namespace plat;
 // ---- Points -------------------------------------------------------------------------------
 
 void skSetPt(SKPoint* p, int16_t h, int16_t v) {
-  if (p) *p = {h, v};
+  if (p) *p = MakeSKPoint(h, v);
 }
 void skSetVPt(SKLongPoint* p, int32_t h, int32_t v) {
   if (p) *p = {h, v};
 }
 void skAddPt(SKPoint src, SKPoint* dst) {
-  if (dst) *dst = {int16_t(dst->h + src.h), int16_t(dst->v + src.v)};
+  if (dst) *dst = MakeSKPoint(int16_t(SKPointH(*dst) + SKPointH(src)), int16_t(SKPointV(*dst) + SKPointV(src)));
 }
 void skSubPt(SKPoint src, SKPoint* dst) {
-  if (dst) *dst = {int16_t(dst->h - src.h), int16_t(dst->v - src.v)};
+  if (dst) *dst = MakeSKPoint(int16_t(SKPointH(*dst) - SKPointH(src)), int16_t(SKPointV(*dst) - SKPointV(src)));
 }
 void skAddVPt(const SKLongPoint* src, SKLongPoint* dst) {
   if (src && dst) *dst = {dst->h + src->h, dst->v + src->v};
@@ -32,10 +32,10 @@ void skSubVPt(const SKLongPoint* src, SKLongPoint* dst) {
   if (src && dst) *dst = {dst->h - src->h, dst->v - src->v};
 }
 void skPtToVPt(SKPoint p, SKLongPoint* out) {
-  if (out) *out = {p.h, p.v};
+  if (out) *out = {SKPointH(p), SKPointV(p)};
 }
 SKPoint skVPtToPt(const SKLongPoint* p) {
-  return p ? SKPoint{int16_t(p->h), int16_t(p->v)} : SKPoint{};
+  return p ? MakeSKPoint(int16_t(p->h), int16_t(p->v)) : 0;
 }
 bool skEqualPt(SKPoint a, SKPoint b) { return a == b; }
 void skPinVPt(const SKLongRect* r, SKLongPoint* p) {
@@ -81,7 +81,8 @@ void skUnionRect(const SKRect* a, const SKRect* b, SKRect* result) {
 bool skEmptyRect(const SKRect* r) { return r && (r->right <= r->left || r->bottom <= r->top); }
 bool skEqualRect(const SKRect* a, const SKRect* b) { return a && b && *a == *b; }
 bool skPtInRect(SKPoint p, const SKRect* r) {
-  return r && p.h >= r->left && p.h <= r->right && p.v >= r->top && p.v <= r->bottom;
+  int16_t h = SKPointH(p), v = SKPointV(p);
+  return r && h >= r->left && h <= r->right && v >= r->top && v <= r->bottom;
 }
 void skNormalizeRect(SKRect* r) {
   if (!r) return;
@@ -206,7 +207,7 @@ void skUnionRgn(const SKRegion* a, const SKRegion* b, SKRegion* r) { combine(a, 
 void skDiffRgn(const SKRegion* a, const SKRegion* b, SKRegion* r) { combine(a, b, r, RGN_DIFF); }
 void skXorRgn(const SKRegion* a, const SKRegion* b, SKRegion* r) { combine(a, b, r, RGN_XOR); }
 
-bool skPtInRgn(SKPoint p, const SKRegion* rgn) { return usable(rgn) && PtInRegion(rgn->rgn, p.h, p.v); }
+bool skPtInRgn(SKPoint p, const SKRegion* rgn) { return usable(rgn) && PtInRegion(rgn->rgn, SKPointH(p), SKPointV(p)); }
 bool skRectInRgn(const SKRect* r, const SKRegion* rgn) {
   if (!r || !usable(rgn)) return false;
   RECT q{r->left, r->top, r->right, r->bottom};
@@ -284,7 +285,7 @@ std::vector<POINT> polyPoints(Handle poly) {
   SKPolyRecord* rec = skPolyRecordOf(poly);
   if (!rec || !rec->points || rec->size < 10) return pts;
   size_t n = (rec->size - 10u) / 4u;
-  for (size_t i = 0; i < n; ++i) pts.push_back({rec->points[i].h, rec->points[i].v});
+  for (size_t i = 0; i < n; ++i) pts.push_back({SKPointH(rec->points[i]), SKPointV(rec->points[i])});
   return pts;
 }
 }  // namespace
@@ -490,11 +491,11 @@ void skClosePoly() {
   SKRect box{};
   size_t n = (rec->size - 10u) / 4u;
   for (size_t i = n; i-- > 0;) {
-    SKPoint p = rec->points[i];
-    if (p.h < box.left) box.left = p.h;
-    else if (p.h > box.right) box.right = p.h;
-    if (p.v < box.top) box.top = p.v;
-    else if (p.v > box.bottom) box.bottom = p.v;
+    int16_t h = SKPointH(rec->points[i]), v = SKPointV(rec->points[i]);
+    if (h < box.left) box.left = h;
+    else if (h > box.right) box.right = h;
+    if (v < box.top) box.top = v;
+    else if (v > box.bottom) box.bottom = v;
   }
   rec->bbox = box;
 }
@@ -529,5 +530,5 @@ void skOffsetPoly(Handle poly, int16_t dh, int16_t dv) {
   if (!rec) return;
   skOffsetRect(&rec->bbox, dh, dv);
   size_t n = rec->points ? (rec->size - 10u) / 4u : 0;
-  for (size_t i = 0; i < n; ++i) skAddPt({dh, dv}, &rec->points[i]);
+  for (size_t i = 0; i < n; ++i) skAddPt(MakeSKPoint(dh, dv), &rec->points[i]);
 }

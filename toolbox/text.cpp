@@ -13,17 +13,10 @@
 using namespace plat;
 
 SKFontCacheEntry gFontCache[kFontCacheSize];
-SKTextStyle gDefaultTextStyle;
-SKTextStyle gBigTextStyle;
 SKFontMetrics gDefaultFontMetrics;
 
 namespace {
 uint16_t gRequests = 1;
-int16_t gCachedDefaultSize = -1;
-std::vector<std::string>& fontNames() {
-  static std::vector<std::string> names;
-  return names;
-}
 HFONT systemFont() { return HFONT(GetStockObject(SYSTEM_FONT)); }
 
 }  // namespace
@@ -40,29 +33,13 @@ void skFreeFontCache() {
   }
 }
 
-int16_t skGetFontNumber(const PString& name) {
-  auto& names = fontNames();
-  std::string n(name.view());
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i] == n) return int16_t(i);
-  if (names.size() >= size_t(kMaxFontNames)) return 0;
-  names.push_back(n);
-  return int16_t(names.size() - 1);
-}
-
-void skGetFontName(int16_t number, PString& out) {
-  auto& names = fontNames();
-  out = (number >= 0 && size_t(number) < names.size()) ? PString(std::string_view(names[size_t(number)])) : PString();
-}
-
-int skFontNameCount() { return int(fontNames().size()); }
 
 void skTextStyleToLogFont(const SKTextStyle* style, LOGFONT* out) {
   if (!style || !out) return;
   *out = LOGFONT{};
   out->lfHeight = int16_t(-style->size);
   PString name;
-  skGetFontName(style->font, name);
+  skGetFontName(style->font, &name);
   std::memcpy(out->lfFaceName, name.c_str(), std::min<size_t>(size_t(name.length()), sizeof out->lfFaceName - 1));
   if (style->face & 1) out->lfWeight = FW_BOLD;
   if (style->face & 2) out->lfItalic = 1;
@@ -179,27 +156,3 @@ void skGetStyleFontInfo(const SKTextStyle* style, SKFontMetrics* out) {
   skSystemFont();
 }
 
-void skLoadFontRecord(SKTextStyle* style, FourCharCode type, int16_t number) {
-  if (!style) return;
-  // Font records are numbered above 32767: the number is read as an unsigned 16-bit value.
-  std::string typeText;
-  for (int k = 0; k < 4; ++k) typeText.push_back(char((type >> (8 * k)) & 0xFF));
-  HINSTANCE lib = GetResourceInstance();
-  HRSRC r = FindResource(lib, int(uint16_t(number)), typeText);
-  if (!r || SizeofResource(lib, r) < 32) RaiseFailure(kMemFullErr, 0);
-  UniqueHandle h(AllocHandleFromData(LockResource(LoadResource(lib, r)), SizeofResource(lib, r)));
-  const char* bytes = HandleData<const char>(h.get());
-  std::string face(bytes, 30);
-  while (!face.empty() && (face.back() == ' ' || face.back() == '\0')) face.pop_back();
-  const uint8_t* sz = reinterpret_cast<const uint8_t*>(bytes + 30);
-  style->font = skGetFontNumber(PString(std::string_view(face)));
-  style->size = int16_t(sz[0] | (sz[1] << 8));
-}
-
-int16_t skDefaultFontSize() {
-  if (gCachedDefaultSize < 0) {
-    skLoadFontRecord(&gDefaultTextStyle, MakeFourCharCode("dfft"), 33138);
-    gCachedDefaultSize = gDefaultTextStyle.size;
-  }
-  return gCachedDefaultSize;
-}

@@ -1,16 +1,16 @@
-// Text in the drawing port: text styles that name a font by a small number, the run's table
-// of face names, a cache of seven platform fonts, and drawing and measuring strings.
+// Text in the drawing port: a cache of seven platform fonts for the text styles (whose font
+// numbers name faces of the run's table, toolbox/fonts.h), and drawing and measuring strings.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/gdi.h"
 #include "toolbox/drawing_types.h"
+#include "toolbox/fonts.h"
 #include "toolbox/pstring.h"
 #include "toolbox/types.h"
 
 constexpr int kFontCacheSize = 7;
-constexpr int kMaxFontNames = 60;
 
 struct SKFontCacheEntry {
   int16_t font = 0, face = 0, size = 0;
@@ -20,8 +20,6 @@ struct SKFontCacheEntry {
 };
 extern SKFontCacheEntry gFontCache[kFontCacheSize];
 
-extern SKTextStyle gDefaultTextStyle;
-extern SKTextStyle gBigTextStyle;
 extern SKFontMetrics gDefaultFontMetrics;
 
 void skTextFont(const SKTextStyle* style);
@@ -34,14 +32,8 @@ void skGetFontInfo(SKFontMetrics* out);
 void skGetStyleFontInfo(const SKTextStyle* style, SKFontMetrics* out);
 plat::HFONT skGetFont(const SKTextStyle* style);
 void skReleaseFont(plat::HFONT font);
-int16_t skGetFontNumber(const PString& name);
-void skGetFontName(int16_t number, PString& out);
-int skFontNameCount();
 void skTextStyleToLogFont(const SKTextStyle* style, plat::LOGFONT* out);
 void skLogFontToTextStyle(const plat::LOGFONT* lf, SKTextStyle* out);
-// Raises -108 when the resource is missing or shorter than a font record.
-void skLoadFontRecord(SKTextStyle* style, FourCharCode type, int16_t number);
-int16_t skDefaultFontSize();
 void skInitFontCache();
 void skFreeFontCache();
 inline void skTextSizeStub(int16_t) {}

@@ -43,10 +43,10 @@ void skBlockMove(const void* source, void* destination, uint32_t n) {
   if (source && destination && n) std::memmove(destination, source, n);
 }
 
-SKPoint skPack2Shorts(int16_t h, int16_t v) { return {h, v}; }
+SKPoint skPack2Shorts(int16_t h, int16_t v) { return MakeSKPoint(h, v); }
 
 SKRect* skSetRectFromPoints(SKRect* d, SKPoint a, SKPoint b) {
-  if (d) *d = {a.h, a.v, b.h, b.v};
+  if (d) *d = {SKPointH(a), SKPointV(a), SKPointH(b), SKPointV(b)};
   return d;
 }
 
@@ -71,7 +71,8 @@ bool skReplaceAllText(PString& s, const PString& pattern, const PString& replace
 
 int16_t skEdgeCrossing(SKPoint a0, SKPoint b0, SKPoint p0) {
   // 64-bit coordinates: the doubling cannot overflow within the steps allowed.
-  int64_t ah = a0.h, av = a0.v, bh = b0.h, bv = b0.v, ph = p0.h, pv = p0.v;
+  int64_t ah = SKPointH(a0), av = SKPointV(a0), bh = SKPointH(b0), bv = SKPointV(b0), ph = SKPointH(p0),
+          pv = SKPointV(p0);
   auto straddles = [&] {
     bool hs = (ah <= ph && bh > ph) || (bh <= ph && ah > ph);
     bool vs = (av >= pv && bv < pv) || (bv >= pv && av < pv);

@@ -1,5 +1,5 @@
 #include "fixture.h"
-#include "platform/handle_table.h"
+#include "platform/handles.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,7 +17,7 @@ TEST_F(PortTest, LineToIncludesItsEndPointAndLineDoesNot) {
   EXPECT_EQ(inked(), 10);
   SKPoint pen;
   skGetPen(&pen);
-  EXPECT_EQ(pen, (SKPoint{10, 5}));
+  EXPECT_EQ(pen, MakeSKPoint(10, 5));
 }
 
 TEST_F(PortTest, HiddenPenOnlyMoves) {
@@ -30,7 +30,7 @@ TEST_F(PortTest, HiddenPenOnlyMoves) {
   EXPECT_EQ(inked(), 0);
   SKPoint pen;
   skGetPen(&pen);
-  EXPECT_EQ(pen, (SKPoint{30, 20}));
+  EXPECT_EQ(pen, MakeSKPoint(30, 20));
   skShowPen();
   skLineTo(40, 20);
   EXPECT_EQ(inked(), 11);
@@ -52,10 +52,10 @@ TEST_F(PortTest, ColourRecordsAreRedBlueGreen) {
   EXPECT_EQ(skGetPortForeColorRef(port), RGB(255, 128, 0));
   SKColor back;
   skGetForeColor(&back);
-  EXPECT_EQ(back, c);
+  EXPECT_EQ(std::vector<int>({back.red, back.blue, back.green}), std::vector<int>({0xFF00, 0, 0x8000}));
   SKColor eight;
   skGetForeColor8(&eight);
-  EXPECT_EQ(eight, (SKColor{255, 0, 128}));
+  EXPECT_EQ(std::vector<int>({eight.red, eight.blue, eight.green}), std::vector<int>({255, 0, 128}));
   HGDIOBJ pen = GetCurrentObject(gDraw.dc, OBJ_PEN);
   skRGBForeColor(&c);  // the same colour again makes no new pen
   EXPECT_EQ(GetCurrentObject(gDraw.dc, OBJ_PEN), pen);
@@ -123,14 +123,14 @@ TEST_F(PortTest, PolygonRecording) {
   SKPolyRecord* rec = skPolyRecordOf(poly);
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->size, 26);
-  const SKPoint want[] = {{10, 10}, {30, 10}, {20, 40}, {10, 10}};
+  const SKPoint want[] = {MakeSKPoint(10, 10), MakeSKPoint(30, 10), MakeSKPoint(20, 40), MakeSKPoint(10, 10)};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(rec->points[i], want[i]);
   EXPECT_EQ(rec->bbox, (SKRect{0, 0, 30, 40}));
   EXPECT_EQ(inked(), 0);
   skFramePoly(poly);
   EXPECT_EQ(inkBox(), QRect(10, 10, 21, 31));
   skOffsetPoly(poly, 5, 5);
-  EXPECT_EQ(skPolyRecordOf(poly)->points[0], (SKPoint{15, 15}));
+  EXPECT_EQ(skPolyRecordOf(poly)->points[0], MakeSKPoint(15, 15));
   skKillPoly(poly);
 }
 
@@ -185,9 +185,9 @@ TEST_F(PortTest, InversionOfOvalsIgnoresTheHiddenPen) {
 
 TEST(Rectangles, Rules) {
   SKRect r{0, 0, 10, 20};
-  EXPECT_TRUE(skPtInRect({10, 20}, &r));
-  EXPECT_FALSE(skPtInRect({11, 5}, &r));
-  EXPECT_FALSE(skPtInRect({1, 1}, nullptr));
+  EXPECT_TRUE(skPtInRect(MakeSKPoint(10, 20), &r));
+  EXPECT_FALSE(skPtInRect(MakeSKPoint(11, 5), &r));
+  EXPECT_FALSE(skPtInRect(MakeSKPoint(1, 1), nullptr));
   SKRect a{0, 0, 10, 10}, b{20, 20, 30, 30}, out;
   EXPECT_FALSE(skSectRect(&a, &b, &out));
   EXPECT_EQ(out, (SKRect{20, 20, 10, 10}));
@@ -219,13 +219,13 @@ TEST(Regions, OperationsKeepTheirBoxes) {
   EXPECT_TRUE(skEmptyRgn(r));
   skOffsetRgn(a, 3, 4);
   EXPECT_EQ(a->bbox, (SKRect{3, 4, 13, 14}));
-  EXPECT_TRUE(skPtInRgn({3, 4}, a));
-  EXPECT_FALSE(skPtInRgn({13, 4}, a));
+  EXPECT_TRUE(skPtInRgn(MakeSKPoint(3, 4), a));
+  EXPECT_FALSE(skPtInRgn(MakeSKPoint(13, 4), a));
   SKRect moved{0, 0, 5, 5};
   skSetEmptyRgn(r);
   skMoveRectBetweenRgns(&moved, r, b);
   EXPECT_EQ(r->bbox, moved);
-  EXPECT_FALSE(skPtInRgn({6, 6}, r));
+  EXPECT_FALSE(skPtInRgn(MakeSKPoint(6, 6), r));
   a->word = 7;
   skAssignRgn(r, a);
   EXPECT_EQ(r->word, 7);
@@ -303,10 +303,10 @@ TEST_F(PortWindows, FindWindowTellsCaptionFromClient) {
   RECT r;
   GetWindowRect(doc.hwnd, &r);
   SKPort* found = nullptr;
-  EXPECT_EQ(skFindWindow({int16_t(r.left + 50), int16_t(r.top + 10)}, &found), 1);  // caption
+  EXPECT_EQ(skFindWindow(MakeSKPoint(int16_t(r.left + 50), int16_t(r.top + 10)), &found), 1);  // caption
   EXPECT_EQ(found, docPort);
-  EXPECT_EQ(skFindWindow({int16_t(r.left + 50), int16_t(r.top + 60)}, &found), 3);
-  EXPECT_EQ(skFindWindow({5000, 5000}, &found), 0);
+  EXPECT_EQ(skFindWindow(MakeSKPoint(int16_t(r.left + 50), int16_t(r.top + 60)), &found), 3);
+  EXPECT_EQ(skFindWindow(MakeSKPoint(5000, 5000), &found), 0);
   EXPECT_EQ(found, nullptr);
 }
 

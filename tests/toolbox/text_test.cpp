@@ -120,7 +120,7 @@ TEST_F(PortTest, DrawStringAtThePenAdvancesIt) {
   skDrawString(text);
   SKPoint pen;
   skGetPen(&pen);
-  EXPECT_EQ(pen, (SKPoint{int16_t(10 + w), 50}));
+  EXPECT_EQ(pen, MakeSKPoint(int16_t(10 + w), 50));
   SKFontMetrics m;
   skGetFontInfo(&m);
   QRect ink = inkBox();
@@ -131,7 +131,7 @@ TEST_F(PortTest, DrawStringAtThePenAdvancesIt) {
   EXPECT_EQ(GetBkMode(gDraw.dc), OPAQUE);
   skDrawString(PString(" again"));  // continues on the same baseline
   skGetPen(&pen);
-  EXPECT_GT(pen.h, 10 + w);
+  EXPECT_GT(SKPointH(pen), 10 + w);
   skSystemFont();
 }
 
@@ -152,7 +152,7 @@ TEST(FontRecords, LoadedFromTheLibrary) {
   s.face = 3;
   skLoadFontRecord(&s, MakeFourCharCode("dfft"), 33138);
   PString name;
-  skGetFontName(s.font, name);
+  skGetFontName(s.font, &name);
   EXPECT_EQ(std::string(name.view()), "Arial");
   EXPECT_EQ(s.size, 10);
   EXPECT_EQ(s.face, 3);  // left as it was
@@ -170,16 +170,6 @@ TEST(FontRecords, TheViewFontsExist) {
     EXPECT_FALSE(CatchFailure([&] { skLoadFontRecord(&s, skOSTypeFromCStr(type), number); })) << type;
     EXPECT_GT(s.size, 0) << type;
   }
-}
-
-// Runs last in this file: it fills the run's font-name table.
-TEST(FontNames, TableHoldsSixtyNames) {
-  int16_t first = skGetFontNumber("Name A");
-  EXPECT_EQ(skGetFontNumber("Name A"), first);
-  EXPECT_NE(skGetFontNumber("name a"), first);  // case matters
-  for (int i = 0; skFontNameCount() < kMaxFontNames; ++i) skGetFontNumber(PString(std::string_view("Filler " + std::to_string(i))));
-  EXPECT_EQ(skGetFontNumber("One too many"), 0);
-  EXPECT_EQ(skFontNameCount(), kMaxFontNames);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(Bytes, ReverseAndMove) {
   EXPECT_EQ(std::vector<uint8_t>(b, b + 5), (std::vector<uint8_t>{5, 4, 3, 2, 1}));
   skBlockMove(b, b + 1, 4);  // overlapping
   EXPECT_EQ(std::vector<uint8_t>(b, b + 5), (std::vector<uint8_t>{5, 5, 4, 3, 2}));
-  EXPECT_EQ(skPack2Shorts(3, -4), (SKPoint{3, -4}));
+  EXPECT_EQ(skPack2Shorts(3, -4), MakeSKPoint(3, -4));
 }
 
 TEST(Text, ReplaceAll) {
@@ -43,32 +43,30 @@ TEST(Text, ReplaceAll) {
   EXPECT_FALSE(skReplaceAllText(s, "", "y"));
 }
 
-Handle closedPolygon(std::initializer_list<SKPoint> pts) {
+Handle closedPolygon(std::initializer_list<std::pair<int16_t, int16_t>> pts) {
   Handle h = skOpenPoly();
   auto it = pts.begin();
-  SKPoint first = *it;
-  for (++it; it != pts.end(); ++it) {
-    skRecordPolyPoint(first, *it);
-  }
+  SKPoint first = MakeSKPoint(it->first, it->second);
+  for (++it; it != pts.end(); ++it) skRecordPolyPoint(first, MakeSKPoint(it->first, it->second));
   skClosePoly();
   return h;
 }
 
 TEST(Polygons, PointInPolygon) {
   Handle sq = closedPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
-  EXPECT_TRUE(skPtInPolygon({5, 5}, sq));
-  EXPECT_FALSE(skPtInPolygon({15, 5}, sq));  // outside the box
+  EXPECT_TRUE(skPtInPolygon(MakeSKPoint(5, 5), sq));
+  EXPECT_FALSE(skPtInPolygon(MakeSKPoint(15, 5), sq));  // outside the box
   Handle tri = closedPolygon({{0, 0}, {20, 0}, {0, 20}, {0, 0}});
-  EXPECT_TRUE(skPtInPolygon({3, 3}, tri));
-  EXPECT_FALSE(skPtInPolygon({15, 15}, tri));  // inside the box, outside the triangle
-  EXPECT_FALSE(skPtInPolygon({1, 1}, nullptr));
+  EXPECT_TRUE(skPtInPolygon(MakeSKPoint(3, 3), tri));
+  EXPECT_FALSE(skPtInPolygon(MakeSKPoint(15, 15), tri));  // inside the box, outside the triangle
+  EXPECT_FALSE(skPtInPolygon(MakeSKPoint(1, 1), nullptr));
   skKillPoly(sq);
   skKillPoly(tri);
   // An edge that needs its coordinates doubled before it settles.
-  EXPECT_EQ(skEdgeCrossing({0, 0}, {1, 1}, {0, 1}), -1);
-  EXPECT_EQ(skEdgeCrossing({5, 0}, {5, 10}, {0, 5}), -1);
-  EXPECT_EQ(skEdgeCrossing({5, 10}, {5, 0}, {0, 5}), 1);
-  EXPECT_EQ(skEdgeCrossing({5, 10}, {5, 0}, {9, 5}), 0);
+  EXPECT_EQ(skEdgeCrossing(MakeSKPoint(0, 0), MakeSKPoint(1, 1), MakeSKPoint(0, 1)), -1);
+  EXPECT_EQ(skEdgeCrossing(MakeSKPoint(5, 0), MakeSKPoint(5, 10), MakeSKPoint(0, 5)), -1);
+  EXPECT_EQ(skEdgeCrossing(MakeSKPoint(5, 10), MakeSKPoint(5, 0), MakeSKPoint(0, 5)), 1);
+  EXPECT_EQ(skEdgeCrossing(MakeSKPoint(5, 10), MakeSKPoint(5, 0), MakeSKPoint(9, 5)), 0);
 }
 
 // The strings of the text records of a metafile.
