@@ -93,15 +93,15 @@ SKPicture* skNewPictureFromMetafile(SKPicture* pic, int16_t mapMode, int16_t xEx
   return pic;
 }
 
-void skAbandonRecording() {
-  if (!gDraw.recording) return;
-  // Everything goes back as skClosePicture would leave it, and the metafile is dropped, so the
-  // window DC that was current is released by the port switch that follows.
+namespace {
+// Ends a recording: the pen and brush go back into the saved DC (the null pen and brush take
+// their place in the metafile), the metafile is closed, and the saved DC and window are
+// current again. Answers the metafile.
+HMETAFILE endRecording() {
   HGDIOBJ pen = SelectObject(gDraw.shadowDC, GetStockObject(NULL_PEN));
+  SelectObject(gDraw.dc, GetStockObject(NULL_PEN));
   HGDIOBJ brush = SelectObject(gDraw.shadowDC, GetStockObject(NULL_BRUSH));
-  DeleteMetaFile(CloseMetaFile(gDraw.dc));
-  DeleteDC(gDraw.shadowDC);
-  gDraw.shadowDC = 0;
+  SelectObject(gDraw.dc, GetStockObject(NULL_BRUSH));
   if (gDraw.savedDC) {
     SelectObject(gDraw.savedDC, pen);
     SelectObject(gDraw.savedDC, brush);
@@ -109,11 +109,23 @@ void skAbandonRecording() {
     DeleteObject(pen);
     DeleteObject(brush);
   }
+  HMETAFILE mf = CloseMetaFile(gDraw.dc);
+  DeleteDC(gDraw.shadowDC);
+  gDraw.shadowDC = 0;
   gDraw.dc = gDraw.savedDC;
   gDraw.window = gDraw.savedWindow;
   gDraw.savedDC = 0;
   gDraw.savedWindow = nullptr;
   gDraw.recording = false;
+  return mf;
+}
+}  // namespace
+
+// The metafile is dropped, and the window DC that was current is released by the port switch
+// that follows.
+void skAbandonRecording() {
+  if (!gDraw.recording) return;
+  DeleteMetaFile(endRecording());
   gDraw.recordedPicture = nullptr;
 }
 
@@ -147,27 +159,9 @@ SKPicture* skOpenPicture(const SKRect* frame) {
 
 void skClosePicture() {
   if (!gDraw.recording) return;
-  HGDIOBJ pen = SelectObject(gDraw.shadowDC, GetStockObject(NULL_PEN));
-  SelectObject(gDraw.dc, GetStockObject(NULL_PEN));
-  HGDIOBJ brush = SelectObject(gDraw.shadowDC, GetStockObject(NULL_BRUSH));
-  SelectObject(gDraw.dc, GetStockObject(NULL_BRUSH));
-  if (gDraw.savedDC) {
-    SelectObject(gDraw.savedDC, pen);
-    SelectObject(gDraw.savedDC, brush);
-  } else {
-    DeleteObject(pen);
-    DeleteObject(brush);
-  }
-  HMETAFILE mf = CloseMetaFile(gDraw.dc);
+  HMETAFILE mf = endRecording();
   if (gDraw.recordedPicture) gDraw.recordedPicture->metafile = mf;
   else DeleteMetaFile(mf);
-  DeleteDC(gDraw.shadowDC);
-  gDraw.shadowDC = 0;
-  gDraw.dc = gDraw.savedDC;
-  gDraw.window = gDraw.savedWindow;
-  gDraw.savedDC = 0;
-  gDraw.savedWindow = nullptr;
-  gDraw.recording = false;
   gDraw.recordedPicture = nullptr;
 }
 
