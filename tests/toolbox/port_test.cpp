@@ -113,6 +113,24 @@ TEST_F(PortTest, OriginAndSavedStateRoundTrip) {
   skFrameworkHooks().viewLocation = nullptr;
 }
 
+TEST_F(PortTest, PortRectAndUpdateRegionFollowTheWindow) {
+  skSetOrigin(20, 30);
+  SKRect r;
+  skGetPortRect(port, &r);
+  EXPECT_EQ(r, (SKRect{-20, -30, 100, 70}));
+  SKRect bad{5, 5, 15, 25};
+  ValidateRect(owner.hwnd, nullptr);
+  skInvalRect(&bad);
+  SKRegion* update = skGetUpdateRgn(port);
+  ASSERT_NE(update, nullptr);
+  EXPECT_EQ(update->bbox, bad);
+  skValidRect(&bad);
+  EXPECT_TRUE(skEmptyRgn(skGetUpdateRgn(port)));
+  SKRegion* vis = skResetPortVisRgn(port);
+  EXPECT_EQ(vis->bbox, (SKRect{0, 0, 120, 100}));
+  EXPECT_TRUE(skIsPortVisible(port));
+}
+
 TEST_F(PortTest, PolygonRecording) {
   Handle poly = skOpenPoly();
   skMoveTo(10, 10);
