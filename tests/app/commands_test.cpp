@@ -183,3 +183,54 @@ TEST_F(AppTest, TheUndoItemNamesTheLastCommand) {
 
 }  // namespace
 }  // namespace app_test
+
+namespace app_test {
+namespace {
+
+TEST_F(AppTest, PollSelectorsTakeOnlyTheirMessages) {
+  plat::WNDCLASS wc;
+  wc.lpfnWndProc = plat::DefWindowProc;
+  wc.lpszClassName = "TestPollPlain";
+  plat::RegisterClass(&wc);
+  plat::HWND w = plat::CreateWindow("TestPollPlain", "w", plat::WS_POPUP, 0, 0, 20, 20, nullptr, 0, nullptr, nullptr);
+  for (plat::UINT m : {plat::WM_LBUTTONDOWN, plat::WM_MOUSEMOVE, plat::WM_LBUTTONUP, plat::WM_KEYDOWN, plat::WM_USER})
+    plat::PostMessage(w, m, 0, 0);
+  plat::MSG m;
+  std::vector<plat::UINT> taken;
+  while (PollForEvent(app, kSelectAllButButtons, &m)) taken.push_back(m.message);
+  EXPECT_EQ(taken, (std::vector<plat::UINT>{plat::WM_MOUSEMOVE, plat::WM_KEYDOWN, plat::WM_USER}));
+  // A waiting button message is seen and left in the queue.
+  ASSERT_TRUE(PollForEvent(app, kSelectButtonWaiting, &m));
+  EXPECT_EQ(m.message, plat::WM_LBUTTONDOWN);
+  EXPECT_EQ(plat::messageQueue().posted.size(), 2u);
+  EXPECT_FALSE(PollForEvent(app, kSelectKeys, &m));
+  ASSERT_TRUE(PollForEvent(app, kSelectButtonUp, &m));
+  EXPECT_EQ(m.message, plat::WM_LBUTTONUP);
+  ASSERT_TRUE(PollForEvent(app, kSelectButtonDown, &m));
+  EXPECT_FALSE(PollForEvent(app, kSelectAny, &m));
+  plat::DestroyWindow(w);
+}
+
+int gPainted = 0;
+plat::LRESULT paintCounter(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
+  if (msg == plat::WM_PAINT) ++gPainted;
+  return plat::DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(AppTest, PaintingDuringTheWaitDoesNotEndIt) {
+  plat::WNDCLASS wc;
+  wc.lpfnWndProc = paintCounter;
+  wc.lpszClassName = "TestWaitPaint";
+  plat::RegisterClass(&wc);
+  plat::HWND w = plat::CreateWindow("TestWaitPaint", "w", plat::WS_POPUP, 0, 0, 20, 20, nullptr, 0, nullptr, nullptr);
+  plat::ShowWindow(w, plat::SW_SHOW);
+  plat::InvalidateRect(w, nullptr, plat::FALSE);
+  gPainted = 0;
+  plat::MSG m;
+  EXPECT_FALSE(WaitForEvent(app, 2, &m));  // the timer's null event
+  EXPECT_EQ(gPainted, 1);
+  plat::DestroyWindow(w);
+}
+
+}  // namespace
+}  // namespace app_test
