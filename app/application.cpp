@@ -188,14 +188,7 @@ bool WaitForEvent(TFrameworkApp* app, int32_t ticks, MSG* message) {
     DispatchMessage(&m);
     GetMessage(&m, nullptr, 0, 0);
   }
-  KillTimer(timerWindow, id);
-  // A WM_TIMER of the wait's own timer still queued would end the next wait early.
-  if (m.message != WM_TIMER) {
-    MSG stale;
-    while (PeekMessage(&stale, timerWindow, WM_TIMER, WM_TIMER, PM_NOREMOVE) && stale.wParam == id &&
-           stale.hwnd == timerWindow)
-      PeekMessage(&stale, timerWindow, WM_TIMER, WM_TIMER, PM_REMOVE);
-  }
+  KillTimer(timerWindow, id);  // timer messages are made when due, so none is left behind
   bool got = m.message != WM_TIMER;
   if (got) *message = m;
   else FirstIdleMoment(app);

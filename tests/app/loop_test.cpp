@@ -94,13 +94,7 @@ class Tracking : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASS wc;
-      wc.lpfnWndProc = DefWindowProc;
-      wc.lpszClassName = "TestTrackView";
-      registered = RegisterClass(&wc);
-    }
+    RegisterTestClass("TestTrackView", DefWindowProc);
     gViewWindow = CreateWindow("TestTrackView", "view", WS_POPUP, 50, 50, 200, 150, nullptr, 0, nullptr, nullptr);
     elsewhere = CreateWindow("TestTrackView", "other", WS_POPUP, 300, 50, 100, 100, nullptr, 0, nullptr, nullptr);
     ViewTracking& v = ViewTrackingServices();
