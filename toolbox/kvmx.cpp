@@ -116,7 +116,9 @@ void KVMXWriter::WriteTagHeader(int16_t tag, TStreamObject* object) {
   uint32_t end = fStream->GetPosition();
   if (fByteFormat) {
     if (end > p3) {
+      // The count has eight places on the packet line; a longer one would overwrite its end.
       std::snprintf(text, sizeof text, "%u", end - p3);
+      if (std::strlen(text) > 8) RaiseFailure(kMemFullErr, 0);
       fStream->WriteAt(p2 + 1, static_cast<uint32_t>(std::strlen(text)), text);
     }
     fByteFormat = 0;
@@ -208,8 +210,10 @@ void KVMXWriter::WriteVector(const ExtVector& v) {
   WriteExtended(v.y);
 }
 
-void KVMXWriter::WriteTriple(const Extended t[3]) {
-  for (int i = 0; i < 3; ++i) WriteExtended(t[i]);
+void KVMXWriter::WriteTriple(const ExtTriple& t) {
+  WriteExtended(t.x);
+  WriteExtended(t.y);
+  WriteExtended(t.third);
 }
 
 void KVMXWriter::WriteTransform(const TransformRecord& t) {
@@ -376,12 +380,13 @@ void KVMXReader::SkipPacket(int32_t length) {
   } else {
     for (int32_t i = 0; i < length; ++i) RequireToken();
   }
-  SkipSeparators(false);
-  // The record is kept as it stands, from its tag to the next token.
+  // The record is kept as it stands, from its tag to its last field, and one line end: the
+  // writer puts the kept text between line ends, so a load and a save give it back unchanged.
   uint32_t end = fStream->GetPosition();
+  SkipSeparators(false);
   uint32_t kept = GetHandleSize(fExtraData);
   uint32_t size = end - fTagPosition;
-  SetHandleSizeOrFail(fExtraData, kept + size);
+  SetHandleSizeOrFail(fExtraData, kept + size + 2);
   uint8_t* bytes = static_cast<uint8_t*>(LockHandle(fExtraData));
   try {
     fStream->ReadAt(fTagPosition, size, bytes + kept);
@@ -389,6 +394,8 @@ void KVMXReader::SkipPacket(int32_t length) {
     UnlockHandle(fExtraData);
     throw;
   }
+  bytes[kept + size] = '\r';
+  bytes[kept + size + 1] = '\n';
   UnlockHandle(fExtraData);
 }
 
@@ -447,8 +454,12 @@ ExtVector KVMXReader::ReadVector() {
   return v;
 }
 
-void KVMXReader::ReadTriple(Extended t[3]) {
-  for (int i = 0; i < 3; ++i) t[i] = ReadExtended();
+ExtTriple KVMXReader::ReadTriple() {
+  ExtTriple t;
+  t.x = ReadExtended();
+  t.y = ReadExtended();
+  t.third = ReadExtended();
+  return t;
 }
 
 TransformRecord KVMXReader::ReadTransform() {

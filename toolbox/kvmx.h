@@ -30,7 +30,7 @@ class KVMXWriter : public TTagWriter {
   void EndLine() override;
   void WritePoint(SKPoint point) override;
   void WriteVector(const ExtVector& vector) override;
-  void WriteTriple(const Extended triple[3]) override;
+  void WriteTriple(const ExtTriple& triple) override;
   void WriteTransform(const TransformRecord& transform) override;
   void WriteValueText(const PString& text) override;
   void WriteFlaggedReal(Extended value) override;
@@ -72,7 +72,7 @@ class KVMXReader : public TTagReader {
   char ReadChar() override;
   SKPoint ReadPoint() override;
   ExtVector ReadVector() override;
-  void ReadTriple(Extended triple[3]) override;
+  ExtTriple ReadTriple() override;
   TransformRecord ReadTransform() override;
   SKColor ReadColor() override;
   void ReadValue(TStreamValue* value) override;

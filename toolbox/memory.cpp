@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "toolbox/failure.h"
@@ -45,7 +46,13 @@ void AddSlotTable() {
 }
 
 MasterPointer* TakeSlot() {
-  if (gFreeHead == nullptr) AddSlotTable();
+  if (gFreeHead == nullptr) {
+    try {
+      AddSlotTable();
+    } catch (const std::bad_alloc&) {
+      RaiseFailure(kMemFullErr, 0);
+    }
+  }
   MasterPointer* slot = gFreeHead;
   gFreeHead = slot->nextFree;
   return slot;

@@ -46,22 +46,9 @@ std::vector<TStreamObject*> LinksOf(const TStreamObject* owner) {
 }  // namespace
 
 TransformRecord TransformFromScaledPose(Extended s, Extended x, Extended y, Extended angle) {
-  TransformRecord t{};
-  t.a = std::cos(angle);
-  t.b = std::sin(angle);
-  t.tx = x;
-  t.ty = y;
-  t.angle = angle;
-  t.scale = 1;
-  t.scaled = 0;
-  if (s != 1) {
-    t.a *= s;
-    t.b *= s;
-    t.tx *= s;
-    t.ty *= s;
-    t.scale = s;
-    t.scaled = 1;
-  }
+  TransformRecord t;
+  TransformFromPose(ExtTriple{x, y, angle}, &t);
+  TransformScaleBy(&t, s);
   return t;
 }
 
@@ -237,8 +224,12 @@ ExtVector TTagReader::ReadVector() {
   return v;
 }
 
-void TTagReader::ReadTriple(Extended t[3]) {
-  for (int i = 0; i < 3; ++i) t[i] = ReadExtended();
+ExtTriple TTagReader::ReadTriple() {
+  ExtTriple t;
+  t.x = ReadExtended();
+  t.y = ReadExtended();
+  t.third = ReadExtended();
+  return t;
 }
 
 TransformRecord TTagReader::ReadTransform() {
@@ -376,8 +367,10 @@ void TTagReader::DoReadTags() {
 }
 
 int16_t TTagReader::TryKnownObject() {
+  // Every section with the same id is the same object: an object the reader made itself takes
+  // the records of its later sections directly, as it took those of its first.
   for (TStreamObject* o : LinksOf(fRootLink))
-    if (o->GetID() == fCurrID) return DispatchTag(o);
+    if (o->GetID() == fCurrID) return ReadTagInto(o);
   return 0;
 }
 
@@ -549,8 +542,12 @@ ExtVector TJQQXReader::ReadVector() {
   return v;
 }
 
-void TJQQXReader::ReadTriple(Extended t[3]) {
-  for (int i = 0; i < 3; ++i) t[i] = ReadExtended();
+ExtTriple TJQQXReader::ReadTriple() {
+  ExtTriple t;
+  t.x = ReadExtended();
+  t.y = ReadExtended();
+  t.third = ReadExtended();
+  return t;
 }
 
 TransformRecord TJQQXReader::ReadTransform() {

@@ -44,7 +44,7 @@ class TTagReader : public TFiler {
   virtual char ReadChar();
   virtual SKPoint ReadPoint();
   virtual ExtVector ReadVector();
-  virtual void ReadTriple(Extended triple[3]);
+  virtual ExtTriple ReadTriple();
   virtual TransformRecord ReadTransform();
   virtual SKColor ReadColor();
   virtual SKTextStyle ReadFont();
@@ -118,7 +118,7 @@ class TJQQXReader : public TTagReader {
   int32_t ReadLong() override;
   SKPoint ReadPoint() override;
   ExtVector ReadVector() override;
-  void ReadTriple(Extended triple[3]) override;
+  ExtTriple ReadTriple() override;
   TransformRecord ReadTransform() override;
   SKColor ReadColor() override;
   FourCharCode ReadOSType() override;

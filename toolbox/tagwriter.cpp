@@ -162,8 +162,10 @@ void TTagWriter::WriteVector(const ExtVector& v) {
   WriteExtended(v.y);
 }
 
-void TTagWriter::WriteTriple(const Extended t[3]) {
-  for (int i = 0; i < 3; ++i) WriteExtended(t[i]);
+void TTagWriter::WriteTriple(const ExtTriple& t) {
+  WriteExtended(t.x);
+  WriteExtended(t.y);
+  WriteExtended(t.third);
 }
 
 void TTagWriter::WriteTransform(const TransformRecord& t) {
@@ -329,8 +331,10 @@ void TJQQXWriter::WriteVector(const ExtVector& v) {
   WriteExtended(v.y);
 }
 
-void TJQQXWriter::WriteTriple(const Extended t[3]) {
-  for (int i = 0; i < 3; ++i) WriteExtended(t[i]);
+void TJQQXWriter::WriteTriple(const ExtTriple& t) {
+  WriteExtended(t.x);
+  WriteExtended(t.y);
+  WriteExtended(t.third);
 }
 
 void TJQQXWriter::WriteTransform(const TransformRecord& t) {

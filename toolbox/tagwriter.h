@@ -69,7 +69,7 @@ class TTagWriter : public TFiler {
   virtual void EndLine();
   virtual void WritePoint(SKPoint point);
   virtual void WriteVector(const ExtVector& vector);
-  virtual void WriteTriple(const Extended triple[3]);
+  virtual void WriteTriple(const ExtTriple& triple);
   virtual void WriteTransform(const TransformRecord& transform);
   virtual void WriteValue(const TStreamValue& value);
   virtual void WriteValueText(const PString& text);
@@ -111,7 +111,7 @@ class TJQQXWriter : public TTagWriter {
   void WriteOSType(FourCharCode code) override;
   void WritePoint(SKPoint point) override;
   void WriteVector(const ExtVector& vector) override;
-  void WriteTriple(const Extended triple[3]) override;
+  void WriteTriple(const ExtTriple& triple) override;
   void WriteTransform(const TransformRecord& transform) override;
   void WriteColor(const SKColor& color) override;
 };
