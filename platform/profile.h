@@ -6,7 +6,7 @@
 
 #include <string>
 
-using UINT = unsigned int;
+#include "platform/types.h"
 
 namespace plat {
 

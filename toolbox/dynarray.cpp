@@ -128,6 +128,13 @@ uint8_t* ArrayElementAddress(int32_t index, TDynamicArray* a) {
 void ArrayInsertElements(int32_t index, const void* buffer, int32_t n, TDynamicArray* a) {
   if (n <= 0) return;
   index = std::clamp(index, 1, a->fCount + 1);
+  // Elements copied from the array itself must outlive the storage's move.
+  std::vector<uint8_t> own;
+  const auto* from = static_cast<const uint8_t*>(buffer);
+  if (a->fStorage && from >= a->fStorage && from < a->fStorage + Bytes(a, a->fCapacity)) {
+    own.assign(from, from + Bytes(a, n));
+    buffer = own.data();
+  }
   ArraySetCapacity(a->fCount + n, a);
   if (index <= a->fCount)
     std::memmove(ArrayElementAddress(index + n, a), ArrayElementAddress(index, a),

@@ -180,6 +180,10 @@ TEST(ObjectList, Access) {
   EXPECT_EQ(ListAt(2, copy), ListAt(2, items.list));
   ArrayAppendArray(copy, copy);
   EXPECT_EQ(ListGetSize(copy), 4);
+  for (int i = 0; i < 20; ++i)  // from its own storage, while that storage grows
+    ArrayInsertElements(1, ArrayElementAddress(ListGetSize(copy), copy), 1, copy);
+  EXPECT_EQ(ListAt(1, copy), ListAt(ListGetSize(copy), copy));
+  EXPECT_EQ(ListGetSize(copy), 24);
   ArrayCopyFrom(empty = NewList(), copy);
   EXPECT_EQ(ListGetSize(copy), 0);
   empty->Free();

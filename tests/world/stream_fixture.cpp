@@ -32,6 +32,7 @@ std::string Hex(const char* spec) {
 bool TProbe::gRefuseNote = false;
 
 TProbe::~TProbe() {
+  if (fBlob) FreeHandle(fBlob);
   delete fMass;
   delete fForce;
 }
@@ -52,6 +53,11 @@ int16_t TProbe::ReadRecord(TTagReader* reader, int16_t tag) {
     if (gRefuseNote) RaiseFailure(kSkipRecord, 0);
     return 1;
   }
+  if (tag == 5900) {
+    if (!fBlob) fBlob = AllocHandle(0);
+    reader->ReadHandle(fBlob);
+    return 1;
+  }
   return TLink::ReadRecord(reader, tag);
 }
 
@@ -60,6 +66,8 @@ void TProbe::WriteRecord(int16_t tag, TTagWriter* writer) {
     writer->WriteShort(fShort);
   else if (tag == 5218)
     writer->WriteStringArg(1, fNote);
+  else if (tag == 5900)
+    writer->WriteHandle(fBlob);
   else
     TLink::WriteRecord(tag, writer);
 }
@@ -67,6 +75,7 @@ void TProbe::WriteRecord(int16_t tag, TTagWriter* writer) {
 void TProbe::WriteRecords(TTagWriter* writer) {
   writer->WriteTag(1701, this);
   writer->WriteTag(5218, this);
+  if (fBlob) writer->WriteTag(5900, this);
   TLink::WriteRecords(writer);
 }
 

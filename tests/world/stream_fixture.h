@@ -22,7 +22,8 @@ int16_t CodeOf(F&& f) {
 // "4A 71 71 58" -> bytes; text in single quotes is taken as it stands: 'doc'.
 std::string Hex(const char* spec);
 
-// A probe: first record 1701 (a short), then 5218 (a string), then the link's records.
+// A probe: first record 1701 (a short), then 5218 (a string), 5900 (a block, when it has one),
+// then the link's records.
 class TProbe : public TLink {
  public:
   SK_CLASS_CHAIN(901, 421, 591, 590, 589, 257)
@@ -40,6 +41,8 @@ class TProbe : public TLink {
   PString fNote = "doc";
   TEquation* fMass = nullptr;
   TEquation* fForce = nullptr;
+  // Written as record 5900 (a block) when set.
+  Handle fBlob = nullptr;
   // Set to refuse record 5218 with failure -1 (the text form then keeps it).
   static bool gRefuseNote;
 };

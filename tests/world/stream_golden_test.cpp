@@ -247,3 +247,134 @@ TEST(StreamGolden, PacketLinesCountTheFields) {
 
 }  // namespace
 }  // namespace streamtest
+
+namespace streamtest {
+namespace {
+
+// Every item written and read back in every kind: exact in kinds 0 and 1, reals to single
+// precision in kind 2.
+TEST(StreamItems, ReadBackInEveryKind) {
+  SetUpClasses();
+  for (int16_t kind : {0, 1, 2}) {
+    TTagWriter* w = kind == 2 ? NewJQQXWriter() : kind == 1 ? NewTagWriter() : NewKVMXWriter();
+    w->Initialize(nullptr);
+    TEquation* formula = NewEquation();
+    formula->SetText(PString("[3]*sin(t)"));
+    TransformRecord transform;
+    TransformFromPose(ExtTriple{1.5L, -2, 0.25L}, &transform);
+    TransformScaleBy(&transform, 4);
+    SKTextStyle style;
+    style.font = skGetFontNumber(PString("Courier"));
+    style.face = 4;
+    style.size = 9;
+    style.color = SKColor{7, 8, 9};
+    Handle block = BlockOf("xyz");
+    w->WriteShort(-1234);
+    w->WriteLong(123456789);
+    w->WriteByte(250);
+    w->WriteChar('q');
+    w->WriteBoolean(1);
+    w->WriteExtended(1.0L / 3);
+    w->WriteOSType(MakeFourCharCode("unHz"));
+    w->WritePoint(MakeSKPoint(-5, 6));
+    w->WriteVector(ExtVector{0.5L, -0.25L});
+    w->WriteTriple(ExtTriple{1, 2, 3});
+    w->WriteTransform(transform);
+    w->WriteColor(SKColor{1, 2, 3});
+    w->WriteStringArg(1, PString("a \"b\" \\c \xB0"));
+    w->WriteValue(*formula);
+    w->WriteFont(style);
+    w->WriteReserved(3);
+    if (kind != 0) {  // the text form carries blocks in byte records only (below)
+      w->WriteHandle(block);
+      w->WriteShort(77);
+    }
+    Handle bytes = w->DetachHandle();
+    SetHandleSizeOrFail(bytes, w->fStream->GetPosition());
+    delete w;
+
+    TTagReader* r = kind == 2 ? NewJQQXReader() : kind == 1 ? NewTagReader() : NewKVMXReader();
+    r->Initialize(MakeStream(kind, bytes), nullptr, nullptr, nullptr);
+    EXPECT_EQ(r->ReadShort(), -1234);
+    EXPECT_EQ(r->ReadLong(), 123456789);
+    EXPECT_EQ(r->ReadByte(), 250);
+    EXPECT_EQ(r->ReadChar(), 'q');
+    EXPECT_EQ(r->ReadBoolean(), 1);
+    Extended third = r->ReadExtended();
+    if (kind == 2)
+      EXPECT_EQ(third, static_cast<Extended>(static_cast<float>(1.0L / 3)));
+    else
+      EXPECT_EQ(third, 1.0L / 3) << "kind " << kind;
+    EXPECT_EQ(r->ReadOSType(), MakeFourCharCode("unHz"));
+    EXPECT_EQ(r->ReadPoint(), MakeSKPoint(-5, 6));
+    ExtVector v = r->ReadVector();
+    EXPECT_EQ(v.x, 0.5L);
+    EXPECT_EQ(v.y, -0.25L);
+    ExtTriple t = r->ReadTriple();
+    EXPECT_EQ(t.third, 3);
+    TransformRecord back = r->ReadTransform();
+    EXPECT_NEAR(static_cast<double>(back.tx), static_cast<double>(transform.tx), 1e-6);
+    EXPECT_NEAR(static_cast<double>(back.b), static_cast<double>(transform.b), 1e-6);
+    EXPECT_EQ(back.scale, 4);
+    EXPECT_EQ(back.scaled, 1);
+    SKColor c = r->ReadColor();
+    EXPECT_EQ(c.red, 1);
+    EXPECT_EQ(c.blue, 2);
+    EXPECT_EQ(c.green, 3);
+    EXPECT_EQ(r->ReadPStr().view(), "a \"b\" \\c \xB0") << "kind " << kind;
+    TEquation* got = NewEquation();
+    r->ReadValue(got);
+    PString text;
+    got->GetText(&text);
+    EXPECT_TRUE(got->IsFormula());
+    EXPECT_STREQ(text.c_str(), "[3]*sin(t)");
+    SKTextStyle font = r->ReadFont();
+    EXPECT_EQ(font.font, style.font);
+    EXPECT_EQ(font.face, 4);
+    EXPECT_EQ(font.size, 9);
+    r->SkipReserved(3);
+    if (kind != 0) {
+      Handle into = AllocHandle(0);
+      r->ReadHandle(into);
+      EXPECT_EQ(BytesOf(into), "xyz");
+      EXPECT_EQ(r->ReadShort(), 77);
+      FreeHandle(into);
+    }
+    delete r;
+    delete got;
+    delete formula;
+    FreeHandle(block);
+    FreeHandle(bytes);
+  }
+}
+
+}  // namespace
+}  // namespace streamtest
+
+namespace streamtest {
+namespace {
+
+TEST(StreamItems, BlocksTravelInByteRecords) {
+  for (int16_t kind : {0, 1, 2}) {
+    SmallWorld w;
+    const std::string odd("odd\r\n\"bytes\" \0\xFF", 15);
+    w.probe->fBlob = BlockOf(odd);
+    std::string bytes = Write(w.Objects(), kind, 1);
+    if (kind == 0) {
+      EXPECT_NE(bytes.find("5900\r\n1, 19      \r\n"), std::string::npos) << bytes;
+    }
+    TLink* target = NewPlain(1);
+    ASSERT_EQ(ReadInto(bytes, kind, target), kNone) << kind;
+    TProbe* probe = dynamic_cast<TProbe*>(target->LinkedAt(1));
+    ASSERT_NE(probe, nullptr);
+    ASSERT_NE(probe->fBlob, nullptr);
+    EXPECT_EQ(BytesOf(probe->fBlob), odd) << kind;
+    EXPECT_EQ(probe->fMass->fValue, kind == 2 ? static_cast<Extended>(0.1f) : 0.1L)
+        << "the records after the byte record read on";
+    Clear(target);
+    target->Free();
+  }
+}
+
+}  // namespace
+}  // namespace streamtest

@@ -393,3 +393,35 @@ TEST(StreamRead, DispatchByKindAndResources) {
 
 }  // namespace
 }  // namespace streamtest
+
+namespace streamtest {
+namespace {
+
+// Every byte of the small world's streams damaged in turn: the read fails with a code of the
+// formats (or -108 where a damaged tag names a class this test program never registered), or
+// it succeeds; never a crash, and a failure leaves nothing behind.
+TEST(StreamRead, EveryDamagedByteFailsCleanly) {
+  for (int16_t kind : {0, 1, 2}) {
+    SmallWorld w;
+    std::string bytes = Write(w.Objects(), kind, 1);
+    for (size_t at = 0; at < bytes.size(); ++at) {
+      for (uint8_t value : {0x00, 0x7F, 0x80, 0xFF}) {
+        std::string damaged = bytes;
+        damaged[at] = static_cast<char>(value);
+        TLink* world = NewPlain(1);
+        int16_t code = ReadInto(damaged, kind, world);
+        if (code != kNone) {
+          EXPECT_TRUE(code == kBadTextData || code == kBadBinaryData || code == kEndOfStream ||
+                      code == kTextVersion || code == kMemFullErr)
+              << "kind " << kind << " byte " << at << " code " << code;
+          EXPECT_EQ(world->CountLinks(), 0);
+        }
+        Clear(world);
+        world->Free();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace streamtest
