@@ -124,6 +124,33 @@ TEST_F(Scene, CompoundPendulumOnAPin) {
   EXPECT_LT(double(std::fabs(worst_energy / e0)), 1e-5);
 }
 
+TEST_F(Scene, PositionCorrectionHoldsAPinWithoutWarnings) {
+  // A bar swinging wide on a pin, the correction on and both warning switches on: a sound
+  // pin is neither dependent nor inconsistent, and the corrected point stays on the pivot.
+  const long double L = 2, m = 1, I = m * L * L / 12;
+  world_stream s;
+  run_settings r = rk4(0.02L);
+  r.warnings = 1;
+  r.solver_tolerance = 1;
+  settings_record(s, 1, r);
+  s.rectangle(2, L, 0.1L).body_record(L / 2, 0, 0, 0, 0, 0, m, I).end();
+  s.point(3, 2, -L / 2, 0).end();
+  s.element(4, 0, 0, {0, 3}, {{1, 0, 0, 0}, {1, 0, 1, 0}}).end();
+  s.point(5, 2, 0, 0).end();
+  gravity(s, 6, 5, m);
+  world_run w(s, 202);
+  ASSERT_EQ(w.read_result, 0);
+  EXPECT_EQ(w.run_frames(201), 0);
+  long double worst = 0;
+  for (int k = 0; k <= 200; ++k) {
+    const long double a = w.body(k, 0, 2);
+    const long double px = w.body(k, 0, 0) - L / 2 * std::cos(a), py = w.body(k, 0, 1) - L / 2 * std::sin(a);
+    worst = std::max(worst, std::sqrt(px * px + py * py));
+  }
+  // The correction's tolerance is half the accuracy (5e-4); it stays far inside.
+  EXPECT_LT(double(worst), 5e-4);
+}
+
 TEST_F(Scene, MotorTurnsAPinnedDiscAgainstALoad) {
   const long double omega = 3, load = 0.5L;
   world_stream s;
@@ -233,6 +260,38 @@ TEST_F(Scene, BlockOnASlope) {
     EXPECT_NEAR(double(along(50)), double(a / 8), 1e-9);
     EXPECT_NEAR(double(w.body(100, 1, 2)), double(alpha), 1e-9);
   }
+}
+
+TEST_F(Scene, ContactWordsOfABlockHeldOnASlope) {
+  const long double alpha = 0.3L;
+  world_stream s;
+  slope_world(s, alpha, 0.5L);
+  s.object(7, 1600).i16(9)
+      .field("contactpairs(3)")
+      .field("normalforce(3,2).x").field("normalforce(3,2).y")
+      .field("frictionforce(3,2).x").field("frictionforce(3,2).y")
+      .field("normalforce(2,3).y")
+      .field("normalforcepair(3,1).y+normalforcepair(3,2).y")
+      .field("frictionforcepair(3,1).x+frictionforcepair(3,2).x")
+      .field("contactpairs(4)").end();
+  world_run w(s, 52);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(51), 0);
+  const int rec = 2 * 8 + 3;
+  auto at = [&](int v) { return w.value(50, rec + v); };
+  const long double n = kG * std::cos(alpha), f = kG * std::sin(alpha);
+  EXPECT_EQ(at(0), 2);  // two corners on the slope, one chain
+  // The slope pushes along its normal and holds the block up the slope; together they
+  // carry the weight. The block started 0.5 mm into the slope, and the push that settles
+  // the separation on its target has decayed below a millionth of the weight by now.
+  EXPECT_NEAR(double(at(1)), double(-n * std::sin(alpha)), 1e-5);
+  EXPECT_NEAR(double(at(2)), double(n * std::cos(alpha)), 1e-5);
+  EXPECT_NEAR(double(at(3)), double(f * std::cos(alpha)), 1e-9);
+  EXPECT_NEAR(double(at(4)), double(f * std::sin(alpha)), 1e-9);
+  EXPECT_NEAR(double(at(5)), double(-at(2)), 1e-12);
+  EXPECT_NEAR(double(at(6)), double(at(2)), 1e-12);
+  EXPECT_NEAR(double(at(7)), double(at(3)), 1e-12);
+  EXPECT_EQ(at(8), 0);  // a body that touches nothing
 }
 
 TEST_F(Scene, RestingStack) {
