@@ -262,6 +262,9 @@ void advance_frame(world_state& w, int32_t k) {
       w.interval_end = t0;
       while (w.group_head->clock < t0) step_groups(w, 0);
     }
+    // The recorders of the last frame left the clock of the world at that frame's time;
+    // prescribed velocities are evaluated at this one.
+    c.set_time(t0);
     store_frame_objects(c, w.cursor);
     report_fraction(0);
     w.interval_start = t0;

@@ -75,11 +75,16 @@ class world_run {
     const uint8_t* in = inputs.empty() ? end : inputs.data();
     return run_world(handle, in, history.data(), int32_t(history.size()), nullptr, progress);
   }
-  // Runs n frames; answers the first nonzero result, or 0.
+  // Runs n frames, growing the block when it is full as the program does; answers the
+  // first nonzero result, or 0.
   int32_t run_frames(int n) {
     int32_t first = 0;
     for (int i = 0; i < n; ++i) {
-      const int32_t r = run();
+      int32_t r = run();
+      if (r == 1201) {
+        history.resize(history.size() * 2);
+        r = run();
+      }
       if (r != 0 && first == 0) first = r;
       if (r >= 1000 && r < 2000) return r;
     }
