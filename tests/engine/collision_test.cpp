@@ -4,6 +4,7 @@
 
 #include "engine/body.h"
 #include "engine/contact.h"
+#include "engine/engine_manager.h"
 #include "engine/element_term.h"
 #include "engine/force_element.h"
 #include "engine/integration_group.h"
@@ -236,6 +237,32 @@ TEST_F(Collision, BroadPhaseFollowsMoves) {
   pass_again();
   EXPECT_FALSE(state.candidates.test(i, j));
   EXPECT_EQ(contacts.count(), 0);
+}
+
+TEST_F(Collision, DroppedDuplicateLeavesNoDanglingLink) {
+  world_stream s;
+  box(s, 2, 4, 2, 0, -1, 0, 1);
+  box(s, 3, 2, 2, 0, 0.95L);
+  colliding(s, 10, {2, 3});
+  detect(s);
+  eng::clear_contact_list(contacts);
+  eng::engine_manager& m = eng::current_manager();
+  auto make = [&](int32_t vertex, eng::force_element* link) {
+    auto* c = static_cast<eng::force_element*>(eng::create_object(m, eng::type_code::contact));
+    eng::make_contact(*c, body(2), body(3), 0, vertex, nullptr, link, -2);
+    contacts.append(c);
+    return c;
+  };
+  eng::force_element* c0 = make(2, nullptr);
+  eng::force_element* c1 = make(3, c0);
+  eng::force_element* c2 = make(3, c1);  // repeats c1
+  make(2, c2);  // same vertex as c0, but linked: not a repeat
+  eng::drop_duplicate_contacts(contacts, 0);
+  ASSERT_EQ(contacts.count(), 3);
+  EXPECT_EQ(contact(0).contact.link, nullptr);
+  EXPECT_EQ(contact(1).contact.link, c0);
+  EXPECT_EQ(contact(2).contact.link, c1);  // relinked past the dropped one
+  EXPECT_EQ(eng::contact_friction_term(contact(2)), c0->terms[1]);
 }
 
 }  // namespace
