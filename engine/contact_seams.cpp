@@ -57,6 +57,9 @@ bool correct_state(world_state& w, Extended* state, int32_t correct, int32_t che
   const int32_t changed =
       correct_state(w.solver, w.problem_bodies, w.problem_items, edge_view, state, correct, check);
   count_passes(w);
+  // The constraint error of the frame: the largest violation the correction met.
+  Extended& worst = w.statistics.errors[1];
+  if (w.solver.worst_violation > worst) worst = w.solver.worst_violation;
   return changed != 0;
 }
 

@@ -305,10 +305,11 @@ TEST_F(Scene, RestingStack) {
     gravity(s, 20 + i, 10 + i, masses[i]);
   }
   s.pair_set(30, 1, -1, {2, 3, 4, 5}, true).end();
-  s.object(31, 1600).i16(3)
+  s.object(31, 1600).i16(4)
       .field("normalforce(3,2).y")
       .field("normalforce(4,3).y")
-      .field("normalforce(5,4).y").end();
+      .field("normalforce(5,4).y")
+      .field("contacterror()").end();
   world_run w(s, 102);
   ASSERT_EQ(w.read_result, 0);
   ASSERT_EQ(w.run_frames(101), 0);
@@ -322,6 +323,9 @@ TEST_F(Scene, RestingStack) {
     EXPECT_NEAR(double(w.body(100, i, 3)), 0, 1e-9);
     EXPECT_NEAR(double(w.body(100, i, 4)), 0, 1e-9);
   }
+  // The contacts settle on their target separation, minus the link tolerance (0.15 of the
+  // accuracy): the deepest penetration of the frame.
+  EXPECT_NEAR(double(w.value(100, rec + 3)), 0.15 * 0.001, 1e-9);
 }
 
 TEST_F(Scene, DiscSkidsThenRolls) {
