@@ -34,6 +34,14 @@ std::vector<long double> rising_zeros(const std::vector<long double>& x, long do
   return t;
 }
 
+bool finite_frames(const world_run& w, int frames, int bodies) {
+  for (int k = 0; k < frames; ++k)
+    for (int b = 0; b < bodies; ++b)
+      for (int v = 0; v < 6; ++v)
+        if (!std::isfinite(double(w.body(k, b, v)))) return false;
+  return true;
+}
+
 TEST_F(Scene, PendulumOnARod) {
   const long double L = 1, theta0 = 0.2L, m = 1, I = 0.01L, dt = 0.01L;
   world_stream s;
@@ -328,6 +336,38 @@ TEST_F(Scene, RestingStack) {
   EXPECT_NEAR(double(w.value(100, rec + 3)), 0.15 * 0.001, 1e-9);
 }
 
+TEST_F(Scene, TallStackGoesThroughTheFallback) {
+  // Six boxes: twelve corner contacts in one component, more than the search takes, so
+  // every solve is the linear program with its friction pass.
+  const int n = 6;
+  world_stream s;
+  settings_record(s, 1, rk4(0.01L, 1));
+  s.rectangle(2, 10, 1).body_record(0, -0.5L, 0, 0, 0, 0, 1, 1, 1).end();
+  std::vector<int> ids{2};
+  for (int i = 0; i < n; ++i) {
+    s.rectangle(3 + i, 1, 1).body_record(0, 0.5L + i * (1 - 0.0005L) - 0.0005L, 0, 0, 0, 0, 1, 1.0L / 6).end();
+    s.point(20 + i, 3 + i, 0, 0).end();
+    gravity(s, 40 + i, 20 + i, 1);
+    ids.push_back(3 + i);
+  }
+  s.pair_set(60, 1, -1, ids, true).end();
+  s.object(61, 1600).i16(1).field("normalforce(3,2).y").end();
+  world_run w(s, 102);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(101), 0);
+  EXPECT_TRUE(finite_frames(w, 101, n + 1));
+  // The fallback shrinks its friction forces and so lets the stack creep sideways by about a
+  // millimetre a second; it stands, each contact a link tolerance deep, and the floor carries
+  // the whole weight.
+  for (int i = 1; i <= n; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(double(w.body(100, i, 0)), 0, 2e-3);
+    EXPECT_NEAR(double(w.body(100, i, 1)), double(0.5L + (i - 1) - i * 0.15e-3L), 1e-5);
+    EXPECT_NEAR(double(w.body(100, i, 4)), 0, 1e-4);
+  }
+  EXPECT_NEAR(double(w.value(100, (n + 1) * 8 + n * 3) / (n * kG)), 1, 1e-4);
+}
+
 TEST_F(Scene, DiscSkidsThenRolls) {
   const long double r = 0.5L, m = 2, I = m * r * r / 2, v0 = 3, mu = 0.3L;
   world_stream s;
@@ -378,14 +418,6 @@ TEST_F(Scene, RopeCatchesAFallingBall) {
   EXPECT_NEAR(double(w.body(200, 0, 1)), double(-L), 1e-6);
 }
 
-
-bool finite_frames(const world_run& w, int frames, int bodies) {
-  for (int k = 0; k < frames; ++k)
-    for (int b = 0; b < bodies; ++b)
-      for (int v = 0; v < 6; ++v)
-        if (!std::isfinite(double(w.body(k, b, v)))) return false;
-  return true;
-}
 
 TEST_F(Scene, MissingReferenceBodyFailsTheRun) {
   world_stream s;
