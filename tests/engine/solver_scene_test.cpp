@@ -431,6 +431,35 @@ TEST_F(Scene, MissingReferenceBodyFailsTheRun) {
   EXPECT_EQ(w.run(), 1341);  // preparing again fails the same way, nothing half built
 }
 
+TEST_F(Scene, DegenerateRowsNeverGiveANaNState) {
+  struct row {
+    const char* what;
+    value mass, length;
+    int32_t status;
+  };
+  const row rows[] = {
+      {"massless bob", 0, 1, 2109},
+      {"length not a number", 1, "0/0", 2104},
+      {"infinite length", 1, "1/0", 2104},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    world_stream s;
+    settings_record(s, 1, rk4());
+    disc(s, 2, 0.5L, -0.8L, 0, 0, r.mass, 0.1L);
+    s.point(3, 2, 0, 0).end();
+    s.element(4, -1, 0, {0, 3}, {{1, 0, 0, r.length}}).end();
+    gravity(s, 5, 3, 1);
+    world_run w(s, 22);
+    ASSERT_EQ(w.read_result, 0);
+    const int32_t result = w.run_frames(21);
+    // A body without mass is reported (2109); a force that is not a number is reported
+    // (2104) and not applied.
+    EXPECT_EQ(result, r.status);
+    EXPECT_TRUE(finite_frames(w, 21, 1));
+  }
+}
+
 TEST_F(Scene, CoincidentPointsKeepTheirDirection) {
   // A rod of length 0 from the ground point to the disc's centre, and two discs on the same
   // spot in a collision set: every length is 0 and no direction can be divided out.
