@@ -336,6 +336,30 @@ TEST_F(Scene, RestingStack) {
   EXPECT_NEAR(double(w.value(100, rec + 3)), 0.15 * 0.001, 1e-9);
 }
 
+TEST_F(Scene, BoxRestsInTheNotchOfAnLShapedFloor) {
+  // A driven L-shaped polygon, split into convex pieces whose inner edges must never push:
+  // a box on the lower arm, beside the upper arm, stays put on the arm's top face.
+  world_stream s;
+  settings_record(s, 1, rk4(0.01L, 1));
+  s.table(10, 2, {0, 0, 4, 0, 4, 1, 1, 1, 1, 4, 0, 4}).end();
+  s.polygon(2, 10).body_record(0, 0, 0, 0, 0, 0, 1, 1, 1).end();
+  s.rectangle(3, 1, 1).body_record(1.7L, 1.5L - 0.0005L, 0, 0, 0, 0, 1, 1.0L / 6).end();
+  s.point(4, 3, 0, 0).end();
+  gravity(s, 5, 4, 1);
+  s.pair_set(6, 1, -1, {2, 3}, true).end();
+  s.object(7, 1600).i16(2).field("normalforce(3,2).x").field("normalforce(3,2).y").end();
+  world_run w(s, 102);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(101), 0);
+  const int rec = 2 * 8 + 3;
+  EXPECT_NEAR(double(w.body(100, 1, 3)), 0, 1e-9);
+  EXPECT_NEAR(double(w.body(100, 1, 4)), 0, 1e-9);
+  EXPECT_NEAR(double(w.body(100, 1, 0)), 1.7, 1e-9);
+  EXPECT_NEAR(double(w.body(100, 1, 1)), 1.5 - 0.15e-3, 1e-6);  // a link tolerance deep
+  EXPECT_NEAR(double(w.value(100, rec)), 0, 1e-9);
+  EXPECT_NEAR(double(w.value(100, rec + 1) / kG), 1, 1e-5);
+}
+
 TEST_F(Scene, TallStackGoesThroughTheFallback) {
   // Six boxes: twelve corner contacts in one component, more than the search takes, so
   // every solve is the linear program with its friction pass.
