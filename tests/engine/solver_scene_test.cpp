@@ -2,6 +2,10 @@
 // their analytic answers.
 #include "run_scene.h"
 
+#include "engine/call_frame.h"
+#include "engine/world_objects.h"
+#include "engine/world_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -570,6 +574,24 @@ TEST_F(Scene, OverlapAtTheStartStillSeparates) {
   EXPECT_EQ(w.run_frames(101), 0);
   EXPECT_TRUE(finite_frames(w, 101, 2));
   EXPECT_GT(double(w.body(100, 1, 0) - w.body(100, 0, 0)), 1 - 1e-3);
+  EXPECT_EQ(eng::world_of(w.handle)->objects->settings.collision_check, 0);
+}
+
+TEST_F(Scene, DiscSqueezedBetweenClosingWallsDoesNotStallTheRun) {
+  // Two walls driven towards each other squeeze a disc: no force can keep it out of both,
+  // so its contacts sink deeper at every step while still closing in.
+  world_stream s;
+  settings_record(s, 1, rk4(0.01L, 1));
+  s.rectangle(2, 1, 4).body_record(-1, 0, 0, 0.5L, 0, 0, 1, 1, 2).end();
+  s.rectangle(3, 1, 4).body_record(1, 0, 0, -0.5L, 0, 0, 1, 1, 2).end();
+  disc(s, 4, 0, 0, 0, 0);
+  s.pair_set(7, 1, -1, {2, 3, 4}, true).end();
+  world_run w(s, 52);
+  ASSERT_EQ(w.read_result, 0);
+  EXPECT_EQ(w.run_frames(51), 0);  // every frame, in finite time
+  EXPECT_TRUE(finite_frames(w, 51, 3));
+  EXPECT_NEAR(double(w.body(50, 1, 0) - w.body(50, 0, 0)), 1.5, 1e-12);  // the walls went on
+  EXPECT_NEAR(double(w.body(50, 2, 0)), 0, 1e-9);  // held in the middle by symmetry
 }
 
 }  // namespace
