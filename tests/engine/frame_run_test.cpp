@@ -1,6 +1,7 @@
 // Worlds run end to end through read_world and run_world: integrators against their exact
 // discrete recurrences and against physics, formula-driven bodies, the history block's
 // growth, ring and restart, statuses and the diagnostic words.
+#include "engine/memory.h"
 #include "run_scene.h"
 
 #include <gtest/gtest.h>
@@ -440,6 +441,34 @@ TEST_F(FrameRun, AForceThatIsNotANumberIsNotedAndNotApplied) {
     EXPECT_NEAR(double(w.body(k, 0, 0)), 0.01 * k, 1e-15) << k;
     EXPECT_EQ(w.body(k, 0, 4), 0) << k;  // the whole force is dropped, not only x
   }
+}
+
+TEST_F(FrameRun, MemoryRunningOutWhileARunIsPreparedLeavesTheNextCallToRunUnharmed) {
+  const world_stream s = oscillator(2, 0.01L, 40, 0.5L);
+  world_run straight(s);
+  ASSERT_EQ(straight.run_frames(4), 0);
+  bool succeeded = false;
+  int failures = 0;
+  for (long successes = 0; successes < 2000 && !succeeded; ++successes) {
+    world_run w(s);
+    ASSERT_EQ(w.read_result, 0);
+    int32_t r;
+    {
+      eng::alloc_failure_scope refuse(successes);
+      r = w.run();
+    }
+    ASSERT_TRUE(r == 0 || r == 1202) << successes << " " << r;
+    succeeded = r == 0;
+    if (!succeeded) {
+      ++failures;
+      EXPECT_EQ(w.frames(), 0);
+    }
+    ASSERT_EQ(w.run_frames(succeeded ? 3 : 4), 0) << successes;
+    EXPECT_EQ(0, std::memcmp(straight.history.data(), w.history.data(), kHeader + 4 * 11 * 10))
+        << successes;
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GT(failures, 5);  // preparing a run allocates at many places
 }
 
 // -- statuses -----------------------------------------------------------------------------
