@@ -1,7 +1,4 @@
 // Where the frame run meets the constraint-and-contact solver and collision detection.
-// This build serves the problem without constraint rows, collision sets or limit terms:
-// the solver is never given work, no contacts are made and no limit is crossed. Each entry
-// keeps the signature its full version has.
 #pragma once
 
 #include "engine/ext80.h"

@@ -128,7 +128,7 @@ Extended element_radius(force_element& e) {
 }
 
 void link_apply_force(point_link& l, int32_t mode, const pose& f) {
-  if (!l.a || !l.b || l.kind < -1 || l.kind > 0) return;
+  if (!l.a || !l.b || l.kind < -5 || l.kind > 0) return;
   const Extended c[3] = {f.x, f.y, f.angle};
   bool not_a_number = false;
   for (Extended x : c) {
@@ -139,11 +139,13 @@ void link_apply_force(point_link& l, int32_t mode, const pose& f) {
   link_direction(l);
   const pose F = link_to_world(l, f);
   const pose pb = l.b->world_position();
-  const vect2 at_b{pb.x, pb.y};
+  vect2 at_b{pb.x, pb.y};
   vect2 at_a = at_b;
   if (l.kind == -1) {
     const pose pa = l.a->world_position();
     at_a = vect2{pa.x, pa.y};
+  } else if (l.kind < -1) {
+    at_a = at_b = link_contact_point(l);  // a contact's forces act where it touches
   }
   if (l.b->on) l.b->on->apply_force(mode, F, at_b);
   if (l.a->on) l.a->on->apply_force(mode, negated(F), at_a);

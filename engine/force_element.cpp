@@ -2,6 +2,7 @@
 
 #include "engine/body.h"
 #include "engine/call_frame.h"
+#include "engine/contact.h"
 #include "engine/element_kind.h"
 #include "engine/engine_manager.h"
 #include "engine/fault.h"
@@ -91,6 +92,8 @@ void force_element::initialize(int32_t type) {
   lent_angle_point = nullptr;
   embedded_link.initialize(type_code::point_link);
   links[0] = &embedded_link;
+  contact = contact_fields{};
+  if (pair_force) init_contact(*this);
 }
 
 void force_element::destroy_terms() {
@@ -243,6 +246,7 @@ void force_element::unprepare() {
 }
 
 void force_element::release_resources() {
+  if (pair_force) release_contact(*this);
   restore_lent_angle();
   clear_value(reference_angle);
   clear_value(strength);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "engine/body_graph.h"
+#include "engine/collision.h"
+#include "engine/contact_solver.h"
 #include "engine/containers.h"
 #include "engine/handle_object.h"
 #include "engine/history.h"
@@ -40,7 +42,7 @@ constexpr size_t kReserveAfter = 25000;  // when a run ends, a read succeeds or 
 
 class world_state : public handle_object {
  public:
-  world_state() = default;
+  world_state() { init_broad_phase(collision); }
   ~world_state() override;
 
   int32_t prepared = 0;   // 1 while the run structures exist
@@ -66,6 +68,10 @@ class world_state : public handle_object {
   Extended* state_buffers[kStateBuffers] = {};
   Extended* derivative_buffers[kStateBuffers] = {};
   int32_t buffer_records = 0;  // records each buffer has room for
+  broad_phase_state collision;
+  int32_t collision_pass = 0;
+  int32_t endpoints_pass = 0;  // the pass whose moves the endpoint chains have followed
+  contact_solver solver;
 };
 
 // Makes the container (reset, unlocked) and the idle reserve.

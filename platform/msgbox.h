@@ -4,10 +4,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/types.h"
+
 class QWidget;
-struct HWND__;
-using HWND = HWND__*;
-using UINT = unsigned int;
+using HWND = plat::HWND;
+using UINT = plat::UINT;
 
 namespace plat {
 

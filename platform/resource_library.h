@@ -9,13 +9,14 @@
 
 #include "platform/resource_format.h"
 
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
+#include "platform/types.h"
+
+using HINSTANCE = plat::HINSTANCE;
 struct HRSRC__;
 using HRSRC = HRSRC__*;
-using HGLOBAL = HRSRC;
-using UINT = unsigned int;
-using DWORD = uint32_t;
+using HGLOBAL = HRSRC;  // a loaded resource is its directory entry
+using UINT = plat::UINT;
+using DWORD = plat::DWORD;
 
 namespace plat {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -24,11 +25,17 @@ void AdjustWalksForInsert(TDynamicArray* a, int32_t index, int32_t n) {
   }
 }
 
+// For one deleted element this is the plain rule (first -= 1 when index < first, current
+// -= 1 when index <= current going forward or index < current going backward, last -= 1 when
+// index <= last); for a run, positions inside the run move to its edge, so a walk neither
+// revisits nor skips an element that is left.
 void AdjustWalksForDelete(TDynamicArray* a, int32_t index, int32_t n) {
+  const int32_t end = index + n;  // the first index behind the deleted run
+  auto shift = [&](int32_t pos, int32_t inside) { return pos >= end ? pos - n : pos >= index ? inside : pos; };
   for (TIterable::Walk* w = a->fWalkHead; w != nullptr; w = w->next) {
-    if (index < w->first) w->first -= n;
-    if (w->forward ? index <= w->current : index < w->current) w->current -= n;
-    if (index <= w->last) w->last -= n;
+    w->first = shift(w->first, index);
+    w->current = shift(w->current, w->forward ? index - 1 : index);
+    w->last = shift(w->last, index - 1);
   }
 }
 
@@ -121,6 +128,13 @@ uint8_t* ArrayElementAddress(int32_t index, TDynamicArray* a) {
 void ArrayInsertElements(int32_t index, const void* buffer, int32_t n, TDynamicArray* a) {
   if (n <= 0) return;
   index = std::clamp(index, 1, a->fCount + 1);
+  // Elements copied from the array itself must outlive the storage's move.
+  std::vector<uint8_t> own;
+  const auto* from = static_cast<const uint8_t*>(buffer);
+  if (a->fStorage && from >= a->fStorage && from < a->fStorage + Bytes(a, a->fCapacity)) {
+    own.assign(from, from + Bytes(a, n));
+    buffer = own.data();
+  }
   ArraySetCapacity(a->fCount + n, a);
   if (index <= a->fCount)
     std::memmove(ArrayElementAddress(index + n, a), ArrayElementAddress(index, a),
@@ -207,7 +221,8 @@ int32_t TObjectList::IndexOf(NonAbstractObject* object) { return ListGetIndex(ob
 void TObjectList::Add(NonAbstractObject* object) { ListInsertLast(object, this); }
 
 TObjectList* NewList() {
-  auto* list = new TObjectList;
+  auto* list = new (std::nothrow) TObjectList;
+  FailIfNull(list);
   ListInit(list);
   return list;
 }

@@ -22,8 +22,13 @@ void PushFailureHandler(FailureRecord* record, FailureRoutine routine, void* con
 }
 
 void PopFailureHandler(FailureRecord* record) {
-  // Records leave in strict LIFO order; a region that already left (its handler ran) is gone.
-  if (gChainHead == record) gChainHead = record->next;
+  // Records leave in strict LIFO order, so the record is the head; one popped out of order is
+  // still taken out, so the chain never keeps a record whose frame has ended.
+  for (FailureRecord** link = &gChainHead; *link != nullptr; link = &(*link)->next)
+    if (*link == record) {
+      *link = record->next;
+      return;
+    }
 }
 
 FailureRecord* FailureChainHead() { return gChainHead; }

@@ -28,8 +28,9 @@ constexpr int16_t kNullHandleErr = -46;
 constexpr int16_t kBadRefErr = -51;
 constexpr int16_t kAccessDeniedErr = -61;
 
-// Message reference of string list `list`, entry `index`.
-constexpr int32_t MakeMessage(int16_t list, int16_t index) {
+// Message reference of string list `list` (0 to 65535, or a negative marker such as -3),
+// entry `index`.
+constexpr int32_t MakeMessage(int32_t list, int32_t index) {
   return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(list)) << 16) |
                               static_cast<uint16_t>(index));
 }
@@ -41,8 +42,9 @@ struct Failure : std::exception {
   const char* what() const noexcept override;
 };
 
-// The routine form of a handler, for ForEachFailureHandler and for code that keeps the
-// routine-and-context shape.
+// A record's routine and context describe the handler to ForEachFailureHandler. The handling
+// itself is done by the region that holds the record (Guard, OnFailure below): the record
+// leaves the chain before its handler runs, so a handler never sees itself on the chain.
 using FailureRoutine = void (*)(int16_t code, int32_t message, void* context);
 
 struct FailureRecord {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "toolbox/failure.h"
@@ -45,7 +46,13 @@ void AddSlotTable() {
 }
 
 MasterPointer* TakeSlot() {
-  if (gFreeHead == nullptr) AddSlotTable();
+  if (gFreeHead == nullptr) {
+    try {
+      AddSlotTable();
+    } catch (const std::bad_alloc&) {
+      RaiseFailure(kMemFullErr, 0);
+    }
+  }
   MasterPointer* slot = gFreeHead;
   gFreeHead = slot->nextFree;
   return slot;
@@ -104,18 +111,22 @@ Handle AllocHandleFromData(const void* source, uint32_t size) {
   return h;
 }
 
-uint32_t GetHandleSize(Handle h) { return h->size; }
+uint32_t GetHandleSize(Handle h) { return h && h->lock >= 0 ? h->size : 0; }
 
 void* LockHandle(Handle h) {
+  if (h == nullptr || h->lock < 0) return nullptr;
   ++h->lock;
   return h->data;
 }
 
-void UnlockHandle(Handle h) { h->lock = 0; }
+void UnlockHandle(Handle h) {
+  if (h && h->lock > 0) h->lock = 0;
+}
 
-bool IsHandleLocked(Handle h) { return h->lock > 0; }
+bool IsHandleLocked(Handle h) { return h && h->lock > 0; }
 
 void SetHandleSizeRaw(Handle h, uint32_t size) {
+  if (h == nullptr || h->lock < 0) return;  // no block, or a freed one
   if (h->data != nullptr && size == h->size) return;
   void* data = RawRealloc(h->data, size_t{size} + 1);
   if (data == nullptr) {
@@ -132,7 +143,7 @@ void SetHandleSizeOrFail(Handle h, uint32_t size) {
 }
 
 int16_t SetHandleData(const void* source, Handle h, uint32_t size) {
-  if (h == nullptr) return kNullHandleErr;
+  if (h == nullptr || h->lock < 0) return kNullHandleErr;
   SetHandleSizeRaw(h, size);
   if (gMemError != 0 || h->size != size) {
     // The resize failed: the caller raises the code through FailOnError.
@@ -149,14 +160,14 @@ Handle FreeHandle(Handle h) {
 }
 
 void FreeHandleRaw(Handle h) {
-  if (h->lock != 0) return;  // locked, or already free
+  if (h == nullptr || h->lock != 0) return;  // locked, or already free
   std::free(h->data);
   ReturnSlot(h);
   --gLiveHandles;
 }
 
 void EmptyHandle(Handle h) {
-  if (h->lock != 0 || h->data == nullptr) return;
+  if (h == nullptr || h->lock != 0 || h->data == nullptr) return;
   std::free(h->data);
   h->data = nullptr;
   h->size = 0;
@@ -164,6 +175,7 @@ void EmptyHandle(Handle h) {
 
 int16_t CopyHandle(Handle* h) {
   Handle src = *h;
+  if (src == nullptr || src->lock < 0) RaiseFailure(kNullHandleErr, 0);
   Handle copy = AllocHandle(src->size);
   if (src->size > 0) std::memcpy(copy->data, src->data, src->size);
   *h = copy;

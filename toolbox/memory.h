@@ -36,7 +36,9 @@ inline void* AllocBlock(size_t size) { return NewBlock(size); }
 inline void* AllocBlock2(size_t size) { return NewBlock(size); }
 inline void FreeBlockEntry2(void* block) { FreeBlock(block); }
 
-// Relocatable blocks. The data of a block of size n has n + 1 bytes.
+// Relocatable blocks. The data of a block of size n has n + 1 bytes. A null handle, or one
+// whose slot is free, is no block: queries answer 0 or null and changes do nothing
+// (SetHandleData answers -46, CopyHandle raises it).
 Handle AllocHandle(uint32_t size);
 Handle AllocHandleFromData(const void* source, uint32_t size);
 uint32_t GetHandleSize(Handle h);

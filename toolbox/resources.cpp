@@ -46,7 +46,7 @@ Handle skGetResource(FourCharCode type, int16_t number) {
   return AllocHandleFromData(bytes, plat::SizeofResource(inst, r));
 }
 
-void skGetIndString(PString& dest, int16_t list, int16_t index) {
+void skGetIndString(PString& dest, int32_t list, int32_t index) {
   std::string s;
   plat::LoadIndString(GetResourceInstance(), list, index, &s);
   dest = PString(std::string_view(s));
@@ -58,13 +58,13 @@ bool skLookupErrorString(int16_t code, int16_t table, PString& dest) {
   if (!errs) return false;
   const uint8_t* p = HandleData(errs.get());
   const uint32_t size = GetHandleSize(errs.get());
-  int16_t list = 0;
+  int32_t list = 0;
   // A table cut short ends where its last whole record ends.
   for (uint32_t at = 0; size - at >= kErrsRecord && p[at] != 'E'; at += kErrsRecord) {
     const uint8_t* rec = p + at;
     int16_t low = RecordField(rec, 0), n = RecordField(rec, 16);
     if (low == 0) {
-      list = n;
+      list = static_cast<uint16_t>(n);
       continue;
     }
     int16_t high = RecordField(rec, 8);
@@ -133,12 +133,13 @@ void skShowMessage(int16_t n) { ShowMessageText(n, false); }
 bool WarningAlert(int16_t n) { return ShowMessageText(n, true); }
 
 void skErrorAlert(int16_t code, int32_t message) {
-  const auto list = static_cast<int16_t>(static_cast<uint32_t>(message) >> 16);
-  const auto index = static_cast<int16_t>(message & 0xFFFF);
+  const auto list = static_cast<int32_t>(static_cast<uint32_t>(message) >> 16);
+  const auto index = static_cast<int32_t>(message & 0xFFFF);
   PString operation, error, reason;
   if (message != 0) skGetIndString(operation, list, index);
   skLookupErrorStringOverride(code, kErrorTextTable, error);
-  const int16_t reasonCode = list == kSecondCodeList ? index : code;
+  const int16_t reasonCode =
+      list == static_cast<uint16_t>(kSecondCodeList) ? static_cast<int16_t>(index) : code;
   if (!gPresetReason.empty())
     reason = gPresetReason;
   else

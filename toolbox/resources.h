@@ -20,7 +20,8 @@ inline void skDisposeHandle(Handle h) { FreeHandle(h); }
 inline void skReleaseResource(Handle h) { FreeHandle(h); }
 
 // Entry `index` of string list `list`; empty when there is none.
-void skGetIndString(PString& dest, int16_t list, int16_t index);
+// Lists are numbered 0 to 65535 (a message reference's high half, unsigned).
+void skGetIndString(PString& dest, int32_t list, int32_t index);
 
 // Error tables: 24-character records of three numbers (low, high, n); low 0 selects list n.
 // True when a range holds the code (dest then entry n of the selected list, empty for n <= 0).

@@ -4,20 +4,20 @@
 
 namespace {
 HINSTANCE gInstance = nullptr;
-bool gInstanceSet = false;
+bool gInstanceKnown = false;  // set or loaded once; a library that failed to load is not retried
 }  // namespace
 
 HINSTANCE GetResourceInstance() {
-  if (!gInstanceSet) {
+  if (!gInstanceKnown) {
     gInstance = plat::LoadLibrary(plat::kResourceLibraryName);
-    gInstanceSet = gInstance != nullptr;
+    gInstanceKnown = true;
   }
   return gInstance;
 }
 
 void SetResourceInstance(HINSTANCE instance) {
   gInstance = instance;
-  gInstanceSet = instance != nullptr;
+  gInstanceKnown = instance != nullptr;
 }
 
 ToolboxServices& Services() {

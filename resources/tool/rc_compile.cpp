@@ -1,6 +1,8 @@
 #include "rc_compile.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -116,6 +118,10 @@ class Line {
     }
     return out;
   }
+  bool NextIsQuoted() {
+    SkipBlanks();
+    return at_ < s_.size() && s_[at_] == '"';
+  }
   void ExpectEnd() {
     if (!AtEnd()) Fail("unexpected text: " + s_.substr(at_));
   }
@@ -163,6 +169,8 @@ class Compiler {
     lines_.clear();
     while (std::getline(in, text)) lines_.emplace_back(text, src.name + ":" + std::to_string(++number));
     pos_ = 0;
+    size_t slash = src.name.rfind('/');
+    folder_ = slash == std::string::npos ? std::string() : src.name.substr(0, slash + 1);
     while (pos_ < lines_.size()) {
       Line& l = lines_[pos_++];
       if (l.AtEnd()) continue;
@@ -308,10 +316,19 @@ class Compiler {
     Store(l, Key{false, 0, "HIER"}, Key{true, static_cast<int32_t>(number), ""}, bytes);
   }
 
+  // A number or a quoted text of 1 to 255 characters.
+  static Key KeyToken(Line& l, const char* what) {
+    if (l.NextIsQuoted()) {
+      std::string t = l.Quoted();
+      if (t.empty() || t.size() > 255) l.Fail(std::string("a resource ") + what + " needs 1 to 255 characters");
+      return Key{false, 0, t};
+    }
+    return Key{true, static_cast<int32_t>(l.Number(INT32_MIN, INT32_MAX)), ""};
+  }
+
   void Typed(Line& l) {
-    std::string type = l.Quoted();
-    if (type.empty() || type.size() > 255) l.Fail("a resource type needs 1 to 255 characters");
-    int64_t number = l.Number(-32768, 65535);
+    Key type = KeyToken(l, "type");
+    Key name = KeyToken(l, "name");
     l.ExpectEnd();
     std::vector<uint8_t> bytes;
     Body(l, [&](Line& b) {
@@ -331,11 +348,18 @@ class Compiler {
         }
         bytes.insert(bytes.end(), t.begin(), t.end());
         if (kind == "cstr") bytes.push_back(0);
+      } else if (kind == "file") {
+        std::string path = b.Quoted();
+        b.ExpectEnd();
+        if (path.empty() || path[0] != '/') path = folder_ + path;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) b.Fail("cannot read " + path);
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
       } else {
         b.Fail("unknown item: " + kind);
       }
     });
-    Store(l, Key{false, 0, type}, Key{true, static_cast<int32_t>(number), ""}, bytes);
+    Store(l, type, name, bytes);
   }
 
   // An image: the quoted lines of an XPM image (values, colours, pixel rows), stored as the
@@ -365,6 +389,7 @@ class Compiler {
 
   std::vector<Line> lines_;
   size_t pos_ = 0;
+  std::string folder_;
   std::map<std::pair<Key, Key>, Item> items_;
 };
 

@@ -16,8 +16,10 @@
 //   hier NUMBER              a class hierarchy: (class id, parent id) pairs
 //     CLASS PARENT
 //   end
-//   resource "TYPE" NUMBER   a typed resource made of items:
+//   resource TYPE NAME       a resource made of items; TYPE is a quoted text ("HIER") or
+//                            a number (2 for bitmaps), NAME a number or a quoted text:
 //     i16 V... | i32 V... | u8 V... | text "t" | cstr "t" | pstr "t"
+//     file "path"            the bytes of a file, relative to the source's folder
 //   end
 //   bitmap NUMBER|"NAME"     an image (also icon, cursor): the quoted lines of an XPM image
 //     "w h colours 1 [hotspot x y]"  "c c #RRGGBB" ...  "pixel row" ...
@@ -31,7 +33,7 @@
 namespace rc {
 
 struct Source {
-  std::string name;  // for messages
+  std::string name;  // for messages; its folder is where "file" items are found
   std::string text;
 };
 

@@ -21,15 +21,17 @@ struct run_settings {
   long double collisions = 0;
   long double velocity_check = 0;
   long double acceleration_check = 0;
+  long double warnings = 0;          // 1: statuses 2107 and 2130 allowed
+  long double solver_tolerance = 0;  // above 0: the position correction runs
 };
 
 // The settings record (40) with the fields in the order the engine reads them.
 inline world_stream& settings_record(world_stream& s, int id, const run_settings& r) {
   s.object(id, 40);
-  s.real(0);  // warning switches off
+  s.real(r.warnings);
   s.real(r.max_step);
   s.i16(r.method);
-  s.real(0);  // solver tolerance
+  s.real(r.solver_tolerance);
   s.real(0);  // reserved
   s.real(r.frame_step);
   s.real(r.collisions);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,26 @@ TEST(ResourceCompiler, ErrorsNameTheLine) {
     Compile(c.source, &error);
     EXPECT_NE(error.find(c.error), std::string::npos) << c.source << "\ngave: " << error;
   }
+}
+
+TEST(ResourceCompiler, NamedAndNumberedTypesAndFileItems) {
+  const std::string path = testing::TempDir() + "rc_item.bin";
+  {
+    std::ofstream(path, std::ios::binary) << std::string("\x01\x02\x00\x03", 4);
+  }
+  HINSTANCE inst = plat::LoadLibraryFromBytes(Compile(
+      "resource 2 \"Tools\"\n  file \"" + path + "\"\nend\nresource \"MENU\" \"SHELL\"\n  cstr \"x\"\nend\n"));
+  ASSERT_NE(inst, nullptr);
+  HRSRC r = plat::FindResource(inst, "tools", plat::RT_BITMAP);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(std::string(static_cast<const char*>(plat::LockResource(r)), plat::SizeofResource(inst, r)),
+            std::string("\x01\x02\x00\x03", 4));
+  EXPECT_NE(plat::FindResource(inst, "Shell", "menu"), nullptr);
+  EXPECT_EQ(plat::FindResource(inst, "SHELL", plat::RT_MENU), nullptr) << "a text type is not a number";
+  plat::FreeLibrary(inst);
+  std::string error;
+  Compile("resource 2 1\n  file \"/no/such/file\"\nend\n", &error);
+  EXPECT_NE(error.find("src.txt:2: cannot read /no/such/file"), std::string::npos) << error;
 }
 
 TEST(ResourceCompiler, ErrorTableRecordsAreTwentyFourCharacters) {

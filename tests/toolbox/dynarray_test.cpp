@@ -63,15 +63,14 @@ TEST(DynamicArray, CapacityStepsBySix) {
 
 TEST(DynamicArray, GrowthFailureKeepsElementsAndAShrinkNeverFails) {
   Items items(6);
+  TItem* extra = new TItem(7);
   {
     memtest::ScopedAllocationFailure fail;
-    auto f = CatchFailure([&] { ListInsertLast(new TItem(7), items.list); });
+    auto f = CatchFailure([&] { ListInsertLast(extra, items.list); });
     ASSERT_TRUE(f.has_value());
     EXPECT_EQ(f->code, -108);
   }
-  // The item made before the failed insert was not stored; free it.
-  EXPECT_EQ(TItem::alive, 7);
-  TItem::alive = 6;
+  extra->Free();  // it was not stored
   EXPECT_EQ(items.Values(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
   for (int i = 0; i < 6; ++i) ListInsertLast(new TItem(10 + i), items.list);
   EXPECT_EQ(items.list->fCapacity, 12);
@@ -181,6 +180,10 @@ TEST(ObjectList, Access) {
   EXPECT_EQ(ListAt(2, copy), ListAt(2, items.list));
   ArrayAppendArray(copy, copy);
   EXPECT_EQ(ListGetSize(copy), 4);
+  for (int i = 0; i < 20; ++i)  // from its own storage, while that storage grows
+    ArrayInsertElements(1, ArrayElementAddress(ListGetSize(copy), copy), 1, copy);
+  EXPECT_EQ(ListAt(1, copy), ListAt(ListGetSize(copy), copy));
+  EXPECT_EQ(ListGetSize(copy), 24);
   ArrayCopyFrom(empty = NewList(), copy);
   EXPECT_EQ(ListGetSize(copy), 0);
   empty->Free();
@@ -243,6 +246,42 @@ TEST(SortedList, ShellSort) {
   list->Sort();
   for (int i = 2; i <= 100; ++i) ASSERT_LE(reinterpret_cast<uintptr_t>(ListAt(i - 1, list)), reinterpret_cast<uintptr_t>(ListAt(i, list)));
   list->Free();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectList, DeletingARunDuringAWalkSkipsNothingThatIsLeft) {
+  struct Case {
+    bool forward;
+    int at;       // the value being visited when the run is deleted
+    int index, n;  // the run
+    std::vector<int> seen;
+  } cases[] = {
+      {true, 5, 2, 5, {1, 2, 3, 4, 5, 7, 8}},   // the run holds the visited element
+      {true, 3, 5, 2, {1, 2, 3, 4, 7, 8}},      // a run ahead of the walk
+      {true, 5, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}}, // a run behind it
+      {false, 5, 3, 4, {8, 7, 6, 5, 2, 1}},     // backward, the run holds the visited one
+      {false, 6, 6, 3, {8, 7, 6, 5, 4, 3, 2, 1}}, // backward, the run ends the array
+  };
+  for (const Case& c : cases) {
+    Items items(8);
+    std::vector<int> seen;
+    std::vector<NonAbstractObject*> gone;
+    auto visit = [&](NonAbstractObject* o) {
+      seen.push_back(ValueOf(o));
+      if (ValueOf(o) == c.at) {
+        for (int k = 0; k < c.n; ++k) gone.push_back(ListAt(c.index + k, items.list));
+        ArrayDeleteElements(c.index, c.n, items.list);
+      }
+      return false;
+    };
+    if (c.forward) ListFirstThat(items.list, visit);
+    else ListLastThat(items.list, visit);
+    for (NonAbstractObject* o : gone) o->Free();
+    EXPECT_EQ(seen, c.seen) << (c.forward ? "forward" : "backward") << " at " << c.at;
+  }
 }
 
 }  // namespace

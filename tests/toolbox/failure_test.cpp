@@ -124,8 +124,10 @@ TEST(FailureChain, ForEachVisitsInnermostFirstWithoutChangingTheChain) {
   ForEachFailureHandler([](FailureRecord* r) { seen.push_back(reinterpret_cast<intptr_t>(r->context)); });
   EXPECT_EQ(seen, (std::vector<intptr_t>{2, 1}));
   EXPECT_EQ(FailureChainHead(), &inner);
+  PopFailureHandler(&outer);  // out of order: still taken out
+  EXPECT_EQ(FailureChainHead(), &inner);
+  EXPECT_EQ(inner.next, nullptr);
   PopFailureHandler(&inner);
-  PopFailureHandler(&outer);
   EXPECT_EQ(FailureChainHead(), nullptr);
 }
 

@@ -131,6 +131,23 @@ TEST(Handles, ResizeFailureIsPendingUntilRaised) {
   FreeHandle(h);
 }
 
+TEST(Handles, NullOrFreedHandlesAreNoBlocks) {
+  Handle freed = AllocHandle(4);
+  FreeHandle(freed);
+  for (Handle h : {Handle{nullptr}, freed}) {
+    EXPECT_EQ(GetHandleSize(h), 0u);
+    EXPECT_EQ(LockHandle(h), nullptr);
+    EXPECT_FALSE(IsHandleLocked(h));
+    UnlockHandle(h);
+    SetHandleSizeRaw(h, 10);
+    EmptyHandle(h);
+    EXPECT_EQ(SetHandleData("abc", h, 3), -46);
+    EXPECT_EQ(CodeOf([] { Handle none = nullptr; CopyHandle(&none); }), -46);
+  }
+  EXPECT_EQ(freed->lock, -1) << "the free slot was left alone";
+  EXPECT_EQ(GetMemoryError(), 0);
+}
+
 TEST(Handles, DataCopyAndEmpty) {
   EXPECT_EQ(SetHandleData("abc", nullptr, 3), -46);
   Handle h = AllocHandle(1);

@@ -27,6 +27,9 @@ end
 stringlist 7
   9 "saving"
 end
+stringlist 39999
+  35 "printing"
+end
 errs 1128
   list 400
   -100 -100 3
@@ -110,10 +113,12 @@ TEST_F(Alerts, ErrorAlertFillsTheParametersAndChoosesTheMessage) {
   gPresetReason = PString("preset");
   skErrorAlert(-108, MakeMessage(7, 9));
   skErrorAlert(-108, MakeMessage(kSecondCodeList, -61));  // reason for -61, error for -108
+  skErrorAlert(-43, MakeMessage(39999, 35));               // lists above 32767
   EXPECT_EQ(shown, (std::vector<std::string>{"plain error one (reason two) [doc]",
                                              "op saving: files () [doc]",
                                              "op saving: error one (preset) [doc]",
-                                             "plain error one (reason two) [doc]"}));
+                                             "plain error one (reason two) [doc]",
+                                             "op printing: files () [doc]"}));
   EXPECT_TRUE(gPresetReason.empty());
   EXPECT_EQ(gPresetParam3.view(), "doc");
   EXPECT_EQ(caption, kProgramTitle);

@@ -1,0 +1,34 @@
+// The settings file, with the old INI semantics: sections and keys compare without regard to
+// case, an empty value is a value (not a missing key), a matching pair of quotes around a
+// value is dropped, ';' starts a comment line, and the file is created on the first write.
+// A bare file name such as "sk.ini" lives in the configuration directory.
+#pragma once
+
+#include <string>
+
+#include "platform/types.h"
+
+namespace plat {
+
+// $SK_CONFIG_DIR when set, else $XDG_CONFIG_HOME/sk, else ~/.config/sk.
+std::string ConfigDirectory();
+// Where a settings file of that name (Windows-1252) is, as a path of the operating system:
+// a bare name lies in the configuration directory.
+std::string ProfilePath(const char* file);
+
+// Copies the value (or, with a null key, every key of the section; with a null section,
+// every section name; each name ended by a zero and the list by a second zero) into the
+// buffer, cut to fit. A missing key gives the default (null: empty). Answers the number of
+// characters copied, not counting the final zero.
+int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                            char* buffer, int size, const char* file);
+// The leading decimal integer of the value (0 when it has none); the default when the key is
+// missing.
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* file);
+// Sets the key's value, adding the section and the key when needed. A null value removes the
+// key, a null key the whole section. The file is replaced only once the new one is written
+// whole. False when it cannot be written.
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* file);
+
+}  // namespace plat
