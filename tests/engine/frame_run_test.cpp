@@ -372,6 +372,32 @@ TEST_F(FrameRun, DiagnosticWordsCarryTheirUnits) {
   }
 }
 
+TEST_F(FrameRun, SolverWordsCountSolvesAndTheCorrectionsRemainingError) {
+  world_stream s;
+  run_settings r;
+  r.method = 2;
+  r.solver_tolerance = 1;  // the position correction runs
+  settings_record(s, 1, r);
+  disc(s, 2, 0.2L, -1, 0, 0, 1, 0.01L);
+  s.point(3, 2, 0, 0).end();
+  s.element(4, -1, 0, {0, 3}, {{1, 0, 0, 1}}).end();  // a rod of length 1
+  s.element(5, 0, 0, {0, 3}, {{0, 0, 1, -kG}}).end();
+  s.object(9, 1600).i16(3).field("steps()").field("totalsteps()").field("constrainterror()").end();
+  world_run w(s);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(30), 0);
+  const int first = 8 + 3;
+  for (int k = 0; k < 30; ++k) {
+    SCOPED_TRACE(k);
+    // One step per frame, four evaluations, each with one solve of the rod's row.
+    EXPECT_EQ(w.value(k, first), 4);
+    EXPECT_EQ(w.value(k, first + 1), 4 * (k + 1));
+    // The correction stops once the violation is below its tolerance, half the accuracy.
+    EXPECT_LE(w.value(k, first + 2), 0.0005L);
+    EXPECT_GT(w.value(k, first + 2), 0);  // the rod's length drifts a little every step
+  }
+}
+
 // -- error control ------------------------------------------------------------------------
 
 TEST_F(FrameRun, ErrorControlMeetsItsAccuracyOnAStiffSpring) {
