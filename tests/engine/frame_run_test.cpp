@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <functional>
 
 using namespace sktest;
@@ -497,6 +498,52 @@ TEST_F(FrameRun, MemoryRunningOutWhileARunIsPreparedLeavesTheNextCallToRunUnharm
   EXPECT_GT(failures, 5);  // preparing a run allocates at many places
 }
 
+TEST_F(FrameRun, AWorldWithoutBodiesStoresItsPointsAndRecorders) {
+  world_stream s;
+  settings_record(s, 1, run_settings{});
+  s.point(3, 0, "time", 2).end();
+  s.object(9, 1600).i16(1).field("frame()").end();
+  world_run w(s);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(3), 0);
+  ASSERT_EQ(w.frame_size(), 4);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(double(w.value(k, 0)), 0.01 * k, 1e-18) << k;
+    EXPECT_EQ(w.value(k, 1), 2);
+    EXPECT_EQ(w.value(k, 3), k);
+  }
+}
+
+TEST_F(FrameRun, LoadingAnEmptyBlockStartsTheRunAtFrameZero) {
+  const world_stream s = free_fall(1, 0.01L);
+  world_run straight(s), loaded(s);
+  ASSERT_EQ(straight.run_frames(3), 0);
+  EXPECT_EQ(load_hist(loaded.handle, loaded.history.data()), 0);
+  ASSERT_EQ(loaded.run_frames(3), 0);
+  EXPECT_EQ(0, std::memcmp(straight.history.data(), loaded.history.data(), kHeader + 3 * 11 * 10));
+}
+
+std::vector<std::array<long double, 3>> g_progress;
+
+TEST_F(FrameRun, ProgressReportsTheIntervalTheGroupsCross) {
+  world_run w(free_fall(0, 0.01L));
+  ASSERT_EQ(w.read_result, 0);
+  for (int k = 0; k < 3; ++k) {
+    g_progress.clear();
+    ASSERT_EQ(w.run([](int32_t*, long double* a, long double* b, long double* c) {
+      g_progress.push_back({*a, *b, *c});
+    }), 0);
+    // The step from frame k to k + 1: (interval start, clock, target).
+    const std::array<long double, 3> step = {k * 0.01L, k * 0.01L, (k + 1) * 0.01L};
+    EXPECT_NE(std::find(g_progress.begin(), g_progress.end(), step), g_progress.end()) << k;
+    for (const auto& p : g_progress) {
+      EXPECT_LE(p[0], p[1]);
+      EXPECT_LE(p[1], p[2]);
+      EXPECT_LT(p[0], p[2]);
+    }
+  }
+}
+
 // -- statuses -----------------------------------------------------------------------------
 
 TEST_F(FrameRun, AStatusIsPassedOnceAndAHigherOneAgain) {
@@ -519,6 +566,19 @@ TEST_F(FrameRun, AStatusIsPassedOnceAndAHigherOneAgain) {
   expected[2] = 2103;
   expected[11] = 2104;
   EXPECT_EQ(got, expected);
+}
+
+TEST_F(FrameRun, NoLimitIsCheckedForTheStepFromTimeZero) {
+  world_stream s;
+  run_settings r;
+  r.velocity_check = 1;
+  settings_record(s, 1, r);
+  disc(s, 2, 0, 0, 10, 0, 1);  // twice the limit from the start
+  world_run w(s);
+  ASSERT_EQ(w.read_result, 0);
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(w.run(), 2103);
+  EXPECT_EQ(w.run(), 0);
 }
 
 }  // namespace
