@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
+#include "platform/resource_library.h"
 #include "toolbox/resources.h"
+#include "toolbox/services.h"
 
 SKTextStyle gDefaultTextStyle;
 SKTextStyle gBigTextStyle;
@@ -19,20 +22,20 @@ std::vector<std::string>& FontNames() {
 
 int16_t gCachedDefaultSize = -1;
 
-FontSettingsFile gSettings;
+constexpr const char* kIniFile = "sk.ini";
 
 std::string ProfileString(const char* section, const char* key, const char* fallback, int max) {
-  std::string value = gSettings.getString ? gSettings.getString(section, key, fallback) : fallback;
-  if (value.size() > static_cast<size_t>(max)) value.resize(static_cast<size_t>(max));
-  return value;
+  std::vector<char> buffer(static_cast<size_t>(max) + 1, 0);
+  plat::GetPrivateProfileString(section, key, fallback, buffer.data(), max + 1, kIniFile);
+  return std::string(buffer.data());
 }
 
 int ProfileInt(const char* section, const char* key, int fallback) {
-  return gSettings.getInt ? gSettings.getInt(section, key, fallback) : fallback;
+  return plat::GetPrivateProfileInt(section, key, fallback, kIniFile);
 }
 
 void WriteProfileString(const char* section, const char* key, const char* value) {
-  if (gSettings.writeString) gSettings.writeString(section, key, value);
+  plat::WritePrivateProfileString(section, key, value, kIniFile);
 }
 
 bool ReadStyleSettings(const char* section, SKTextStyle* style) {
@@ -53,9 +56,19 @@ void WriteStyleSettings(const char* section, const SKTextStyle& style) {
   WriteProfileString(section, "Size", size.c_str());
 }
 
-}  // namespace
+// Font records are numbered above 32767 (33138 ...), beyond the 16-bit numbers of the typed
+// resource service, so they are looked up with their full number.
+Handle LoadFontResource(FourCharCode type, uint16_t number) {
+  HINSTANCE instance = GetResourceInstance();
+  std::string typeText;
+  for (int k = 0; k < 4; ++k) typeText.push_back(static_cast<char>((type >> (8 * k)) & 0xFF));
+  HRSRC found = plat::FindResource(instance, static_cast<int>(number), typeText);
+  if (!found) return nullptr;
+  const void* bytes = plat::LockResource(plat::LoadResource(instance, found));
+  return AllocHandleFromData(bytes, plat::SizeofResource(instance, found));
+}
 
-void SetFontSettingsFile(const FontSettingsFile& file) { gSettings = file; }
+}  // namespace
 
 int16_t skGetFontNumber(const PString& name) {
   auto& names = FontNames();
@@ -103,8 +116,8 @@ bool skReadBigFontSettings() { return ReadStyleSettings("BigFont", &gBigTextStyl
 void skWriteFontSettings() { WriteStyleSettings("Font", gDefaultTextStyle); }
 void skWriteBigFontSettings() { WriteStyleSettings("BigFont", gBigTextStyle); }
 
-void skLoadFontRecord(SKTextStyle* style, FourCharCode type, int16_t number) {
-  Handle record = skGetResource(type, number);
+void skLoadFontRecord(SKTextStyle* style, FourCharCode type, uint16_t number) {
+  Handle record = LoadFontResource(type, number);
   if (!record) RaiseFailure(kMemFullErr, 0);
   uint32_t size = GetHandleSize(record);
   const auto* bytes = HandleData<const uint8_t>(record);

@@ -20,8 +20,6 @@ TTagWriter* NewWorldWriter(const std::vector<TStreamObject*>& objects, int16_t d
                            ByteStream* stream, void* data);
 TTagWriter* WriteWorldObjects(const std::vector<TStreamObject*>& objects, int16_t document,
                               TStreamObject* first, int16_t kind, ByteStream* stream);
-// Every object linked to the world, in link order, with the world itself first.
-TTagWriter* WriteWorld(TStreamObject* world, int16_t document, int16_t kind, ByteStream* stream);
 
 // A reader of the kind that has read the block (which stays the caller's) and holds no stream;
 // the caller finishes it. On a failure the objects read so far and the reader are freed.
