@@ -581,7 +581,6 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
   world_objects& w = *current_objects();
   const int32_t world_bodies = w.body_list.count();
   int32_t changed = 0, item_position = 0, body_position = 0;
-  s.worst_violation = 0;
   while (build_rows(s, items, view, item_position, 2, 4)) {
     s.row_bodies.clear();
     while (body_position < bodies.count() && bodies[body_position] != nullptr)
@@ -608,7 +607,7 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
           s.rhs[i] = term_violation(*s.rows.at<element_term>(i), buffer, measure);
           worst = real_max(worst, std::fabs(measure));
         }
-        if (pass == 0) s.worst_violation = real_max(s.worst_violation, worst);
+        s.violation = worst;
         if (worst < tol) {
           if (!(check && pass == 0)) break;
         } else {
