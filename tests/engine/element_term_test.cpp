@@ -72,4 +72,35 @@ TEST_F(Terms, RotationalRowsCoupleThroughTheirSharedBody) {
   EXPECT_NEAR(double(eng::term_coupling(b, 0, b, 0, shared)), 0.25, 1e-15);
 }
 
+TEST_F(Terms, VelocityTargetAdvancesOnRecordStepsAndStepsBack) {
+  world_stream s;
+  sktest::settings_record(s, 1, sktest::run_settings{});
+  sktest::disc(s, 2, 0, 0, 0, 0);
+  s.point(3, 2, 0, 0).end();
+  s.element(4, 0, 0, {0, 3}, {{2, 0, 2, 3}}).end();  // turn at 3 rad/s
+  eng::world_objects& w = load(s);
+  eng::element_term& t = *object<eng::force_element>(1310, 4).terms[0];
+  Extended x, v, a;
+  struct row {
+    Extended time;
+    int32_t record;
+    Extended x;
+  };
+  const row rows[] = {
+      {0.1L, 1, 0.3L},    // a record step integrates the velocity up to its time
+      {0.2L, 0, 0.6L},    // between record steps the target runs on, nothing kept
+      {0.2L, 1, 0.6L},    // a record step keeps it (and saves the step before)
+      {0.25L, 0, 0.75L},
+      {0.15L, 0, 0.45L},  // a rejected try went back: the step before is restored
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(double(r.time));
+    w.set_time(r.time);
+    eng::term_row_targets(t, x, v, a, r.record);
+    EXPECT_NEAR(double(x), double(r.x), 1e-15);
+    EXPECT_EQ(v, 3);
+    EXPECT_EQ(a, 0);
+  }
+}
+
 }  // namespace
