@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tests/engine/run_scene.h"
+#include "bench/frames_bench.h"
 
 namespace {
 
@@ -14,7 +14,12 @@ using namespace sktest;
 
 constexpr long double kG = 9.81L;
 
-void floor_body(world_stream& s, long double width) {
+// Runge-Kutta with impact location, and a driven floor of the given width.
+void settings_and_floor(world_stream& s, long double width) {
+  run_settings r;
+  r.method = 2;
+  r.collisions = 1;
+  settings_record(s, 1, r);
   s.rectangle(2, width, 1).body_record(0, -0.5L, 0, 0, 0, 0, 1, 1, 1).end();
 }
 
@@ -25,11 +30,7 @@ void weight(world_stream& s, int id, int body) {
 
 world_stream stack(int boxes) {
   world_stream s;
-  run_settings r;
-  r.method = 2;
-  r.collisions = 1;
-  settings_record(s, 1, r);
-  floor_body(s, 10);
+  settings_and_floor(s, 10);
   std::vector<int> ids{2};
   for (int i = 0; i < boxes; ++i) {
     s.rectangle(10 + i, 1, 1).body_record(0, 0.5L + i * (1 - 0.0005L) - 0.0005L, 0, 0, 0, 0, 1, 1.0L / 6).end();
@@ -42,11 +43,7 @@ world_stream stack(int boxes) {
 
 world_stream row_of_discs(int discs) {
   world_stream s;
-  run_settings r;
-  r.method = 2;
-  r.collisions = 1;
-  settings_record(s, 1, r);
-  floor_body(s, 2.0L * discs + 2);
+  settings_and_floor(s, 2.0L * discs + 2);
   std::vector<int> ids{2};
   for (int i = 0; i < discs; ++i) {
     disc(s, 10 + i, -discs + 2.0L * i + 1, 0.5L - 0.0005L, 0, 0);
@@ -59,16 +56,7 @@ world_stream row_of_discs(int discs) {
 
 template <world_stream (*Make)(int)>
 void BM_Contacts(benchmark::State& state) {
-  init_engine();
-  const world_stream s = Make(int(state.range(0)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    world_run w(s, 101);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(w.run_frames(100));
-  }
-  state.SetItemsProcessed(state.iterations() * 100);
-  free_engine();
+  time_frames(state, [](benchmark::State& st) { return Make(int(st.range(0))); });
 }
 BENCHMARK(BM_Contacts<stack>)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Contacts<row_of_discs>)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
