@@ -217,6 +217,21 @@ TEST_F(Collision, PairsThatNeverCollide) {
   }
 }
 
+TEST_F(Collision, BodiesPinnedToOneSharedPointNeverCollide) {
+  // Discs 3 and 4 overlap; each is pinned to the same point of disc 2.
+  world_stream s;
+  disc(s, 2, 2, 0, 0);
+  disc(s, 3, 2, 1.5L, 0);
+  disc(s, 4, 2, 1.5L, 0.5L);
+  colliding(s, 10, {3, 4});
+  s.point(20, 2, 0.75L, 0).end().point(21, 3, -0.75L, 0).end().point(22, 4, -0.75L, -0.5L).end();
+  s.element(30, -1, 0, {20, 21}, {term{1, 0, 0, 0}, term{1, 0, 1, 0}}).end();
+  s.element(31, -1, 0, {20, 22}, {term{1, 0, 0, 0}, term{1, 0, 1, 0}}).end();
+  detect(s);
+  EXPECT_EQ(contacts.count(), 0);
+  EXPECT_FALSE(state.allowed.test(body(3).index, body(4).index));
+}
+
 TEST_F(Collision, BroadPhaseFollowsMoves) {
   world_stream s;
   disc(s, 2, 2, 0, 0);
