@@ -50,7 +50,7 @@ bool ReadStyleSettings(const char* section, SKTextStyle* style) {
 
 void WriteStyleSettings(const char* section, const SKTextStyle& style) {
   PString name;
-  skGetFontName(style.font, &name);
+  skGetFontName(style.font, name);
   std::string size = std::to_string(style.size);
   WriteProfileString(section, "Name", name.c_str());
   WriteProfileString(section, "Size", size.c_str());
@@ -80,21 +80,21 @@ int16_t skGetFontNumber(const PString& name) {
   return static_cast<int16_t>(names.size() - 1);
 }
 
-void skGetFontName(int16_t number, PString* name) {
+void skGetFontName(int16_t number, PString& name) {
   auto& names = FontNames();
   if (number < 0 || static_cast<size_t>(number) >= names.size()) {
-    *name = PString();
+    name = PString();
     return;
   }
-  *name = PString(names[static_cast<size_t>(number)]);
+  name = PString(names[static_cast<size_t>(number)]);
 }
 
 void skMapImportFont(PString* name) {
   std::string value = ProfileString("ImportFonts", name->c_str(), name->c_str(), 255);
   if (value == "A")
-    skGetFontName(gDefaultTextStyle.font, name);
+    skGetFontName(gDefaultTextStyle.font, *name);
   else if (value.empty())
-    skGetFontName(gBigTextStyle.font, name);
+    skGetFontName(gBigTextStyle.font, *name);
   else
     *name = PString(value);
 }
@@ -102,7 +102,7 @@ void skMapImportFont(PString* name) {
 void skMapExportFont(PString* name) {
   std::string value = ProfileString("ExportFonts", name->c_str(), name->c_str(), 255);
   PString defaultName;
-  skGetFontName(gDefaultTextStyle.font, &defaultName);
+  skGetFontName(gDefaultTextStyle.font, defaultName);
   *name = value == defaultName.view() ? PString("A") : PString(value);
 }
 

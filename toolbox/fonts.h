@@ -27,7 +27,7 @@ extern SKTextStyle gBigTextStyle;
 
 // The number of a face name, added on first use; 0 when the table is full.
 int16_t skGetFontNumber(const PString& name);
-void skGetFontName(int16_t number, PString* name);
+void skGetFontName(int16_t number, PString& name);
 // The face to use for a name read from a document ([ImportFonts]): "A" stands for the default
 // font's face, an empty value for the big font's.
 void skMapImportFont(PString* name);

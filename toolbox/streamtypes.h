@@ -11,4 +11,5 @@ struct SKColor {
   uint16_t red = 0;
   uint16_t blue = 0;
   uint16_t green = 0;
+  bool operator==(const SKColor&) const = default;
 };

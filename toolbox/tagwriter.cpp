@@ -213,7 +213,7 @@ void TTagWriter::WriteFont(const SKTextStyle& style) {
   WriteShort(style.size);
   WriteColor(style.color);
   PString name;
-  skGetFontName(style.font, &name);
+  skGetFontName(style.font, name);
   skMapExportFont(&name);
   WriteStringArg(1, name);
 }

@@ -48,7 +48,7 @@ TEST_F(FontSettings, RecordsSettingsAndMaps) {
   streamtest::SetUpClasses();
   skInitFontSettings();
   PString face;
-  skGetFontName(gDefaultTextStyle.font, &face);
+  skGetFontName(gDefaultTextStyle.font, face);
   // The default font record is a five-letter face, 25 blanks and the size 10.
   EXPECT_STREQ(face.c_str(), "Arial");
   EXPECT_EQ(gDefaultTextStyle.size, 10);
@@ -95,7 +95,7 @@ TEST_F(FontSettings, RecordsSettingsAndMaps) {
   Handle block = streamtest::BlockOf(streamtest::Hex("00 02 00 00 01 00 02 00 03 00 00 00"));
   reader->Initialize(MakeStream(1, block), world, nullptr, nullptr);
   SKTextStyle style = reader->ReadFont();
-  skGetFontName(style.font, &face);
+  skGetFontName(style.font, face);
   EXPECT_STREQ(face.c_str(), "Impact");
   EXPECT_EQ(style.size, 20);
   EXPECT_EQ(style.face, 2);
@@ -112,7 +112,7 @@ TEST(Fonts, TableIsFullAtSixty) {
   for (int i = 0; i < 80; ++i) last = skGetFontNumber(PString("Face " + std::to_string(i)));
   EXPECT_EQ(last, 0) << "a new name in a full table is font 0";
   PString name;
-  skGetFontName(59, &name);
+  skGetFontName(59, name);
   EXPECT_FALSE(name.empty());
   EXPECT_EQ(skGetFontNumber(PString("Courier")), 2) << "known names keep their numbers";
 }

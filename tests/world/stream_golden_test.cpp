@@ -360,7 +360,9 @@ TEST(StreamItems, BlocksTravelInByteRecords) {
     const std::string odd("odd\r\n\"bytes\" \0\xFF", 15);
     w.probe->fBlob = BlockOf(odd);
     std::string bytes = Write(w.Objects(), kind, 1);
-    if (kind == 0) EXPECT_NE(bytes.find("5900\r\n1, 19      \r\n"), std::string::npos) << bytes;
+    if (kind == 0) {
+      EXPECT_NE(bytes.find("5900\r\n1, 19      \r\n"), std::string::npos) << bytes;
+    }
     TLink* target = NewPlain(1);
     ASSERT_EQ(ReadInto(bytes, kind, target), kNone) << kind;
     TProbe* probe = dynamic_cast<TProbe*>(target->LinkedAt(1));
