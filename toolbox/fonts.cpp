@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
+#include "platform/resource_library.h"
 #include "toolbox/resources.h"
+#include "toolbox/services.h"
 
 SKTextStyle gDefaultTextStyle;
 SKTextStyle gBigTextStyle;
@@ -19,20 +22,20 @@ std::vector<std::string>& FontNames() {
 
 int16_t gCachedDefaultSize = -1;
 
-FontSettingsFile gSettings;
+constexpr const char* kIniFile = "sk.ini";
 
 std::string ProfileString(const char* section, const char* key, const char* fallback, int max) {
-  std::string value = gSettings.getString ? gSettings.getString(section, key, fallback) : fallback;
-  if (value.size() > static_cast<size_t>(max)) value.resize(static_cast<size_t>(max));
-  return value;
+  std::vector<char> buffer(static_cast<size_t>(max) + 1, 0);
+  plat::GetPrivateProfileString(section, key, fallback, buffer.data(), max + 1, kIniFile);
+  return std::string(buffer.data());
 }
 
 int ProfileInt(const char* section, const char* key, int fallback) {
-  return gSettings.getInt ? gSettings.getInt(section, key, fallback) : fallback;
+  return plat::GetPrivateProfileInt(section, key, fallback, kIniFile);
 }
 
 void WriteProfileString(const char* section, const char* key, const char* value) {
-  if (gSettings.writeString) gSettings.writeString(section, key, value);
+  plat::WritePrivateProfileString(section, key, value, kIniFile);
 }
 
 bool ReadStyleSettings(const char* section, SKTextStyle* style) {
@@ -47,15 +50,25 @@ bool ReadStyleSettings(const char* section, SKTextStyle* style) {
 
 void WriteStyleSettings(const char* section, const SKTextStyle& style) {
   PString name;
-  skGetFontName(style.font, &name);
+  skGetFontName(style.font, name);
   std::string size = std::to_string(style.size);
   WriteProfileString(section, "Name", name.c_str());
   WriteProfileString(section, "Size", size.c_str());
 }
 
-}  // namespace
+// Font records are numbered above 32767 (33138 ...), beyond the 16-bit numbers of the typed
+// resource service, so they are looked up with their full number.
+Handle LoadFontResource(FourCharCode type, uint16_t number) {
+  HINSTANCE instance = GetResourceInstance();
+  std::string typeText;
+  for (int k = 0; k < 4; ++k) typeText.push_back(static_cast<char>((type >> (8 * k)) & 0xFF));
+  HRSRC found = plat::FindResource(instance, static_cast<int>(number), typeText);
+  if (!found) return nullptr;
+  const void* bytes = plat::LockResource(plat::LoadResource(instance, found));
+  return AllocHandleFromData(bytes, plat::SizeofResource(instance, found));
+}
 
-void SetFontSettingsFile(const FontSettingsFile& file) { gSettings = file; }
+}  // namespace
 
 int16_t skGetFontNumber(const PString& name) {
   auto& names = FontNames();
@@ -67,21 +80,21 @@ int16_t skGetFontNumber(const PString& name) {
   return static_cast<int16_t>(names.size() - 1);
 }
 
-void skGetFontName(int16_t number, PString* name) {
+void skGetFontName(int16_t number, PString& name) {
   auto& names = FontNames();
   if (number < 0 || static_cast<size_t>(number) >= names.size()) {
-    *name = PString();
+    name = PString();
     return;
   }
-  *name = PString(names[static_cast<size_t>(number)]);
+  name = PString(names[static_cast<size_t>(number)]);
 }
 
 void skMapImportFont(PString* name) {
   std::string value = ProfileString("ImportFonts", name->c_str(), name->c_str(), 255);
   if (value == "A")
-    skGetFontName(gDefaultTextStyle.font, name);
+    skGetFontName(gDefaultTextStyle.font, *name);
   else if (value.empty())
-    skGetFontName(gBigTextStyle.font, name);
+    skGetFontName(gBigTextStyle.font, *name);
   else
     *name = PString(value);
 }
@@ -89,7 +102,7 @@ void skMapImportFont(PString* name) {
 void skMapExportFont(PString* name) {
   std::string value = ProfileString("ExportFonts", name->c_str(), name->c_str(), 255);
   PString defaultName;
-  skGetFontName(gDefaultTextStyle.font, &defaultName);
+  skGetFontName(gDefaultTextStyle.font, defaultName);
   *name = value == defaultName.view() ? PString("A") : PString(value);
 }
 
@@ -103,8 +116,8 @@ bool skReadBigFontSettings() { return ReadStyleSettings("BigFont", &gBigTextStyl
 void skWriteFontSettings() { WriteStyleSettings("Font", gDefaultTextStyle); }
 void skWriteBigFontSettings() { WriteStyleSettings("BigFont", gBigTextStyle); }
 
-void skLoadFontRecord(SKTextStyle* style, FourCharCode type, int16_t number) {
-  Handle record = skGetResource(type, number);
+void skLoadFontRecord(SKTextStyle* style, FourCharCode type, uint16_t number) {
+  Handle record = LoadFontResource(type, number);
   if (!record) RaiseFailure(kMemFullErr, 0);
   uint32_t size = GetHandleSize(record);
   const auto* bytes = HandleData<const uint8_t>(record);

@@ -19,25 +19,15 @@ struct SKTextStyle {
 };
 
 constexpr int kMaxFontNames = 60;
-constexpr int16_t kDefaultFontResource = 33138;  // 'dfft'
-constexpr int16_t kBigFontResource = 33139;      // 'mcft'
-
-// The settings file sk.ini as the font sections use it: a missing key gives the fallback, an
-// empty value is not a missing key. Installed by the settings-file services; without them
-// nothing is read or written.
-struct FontSettingsFile {
-  std::string (*getString)(const char* section, const char* key, const char* fallback) = nullptr;
-  int (*getInt)(const char* section, const char* key, int fallback) = nullptr;
-  void (*writeString)(const char* section, const char* key, const char* value) = nullptr;
-};
-void SetFontSettingsFile(const FontSettingsFile& file);
+constexpr uint16_t kDefaultFontResource = 33138;  // 'dfft'
+constexpr uint16_t kBigFontResource = 33139;      // 'mcft'
 
 extern SKTextStyle gDefaultTextStyle;
 extern SKTextStyle gBigTextStyle;
 
 // The number of a face name, added on first use; 0 when the table is full.
 int16_t skGetFontNumber(const PString& name);
-void skGetFontName(int16_t number, PString* name);
+void skGetFontName(int16_t number, PString& name);
 // The face to use for a name read from a document ([ImportFonts]): "A" stands for the default
 // font's face, an empty value for the big font's.
 void skMapImportFont(PString* name);
@@ -49,7 +39,7 @@ void skWriteFontSettings();
 void skWriteBigFontSettings();
 // A style from a font record: 30 characters of blank-padded face name, then the size as a
 // little-endian 16-bit word. Face and colour are left as they were.
-void skLoadFontRecord(SKTextStyle* style, FourCharCode type, int16_t number);
+void skLoadFontRecord(SKTextStyle* style, FourCharCode type, uint16_t number);
 int16_t skDefaultFontSize();
 // The settings steps of start-up: [Font] and [BigFont], each written from its font record when
 // the settings file lacks it.

@@ -116,7 +116,9 @@ void KVMXWriter::WriteTagHeader(int16_t tag, TStreamObject* object) {
   uint32_t end = fStream->GetPosition();
   if (fByteFormat) {
     if (end > p3) {
+      // The count has eight places on the packet line; a longer one would overwrite its end.
       std::snprintf(text, sizeof text, "%u", end - p3);
+      if (std::strlen(text) > 8) RaiseFailure(kMemFullErr, 0);
       fStream->WriteAt(p2 + 1, static_cast<uint32_t>(std::strlen(text)), text);
     }
     fByteFormat = 0;
@@ -157,14 +159,9 @@ void KVMXWriter::WriteReserved(int16_t count) {
 void KVMXWriter::WriteRawBlock(Handle block) {
   if (!block) return;
   uint32_t size = GetHandleSize(block);
-  uint8_t* bytes = static_cast<uint8_t*>(LockHandle(block));
-  try {
-    WriteBytes(size, bytes);
-  } catch (...) {
-    UnlockHandle(block);
-    throw;
-  }
-  UnlockHandle(block);
+  BlockLock lock(block);
+  uint8_t* bytes = lock.bytes();
+  WriteBytes(size, bytes);
 }
 
 void KVMXWriter::WriteExtended(Extended value) {
@@ -198,36 +195,17 @@ void KVMXWriter::WriteStringArg(int16_t quote, const PString& text) {
 
 void KVMXWriter::EndLine() { WriteBytes(2, "\r\n"); }
 
-void KVMXWriter::WritePoint(SKPoint point) {
-  WriteShort(static_cast<int16_t>(point >> 16));
-  WriteShort(static_cast<int16_t>(point & 0xFFFF));
-}
 
-void KVMXWriter::WriteVector(const ExtVector& v) {
-  WriteExtended(v.x);
-  WriteExtended(v.y);
-}
 
-void KVMXWriter::WriteTriple(const Extended t[3]) {
-  for (int i = 0; i < 3; ++i) WriteExtended(t[i]);
-}
 
-void KVMXWriter::WriteTransform(const TransformRecord& t) {
-  Extended s = t.scale;
-  WriteExtended(s);
-  WriteExtended(s != 0 ? t.tx / s : t.tx);
-  WriteExtended(s != 0 ? t.ty / s : t.ty);
-  WriteExtended(t.angle);
-}
+
+void KVMXWriter::WritePoint(SKPoint point) { WritePointAsShorts(this, point); }
+void KVMXWriter::WriteTransform(const TransformRecord& t) { WriteTransformAsPose(this, t); }
+void KVMXWriter::WriteColor(const SKColor& c) { WriteColorAsShorts(this, c); }
 
 void KVMXWriter::WriteValueText(const PString& text) { QuotedField(text.c_str(), text.length()); }
 void KVMXWriter::WriteFlaggedReal(Extended value) { WriteExtended(value); }
 
-void KVMXWriter::WriteColor(const SKColor& c) {
-  WriteShort(static_cast<int16_t>(c.red));
-  WriteShort(static_cast<int16_t>(c.green));
-  WriteShort(static_cast<int16_t>(c.blue));
-}
 
 void KVMXWriter::WriteHandle(Handle block) {
   fByteFormat = 1;
@@ -376,20 +354,18 @@ void KVMXReader::SkipPacket(int32_t length) {
   } else {
     for (int32_t i = 0; i < length; ++i) RequireToken();
   }
-  SkipSeparators(false);
-  // The record is kept as it stands, from its tag to the next token.
+  // The record is kept as it stands, from its tag to its last field, and one line end: the
+  // writer puts the kept text between line ends, so a load and a save give it back unchanged.
   uint32_t end = fStream->GetPosition();
+  SkipSeparators(false);
   uint32_t kept = GetHandleSize(fExtraData);
   uint32_t size = end - fTagPosition;
-  SetHandleSizeOrFail(fExtraData, kept + size);
-  uint8_t* bytes = static_cast<uint8_t*>(LockHandle(fExtraData));
-  try {
-    fStream->ReadAt(fTagPosition, size, bytes + kept);
-  } catch (...) {
-    UnlockHandle(fExtraData);
-    throw;
-  }
-  UnlockHandle(fExtraData);
+  SetHandleSizeOrFail(fExtraData, kept + size + 2);
+  BlockLock lock(fExtraData);
+  uint8_t* bytes = lock.bytes();
+  fStream->ReadAt(fTagPosition, size, bytes + kept);
+  bytes[kept + size] = '\r';
+  bytes[kept + size + 1] = '\n';
 }
 
 int16_t KVMXReader::AtEnd() {
@@ -434,38 +410,14 @@ void KVMXReader::ReadString(int16_t* quoted, PString* text) {
   if (quoted) *quoted = q ? 1 : 0;
 }
 
-SKPoint KVMXReader::ReadPoint() {
-  uint16_t v = static_cast<uint16_t>(ReadShort());
-  uint16_t h = static_cast<uint16_t>(ReadShort());
-  return static_cast<SKPoint>(v) << 16 | h;
-}
 
-ExtVector KVMXReader::ReadVector() {
-  ExtVector v;
-  v.x = ReadExtended();
-  v.y = ReadExtended();
-  return v;
-}
 
-void KVMXReader::ReadTriple(Extended t[3]) {
-  for (int i = 0; i < 3; ++i) t[i] = ReadExtended();
-}
 
-TransformRecord KVMXReader::ReadTransform() {
-  Extended s = ReadExtended();
-  Extended x = ReadExtended();
-  Extended y = ReadExtended();
-  Extended angle = ReadExtended();
-  return TransformFromScaledPose(s, x, y, angle);
-}
 
-SKColor KVMXReader::ReadColor() {
-  SKColor c;
-  c.red = static_cast<uint16_t>(ReadShort());
-  c.green = static_cast<uint16_t>(ReadShort());
-  c.blue = static_cast<uint16_t>(ReadShort());
-  return c;
-}
+
+SKPoint KVMXReader::ReadPoint() { return ReadPointAsShorts(this); }
+TransformRecord KVMXReader::ReadTransform() { return ReadTransformAsPose(this); }
+SKColor KVMXReader::ReadColor() { return ReadColorAsShorts(this); }
 
 void KVMXReader::ReadValue(TStreamValue* value) {
   bool quoted = false;

@@ -29,8 +29,6 @@ class KVMXWriter : public TTagWriter {
   void WriteStringArg(int16_t quote, const PString& text) override;
   void EndLine() override;
   void WritePoint(SKPoint point) override;
-  void WriteVector(const ExtVector& vector) override;
-  void WriteTriple(const Extended triple[3]) override;
   void WriteTransform(const TransformRecord& transform) override;
   void WriteValueText(const PString& text) override;
   void WriteFlaggedReal(Extended value) override;
@@ -71,8 +69,6 @@ class KVMXReader : public TTagReader {
   uint8_t ReadByte() override;
   char ReadChar() override;
   SKPoint ReadPoint() override;
-  ExtVector ReadVector() override;
-  void ReadTriple(Extended triple[3]) override;
   TransformRecord ReadTransform() override;
   SKColor ReadColor() override;
   void ReadValue(TStreamValue* value) override;

@@ -33,6 +33,14 @@ T* MakeReader() {
   return r;
 }
 
+// The linked object of that id, searched forward without copying the list.
+TStreamObject* LinkedWithId(const TStreamObject* owner, int16_t id) {
+  if (!owner) return nullptr;
+  for (int32_t i = 1, n = owner->CountLinks(); i <= n; ++i)
+    if (TStreamObject* o = owner->LinkAt(i); o->GetID() == id) return o;
+  return nullptr;
+}
+
 // A copy of an object's links, so that a walk survives links made or broken during it.
 std::vector<TStreamObject*> LinksOf(const TStreamObject* owner) {
   std::vector<TStreamObject*> out;
@@ -45,23 +53,30 @@ std::vector<TStreamObject*> LinksOf(const TStreamObject* owner) {
 
 }  // namespace
 
-TransformRecord TransformFromScaledPose(Extended s, Extended x, Extended y, Extended angle) {
-  TransformRecord t{};
-  t.a = std::cos(angle);
-  t.b = std::sin(angle);
-  t.tx = x;
-  t.ty = y;
-  t.angle = angle;
-  t.scale = 1;
-  t.scaled = 0;
-  if (s != 1) {
-    t.a *= s;
-    t.b *= s;
-    t.tx *= s;
-    t.ty *= s;
-    t.scale = s;
-    t.scaled = 1;
-  }
+SKPoint ReadPointAsShorts(TTagReader* reader) {
+  uint16_t v = static_cast<uint16_t>(reader->ReadShort());
+  uint16_t h = static_cast<uint16_t>(reader->ReadShort());
+  return static_cast<SKPoint>(v) << 16 | h;
+}
+
+SKColor ReadColorAsShorts(TTagReader* reader) {
+  SKColor c;
+  c.red = static_cast<uint16_t>(reader->ReadShort());
+  c.green = static_cast<uint16_t>(reader->ReadShort());
+  c.blue = static_cast<uint16_t>(reader->ReadShort());
+  return c;
+}
+
+// The stored pose rebuilt, then scaled: its translation becomes (x * s, y * s).
+TransformRecord ReadTransformAsPose(TTagReader* reader) {
+  Extended s = reader->ReadExtended();
+  ExtTriple pose;
+  pose.x = reader->ReadExtended();
+  pose.y = reader->ReadExtended();
+  pose.third = reader->ReadExtended();
+  TransformRecord t;
+  TransformFromPose(pose, &t);
+  TransformScaleBy(&t, s);
   return t;
 }
 
@@ -107,13 +122,10 @@ void TTagReader::Reset() {
 }
 
 TStreamObject* TTagReader::FindObjectById(int16_t id) {
-  for (TStreamObject* o : LinksOf(fRootLink))
-    if (o->GetID() == id) return o;
+  if (TStreamObject* o = LinkedWithId(fRootLink, id)) return o;
   for (const IdMapEntry& e : fIdMap)
     if (e.id == id) return e.object;
-  for (TStreamObject* o : LinksOf(fTargetWorld))
-    if (o->GetID() == id) return o;
-  return nullptr;
+  return LinkedWithId(fTargetWorld, id);
 }
 
 void TTagReader::ConnectAll() {
@@ -237,8 +249,12 @@ ExtVector TTagReader::ReadVector() {
   return v;
 }
 
-void TTagReader::ReadTriple(Extended t[3]) {
-  for (int i = 0; i < 3; ++i) t[i] = ReadExtended();
+ExtTriple TTagReader::ReadTriple() {
+  ExtTriple t;
+  t.x = ReadExtended();
+  t.y = ReadExtended();
+  t.third = ReadExtended();
+  return t;
 }
 
 TransformRecord TTagReader::ReadTransform() {
@@ -311,14 +327,9 @@ void TTagReader::ReadHandle(Handle block) {
     skip();
     throw;
   }
-  uint8_t* bytes = static_cast<uint8_t*>(LockHandle(block));
-  try {
-    ReadBytes(static_cast<uint32_t>(n), bytes);
-  } catch (...) {
-    UnlockHandle(block);
-    throw;
-  }
-  UnlockHandle(block);
+  BlockLock lock(block);
+  uint8_t* bytes = lock.bytes();
+  ReadBytes(static_cast<uint32_t>(n), bytes);
 }
 
 void TTagReader::SkipReserved(int16_t) {}
@@ -376,9 +387,10 @@ void TTagReader::DoReadTags() {
 }
 
 int16_t TTagReader::TryKnownObject() {
-  for (TStreamObject* o : LinksOf(fRootLink))
-    if (o->GetID() == fCurrID) return DispatchTag(o);
-  return 0;
+  // Every section with the same id is the same object: an object the reader made itself takes
+  // the records of its later sections directly, as it took those of its first.
+  TStreamObject* known = LinkedWithId(fRootLink, fCurrID);
+  return known ? ReadTagInto(known) : 0;
 }
 
 int16_t TTagReader::TryTarget() {
@@ -536,38 +548,14 @@ int32_t TJQQXReader::ReadLong() {
   return static_cast<int32_t>(GetBE32(b));
 }
 
-SKPoint TJQQXReader::ReadPoint() {
-  uint16_t v = static_cast<uint16_t>(ReadShort());
-  uint16_t h = static_cast<uint16_t>(ReadShort());
-  return static_cast<SKPoint>(v) << 16 | h;
-}
 
-ExtVector TJQQXReader::ReadVector() {
-  ExtVector v;
-  v.x = ReadExtended();
-  v.y = ReadExtended();
-  return v;
-}
 
-void TJQQXReader::ReadTriple(Extended t[3]) {
-  for (int i = 0; i < 3; ++i) t[i] = ReadExtended();
-}
 
-TransformRecord TJQQXReader::ReadTransform() {
-  Extended s = ReadExtended();
-  Extended x = ReadExtended();
-  Extended y = ReadExtended();
-  Extended angle = ReadExtended();
-  return TransformFromScaledPose(s, x, y, angle);
-}
 
-SKColor TJQQXReader::ReadColor() {
-  SKColor c;
-  c.red = static_cast<uint16_t>(ReadShort());
-  c.green = static_cast<uint16_t>(ReadShort());
-  c.blue = static_cast<uint16_t>(ReadShort());
-  return c;
-}
+
+SKPoint TJQQXReader::ReadPoint() { return ReadPointAsShorts(this); }
+TransformRecord TJQQXReader::ReadTransform() { return ReadTransformAsPose(this); }
+SKColor TJQQXReader::ReadColor() { return ReadColorAsShorts(this); }
 
 FourCharCode TJQQXReader::ReadOSType() {
   uint8_t b[4];

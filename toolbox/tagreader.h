@@ -44,7 +44,7 @@ class TTagReader : public TFiler {
   virtual char ReadChar();
   virtual SKPoint ReadPoint();
   virtual ExtVector ReadVector();
-  virtual void ReadTriple(Extended triple[3]);
+  virtual ExtTriple ReadTriple();
   virtual TransformRecord ReadTransform();
   virtual SKColor ReadColor();
   virtual SKTextStyle ReadFont();
@@ -117,8 +117,6 @@ class TJQQXReader : public TTagReader {
   int16_t ReadShort() override;
   int32_t ReadLong() override;
   SKPoint ReadPoint() override;
-  ExtVector ReadVector() override;
-  void ReadTriple(Extended triple[3]) override;
   TransformRecord ReadTransform() override;
   SKColor ReadColor() override;
   FourCharCode ReadOSType() override;
@@ -139,5 +137,9 @@ TTagReader* NewTagReader();
 TJQQXReader* NewJQQXReader();
 IdMatchingReader* NewIdMatchingReader();
 
-// A transform scaled by s after a rotation by the angle and a translation to (x, y).
-TransformRecord TransformFromScaledPose(Extended scale, Extended x, Extended y, Extended angle);
+// Items the big-endian and the text readers read as smaller items: a point as two shorts
+// (vertical first), a colour as three shorts (red, green, blue), a transform as four reals
+// (scale, x / scale, y / scale, angle).
+SKPoint ReadPointAsShorts(TTagReader* reader);
+SKColor ReadColorAsShorts(TTagReader* reader);
+TransformRecord ReadTransformAsPose(TTagReader* reader);

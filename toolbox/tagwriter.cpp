@@ -162,8 +162,10 @@ void TTagWriter::WriteVector(const ExtVector& v) {
   WriteExtended(v.y);
 }
 
-void TTagWriter::WriteTriple(const Extended t[3]) {
-  for (int i = 0; i < 3; ++i) WriteExtended(t[i]);
+void TTagWriter::WriteTriple(const ExtTriple& t) {
+  WriteExtended(t.x);
+  WriteExtended(t.y);
+  WriteExtended(t.third);
 }
 
 void TTagWriter::WriteTransform(const TransformRecord& t) {
@@ -211,7 +213,7 @@ void TTagWriter::WriteFont(const SKTextStyle& style) {
   WriteShort(style.size);
   WriteColor(style.color);
   PString name;
-  skGetFontName(style.font, &name);
+  skGetFontName(style.font, name);
   skMapExportFont(&name);
   WriteStringArg(1, name);
 }
@@ -225,14 +227,9 @@ void TTagWriter::WriteHandle(Handle block) {
   if (size > static_cast<uint32_t>(INT32_MAX)) RaiseFailure(-108, 0);
   WriteLong(static_cast<int32_t>(size));
   // The block stays locked while its bytes are copied, and is unlocked also on a failure.
-  uint8_t* bytes = static_cast<uint8_t*>(LockHandle(block));
-  try {
-    WriteBytes(size, bytes);
-  } catch (...) {
-    UnlockHandle(block);
-    throw;
-  }
-  UnlockHandle(block);
+  BlockLock lock(block);
+  uint8_t* bytes = lock.bytes();
+  WriteBytes(size, bytes);
 }
 
 void TTagWriter::WriteHeader() {
@@ -319,34 +316,34 @@ void TJQQXWriter::WriteOSType(FourCharCode code) {
   WriteBytes(4, b);
 }
 
-void TJQQXWriter::WritePoint(SKPoint point) {
-  WriteShort(static_cast<int16_t>(point >> 16));
-  WriteShort(static_cast<int16_t>(point & 0xFFFF));
+
+
+
+
+
+void TJQQXWriter::WritePoint(SKPoint point) { WritePointAsShorts(this, point); }
+void TJQQXWriter::WriteTransform(const TransformRecord& t) { WriteTransformAsPose(this, t); }
+void TJQQXWriter::WriteColor(const SKColor& c) { WriteColorAsShorts(this, c); }
+
+void WritePointAsShorts(TTagWriter* writer, SKPoint point) {
+  writer->WriteShort(static_cast<int16_t>(point >> 16));
+  writer->WriteShort(static_cast<int16_t>(point & 0xFFFF));
 }
 
-void TJQQXWriter::WriteVector(const ExtVector& v) {
-  WriteExtended(v.x);
-  WriteExtended(v.y);
+void WriteColorAsShorts(TTagWriter* writer, const SKColor& c) {
+  writer->WriteShort(static_cast<int16_t>(c.red));
+  writer->WriteShort(static_cast<int16_t>(c.green));
+  writer->WriteShort(static_cast<int16_t>(c.blue));
 }
 
-void TJQQXWriter::WriteTriple(const Extended t[3]) {
-  for (int i = 0; i < 3; ++i) WriteExtended(t[i]);
-}
-
-void TJQQXWriter::WriteTransform(const TransformRecord& t) {
-  // A zero scale would turn the translation into a division by zero; the reader multiplies
-  // by the scale again, so the translation is written unscaled then.
+// A zero scale would make the translation a division by zero; the reader multiplies by the
+// scale again, so the translation is written unscaled then.
+void WriteTransformAsPose(TTagWriter* writer, const TransformRecord& t) {
   Extended s = t.scale;
-  WriteExtended(s);
-  WriteExtended(s != 0 ? t.tx / s : t.tx);
-  WriteExtended(s != 0 ? t.ty / s : t.ty);
-  WriteExtended(t.angle);
-}
-
-void TJQQXWriter::WriteColor(const SKColor& c) {
-  WriteShort(static_cast<int16_t>(c.red));
-  WriteShort(static_cast<int16_t>(c.green));
-  WriteShort(static_cast<int16_t>(c.blue));
+  writer->WriteExtended(s);
+  writer->WriteExtended(s != 0 ? t.tx / s : t.tx);
+  writer->WriteExtended(s != 0 ? t.ty / s : t.ty);
+  writer->WriteExtended(t.angle);
 }
 
 // ---- TSnapshotWriter ----

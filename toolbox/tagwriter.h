@@ -23,6 +23,24 @@ constexpr int16_t kExtraDataRecord = 5009;
 constexpr int16_t kDependentsRecord = 5013;
 constexpr int16_t kPasteTargetRecord = 10011;
 
+// A block locked while its bytes are copied; a lock the caller held already is kept.
+class BlockLock {
+ public:
+  explicit BlockLock(Handle block)
+      : block_(block), held_(IsHandleLocked(block)), bytes_(static_cast<uint8_t*>(LockHandle(block))) {}
+  ~BlockLock() {
+    if (!held_) UnlockHandle(block_);
+  }
+  BlockLock(const BlockLock&) = delete;
+  BlockLock& operator=(const BlockLock&) = delete;
+  uint8_t* bytes() const { return bytes_; }
+
+ private:
+  Handle block_;
+  bool held_;
+  uint8_t* bytes_;
+};
+
 // Reader failures.
 constexpr int16_t kBadTextData = -25001;
 constexpr int16_t kBadBinaryData = -25002;
@@ -69,7 +87,7 @@ class TTagWriter : public TFiler {
   virtual void EndLine();
   virtual void WritePoint(SKPoint point);
   virtual void WriteVector(const ExtVector& vector);
-  virtual void WriteTriple(const Extended triple[3]);
+  virtual void WriteTriple(const ExtTriple& triple);
   virtual void WriteTransform(const TransformRecord& transform);
   virtual void WriteValue(const TStreamValue& value);
   virtual void WriteValueText(const PString& text);
@@ -110,11 +128,16 @@ class TJQQXWriter : public TTagWriter {
   void WriteLong(int32_t value) override;
   void WriteOSType(FourCharCode code) override;
   void WritePoint(SKPoint point) override;
-  void WriteVector(const ExtVector& vector) override;
-  void WriteTriple(const Extended triple[3]) override;
   void WriteTransform(const TransformRecord& transform) override;
   void WriteColor(const SKColor& color) override;
 };
+
+// Items the big-endian and the text writers write as smaller items: a point as two shorts
+// (vertical first), a colour as three shorts (red, green, blue), a transform as four reals
+// (scale, x / scale, y / scale, angle).
+void WritePointAsShorts(TTagWriter* writer, SKPoint point);
+void WriteColorAsShorts(TTagWriter* writer, const SKColor& color);
+void WriteTransformAsPose(TTagWriter* writer, const TransformRecord& transform);
 
 // Records queued for an undo snapshot and written later, from the end of the queue.
 class TSnapshotWriter : public TTagWriter {

@@ -39,7 +39,7 @@ void skTextStyleToLogFont(const SKTextStyle* style, LOGFONT* out) {
   *out = LOGFONT{};
   out->lfHeight = int16_t(-style->size);
   PString name;
-  skGetFontName(style->font, &name);
+  skGetFontName(style->font, name);
   std::memcpy(out->lfFaceName, name.c_str(), std::min<size_t>(size_t(name.length()), sizeof out->lfFaceName - 1));
   if (style->face & 1) out->lfWeight = FW_BOLD;
   if (style->face & 2) out->lfItalic = 1;

@@ -51,12 +51,6 @@ TTagWriter* WriteWorldObjects(const std::vector<TStreamObject*>& objects, int16_
   return NewWorldWriter(objects, document, first, kind, WriteObjectWhole, stream, nullptr);
 }
 
-TTagWriter* WriteWorld(TStreamObject* world, int16_t document, int16_t kind, ByteStream* stream) {
-  std::vector<TStreamObject*> objects;
-  for (int32_t i = 1; i <= world->CountLinks(); ++i) objects.push_back(world->LinkAt(i));
-  return WriteWorldObjects(objects, document, world, kind, stream);
-}
-
 TTagReader* ReadWorldFromHandle(Handle block, int16_t kind, TStreamObject* targetWorld,
                                 TTagWriter* copyWriter, TSnapshotWriter* queueWriter) {
   CheckKind(kind);

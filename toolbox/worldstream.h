@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "toolbox/drawing_types.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 
@@ -20,8 +21,6 @@ TTagWriter* NewWorldWriter(const std::vector<TStreamObject*>& objects, int16_t d
                            ByteStream* stream, void* data);
 TTagWriter* WriteWorldObjects(const std::vector<TStreamObject*>& objects, int16_t document,
                               TStreamObject* first, int16_t kind, ByteStream* stream);
-// Every object linked to the world, in link order, with the world itself first.
-TTagWriter* WriteWorld(TStreamObject* world, int16_t document, int16_t kind, ByteStream* stream);
 
 // A reader of the kind that has read the block (which stays the caller's) and holds no stream;
 // the caller finishes it. On a failure the objects read so far and the reader are freed.
@@ -33,9 +32,6 @@ TTagReader* ReadWorldResource(int16_t number, TStreamObject* targetWorld, TTagWr
                               TSnapshotWriter* queueWriter);
 void ReadWorldResourceAll(int16_t number, TStreamObject* targetWorld);
 
-struct SKLongPoint {
-  int32_t h, v;
-};
 struct SKShortPoint {
   int16_t h, v;
 };

@@ -8,9 +8,20 @@ namespace {
 
 TLink* AsLink(TStreamObject* object) { return dynamic_cast<TLink*>(object); }
 
-void RemoveFrom(std::vector<TLink*>& list, const TLink* object) {
-  auto at = std::find(list.begin(), list.end(), object);
-  if (at != list.end()) list.erase(at);
+std::vector<TLink*> Snapshot(TObjectList* list) {
+  std::vector<TLink*> out;
+  if (!list) return out;
+  out.reserve(static_cast<size_t>(list->fCount));
+  for (int32_t i = 1; i <= list->fCount; ++i) out.push_back(static_cast<TLink*>(ListAt(i, list)));
+  return out;
+}
+
+bool Holds(const TObjectList* list, const TLink* object) {
+  if (!list) return false;
+  auto* l = const_cast<TObjectList*>(list);
+  for (int32_t i = 1; i <= l->fCount; ++i)
+    if (ListAt(i, l) == object) return true;
+  return false;
 }
 
 struct RelayContext {
@@ -27,7 +38,7 @@ void RecordInto(int16_t tag, void* data) {
 
 TLink::~TLink() {
   if (fExtraData) FreeHandle(fExtraData);
-  delete fDependents;
+  ::FreeObject(fDependents);
 }
 
 void TLink::Initialize() {
@@ -35,11 +46,9 @@ void TLink::Initialize() {
   fID = 1;
   std::snprintf(fIDText, sizeof fIDText, "1");
   fOwner = nullptr;
-  delete fDependents;
-  fDependents = nullptr;
+  fDependents = ::FreeObject(fDependents);
   if (fExtraData) fExtraData = FreeHandle(fExtraData);
-  fLinks.clear();
-  fLinks.reserve(10);
+  ListInit(this);
 }
 
 // ---- ids and lifetime ----
@@ -49,8 +58,7 @@ void TLink::SetID(int16_t id) {
   int16_t old = fID;
   fID = id;
   std::snprintf(fIDText, sizeof fIDText, "%d", id);
-  std::vector<TLink*> linked = fLinks;
-  for (TLink* o : linked) o->LinkIDChanged(this, old);
+  for (TLink* o : LinksSnapshot()) o->LinkIDChanged(this, old);
 }
 
 TLink* TLink::GetContext() { return fOwner && fOwner != this ? fOwner->GetContext() : nullptr; }
@@ -64,24 +72,24 @@ bool TLink::IsKindOfSignature(FourCharCode signature) {
 void TLink::UnlinkAll() {
   if (fUnlinkAllowed == 0) return;
   fUnlinkAllowed = 0;
-  while (!fLinks.empty()) {
-    TLink* last = fLinks.back();
+  while (fCount > 0) {
+    auto* last = static_cast<TLink*>(ListLast(this));
     LinkRemove(this, last);
     // A removal that failed quietly must not stall the loop.
-    if (!fLinks.empty() && fLinks.back() == last) fLinks.pop_back();
+    if (fCount > 0 && ListLast(this) == last) ListPopLast(this);
   }
   fUnlinkAllowed = 1;
   FreeObject();
 }
 
 void TLink::FreeLinkedObjects() {
-  while (!fLinks.empty()) {
-    TLink* last = fLinks.back();
+  while (fCount > 0) {
+    auto* last = static_cast<TLink*>(ListLast(this));
     last->UnlinkAll();
     // An element that refused to unlink (its unlinking under way) leaves the list anyway, so
     // the loop always ends.
-    if (!fLinks.empty() && fLinks.back() == last) LinkRemove(this, last);
-    if (!fLinks.empty() && fLinks.back() == last) fLinks.pop_back();
+    if (fCount > 0 && ListLast(this) == last) LinkRemove(this, last);
+    if (fCount > 0 && ListLast(this) == last) ListPopLast(this);
   }
 }
 
@@ -131,8 +139,7 @@ void SetValueFromObject(TLink* self, TEquation* destination, TEquation* source) 
   destination->CopyFrom(*source);
   self->Changed(destination);
   if (heldFormula && self->fDependents) {
-    std::vector<TLink*> dependents = *self->fDependents;
-    for (TLink* d : dependents) {
+    for (TLink* d : Snapshot(self->fDependents)) {
       struct Search {
         int16_t id;
         bool named;
@@ -143,7 +150,7 @@ void SetValueFromObject(TLink* self, TEquation* destination, TEquation* source) 
             if (!s->named && v->HasReference(s->id)) s->named = true;
           },
           &search);
-      if (!search.named) RemoveFrom(*self->fDependents, d);
+      if (!search.named) ListDelete(d, self->fDependents);
     }
   }
   source->ForEachReference(self, [](int32_t id, void* context) {
@@ -160,7 +167,7 @@ void TLink::LinkAdded(TLink*) {}
 
 void TLink::LinkRemoved(TLink* object) {
   if (!HasDependent(object)) return;
-  RemoveFrom(*fDependents, object);
+  ListDelete(object, fDependents);
   CatchFailure([&] { LinkedObjectRemoved(object); });
 }
 
@@ -195,8 +202,7 @@ void TLink::AddLinksAndRelay(TLink* first, TLink* second, TLinkChangeRecorder* c
   }
   if (!added) return;
   RelayToDependents(this, first, second, command);
-  std::vector<TLink*> linked = fLinks;
-  for (TLink* o : linked) o->RelayToDependents(this, first, second, command);
+  for (TLink* o : LinksSnapshot()) o->RelayToDependents(this, first, second, command);
 }
 
 PString TLink::GetKindName() const { return PString(); }
@@ -214,7 +220,7 @@ int16_t TLink::ReadRecord(TTagReader* reader, int16_t tag) {
       ReadValues(reader, reader->ReadShort());
       return 1;
     case kDependentsRecord: {
-      if (fDependents) fDependents->clear();
+      if (fDependents) ListDeleteAll(fDependents);
       int16_t count = reader->ReadShort();
       for (int16_t i = 0; i < count; ++i) reader->NoteLink(kDependentsRecord, this);
       return 1;
@@ -252,9 +258,8 @@ void TLink::WriteRecord(int16_t tag, TTagWriter* writer) {
       writer->WriteHandle(fExtraData);
       break;
     case kDependentsRecord:
-      writer->WriteShort(fDependents ? static_cast<int16_t>(fDependents->size()) : 0);
-      if (fDependents)
-        for (TLink* d : *fDependents) writer->WriteObjectRef(d);
+      writer->WriteShort(fDependents ? static_cast<int16_t>(fDependents->fCount) : 0);
+      for (TLink* d : Snapshot(fDependents)) writer->WriteObjectRef(d);
       break;
     default:
       break;
@@ -340,7 +345,7 @@ void TLink::InvalidateAll() {
 }
 
 bool TLink::GoesWith(TLink*) {
-  for (TLink* o : fLinks)
+  for (TLink* o : LinksSnapshot())
     if (o->HasDependent(this)) return false;
   return true;
 }
@@ -358,8 +363,8 @@ void TLink::GetBackColor(SKColor* color) { *color = SKColor{}; }
 
 void TLink::LinkAdd(TLink* self, TLink* other) {
   if (!other || self->IsLinkedTo(other)) return;
-  self->fLinks.push_back(other);
-  OnFailure([&] { LinkAdd(other, self); }, [&](const Failure&) { RemoveFrom(self->fLinks, other); });
+  ListInsertLast(other, self);
+  OnFailure([&] { LinkAdd(other, self); }, [&](const Failure&) { ListDelete(other, self); });
   OnFailure([&] { self->LinkAdded(other); }, [&](const Failure&) { LinkRemove(self, other); });
 }
 
@@ -367,7 +372,7 @@ void TLink::LinkRemove(TLink* self, TLink* other) {
   if (!other || !self->IsLinkedTo(other)) return;
   int16_t previous = other->SetUnlinkAllowed(0);
   CatchFailure([&] {
-    RemoveFrom(self->fLinks, other);
+    ListDelete(other, self);
     LinkRemove(other, self);
     self->LinkRemoved(other);
   });
@@ -384,31 +389,28 @@ TLink* TLink::ReplaceLink(TLink* self, TLink* old, TLink* replacement) {
 }
 
 void TLink::BroadcastToLinks(int16_t code) {
-  std::vector<TLink*> linked = fLinks;
-  for (TLink* o : linked) o->LinkChanged(this, code);
+  for (TLink* o : LinksSnapshot()) o->LinkChanged(this, code);
 }
 
 void TLink::AddDependent(TLink* object) {
   if (!object) return;
   if (!fDependents) {
-    fDependents = new (std::nothrow) std::vector<TLink*>();
+    fDependents = NewLinkList();
     FailIfNull(fDependents);
   }
   if (HasDependent(object)) return;
   if (object != this) LinkAdd(this, object);
-  fDependents->push_back(object);
+  ListInsertLast(object, fDependents);
 }
 
 void TLink::ForEachDependent(LinkRoutine routine, void* data) {
-  if (!fDependents) return;
-  std::vector<TLink*> dependents = *fDependents;
-  for (TLink* d : dependents) routine(d, data);
+  for (TLink* d : Snapshot(fDependents)) routine(d, data);
 }
 
 TLink* TLink::FindByID(int16_t id) {
   if (fOwner && fOwner != this) return fOwner->FindByID(id);
-  for (TLink* o : fLinks)
-    if (o->fID == id) return o;
+  for (int32_t i = 1; i <= fCount; ++i)
+    if (LinkedAt(i)->fID == id) return LinkedAt(i);
   return nullptr;
 }
 
@@ -445,12 +447,18 @@ void TLink::EachFormula(ValueRoutine routine, void* data) {
       &pass);
 }
 
-bool TLink::IsLinkedTo(const TLink* other) const {
-  return std::find(fLinks.begin(), fLinks.end(), other) != fLinks.end();
+TLink* TLink::LinkedAt(int32_t index) const {
+  return static_cast<TLink*>(ListAt(index, const_cast<TLink*>(this)));
 }
 
-bool TLink::HasDependent(const TLink* object) const {
-  return fDependents && std::find(fDependents->begin(), fDependents->end(), object) != fDependents->end();
+bool TLink::IsLinkedTo(const TLink* other) const { return Holds(this, other); }
+bool TLink::HasDependent(const TLink* object) const { return Holds(fDependents, object); }
+std::vector<TLink*> TLink::LinksSnapshot() const { return Snapshot(const_cast<TLink*>(this)); }
+
+TObjectList* NewLinkList() {
+  TObjectList* list = new (std::nothrow) TObjectList();
+  if (list) ListInit(list);
+  return list;
 }
 
 void TLink::LinkTo(TStreamObject* other) { LinkAdd(this, AsLink(other)); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/equation.h"
+#include "toolbox/dynarray.h"
 #include "toolbox/object.h"
 #include "toolbox/streamobject.h"
 #include "toolbox/streamtypes.h"
@@ -27,7 +28,8 @@ using TagRoutine = void (*)(int16_t tag, void* data);
 using ValueRoutine = void (*)(TEquation* value, void* data);
 using LinkRoutine = void (*)(TLink* object, void* data);
 
-class TLink : public NonAbstractObject, public TStreamObject {
+// A link object is itself the object list of the objects it is linked to.
+class TLink : public TObjectList, public TStreamObject {
  public:
   SK_CLASS_CHAIN(421, 591, 590, 589, 257)
   TLink() = default;
@@ -130,12 +132,13 @@ class TLink : public NonAbstractObject, public TStreamObject {
   int16_t SetUnlinkAllowed(int16_t allowed);
   void EachFormula(ValueRoutine routine, void* data);
 
-  int32_t CountLinks() const override { return static_cast<int32_t>(fLinks.size()); }
-  TStreamObject* LinkAt(int32_t index) const override { return fLinks[static_cast<size_t>(index - 1)]; }
-  TLink* LinkedAt(int32_t index) const { return fLinks[static_cast<size_t>(index - 1)]; }
+  int32_t CountLinks() const override { return fCount; }
+  TStreamObject* LinkAt(int32_t index) const override { return LinkedAt(index); }
+  TLink* LinkedAt(int32_t index) const;
   bool IsLinkedTo(const TLink* other) const;
   bool HasDependent(const TLink* object) const;
-  const std::vector<TLink*>* Dependents() const { return fDependents; }
+  // The linked objects as they are now, for walks that link or unlink on the way.
+  std::vector<TLink*> LinksSnapshot() const;
 
   // ---- the stream side ----
   int16_t GetID() const override { return fID; }
@@ -148,12 +151,8 @@ class TLink : public NonAbstractObject, public TStreamObject {
   int16_t fID = 0;
   char fIDText[16] = {};
   TLink* fOwner = nullptr;
-  std::vector<TLink*>* fDependents = nullptr;
+  TObjectList* fDependents = nullptr;
   Handle fExtraData = nullptr;
-
- protected:
-  // The objects this one is linked to, in link order.
-  std::vector<TLink*> fLinks;
 };
 
 // Raises the object's id until neither owner (when set), nor another object linked to either
@@ -171,6 +170,9 @@ class TRootLink : public TLink {
   void Initialize() override;
   void FreeObject() override {}
 };
+
+// A new empty object list; null when memory is short.
+TObjectList* NewLinkList();
 
 TLink* NewLink();
 TRootLink* NewRootLink();

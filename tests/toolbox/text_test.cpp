@@ -152,7 +152,7 @@ TEST(FontRecords, LoadedFromTheLibrary) {
   s.face = 3;
   skLoadFontRecord(&s, MakeFourCharCode("dfft"), 33138);
   PString name;
-  skGetFontName(s.font, &name);
+  skGetFontName(s.font, name);
   EXPECT_EQ(std::string(name.view()), "Arial");
   EXPECT_EQ(s.size, 10);
   EXPECT_EQ(s.face, 3);  // left as it was
