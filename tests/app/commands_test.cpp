@@ -4,6 +4,9 @@
 
 #include "app/frame.h"
 #include "toolbox/failure.h"
+#include "toolbox/memory.h"
+#include "toolbox/utilities.h"
+#include "toolbox/port.h"
 #include "toolbox/services.h"
 
 namespace app_test {
@@ -258,6 +261,58 @@ TEST_F(AppTest, TheFrameInstallsTheMenuSetTheMenuLayerChooses) {
   EXPECT_TRUE(plat::IsWindow(frame));
   plat::DestroyWindow(frame);
   EXPECT_TRUE(plat::IsMenu(MenuSetMenu(kShellMenuSet)));  // the sets stay the menu layer's
+}
+
+}  // namespace
+}  // namespace app_test
+
+namespace app_test {
+namespace {
+
+TEST_F(AppTest, ThePortGivesItsWindowContextBackWhileTheLoopWaits) {
+  RegisterTestClass("TestHeldDC", plat::DefWindowProc);
+  plat::HWND w = plat::CreateWindow("TestHeldDC", "w", plat::WS_POPUP, 0, 0, 20, 20, nullptr, 0, nullptr, nullptr);
+  plat::HPEN red = plat::CreatePen(plat::PS_SOLID, 1, plat::RGB(255, 0, 0));
+  gDraw.window = w;
+  gDraw.dc = plat::GetDC(w);
+  gDraw.phase = 2;
+  plat::SelectObject(gDraw.dc, red);
+  plat::MSG m;
+  EXPECT_FALSE(WaitForEvent(app, 1, &m));
+  ASSERT_NE(gDraw.dc, 0u);  // taken again, with its pen
+  EXPECT_EQ(plat::GetCurrentObject(gDraw.dc, 1), red);
+  plat::SelectObject(gDraw.dc, plat::GetStockObject(plat::BLACK_PEN));
+  plat::ReleaseDC(w, gDraw.dc);
+  plat::DeleteObject(red);
+  gDraw.dc = 0;
+  gDraw.window = nullptr;
+  gDraw.phase = 0;
+  plat::DestroyWindow(w);
+}
+
+}  // namespace
+}  // namespace app_test
+
+namespace app_test {
+namespace {
+
+TEST_F(AppTest, LowMemoryIsToldAtMostOnceEveryTwoMinutes) {
+  SetMemoryFiguresSource([] { return MemoryFigures{100000, 100}; });
+  std::vector<std::string> boxes;
+  plat::SetMessageBoxResponder([&](const plat::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    return plat::IDOK;
+  });
+  LoopState().nextWarningTick = skTickCount();
+  plat::AdvanceClock(20);
+  HandleIdle(app, kIdleBegin);
+  HandleIdle(app, kIdleBegin);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Low on Memory.  Some commands may not be enabled."});
+  plat::AdvanceClock(7200 * 1000 / 60 + 20);
+  HandleIdle(app, kIdleBegin);
+  EXPECT_EQ(boxes.size(), 2u);
+  plat::SetMessageBoxResponder(nullptr);
+  SetMemoryFiguresSource(nullptr);
 }
 
 }  // namespace
