@@ -440,7 +440,9 @@ void TFrameworkApp::ShowError(int16_t code, int32_t message) { skErrorAlert(code
 // ---- Commands ---------------------------------------------------------------------------------
 
 void TFrameworkApp::PostCommand(TCommand* command) {
-  if (command) fCommandQueue->InsertCommand(command);
+  if (!command) return;
+  if (fCommandQueue) fCommandQueue->InsertCommand(command);
+  else if (command->fFreesOnCompletion) command->Free();
 }
 
 TCommand* TFrameworkApp::NextQueuedCommand() {
@@ -526,8 +528,7 @@ TCommand* TrackMouseLoop(TFrameworkApp* app, TCommand* command) {
         ScreenToClient(window, &p);
       }
       next = {p.x, p.y};
-      TranslateMessage(&m);
-      DispatchMessage(&m);
+      DispatchEvent(app, m);
     } else if (PollForEvent(app, kSelectButtonWaiting, &m)) {
       mouse(next);
     } else if (PollForEvent(app, kSelectAllButButtons, &m)) {
