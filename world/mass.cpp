@@ -832,7 +832,7 @@ void TMass::GetScreenCorners(SKPoint corners[4]) {
 void TMass::CalcOriginQDPos() {
   if (fOriginValid) return;
   TransformGetTranslation(fBodyToScreen, &fOriginScreen);
-  fOriginQDPos = MakeSKPoint(ExtToCoordClamped(fOriginScreen.x), ExtToCoordClamped(fOriginScreen.y));
+  fOriginQDPos = VectorToPoint(fOriginScreen);
   fOriginValid = 1;
 }
 

@@ -136,8 +136,19 @@ class TMass : public TVectorMass {
   virtual bool Vect2Inside(const ExtVector& p);
   virtual bool MayContain(SKPoint) { return true; }
   virtual bool ShapeInRect(const SKRect&) { return true; }
+  // The owner world's snap step (0 without one).
+  Extended GetSnapStep();
 
-  // ---- picking and drawing decisions ----
+  // ---- drawing and picking ----
+  void Draw(const SKRect& rect, uint8_t mode) override;
+  // The outline and fill, in the window; nothing in a plain body.
+  virtual void DrawShape(const SKRect&, uint8_t, bool, int16_t) {}
+  // The dashed line from an outside point to the body origin (the ground marks its points).
+  virtual void DrawPointLink(TPoint* point, int16_t outside);
+  void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;
+  bool IsResizable() override { return true; }
+  bool InRect(const SKRect& rect) override;
+  bool HitTestDeep(SKPoint point, TDrawLink** out) override;
   bool HitTest(SKPoint p) override;
   // Handle 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
   bool HitHandle(SKPoint p, int16_t* handle) override;

@@ -296,7 +296,7 @@ void TPoint::CalcScreen() {
   TransformRecord t;
   fMass->GetBodyToScreen(&t);
   TransformPoint(t, {fLocalX->fValue, fLocalY->fValue}, &fScreen);
-  fQDPos = MakeSKPoint(ExtToCoordClamped(fScreen.x), ExtToCoordClamped(fScreen.y));
+  fQDPos = VectorToPoint(fScreen);
   fScreenValid = 1;
 }
 

@@ -56,6 +56,11 @@ class TPoint : public TVectorPoint {
   SKPoint GetQDPos() override;
   ExtVector GetOriginScreen() override;
   bool HitTest(SKPoint p) override;
+  void Draw(const SKRect& rect, uint8_t mode) override;
+  bool InRect(const SKRect& rect) override;
+  void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;
+  void PrepareScreen(const TransformRecord& view) override;
+  void GetBodyToScreen(TransformRecord* out) override;
 
   virtual void AttachToMass(TMass* mass);
   virtual void SetOutside(int16_t flag) { fOutside = flag; }
@@ -97,6 +102,9 @@ class TAnchor : public TPoint {
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
+  void Draw(const SKRect& rect, uint8_t mode) override;
+  // Both coordinates to the nearest multiple of the owner's grid step.
+  void SnapPosition(ExtVector* v) override;
   virtual void SetAnchorKind(int16_t kind);
   // The cursor resource of the anchor tool.
   int16_t ToolCursor() const { return fAnchorKind == 2 ? 26001 : 26000; }
@@ -120,6 +128,8 @@ class TCOMPoint : public TPoint {
   void TellFrame(int16_t code, THistoryCursor* cursor) override;
   int16_t IsAttachable() override { return 0; }
   bool HitTest(SKPoint p) override;
+  void Draw(const SKRect& rect, uint8_t mode) override;
+  void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;
   PString GetInMenuName() override { return PString("InNoMenu"); }
   PString GetOutMenuName() override { return PString("OutCOMMenu"); }
   // Recorded frames from `frame` on are gone (-1: all of them).

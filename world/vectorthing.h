@@ -38,6 +38,8 @@ class TVectorThing : public TVectorThingBase {
   // stands at the thing's first recorded value.
   virtual void TellFrame(int16_t code, THistoryCursor* cursor);
 
+  // The thing, then its vectors over it.
+  void DrawSceneLayer(const SKRect& rect, uint8_t mode) override;
   virtual void DrawVectors(TVectorCanvas* canvas, uint8_t flags, bool frameShown);
   virtual void DrawVectorXor(TVectorCanvas* canvas, int16_t kind);
   virtual bool HitVectors(SKPoint mouse, int16_t* part);

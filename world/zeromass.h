@@ -49,6 +49,7 @@ class TZeroMass : public TMass {
   void DrawTrail(const SKRect&, int16_t) override {}
   void DrawHandles(const SKRect&, int16_t, int16_t) override {}
   void DrawSceneLayer(const SKRect& rect, uint8_t mode) override;
+  void DrawPointLink(TPoint* point, int16_t outside) override;
 
   virtual void SetShowAxes(int16_t on);
   // The size of the world's window: h in the low word, v in the high word.
