@@ -101,6 +101,31 @@ void TVectorThing::DrawSceneLayer(const SKRect& rect, uint8_t mode) {
   skRGBForeColor(&fore);
 }
 
+void TVectorMass::DrawZeroVectorMark(TVectorCanvas* canvas) {
+  skPenMode(10);
+  if (fVectorHandler) fVectorHandler->DrawZeroMark(canvas, GetQDPos());
+}
+
+void TVectorMass::DrawHandles(const SKRect& rect, int16_t from, int16_t to) {
+  TVectorThing::DrawHandles(rect, from, to);
+  if (from == to || !fRequested[0] || fShown[0]) return;
+  SKPenState pen;
+  skGetPenState(&pen);
+  TPortCanvas canvas;
+  TVector* v = fVectors[0];
+  ExtVector scaled{0, 0};
+  if (!v || !v->GetScaledVelocity(0, &scaled) || (scaled.x == 0 && scaled.y == 0)) {
+    DrawZeroVectorMark(&canvas);
+  } else {
+    skRGBForeColor(&v->fVectorColor);
+    skPenMode(10);
+    DrawVectorXor(&canvas, 0);
+  }
+  skSetPenState(&pen);
+  const SKColor black{0, 0, 0};
+  skRGBForeColor(&black);
+}
+
 // ---- TMass ----
 
 Extended TMass::GetSnapStep() {
@@ -275,14 +300,6 @@ void TAnchor::Draw(const SKRect& rect, uint8_t mode) {
   SKPoint p = GetQDPos();
   SKRect near = Grown(rect, 4);
   if (skPtInRect(p, &near)) PlotIcon("AnchorIcon", p);
-}
-
-void TAnchor::SnapPosition(ExtVector* v) {
-  TWorld* w = WorldOf(this);
-  if (!w) return;
-  Extended step = w->GetSnapStep();
-  ExtSnapToMultiple(&v->x, step);
-  ExtSnapToMultiple(&v->y, step);
 }
 
 void TCOMPoint::Draw(const SKRect& rect, uint8_t) {

@@ -10,6 +10,7 @@
 #include "world/historycursor.h"
 #include "world/material.h"
 #include "world/point.h"
+#include "world/world.h"
 
 namespace {
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
@@ -696,9 +697,12 @@ void TMass::GetWorldToBody(TransformRecord* out) {
 
 void TMass::PrepareScreen(const TransformRecord& view) {
   if (fBodyToScreenValid) return;
-  TransformRecord bodyToWorld;
-  GetBodyToWorld(&bodyToWorld);
-  TransformCompose(view, bodyToWorld, &fBodyToScreen);
+  TWorld* w = WorldOf(this);
+  if (!w || !w->GetFollowedTransform(this, &fBodyToScreen)) {
+    TransformRecord bodyToWorld;
+    GetBodyToWorld(&bodyToWorld);
+    TransformCompose(view, bodyToWorld, &fBodyToScreen);
+  }
   fBodyToScreenValid = 1;
 }
 

@@ -55,6 +55,8 @@ class TMass : public TVectorMass {
   int16_t CountValues() override;
   void TellFrame(int16_t code, THistoryCursor* cursor) override;
   virtual int16_t GetEngineTag() { return kBodyRecord; }
+  void GetPositionTag(TagRoutine routine, void* data) override { routine(kPositionRecord, data); }
+  void GetShapeTag(TagRoutine routine, void* data) override { routine(kShapeUndoRecord, data); }
   void EachValue(ValueRoutine routine, void* data) override;
   void Changed(TEquation* part) override;
   void DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data) override;

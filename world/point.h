@@ -37,6 +37,7 @@ class TPoint : public TVectorPoint {
   void EachValue(ValueRoutine routine, void* data) override;
   void Changed(TEquation* part) override;
   bool GoesWith(TLink* object) override;
+  void GetPositionTag(TagRoutine routine, void* data) override { routine(kPositionRecord, data); }
 
   int16_t GetIDForVectors() override { return fMass ? fMass->fID : 0; }
 
@@ -103,8 +104,6 @@ class TAnchor : public TPoint {
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
   void Draw(const SKRect& rect, uint8_t mode) override;
-  // Both coordinates to the nearest multiple of the owner's grid step.
-  void SnapPosition(ExtVector* v) override;
   virtual void SetAnchorKind(int16_t kind);
   // The cursor resource of the anchor tool.
   int16_t ToolCursor() const { return fAnchorKind == 2 ? 26001 : 26000; }
@@ -121,6 +120,8 @@ class TCOMPoint : public TPoint {
   void SetValueProperty(FourCharCode code, TEquation* value) override;
   int16_t GetCommandState(int16_t command, int16_t* enabled, int16_t* checked) override;
   void DoObjectCommand(int16_t command, int16_t on) override;
+  // Command 1105 shows or hides the point; it makes no command object (not undoable).
+  TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
   int16_t CanRead(int16_t tag) override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
@@ -142,6 +143,10 @@ class TCOMPoint : public TPoint {
   int16_t fLastFrame = -1;
   int16_t fFrameValid = 0;
 };
+
+// The end of placing a new anchor: an anchor on the ground, or on a body that has an anchor
+// already, leaves (with that other anchor), so that a second anchor takes the anchoring off.
+void SettleNewAnchor(TAnchor* anchor);
 
 TPoint* NewPoint();
 TAnchor* NewAnchor();

@@ -26,6 +26,8 @@ class TZeroMass : public TMass {
   int16_t CountValues() override { return 0; }
   int16_t GetCommandState(int16_t command, int16_t* enabled, int16_t* checked) override;
   void DoObjectCommand(int16_t command, int16_t on) override;
+  // Command 1076 shows or hides the axes; it makes no command object.
+  TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
 
   void LocalToWorld(ExtTriple*, int16_t) override {}
   void WorldToLocal(ExtTriple*, int16_t) override {}
