@@ -55,19 +55,29 @@ bound_box circle_box_of(const pose& p, Extended r) {
 
 // -- reference point ---------------------------------------------------------------------
 
+// A reference point outside a compound is its body's pose; its stamps follow the body's,
+// so that links keyed on them see every move.
 pose body_point::world_position() {
-  if (!on || (!on->is_member() && !on->is_compound_root())) return on ? body_pose(*on) : pose{};
+  if (!on || (!on->is_member() && !on->is_compound_root())) {
+    world_stamp = on ? on->current_pose_stamp() : 0;
+    return on ? body_pose(*on) : pose{};
+  }
   return point::world_position();
 }
 
 pose body_point::world_velocity() {
-  if (!on || (!on->is_member() && !on->is_compound_root())) return on ? body_velocity(*on) : pose{};
+  if (!on || (!on->is_member() && !on->is_compound_root())) {
+    velocity_stamp = on ? on->current_pose_stamp() : 0;
+    return on ? body_velocity(*on) : pose{};
+  }
   return point::world_velocity();
 }
 
 pose body_point::world_acceleration() {
-  if (!on || (!on->is_member() && !on->is_compound_root()))
+  if (!on || (!on->is_member() && !on->is_compound_root())) {
+    acceleration_stamp = on ? on->current_acceleration_stamp() : 0;
     return on ? body_acceleration(*on) : pose{};
+  }
   return point::world_acceleration();
 }
 

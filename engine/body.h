@@ -58,7 +58,9 @@ class body : public world_object {
   uint16_t current_pose_stamp() const { return frame_boundary ? saved_pose_stamp : pose_stamp; }
   uint16_t current_acceleration_stamp() {
     body& r = root_or_self();
-    return frame_boundary ? r.saved_acceleration_stamp : r.acceleration_stamp;
+    // The acceleration follows the force sums: their stamp names it even before it is
+    // recomputed.
+    return frame_boundary ? r.saved_acceleration_stamp : r.force_stamp;
   }
 
   frame frame_value{};

@@ -2,7 +2,9 @@
 
 #include "engine/body.h"
 #include "engine/call_frame.h"
+#include "engine/contact.h"
 #include "engine/element_term.h"
+#include "engine/force_apply.h"
 #include "engine/force_element.h"
 #include "engine/linalg.h"
 #include "engine/memory.h"
@@ -411,6 +413,245 @@ void solve_rows(contact_solver& s, int32_t n) {
   negate_upper();
   problem{s, n}.solve_complementarity();
   for (int32_t i = s.mode_ends[1]; i < s.mode_ends[2]; ++i) s.forces[i] = -s.forces[i];
+}
+
+// -- building a component's rows ---------------------------------------------------------
+
+namespace {
+
+bool is_free(body& b) { return b.id != 0 && b.root_or_self().mode == motion_free; }
+
+// The rows of the component at the position (items up to the next null) into rows and
+// row_items, ordered by mode; false when the position holds no component.
+bool build_rows(contact_solver& s, const pointer_list& items, item_view_fn view, int32_t& position,
+                int32_t filter, int32_t last_mode) {
+  s.rows.clear();
+  s.row_items.clear();
+  if (position >= items.count() || items[position] == nullptr) return false;
+  int32_t end = position;
+  while (end < items.count() && items[end] != nullptr) ++end;
+  for (int32_t j = 0; j <= last_mode; ++j) {
+    for (int32_t k = position; k < end; ++k) {
+      const problem_item_view it = view(items[k]);
+      if (!it.element || it.pair != it.element->representative_pair) continue;
+      const int32_t count = count_terms(*it.element, j, j, filter);
+      for (int32_t q = 0; q < count; ++q) {
+        element_term* t = select_term(*it.element, j, j, filter, q);
+        if (!t) continue;
+        t->index = s.rows.count();
+        s.rows.append(t);
+        s.row_items.append(items[k]);
+      }
+    }
+    s.mode_ends[j] = s.rows.count();
+  }
+  for (int32_t j = last_mode + 1; j < 5; ++j) s.mode_ends[j] = s.rows.count();
+  position = end + 1;
+  // Room for the reduced systems and for the tableau of the fallback (2e + u variables).
+  ensure_solver_capacity(s, last_mode == 4 ? s.mode_ends[4] + 1 : s.mode_ends[0] + s.mode_ends[3] + 4);
+  return true;
+}
+
+void build_rhs(contact_solver& s, const pointer_list& items, item_view_fn view, int32_t mode,
+               Extended tau, int32_t record) {
+  (void)items;
+  Extended smallest = kPlusInfinity, largest = 0;
+  const int32_t n = s.rows.count();
+  for (int32_t i = 0; i < n; ++i) {
+    element_term& t = *s.rows.at<element_term>(i);
+    s.rhs[i] = term_row_rhs(t, mode, tau, s.row_ratio[i], record);
+    const problem_item_view it = view(s.row_items[i]);
+    body *a, *b;
+    pair_bodies(*it.element, it.pair, a, b);
+    for (body* x : {a, b}) {
+      if (!is_free(*x)) continue;
+      const Extended m = evaluate(x->values[bv_mass]);
+      if (m > 0) {
+        smallest = real_min(smallest, m);
+        largest = real_max(largest, m);
+      }
+    }
+  }
+  if (largest > kMassRatioLimit * smallest) note_status(kMassRatio);
+}
+
+// The pairs of the component's elements, as the body graph's edges would give them.
+struct edge_ref {
+  force_element* element;
+  int32_t pair;
+  body* a;
+  body* b;
+};
+
+void build_matrix(contact_solver& s, item_view_fn view, value_array& edges) {
+  const int32_t n = s.rows.count();
+  s.diagonal_max = 0;
+  matrix_fill_zero(s.system_matrix, size_t(n), size_t(n));
+  edges.clear();
+  for (int32_t i = 0; i < n; ++i) {
+    force_element* e = view(s.row_items[i]).element;
+    bool seen = false;
+    for (int32_t k = 0; k < edges.count() && !seen; ++k)
+      seen = static_cast<const edge_ref*>(edges.get(k))->element == e;
+    if (seen) continue;
+    const int32_t pairs = element_pair_total(*e);
+    for (int32_t q = 0; q < pairs; ++q) {
+      edge_ref r{e, q, nullptr, nullptr};
+      pair_bodies(*e, q, r.a, r.b);
+      if (!same_compound(*r.a, *r.b)) edges.append(&r);
+    }
+  }
+  auto gather = [&](int32_t i, element_term& ti, body& x, int32_t q) {
+    if (!is_free(x)) return;
+    for (int32_t k = 0; k < edges.count(); ++k) {
+      const edge_ref& r = *static_cast<const edge_ref*>(edges.get(k));
+      if (!same_compound(x, *r.a) && !same_compound(x, *r.b)) continue;
+      const int32_t count = count_terms(*r.element, 0, 3, 1);
+      for (int32_t m = 0; m < count; ++m) {
+        element_term* tj = select_term(*r.element, 0, 3, 1, m);
+        if (!tj) continue;
+        const int32_t j = tj->index;
+        if (j < 0 || j > i || j >= n || s.rows[j] != tj) continue;
+        const Extended c = term_coupling(*tj, r.pair, ti, q, x);
+        if (j < i) {
+          s.system_matrix[i][j] += c;
+          s.system_matrix[j][i] = s.system_matrix[i][j];
+        } else {
+          s.system_matrix[i][i] += c;
+          s.diagonal_max = real_max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
+        }
+      }
+    }
+  };
+  for (int32_t i = 0; i < n; ++i) {
+    element_term& ti = *s.rows.at<element_term>(i);
+    const problem_item_view it = view(s.row_items[i]);
+    force_element& e = *it.element;
+    auto both = [&](int32_t q) {
+      body *a, *b;
+      pair_bodies(e, q, a, b);
+      if (a == b) return;
+      gather(i, ti, *a, q);
+      gather(i, ti, *b, q);
+    };
+    if (e.set) {
+      both(it.pair);
+    } else {
+      for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
+    }
+  }
+}
+
+// Friction data of the rows: each friction row's coefficients, each unilateral row's
+// friction row.
+void friction_setup(contact_solver& s) {
+  const int32_t n = s.rows.count();
+  for (int32_t r = 0; r < n; ++r) {
+    element_term& t = *s.rows.at<element_term>(r);
+    s.friction_row[r] = -1;
+    if (r >= s.mode_ends[2]) {
+      contact_friction(t, s.static_friction[r], s.row_ratio[r]);
+    } else if (r >= s.mode_ends[0] && t.element) {
+      element_term* f = contact_friction_term(*t.element);
+      if (f && f->index >= s.mode_ends[2] && f->index < n && s.rows[f->index] == f)
+        s.friction_row[r] = f->index;
+    }
+  }
+}
+
+}  // namespace
+
+int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn view,
+                      int32_t mode, Extended tau, int32_t record) {
+  value_array edges(int32_t(sizeof(edge_ref)));
+  int32_t position = 0;
+  while (build_rows(s, items, view, position, 1, 3)) {
+    const int32_t n = s.rows.count();
+    build_rhs(s, items, view, mode, tau, record);
+    build_matrix(s, view, edges);
+    friction_setup(s);
+    solve_rows(s, n);
+    for (int32_t i = 0; i < n; ++i) store_term_result(*s.rows.at<element_term>(i), mode, s.forces[i]);
+  }
+  return 0;
+}
+
+int32_t correct_state(contact_solver& s, const pointer_list& bodies, const pointer_list& items,
+                      item_view_fn view, Extended* buffer, int32_t correct, int32_t check) {
+  world_objects& w = *current_objects();
+  const int32_t world_bodies = w.body_list.count();
+  int32_t changed = 0, item_position = 0, body_position = 0;
+  while (build_rows(s, items, view, item_position, 2, 4)) {
+    s.row_bodies.clear();
+    while (body_position < bodies.count() && bodies[body_position] != nullptr)
+      s.row_bodies.append(bodies[body_position++]);
+    ++body_position;
+    const int32_t nb = s.row_bodies.count();
+    ensure_solver_capacity(s, 3 * nb + 3);
+    ensure_solver_capacity(s, world_bodies + 1);
+    const int32_t n = s.rows.count(), c = 3 * nb;
+    ensure_solver_capacity(s, n + 1);  // build_rows asked for this; the body sizes may have freed it
+    for (int32_t k = 0; k <= world_bodies; ++k) s.pivots[k] = -1;
+    for (int32_t q = 0; q < nb; ++q) {
+      const int32_t at = s.row_bodies.at<body>(q)->index;
+      if (at >= 0 && at < world_bodies) s.pivots[at] = q;
+    }
+    const Extended tol = w.settings.solver_tolerance;
+    for (int32_t pass = 0; pass < kCorrectionPasses; ++pass) {
+      bool go = false;
+      for (int32_t i = 0; i < n; ++i) s.rhs[i] = 0;
+      if (correct) {
+        Extended worst = 0;
+        for (int32_t i = 0; i < n; ++i) {
+          Extended measure = 0;
+          s.rhs[i] = term_violation(*s.rows.at<element_term>(i), buffer, measure);
+          worst = real_max(worst, std::fabs(measure));
+        }
+        s.violation = worst;
+        if (worst < tol) {
+          if (!(check && pass == 0)) break;
+        } else {
+          go = true;
+          if (pass > kCorrectionWarnPass) {
+            note_warning_2130();
+            break;
+          }
+        }
+      }
+      Extended** jac = s.work_matrix;
+      matrix_fill_zero(jac, size_t(n), size_t(c));
+      int32_t nonzero = 0;
+      for (int32_t i = 0; i < n; ++i) {
+        element_term& t = *s.rows.at<element_term>(i);
+        int32_t at[2] = {-1, -1};
+        Extended row[6];
+        if (!term_row(t, buffer, at, row)) continue;
+        ++nonzero;
+        const int32_t points = term_point_count(t) < 2 ? term_point_count(t) : 2;
+        for (int32_t k = 0; k < points; ++k) {
+          if (at[k] < 0 || at[k] >= world_bodies || s.pivots[at[k]] < 0) continue;
+          const int32_t q = s.pivots[at[k]];
+          for (int32_t m = 0; m < 3; ++m) jac[i][3 * q + m] += row[3 * k + m];
+        }
+      }
+      if (nonzero == 0) break;
+      int32_t checked = correct ? n : 0, independent = 0;
+      const int32_t inconsistent =
+          rank_eliminate(jac, s.rhs, s.order, n, c, &checked, &independent, 0);
+      if (independent != nonzero) note_warning_2107();
+      if (inconsistent) note_warning_2130();
+      if (!go) break;
+      changed = 1;
+      rank_solve(jac, s.forces, s.rhs, s.order, n, c, independent);
+      for (int32_t q = 0; q < nb; ++q) {
+        Extended* record = buffer + size_t(s.row_bodies.at<body>(q)->index) * 6;
+        record[0] -= s.forces[3 * q];
+        record[1] -= s.forces[3 * q + 1];
+        record[2] -= s.forces[3 * q + 2];
+      }
+    }
+  }
+  return changed;
 }
 
 }  // namespace eng

@@ -1,7 +1,10 @@
 #include "engine/element_term.h"
 
 #include "engine/call_frame.h"
+#include "engine/body.h"
+#include "engine/force_apply.h"
 #include "engine/force_element.h"
+#include "engine/time_step.h"
 #include "engine/world_objects.h"
 
 namespace eng {
@@ -53,6 +56,200 @@ void make_internal_term(element_term& t, int16_t kind, int16_t mode, int16_t com
 
 static Extended component_of(const pose& p, int16_t c) {
   return c == 0 ? p.x : c == 1 ? p.y : c == 2 ? p.angle : 0;
+}
+
+
+static Extended accuracy() { return current_objects()->settings.accuracy; }
+
+Extended term_target(element_term& t) {
+  if (t.kind == 1) return evaluate(t.value);
+  if (t.kind == 2) {
+    const Extended now = current_objects()->world_time();
+    if (now == t.last_time) return t.integrated_position;
+    return t.integrated_position + t.last_velocity * (now - t.last_time);
+  }
+  return 0;
+}
+
+void term_row_targets(element_term& t, Extended& x, Extended& v, Extended& a, int32_t record) {
+  x = v = a = 0;
+  if (t.kind == 1) {
+    evaluate_d2(t.value, x, v, a);
+  } else if (t.kind == 2) {
+    evaluate_d1(t.value, v, a);
+    if (t.internal) return;
+    const Extended now = current_objects()->world_time();
+    if (now < t.last_time) {  // time went back after a rejected try
+      t.integrated_position = t.saved_position;
+      t.last_velocity = t.saved_velocity;
+      t.last_time = t.saved_time;
+    }
+    if (record) {
+      if (now > t.last_time) {
+        t.saved_position = t.integrated_position;
+        t.saved_velocity = t.last_velocity;
+        t.saved_time = t.last_time;
+      }
+      t.last_velocity = v;
+      t.integrated_position += (now - t.last_time) * v;
+      t.last_time = now;
+      x = t.integrated_position;
+    } else {
+      x = now != t.last_time ? t.integrated_position + (now - t.last_time) * t.last_velocity
+                             : t.integrated_position;
+    }
+  } else if (t.kind == 3) {
+    a = evaluate(t.value);
+  }
+}
+
+static Extended penetration_threshold(element_term& t) {
+  if (t.internal) return -accuracy();
+  if (t.kind == 1 && t.mode == 1) return evaluate(t.value) - accuracy();
+  if (t.kind == 1 && t.mode == 2) return evaluate(t.value) + accuracy();
+  return evaluate(t.value);
+}
+
+int32_t term_impact_check(element_term& t, int32_t& crossed, Extended& offset, Extended scale) {
+  crossed = 0;
+  offset = 0;
+  if (!t.element) return 0;
+  const Extended tol = scale > 0 ? accuracy() / scale : 0;
+  const Extended d = component_of(pair_position(*t.element, 0), t.component);
+  const Extended f = component_of(pair_velocity(*t.element, 0), t.component);
+  const Extended g = term_target(t), h = penetration_threshold(t);
+  int32_t approaching = 0;
+  if (t.mode == 1) {
+    crossed = d < h;
+    approaching = f < -tol;
+  } else if (t.mode == 2) {
+    crossed = d > h;
+    approaching = f > tol;
+  }
+  // Without a velocity the limit was not reached by this motion: the offset lies in the past.
+  if (crossed) offset = f != 0 ? (g - d) / f : kMinusInfinity;
+  return approaching;
+}
+
+Extended term_restitution(element_term& t) {
+  force_element* e = t.element;
+  if (!e) return 0;
+  if (e->pair_force && t.kind == 1 && t.component == 0) {
+    body *a, *b;
+    pair_bodies(*e, 0, a, b);
+    return pair_elasticity(*a, *b);
+  }
+  return evaluate(e->restitution);
+}
+
+bool term_is_approaching(element_term& t) {
+  if (!t.internal || t.kind != 1 || !t.element) return false;
+  return component_of(pair_velocity(*t.element, 0), t.component) < 0;
+}
+
+void store_term_result(element_term& t, int32_t mode, Extended value) {
+  if (mode == 1) t.solved_force = value;
+  else if (mode == 2) t.solved_impulse = value;
+}
+
+static bool pair_has_fixed_body(force_element& e, int32_t i) {
+  body *a, *b;
+  pair_bodies(e, i, a, b);
+  auto fixed = [](body* x) { return x->id == 0 || x->root_or_self().mode != motion_free; };
+  return fixed(a) || fixed(b);
+}
+
+Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& ratio, int32_t record) {
+  ratio = 1;
+  force_element* e = t.element;
+  if (!e || t.kind < 1 || t.kind > 3) return 0;
+  const int32_t n = element_pair_total(*e);
+  // A time scale of 0 leaves only the acceleration part: nothing divides by it.
+  const Extended inv_tau = tau > 0 ? 1 / tau : 0;
+  if (mode == 2) {
+    Extended q = 0;
+    for (int32_t i = 0; i < n; ++i) q += component_of(pair_velocity(*e, i), t.component);
+    return -(1 + term_restitution(t)) * q * inv_tau;
+  }
+  Extended xs, vs, as;
+  term_row_targets(t, xs, vs, as, record);
+  Extended ex = xs, ev = vs, ea = as;
+  for (int32_t i = 0; i < n; ++i) {
+    ex -= component_of(pair_position(*e, i), t.component);
+    ev -= component_of(pair_velocity(*e, i), t.component);
+    ea -= component_of(pair_acceleration(*e, i), t.component);
+  }
+  const Extended gp = t.is_limit() ? limit_ka_gain() : ka_gain();
+  Extended gv = kv_gain();
+  if (t.kind == 2) gv = 1;
+  else if (t.mode == 1 || t.mode == 2)
+    gv = limit_kv_gain() + (term_is_approaching(t) ? term_restitution(t) : 0);
+  const Extended ga = kp_gain();
+  Extended rhs = ga * ea;
+  if (t.kind == 1 || t.kind == 2) rhs += gv * ev * inv_tau + gp * ex * inv_tau * inv_tau;
+  if (t.internal && pair_has_fixed_body(*e, 0)) {
+    ratio = rhs != 0 ? ga * ea / rhs : 1;
+    if (ratio < 0) ratio = 1;
+  }
+  return rhs;
+}
+
+vect2 term_direction(element_term& t, int32_t pair, int32_t end) {
+  vect2 d = pair_direction(*t.element, pair, end);
+  if (t.component == 1) d = vect2{-d.y, d.x};
+  return d;
+}
+
+// Which end of the pair body x is on: 1 when it belongs to the compound of the second body.
+static int32_t end_of(force_element& e, int32_t pair, body& x) {
+  body *a, *b;
+  pair_bodies(e, pair, a, b);
+  return same_compound(x, *b) ? 1 : 0;
+}
+
+Extended term_coupling(element_term& ti, int32_t pi, element_term& tj, int32_t pj, body& x) {
+  const Extended m = body_mass(x), I = body_moment(x);
+  // A body without positive mass or moment cannot be accelerated through it.
+  const Extended inv_m = m > 0 ? 1 / m : 0, inv_i = I > 0 ? 1 / I : 0;
+  const int32_t ei = end_of(*ti.element, pi, x), ej = end_of(*tj.element, pj, x);
+  const bool ri = ti.component == 2, rj = tj.component == 2;
+  auto arm = [&](element_term& t, int32_t p, int32_t end) {
+    const vect2 d = term_direction(t, p, end), l = pair_lever(*t.element, p, end);
+    return l.x * d.y - l.y * d.x;
+  };
+  if (!ri && !rj) {
+    const vect2 di = term_direction(ti, pi, ei), dj = term_direction(tj, pj, ej);
+    return (di.x * dj.x + di.y * dj.y) * inv_m + arm(ti, pi, ei) * arm(tj, pj, ej) * inv_i;
+  }
+  if (ri && !rj) return (ei == 0 ? -1 : 1) * arm(tj, pj, ej) * inv_i;
+  if (!ri && rj) return (ej == 0 ? -1 : 1) * arm(ti, pi, ei) * inv_i;
+  return (ei == 0 ? -1 : 1) * (ej == 0 ? -1 : 1) * inv_i;
+}
+
+void contact_friction(element_term& t, Extended& static_mu, Extended& dynamic_mu) {
+  static_mu = dynamic_mu = 0;
+  if (!t.element) return;
+  body *a, *b;
+  pair_bodies(*t.element, 0, a, b);
+  dynamic_mu = real_min(evaluate(a->values[bv_dynamic_friction]), evaluate(b->values[bv_dynamic_friction]));
+  static_mu = real_max(real_min(evaluate(a->values[bv_static_friction]),
+                                evaluate(b->values[bv_static_friction])),
+                       dynamic_mu);
+}
+
+Extended term_violation(element_term& t, const Extended* buffer, Extended& measure) {
+  measure = 0;
+  if (!t.element || (t.mode != 0 && t.solved_force == 0)) return 0;
+  return constraint_violation(*t.element, buffer, t.component, measure);
+}
+
+int32_t term_row(element_term& t, const Extended* buffer, int32_t* bodies, Extended* row) {
+  if (!t.element || (t.mode != 0 && t.solved_force == 0)) return 0;
+  return constraint_row(*t.element, buffer, bodies, row, t.component);
+}
+
+int32_t term_point_count(element_term& t) {
+  return t.element ? element_pair_total(*t.element) + 1 : 0;
 }
 
 void check_initial_term(element_term& t) {

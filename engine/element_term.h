@@ -47,4 +47,32 @@ void make_internal_term(element_term& t, int16_t kind, int16_t mode, int16_t com
 // (status 2115 when it had to); a velocity term starts its integral there.
 void check_initial_term(element_term& t);
 
+struct pose;
+struct vect2;
+class body;
+
+// The position a kind-1 or kind-2 term aims at now.
+Extended term_target(element_term& t);
+// The position, velocity and acceleration the row aims at. With record set a velocity
+// term's running integral advances (and is saved first for one step back).
+void term_row_targets(element_term& t, Extended& x, Extended& v, Extended& a, int32_t record);
+// For a limit term: crossed past its penetration threshold, and then the offset (from the
+// end of the try) at which it was reached. Answers whether the limit is being approached
+// faster than accuracy / scale.
+int32_t term_impact_check(element_term& t, int32_t& crossed, Extended& offset, Extended scale);
+Extended term_restitution(element_term& t);
+bool term_is_approaching(element_term& t);
+// mode 1 keeps a force, mode 2 an impulse.
+void store_term_result(element_term& t, int32_t mode, Extended value);
+// The right-hand side of the term's row: mode 1 force, 2 impact; tau the time scale.
+Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& ratio, int32_t record);
+// Body x's share of the matrix entry of rows i and j (x a free body of both pairs).
+Extended term_coupling(element_term& i, int32_t pair_i, element_term& j, int32_t pair_j, body& x);
+vect2 term_direction(element_term& t, int32_t pair, int32_t end);
+// The static and dynamic coefficients of the bodies of pair 0.
+void contact_friction(element_term& t, Extended& static_mu, Extended& dynamic_mu);
+Extended term_violation(element_term& t, const Extended* buffer, Extended& measure);
+int32_t term_row(element_term& t, const Extended* buffer, int32_t* bodies, Extended* row);
+int32_t term_point_count(element_term& t);
+
 }  // namespace eng

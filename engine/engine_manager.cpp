@@ -177,7 +177,13 @@ void engine_manager::dispose(world_object* obj) {
 
 world_object* create_object(engine_manager& manager, int32_t type) {
   world_object* obj = manager.make_by_type(type);
-  obj->initialize(type);
+  try {
+    obj->initialize(type);
+  } catch (...) {
+    // A half-made object has given back what it took; it goes back to its pool.
+    manager.dispose(obj);
+    throw;
+  }
   return obj;
 }
 

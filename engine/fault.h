@@ -19,7 +19,6 @@ constexpr int32_t kOutOfMemory = 1202;      // out of memory, everywhere in the 
 constexpr int32_t kWorldFormula = 1310;     // a formula of the world cannot be compiled
 constexpr int32_t kTooManyItems = 1312;     // a force element record gives more than 15 points or terms
 constexpr int32_t kUnknownType = 1360;      // the factory does not know a type code (never leaves the reader)
-constexpr int32_t kRunUnavailable = 1399;   // the frame computation is not part of this engine build
 constexpr int32_t kAborted = 2101;          // the progress callback asked to stop
 
 // Stores the code as the engine's current error and throws it.

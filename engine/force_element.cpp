@@ -2,6 +2,7 @@
 
 #include "engine/body.h"
 #include "engine/call_frame.h"
+#include "engine/contact.h"
 #include "engine/element_kind.h"
 #include "engine/engine_manager.h"
 #include "engine/fault.h"
@@ -37,26 +38,21 @@ bool free_body(body* b) { return b && b->id >= 1 && b->root_or_self().mode == mo
 
 pose add(const pose& a, const pose& b) { return pose{a.x + b.x, a.y + b.y, a.angle + b.angle}; }
 
-// Binds self and other to a pair of a pair set while its link is measured: for the modes
-// that pair a reference with listed bodies, self is the listed body and other the reference.
-struct pair_binding {
-  world_objects& w;
-  body* self;
-  body* other;
-  pair_binding(pair_set& s, body* first, body* second) : w(*current_objects()) {
-    self = w.current_self;
-    other = w.current_other;
-    const bool reference_first = s.mode == 0 || s.mode == 3;
-    w.current_self = reference_first ? second : first;
-    w.current_other = reference_first ? first : second;
-  }
-  ~pair_binding() {
-    w.current_self = self;
-    w.current_other = other;
-  }
-};
-
 }  // namespace
+
+pair_binding::pair_binding(pair_set& s, body* first, body* second) : w(*current_objects()) {
+  self = w.current_self;
+  other = w.current_other;
+  // In the modes that pair a reference with listed bodies, self is the listed body.
+  const bool reference_first = s.mode == 0 || s.mode == 3;
+  w.current_self = reference_first ? second : first;
+  w.current_other = reference_first ? first : second;
+}
+
+pair_binding::~pair_binding() {
+  w.current_self = self;
+  w.current_other = other;
+}
 
 void force_element::lock() {
   world_object::lock();
@@ -96,6 +92,8 @@ void force_element::initialize(int32_t type) {
   lent_angle_point = nullptr;
   embedded_link.initialize(type_code::point_link);
   links[0] = &embedded_link;
+  contact = contact_fields{};
+  if (pair_force) init_contact(*this);
 }
 
 void force_element::destroy_terms() {
@@ -248,6 +246,7 @@ void force_element::unprepare() {
 }
 
 void force_element::release_resources() {
+  if (pair_force) release_contact(*this);
   restore_lent_angle();
   clear_value(reference_angle);
   clear_value(strength);

@@ -4,6 +4,7 @@
 // same class.
 #pragma once
 
+#include "engine/call_frame.h"
 #include "engine/element_term.h"
 #include "engine/point_link.h"
 #include "engine/property_value.h"
@@ -14,6 +15,32 @@ namespace eng {
 
 class body;
 class pair_set;
+class world_objects;
+
+// Binds the formula words self and other to the two bodies of a pair of a pair set while
+// the pair is measured or its forces are evaluated; the previous binding comes back after.
+struct pair_binding {
+  world_objects& w;
+  body* self;
+  body* other;
+  pair_binding(pair_set& s, body* first, body* second);
+  ~pair_binding();
+  pair_binding(const pair_binding&) = delete;
+  pair_binding& operator=(const pair_binding&) = delete;
+};
+
+// What a contact (an element made as 1302 by collision detection) adds: the contact made
+// just before it for the same pair of pieces, its three own points, and the feature data
+// that identify it from one pass to the next.
+struct contact_fields {
+  force_element* link = nullptr;
+  point* points[3] = {};
+  int32_t edge_vertex = 0;   // kinds -4 and -2: the start of the edge
+  int32_t other_vertex = 0;  // kinds -3 and -2 without a point: the touching vertex
+  int32_t has_point = 0;
+  int32_t linked = 0;
+  int16_t kind = 0;  // -5 to -2
+};
 
 class force_element : public world_object {
  public:
@@ -65,6 +92,7 @@ class force_element : public world_object {
   vect2 fixed_direction{1, 0};
   body* element_body = nullptr;  // kinds 6 and 8: the body of point 0
   point* lent_angle_point = nullptr;
+  contact_fields contact;
 
  private:
   void destroy_terms();
@@ -85,6 +113,30 @@ pose pair_acceleration(force_element& e, int32_t i);
 pose element_position(force_element& e);
 pose element_velocity(force_element& e);
 pose element_acceleration(force_element& e);
+// Kinds 5 to 8 and 15 to 23 hold their two bodies together: they never collide.
+bool holds_bodies_together(const force_element& e);
+// The direction (d at end 1, -d at end 0) and lever of pair i at one end.
+vect2 pair_direction(force_element& e, int32_t i, int32_t end);
+vect2 pair_lever(force_element& e, int32_t i, int32_t end);
+
+// The limit terms' verdict on the state at the end of a try: some limit approached faster
+// than the speed tolerance, some limit crossed, and the earliest offset (from the end of the
+// try, negative in the past) at which a crossed limit was reached.
+struct impact_check {
+  int32_t approaching = 0;
+  int32_t crossed = 0;
+  Extended earliest = kPlusInfinity;
+};
+impact_check element_impact_check(force_element& e, Extended scale);
+
+// The violation of component c by the poses of a state buffer (six reals per body at its
+// world index), with its size as a length in measure, and the row of its derivatives by
+// the two bodies' x, y and angle (1 when the kind has a row; a body that is not free gets
+// zeros). bodies receives the two state indexes, -1 for the ground.
+Extended constraint_violation(force_element& e, const Extended* buffer, int32_t c, Extended& measure);
+int32_t constraint_row(force_element& e, const Extended* buffer, int32_t* bodies, Extended* row,
+                       int32_t c);
+
 // The reference direction of the owner of a kind-0 link.
 vect2 owner_direction(force_element& e);
 

@@ -36,6 +36,11 @@ vect2 into_link(const vect2& d, Extended x, Extended y) {
 
 body* body_of(point* p) { return p ? p->on : nullptr; }
 
+bool is_contact_kind(int16_t kind) { return kind >= -5 && kind <= -2; }
+Extended radius_of(point* p) { return p && p->on ? p->on->radius() : 0; }
+Extended spin_of(const pose& world_motion) { return world_motion.angle; }
+Extended cross(const vect2& a, Extended x, Extended y) { return a.x * y - a.y * x; }
+
 }  // namespace
 
 void point_link::initialize(int32_t type) {
@@ -182,6 +187,24 @@ pose link_position_components(point_link& l) {
     // Always recomputed: the length follows the direction.
     const Extended len = link_length(l);
     l.position_components = pose{len, 0, link_relative_position(l).angle};
+  } else if (is_contact_kind(l.kind)) {
+    int16_t key = position_key(l);
+    if (l.c) key = int16_t(key + int16_t(world_position_stamp(*l.c)));
+    if (key != l.keys[k_position]) {
+      const vect2 d = link_direction(l);
+      Extended c0;
+      if (l.kind == -5) {
+        c0 = l.length - radius_of(l.a) - radius_of(l.b);
+      } else if (l.kind == -3) {
+        c0 = l.length - radius_of(l.a);
+      } else {
+        const pose r = link_relative_position(l);
+        c0 = d.x * r.x + d.y * r.y;
+        if (l.kind == -4) c0 -= radius_of(l.b);
+      }
+      l.position_components = pose{c0, 0, 0};
+      l.keys[k_position] = key;
+    }
   }
   return l.position_components;
 }
@@ -207,6 +230,30 @@ pose link_velocity_components(point_link& l) {
       const pose v = link_relative_velocity(l);
       const Extended along = l.length > 0 ? (r.x * v.x + r.y * v.y) / l.length : d.x * v.x + d.y * v.y;
       l.velocity_components = pose{along, 0, v.angle};
+      l.keys[k_velocity] = key;
+    }
+  } else if (is_contact_kind(l.kind)) {
+    if (key != l.keys[k_velocity]) {
+      const vect2 d = link_direction(l);
+      const pose r = link_relative_position(l);
+      const pose v = link_relative_velocity(l);
+      const Extended wa = spin_of(l.a->world_velocity()), wb = spin_of(l.b->world_velocity());
+      if (l.kind == -2 || l.kind == -4) {
+        const vect2 u{-d.y, d.x};  // the edge direction
+        const Extended nr = d.x * r.x + d.y * r.y;
+        Extended c1 = u.x * v.x + u.y * v.y - wa * nr;
+        if (l.kind == -4) c1 -= wb * radius_of(l.b);
+        l.velocity_components = pose{d.x * v.x + d.y * v.y + wa * cross(d, r.x, r.y), c1, v.angle};
+      } else {
+        // Along and across the line of centres; a zero length measures along the last
+        // direction instead of dividing by it.
+        const Extended len = l.length;
+        const Extended c0 = len > 0 ? (r.x * v.x + r.y * v.y) / len : d.x * v.x + d.y * v.y;
+        Extended c1 = (len > 0 ? (r.x * v.y - r.y * v.x) / len : cross(d, v.x, v.y)) -
+                      wa * radius_of(l.a);
+        if (l.kind == -5) c1 -= wb * radius_of(l.b);
+        l.velocity_components = pose{c0, c1, 0};
+      }
       l.keys[k_velocity] = key;
     }
   }
@@ -250,8 +297,74 @@ pose link_acceleration_components(point_link& l) {
       l.acceleration_components = pose{along, 0, acc.angle};
       l.keys[k_acceleration] = key;
     }
+  } else if (is_contact_kind(l.kind)) {
+    if (key != l.keys[k_acceleration]) {
+      const vect2 d = link_direction(l);
+      const pose r = link_relative_position(l);
+      const pose v = link_relative_velocity(l);
+      const pose acc = link_relative_acceleration(l);
+      const Extended wa = spin_of(l.a->world_velocity());
+      const Extended aa = spin_of(l.a->world_acceleration()), ab = spin_of(l.b->world_acceleration());
+      if (l.kind == -2 || l.kind == -4) {
+        const vect2 u{-d.y, d.x};
+        const Extended nr = d.x * r.x + d.y * r.y, nxr = cross(d, r.x, r.y);
+        const Extended nv = d.x * v.x + d.y * v.y, nxv = cross(d, v.x, v.y);
+        const Extended c0 = d.x * acc.x + d.y * acc.y + aa * nxr - wa * wa * nr + 2 * wa * nxv;
+        Extended c1 = u.x * acc.x + u.y * acc.y - aa * nr - wa * wa * nxr - 2 * wa * nv;
+        if (l.kind == -4) c1 -= ab * radius_of(l.b);
+        l.acceleration_components = pose{c0, c1, acc.angle};
+      } else {
+        const Extended len = l.length;
+        const Extended c0v = link_velocity_components(l).x;
+        const Extended c0 = len > 0 ? (r.x * acc.x + r.y * acc.y + v.x * v.x + v.y * v.y - c0v * c0v) / len
+                                    : d.x * acc.x + d.y * acc.y;
+        Extended c1 = (len > 0 ? (r.x * acc.y - r.y * acc.x) / len : cross(d, acc.x, acc.y)) -
+                      aa * radius_of(l.a);
+        if (l.kind == -5) c1 -= ab * radius_of(l.b);
+        l.acceleration_components = pose{c0, c1, 0};
+      }
+      l.keys[k_acceleration] = key;
+    }
   }
   return l.acceleration_components;
+}
+
+vect2 link_direction_for(point_link& l, int32_t end) {
+  link_direction(l);
+  return end == 1 ? l.d : l.minus_d;
+}
+
+vect2 link_contact_point(point_link& l) {
+  if (!l.a || !l.b) return vect2{};
+  const pose pb = l.b->world_position();
+  if (l.kind == -5) {
+    const pose pa = l.a->world_position();
+    const pose r = link_relative_position(l);
+    const Extended ra = radius_of(l.a), sum = ra + radius_of(l.b);
+    const Extended k = sum > 0 ? ra / sum : 0;
+    return vect2{pa.x + r.x * k, pa.y + r.y * k};
+  }
+  if (l.kind == -4) {
+    const vect2 d = link_direction(l);
+    const Extended rb = radius_of(l.b);
+    return vect2{pb.x - d.x * rb, pb.y - d.y * rb};
+  }
+  return vect2{pb.x, pb.y};
+}
+
+pose link_lever(point_link& l, int32_t end) {
+  if (!l.a || !l.b) return pose{};
+  auto centre_of = [](point* p) { return p->on ? reference_pose(*p->on) : pose{}; };
+  if (l.kind == 0) {
+    if (end == 1) return point_arm(*l.b);
+    const pose pb = l.b->world_position(), ca = centre_of(l.a);
+    return pose{pb.x - ca.x, pb.y - ca.y, pb.angle - ca.angle};
+  }
+  if (l.kind == -1) return point_arm(end == 1 ? *l.b : *l.a);
+  if (!is_contact_kind(l.kind)) return pose{};
+  const vect2 p = link_contact_point(l);
+  const pose c = centre_of(end == 1 ? l.b : l.a);
+  return pose{p.x - c.x, p.y - c.y, -c.angle};
 }
 
 pose link_to_world(point_link& l, const pose& t) {

@@ -50,6 +50,13 @@ pose link_relative_acceleration(point_link& l);
 pose link_position_components(point_link& l);
 pose link_velocity_components(point_link& l);
 pose link_acceleration_components(point_link& l);
+// d for end 1 (the second point), -d for end 0.
+vect2 link_direction_for(point_link& l, int32_t end);
+// Where a contact's forces act: between the circles, on the circle's surface facing the
+// edge, else the second point.
+vect2 link_contact_point(point_link& l);
+// The lever of an end about the centre of its body's compound.
+pose link_lever(point_link& l, int32_t end);
 // A triple in link components turned into the world.
 pose link_to_world(point_link& l, const pose& t);
 

@@ -3,22 +3,46 @@
 // structures or records are about to be allocated, so those allocations find room.
 #pragma once
 
+#include "engine/body_graph.h"
+#include "engine/collision.h"
+#include "engine/contact_solver.h"
+#include "engine/containers.h"
 #include "engine/handle_object.h"
+#include "engine/history.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace eng {
 
+class integration_group;
 class stream_reader;
 class world_objects;
+
+// What the integrator and the solver count while a run goes on; the diagnostic words read
+// it. Counters: tries of the frame, solves requested in the frame and in the run, solver
+// passes in the frame and in the run. Errors: integrator estimate, constraint error,
+// contact error, the largest of the frame each.
+struct run_statistics {
+  int32_t highest_reported = 0;  // the largest status passed to the program in this run
+  int32_t counters[5] = {};
+  Extended min_step = 0;
+  Extended max_step = 0;
+  Extended errors[3] = {};
+};
+
+// One state record is x, y, angle, vx, vy, angular velocity; one derivative record ax, ay,
+// angular acceleration. Records are indexed by body index; the last is the ground's, zero.
+constexpr int32_t kStateBuffers = 5;
+constexpr int32_t kStateValues = 6;
+constexpr int32_t kDerivativeValues = 3;
 
 constexpr size_t kReserveIdle = 55000;   // when a world is made or emptied, or a read fails
 constexpr size_t kReserveAfter = 25000;  // when a run ends, a read succeeds or preparing fails
 
 class world_state : public handle_object {
  public:
-  world_state() = default;
+  world_state() { init_broad_phase(collision); }
   ~world_state() override;
 
   int32_t prepared = 0;   // 1 while the run structures exist
@@ -28,10 +52,26 @@ class world_state : public handle_object {
   void* reserve = nullptr;
   size_t reserve_size = 0;
   // The world's own statuses: two documents running in turn never see each other's.
-  int32_t run_status = 0;        // the largest status noted in the frame being computed
-  int32_t highest_reported = 0;  // the largest status passed to the program in this run
+  int32_t run_status = 0;  // the largest status noted in the frame being computed
+  run_statistics statistics;
+  pointer_list problem_bodies;
+  pointer_list problem_items;
   world_objects* objects = nullptr;
   stream_reader* reader = nullptr;  // the read context while read_world runs
+  history_cursor cursor;
+  body_graph graph;
+  integration_group* group_head = nullptr;
+  integration_group* group_tail = nullptr;
+  Extended interval_start = 0;
+  Extended interval_end = 0;
+  // The five rotating state and derivative buffers that every group shares.
+  Extended* state_buffers[kStateBuffers] = {};
+  Extended* derivative_buffers[kStateBuffers] = {};
+  int32_t buffer_records = 0;  // records each buffer has room for
+  broad_phase_state collision;
+  int32_t collision_pass = 0;
+  int32_t endpoints_pass = 0;  // the pass whose moves the endpoint chains have followed
+  contact_solver solver;
 };
 
 // Makes the container (reset, unlocked) and the idle reserve.

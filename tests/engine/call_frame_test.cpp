@@ -120,16 +120,16 @@ TEST_F(Worlds, RunAndLoadHoldTheWorldUntilItIsReleased) {
   uint8_t history[256] = {};
   engine_manager* m = manager_object();
   EXPECT_EQ(m->locked, 0);
-  // The frame computation is not part of this build: an honest failure, and the world held.
-  EXPECT_EQ(run_world(w, nullptr, history, sizeof history, nullptr, nullptr), kRunUnavailable);
+  // An empty world runs its frame, and the world stays held.
+  EXPECT_EQ(run_world(w, nullptr, history, sizeof history, nullptr, nullptr), 0);
   EXPECT_TRUE(world_slot_held(w));
   EXPECT_EQ(held_world_count(), 1);
   EXPECT_EQ(m->locked, 1);
   EXPECT_EQ(context_object()->locked, 1);
   EXPECT_EQ(world_of(w)->locked, 1);
-  EXPECT_EQ(load_hist(w, history), kRunUnavailable);
+  EXPECT_EQ(load_hist(w, history), 0);
   EXPECT_EQ(held_world_count(), 1);  // the second call found it held
-  EXPECT_EQ(load_hist(other, history), kRunUnavailable);
+  EXPECT_EQ(load_hist(other, history), 0);
   EXPECT_EQ(held_world_count(), 2);
   EXPECT_EQ(unlock_world(w), 0);
   EXPECT_FALSE(world_slot_held(w));
@@ -140,7 +140,7 @@ TEST_F(Worlds, RunAndLoadHoldTheWorldUntilItIsReleased) {
   EXPECT_EQ(m->locked, 0);
   EXPECT_EQ(context_object()->locked, 0);
   // Freeing a held world releases it too.
-  EXPECT_EQ(run_world(w, nullptr, history, sizeof history, nullptr, nullptr), kRunUnavailable);
+  EXPECT_EQ(run_world(w, nullptr, history, sizeof history, nullptr, nullptr), 0);
   EXPECT_EQ(free_world(w), 0);
   EXPECT_EQ(held_world_count(), 0);
   EXPECT_EQ(m->locked, 0);
@@ -161,9 +161,9 @@ TEST_F(Worlds, BadBlocksAreRefusedWithoutTouchingTheWorld) {
 TEST_F(Worlds, ReadAndLoadNeverCallTheProgressCallback) {
   const int32_t w = new_world();
   uint8_t history[64] = {};
-  g_calls = 0;
   run_world(w, nullptr, history, sizeof history, nullptr, progress);
   EXPECT_EQ(progress_callback(), nullptr);  // only set during the call
+  g_calls = 0;
   EXPECT_EQ(read_world(w, kOneObject.data(), static_cast<int32_t>(kOneObject.size())), 0);
   load_hist(w, history);
   EXPECT_EQ(g_calls, 0);

@@ -28,6 +28,9 @@ class world_stream : public binary_stream {
  public:
   world_stream() { header(); }
 
+  // The material of the bodies written next.
+  long double static_friction = 0.5L, dynamic_friction = 0.25L, elasticity = 0.75L;
+
   // The field writers, answering this stream so that records chain.
   world_stream& i16(int32_t v) {
     binary_stream::i16(v);
@@ -85,7 +88,7 @@ class world_stream : public binary_stream {
     i16(1200);
     field(x).field(y).field(angle).field(vx).field(vy).field(w).field(mass).field(moment);
     field(0).field(0);                    // read and dropped
-    field(0.5L).field(0.25L).field(0.75L);  // static, dynamic friction, elasticity
+    field(static_friction).field(dynamic_friction).field(elasticity);
     field(3);                             // charge
     field(0).field(0);                    // kept, used nowhere
     i16(0);                               // kept, not used

@@ -1,0 +1,254 @@
+#include "engine/body_graph.h"
+
+#include "engine/body.h"
+#include "engine/body_cluster.h"
+#include "engine/call_frame.h"
+#include "engine/force_apply.h"
+#include "engine/force_element.h"
+#include "engine/memory.h"
+#include "engine/world_objects.h"
+
+namespace eng {
+
+namespace {
+
+body* body_at(const body_graph& g, int32_t i) {
+  world_objects& w = *current_objects();
+  if (i == g.ground_index || i < 0 || i >= w.body_list.count()) return &w.ground;
+  return w.body_list.at<body>(i);
+}
+
+int32_t index_of(const body_graph& g, body* b) {
+  world_objects& w = *current_objects();
+  if (!b || b == &w.ground || b->index < 0 || b->index >= w.body_list.count()) return g.ground_index;
+  return b->index;
+}
+
+graph_edge* new_edge(int32_t from, int32_t to, force_element* e, int32_t pair) {
+  auto* edge = static_cast<graph_edge*>(record_pool_take(current_manager(), kGraphEdgeCode));
+  edge->from = from;
+  edge->to = to;
+  edge->element = e;
+  edge->pair = pair;
+  edge->next = nullptr;
+  return edge;
+}
+
+void link_edge(body_graph& g, graph_edge* edge, bool constraining) {
+  const int32_t a = edge->from;
+  if (!constraining) {
+    edge->next = g.edge_heads[a];
+    g.edge_heads[a] = edge;
+    return;
+  }
+  if (!g.edge_heads[a]) {
+    g.edge_heads[a] = edge;
+  } else {
+    graph_edge* tail = g.edge_heads[a];
+    while (tail->next) tail = tail->next;
+    tail->next = edge;
+  }
+  if (!g.constraint_starts[a]) g.constraint_starts[a] = edge;
+}
+
+// Unlinks and returns to the pool the edge of the chain of `from` that matches.
+void drop_edge(body_graph& g, int32_t from, int32_t to, force_element* e, int32_t pair) {
+  graph_edge* previous = nullptr;
+  for (graph_edge* edge = g.edge_heads[from]; edge; previous = edge, edge = edge->next) {
+    if (edge->to != to || edge->element != e || edge->pair != pair) continue;
+    if (g.constraint_starts[from] == edge) g.constraint_starts[from] = edge->next;
+    if (previous) previous->next = edge->next;
+    else g.edge_heads[from] = edge->next;
+    record_pool_give(current_manager(), kGraphEdgeCode, edge);
+    return;
+  }
+}
+
+void pair_indexes(const body_graph& g, force_element& e, int32_t j, int32_t& a, int32_t& b) {
+  body *ba, *bb;
+  pair_bodies(e, j, ba, bb);
+  a = index_of(g, ba);
+  b = index_of(g, bb);
+}
+
+bool visited(const body_graph& g, int32_t i) { return g.visit_marks[i] == g.stamp; }
+
+// Elements whose rows enter a cluster's solver list: a term of a kind other than 0 with a
+// mode from 0 to 2.
+bool has_solver_rows(force_element& e) { return count_terms(e, 0, 2, 0) > 0; }
+
+void gather_component(body_graph& g, int32_t a, force_element* via) {
+  if (a == g.ground_index) {
+    // The ground is never marked: it passes only between bodies of the same element.
+    if (!via || via->set) return;
+    for (graph_edge* edge = g.edge_heads[a]; edge; edge = edge->next)
+      if (edge->element == via && edge->to != g.ground_index && !visited(g, edge->to))
+        gather_component(g, edge->to, via);
+    return;
+  }
+  g.visit_marks[a] = g.stamp;
+  g.component_tags[a] = g.component_tag;
+  g.body_visitor->append(body_at(g, a));
+  for (graph_edge* edge = g.edge_heads[a]; edge; edge = edge->next) {
+    const int32_t b = edge->to;
+    if (b > a) {
+      g.edge_visitor->append(edge);
+      if (edge->pair == edge->element->representative_pair && has_solver_rows(*edge->element))
+        g.element_visitor->append(edge->element);
+    }
+    // The ground is never marked, so "not visited" holds for it.
+    if (b == g.ground_index || !visited(g, b)) gather_component(g, b, edge->element);
+  }
+}
+
+void gather_problem_component(body_graph& g, int32_t a) {
+  body* ba = body_at(g, a);
+  if (!is_free_body(ba)) return;
+  g.body_visitor->append(ba);
+  g.visit_marks[a] = g.stamp;
+  for (graph_edge* edge = g.constraint_starts[a]; edge; edge = edge->next) {
+    const int32_t b = edge->to;
+    const bool b_free = is_free_body(body_at(g, b));
+    if (b > a || !b_free) g.element_visitor->append(edge);
+    force_element& e = *edge->element;
+    if (e.kind == 9 && !e.set) {
+      for (int32_t k = 0; k < e.point_count; ++k) {
+        const int32_t c = index_of(g, e.points[k] ? e.points[k]->on : nullptr);
+        if (c != g.ground_index && !visited(g, c)) gather_problem_component(g, c);
+      }
+    } else if (b != g.ground_index && !visited(g, b)) {
+      gather_problem_component(g, b);
+    }
+  }
+}
+
+}  // namespace
+
+bool is_constraining(force_element& e) { return count_terms(e, 0, 4, 0) > 0; }
+
+bool is_free_body(const body* b) {
+  if (!b) return false;
+  world_objects* w = current_objects();
+  if (w && b == &w->ground) return false;
+  const body* r = b->root ? b->root : b;
+  return r->mode == motion_free;
+}
+
+void prepare_graph(body_graph& g, int32_t body_count) {
+  release_graph(g);
+  const size_t n = size_t(body_count) + 1;
+  try {
+    g.edge_heads = static_cast<graph_edge**>(engine_alloc(checked_size(n, sizeof(graph_edge*))));
+    g.constraint_starts = static_cast<graph_edge**>(engine_alloc(checked_size(n, sizeof(graph_edge*))));
+    g.visit_marks = static_cast<int32_t*>(engine_alloc(checked_size(n, sizeof(int32_t))));
+    g.component_tags = static_cast<body_cluster**>(engine_alloc(checked_size(n, sizeof(body_cluster*))));
+  } catch (...) {
+    release_graph(g);
+    throw;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    g.edge_heads[i] = g.constraint_starts[i] = nullptr;
+    g.visit_marks[i] = 0;
+    g.component_tags[i] = nullptr;
+  }
+  g.ground_index = body_count;
+}
+
+void release_graph(body_graph& g) {
+  if (g.edge_heads) {
+    for (int32_t i = 0; i <= g.ground_index; ++i) {
+      for (graph_edge* edge = g.edge_heads[i]; edge;) {
+        graph_edge* next = edge->next;
+        record_pool_give(current_manager(), kGraphEdgeCode, edge);
+        edge = next;
+      }
+    }
+  }
+  engine_free(g.edge_heads);
+  engine_free(g.constraint_starts);
+  engine_free(g.visit_marks);
+  engine_free(g.component_tags);
+  g.edge_heads = g.constraint_starts = nullptr;
+  g.visit_marks = nullptr;
+  g.component_tags = nullptr;
+  g.ground_index = -1;
+  g.stamp = 1;
+}
+
+void add_element_edges(body_graph& g, force_element& e) {
+  const bool constraining = is_constraining(e);
+  const int32_t n = element_pair_total(e);
+  int32_t j = 0;
+  try {
+    for (; j < n; ++j) {
+      int32_t a, b;
+      pair_indexes(g, e, j, a, b);
+      graph_edge* ab = new_edge(a, b, &e, j);
+      link_edge(g, ab, constraining);
+      graph_edge* ba = new_edge(b, a, &e, j);
+      link_edge(g, ba, constraining);
+    }
+  } catch (...) {
+    for (int32_t k = 0; k <= j && k < n; ++k) {
+      int32_t a, b;
+      pair_indexes(g, e, k, a, b);
+      drop_edge(g, a, b, &e, k);
+      drop_edge(g, b, a, &e, k);
+    }
+    throw;
+  }
+}
+
+void remove_element_edges(body_graph& g, force_element& e) {
+  const int32_t n = element_pair_total(e);
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t a, b;
+    pair_indexes(g, e, j, a, b);
+    drop_edge(g, a, b, &e, j);
+    drop_edge(g, b, a, &e, j);
+  }
+}
+
+bool body_needs_cluster(const body_graph& g, int32_t i) { return g.component_tags[i] == nullptr; }
+
+void build_cluster(body_graph& g, int32_t i, body_cluster& cluster) {
+  ++g.stamp;
+  g.component_tag = &cluster;
+  g.body_visitor = &cluster.bodies;
+  g.edge_visitor = &cluster.force_pairs;
+  g.element_visitor = &cluster.force_elements;
+  gather_component(g, i, nullptr);
+}
+
+void collect_problem(body_graph& g, const pointer_list& bodies, pointer_list& items,
+                     pointer_list& body_list, bool first) {
+  if (first) ++g.stamp;
+  g.element_visitor = &items;
+  g.body_visitor = &body_list;
+  for (int32_t k = 0; k < bodies.count(); ++k) {
+    const int32_t a = index_of(g, bodies.at<body>(k));
+    if (a == g.ground_index || visited(g, a)) continue;
+    const int32_t before = items.count();
+    gather_problem_component(g, a);
+    if (items.count() > before) {
+      items.append(nullptr);
+      body_list.append(nullptr);
+    }
+  }
+}
+
+void for_each_constraint_edge(body_graph& g, int32_t body_index, void* context,
+                              void (*callback)(void* context, graph_edge* edge)) {
+  body* b = body_at(g, body_index);
+  if (!is_free_body(b)) return;
+  for (body* m = &b->root_or_self(); m; m = m->next_member) {
+    const int32_t i = index_of(g, m);
+    for (graph_edge* edge = g.constraint_starts[i]; edge; edge = edge->next) {
+      body* other = body_at(g, edge->to);
+      if (edge->to == g.ground_index || (edge->to != edge->from && !same_compound(*m, *other)))
+        callback(context, edge);
+    }
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,413 @@
+#include "engine/collision.h"
+
+#include "engine/body.h"
+#include "engine/call_frame.h"
+#include "engine/integration_group.h"
+#include "engine/contact.h"
+#include "engine/engine_manager.h"
+#include "engine/pair_set.h"
+#include "engine/shape.h"
+#include "engine/world_objects.h"
+
+#include <cmath>
+#include <new>
+
+namespace eng {
+
+namespace {
+
+constexpr int32_t kEndpointPool = 202;
+constexpr int32_t kCentreInside = 2111;
+constexpr int32_t kFirstWorkVertices = 20;
+
+}  // namespace
+
+struct bound_endpoint {
+  pool_record_header header;
+  body* owner;
+  int32_t index;
+  int32_t is_maximum;
+  bound_endpoint* previous;
+  bound_endpoint* next;
+};
+static_assert(sizeof(bound_endpoint) <= size_t(kPoolRecordBytes), "endpoint fits a pool record");
+
+namespace {
+
+// Which value of the body's box an endpoint stands for: 0 x min, 1 x max, 2 y min, 3 y max.
+Extended value_of(const bound_endpoint* e, int32_t axis) {
+  const bound_box& b = e->owner->bounds;
+  if (axis == 0) return e->is_maximum ? b.xmax : b.xmin;
+  return e->is_maximum ? b.ymax : b.ymin;
+}
+
+bool is_driven(body& b) { return b.root_or_self().mode != motion_free; }
+
+void set_allowed(broad_phase_state& s, body* a, body* b, bool on) {
+  if (!a || !b || a->id == 0 || b->id == 0 || a == b) return;
+  s.allowed.set(a->index, b->index, on);
+  s.allowed.set(b->index, a->index, on);
+}
+
+void fill_allowed_pairs(broad_phase_state& s, world_objects& w) {
+  s.x_overlap.clear();
+  s.y_overlap.clear();
+  s.allowed.clear();
+  s.candidates.clear();
+  for (int32_t k = 0; k < w.collision_set_list.count(); ++k) {
+    pair_set& set = *w.collision_set_list.at<pair_set>(k);
+    const int32_t n = pair_count(set);
+    for (int32_t i = 0; i < n; ++i) {
+      body *a, *b;
+      pair_at(set, i, a, b);
+      if ((is_driven(*a) && is_driven(*b)) || same_compound(*a, *b)) continue;
+      set_allowed(s, a, b, true);
+    }
+  }
+  const int32_t elements = w.element_list.count();
+  for (int32_t k = 0; k < elements; ++k) {
+    force_element& e = *w.element_list.at<force_element>(k);
+    if (!holds_bodies_together(e)) continue;
+    body *a, *b;
+    pair_bodies(e, 0, a, b);
+    set_allowed(s, a, b, false);
+    if (e.kind < 18 || e.kind > 22 || e.point_count < 2) continue;
+    // Two joints that share a point keep the bodies at their far ends apart too.
+    point *p1 = e.points[0], *p2 = e.points[1];
+    for (int32_t m = k + 1; m < elements; ++m) {
+      force_element& f = *w.element_list.at<force_element>(m);
+      if (f.kind < 18 || f.kind > 22 || f.point_count < 2) continue;
+      body *c, *d;
+      pair_bodies(f, 0, c, d);
+      point *q1 = f.points[0], *q2 = f.points[1];
+      if (q1 == p1) set_allowed(s, b, d, false);
+      if (q1 == p2) set_allowed(s, a, d, false);
+      if (q2 == p1) set_allowed(s, b, c, false);
+      if (q2 == p2) set_allowed(s, a, c, false);
+    }
+  }
+}
+
+void append_to_chain(broad_phase_state& s, int32_t axis, bound_endpoint* e) {
+  e->previous = s.tail[axis];
+  e->next = nullptr;
+  if (s.tail[axis]) s.tail[axis]->next = e;
+  else s.head[axis] = e;
+  s.tail[axis] = e;
+}
+
+// p directly before q in the chain of the axis; 1 when they were exchanged.
+int32_t swap_endpoints(broad_phase_state& s, bound_endpoint* p, bound_endpoint* q, int32_t axis) {
+  if (!p || !q) return 0;
+  const Extended vp = value_of(p, axis), vq = value_of(q, axis);
+  const bool out_of_order = s.initial_build ? vq <= vp : vq < vp;
+  if (!out_of_order) return 0;
+  if (p->is_maximum != q->is_maximum && p->owner != q->owner) {
+    pair_bits& bits = axis == 0 ? s.x_overlap : s.y_overlap;
+    const bool opens = p->is_maximum && !q->is_maximum && vq <= vp;
+    const bool closes = !p->is_maximum && q->is_maximum && vq < vp;
+    if (opens || closes)
+      bits.set_and_combine(p->index, q->index, opens, s.x_overlap, s.y_overlap, s.allowed,
+                           s.candidates);
+  }
+  // q takes p's place.
+  bound_endpoint* before = p->previous;
+  bound_endpoint* after = q->next;
+  if (before) before->next = q;
+  else s.head[axis] = q;
+  if (after) after->previous = p;
+  else s.tail[axis] = p;
+  q->previous = before;
+  q->next = p;
+  p->previous = q;
+  p->next = after;
+  return 1;
+}
+
+void move_up(broad_phase_state& s, bound_endpoint* e, int32_t axis) {
+  while (swap_endpoints(s, e, e->next, axis)) {
+  }
+}
+
+void move_down(broad_phase_state& s, bound_endpoint* e, int32_t axis) {
+  while (swap_endpoints(s, e->previous, e, axis)) {
+  }
+}
+
+void give_back_endpoints(broad_phase_state& s) {
+  engine_manager* m = manager_object();
+  for (pointer_list& list : s.endpoints) {
+    for (int32_t i = 0; i < list.count(); ++i)
+      if (list[i] && m) record_pool_give(*m, kEndpointPool, list[i]);
+    list.clear();
+  }
+  s.head[0] = s.head[1] = s.tail[0] = s.tail[1] = nullptr;
+}
+
+}  // namespace
+
+broad_phase_state::~broad_phase_state() {
+  give_back_endpoints(*this);
+  free_work_buffer(work);
+}
+
+void init_broad_phase(broad_phase_state& s) {
+  for (pair_bits* b : {&s.x_overlap, &s.y_overlap, &s.allowed, &s.candidates}) b->init(1);
+  s.initial_build = 0;
+}
+
+void free_broad_phase(broad_phase_state& s) {
+  free_work_buffer(s.work);
+  give_back_endpoints(s);
+  for (pointer_list& list : s.endpoints) list.free_storage();
+  for (pair_bits* b : {&s.x_overlap, &s.y_overlap, &s.allowed, &s.candidates}) b->free();
+  s.initial_build = 0;
+}
+
+void broad_phase(broad_phase_state& s, world_objects& w) {
+  try {
+    reserve_work_buffer(s.work, kFirstWorkVertices);
+    const int32_t n = w.body_list.count();
+    for (pointer_list& list : s.endpoints) {
+      list.reserve(n);
+      list.clear();
+      for (int32_t i = 0; i < n; ++i) list.append(nullptr);
+    }
+    for (pair_bits* b : {&s.x_overlap, &s.y_overlap, &s.allowed, &s.candidates}) b->resize(n);
+    fill_allowed_pairs(s, w);
+    engine_manager& m = current_manager();
+    for (int32_t i = 0; i < n; ++i) {
+      body& b = *w.body_list.at<body>(i);
+      if (!b.collides) continue;
+      bound_endpoint* e[4] = {};
+      try {
+        for (int k = 0; k < 4; ++k) {
+          e[k] = static_cast<bound_endpoint*>(record_pool_take(m, kEndpointPool));
+          e[k]->owner = &b;
+          e[k]->index = i;
+          e[k]->is_maximum = k % 2;
+          e[k]->previous = e[k]->next = nullptr;
+        }
+      } catch (...) {
+        for (bound_endpoint* x : e)
+          if (x) record_pool_give(m, kEndpointPool, x);
+        throw;
+      }
+      for (int k = 0; k < 4; ++k) s.endpoints[k].set(i, e[k]);
+      append_to_chain(s, 0, e[0]);
+      append_to_chain(s, 0, e[1]);
+      append_to_chain(s, 1, e[2]);
+      append_to_chain(s, 1, e[3]);
+    }
+    s.initial_build = 1;
+    for (int32_t i = 0; i < n; ++i) update_body_endpoints(s, *w.body_list.at<body>(i));
+    s.initial_build = 0;
+  } catch (...) {
+    free_broad_phase(s);
+    throw;
+  }
+}
+
+void update_body_endpoints(broad_phase_state& s, body& b) {
+  if (!b.collides || b.index < 0 || b.index >= s.endpoints[0].count()) return;
+  b.update_bounds();
+  auto* xmin = s.endpoints[0].at<bound_endpoint>(b.index);
+  auto* xmax = s.endpoints[1].at<bound_endpoint>(b.index);
+  auto* ymin = s.endpoints[2].at<bound_endpoint>(b.index);
+  auto* ymax = s.endpoints[3].at<bound_endpoint>(b.index);
+  if (!xmin || !xmax || !ymin || !ymax) return;
+  move_up(s, xmax, 0);
+  move_up(s, xmin, 0);
+  move_down(s, xmin, 0);
+  move_down(s, xmax, 0);
+  move_up(s, ymax, 1);
+  move_up(s, ymin, 1);
+  move_down(s, ymin, 1);
+  move_down(s, ymax, 1);
+}
+
+// -- narrow phase -------------------------------------------------------------------------
+
+namespace {
+
+// A contact made and filled; a failure while it is made destroys it and passes on.
+force_element* new_contact(body& a, body& b, int32_t edge, int32_t vertex, const vect2* at,
+                           force_element* link, int16_t kind) {
+  engine_manager& m = current_manager();
+  auto* c = static_cast<force_element*>(create_object(m, type_code::contact));
+  try {
+    make_contact(*c, a, b, edge, vertex, at, link, kind);
+  } catch (...) {
+    destroy_object(m, c);
+    throw;
+  }
+  return c;
+}
+
+void circle_circle_contact(shape& a, shape& b, pointer_list& contacts) {
+  const pose ca = a.owner_pose(), cb = b.owner_pose();
+  const Extended dx = cb.x - ca.x, dy = cb.y - ca.y;
+  const Extended d = std::sqrt(dx * dx + dy * dy);
+  if (!(d - a.owner_radius() - b.owner_radius() < 0)) return;
+  contacts.append(new_contact(*a.owner, *b.owner, 0, 0, nullptr, nullptr, -5));
+}
+
+bool closed_overlap(const bound_box& a, const bound_box& b) {
+  return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
+}
+
+void circle_polygon_contact(shape& circle, shape& piece, pointer_list& contacts) {
+  const bound_box cb = circle.shape_bounds();
+  if (!box_overlap(cb, piece.shape_bounds())) return;
+  const pose cp = circle.owner_pose();
+  const vect2 centre{cp.x, cp.y};
+  const Extended r = circle.owner_radius();
+  const int32_t n = piece.entry_count();
+  int32_t edge_hit = -1, vertex_hit = -1;
+  Extended nearest = kPlusInfinity;
+  for (int32_t k = 0; k < n && edge_hit < 0; ++k) {
+    if (piece.entry_mark(k)) continue;  // an inner edge of a decomposed polygon
+    vect2 v0, v1;
+    piece.entry_world_vertex(k, v0);
+    piece.entry_world_vertex((k + 1) % n, v1);
+    const bound_box eb{real_max(v0.x, v1.x), real_min(v0.x, v1.x), real_max(v0.y, v1.y),
+                       real_min(v0.y, v1.y)};
+    if (!closed_overlap(eb, cb)) continue;
+    const int test = circle_segment_test(segment{&v0, &v1}, r, centre);
+    if (test == 3) {
+      edge_hit = k;
+    } else if (test == 2) {
+      const Extended d2 = (v1.x - centre.x) * (v1.x - centre.x) + (v1.y - centre.y) * (v1.y - centre.y);
+      if (d2 < nearest) {
+        nearest = d2;
+        vertex_hit = (k + 1) % n;
+      }
+    }
+  }
+  body& pb = *piece.owner;
+  body& cb_body = *circle.owner;
+  if (edge_hit >= 0) {
+    contacts.append(new_contact(pb, cb_body, piece.entry_vertex(edge_hit), 0, nullptr, nullptr, -4));
+  } else if (vertex_hit >= 0) {
+    contacts.append(new_contact(cb_body, pb, 0, piece.entry_vertex(vertex_hit), nullptr, nullptr, -3));
+  } else if (piece.contains_point(centre)) {
+    note_status(kCentreInside);
+    const int32_t e = piece.nearest_edge(centre);
+    contacts.append(new_contact(pb, cb_body, piece.entry_vertex(e), 0, nullptr, nullptr, -4));
+  }
+}
+
+const int16_t kRectangleEntries[4] = {0, 1, 2, 3};
+
+// The piece as the overlap test reads it, its world vertices brought up to date.
+convex_piece piece_view(shape& s) {
+  body& b = *s.owner;
+  convex_piece p{};
+  b.world_vertex(0);
+  const pose at = body_pose(b);
+  p.body_position = vect2{at.x, at.y};
+  if (s.kind_code() == type_code::rectangle_shape) {
+    auto& r = static_cast<rectangle_body&>(b);
+    p.world_vertices = r.world_corners;
+    p.entries = kRectangleEntries;
+    p.count = 4;
+  } else {
+    auto& poly = static_cast<polygon_body&>(b);
+    auto& ps = static_cast<polygon_shape&>(s);
+    p.world_vertices = poly.world_vertices;
+    p.entries = ps.entries;
+    p.count = ps.count;
+  }
+  return p;
+}
+
+void polygon_pair_contacts(broad_phase_state& st, shape& a, shape& b, pointer_list& contacts) {
+  if (!box_overlap(a.shape_bounds(), b.shape_bounds())) return;
+  if (a.entry_count() < 3 || b.entry_count() < 3) return;
+  const convex_piece pa = piece_view(a), pb = piece_view(b);
+  set_pair(st.work, pa, pb);
+  const polygon_overlap_result r = polygon_overlap(st.work);
+  if (r.reference < 0) return;
+  shape& R = r.reference == 0 ? a : b;
+  shape& O = r.reference == 0 ? b : a;
+  const int32_t E = R.entry_vertex(r.edge);
+  force_element* previous = nullptr;
+  for (int32_t k = 0; k < r.point_count; ++k) {
+    force_element* c = new_contact(*R.owner, *O.owner, E, 0, &r.point[k], previous, -2);
+    contacts.append(c);
+    previous = c;
+  }
+  for (int32_t k = 0; k < r.vertex_count; ++k) {
+    const int32_t slot = r.slot[k];
+    if (slot < 0) continue;
+    force_element* c = new_contact(*R.owner, *O.owner, E, O.entry_vertex(slot), nullptr, previous, -2);
+    contacts.append(c);
+    previous = c;
+  }
+}
+
+void contact_bodies(force_element& c, body*& a, body*& b) { pair_bodies(c, 0, a, b); }
+
+}  // namespace
+
+void collide_shapes(broad_phase_state& s, shape& a, shape& b, pointer_list& contacts) {
+  const bool ca = a.kind_code() == type_code::circle_shape;
+  const bool cb = b.kind_code() == type_code::circle_shape;
+  if (!a.owner || !b.owner) return;
+  if (ca && cb) circle_circle_contact(a, b, contacts);
+  else if (!ca && !cb) polygon_pair_contacts(s, a, b, contacts);
+  else if (ca) circle_polygon_contact(a, b, contacts);
+  else circle_polygon_contact(b, a, contacts);
+}
+
+void drop_duplicate_contacts(pointer_list& contacts, int32_t first) {
+  for (int32_t k = contacts.count() - 1; k > first; --k) {
+    auto* ck = contacts.at<force_element>(k);
+    if (!ck->contact.link) continue;
+    body *ka, *kb;
+    contact_bodies(*ck, ka, kb);
+    bool duplicate = false;
+    for (int32_t i = first; i < k && !duplicate; ++i) {
+      auto* ci = contacts.at<force_element>(i);
+      body *ia, *ib;
+      contact_bodies(*ci, ia, ib);
+      duplicate = ia == ka && ib == kb && same_contact(*ci, *ck);
+    }
+    if (!duplicate) continue;
+    // Later members of the chain link past the dropped contact.
+    for (int32_t m = k + 1; m < contacts.count(); ++m) {
+      auto* cm = contacts.at<force_element>(m);
+      if (cm->contact.link == ck) cm->contact.link = ck->contact.link;
+    }
+    contacts.remove_at(k);
+    destroy_object(current_manager(), ck);
+  }
+}
+
+void find_contacts(broad_phase_state& s, const pointer_list& bodies, pointer_list& contacts,
+                   int32_t pass) {
+  world_objects& w = *current_objects();
+  for (int32_t i = 0; i < bodies.count(); ++i) {
+    body* a = bodies.at<body>(i);
+    if (!a || !a->collides) continue;
+    a->mark = pass;
+    if (a->index < 0 || a->index >= w.body_list.count()) continue;
+    int32_t j = -1;
+    while (s.candidates.next(a->index, &j)) {
+      if (j >= w.body_list.count()) break;
+      body* b = w.body_list.at<body>(j);
+      if (b->mark == pass) continue;
+      if (!box_overlap(a->bounds, b->bounds)) continue;
+      const int32_t first = contacts.count();
+      for (int32_t p = 0; p < a->shape_count(); ++p)
+        for (int32_t q = 0; q < b->shape_count(); ++q) {
+          shape* sa = a->shape_at(p);
+          shape* sb = b->shape_at(q);
+          if (sa && sb) collide_shapes(s, *sa, *sb, contacts);
+        }
+      drop_duplicate_contacts(contacts, first);
+    }
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,54 @@
+// Collision detection. The broad phase keeps every colliding body's bounding box sorted
+// along x and along y in two chains of endpoints and maintains, by adjacent swaps after
+// each move, bit matrices of the body pairs whose boxes overlap on each axis; the
+// candidates are the pairs that overlap on both and are allowed to collide. The narrow
+// phase turns each candidate pair into one contact per touching feature pair: circle
+// against circle, circle against a convex polygon piece, and piece against piece.
+#pragma once
+
+#include "engine/containers.h"
+#include "engine/intersect.h"
+
+#include <cstdint>
+
+namespace eng {
+
+class body;
+class force_element;
+class shape;
+class world_objects;
+
+struct bound_endpoint;
+
+struct broad_phase_state {
+  broad_phase_state() = default;
+  broad_phase_state(const broad_phase_state&) = delete;
+  broad_phase_state& operator=(const broad_phase_state&) = delete;
+  ~broad_phase_state();
+
+  // By body index: the x-minimum, x-maximum, y-minimum and y-maximum endpoint.
+  pointer_list endpoints[4];
+  pair_bits x_overlap, y_overlap, allowed, candidates;
+  int32_t initial_build = 0;
+  polygon_work_buffer work;
+  // The ends of the two chains (x, then y).
+  bound_endpoint* head[2] = {nullptr, nullptr};
+  bound_endpoint* tail[2] = {nullptr, nullptr};
+};
+
+void init_broad_phase(broad_phase_state& s);
+// At the preparation of a run: the allowed pairs and the sorted chains of the world's
+// bodies. On a failure everything built is freed and the failure passes on.
+void broad_phase(broad_phase_state& s, world_objects& w);
+void free_broad_phase(broad_phase_state& s);
+// The body's box is brought up to date and its endpoints moved to their places.
+void update_body_endpoints(broad_phase_state& s, body& b);
+// The narrow phase for the bodies of one cluster: contacts are appended to the list,
+// which owns them. pass numbers the collision pass (kept in the bodies' marks).
+void find_contacts(broad_phase_state& s, const pointer_list& bodies, pointer_list& contacts,
+                   int32_t pass);
+void collide_shapes(broad_phase_state& s, shape& a, shape& b, pointer_list& contacts);
+// Drops the linked contacts from `first` on that repeat an earlier one of the same pair.
+void drop_duplicate_contacts(pointer_list& contacts, int32_t first);
+
+}  // namespace eng

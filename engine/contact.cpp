@@ -1,0 +1,169 @@
+#include "engine/contact.h"
+
+#include "engine/body.h"
+#include "engine/call_frame.h"
+#include "engine/integration_group.h"
+#include "engine/element_term.h"
+#include "engine/force_apply.h"
+#include "engine/engine_manager.h"
+#include "engine/world_objects.h"
+
+namespace eng {
+
+namespace {
+
+void destroy_friction_term(force_element& c) {
+  if (c.term_count < 2) return;
+  destroy_object(current_manager(), c.terms[1]);
+  c.terms[1] = nullptr;
+  c.term_count = 1;
+}
+
+bool frictionless(body& b) {
+  return evaluate(b.values[bv_static_friction]) == 0 && evaluate(b.values[bv_dynamic_friction]) == 0;
+}
+
+// The point joins a body with constant coordinates; its caches start afresh.
+void give_body(point& p, body& b) {
+  p.on = &b;
+  p.body_id = b.id;
+  p.varying = 0;
+  p.local_stamp = p.arm_stamp = p.world_stamp = p.velocity_stamp = p.acceleration_stamp =
+      point::kResetStamp;
+}
+
+void place(point& p, body& b, int32_t vertex) {
+  give_body(p, b);
+  place_at_vertex(p, vertex);
+}
+
+void place(point& p, body& b, const vect2& at) {
+  give_body(p, b);
+  place_at_world(p, at);
+}
+
+Extended solved_component(element_term* t, int16_t component) {
+  if (!t) return 0;
+  pose triple{};
+  term_value_for_mode(*t, 1, triple);
+  term_value_for_mode(*t, 2, triple);
+  return component == 0 ? triple.x : triple.y;
+}
+
+}  // namespace
+
+void init_contact(force_element& c) {
+  engine_manager& m = current_manager();
+  c.term_count = 0;
+  c.point_count = 0;
+  c.pair_total = 1;
+  try {
+    for (int i = 0; i < 2; ++i)
+      c.terms[c.term_count++] = static_cast<element_term*>(create_object(m, type_code::element_term));
+    for (int i = 0; i < 3; ++i)
+      c.contact.points[c.point_count++] = static_cast<point*>(create_object(m, type_code::point));
+  } catch (...) {
+    // A half-made contact gives back what it made; the caller never sees it.
+    for (int32_t i = 0; i < c.term_count; ++i) destroy_object(m, c.terms[i]);
+    c.term_count = 0;
+    release_contact(c);
+    throw;
+  }
+  // The separation may not fall below minus the link tolerance.
+  const Extended tolerance = current_objects() ? current_objects()->settings.link_tolerance : 0;
+  make_internal_term(*c.terms[0], 1, 1, 0, &c, -tolerance);
+  make_internal_term(*c.terms[1], 2, 3, 1, &c, 0);
+}
+
+void release_contact(force_element& c) {
+  for (point*& p : c.contact.points) {
+    if (p) destroy_object(current_manager(), p);
+    p = nullptr;
+  }
+  c.point_count = 0;
+}
+
+void make_contact(force_element& c, body& a, body& b, int32_t e, int32_t v, const vect2* at,
+                  force_element* link, int16_t kind) {
+  c.contact.link = link;
+  if (link) destroy_friction_term(c);  // the chain's friction is carried by its first
+  if (frictionless(a) || frictionless(b)) {
+    c.contact.link = nullptr;
+    destroy_friction_term(c);
+  }
+  point_link& l = c.embedded_link;
+  point** p = c.contact.points;
+  switch (kind) {
+    case -5:
+      link_set(l, &a.reference_point, &b.reference_point, nullptr, -5);
+      break;
+    case -4:
+      place(*p[0], a, e);
+      place(*p[1], a, e + 1);
+      link_set(l, p[0], &b.reference_point, p[1], -4);
+      break;
+    case -3:
+      place(*p[0], b, v);
+      link_set(l, &a.reference_point, p[0], nullptr, -3);
+      break;
+    case -2: {
+      const int32_t n = a.vertex_count() > 0 ? a.vertex_count() : 1;
+      place(*p[0], a, a.world_vertex(e));
+      place(*p[1], a, a.world_vertex((e + 1) % n));
+      if (at) place(*p[2], b, *at);
+      else place(*p[2], b, v);
+      link_set(l, p[0], p[2], p[1], -2);
+      break;
+    }
+    default:
+      break;
+  }
+  c.contact.edge_vertex = e;
+  c.contact.other_vertex = v;
+  c.contact.has_point = at ? 1 : 0;
+  c.contact.linked = link ? 1 : 0;
+  c.contact.kind = kind;
+}
+
+bool same_contact(const force_element& a, const force_element& b) {
+  return a.contact.other_vertex == b.contact.other_vertex &&
+         a.contact.edge_vertex == b.contact.edge_vertex &&
+         a.contact.has_point == b.contact.has_point && a.contact.linked == b.contact.linked &&
+         a.contact.kind == b.contact.kind;
+}
+
+vect2 contact_point(force_element& c) { return link_contact_point(c.embedded_link); }
+
+element_term* contact_friction_term(force_element& c) {
+  if (!c.pair_force) return nullptr;
+  // A chain is short (at most four contacts per pair of pieces); the walk is bounded anyway.
+  force_element* at = &c;
+  for (int guard = 0; at->contact.link && guard < 64; ++guard) at = at->contact.link;
+  if (at->contact.link) return nullptr;
+  return at->term_count == 2 ? at->terms[1] : nullptr;
+}
+
+namespace {
+
+vect2 contact_force(force_element& c, int32_t toward_second, bool normal) {
+  element_term* t = normal ? (c.term_count > 0 ? c.terms[0] : nullptr)
+                           : (c.term_count == 2 ? c.terms[1] : nullptr);
+  if (!t) return vect2{};
+  Extended kept = solved_component(t, normal ? 0 : 1);
+  if (!toward_second) kept = -kept;
+  link_direction(c.embedded_link);
+  const pose w = link_to_world(c.embedded_link, normal ? pose{kept, 0, 0} : pose{0, kept, 0});
+  return vect2{w.x, w.y};
+}
+
+}  // namespace
+
+vect2 contact_normal_force(force_element& c, int32_t toward_second) {
+  return contact_force(c, toward_second, true);
+}
+
+vect2 contact_friction_force(force_element& c, int32_t toward_second) {
+  return contact_force(c, toward_second, false);
+}
+
+}  // namespace eng

@@ -1,0 +1,30 @@
+// Contacts: force elements made as 1302 by collision detection, one per touching feature
+// pair, with a separation limit (kind 1, mode 1, component 0) and a friction term (kind 2,
+// mode 3, component 1), three points of their own and the feature data that identify
+// them. Contacts of one pair of polygon pieces form a chain whose first carries the
+// friction of all.
+#pragma once
+
+#include "engine/force_element.h"
+
+namespace eng {
+
+class body;
+
+// Called by the element's initialize for 1302: two terms and three points.
+void init_contact(force_element& c);
+// Destroys the contact's points (its terms go with the element).
+void release_contact(force_element& c);
+// kind -5 circle/circle, -4 circle against a polygon edge (a the polygon), -3 circle
+// against a polygon vertex (a the circle), -2 polygon against polygon (a owns the edge).
+void make_contact(force_element& c, body& a, body& b, int32_t edge_vertex, int32_t other_vertex,
+                  const vect2* point, force_element* link, int16_t kind);
+bool same_contact(const force_element& a, const force_element& b);
+vect2 contact_point(force_element& c);
+// The term carrying the contact's friction (the first contact's of a chain), or none.
+element_term* contact_friction_term(force_element& c);
+// World forces of the last solve on the second body (toward_second 1) or the first.
+vect2 contact_normal_force(force_element& c, int32_t toward_second);
+vect2 contact_friction_force(force_element& c, int32_t toward_second);
+
+}  // namespace eng

@@ -1,0 +1,99 @@
+// The body graph of a prepared run: clusters, groups and the chains of constraint edges.
+#include "engine/body_cluster.h"
+#include "engine/body_graph.h"
+#include "engine/frame_run.h"
+#include "engine/integration_group.h"
+#include "read_world_fixture.h"
+#include "run_scene.h"
+
+using namespace eng;
+using sktest::world_stream;
+
+namespace {
+
+class BodyGraph : public WorldTest {
+ protected:
+  // Reads the world and prepares its run; answers the world.
+  world_state& prepared(const world_stream& s) {
+    EXPECT_EQ(read(s), 0);
+    enter();
+    world_state& w = *world_of(handle);
+    prepare_run(w);
+    return w;
+  }
+  void TearDown() override {
+    if (entered) end_run(*world_of(handle));
+    WorldTest::TearDown();
+  }
+  static int count_groups(world_state& w) {
+    int n = 0;
+    for (integration_group* g = w.group_head; g; g = g->next) ++n;
+    return n;
+  }
+  // Bodies per cluster, over every group in list order.
+  static std::vector<int> cluster_sizes(world_state& w) {
+    std::vector<int> sizes;
+    for (integration_group* g = w.group_head; g; g = g->next)
+      for (body_cluster* c = g->clusters; c; c = c->next) sizes.push_back(c->bodies.count());
+    return sizes;
+  }
+  static world_stream bodies(int n) {
+    world_stream s;
+    sktest::settings_record(s, 1, sktest::run_settings{});
+    for (int i = 0; i < n; ++i) {
+      sktest::disc(s, 10 + i, i, 0, 0, 0);
+      s.point(20 + i, 10 + i, 0, 0).end();
+    }
+    return s;
+  }
+};
+
+TEST_F(BodyGraph, FreeBodiesEachGetAGroupUntilTheFirstMerge) {
+  world_state& w = prepared(bodies(3));
+  EXPECT_EQ(count_groups(w), 3);
+  EXPECT_EQ(cluster_sizes(w), (std::vector<int>{1, 1, 1}));
+  leave();
+  uint8_t history[2000] = {};
+  ASSERT_EQ(run_world(handle, nullptr, history, sizeof history, nullptr, nullptr), 0);
+  EXPECT_EQ(count_groups(w), 1);
+  EXPECT_EQ(cluster_sizes(w).size(), 3u);
+  EXPECT_EQ(unlock_world(handle), 0);
+}
+
+TEST_F(BodyGraph, TheGroundJoinsOnlyTheBodiesOfOneElement) {
+  // Two bodies each tied to the ground by its own spring: two components.
+  world_stream apart = bodies(2);
+  apart.element(30, -1, 0, {0, 20}, {{0, 0, 0, 1}}).end();
+  apart.element(31, -1, 0, {0, 21}, {{0, 0, 0, 1}}).end();
+  EXPECT_EQ(cluster_sizes(prepared(apart)), (std::vector<int>{1, 1}));
+}
+
+TEST_F(BodyGraph, OneElementWithTwoPairsThroughTheGroundMakesOneComponent) {
+  world_stream joined = bodies(2);
+  joined.element(30, -1, 0, {20, 0, 21}, {{0, 0, 0, 1}}).end();
+  EXPECT_EQ(cluster_sizes(prepared(joined)), (std::vector<int>{2}));
+}
+
+TEST_F(BodyGraph, ForceOnlyEdgesComeFirstAndConstraintEdgesFromTheirStart) {
+  world_stream s = bodies(2);
+  s.element(30, -1, 0, {20, 21}, {{0, 0, 0, 1}}).end();     // a force only
+  s.element(31, 0, 0, {20, 21}, {{1, 3, 0, 0}}).end();      // friction-like: mode 3
+  world_state& w = prepared(s);
+  body_graph& g = w.graph;
+  ASSERT_EQ(g.ground_index, 2);
+  for (int i = 0; i < 2; ++i) {
+    graph_edge* head = g.edge_heads[i];
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->element->id, 30);
+    ASSERT_NE(g.constraint_starts[i], nullptr);
+    EXPECT_EQ(g.constraint_starts[i]->element->id, 31);
+    EXPECT_EQ(head->next, g.constraint_starts[i]);
+  }
+  // A mode-3 term is constraining but gives the cluster no element of its own.
+  ASSERT_EQ(cluster_sizes(w), (std::vector<int>{2}));
+  EXPECT_EQ(w.group_head->clusters->force_elements.count(), 0);
+  EXPECT_EQ(w.group_head->clusters->force_pairs.count(), 2);
+  EXPECT_EQ(w.group_head->constraining, 1);
+}
+
+}  // namespace

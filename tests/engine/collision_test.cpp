@@ -1,0 +1,283 @@
+// Collision detection on worlds read from record streams: the pairs that may collide, the
+// incremental broad phase, and the contacts of each pair of shapes with their geometry.
+#include "engine/collision.h"
+
+#include "engine/body.h"
+#include "engine/contact.h"
+#include "engine/engine_manager.h"
+#include "engine/element_term.h"
+#include "engine/force_element.h"
+#include "engine/integration_group.h"
+#include "read_world_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using sktest::term;
+using sktest::world_stream;
+
+// A body of the given shape at (x, y, angle); mode 0 free.
+void disc(world_stream& s, int id, long double diameter, long double x, long double y, int mode = 0) {
+  s.oval(id, diameter).body_record(x, y, 0, 0, 0, 0, 1, 1, mode).end();
+}
+void box(world_stream& s, int id, long double w, long double h, long double x, long double y,
+         long double angle = 0, int mode = 0) {
+  s.rectangle(id, w, h).body_record(x, y, angle, 0, 0, 0, 1, 1, mode).end();
+}
+void colliding(world_stream& s, int id, const std::vector<int>& bodies) {
+  s.pair_set(id, 1, -1, bodies, true).end();
+}
+
+class Collision : public WorldTest {
+ protected:
+  void TearDown() override {
+    if (entered) {
+      eng::clear_contact_list(contacts);
+      eng::free_broad_phase(state);
+    }
+    WorldTest::TearDown();
+  }
+  // Reads, prepares, starts and runs one collision pass.
+  void detect(const world_stream& s) {
+    ASSERT_EQ(read(s), 0);
+    ASSERT_EQ(prepare(), 0);
+    eng::world_objects& w = enter();
+    eng::start_objects(w);
+    eng::init_broad_phase(state);
+    eng::broad_phase(state, w);
+    pass_again();
+  }
+  void pass_again() {
+    eng::world_objects& w = *eng::current_objects();
+    eng::clear_contact_list(contacts);
+    ++pass;
+    for (int32_t i = 0; i < w.body_list.count(); ++i)
+      eng::update_body_endpoints(state, *w.body_list.at<eng::body>(i));
+    eng::find_contacts(state, w.body_list, contacts, pass);
+  }
+  eng::force_element& contact(int32_t i) { return *contacts.at<eng::force_element>(i); }
+  eng::body& body(int32_t id) { return object<eng::body>(1200, id); }
+  void move(int32_t id, long double x, long double y) {
+    eng::set_state(body(id), eng::pose{x, y, 0}, eng::pose{});
+  }
+
+  eng::broad_phase_state state;
+  eng::pointer_list contacts;
+  int32_t pass = 0;
+};
+
+TEST_F(Collision, TwoDiscs) {
+  struct row {
+    long double distance;
+    int contacts;
+  };
+  // Radii 1 and 3: touching at exactly 4 is not a contact.
+  for (const row r : {row{4, 0}, row{3.5L, 1}, row{4.5L, 0}}) {
+    SCOPED_TRACE(double(r.distance));
+    world_stream s;
+    disc(s, 2, 2, 0, 0);
+    disc(s, 3, 6, r.distance, 0);
+    colliding(s, 10, {2, 3});
+    detect(s);
+    ASSERT_EQ(contacts.count(), r.contacts);
+    if (r.contacts) {
+      eng::force_element& c = contact(0);
+      EXPECT_EQ(c.contact.kind, -5);
+      EXPECT_NEAR(double(eng::link_position_components(c.embedded_link).x), -0.5, 1e-15);
+      const eng::vect2 p = eng::contact_point(c);
+      EXPECT_NEAR(double(p.x), 0.875, 1e-15);
+      EXPECT_EQ(c.term_count, 2);
+    }
+    TearDown();
+    SetUp();
+    pass = 0;
+  }
+}
+
+TEST_F(Collision, DiscOnABox) {
+  // A wide box whose top edge is y = 0; discs of radius 1.
+  struct row {
+    const char* what;
+    long double x, y, diameter;
+    int kind;
+    int32_t status;
+  };
+  const row rows[] = {
+      {"resting on the edge", 0, 0.9L, 2, -4, 0},
+      {"clear of the edge", 0, 1.1L, 2, 0, 0},
+      {"over the corner", 5.5L, 0.5L, 2, -3, 0},
+      {"centre inside", 0, -1, 0.5L, -4, 2111},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    world_stream s;
+    box(s, 2, 10, 4, 0, -2, 0, 1);
+    disc(s, 3, r.diameter, r.x, r.y);
+    colliding(s, 10, {2, 3});
+    detect(s);
+    ASSERT_EQ(contacts.count(), r.kind ? 1 : 0);
+    EXPECT_EQ(eng::run_status(), r.status);
+    if (r.kind) {
+      eng::force_element& c = contact(0);
+      EXPECT_EQ(c.contact.kind, r.kind);
+      if (r.kind == -4 && r.status == 0) {
+        EXPECT_NEAR(double(eng::link_position_components(c.embedded_link).x), -0.1, 1e-15);
+        const eng::vect2 p = eng::contact_point(c);
+        EXPECT_NEAR(double(p.x), 0, 1e-15);
+        EXPECT_NEAR(double(p.y), -0.1, 1e-15);  // on the circle, 1 below its centre
+        eng::body *a, *b;
+        eng::pair_bodies(c, 0, a, b);
+        EXPECT_EQ(a->id, 2);
+        EXPECT_EQ(b->id, 3);
+      }
+      if (r.kind == -3) {
+        // The nearest covered corner is (5, 0): 0.5 short of the radius.
+        EXPECT_NEAR(double(eng::link_position_components(c.embedded_link).x),
+                    std::sqrt(0.5) - 1, 1e-15);
+      }
+    }
+    TearDown();
+    SetUp();
+    pass = 0;
+  }
+}
+
+TEST_F(Collision, StackedBoxesShareOneFrictionTerm) {
+  world_stream s;
+  box(s, 2, 4, 2, 0, -1, 0, 1);
+  box(s, 3, 2, 2, 0, 0.95L);  // 0.05 into the lower box
+  colliding(s, 10, {2, 3});
+  detect(s);
+  ASSERT_EQ(contacts.count(), 2);
+  eng::force_element& first = contact(0);
+  eng::force_element& second = contact(1);
+  EXPECT_EQ(first.contact.kind, -2);
+  EXPECT_EQ(first.term_count, 2);
+  EXPECT_EQ(second.term_count, 1);
+  EXPECT_EQ(second.contact.link, &first);
+  EXPECT_EQ(eng::contact_friction_term(second), first.terms[1]);
+  for (int i = 0; i < 2; ++i) {
+    eng::force_element& c = contact(i);
+    EXPECT_NEAR(double(eng::link_position_components(c.embedded_link).x), -0.05, 1e-15);
+    const eng::vect2 d = eng::link_direction(c.embedded_link);
+    EXPECT_NEAR(double(std::fabs(d.y)), 1, 1e-15);  // one of the two facing edges
+  }
+}
+
+TEST_F(Collision, FrictionlessBodyGivesOneTermAndNoLink) {
+  world_stream s;
+  box(s, 2, 4, 2, 0, -1, 0, 1);
+  s.static_friction = s.dynamic_friction = 0;
+  box(s, 3, 2, 2, 0, 0.95L);
+  colliding(s, 10, {2, 3});
+  detect(s);
+  ASSERT_EQ(contacts.count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(contact(i).term_count, 1);
+    EXPECT_EQ(contact(i).contact.link, nullptr);
+    EXPECT_EQ(eng::contact_friction_term(contact(i)), nullptr);
+  }
+}
+
+TEST_F(Collision, PairsThatNeverCollide) {
+  struct row {
+    const char* what;
+    int mode2, mode3;
+    bool pinned;
+    bool in_set;
+    int contacts;
+  };
+  const row rows[] = {
+      {"free pair", 0, 0, false, true, 1},
+      {"driven against free", 1, 0, false, true, 1},
+      {"two driven bodies", 1, 1, false, true, 0},
+      {"pinned together", 0, 0, true, true, 0},
+      {"not in a collision set", 0, 0, false, false, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    world_stream s;
+    disc(s, 2, 2, 0, 0, r.mode2);
+    disc(s, 3, 2, 1.5L, 0, r.mode3);
+    disc(s, 4, 2, 10, 0);
+    colliding(s, 10, r.in_set ? std::vector<int>{2, 3} : std::vector<int>{3, 4});
+    if (r.pinned) {
+      s.point(20, 2, 0.75L, 0).end().point(21, 3, -0.75L, 0).end();
+      s.element(30, -1, 0, {20, 21}, {term{1, 0, 0, 0}, term{1, 0, 1, 0}}, 0).end();
+    }
+    detect(s);
+    EXPECT_EQ(contacts.count(), r.contacts);
+    TearDown();
+    SetUp();
+    pass = 0;
+  }
+}
+
+TEST_F(Collision, BodiesPinnedToOneSharedPointNeverCollide) {
+  // Discs 3 and 4 overlap; each is pinned to the same point of disc 2.
+  world_stream s;
+  disc(s, 2, 2, 0, 0);
+  disc(s, 3, 2, 1.5L, 0);
+  disc(s, 4, 2, 1.5L, 0.5L);
+  colliding(s, 10, {3, 4});
+  s.point(20, 2, 0.75L, 0).end().point(21, 3, -0.75L, 0).end().point(22, 4, -0.75L, -0.5L).end();
+  s.element(30, -1, 0, {20, 21}, {term{1, 0, 0, 0}, term{1, 0, 1, 0}}).end();
+  s.element(31, -1, 0, {20, 22}, {term{1, 0, 0, 0}, term{1, 0, 1, 0}}).end();
+  detect(s);
+  EXPECT_EQ(contacts.count(), 0);
+  EXPECT_FALSE(state.allowed.test(body(3).index, body(4).index));
+}
+
+TEST_F(Collision, BroadPhaseFollowsMoves) {
+  world_stream s;
+  disc(s, 2, 2, 0, 0);
+  disc(s, 3, 2, 2, 0);  // boxes touch at x = 1: counted as overlapping at the build
+  colliding(s, 10, {2, 3});
+  detect(s);
+  EXPECT_EQ(contacts.count(), 0);
+  const int32_t i = body(2).index, j = body(3).index;
+  EXPECT_TRUE(state.candidates.test(i, j));
+  move(3, 5, 0);
+  pass_again();
+  EXPECT_FALSE(state.candidates.test(i, j));
+  move(3, 1.5L, 0);
+  pass_again();
+  EXPECT_TRUE(state.candidates.test(i, j));
+  EXPECT_EQ(contacts.count(), 1);
+  move(3, 1.5L, 5);
+  pass_again();
+  EXPECT_FALSE(state.candidates.test(i, j));
+  EXPECT_EQ(contacts.count(), 0);
+}
+
+TEST_F(Collision, DroppedDuplicateLeavesNoDanglingLink) {
+  world_stream s;
+  box(s, 2, 4, 2, 0, -1, 0, 1);
+  box(s, 3, 2, 2, 0, 0.95L);
+  colliding(s, 10, {2, 3});
+  detect(s);
+  eng::clear_contact_list(contacts);
+  eng::engine_manager& m = eng::current_manager();
+  auto make = [&](int32_t vertex, eng::force_element* link) {
+    auto* c = static_cast<eng::force_element*>(eng::create_object(m, eng::type_code::contact));
+    eng::make_contact(*c, body(2), body(3), 0, vertex, nullptr, link, -2);
+    contacts.append(c);
+    return c;
+  };
+  eng::force_element* c0 = make(2, nullptr);
+  eng::force_element* c1 = make(3, c0);
+  eng::force_element* c2 = make(3, c1);  // repeats c1
+  make(2, c2);  // same vertex as c0, but linked: not a repeat
+  eng::drop_duplicate_contacts(contacts, 0);
+  ASSERT_EQ(contacts.count(), 3);
+  EXPECT_EQ(contact(0).contact.link, nullptr);
+  EXPECT_EQ(contact(1).contact.link, c0);
+  EXPECT_EQ(contact(2).contact.link, c1);  // relinked past the dropped one
+  EXPECT_EQ(eng::contact_friction_term(contact(2)), c0->terms[1]);
+}
+
+}  // namespace

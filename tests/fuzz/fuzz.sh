@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang under AddressSanitizer and UBSan in build-fuzz/
+# and fuzzes one target: tests/fuzz/fuzz.sh TARGET [SECONDS]   (default 600 seconds)
+# Targets: read_binary read_text parse_formula run_frames. New inputs go to
+# build-fuzz/corpus/TARGET (seeded from tests/fuzz/corpus/TARGET); a crashing input is
+# written to build-fuzz/artifacts/. Keep the inputs that showed a fault in tests/fuzz/corpus/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+target="${1:?usage: fuzz.sh TARGET [SECONDS]}"
+seconds="${2:-600}"
+build="$root/build-fuzz"
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSK_SANITIZE=ON -DSK_FUZZ=ON -DSK_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+fi
+cmake --build "$build" --target "fuzz_$target"
+mkdir -p "$build/corpus/$target" "$build/artifacts"
+cp -n "$root/tests/fuzz/corpus/$target/"* "$build/corpus/$target/" 2>/dev/null || true
+export ASAN_OPTIONS="detect_leaks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# -timeout: within the harness's bounds no input takes more than a second in an optimised
+# build; the sanitizers and the coverage counters make this build up to fifty times slower
+# on the formula compiler's worst inputs (0.2 s optimised, 5 s here).
+exec "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout="${SK_FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 \
+  -max_len=4096 -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 \
+  "$build/corpus/$target"

@@ -1,0 +1,6 @@
+// The libFuzzer glue of one target, chosen at compile time by SK_FUZZ_TARGET.
+#include "fuzz_targets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return skfuzz::SK_FUZZ_TARGET(data, size);
+}
