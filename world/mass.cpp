@@ -607,6 +607,7 @@ void TMass::WriteRecord(int16_t tag, TTagWriter* writer) {
 }
 
 void TMass::WriteRecords(TTagWriter* writer) {
+  if (!writer->fDocument && !IsEngineBody()) return;
   writer->WriteTag(kMassRecord, this);
   writer->WriteTag(kBodyRecord, this);
   TVectorMass::WriteRecords(writer);

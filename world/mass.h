@@ -55,6 +55,9 @@ class TMass : public TVectorMass {
   int16_t CountValues() override;
   void TellFrame(int16_t code, THistoryCursor* cursor) override;
   virtual int16_t GetEngineTag() { return kBodyRecord; }
+  // Whether the engine takes the body: only a body with a shape. A plain body is never written
+  // to the engine, so it is not in the frame layout either.
+  virtual bool IsEngineBody() { return false; }
   void GetPositionTag(TagRoutine routine, void* data) override { routine(kPositionRecord, data); }
   void GetShapeTag(TagRoutine routine, void* data) override { routine(kShapeUndoRecord, data); }
   void EachValue(ValueRoutine routine, void* data) override;

@@ -28,6 +28,7 @@ class TPolygon : public TMass {
   void WriteObject(TTagWriter* writer, int16_t byReference) override;
   void WriteRecords(TTagWriter* writer) override;
   bool IsValid() override { return CountVertices() > 2; }
+  bool IsEngineBody() override { return true; }
 
   void CalcArea() override;
   void CalcRadius() override { ComputeBounds(); }

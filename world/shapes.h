@@ -19,6 +19,7 @@ class TShapeMass : public TMass {
   void CalcRadius() override;
 
   virtual int16_t GetBodyTag() { return 0; }
+  bool IsEngineBody() override { return GetBodyTag() != 0; }
   // anchor: the fixed corner; corner: the dragged one (world); the transforms map between the
   // world and the frame at the anchor with the body's axes.
   virtual void Resize(const ExtVector& anchor, const ExtVector& corner, const TransformRecord& worldToLocal,

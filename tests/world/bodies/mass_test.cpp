@@ -188,8 +188,9 @@ TEST_F(BodiesTest, EngineRecordsOfEveryShape) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(EngineBytes(c.body), head + c.expected + Le16(-1)) << c.body->fID;
-  // A plain body writes its 1200 record alone; its mass properties are all zero.
-  EXPECT_EQ(EngineBytes(plain).substr(head.size(), 4), Le16(6) + Le16(1200));
+  // A plain body (no shape) is not written to the engine at all; a document keeps it.
+  EXPECT_EQ(EngineBytes(plain), head);
+  EXPECT_NE(Write({plain}, 1, 1).find(Le16(6) + Le16(5005)), std::string::npos);
   // A formula charge travels in 1200 and is recorded through 1600.
   TEquation* q = NewEquation();
   q->SetText(PString("Input[1]"));
