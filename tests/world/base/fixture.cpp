@@ -49,7 +49,9 @@ TThing* NewThing(const char* name) {
 }
 
 std::string WriteWorldBytes(TWorld* world, int16_t kind, int16_t document) {
-  TTagWriter* writer = WriteWorld(world, document, kind, nullptr);
+  std::vector<TStreamObject*> objects;
+  for (int32_t i = 1; i <= world->CountLinks(); ++i) objects.push_back(world->LinkAt(i));
+  TTagWriter* writer = WriteWorldObjects(objects, document, world, kind, nullptr);
   Handle block = writer->DetachHandle();
   delete writer;
   std::string bytes(reinterpret_cast<const char*>(HandleData(block)), GetHandleSize(block));
