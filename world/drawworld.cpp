@@ -234,6 +234,10 @@ void TDrawWorld::WriteRecord(int16_t tag, TTagWriter* writer) {
   writer->WriteReserved(2);
 }
 
+int16_t TDrawWorld::CanRead(int16_t tag) {
+  return tag == kDrawWorldRecord ? 1 : TWorld::CanRead(tag);
+}
+
 int16_t TDrawWorld::ReadRecord(TTagReader* reader, int16_t tag) {
   if (tag != kDrawWorldRecord) return TWorld::ReadRecord(reader, tag);
   int16_t changed = 0;
@@ -253,6 +257,9 @@ void TDrawWorld::ReadLinkedObject(TTagReader* reader, int16_t tag, int16_t recor
     return;
   }
   auto* object = dynamic_cast<TLink*>(found);
+  // A followed object the stream does not hold makes the document defective.
+  if (fRefFrame->fPendingFollow != -1 && (!object || object == this)) RaiseFailure(kBadBinaryData, 0);
+  fRefFrame->fPendingFollow = -1;
   fRefFrame->fRefThing = object == this ? nullptr : object;
   fRefFrame->Invalidate();
 }

@@ -38,6 +38,7 @@ class TDrawWorld : public TWorld {
 
   void LinkAdded(TLink* object) override;
   void LinkRemoved(TLink* object) override;
+  int16_t CanRead(int16_t tag) override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void ReadLinkedObject(TTagReader* reader, int16_t tag, int16_t recordType,
                         TStreamObject* found) override;

@@ -67,6 +67,10 @@ void TMass::Initialize() {
                         &fCofMY, &fStaticFriction, &fKineticFriction, &fElasticity, &fCharge,
                         &fSpareValue1, &fSpareValue2})
     *v = MakeValue();
+  // A new body has its material's values (material 0, mass given, when the library lacks it).
+  SetMaterial(fMaterial);
+  // Area, mass and moment follow once the shape is known.
+  fAreaValid = fMassValid = fMomentValid = 0;
 }
 
 bool TMass::IsKindOfSignature(FourCharCode signature) {

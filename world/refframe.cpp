@@ -206,6 +206,7 @@ void TReferenceFrame::WriteFields(TTagWriter* writer) {
 void TReferenceFrame::ReadFields(TTagReader* reader, TStreamObject* world, int16_t recordType,
                                  int16_t index, int16_t* changed) {
   int16_t id = reader->ReadShort();
+  fPendingFollow = id;
   // The pending link carries the frame's index in the tag field so the world finds the frame.
   reader->fNewLinks.push_back(TTagReader::PendingLink{world, index, recordType, id});
   fFrameName = reader->ReadPStr();

@@ -57,6 +57,8 @@ class TReferenceFrame : public NonAbstractObject {
   PString fFrameName;
   int16_t fShowAxes = 0;
   int16_t fShowEye = 0;
+  // The followed object's id as last read (-1 for none), until the link is resolved.
+  int16_t fPendingFollow = -1;
 };
 
 // Raises -108 when the frame cannot be made.

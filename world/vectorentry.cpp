@@ -226,6 +226,10 @@ void TEquationVector::BuildEquations() {
       EquationAt(static_cast<int16_t>(fFirstPair + 1))->SetText(y);
     else
       AppendEquation(y);
+  } else if (x.empty()) {
+    // No formula now (the field has no number, or is off): formulas of an earlier build would
+    // name what is no longer there.
+    FreeEquations();
   }
   fEquationCount = fHasList ? ListSize() : 0;
   SetFieldState(depends, settled);

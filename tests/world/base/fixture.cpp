@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include <QGuiApplication>
+
 #include "run/history.h"
 #include "toolbox/fonts.h"
 
@@ -25,6 +27,12 @@ void SetUpClasses() {
   static bool done = false;
   if (done) return;
   done = true;
+  // Fonts are measured with the platform's font metrics, which need the application.
+  static int argc = 1;
+  static char name[] = "worldbase_tests";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  (void)app;
   for (const char* face : {"Arial", "Arial Black", "Courier", "Times"}) skGetFontNumber(PString(face));
   RegisterLinkClasses();
   RegisterTableClasses();
@@ -49,8 +57,9 @@ TThing* NewThing(const char* name) {
 }
 
 std::string WriteWorldBytes(TWorld* world, int16_t kind, int16_t document) {
+  // The world first, then every object linked to it in link order.
   std::vector<TStreamObject*> objects;
-  for (int32_t i = 1; i <= world->CountLinks(); ++i) objects.push_back(world->LinkAt(i));
+  for (int32_t i = 1; i <= world->fCount; ++i) objects.push_back(world->LinkedAt(i));
   TTagWriter* writer = WriteWorldObjects(objects, document, world, kind, nullptr);
   Handle block = writer->DetachHandle();
   delete writer;

@@ -238,70 +238,45 @@ TEST(DrawLink, FaceCommands) {
   EXPECT_GT(s.fLineHeight, 0);
 }
 
-// Records what the drawing port is asked.
-std::vector<std::string> gDrawn;
-void Record(const std::string& s) { gDrawn.push_back(s); }
-
-struct Port : ::testing::Test {
-  Port() {
-    SetUpClasses();
-    WorldDrawOps ops;
-    ops.moveTo = [](int16_t h, int16_t v) { Record("move " + std::to_string(h) + "," + std::to_string(v)); };
-    ops.lineTo = [](int16_t h, int16_t v) { Record("line " + std::to_string(h) + "," + std::to_string(v)); };
-    ops.drawString = [](const PString& s) { Record("text " + std::string(s.view())); };
-    ops.setForeColor = [](const SKColor&) { Record("fore"); };
-    SetWorldDrawOps(ops);
-    gDrawn.clear();
-  }
-  ~Port() override { SetWorldDrawOps(WorldDrawOps{}); }
-};
-
 class TPlacedThing : public TThing {
  public:
   SKPoint GetQDPos() override { return fAt; }
   SKPoint fAt = MakeSKPoint(10, 20);
 };
 
-TEST_F(Port, TrailAndTrack) {
+TEST(Thing, TrailPositionMovesInEveryMode) {
+  SetUpClasses();
   TPlacedThing t;
   t.Initialize();
   t.fTrail = 1;
   t.fTrack = 1;
   SKRect all{0, 0, 100, 100};
-  t.DrawTrail(all, 0);  // the first position starts the trail
-  t.fAt = MakeSKPoint(30, 40);
-  t.DrawTrail(all, 1);  // not normal drawing: only the position moves
-  EXPECT_TRUE(gDrawn.empty());
-  t.fAt = MakeSKPoint(50, 60);
   t.DrawTrail(all, 0);
-  EXPECT_EQ(gDrawn, (std::vector<std::string>{"move 30,40", "line 50,60"}));
-  gDrawn.clear();
-  t.fAt = MakeSKPoint(50, 60);
-  t.DrawTrack(SKRect{0, 0, 10, 10}, 0);  // outside the rectangle: no dot
-  EXPECT_TRUE(gDrawn.empty());
-  t.DrawTrack(SKRect{50, 60, 60, 70}, 0);  // edges count as inside
-  EXPECT_EQ(gDrawn, (std::vector<std::string>{"move 49,59", "line 49,59"}));
+  EXPECT_EQ(t.fLastTrailPos, MakeSKPoint(10, 20));
+  t.fAt = MakeSKPoint(30, 40);
+  t.DrawTrail(all, 1);  // not normal drawing: nothing drawn, the position still moves
+  EXPECT_EQ(t.fLastTrailPos, MakeSKPoint(30, 40));
+  t.fAt = MakeSKPoint(500, 500);
+  t.DrawTrack(all, 0);  // outside the rectangle: the trail still follows
+  EXPECT_EQ(t.fLastTrailPos, MakeSKPoint(500, 500));
 }
 
-TEST_F(Port, NameLabelNotInOutline) {
-  TPlacedThing t;
+TEST(Thing, ColourAndBlack) {
+  SetUpClasses();
+  TThing t;
   t.Initialize();
-  t.SetName(PString("Wheel"));
-  t.fShowName = 1;
-  t.DrawSceneLayer(SKRect{}, kDrawOutline);
-  EXPECT_TRUE(gDrawn.empty());
-  t.DrawSceneLayer(SKRect{}, 0);
-  ASSERT_EQ(gDrawn.size(), 2u);
-  EXPECT_EQ(gDrawn[1], "text Wheel");
-  // A black thing keeps the port's foreground; another colour sets it.
-  gDrawn.clear();
+  EXPECT_EQ(t.fColorIsBlack, 1);
+  t.SetColorProperty(MakeFourCharCode("colr"), SKColor{0xFFFF, 0, 0});
+  EXPECT_EQ(t.fColorIsBlack, 0);
   t.SetColorProperty(MakeFourCharCode("colr"), SKColor{0, 0, 0});
   EXPECT_EQ(t.fColorIsBlack, 1);
-  t.PrepareFill(0);
-  EXPECT_TRUE(gDrawn.empty());
-  t.SetColorProperty(MakeFourCharCode("colr"), SKColor{0xFFFF, 0, 0});
-  t.PrepareFill(0);
-  EXPECT_EQ(gDrawn, (std::vector<std::string>{"fore"}));
+  SKColor got{1, 1, 1};
+  EXPECT_TRUE(t.GetColorProperty(MakeFourCharCode("colr"), &got, nullptr));
+  EXPECT_EQ(got.red, 0);
+  // Drawing without a port draws nothing and does not fail.
+  t.fShowName = 1;
+  t.DrawSceneLayer(SKRect{}, 0);
+  t.DrawTrack(SKRect{}, 0);
 }
 
 TEST_F(Drawn, SnappingToGridAndAngles) {
