@@ -39,7 +39,6 @@ class TEngine : public THandlerLink {
 
   // Defaults, a new engine world (-108 when none is free), then the fast preset.
   void Initialize() override;
-  bool IsRecorder() override { return false; }
 
   int16_t GetSpecialProperty(FourCharCode code) override;
   int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
