@@ -288,8 +288,9 @@ void TRunWorld::RunToFrame(int16_t target, engine_progress_fn callback) {
     if (stored && fCheckLayout) {
       fCheckLayout = 0;
       if (history->HeaderLong(kFrameSizeOffset) != history->ValuesPerFrame()) {
+        // The frame just stored cannot be read back: nothing of this loading is kept.
         CatchFailure([&] { UnlockEngineWorld(); });
-        fEngineLoaded = 0;
+        ResetRecording(1);
         RaiseFailure(kBadBinaryData, MakeMessage(kRunMessageList, kFrameLayoutMessage));
       }
     }
@@ -382,7 +383,8 @@ void TRunWorld::GoToFrame(int16_t frame, int16_t force) {
   THistory* history = History();
   if (!history) return;
   if (!force && history->CurrentFrame() == frame) return;
-  if (frame >= history->FrameCount() || (frame >= 0 && frame < history->WrappedFrames())) frame = -1;
+  // Frame 0 is always kept; a ring has dropped the frames between it and the first still kept.
+  if (frame >= history->FrameCount() || (frame > 0 && frame < history->WrappedFrames())) frame = -1;
   history->SetCurrentFrame(frame < 0 ? -1 : frame);
   NotifyFrameChanged(frame);
   if (frame >= 0) {

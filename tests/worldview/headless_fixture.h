@@ -8,6 +8,7 @@
 
 #include "run/engine.h"
 #include "run/history.h"
+#include "toolbox/services.h"
 #include "world/bodies.h"
 #include "world/link.h"
 #include "worldview/uiworld.h"
@@ -30,7 +31,13 @@ class Modules : public ::testing::Environment {
 };
 
 struct HeadlessWorld : ::testing::Test {
-  HeadlessWorld() {
+  HeadlessWorld() : saved(Services()) {
+    // Every message dialog is answered OK and noted, unless a test answers otherwise.
+    gShown.clear();
+    Services().runMessageDialog = [](int16_t n, const PString&) {
+      gShown.push_back(n);
+      return 1;
+    };
     world = NewUIWorld(nullptr);
     ground = NewZeroMass();
     TLink::LinkAdd(world, ground);
@@ -38,6 +45,7 @@ struct HeadlessWorld : ::testing::Test {
   ~HeadlessWorld() override {
     world->FreeLinkedObjects();
     world->Free();
+    Services() = saved;
   }
   template <class T>
   T* Add(T* object, int16_t id) {
@@ -54,6 +62,8 @@ struct HeadlessWorld : ::testing::Test {
   }
   THistory* History() { return world->History(); }
 
+  ToolboxServices saved;
+  static inline std::vector<int16_t> gShown;
   TUIWorld* world = nullptr;
   TLink* ground = nullptr;
 };
