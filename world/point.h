@@ -39,24 +39,23 @@ class TPoint : public TVectorPoint {
   bool GoesWith(TLink* object) override;
 
   int16_t GetIDForVectors() override { return fMass ? fMass->fID : 0; }
-  ExtVector GetWorldPosition() override;
-  SKPoint GetScreenPosition() override { return GetQDPos(); }
 
-  virtual void SetWorldPose(Extended x, Extended y, Extended angle);
-  virtual void MoveWorldBy(Extended dx, Extended dy);
-  virtual void GetWorldPose(ExtTriple* out);
-  virtual void LocalToWorldPose(ExtTriple* pose);
-  virtual void WorldToLocalPose(ExtTriple* pose);
-  virtual void GetBodyToWorld(TransformRecord* out);
-  // The true inverse of GetBodyToWorld.
-  virtual void GetWorldToBody(TransformRecord* out);
-  virtual void PoseChanged();
-  virtual void ViewChanged();
-  virtual void SetAngle(Extended angle);
-  virtual Extended GetAngle();
-  virtual SKPoint GetQDPos();
-  virtual ExtVector GetOriginScreen();
-  virtual bool HitTest(SKPoint p);
+  void SetWorldPose(const ExtTriple& pose) override;
+  void MoveWorldBy(const ExtVector& d) override;
+  void GetWorldPose(ExtTriple* out, int16_t withAngle) override;
+  // The body's conversions when attached; unchanged otherwise.
+  void LocalToWorld(ExtTriple* v, int16_t withAngle) override;
+  void WorldToLocal(ExtTriple* v, int16_t withAngle) override;
+  void GetBodyToWorld(TransformRecord* out) override;
+  // The true inverse of GetBodyToWorld, so that it holds at any angle of the point.
+  void GetWorldToBody(TransformRecord* out) override;
+  void PoseChanged() override;
+  void ViewChanged() override;
+  void SetAngle(Extended angle) override;
+  Extended GetAngle() override;
+  SKPoint GetQDPos() override;
+  ExtVector GetOriginScreen() override;
+  bool HitTest(SKPoint p) override;
 
   virtual void AttachToMass(TMass* mass);
   virtual void SetOutside(int16_t flag) { fOutside = flag; }
@@ -127,13 +126,11 @@ class TCOMPoint : public TPoint {
   virtual void RecordingReset(int16_t frame);
   // The icon the point is drawn with.
   const char* Icon() const { return fFrameValid ? "COMIcon" : "COMXIcon"; }
-  bool IsShown() const { return fCOMShown != 0; }
+  bool IsSelectable() override { return fShow != 0; }
+  bool CanBeDragged() override { return false; }
 
   int16_t fLastFrame = -1;
   int16_t fFrameValid = 0;
-  // The drawn link's shown flag ('show'); a new point is hidden.
-  int16_t fCOMShown = 0;
-  // The frame being shown, given to TellFrame as its code.
 };
 
 TPoint* NewPoint();

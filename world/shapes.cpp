@@ -49,7 +49,7 @@ int16_t TShapeMass::ReadRecord(TTagReader* reader, int16_t tag) {
     fShapeSize = size;
     CalcRadius();
     reader->SkipReserved(2);
-    ShapeChanged(true);
+    ShapeChanged(1);
     return 1;
   }
   if (tag == kShapeUndoRecord) {
@@ -60,7 +60,7 @@ int16_t TShapeMass::ReadRecord(TTagReader* reader, int16_t tag) {
   if (tag == kSquareShapeRecord) {
     fSquare = 1;
     CalcRadius();
-    ShapeChanged(true);
+    ShapeChanged(1);
     return 1;
   }
   return TMass::ReadRecord(reader, tag);
@@ -85,7 +85,7 @@ void TShapeMass::WriteRecords(TTagWriter* writer) {
 void TShapeMass::SetDefaultSize(Extended size) {
   fShapeSize = {size, size};
   CalcRadius();
-  ShapeChanged(true);
+  ShapeChanged(1);
 }
 
 void TShapeMass::Resize(const ExtVector&, const ExtVector& corner, const TransformRecord& worldToLocal,
@@ -118,10 +118,10 @@ void TShapeMass::Resize(const ExtVector&, const ExtVector& corner, const Transfo
   }
   ExtVector centre;
   TransformPoint(localToWorld, offset, &centre);
-  SetWorldPose(centre.x, centre.y, GetAngle());
+  SetWorldPose(ExtTriple{centre.x, centre.y, GetAngle()});
   fShapeSize = size;
   CalcRadius();
-  ShapeChanged(true);
+  ShapeChanged(1);
 }
 
 // ---- TRectangle ----

@@ -24,7 +24,7 @@ class TShapeMass : public TMass {
   virtual void Resize(const ExtVector& anchor, const ExtVector& corner, const TransformRecord& worldToLocal,
                       const TransformRecord& localToWorld);
   virtual void SetDefaultSize(Extended size);
-  virtual bool IsValid() { return fShapeSize.x > 0 && fShapeSize.y > 0; }
+  bool IsValid() override { return fShapeSize.x > 0 && fShapeSize.y > 0; }
   // The owner world's snap step (0 without one).
   virtual Extended GetSnapStep() { return 0; }
   // Width and height as the bounds use them (a square's height is its width).

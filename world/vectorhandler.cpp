@@ -5,6 +5,7 @@
 #include <new>
 
 #include "toolbox/resources.h"
+#include "world/drawworld.h"
 #include "world/vectorthing.h"
 
 PString gVectorNames[13];
@@ -37,12 +38,6 @@ TGlobalVectorHandler* NewGlobalVectorHandler() {
   return InitializeOrFree(h, [](TGlobalVectorHandler& o) { o.Initialize(); });
 }
 
-TGlobalVectorHandler* FindWorldVectorHandler(TLink* world) {
-  if (!world) return nullptr;
-  for (int32_t i = 1; i <= world->CountLinks(); ++i)
-    if (auto* h = dynamic_cast<TGlobalVectorHandler*>(world->LinkedAt(i))) return h;
-  return nullptr;
-}
 
 void TGlobalVectorHandler::Initialize() {
   fLinkedToWorld = fFieldsMissing = 0;
@@ -227,14 +222,20 @@ void TGlobalVectorHandler::ArrowToValue(int16_t family, const ExtVector& arrow, 
 
 template <class F>
 void TGlobalVectorHandler::EachBodyAndPoint(F&& f) {
-  TLink* owner = GetOwner();
-  if (!owner || owner == this || !owner->IsMember(kDrawWorldClass)) return;
-  for (TLink* o : owner->LinksSnapshot())
-    if (auto* thing = dynamic_cast<TVectorThing*>(o)) f(thing);
+  auto* world = dynamic_cast<TDrawWorld*>(GetOwner());
+  if (!world) return;
+  world->EachBodyAndPointDo(
+      [](TLink* o, void* data) {
+        if (auto* thing = dynamic_cast<TVectorThing*>(o)) (*static_cast<std::remove_reference_t<F>*>(data))(thing);
+      },
+      &f);
 }
 
 void TGlobalVectorHandler::SettingsChanged(int16_t code) {
+  auto* world = dynamic_cast<TDrawWorld*>(GetOwner());
+  if (!world) return;
   EachBodyAndPoint([&](TVectorThing* t) { t->VectorSettingsChanged(code); });
+  world->VectorDisplayChanged();
 }
 
 // ---- fields ----
@@ -284,6 +285,7 @@ bool TGlobalVectorHandler::IsFieldOn(int16_t kind) const {
 void TGlobalVectorHandler::LinkAdded(TLink* object) {
   TVectorHandlerBase::LinkAdded(object);
   if (object->IsMember(kDrawWorldClass) && !fLinkedToWorld) {
+    static_cast<TDrawWorld*>(object)->SetVectorHandler(this);
     fLinkedToWorld = 1;
     if (!fAirField) FindAirField();
     if (!fElectricField) FindElectricField();
@@ -381,6 +383,15 @@ void TGlobalVectorHandler::WriteRecord(int16_t tag, TTagWriter* writer) {
   writer->WriteExtended(fForceScale);
   writer->WriteShort(fVectorPenWidth);
   writer->WriteReserved(3);
+}
+
+void TGlobalVectorHandler::WriteObject(TTagWriter* writer, int16_t byReference) {
+  auto* world = dynamic_cast<TDrawWorld*>(GetOwner());
+  if (!byReference && world && world->GetVectorHandler() == this && writer->fWritten.count(world)) {
+    writer->MarkWritten(this);
+    return;
+  }
+  TVectorHandlerBase::WriteObject(writer, byReference);
 }
 
 void TGlobalVectorHandler::WriteRecords(TTagWriter* writer) {

@@ -8,10 +8,9 @@
 
 #include "toolbox/pstring.h"
 #include "toolbox/streamtypes.h"
-#include "world/link.h"
+#include "world/handlerlink.h"
 
-// The handler's place in the class tree: a handler link of the world.
-using TVectorHandlerBase = TLink;
+using TVectorHandlerBase = THandlerLink;
 
 constexpr int16_t kVectorSettingsRecord = 5250;
 constexpr int16_t kVectorKinds = 11;  // 0 velocity .. 10 contact friction
@@ -77,6 +76,8 @@ class TGlobalVectorHandler : public TVectorHandlerBase {
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
+  // A handler its drawing world wrote already (in the world's own sections) is not written again.
+  void WriteObject(TTagWriter* writer, int16_t byReference) override;
 
   void GetFamilyStyle(int16_t kind, SKColor* color, Extended* scale) const;
   void GetKindFlags(int16_t kind, int16_t* sum, int16_t* tail) const;
@@ -135,5 +136,3 @@ class TGlobalVectorHandler : public TVectorHandlerBase {
 };
 
 TGlobalVectorHandler* NewGlobalVectorHandler();
-// The vector handler among the objects linked to the world, or null.
-TGlobalVectorHandler* FindWorldVectorHandler(TLink* world);

@@ -7,12 +7,11 @@
 
 #include <cstdint>
 
-#include "world/link.h"
+#include "world/thing.h"
 #include "world/vectorentry.h"
 #include "world/vectorhandler.h"
 
-// The vector things' place in the class tree: the world thing.
-using TVectorThingBase = TLink;
+using TVectorThingBase = TThing;
 
 constexpr int16_t kThingVectorsRecord = 5251;
 constexpr int16_t kMassVectorsRecord = 5252;
@@ -77,9 +76,8 @@ class TVectorThing : public TVectorThingBase {
   virtual bool MarksZeroVectors() { return true; }
   virtual bool VelocityIsBuiltIn() { return false; }
   // The thing's place in world and window coordinates, and the conversion between them.
-  virtual ExtVector GetWorldPosition();
-  virtual SKPoint GetScreenPosition();
-  virtual SKPoint WorldToScreen(const ExtVector& v);
+  ExtVector GetWorldPosition();
+  SKPoint WorldToScreen(const ExtVector& v);
 
   TGlobalVectorHandler* fVectorHandler = nullptr;
   int16_t fVectorsOff = 0;
@@ -92,10 +90,6 @@ class TVectorThing : public TVectorThingBase {
   int16_t fShown[kVectorKinds] = {};
   int16_t fRequested[kVectorKinds] = {};
   int16_t fRequestKept[kVectorKinds] = {};
-  // The thing's track flags: bit 0 'trkL' (track line), bit 1 'trk_' (track marks).
-  uint8_t fTrackFlags = 0;
-  // The view transform of the window the thing is shown in (world to window pixels).
-  TransformRecord fViewTransform = kIdentityTransform;
 };
 
 class TVectorMass : public TVectorThing {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "bodies_fixture.h"
+#include "fixture.h"
 #include "world/material.h"
 
 namespace bodytest {
@@ -151,7 +151,7 @@ TEST_F(BodiesTest, ChargeSign) {
 
 // The engine stream of one body: header, the section, the shape record, then 1200.
 std::string EngineBytes(TStreamObject* body) {
-  return streamtest::Write({body}, 1, 0);
+  return Write({body}, 1, 0);
 }
 
 std::string BodyRecord(long double x, long double y, long double a, long double mass, long double moment,
@@ -165,7 +165,7 @@ std::string BodyRecord(long double x, long double y, long double a, long double 
 TEST_F(BodiesTest, EngineRecordsOfEveryShape) {
   const std::string head = std::string("JqqX") + Le16(0);
   TRectangle* rect = Add(NewTwoByOne(), 3);
-  rect->SetWorldPose(1, 2, 0.5L);
+  rect->SetWorldPose(ExtTriple{1, 2, 0.5L});
   TRectangle* square = Add(NewTwoByOne(), 4);
   square->fSquare = 1;
   square->CalcRadius();
@@ -241,7 +241,7 @@ TEST_F(BodiesTest, InputFormulas) {
   }
   // A world whose objects reach x = 20 widens the x range.
   TRectangle* far = Add(NewTwoByOne(), 5);
-  far->SetWorldPose(19, 0, 0);
+  far->SetWorldPose(ExtTriple{19, 0, 0});
   ASSERT_TRUE(body->ApplyInput(5201, in1, in2, &old1, &old2, 0, &lo1, &hi1, &lo2, &hi2));
   EXPECT_EQ(lo1, -6);
   EXPECT_EQ(hi1, 20);
