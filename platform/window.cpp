@@ -362,6 +362,16 @@ void LayerWidget::fromQt() {
   QRect outer(geometry().topLeft() - c.topLeft(), QSize(geometry().width() + c.left() + (w->outer.width() - c.right() - 1),
                                                        geometry().height() + c.top() + (w->outer.height() - c.bottom() - 1)));
   if (outer == w->outer) return;
+  if (outer.size() != w->outer.size()) {
+    // A resize by the user: the window may bound its tracking size.
+    MINMAXINFO mmi;
+    mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXSCREEN) * 4, GetSystemMetrics(SM_CYSCREEN) * 4};
+    SendMessage(hwnd_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    if (!(w = win(hwnd_))) return;
+    outer.setWidth(std::clamp(outer.width(), mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x)));
+    outer.setHeight(std::clamp(outer.height(), mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y)));
+  }
   auto [moved, sized] = setOuter(w, outer);
   sendMoveSize(hwnd_, moved, sized, SIZE_RESTORED);
 }
@@ -852,7 +862,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       GetClientRect(hwnd, &r);
       HBRUSH b = w->background;
       bool temp = false;
-      if (b <= 32 && !findObject(b)) {
+      if (b < 32 && !findObject(b)) {
         b = CreateSolidBrush(sysColor(int(b) - 1));
         temp = true;
       }

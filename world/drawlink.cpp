@@ -295,7 +295,7 @@ void TSingleStyleLink::WriteRecords(TTagWriter* writer) {
 void TSingleStyleLink::BeginTextEdit(void* editView, int32_t) { fEditView = editView; }
 void TSingleStyleLink::EndTextEdit(void*) { fEditView = nullptr; }
 
-void TSingleStyleLink::DrawSceneLayer(const SKRect&, uint8_t) { skTextFont(fTextStyle); }
+void TSingleStyleLink::DrawSceneLayer(const SKRect&, uint8_t) { skTextFont(&fTextStyle); }
 
 void TSingleStyleLink::StyleChanged() {
   fLineHeight = static_cast<int16_t>(fFontInfo.ascent + fFontInfo.descent);
@@ -303,7 +303,7 @@ void TSingleStyleLink::StyleChanged() {
 
 void TSingleStyleLink::SetStyle(const SKTextStyle& style) {
   InvalidateAll();
-  SKFontInfo info = skGetStyleFontInfo(style);
+  SKFontInfo info = StyleFontInfo(style);
   fTextStyle = style;
   fFontInfo = info;
   StyleChanged();

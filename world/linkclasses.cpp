@@ -15,5 +15,5 @@ void RegisterLinkClasses() {
                   []() -> NonAbstractObject* { return new (std::nothrow) TSingleStyleLink(); },
                   sizeof(TSingleStyleLink));
   skInitFontSettings();
-  gDefaultFontInfo = skGetStyleFontInfo(gDefaultTextStyle);
+  gDefaultFontInfo = StyleFontInfo(gDefaultTextStyle);
 }

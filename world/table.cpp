@@ -108,11 +108,14 @@ void TTable::WriteRecord(int16_t tag, TTagWriter* writer) {
     TLink::WriteRecord(tag, writer);
     return;
   }
-  writer->WriteShort(fColumns);
+  // Every row holds two numbers; a table built in code (columns still 0) says so, or its
+  // values would be lost.
+  int16_t columns = fRows > 0 ? 2 : fColumns;
+  writer->WriteShort(columns);
   writer->WriteShort(fRows);
   int32_t k = 1;
   for (int16_t r = 0; r < fRows; ++r) {
-    for (int16_t c = 0; c < fColumns; ++c) writer->WriteExtended(ValueAt(fValues, k++));
+    for (int16_t c = 0; c < columns; ++c) writer->WriteExtended(ValueAt(fValues, k++));
     writer->EndLine();
   }
 }

@@ -113,28 +113,36 @@ void TThing::DrawSceneLayer(const SKRect& rect, uint8_t mode) {
   skSystemFont();
 }
 
+namespace {
+const void* ContextOf(TLink* link) { return reinterpret_cast<const void*>(static_cast<intptr_t>(link->GetDrawContext())); }
+}  // namespace
+
 void TThing::DrawName(const SKRect&) {
   SKColor fore, back;
-  skGetColors(&fore, &back);
-  skSetColors(SKColor{}, SKColor{0xFFFF, 0xFFFF, 0xFFFF});
+  skGetForeColor(&fore);
+  skGetBackColor(&back);
+  const SKColor black{}, white{0xFFFF, 0xFFFF, 0xFFFF};
+  skRGBForeColor(&black);
+  skRGBBackColor(&white);
   SKPoint p = GetQDPos();
   skMoveTo(static_cast<int16_t>(SKPointH(p) + 6), static_cast<int16_t>(SKPointV(p) + fLineHeight / 2));
   skDrawString(fName);
-  skSetColors(fore, back);
+  skRGBForeColor(&fore);
+  skRGBBackColor(&back);
 }
 
 void TThing::PrepareFill(uint8_t mode) {
   if (mode & kDrawTrack)
-    skForeColorForObject(GetDrawContext(), fColor);
+    skForeColorForObject(ContextOf(this), &fColor);
   else if (fColorIsBlack == 0)
-    skSetForeColor(fColor);
+    skRGBForeColor(&fColor);
 }
 
 void TThing::DrawTrail(const SKRect&, int16_t mode) {
   SKPoint p = GetQDPos();
   // The first trail line starts at the first drawn position: nothing is drawn before it.
   if (fTrail == 1 && mode == 0 && p != fLastTrailPos && fLastTrailPos != kNoPosition) {
-    skForeColorForObject(GetDrawContext(), fColor);
+    skForeColorForObject(ContextOf(this), &fColor);
     skMoveTo(SKPointH(fLastTrailPos), SKPointV(fLastTrailPos));
     skLineTo(SKPointH(p), SKPointV(p));
   }
@@ -145,12 +153,12 @@ void TThing::DrawTrack(const SKRect& rect, uint8_t mode) {
   DrawTrail(rect, mode);
   if (fTrack == 0) return;
   SKPoint p = GetQDPos();
-  if (!skPtInRect(p, rect)) return;
-  skForeColorForObject(GetDrawContext(), fColor);
-  skPenSize(2);
+  if (!skPtInRect(p, &rect)) return;
+  skForeColorForObject(ContextOf(this), &fColor);
+  skPenSize(2, 2);
   skMoveTo(static_cast<int16_t>(SKPointH(p) - 1), static_cast<int16_t>(SKPointV(p) - 1));
   skLineTo(static_cast<int16_t>(SKPointH(p) - 1), static_cast<int16_t>(SKPointV(p) - 1));
-  skPenSize(1);
+  skPenSize(1, 1);
 }
 
 void TThing::GetWorldPose(ExtTriple* out, int16_t withAngle) {

@@ -1,0 +1,8 @@
+#include "world/bodies.h"
+
+void RegisterBodyClasses() {
+  RegisterMassClasses();
+  RegisterShapeClasses();
+  RegisterZeroMassClass();
+  RegisterVectorHandler();
+}
