@@ -3,6 +3,8 @@
 #include <cmath>
 #include <new>
 
+#include "world/point.h"
+
 namespace {
 
 constexpr int16_t kRefBodyNote = 1;
@@ -23,17 +25,13 @@ TEquation* MakeValue() { return NewEquation(); }
 Extended gDefaultWidthBase = 32.0L;
 
 TLink* PointBody(TLink* point) {
-  if (!point) return nullptr;
-  for (int32_t i = 1; i <= point->CountLinks(); ++i) {
-    TLink* o = point->LinkedAt(i);
-    if (o && o->IsMember(kBodyClass)) return o;
-  }
-  return nullptr;
+  auto* p = dynamic_cast<TPoint*>(point);
+  return p ? p->fMass : nullptr;
 }
 
 ExtTriple PointWorldPose(TLink* point) {
   ExtTriple pose{0, 0, 0};
-  if (auto* thing = dynamic_cast<TThing*>(point)) thing->GetWorldPose(&pose, 1);
+  if (auto* p = dynamic_cast<TPoint*>(point)) p->GetWorldPose(&pose);
   return pose;
 }
 
@@ -169,11 +167,12 @@ void TConstraint::GetEndBodies(TLink** first, TLink** second) {
     return;
   }
   *second = PointBody(static_cast<TLink*>(ListLast(fPoints)));
-  auto* a = dynamic_cast<TDrawLink*>(*first);
-  auto* b = dynamic_cast<TDrawLink*>(*second);
+  auto* a = dynamic_cast<TMass*>(*first);
+  auto* b = dynamic_cast<TMass*>(*second);
   if (a && b && a != b) {
     // The second lies in the first's in-front chain: exchange them.
-    for (TDrawLink* c = a->GetInFront(); c; c = c->GetInFront()) {
+    int guard = 0;
+    for (TMass* c = a->GetInFront(); c && guard < 100000; c = c->GetInFront(), ++guard) {
       if (c == b) {
         std::swap(*first, *second);
         break;
@@ -406,7 +405,9 @@ void TConstraint::ReadLinkedObject(TTagReader* reader, int16_t tag, int16_t reco
       SetGroup(object);
       break;
     case kPointNote:
-      if (object && object->IsMember(kPointClass)) LinkAdd(this, object);
+      // The point attaches itself, which links the two and puts the point at the end of
+      // the list: the record's order is restored.
+      if (auto* point = dynamic_cast<TPoint*>(object)) point->AddAttached(this);
       break;
     default:
       break;

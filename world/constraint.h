@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolbox/geometry.h"
+#include "world/point.h"
 #include "world/thing.h"
 
 class TGroup;
@@ -17,7 +18,6 @@ constexpr int16_t kForceElementRecord = 1310;
 constexpr int16_t kElementCountRecord = 5229;
 constexpr int16_t kConstraintPointsRecord = 5232;
 constexpr int16_t kConstraintRecord = 5233;
-constexpr int16_t kPointClass = 441;
 constexpr int16_t kBodyClass = 440;
 // The engine takes at most this many points and elements per record.
 constexpr int16_t kMaxElementItems = 15;
@@ -148,7 +148,7 @@ void RegisterConstraintClasses();
 void ExitConstraintModule();
 extern Extended gDefaultWidthBase;
 
-// What a constraint asks of its points: the body a point is on (the object of class 440 it
-// is linked to; null when none) and its world position.
+// What a constraint asks of its points: the body a point is on (null when none) and its
+// world pose, the angle holding the point's own angle on its body.
 TLink* PointBody(TLink* point);
 ExtTriple PointWorldPose(TLink* point);

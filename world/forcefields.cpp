@@ -7,7 +7,7 @@
 #include "dialogs/equation.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"
-#include "world/menuseam.h"
+#include "toolbox/menus.h"
 #include "world/world.h"
 
 namespace {
@@ -106,7 +106,7 @@ void TEnvCnstr::ActBetweenBodies(int16_t mode, int16_t includeListed) {
 
 void TEnvCnstr::SetupMenus() {
   THandlerLink::SetupMenus();
-  skEnableWorldCommand(fCommand, !IsMemoryLow());
+  EnableCommand(fCommand, IsMemoryLow() ? 0 : 1);
 }
 
 TCommand* TEnvCnstr::DoMenuCommand(int16_t command, int16_t* out) {

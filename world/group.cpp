@@ -3,11 +3,11 @@
 #include <new>
 
 #include "world/drawlink.h"
-#include "world/menuseam.h"
+#include "toolbox/menus.h"
 
 namespace {
 
-constexpr int16_t kBodyClass = 440;
+constexpr int16_t kBodyClassId = 440;
 constexpr int16_t kDocumentWorldClass = 566;
 
 int16_t IdOf(const TLink* object) { return object ? object->fID : -1; }
@@ -342,7 +342,7 @@ std::vector<TLink*> TCollisionGroup::WorldBodies() {
   std::vector<TLink*> bodies;
   if (!fWorld) return bodies;
   for (TLink* o : fWorld->LinksSnapshot())
-    if (o->IsMember(kBodyClass)) bodies.push_back(o);
+    if (o->IsMember(kBodyClassId)) bodies.push_back(o);
   return bodies;
 }
 
@@ -353,14 +353,18 @@ bool IsSelectedBody(TLink* o) {
 }
 }  // namespace
 
-void TCollisionGroup::SetupMenus() {
-  THandlerLink::SetupMenus();
+bool TCollisionGroup::CommandsEnabled() {
   int selected = 0;
   for (TLink* b : WorldBodies())
     if (IsSelectedBody(b)) ++selected;
-  bool on = fWorld && selected >= 2;
-  skEnableWorldCommand(cCollisionInclude, on);
-  skEnableWorldCommand(cCollisionExclude, on);
+  return fWorld && selected >= 2;
+}
+
+void TCollisionGroup::SetupMenus() {
+  THandlerLink::SetupMenus();
+  int16_t on = CommandsEnabled() ? 1 : 0;
+  EnableCommand(cCollisionInclude, on);
+  EnableCommand(cCollisionExclude, on);
 }
 
 TCommand* TCollisionGroup::DoMenuCommand(int16_t command, int16_t* out) {

@@ -130,8 +130,10 @@ class TCollisionGroup : public TEnvGroup {
   void ReadGroupFields(TTagReader* reader) override;
   void WriteGroupFields(TTagWriter* writer) override;
 
-  // The bodies of the world in the order the world keeps them; the selected ones.
+  // The bodies of the world in the order the world keeps them.
   std::vector<TLink*> WorldBodies();
+  // 1107 and 1108 act: the group knows its world and at least two of its bodies are selected.
+  bool CommandsEnabled();
 
   TLink* fWorld = nullptr;
 };

@@ -22,20 +22,20 @@ void SetFormula(TEquation* e, const char* text) { e->SetText(PString(text)); }
 
 // Discs 5 (0, 0), 6 (2, 0) and 7 (0, 2), the first two charged; points 10 to 17 on them.
 struct ConstraintScene : Scene {
-  TDisc* a = Disc(5, 0, 0, 1e-6L);
-  TDisc* b = Disc(6, 2, 0, -2e-6L);
-  TDisc* c = Disc(7, 0, 2);
-  TDot* pa = Dot(10, a);
-  TDot* pb = Dot(11, b);
-  TDot* pc = Dot(12, c);
-  TDot* pinA = Dot(13, a, 1, 0);
-  TDot* pinB = Dot(14, b, -1, 0);
-  TDot* hingeA = Dot(15, a, 0, 1);
-  TDot* hingeC = Dot(16, c, 0, -1);
-  TDot* tip = Dot(17, c, 0.5L, 0);
+  TOval* a = Disc(5, 0, 0, 1e-6L);
+  TOval* b = Disc(6, 2, 0, -2e-6L);
+  TOval* c = Disc(7, 0, 2);
+  TPoint* pa = Dot(10, a);
+  TPoint* pb = Dot(11, b);
+  TPoint* pc = Dot(12, c);
+  TPoint* pinA = Dot(13, a, 1, 0);
+  TPoint* pinB = Dot(14, b, -1, 0);
+  TPoint* hingeA = Dot(15, a, 0, 1);
+  TPoint* hingeC = Dot(16, c, 0, -1);
+  TPoint* tip = Dot(17, c, 0.5L, 0);
 
   template <class T>
-  T* Between(int16_t id, TLink* p, TLink* q) {
+  T* Between(int16_t id, TPoint* p, TPoint* q) {
     T* k = Add<T>(id);
     Attach(k, {p, q});
     return k;

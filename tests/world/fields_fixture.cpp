@@ -1,48 +1,20 @@
 #include "fields_fixture.h"
 
-#include <new>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <QGuiApplication>
+
+#include "platform/resource_library.h"
+#include "rc_compile.h"
+#include "toolbox/services.h"
 
 namespace fieldtest {
 
-void TDisc::WriteRecord(int16_t tag, TTagWriter* writer) {
-  auto value = [&](Extended x) { writer->WriteFlaggedReal(x); };
-  if (tag == 1202) {
-    writer->WriteExtended(1);
-    writer->WriteExtended(0);
-  } else if (tag == 1200) {
-    for (Extended x : {fX, fY, Extended(0), Extended(0), Extended(0), Extended(0), fMass,
-                       Extended(1), Extended(0), Extended(0), Extended(0.5), Extended(0.25),
-                       Extended(0.75), fCharge, Extended(0), Extended(0)})
-      value(x);
-    writer->WriteShort(0);
-    writer->WriteShort(0);
-  } else {
-    TThing::WriteRecord(tag, writer);
-  }
-}
-
-void TDisc::WriteRecords(TTagWriter* writer) {
-  writer->WriteTag(1202, this);
-  writer->WriteTag(1200, this);
-}
-
-void TDot::WriteRecord(int16_t tag, TTagWriter* writer) {
-  if (tag != 1500) return TThing::WriteRecord(tag, writer);
-  writer->WriteObjectRef(fBody);
-  writer->WriteFlaggedReal(fDX);
-  writer->WriteFlaggedReal(fDY);
-  writer->WriteFlaggedReal(0);
-}
-
-void TDot::WriteRecords(TTagWriter* writer) { writer->WriteTag(1500, this); }
-
-void TDot::GetWorldPose(ExtTriple* out, int16_t) {
-  ExtTriple base{0, 0, 0};
-  if (auto* b = dynamic_cast<TThing*>(fBody)) b->GetWorldPose(&base, 1);
-  *out = {base.x + fDX, base.y + fDY, 0};
-}
-
 namespace {
+
 // Worlds of these tests record nothing.
 class TNoHistory : public TWorldHistory {
  public:
@@ -53,16 +25,46 @@ class TNoHistory : public TWorldHistory {
   void Purge(int16_t) override {}
   int16_t CurrentFrame() const override { return -1; }
 };
+
+std::string Source(const char* name) {
+  std::string path = SK_RECORD_TABLE_SOURCE;
+  path = path.substr(0, path.rfind('/') + 1) + name;
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 }  // namespace
 
 Scene::Scene() {
+  // Text styles are read through the platform's fonts, which need the application.
+  static int argc = 1;
+  static char name[] = "world_tests";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+  (void)app;
   streamtest::SetUpClasses();
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    RegisterBodyClasses();
+    skFinishClassRegistry();
+  }
+  std::vector<uint8_t> bytes;
+  std::string error;
+  bool compiled = rc::Compile({{"records.txt", Source("records.txt")},
+                               {"materials.txt", Source("materials.txt")},
+                               {"vectors.txt", Source("vectors.txt")},
+                               {"fields.txt", Source("fields.txt")}},
+                              &bytes, &error);
+  EXPECT_TRUE(compiled) << error;
+  library = plat::LoadLibraryFromBytes(std::move(bytes));
+  SetResourceInstance(library);
   SetWorldHistoryFactory([]() -> TWorldHistory* { return new TNoHistory(); });
   world = new TTestWorld();
   world->Initialize();
-  ground = new TGround();
-  ground->Initialize();
-  ground->SetID(0);
+  ground = NewZeroMass();
   world->fGround = ground;
   TLink::LinkAdd(world, ground);
 }
@@ -70,36 +72,34 @@ Scene::Scene() {
 Scene::~Scene() {
   world->FreeLinkedObjects();
   world->Free();
+  SetResourceInstance(nullptr);
+  plat::FreeLibrary(library);
 }
 
-TDisc* Scene::Disc(int16_t id, Extended x, Extended y, Extended charge) {
-  auto* d = new TDisc();
-  d->Initialize();
+TOval* Scene::Disc(int16_t id, Extended x, Extended y, Extended charge) {
+  TOval* d = NewOval();
   d->SetID(id);
-  d->fX = x;
-  d->fY = y;
-  d->fCharge = charge;
+  d->SetDefaultSize(1);
+  d->SetWorldPose(x, y, 0);
+  d->fCharge->SetValue(charge);
   TLink::LinkAdd(world, d);
   return d;
 }
 
-TDot* Scene::Dot(int16_t id, TLink* body, Extended dx, Extended dy) {
-  auto* p = new TDot();
-  p->Initialize();
+TPoint* Scene::Dot(int16_t id, TMass* body, Extended dx, Extended dy) {
+  TPoint* p = NewPoint();
   p->SetID(id);
-  p->fBody = body;
-  p->fDX = dx;
-  p->fDY = dy;
   TLink::LinkAdd(world, p);
-  if (body) TLink::LinkAdd(p, body);
+  ExtTriple base{0, 0, 0};
+  if (body) body->GetWorldPose(&base);
+  p->SetWorldPose(base.x + dx, base.y + dy, 0);
+  if (body) p->AttachToMass(body);
   return p;
 }
 
-void Scene::Attach(TConstraint* c, std::initializer_list<TLink*> points) {
-  for (TLink* p : points) TLink::LinkAdd(c, p);
+void Scene::Attach(TConstraint* c, std::initializer_list<TPoint*> points) {
+  for (TPoint* p : points) p->AddAttached(c);
 }
-
-std::vector<TStreamObject*> Scene::Objects() const { return Without({}); }
 
 std::vector<TStreamObject*> Scene::Without(const std::vector<TLink*>& skip) const {
   std::vector<TStreamObject*> out;

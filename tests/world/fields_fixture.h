@@ -1,6 +1,6 @@
-// A small world for the constraint, group and field tests: round bodies that write the
-// engine's oval and body records, points on them that write the point record, a ground, and
-// a world that knows its ground.
+// A small world for the constraint, group and field tests: round bodies and points of the
+// world model, the ground, a world that knows its ground, and the resource library compiled
+// from the project's sources (record types, materials, vector names, the field samples).
 #pragma once
 
 #include <string>
@@ -8,37 +8,15 @@
 
 #include "engine/engine.h"
 #include "stream_fixture.h"
+#include "world/bodies.h"
 #include "world/forcefields.h"
+#include "world/point.h"
+#include "world/shapes.h"
 #include "world/springs.h"
 #include "world/world.h"
+#include "world/zeromass.h"
 
 namespace fieldtest {
-
-class TDisc : public TThing {
- public:
-  SK_CLASS_CHAIN(440, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
-  void WriteRecord(int16_t tag, TTagWriter* writer) override;
-  void WriteRecords(TTagWriter* writer) override;
-  void GetWorldPose(ExtTriple* out, int16_t) override { *out = {fX, fY, 0}; }
-
-  Extended fX = 0, fY = 0, fMass = 1, fCharge = 0;
-};
-
-class TGround : public TThing {
- public:
-  SK_CLASS_CHAIN(564, 440, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
-};
-
-class TDot : public TThing {
- public:
-  SK_CLASS_CHAIN(441, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
-  void WriteRecord(int16_t tag, TTagWriter* writer) override;
-  void WriteRecords(TTagWriter* writer) override;
-  void GetWorldPose(ExtTriple* out, int16_t) override;
-
-  TLink* fBody = nullptr;
-  Extended fDX = 0, fDY = 0;
-};
 
 class TTestWorld : public TWorld {
  public:
@@ -50,8 +28,10 @@ class TTestWorld : public TWorld {
 struct Scene {
   Scene();
   ~Scene();
-  TDisc* Disc(int16_t id, Extended x, Extended y, Extended charge = 0);
-  TDot* Dot(int16_t id, TLink* body, Extended dx = 0, Extended dy = 0);
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  TOval* Disc(int16_t id, Extended x, Extended y, Extended charge = 0);
+  TPoint* Dot(int16_t id, TMass* body, Extended dx = 0, Extended dy = 0);
   template <class T>
   T* Add(int16_t id) {
     T* object = NewConstraintOf<T>();
@@ -67,14 +47,15 @@ struct Scene {
     TLink::LinkAdd(world, group);
     return group;
   }
-  // Links the points to the constraint in order.
-  static void Attach(TConstraint* c, std::initializer_list<TLink*> points);
+  // The points attach themselves to the constraint, in order.
+  static void Attach(TConstraint* c, std::initializer_list<TPoint*> points);
   // Every object but the ground, in the order linked.
-  std::vector<TStreamObject*> Objects() const;
+  std::vector<TStreamObject*> Objects() const { return Without({}); }
   std::vector<TStreamObject*> Without(const std::vector<TLink*>& skip) const;
 
+  HINSTANCE__* library = nullptr;
   TTestWorld* world;
-  TGround* ground;
+  TZeroMass* ground;
 };
 
 // The engine's answer for reading the stream into a new world.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "fields_fixture.h"
-#include "world/menuseam.h"
 
 using namespace fieldtest;
 using streamtest::CodeOf;
@@ -13,10 +12,10 @@ namespace {
 
 // Bodies 5, 6, 7 and 8; body 5 is the reference of the mode-0 codes.
 struct GroupScene : Scene {
-  TDisc* a = Disc(5, 0, 0);
-  TDisc* b = Disc(6, 1, 0);
-  TDisc* c = Disc(7, 2, 0);
-  TDisc* d = Disc(8, 3, 0);
+  TOval* a = Disc(5, 0, 0);
+  TOval* b = Disc(6, 1, 0);
+  TOval* c = Disc(7, 2, 0);
+  TOval* d = Disc(8, 3, 0);
 };
 
 }  // namespace
@@ -157,25 +156,39 @@ TEST(Groups, ReadingPairsDropsMissingEndsAndRefusesBadCodes) {
 }
 
 namespace {
-std::vector<std::pair<int16_t, bool>> gEnabled;
-}
+
+// A body that can be selected, as the collision commands ask of the world's bodies.
+class TPickBody : public TThing {
+ public:
+  SK_CLASS_CHAIN(440, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+};
+
+struct PickScene : Scene {
+  TThing* Pick(int16_t id) {
+    auto* b = new TPickBody();
+    b->Initialize();
+    b->SetID(id);
+    TLink::LinkAdd(world, b);
+    return b;
+  }
+  TThing* a = Pick(5);
+  TThing* b = Pick(6);
+  TThing* c = Pick(7);
+  TThing* d = Pick(8);
+};
+}  // namespace
 
 TEST(Groups, CollisionCommandsActOnEveryPairOfSelectedBodies) {
-  GroupScene s;
+  PickScene s;
   TCollisionGroup* g = s.Group<TCollisionGroup>(20);
   // The commands need a document-level world; this one stands in for it.
   g->fWorld = s.world;
   g->SetMode(2, 0);
-  SetWorldMenuOps(WorldMenuOps{[](int16_t c, bool on) { gEnabled.push_back({c, on}); }});
   s.a->SetSelected(1, 0);
-  g->SetupMenus();
-  EXPECT_EQ(gEnabled, (std::vector<std::pair<int16_t, bool>>{{1107, false}, {1108, false}}));
+  EXPECT_FALSE(g->CommandsEnabled());
   s.b->SetSelected(1, 0);
   s.c->SetSelected(1, 0);
-  gEnabled.clear();
-  g->SetupMenus();
-  EXPECT_EQ(gEnabled, (std::vector<std::pair<int16_t, bool>>{{1107, true}, {1108, true}}));
-  SetWorldMenuOps(WorldMenuOps{});
+  EXPECT_TRUE(g->CommandsEnabled());
   int16_t handled = 0;
   // Code 5: excluding adds the three pairs to the list, including removes them again.
   g->DoMenuCommand(cCollisionExclude, &handled);
