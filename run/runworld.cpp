@@ -101,8 +101,9 @@ void TRunWorld::SortIn(TLink* o) {
   if (body) InsertById(fBodies, o);
   if (point) InsertById(fPoints, o);
   if (o->IsMember(kInputClass)) InsertById(fInputs, o);
-  // Every body and point records its own value fields after the frame's states.
-  if (o->IsRecorder() || body || point) InsertById(fRecorders, o);
+  // Every body and point records its own value fields after the frame's states; the ground
+  // records nothing, so the world (id 1) stays the first recorder.
+  if ((o->IsRecorder() || body || point) && !o->IsMember(kGroundClass)) InsertById(fRecorders, o);
 }
 
 void TRunWorld::TakeOut(TLink* o) {
@@ -355,7 +356,7 @@ void TRunWorld::ReadPointFrame(TLink* point, const Extended v[3]) {
   // formula takes the recorded pose, so that no number of the document changes.
   if (p->fLocalX->IsFormula() || p->fLocalY->IsFormula() || p->fLocalAngle->IsFormula()) {
     ExtTriple pose{v[0], v[1], v[2]};
-    p->WorldToLocalPose(&pose);
+    p->WorldToLocal(&pose, 1);
     if (p->fLocalX->IsFormula()) p->fLocalX->StoreValue(pose.x);
     if (p->fLocalY->IsFormula()) p->fLocalY->StoreValue(pose.y);
     if (p->fLocalAngle->IsFormula()) p->fLocalAngle->StoreValue(pose.third);

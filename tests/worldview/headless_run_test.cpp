@@ -21,11 +21,11 @@ struct FreeMotion : HeadlessWorld {
     box = Add(NewRectangle(), 5);
     box->fShapeSize = {1, 0.5L};
     box->CalcRadius();
-    box->SetWorldPose(1, -2, 0);
+    box->SetWorldPose(ExtTriple{1, -2, 0});
     box->SetVelocity({2, 0.5L});
     box->fOmega->SetValue(0.25L);
     point = Add(NewPoint(), 4);
-    point->SetWorldPose(2, -2, 0);
+    point->SetWorldPose(ExtTriple{2, -2, 0});
     point->AttachToMass(box);
     FixStep(0.1L);
   }
@@ -42,7 +42,7 @@ TEST_F(FreeMotion, EveryRecordedFrameIsTheClosedForm) {
     world->GoToFrame(k, 0);
     long double t = 0.1L * k, angle = 0.25L * t;
     ExtTriple pose;
-    box->GetWorldPose(&pose);
+    box->GetWorldPose(&pose, 1);
     EXPECT_NEAR(double(pose.x), double(1 + 2 * t), 1e-12) << k;
     EXPECT_NEAR(double(pose.y), double(-2 + 0.5L * t), 1e-12) << k;
     EXPECT_NEAR(double(pose.third), double(angle), 1e-12) << k;
@@ -52,7 +52,7 @@ TEST_F(FreeMotion, EveryRecordedFrameIsTheClosedForm) {
     History()->SkipValues(8);
     EXPECT_NEAR(double(History()->ReadNextValue()), double(1 + 2 * t + std::cos(angle)), 1e-12) << k;
     EXPECT_NEAR(double(History()->ReadNextValue()), double(-2 + 0.5L * t + std::sin(angle)), 1e-12) << k;
-    point->GetWorldPose(&pose);
+    point->GetWorldPose(&pose, 1);
     EXPECT_NEAR(double(pose.x), double(1 + 2 * t + std::cos(angle)), 1e-12) << k;
   }
   EXPECT_EQ(world->FrameReadFlag(), 1);
@@ -211,7 +211,7 @@ TEST_F(HeadlessWorld, ListsKeepAscendingIdsAndJoiningOrLeavingResetsTheRecording
     r->fShapeSize = {1, 1};
     r->CalcRadius();
   }
-  b->SetWorldPose(3, 0, 0);
+  b->SetWorldPose(ExtTriple{3, 0, 0});
   TPoint* p = Add(NewPoint(), 5);
   p->AttachToMass(a);
   ASSERT_EQ(ListGetSize(world->fBodies), 2);
