@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
 
 #include "platform/resource_library.h"
 #include "rc_compile.h"
 #include "run/history.h"
+#include "tests/platform/qt_app.h"
 #include "toolbox/fonts.h"
 #include "toolbox/services.h"
 #include "toolbox/worldstream.h"
@@ -94,11 +94,7 @@ class BodiesTest : public ::testing::Test {
     static bool registered = false;
     if (!registered) {
       registered = true;
-      static int argc = 1;
-      static char name[] = "bodies_tests";
-      static char* argv[] = {name, nullptr};
-      static QGuiApplication* app = new QGuiApplication(argc, argv);
-      (void)app;
+      TestApp();  // fonts are measured with the platform's font metrics
       for (const char* face : {"Arial", "Arial Black"}) skGetFontNumber(PString(face));
       RegisterLinkClasses();
       RegisterTableClasses();
