@@ -7,6 +7,8 @@
 #include <new>
 
 #include "toolbox/fonts.h"
+#include "world/forcefields.h"
+#include "world/springs.h"
 
 namespace streamtest {
 
@@ -136,6 +138,10 @@ void SetUpClasses() {
   if (done) return;
   done = true;
   InitLinkModule();
+  RegisterGroupClass();
+  RegisterEnvClasses();
+  RegisterConstraintClasses();
+  RegisterSpringClasses();
   skRegisterClass(PString("TProbe"), MakeFourCharCode("tabl"), TProbe::kClassId,
                   []() -> NonAbstractObject* { return new (std::nothrow) TProbe(); }, sizeof(TProbe));
   skFinishClassRegistry();
