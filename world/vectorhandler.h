@@ -23,15 +23,6 @@ constexpr int16_t kCustomFieldClass = 360;
 constexpr int16_t kElectricFieldClass = 361;
 constexpr int16_t kDrawWorldClass = 450;
 
-// What the vector display asks of a force field.
-class TVectorField {
- public:
-  virtual ~TVectorField() = default;
-  virtual int16_t GetFieldID() = 0;
-  virtual bool IsInEffect() = 0;
-  virtual bool ActsOnSingleBodies() = 0;
-};
-
 // Where arrows are drawn: the current port's pen, in window pixels (v down).
 class TVectorCanvas {
  public:

@@ -22,6 +22,7 @@
 #include "toolbox/worldstream.h"
 #include "world/bodies.h"
 #include "world/drawworld.h"
+#include "world/forcefields.h"
 #include "world/historycursor.h"
 #include "world/table.h"
 #include "world/unithandler.h"
@@ -64,16 +65,15 @@ inline void FreeWorld(TWorld* w) {
   delete w;
 }
 
-// A force field the vector display can depend on.
-class TTestGravity : public TLink, public TVectorField {
+// A gravity field between bodies whose number the test chooses.
+class TTestGravity : public TGravCnstr {
  public:
-  SK_CLASS_CHAIN(358, 357, 421, 591, 590, 589, 257)
+  void Initialize() override {
+    TGravCnstr::Initialize();
+    fFieldKind = 2;
+  }
   int16_t GetFieldID() override { return fieldId; }
-  bool IsInEffect() override { return on; }
-  bool ActsOnSingleBodies() override { return single; }
   int16_t fieldId = 7;
-  bool on = true;
-  bool single = false;
 };
 
 namespace detail {
