@@ -77,10 +77,7 @@ class TPortCanvas : public TVectorCanvas {
     SKRect rect{l, t, r, b};
     skPaintOval(&rect);
   }
-  void DrawLabel(const PString& text, int16_t h, int16_t v) override {
-    skMoveTo(h, v);
-    skDrawString(text);
-  }
+  void DrawLabel(const PString& text, int16_t h, int16_t v) override { DrawVectorLabel(text, h, v); }
 };
 
 }  // namespace
