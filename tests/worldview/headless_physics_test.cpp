@@ -39,8 +39,8 @@ struct Physics : HeadlessWorld {
   // A point at (x, y) of the world on the body (the ground when null).
   TPoint* Dot(int16_t id, TMass* body, Extended x, Extended y) {
     TPoint* p = Add(NewPoint(), id);
-    p->SetWorldPose(ExtTriple{x, y, 0});
     p->AttachToMass(body ? body : static_cast<TMass*>(ground));
+    p->SetWorldPose(ExtTriple{x, y, 0});  // through the body's frame
     return p;
   }
   template <class T>
@@ -91,6 +91,142 @@ TEST_F(Physics, ABoxFallsUnderTheGravityField) {
     EXPECT_NEAR(double(pose.y), 10 - 0.5 * kG * t * t, 1e-9) << k;
     EXPECT_NEAR(double(box->fVY->fValue), -kG * t, 1e-9) << k;
   }
+}
+
+TEST_F(Physics, APendulumOnAPinSwingsAtItsSmallAnglePeriod) {
+  // A bar 1 m long hanging from a pin at its upper end, started 0.05 rad from the vertical.
+  const double theta0 = 0.05, d = 0.5;
+  TRectangle* bar = Box(5, d * std::sin(theta0), -d * std::cos(theta0), 0.1L, 1);
+  bar->SetWorldPose(ExtTriple{d * std::sin(theta0), -d * std::cos(theta0), theta0});
+  Between<TPin>(8, Dot(6, bar, 0, 0), Dot(7, nullptr, 0, 0));
+  Gravity(20, 21);
+  const double m = double(bar->GetMass()), I = double(bar->GetMoment());
+  const double omega = std::sqrt(m * kG * d / (I + m * d * d));
+  world->RunToFrame(300, nullptr);
+  for (int16_t k = 0; k <= 300; k += 25) {
+    ExtTriple c = PoseAt(bar, k);
+    EXPECT_NEAR(Distance(c, {0, 0, 0}), d, 1e-6) << k << ": the pin holds";
+    EXPECT_NEAR(double(c.third), theta0 * std::cos(omega * 0.01 * k), 0.01 * theta0) << k;
+  }
+  EXPECT_TRUE(gShown.empty()) << "no run status: " << (gShown.empty() ? 0 : gShown[0]);
+}
+
+struct Oscillator : Physics {
+  // A disc on a spring of stiffness 10 to a ground point, 1 m at rest, pulled out by 0.2 m.
+  void Build(Extended damping) {
+    disc = Disc(5, 1, 0, 1);
+    TPoint* end = Dot(6, disc, 1, 0);
+    TPoint* anchor = Dot(7, nullptr, 0, 0);
+    TLSpring* spring = Between<TLSpring>(8, end, anchor);
+    spring->fValue->SetValue(10);
+    spring->SetExponent(0);
+    spring->SetExponent(1);  // the rest length is the points' distance: 1
+    if (damping > 0) {
+      TLDamper* damper = Between<TLDamper>(9, end, anchor);
+      damper->fValue->SetValue(damping);
+    }
+    disc->SetWorldPose(ExtTriple{1.2L, 0, 0});
+  }
+  // x(t) of the damped oscillator released at rest from 1.2.
+  double Expected(double t, double damping) const {
+    double m = double(disc->GetMass()), w0 = std::sqrt(10 / m), g = damping / (2 * m);
+    double wd = std::sqrt(w0 * w0 - g * g);
+    return 1 + 0.2 * std::exp(-g * t) * (std::cos(wd * t) + g / wd * std::sin(wd * t));
+  }
+  TOval* disc = nullptr;
+};
+
+TEST_F(Oscillator, AMassOnASpringWithAndWithoutADamper) {
+  for (double damping : {0.0, 0.3}) {
+    Build(damping);
+    world->RunToFrame(300, nullptr);
+    for (int16_t k = 0; k <= 300; k += 20) {
+      ExtTriple c = PoseAt(disc, k);
+      EXPECT_NEAR(double(c.x), Expected(0.01 * k, damping), 1e-6) << "damping " << damping << " frame " << k;
+      EXPECT_NEAR(double(c.y), 0, 1e-9);
+    }
+    if (damping == 0) {
+      // Start again with a damper: the world is emptied but for the ground and the engine.
+      for (TLink* o : world->LinksSnapshot())
+        if (o != ground && o != world->fEngine) o->UnlinkAll();
+      world->ResetRecording(1);
+    }
+  }
+}
+
+TEST_F(Physics, AMotorTurnsItsBodyAtTheSetSpeed) {
+  TOval* wheel = Disc(5, 0, 0, 0.5L);
+  TPoint* hub = Dot(6, wheel, 0, 0);
+  TPoint* axle = Dot(7, nullptr, 0, 0);
+  Between<TPin>(8, hub, axle);
+  // The second point turns relative to the first.
+  TRPiston* motor = Between<TRPiston>(9, axle, hub);
+  motor->SetPopupProperty(MakeFourCharCode("kres"), 2);
+  motor->SetPopupProperty(MakeFourCharCode("lres"), -1);
+  motor->fValue->SetValue(3);
+  world->RunToFrame(100, nullptr);
+  for (int16_t k : {10, 50, 100}) {
+    ExtTriple pose = PoseAt(wheel, k);
+    EXPECT_NEAR(double(wheel->fOmega->fValue), 3, 1e-3) << k;
+    EXPECT_NEAR(double(pose.third), 3 * 0.01 * k, 3e-3) << k;
+  }
+}
+
+TEST_F(Physics, ARopeCatchesAFallingBall) {
+  TOval* ball = Disc(5, 0, -0.5L, 0.05L);
+  TPoint* onBall = Dot(6, ball, 0, -0.5L);
+  TPoint* hook = Dot(7, nullptr, 0, 0);
+  TLRope* rope = Between<TLRope>(8, onBall, hook);
+  rope->fRopeType = 2;
+  rope->fValue->SetValue(1.5L);
+  Gravity(20, 21);
+  world->RunToFrame(150, nullptr);
+  const double caught = std::sqrt(2 * 1.0 / kG);  // after falling 1 m
+  for (int16_t k = 0; k <= 150; ++k) {
+    ExtTriple c = PoseAt(ball, k);
+    double t = 0.01 * k;
+    // Caught inside a step, the rope gives by at most that step's fall, and is then taut.
+    EXPECT_LE(Distance(c, {0, 0, 0}), 1.5 + (t < caught + 0.1 ? 0.05 : 1e-3)) << k;
+    if (t < caught - 0.01) EXPECT_NEAR(double(c.y), -0.5 - 0.5 * kG * t * t, 1e-9) << k << ": free fall";
+  }
+  EXPECT_NEAR(Distance(PoseAt(ball, 150), {0, 0, 0}), 1.5, 1e-2) << "hanging on the rope";
+}
+
+TEST_F(Physics, TwoBodiesJoinedByARodKeepTheirDistance) {
+  TOval* a = Disc(5, 0, 0, 0.1L);
+  TOval* b = Disc(6, 2, 0, 0.1L);
+  TLRope* rod = Between<TLRope>(9, Dot(7, a, 0, 0), Dot(8, b, 2, 0));
+  rod->fValue->SetValue(2);
+  a->SetVelocity({0, 1});
+  world->RunToFrame(200, nullptr);
+  for (int16_t k = 0; k <= 200; k += 20) {
+    ExtTriple pa = PoseAt(a, k), pb = PoseAt(b, k);
+    double t = 0.01 * k;
+    EXPECT_NEAR(Distance(pa, pb), 2, 1e-6) << k;
+    // Equal masses: the centre of mass drifts at half the first body's speed.
+    EXPECT_NEAR(double(pa.x + pb.x) / 2, 1, 1e-4) << k;
+    EXPECT_NEAR(double(pa.y + pb.y) / 2, 0.5 * t, 1e-4) << k;
+  }
+}
+
+TEST_F(Physics, ARotationLimitHolds) {
+  TOval* disc = Disc(5, 0, 0, 0.5L);
+  TPoint* hub = Dot(6, disc, 0, 0);
+  TPoint* axle = Dot(7, nullptr, 0, 0);
+  Between<TPin>(8, hub, axle);
+  TRRope* limit = Between<TRRope>(9, hub, axle);
+  limit->fMinRotation->SetValue(-0.5L);
+  limit->fMaxRotation->SetValue(0.5L);
+  disc->fOmega->SetValue(2);
+  world->RunToFrame(150, nullptr);
+  double largest = 0;
+  for (int16_t k = 0; k <= 150; ++k) {
+    ExtTriple pose = PoseAt(disc, k);
+    largest = std::max(largest, std::abs(double(pose.third)));
+    EXPECT_LE(std::abs(double(pose.third)), 0.5 + 1e-3) << k;
+    if (k <= 20) EXPECT_NEAR(double(pose.third), 2 * 0.01 * k, 1e-9) << k << ": turning freely";
+  }
+  EXPECT_GT(largest, 0.49) << "the limit is reached";
 }
 
 }  // namespace
