@@ -229,5 +229,158 @@ TEST_F(Physics, ARotationLimitHolds) {
   EXPECT_GT(largest, 0.49) << "the limit is reached";
 }
 
+// One scene per kind: a free disc of radius 0.5 at the origin (mass m, moment I about its
+// centre), the kind between a point at its centre and a ground point there, and what the kind
+// makes of the disc's motion after 1 s.
+struct KindCase {
+  const char* name;
+  void (*build)(Physics& s, TOval* disc, TPoint* onDisc, TPoint* onGround);
+  // The check at t (frames of 0.01 s) from the disc's pose and velocities, with m and I.
+  void (*check)(double t, const ExtTriple& pose, TOval* disc, double m, double I);
+};
+
+void SetText(TEquation* e, const char* text) { e->SetText(PString(text)); }
+
+const KindCase kKinds[] = {
+    {"force at a point",
+     [](Physics& s, TOval*, TPoint* p, TPoint*) {
+       TForce* f = s.Between<TForce>(9, p, nullptr);
+       f->fFx->SetValue(2);
+       f->fFy->SetValue(0);
+     },
+     [](double t, const ExtTriple& pose, TOval*, double m, double) {
+       EXPECT_NEAR(double(pose.x), t * t / m, 1e-9);
+     }},
+    {"torque",
+     [](Physics& s, TOval*, TPoint* p, TPoint* g) { s.Between<TTorque>(9, g, p)->fValue->SetValue(0.5L); },
+     [](double t, const ExtTriple& pose, TOval*, double, double I) {
+       EXPECT_NEAR(double(pose.third), 0.25 * t * t / I, 1e-9);
+     }},
+    {"pin",
+     [](Physics& s, TOval* d, TPoint* p, TPoint* g) {
+       s.Between<TPin>(9, p, g);
+       d->fOmega->SetValue(1);
+     },
+     [](double t, const ExtTriple& pose, TOval*, double, double) {
+       EXPECT_NEAR(std::hypot(double(pose.x), double(pose.y)), 0, 1e-6);
+       EXPECT_NEAR(double(pose.third), t, 1e-6);
+     }},
+    {"rod",
+     [](Physics& s, TOval* d, TPoint*, TPoint*) {
+       TPoint* rim = s.Dot(10, d, 0, 0);
+       TLRope* rod = s.Between<TLRope>(9, s.Dot(11, nullptr, 0, 2), rim);
+       rod->fValue->SetValue(2);
+       d->SetVelocity({1, 0});
+     },
+     [](double, const ExtTriple& pose, TOval*, double, double) {
+       EXPECT_NEAR(std::hypot(double(pose.x), double(pose.y) - 2), 2, 1e-6);
+     }},
+    {"rope",
+     [](Physics& s, TOval* d, TPoint*, TPoint*) {
+       TLRope* rope = s.Between<TLRope>(9, s.Dot(11, nullptr, 0, 0.5L), s.Dot(10, d, 0, 0));
+       rope->fRopeType = 2;
+       rope->fValue->SetValue(1);
+       d->SetVelocity({0, -1});
+     },
+     [](double t, const ExtTriple& pose, TOval*, double, double) {
+       if (t <= 0.5) EXPECT_NEAR(double(pose.y), -t, 1e-9) << "slack";
+       EXPECT_LE(std::hypot(double(pose.x), double(pose.y) - 0.5), 1 + 0.02);
+     }},
+    {"rotation limit",
+     [](Physics& s, TOval* d, TPoint* p, TPoint* g) {
+       TRRope* limit = s.Between<TRRope>(9, g, p);
+       limit->fMinRotation->SetValue(-0.2L);
+       limit->fMaxRotation->SetValue(0.2L);
+       d->fOmega->SetValue(-1);
+     },
+     [](double t, const ExtTriple& pose, TOval*, double, double) {
+       if (t <= 0.15) EXPECT_NEAR(double(pose.third), -t, 1e-9);
+       EXPECT_GE(double(pose.third), -0.2 - 2e-3);
+     }},
+    {"linear actuator driving the distance",
+     [](Physics& s, TOval* d, TPoint*, TPoint*) {
+       TLPiston* a = s.Between<TLPiston>(9, s.Dot(11, nullptr, -1, 0), s.Dot(10, d, 0, 0));
+       a->SetPopupProperty(MakeFourCharCode("kres"), 1);
+       a->SetPopupProperty(MakeFourCharCode("lres"), -1);
+       SetText(a->fValue, "1 + 0.5*time");
+     },
+     [](double t, const ExtTriple& pose, TOval*, double, double) {
+       EXPECT_NEAR(double(pose.x) + 1, 1 + 0.5 * t, 1e-3);
+     }},
+    {"motor",
+     [](Physics& s, TOval*, TPoint* p, TPoint* g) {
+       s.Between<TPin>(8, p, g);
+       TRPiston* motor = s.Between<TRPiston>(9, g, p);
+       motor->SetPopupProperty(MakeFourCharCode("kres"), 2);
+       motor->SetPopupProperty(MakeFourCharCode("lres"), -1);
+       motor->fValue->SetValue(-2);
+     },
+     [](double t, const ExtTriple& pose, TOval*, double, double) {
+       EXPECT_NEAR(double(pose.third), -2 * t, 5e-3);
+     }},
+    {"linear spring",
+     [](Physics& s, TOval* d, TPoint*, TPoint*) {
+       TLSpring* k = s.Between<TLSpring>(9, s.Dot(11, nullptr, -1, 0), s.Dot(10, d, 0, 0));
+       k->fValue->SetValue(4);
+       k->SetExponent(0);
+       k->SetExponent(1);  // at rest 1 m long
+       d->SetVelocity({0.1L, 0});
+     },
+     [](double t, const ExtTriple& pose, TOval*, double m, double) {
+       double w = std::sqrt(4 / m);
+       EXPECT_NEAR(double(pose.x), 0.1 / w * std::sin(w * t), 1e-6);
+     }},
+    {"rotary spring",
+     [](Physics& s, TOval* d, TPoint* p, TPoint* g) {
+       s.Between<TPin>(8, p, g);
+       s.Between<TRSpring>(9, g, p)->fValue->SetValue(3);
+       d->fOmega->SetValue(0.1L);
+     },
+     [](double t, const ExtTriple& pose, TOval*, double, double I) {
+       double w = std::sqrt(3 / I);
+       EXPECT_NEAR(double(pose.third), 0.1 / w * std::sin(w * t), 1e-5);
+     }},
+    {"linear damper",
+     [](Physics& s, TOval* d, TPoint*, TPoint*) {
+       s.Between<TLDamper>(9, s.Dot(11, nullptr, -1, 0), s.Dot(10, d, 0, 0))->fValue->SetValue(0.5L);
+       d->SetVelocity({1, 0});
+     },
+     [](double t, const ExtTriple&, TOval* d, double m, double) {
+       EXPECT_NEAR(double(d->fVX->fValue), std::exp(-0.5 * t / m), 1e-6);
+     }},
+    {"rotary damper",
+     [](Physics& s, TOval* d, TPoint* p, TPoint* g) {
+       s.Between<TPin>(8, p, g);
+       s.Between<TRDamper>(9, g, p)->fValue->SetValue(0.1L);
+       d->fOmega->SetValue(1);
+     },
+     [](double t, const ExtTriple&, TOval* d, double, double I) {
+       EXPECT_NEAR(double(d->fOmega->fValue), std::exp(-0.1 * t / I), 1e-5);
+     }},
+};
+
+TEST_F(Physics, EveryConstraintDriveLimitSpringAndDamperKindMovesAsItSays) {
+  for (const KindCase& c : kKinds) {
+    SCOPED_TRACE(c.name);
+    for (TLink* o : world->LinksSnapshot())
+      if (o != ground && o != world->fEngine) o->UnlinkAll();
+    world->ResetRecording(1);
+    gShown.clear();
+    TOval* disc = Disc(5, 0, 0, 1);
+    TPoint* onDisc = Dot(6, disc, 0, 0);
+    TPoint* onGround = Dot(7, nullptr, 0, 0);
+    c.build(*this, disc, onDisc, onGround);
+    const double m = double(disc->GetMass()), I = double(disc->GetMoment());
+    world->RunToFrame(100, nullptr);
+    ASSERT_EQ(History()->FrameCount(), 101);
+    for (int16_t k = 0; k <= 100; k += 10) {
+      SCOPED_TRACE(k);
+      ExtTriple pose = PoseAt(disc, k);
+      c.check(0.01 * k, pose, disc, m, I);
+    }
+    EXPECT_TRUE(gShown.empty()) << "a run status was shown";
+  }
+}
+
 }  // namespace
 }  // namespace headless
