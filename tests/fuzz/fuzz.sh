@@ -19,7 +19,9 @@ mkdir -p "$build/corpus/$target" "$build/artifacts"
 cp -n "$root/tests/fuzz/corpus/$target/"* "$build/corpus/$target/" 2>/dev/null || true
 export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# -timeout: no input may take more than a second within the harness's bounds.
-exec "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+# -timeout: within the harness's bounds no input takes more than a second in an optimised
+# build; the sanitizers and the coverage counters make this build up to fifty times slower
+# on the formula compiler's worst inputs (0.2 s optimised, 5 s here).
+exec "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout="${SK_FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 \
   -max_len=4096 -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 \
   "$build/corpus/$target"

@@ -80,6 +80,8 @@ TEST_F(Links, AnObjectBelongsToOneWorld) {
   other->UnlinkAll();  // empties the world, which survives
   EXPECT_EQ(other->fCount, 0);
   EXPECT_EQ(other->GetCurrentFrame(), -1);
+  EXPECT_EQ(h->fOwner, nullptr);
+  h->Free();
   other->Free();
 }
 
