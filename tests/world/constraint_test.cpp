@@ -330,3 +330,60 @@ TEST(Constraints, SpringExponentResetsTheRestLengthOnlyAcrossTheSign) {
   spring->SetPopupProperty(MakeFourCharCode("exp "), 1);
   EXPECT_EQ(TextOf(*spring->fRestLength), "1+time");
 }
+
+TEST(Constraints, InputMenusAndDefineCommandsDriveTheirValues) {
+  ConstraintScene s;
+  TPiston* piston = s.Between<TLPiston>(34, s.pb, s.pc);
+  TRPiston* motor = s.Between<TRPiston>(35, s.hingeA, s.hingeC);
+  TForce* force = s.Add<TForce>(36);
+  TLRope* rope = s.Between<TLRope>(31, s.pa, s.pb);
+  TRRope* limit = s.Between<TRRope>(33, s.hingeA, s.hingeC);
+  TLSpring* spring = s.Between<TLSpring>(38, s.pa, s.pb);
+  TRDamper* damper = s.Between<TRDamper>(41, s.hingeA, s.hingeC);
+  TPin* pin = s.Between<TPin>(30, s.pinA, s.pinB);
+  struct {
+    TConstraint* object;
+    const char* in;
+    const char* out;
+  } menus[] = {{piston, "InActuatorMenu", "OutLConstrMenu"}, {motor, "InMotorMenu", "OutRConstrMenu"},
+               {force, "InForceMenu", "OutForceMenu"},     {rope, "InRopeMenu", "OutLConstrMenu"},
+               {limit, "InRRopeMenu", "OutRConstrMenu"},    {spring, "InSpringMenu", "OutLConstrMenu"},
+               {damper, "InDamperMenu", "OutRConstrMenu"},  {pin, "InPinMenu", "OutPinMenu"}};
+  for (const auto& m : menus) {
+    EXPECT_EQ(Str(m.object->GetInMenuName()), m.in) << m.object->fID;
+    EXPECT_EQ(Str(m.object->GetOutMenuName()), m.out) << m.object->fID;
+  }
+  struct {
+    TConstraint* object;
+    int16_t item;
+    TEquation* driven;
+  } items[] = {{piston, 5270, piston->fActiveWhen}, {piston, 5273, piston->fValue},
+               {piston, 5278, piston->fLimit},      {motor, 5252, motor->fValue},
+               {force, 5303, force->fFy},           {rope, 5312, rope->fElasticity},
+               {limit, 5351, limit->fMaxRotation},  {spring, 5322, spring->fRestLength},
+               {damper, 5341, damper->fValue},      {pin, 5240, pin->fActiveWhen}};
+  for (const auto& c : items) {
+    Extended old = -1, low = 0, high = 0;
+    c.driven->SetValue(8);
+    ASSERT_TRUE(c.object->ApplyInput(c.item, PString("Input[1]"), PString(), &old, nullptr, 0, &low,
+                                     &high, nullptr, nullptr))
+        << c.item;
+    EXPECT_EQ(TextOf(*c.driven), "Input[1]") << c.item;
+    EXPECT_EQ(old, 8) << c.item;
+  }
+  EXPECT_EQ(piston->fDriveKind, 1);  // 5273: position
+  EXPECT_EQ(motor->fDriveKind, 0);   // 5252 as 5272: force
+  EXPECT_FALSE(pin->ApplyInput(5311, PString("x"), PString(), nullptr, nullptr, 0, nullptr, nullptr,
+                               nullptr, nullptr));
+  // The spring constant's input proposes a range from a hundredth of the constant.
+  Extended old = 0, low = 0, high = 0;
+  spring->fValue->SetValue(50);
+  spring->ApplyInput(5321, PString("Input[2]"), PString(), &old, nullptr, 0, &low, &high, nullptr, nullptr);
+  EXPECT_EQ(low, 0.5L);
+  EXPECT_EQ(high, 50);
+  // Force 5304: polar, magnitude and direction from the two values.
+  force->ApplyInput(5304, PString("Input[3]"), PString("Input[4]"), &old, &old, 0, nullptr, nullptr,
+                    nullptr, nullptr);
+  EXPECT_EQ(force->fPolar, 1);
+  EXPECT_EQ(TextOf(*force->fDirection), "Input[4]");
+}
