@@ -11,12 +11,6 @@ void TakeValue(TLink* self, TEquation* destination, TEquation* source) {
   SetValueFromObject(self, destination, source);
 }
 
-template <class T>
-void Register(const char* name, FourCharCode signature) {
-  skRegisterClass(PString(name), signature, T::kClassId,
-                  []() -> NonAbstractObject* { return new (std::nothrow) T(); }, sizeof(T));
-}
-
 FourCharCode Bytes(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   return static_cast<FourCharCode>(a) | static_cast<FourCharCode>(b) << 8 |
          static_cast<FourCharCode>(c) << 16 | static_cast<FourCharCode>(d) << 24;
@@ -712,17 +706,17 @@ class TXCnstr;
 void RegisterSpringKindsInConstraintModule();  // springs.cpp: "TXCnstr"
 
 void RegisterConstraintKinds() {
-  Register<TCustomConstraint>("TCustomConstraint", Bytes(0xFC, 0xEB, 0xE4, 0xEF));
-  Register<TUICnstr>("TUICnstr", Code("UICn"));
+  RegisterClassOf<TCustomConstraint>("TCustomConstraint", Bytes(0xFC, 0xEB, 0xE4, 0xEF));
+  RegisterClassOf<TUICnstr>("TUICnstr", Code("UICn"));
   RegisterSpringKindsInConstraintModule();
-  Register<TPin>("TPin ", Code("pin_"));
-  Register<TLRope>("TLRope", Code("rope"));
-  Register<TPiston>("TPiston", Bytes(0xE5, 0x63, 0x74, 0xFB));
-  Register<TLPiston>("TLPiston", Code("pist"));
-  Register<TRPiston>("TRPiston", Code("pisR"));
-  Register<TForce>("TForce", Code("forc"));
-  Register<TTorque>("TTorque", Code("torq"));
-  Register<TRRope>("TRRope", Code("lckR"));
+  RegisterClassOf<TPin>("TPin ", Code("pin_"));
+  RegisterClassOf<TLRope>("TLRope", Code("rope"));
+  RegisterClassOf<TPiston>("TPiston", Bytes(0xE5, 0x63, 0x74, 0xFB));
+  RegisterClassOf<TLPiston>("TLPiston", Code("pist"));
+  RegisterClassOf<TRPiston>("TRPiston", Code("pisR"));
+  RegisterClassOf<TForce>("TForce", Code("forc"));
+  RegisterClassOf<TTorque>("TTorque", Code("torq"));
+  RegisterClassOf<TRRope>("TRRope", Code("lckR"));
 }
 
 // ---- Define commands ----

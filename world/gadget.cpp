@@ -16,12 +16,6 @@ SKPoint Pack(int32_t h, int32_t v) {
   return MakeSKPoint(static_cast<int16_t>(h), static_cast<int16_t>(v));
 }
 
-template <class T>
-void Register(const char* name, const char (&signature)[5]) {
-  skRegisterClass(PString(name), MakeFourCharCode(signature), T::kClassId,
-                  []() -> NonAbstractObject* { return new (std::nothrow) T(); }, sizeof(T));
-}
-
 }  // namespace
 
 // ---- TGadget ----
@@ -423,13 +417,7 @@ int16_t TPictGadget::ReadRecord(TTagReader* reader, int16_t tag) {
       return 1;
     }
     case kPictureDataRecord: {
-      Handle block = AllocHandle(0);
-      FailIfNull(block);
-      struct Release {
-        Handle h;
-        ~Release() { FreeHandle(h); }
-      } release{block};
-      reader->ReadHandle(block);
+      ReadAndDropHandle(reader);
       return 1;
     }
     default:
@@ -505,6 +493,6 @@ TPictGadget* NewPictGadget() {
 }
 
 void RegisterGadgetClasses() {
-  Register<TGadget>("TGadget", "gadg");
-  Register<TPictGadget>("TPictGadget", "picg");
+  RegisterClassOf<TGadget>("TGadget", MakeFourCharCode("gadg"));
+  RegisterClassOf<TPictGadget>("TPictGadget", MakeFourCharCode("picg"));
 }

@@ -8,12 +8,6 @@ namespace {
 
 PString Text(const std::string& s) { return PString(std::string_view(s)); }
 
-template <class T>
-void Register(const char* name, const char (&signature)[5]) {
-  skRegisterClass(PString(name), MakeFourCharCode(signature), T::kClassId,
-                  []() -> NonAbstractObject* { return new (std::nothrow) T(); }, sizeof(T));
-}
-
 }  // namespace
 
 void BuildSpringLaw(TEquation* e, const TEquation& k, const TEquation& rest, int16_t id,
@@ -193,13 +187,13 @@ UnitCode TRDamper::ValueUnit() {
   return CombineDimensions(0x11F00000, PowerDimension(0x01F00000, static_cast<int16_t>(1 - fExponent)));
 }
 
-void RegisterSpringKindsInConstraintModule() { Register<TXCnstr>("TXCnstr", "expC"); }
+void RegisterSpringKindsInConstraintModule() { RegisterClassOf<TXCnstr>("TXCnstr", MakeFourCharCode("expC")); }
 
 void RegisterSpringClasses() {
-  Register<TLSpring>("TLSpring", "spng");
-  Register<TRSpring>("TRSpring", "spnR");
-  Register<TLDamper>("TLDamper", "damp");
-  Register<TRDamper>("TRDamper", "damR");
+  RegisterClassOf<TLSpring>("TLSpring", MakeFourCharCode("spng"));
+  RegisterClassOf<TRSpring>("TRSpring", MakeFourCharCode("spnR"));
+  RegisterClassOf<TLDamper>("TLDamper", MakeFourCharCode("damp"));
+  RegisterClassOf<TRDamper>("TRDamper", MakeFourCharCode("damR"));
 }
 
 // ---- Define commands ----

@@ -260,6 +260,15 @@ void TXWorld::LinkIDChanged(TLink* object, int16_t oldId) {
 
 // ---- selection ----
 
+std::vector<TDrawLink*> TXWorld::SelectionCandidates() const {
+  std::vector<TDrawLink*> candidates;
+  if (fGadgetsSelectable)
+    for (int32_t i = 1; i <= fGadgets->fCount; ++i) candidates.push_back(fGadgets->At(i));
+  for (int32_t i = 1; i <= fThings->fCount; ++i)
+    candidates.push_back(static_cast<TDrawLink*>(ListAt(i, fThings)));
+  return candidates;
+}
+
 void TXWorld::SetSelected(TDrawLink* object, int16_t on, int16_t redraw) {
   if (!object) return;
   if (on) {
@@ -295,12 +304,7 @@ void TXWorld::SelectList(TObjectList* list, int16_t toggle, int16_t flag) {
       changed = true;
     }
   } else {
-    std::vector<TDrawLink*> candidates;
-    if (fGadgetsSelectable)
-      for (int32_t i = 1; i <= fGadgets->fCount; ++i) candidates.push_back(fGadgets->At(i));
-    for (int32_t i = 1; i <= fThings->fCount; ++i)
-      candidates.push_back(static_cast<TDrawLink*>(ListAt(i, fThings)));
-    for (TDrawLink* o : candidates) {
+    for (TDrawLink* o : SelectionCandidates()) {
       if (o == fZeroMass) continue;
       bool want = listed(o);
       if (o->IsSelected() != want) {
@@ -314,12 +318,7 @@ void TXWorld::SelectList(TObjectList* list, int16_t toggle, int16_t flag) {
 
 void TXWorld::SelectAll() {
   bool changed = false;
-  std::vector<TDrawLink*> candidates;
-  if (fGadgetsSelectable)
-    for (int32_t i = 1; i <= fGadgets->fCount; ++i) candidates.push_back(fGadgets->At(i));
-  for (int32_t i = 1; i <= fThings->fCount; ++i)
-    candidates.push_back(static_cast<TDrawLink*>(ListAt(i, fThings)));
-  for (TDrawLink* o : candidates) {
+  for (TDrawLink* o : SelectionCandidates()) {
     if (o == fZeroMass || o->IsSelected()) continue;
     SetSelected(o, 1, 1);
     changed = changed || o->IsSelected();
@@ -655,13 +654,7 @@ int16_t TXWorld::ReadRecord(TTagReader* reader, int16_t tag) {
       return 1;
     case kPrintRecordRecord: {
       // The document's print record is kept by the document; read and let go here.
-      Handle block = AllocHandle(0);
-      FailIfNull(block);
-      struct Release {
-        Handle h;
-        ~Release() { FreeHandle(h); }
-      } release{block};
-      reader->ReadHandle(block);
+      ReadAndDropHandle(reader);
       return 1;
     }
     case kDrawWorldRecord: {

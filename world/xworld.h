@@ -104,6 +104,8 @@ class TXWorld : public TDrawWorld {
 
   // The selection in the order its objects were selected.
   std::vector<TDrawLink*> Selection() const;
+  // Gadgets (when they can be selected), then things: what selecting all or a list reaches.
+  std::vector<TDrawLink*> SelectionCandidates() const;
   int16_t FrameCount() const { return fFrames ? static_cast<int16_t>(fFrames->fCount) : 0; }
   TReferenceFrame* FrameAt(int16_t n) const;
 
