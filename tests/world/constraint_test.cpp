@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -386,4 +387,59 @@ TEST(Constraints, InputMenusAndDefineCommandsDriveTheirValues) {
                     nullptr, nullptr);
   EXPECT_EQ(force->fPolar, 1);
   EXPECT_EQ(TextOf(*force->fDirection), "Input[4]");
+}
+
+namespace {
+// Runs the world's engine stream for n frames of 0.01 s; answers the run.
+std::unique_ptr<sktest::world_run> RunFrames(Scene& s, int frames) {
+  EngineRead("");  // starts the engine once
+  sktest::world_stream stream;
+  sktest::world_stream settings;
+  sktest::settings_record(settings, 99, sktest::run_settings{});
+  std::string engine = streamtest::Write(s.Objects(), 1, 0);
+  stream.bytes.assign(engine.begin(), engine.end());
+  stream.bytes.insert(stream.bytes.end(), settings.bytes.begin() + 6, settings.bytes.end());
+  auto run = std::make_unique<sktest::world_run>(stream, size_t(frames + 8));
+  EXPECT_EQ(run->read_result, 0);
+  EXPECT_EQ(run->run_frames(frames), 0);
+  return run;
+}
+}  // namespace
+
+TEST(Constraints, FieldsMoveTheBodiesTheWayTheyPull) {
+  {
+    // Gravity along the line: a body falls g t^2 / 2.
+    Scene s;
+    s.Disc(5, 0, 0);
+    TGravGroup* group = s.Group<TGravGroup>(50);
+    TGravCnstr* gravity = s.Add<TGravCnstr>(51);
+    gravity->SetGroup(group);
+    gravity->SetKindAndValue(1, 9.81L);
+    gravity->SelectRadioProperty(MakeFourCharCode("A Al"));  // as the creating tools make it
+    auto run = RunFrames(s, 50);
+    int last = run->frames() - 1;
+
+    ASSERT_GT(last, 0);
+    long double t = 0.01L * last;
+    EXPECT_NEAR(static_cast<double>(run->body(last, 0, 1)), static_cast<double>(-9.81L * t * t / 2), 0.05);  // Euler steps
+    EXPECT_NEAR(static_cast<double>(run->body(last, 0, 0)), 0, 1e-9);
+  }
+  {
+    // Opposite charges attract: the two bodies move towards each other.
+    Scene s;
+    s.Disc(5, 0, 0, 1e-5L);
+    s.Disc(6, 2, 0, -1e-5L);
+    TElectGroup* group = s.Group<TElectGroup>(54);
+    group->SetMode(1, 0);
+    TElectCnstr* electric = s.Add<TElectCnstr>(55);
+    electric->SetGroup(group);
+    electric->SetOn(1);
+    electric->SetRealProperty(MakeFourCharCode("elEt"), 8.9875517923e9L);
+    electric->SelectRadioProperty(MakeFourCharCode("A Al"));
+    auto run = RunFrames(s, 20);
+    int last = run->frames() - 1;
+    ASSERT_GT(last, 0);
+    EXPECT_GT(run->body(last, 0, 0), 0);
+    EXPECT_LT(run->body(last, 1, 0), 2);
+  }
 }
