@@ -443,3 +443,24 @@ TEST(Constraints, FieldsMoveTheBodiesTheWayTheyPull) {
     EXPECT_LT(run->body(last, 1, 0), 2);
   }
 }
+
+TEST(Constraints, AStretchedSpringPullsItsBodiesTogether) {
+  Scene s;
+  TOval* a = s.Disc(5, 0, 0);
+  TOval* b = s.Disc(6, 3, 0);
+  TPoint* p = s.Dot(10, a);
+  TPoint* q = s.Dot(11, b);
+  TLSpring* spring = s.Add<TLSpring>(38);
+  Scene::Attach(spring, {p, q});
+  spring->fValue->SetValue(10);
+  spring->fRestLength->SetValue(2);
+  spring->SelectRadioProperty(MakeFourCharCode("A Al"));
+  auto run = RunFrames(s, 20);
+  int last = run->frames() - 1;
+  ASSERT_GT(last, 0);
+  long double gap = run->body(last, 1, 0) - run->body(last, 0, 0);
+  EXPECT_LT(gap, 3);
+  EXPECT_GT(gap, 2);
+  // Symmetric: the centre stays.
+  EXPECT_NEAR(static_cast<double>(run->body(last, 0, 0) + run->body(last, 1, 0)), 3, 1e-6);
+}
