@@ -4,5 +4,6 @@ void RegisterBodyClasses() {
   RegisterMassClasses();
   RegisterShapeClasses();
   RegisterZeroMassClass();
+  RegisterPolygonClass();
   RegisterVectorHandler();
 }

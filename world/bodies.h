@@ -4,6 +4,7 @@
 
 #include "world/mass.h"
 #include "world/point.h"
+#include "world/polygon.h"
 #include "world/shapes.h"
 #include "world/vectorhandler.h"
 #include "world/zeromass.h"

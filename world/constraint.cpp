@@ -31,7 +31,7 @@ TLink* PointBody(TLink* point) {
 
 ExtTriple PointWorldPose(TLink* point) {
   ExtTriple pose{0, 0, 0};
-  if (auto* p = dynamic_cast<TPoint*>(point)) p->GetWorldPose(&pose);
+  if (auto* p = dynamic_cast<TPoint*>(point)) p->GetWorldPose(&pose, 1);
   return pose;
 }
 
@@ -172,7 +172,7 @@ void TConstraint::GetEndBodies(TLink** first, TLink** second) {
   if (a && b && a != b) {
     // The second lies in the first's in-front chain: exchange them.
     int guard = 0;
-    for (TMass* c = a->GetInFront(); c && guard < 100000; c = c->GetInFront(), ++guard) {
+    for (TDrawLink* c = a->GetInFront(); c && guard < 100000; c = c->GetInFront(), ++guard) {
       if (c == b) {
         std::swap(*first, *second);
         break;

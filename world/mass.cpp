@@ -10,6 +10,7 @@
 #include "world/historycursor.h"
 #include "world/material.h"
 #include "world/point.h"
+#include "world/world.h"
 
 namespace {
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
@@ -21,12 +22,6 @@ bool IsConst(const TEquation* e) { return e && !e->IsFormula(); }
 
 void ReadValueInto(TTagReader* reader, TEquation* value) { reader->ReadValue(value); }
 }  // namespace
-
-void SetValueFormula(TLink* self, TEquation* value, const PString& text, Extended* old) {
-  if (!value->IsFormula() && old) *old = value->fValue;
-  value->SetText(text);
-  self->Changed(value);
-}
 
 TMass* NewMass() {
   auto* m = new (std::nothrow) TMass();
@@ -283,11 +278,17 @@ void TMass::NoteUser(FourCharCode code, TLink* user) {
   TVectorMass::NoteUser(code, user);
 }
 
-void TMass::SetInFront(TMass* body) {
+void TMass::SetInFront(TDrawLink* object, int16_t redraw) {
+  auto* body = dynamic_cast<TMass*>(object);
   if (body == fInFrontM) return;
-  if (fInFrontM) TLink::LinkRemove(this, fInFrontM);
+  if (fInFrontM) {
+    int16_t previous = SetUnlinkAllowed(0);
+    TLink::LinkRemove(this, fInFrontM);
+    SetUnlinkAllowed(previous);
+  }
   fInFrontM = body;
   if (body) TLink::LinkAdd(this, body);
+  if (redraw) InvalidateScene();
 }
 
 void TMass::EachPoint(void (*routine)(TPoint*, void*), void* data) {
@@ -461,7 +462,7 @@ void TMass::SetMoment(Extended moment) {
   fMomentValid = 1;
 }
 
-void TMass::ShapeChanged(bool flag) {
+void TMass::ShapeChanged(int16_t flag) {
   if (!flag) return;
   fAreaValid = 0;
   fMomentValid = 0;
@@ -518,7 +519,8 @@ int16_t TMass::ReadRecord(TTagReader* reader, int16_t tag) {
       fShowCofM = reader->ReadBoolean();
       uint8_t flags = reader->ReadByte();
       fTrackOutline = flags & 1;
-      fTrackFlags = static_cast<uint8_t>((flags >> 1) & 3);
+      fTrail = (flags >> 1) & 1;
+      fTrack = (flags >> 2) & 1;
       fMaterial = reader->ReadShort();
       if (fMaterial == 0) fMassGiven = 1;
       fMomentModel = reader->ReadShort();
@@ -542,7 +544,7 @@ int16_t TMass::ReadRecord(TTagReader* reader, int16_t tag) {
       return 1;
     case kShapeUndoRecord:
       CalcRadius();
-      ShapeChanged(true);
+      ShapeChanged(1);
       ViewChanged();
       return 1;
     default:
@@ -586,7 +588,7 @@ void TMass::WriteRecord(int16_t tag, TTagWriter* writer) {
       writer->WriteColor(fFillColor);
       writer->WriteBoolean(fShowCharge);
       writer->WriteBoolean(fShowCofM);
-      writer->WriteByte(static_cast<uint8_t>((fTrackOutline ? 1 : 0) | ((fTrackFlags & 3) << 1)));
+      writer->WriteByte(static_cast<uint8_t>((fTrackOutline ? 1 : 0) | (fTrail ? 2 : 0) | (fTrack ? 4 : 0)));
       writer->WriteShort(fMaterial);
       writer->WriteShort(fMomentModel);
       writer->WriteReserved(1);
@@ -605,6 +607,7 @@ void TMass::WriteRecord(int16_t tag, TTagWriter* writer) {
 }
 
 void TMass::WriteRecords(TTagWriter* writer) {
+  if (!writer->fDocument && !IsEngineBody()) return;
   writer->WriteTag(kMassRecord, this);
   writer->WriteTag(kBodyRecord, this);
   TVectorMass::WriteRecords(writer);
@@ -655,12 +658,6 @@ void TMass::SetVelocity(const ExtVector& v) {
   Changed(fVX);
 }
 
-ExtVector TMass::GetWorldPosition() {
-  ExtTriple pose;
-  GetWorldPose(&pose);
-  return {pose.x, pose.y};
-}
-
 // ---- pose and geometry ----
 
 void TMass::SetFrameState(const ExtTriple& pose, const ExtTriple& velocity, Extended cosine, Extended sine) {
@@ -701,10 +698,12 @@ void TMass::GetWorldToBody(TransformRecord* out) {
 
 void TMass::PrepareScreen(const TransformRecord& view) {
   if (fBodyToScreenValid) return;
-  TransformRecord bodyToWorld;
-  GetBodyToWorld(&bodyToWorld);
-  TransformCompose(view, bodyToWorld, &fBodyToScreen);
-  fViewTransform = view;
+  TWorld* w = WorldOf(this);
+  if (!w || !w->GetFollowedTransform(this, &fBodyToScreen)) {
+    TransformRecord bodyToWorld;
+    GetBodyToWorld(&bodyToWorld);
+    TransformCompose(view, bodyToWorld, &fBodyToScreen);
+  }
   fBodyToScreenValid = 1;
 }
 
@@ -719,37 +718,55 @@ void TMass::GetScreenToBody(TransformRecord* out) {
   *out = fScreenToBody;
 }
 
-void TMass::GetWorldPose(ExtTriple* out) {
+void TMass::GetWorldPose(ExtTriple* out, int16_t withAngle) {
   TransformRecord t;
   GetBodyToWorld(&t);
-  TransformGetPose(t, out);
+  ExtTriple pose;
+  TransformGetPose(t, &pose);
+  out->x = pose.x;
+  out->y = pose.y;
+  if (withAngle) out->third = pose.third;
 }
 
-void TMass::LocalToWorld(ExtVector* v) {
+void TMass::LocalToWorld(ExtTriple* v, int16_t withAngle) {
+  if (!withAngle) {
+    ExtVector p{v->x, v->y};
+    LocalToWorldPoint(&p);
+    v->x = p.x;
+    v->y = p.y;
+    return;
+  }
+  TransformRecord t;
+  GetBodyToWorld(&t);
+  TransformPose(t, *v, v);
+}
+
+void TMass::WorldToLocal(ExtTriple* v, int16_t withAngle) {
+  if (!withAngle) {
+    ExtVector p{v->x, v->y};
+    WorldToLocalPoint(&p);
+    v->x = p.x;
+    v->y = p.y;
+    return;
+  }
+  TransformRecord t;
+  GetWorldToBody(&t);
+  TransformPose(t, *v, v);
+}
+
+void TMass::LocalToWorldPoint(ExtVector* v) {
   TransformRecord t;
   GetBodyToWorld(&t);
   TransformPoint(t, *v, v);
 }
 
-void TMass::LocalToWorldPose(ExtTriple* pose) {
-  TransformRecord t;
-  GetBodyToWorld(&t);
-  TransformPose(t, *pose, pose);
-}
-
-void TMass::WorldToLocal(ExtVector* v) {
+void TMass::WorldToLocalPoint(ExtVector* v) {
   TransformRecord t;
   GetWorldToBody(&t);
   TransformPoint(t, *v, v);
 }
 
-void TMass::WorldToLocalPose(ExtTriple* pose) {
-  TransformRecord t;
-  GetWorldToBody(&t);
-  TransformPose(t, *pose, pose);
-}
-
-void TMass::ScreenToLocal(SKPoint p, ExtTriple* out, bool withAngle) {
+void TMass::ScreenToLocal(SKPoint p, ExtTriple* out, int16_t withAngle) {
   BuildScreenToBody();
   ExtVector v;
   TransformShortPoint(fScreenToBody, p, &v);
@@ -758,20 +775,17 @@ void TMass::ScreenToLocal(SKPoint p, ExtTriple* out, bool withAngle) {
   if (withAngle) out->third = fScreenToBody.angle;
 }
 
-SKPoint TMass::LocalToQD(const ExtVector& v) {
-  SKPoint p;
-  TransformToIntPoint(fBodyToScreen, v, &p);
-  return p;
-}
+void TMass::LocalToQD(const ExtVector& v, SKPoint* out) { TransformToIntPoint(fBodyToScreen, v, out); }
 
-void TMass::SetWorldPose(Extended x, Extended y, Extended angle) {
-  fX->StoreValue(x);
-  fY->StoreValue(y);
-  fAngle->StoreValue(angle);
+void TMass::SetWorldPose(const ExtTriple& pose) {
+  fX->StoreValue(pose.x);
+  fY->StoreValue(pose.y);
+  fAngle->StoreValue(pose.third);
   PoseChanged();
 }
 
-void TMass::MoveWorldBy(Extended dx, Extended dy) {
+void TMass::MoveWorldBy(const ExtVector& d) {
+  const Extended dx = d.x, dy = d.y;
   fX->StoreValue(fX->fValue + dx);
   fY->StoreValue(fY->fValue + dy);
   if (fBodyToWorldValid) {
@@ -823,7 +837,7 @@ void TMass::GetScreenCorners(SKPoint corners[4]) {
 void TMass::CalcOriginQDPos() {
   if (fOriginValid) return;
   TransformGetTranslation(fBodyToScreen, &fOriginScreen);
-  fOriginQDPos = MakeSKPoint(ExtToCoordClamped(fOriginScreen.x), ExtToCoordClamped(fOriginScreen.y));
+  fOriginQDPos = VectorToPoint(fOriginScreen);
   fOriginValid = 1;
 }
 
@@ -842,11 +856,12 @@ void TMass::CalcRadius() {
   fRadiusSquared = r * r;
 }
 
-void TMass::GetWorldBounds(ExtRect* out) {
+void TMass::GetWorldBounds(ExtVector* first, ExtVector* second) {
   Extended r = std::max({std::fabs(fBox.left), std::fabs(fBox.top), std::fabs(fBox.right), std::fabs(fBox.bottom)});
   ExtTriple pose;
-  GetWorldPose(&pose);
-  *out = ExtRect{pose.x - r, pose.y + r, pose.x + r, pose.y - r};
+  GetWorldPose(&pose, 0);
+  *first = {pose.x - r, pose.y + r};
+  *second = {pose.x + r, pose.y - r};
 }
 
 ExtVector TMass::GetBoxSize() { return {std::fabs(fBox.right - fBox.left), std::fabs(fBox.bottom - fBox.top)}; }
@@ -855,7 +870,7 @@ ExtVector TMass::GetLocalCofM() { return {fCofMX->fValue, fCofMY->fValue}; }
 
 ExtVector TMass::GetWorldCofM() {
   ExtVector c = GetLocalCofM();
-  LocalToWorld(&c);
+  LocalToWorldPoint(&c);
   return c;
 }
 
@@ -864,7 +879,7 @@ bool TMass::Vect2Inside(const ExtVector& p) { return VectorInRect(p, fBox); }
 bool TMass::HitTest(SKPoint p) {
   if (!MayContain(p)) return false;
   ExtTriple local{};
-  ScreenToLocal(p, &local, false);
+  ScreenToLocal(p, &local, 0);
   return Vect2Inside({local.x, local.y});
 }
 
@@ -903,8 +918,9 @@ ExtRect TMass::GetWorldExtent() {
   ExtRect extent{};
   bool any = false;
   auto add = [&](TMass* m) {
-    ExtRect r;
-    m->GetWorldBounds(&r);
+    ExtVector a, b;
+    m->GetWorldBounds(&a, &b);
+    ExtRect r{a.x, a.y, b.x, b.y};
     if (!any) {
       extent = r;
       any = true;
@@ -934,35 +950,35 @@ bool TMass::ApplyInput(int16_t item, const PString& name1, const PString& name2,
   };
   switch (item) {
     case 5201: {
-      SetValueFormula(this, fX, name1, old1);
+      SetValueFormula(fX, name1, old1);
       ExtRect e = GetWorldExtent();
       *low1 = std::min(e.left, -6.0L);
       *high1 = std::max(e.right, 6.0L);
       return true;
     }
     case 5202: {
-      SetValueFormula(this, fY, name1, old1);
+      SetValueFormula(fY, name1, old1);
       ExtRect e = GetWorldExtent();
       *low1 = std::min(e.bottom, -6.0L);
       *high1 = std::max(e.top, 6.0L);
       return true;
     }
     case 5203:
-      SetValueFormula(this, fAngle, name1, old1);
+      SetValueFormula(fAngle, name1, old1);
       *low1 = 0;
       *high1 = 2 * kPi;
       return true;
     case 5204:
-      SetValueFormula(this, fVX, name1, old1);
-      SetValueFormula(this, fVY, name2, old2);
+      SetValueFormula(fVX, name1, old1);
+      SetValueFormula(fVY, name2, old2);
       return true;
     case 5205: {
-      ExtVector v = GetWorldPosition();
+      ExtVector v = GetWorldPosition();  // a component already a formula keeps the position
       PString fx = name1, fy = name1;
       PStrConcat(fx, PString(" * cos("), name2, PString(")"));
       PStrConcat(fy, PString(" * sin("), name2, PString(")"));
-      SetValueFormula(this, fVX, fx, &v.x);
-      SetValueFormula(this, fVY, fy, &v.y);
+      SetValueFormula(fVX, fx, &v.x);
+      SetValueFormula(fVY, fy, &v.y);
       VectorToPolar(&v);
       *old1 = v.x;
       *old2 = v.y;
@@ -976,13 +992,13 @@ bool TMass::ApplyInput(int16_t item, const PString& name1, const PString& name2,
     case 5207: {
       TEquation* field = item == 5206 ? fVX : fVY;
       Extended v = field->fValue;
-      SetValueFormula(this, field, name1, old1);
+      SetValueFormula(field, name1, old1);
       *low1 = std::min(v, -10.0L);
       *high1 = std::max(v, 10.0L);
       return true;
     }
     case 5210:
-      SetValueFormula(this, fOmega, name1, old1);
+      SetValueFormula(fOmega, name1, old1);
       *low1 = -2 * kPi;
       *high1 = 2 * kPi;
       return true;
@@ -1012,7 +1028,7 @@ bool TMass::ApplyInput(int16_t item, const PString& name1, const PString& name2,
                          : item == 5214 ? fKineticFriction
                          : item == 5215 ? fElasticity
                                         : fCharge;
-      SetValueFormula(this, field, name1, old1);
+      SetValueFormula(field, name1, old1);
       ClearMaterial();
       if (item == 5216) fromOld(*old1);
       return true;

@@ -55,6 +55,11 @@ class TMass : public TVectorMass {
   int16_t CountValues() override;
   void TellFrame(int16_t code, THistoryCursor* cursor) override;
   virtual int16_t GetEngineTag() { return kBodyRecord; }
+  // Whether the engine takes the body: only a body with a shape. A plain body is never written
+  // to the engine, so it is not in the frame layout either.
+  virtual bool IsEngineBody() { return false; }
+  void GetPositionTag(TagRoutine routine, void* data) override { routine(kPositionRecord, data); }
+  void GetShapeTag(TagRoutine routine, void* data) override { routine(kShapeUndoRecord, data); }
   void EachValue(ValueRoutine routine, void* data) override;
   void Changed(TEquation* part) override;
   void DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data) override;
@@ -65,8 +70,6 @@ class TMass : public TVectorMass {
   int16_t GetIDForVectors() override { return fID; }
   void GetVelocityValues(TEquation* values[3]) override;
   void SetVelocity(const ExtVector& v) override;
-  ExtVector GetWorldPosition() override;
-  SKPoint GetScreenPosition() override { return GetQDPos(); }
 
   // ---- mass model ----
   virtual void SetMaterial(int16_t number);
@@ -96,51 +99,64 @@ class TMass : public TVectorMass {
   virtual void SetMomentValue(TEquation* value);
   virtual void SetMomentFormula(const PString& text);
   virtual void SetMoment(Extended moment);
-  virtual void ShapeChanged(bool flag);
+  void ShapeChanged(int16_t flag) override;
 
   // ---- pose and geometry (body coordinates in metres, y up; window pixels v down) ----
   virtual void SetAnchorMode(int16_t mode) { fAnchorMode = mode; }
   // A recorded frame's pose, velocity and the engine's cosine and sine of the angle.
   virtual void SetFrameState(const ExtTriple& pose, const ExtTriple& velocity, Extended cosine,
                              Extended sine);
-  virtual void BuildBodyToWorld();
-  virtual void GetBodyToWorld(TransformRecord* out);
+  void BuildBodyToWorld() override;
+  void GetBodyToWorld(TransformRecord* out) override;
   virtual void BuildWorldToBody();
-  virtual void GetWorldToBody(TransformRecord* out);
-  virtual void PrepareScreen(const TransformRecord& view);
-  virtual void GetBodyToScreen(TransformRecord* out) { *out = fBodyToScreen; }
+  void GetWorldToBody(TransformRecord* out) override;
+  void PrepareScreen(const TransformRecord& view) override;
+  void GetBodyToScreen(TransformRecord* out) override { *out = fBodyToScreen; }
   virtual void BuildScreenToBody();
-  virtual void GetScreenToBody(TransformRecord* out);
-  virtual void GetWorldPose(ExtTriple* out);
-  virtual void LocalToWorld(ExtVector* v);
-  virtual void LocalToWorldPose(ExtTriple* pose);
-  virtual void WorldToLocal(ExtVector* v);
-  virtual void WorldToLocalPose(ExtTriple* pose);
-  virtual void ScreenToLocal(SKPoint p, ExtTriple* out, bool withAngle);
-  virtual SKPoint LocalToQD(const ExtVector& v);
-  virtual void SetWorldPose(Extended x, Extended y, Extended angle);
-  virtual void MoveWorldBy(Extended dx, Extended dy);
-  virtual void SetAngle(Extended angle);
-  virtual Extended GetAngle();
-  virtual void PoseChanged();
-  virtual void ViewChanged();
+  void GetScreenToBody(TransformRecord* out) override;
+  void GetWorldPose(ExtTriple* out, int16_t withAngle) override;
+  // A point (withAngle 0) or a pose between body and world coordinates.
+  void LocalToWorld(ExtTriple* v, int16_t withAngle) override;
+  void WorldToLocal(ExtTriple* v, int16_t withAngle) override;
+  void LocalToWorldPoint(ExtVector* v);
+  void WorldToLocalPoint(ExtVector* v);
+  void ScreenToLocal(SKPoint p, ExtTriple* out, int16_t withAngle) override;
+  void LocalToQD(const ExtVector& v, SKPoint* out) override;
+  void SetWorldPose(const ExtTriple& pose) override;
+  void MoveWorldBy(const ExtVector& d) override;
+  void SetAngle(Extended angle) override;
+  Extended GetAngle() override;
+  void PoseChanged() override;
+  void ViewChanged() override;
   virtual void GetScreenCorners(SKPoint corners[4]);
   virtual void CalcOriginQDPos();
-  virtual SKPoint GetQDPos();
-  virtual ExtVector GetOriginScreen();
+  SKPoint GetQDPos() override;
+  ExtVector GetOriginScreen() override;
   virtual void CalcRadius();
-  virtual void GetWorldBounds(ExtRect* out);
-  virtual ExtVector GetBoxSize();
+  // (left, top) and (right, bottom) of the square that holds the body wherever it turns.
+  void GetWorldBounds(ExtVector* first, ExtVector* second) override;
+  ExtVector GetBoxSize() override;
   virtual ExtVector GetLocalCofM();
   virtual ExtVector GetWorldCofM();
   virtual bool Vect2Inside(const ExtVector& p);
   virtual bool MayContain(SKPoint) { return true; }
-  virtual bool ShapeInRect(int16_t, int16_t, int16_t, int16_t) { return true; }
+  virtual bool ShapeInRect(const SKRect&) { return true; }
+  // The owner world's snap step (0 without one).
+  Extended GetSnapStep();
 
-  // ---- picking and drawing decisions ----
-  virtual bool HitTest(SKPoint p);
+  // ---- drawing and picking ----
+  void Draw(const SKRect& rect, uint8_t mode) override;
+  // The outline and fill, in the window; nothing in a plain body.
+  virtual void DrawShape(const SKRect&, uint8_t, bool, int16_t) {}
+  // The dashed line from an outside point to the body origin (the ground marks its points).
+  virtual void DrawPointLink(TPoint* point, int16_t outside);
+  void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;
+  bool IsResizable() override { return true; }
+  bool InRect(const SKRect& rect) override;
+  bool HitTestDeep(SKPoint point, TDrawLink** out) override;
+  bool HitTest(SKPoint p) override;
   // Handle 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
-  virtual bool HitHandle(SKPoint p, int16_t* handle);
+  bool HitHandle(SKPoint p, int16_t* handle) override;
   virtual bool IsTinyOnScreen();
   // The mark drawn on the body's origin: "PlusIcon", "MinusIcon", "COMIcon" or none.
   const char* MarkIcon() const;
@@ -149,8 +165,8 @@ class TMass : public TVectorMass {
 
   // ---- points, drawing order ----
   void EachPoint(void (*routine)(TPoint*, void*), void* data);
-  void SetInFront(TMass* body);
-  TMass* GetInFront() const { return fInFrontM; }
+  void SetInFront(TDrawLink* body, int16_t redraw) override;
+  TDrawLink* GetInFront() override { return fInFrontM; }
 
   // ---- input menus ----
   virtual PString GetInMenuName() { return PString("InMassMenu"); }
@@ -217,9 +233,6 @@ class TMass : public TVectorMass {
   // The world extent of the owner's bodies (left, top, right, bottom), for input ranges.
   ExtRect GetWorldExtent();
 };
-
-// Gives the value object a formula; a constant it held goes to *old first. Announces Changed.
-void SetValueFormula(TLink* self, TEquation* value, const PString& text, Extended* old);
 
 TMass* NewMass();
 // Registers the body and point classes ("TPoint", "TMass", "TAnchor").

@@ -6,6 +6,7 @@
 
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
+#include "world/world.h"
 
 namespace {
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
@@ -68,6 +69,8 @@ void TPoint::SetValueProperty(FourCharCode code, TEquation* value) {
   if (code == C("p__x") || code == C("p__y") || code == C("p__ ")) {
     TEquation* field = code == C("p__x") ? fLocalX : code == C("p__y") ? fLocalY : fLocalAngle;
     SetValueFromObject(this, field, value);
+    if (field != fLocalAngle)
+      if (TWorld* w = WorldOf(this)) w->CheckPointConnection(this, 1);
     return;
   }
   TVectorPoint::SetValueProperty(code, value);
@@ -78,12 +81,12 @@ void TPoint::LinkAdded(TLink* object) {
   auto* mass = dynamic_cast<TMass*>(object);
   if (!mass || mass == fMass) return;
   ExtTriple pose;
-  GetWorldPose(&pose);
+  GetWorldPose(&pose, 1);
   TMass* former = fMass;
   fMass = mass;
   if (former) TLink::LinkRemove(this, former);
   if (fKeepLocal) return;  // the record's body coordinates are put back by the reader
-  mass->WorldToLocalPose(&pose);
+  mass->WorldToLocal(&pose, 1);
   SetLocalPose(pose.x, pose.y, pose.third);
 }
 
@@ -92,7 +95,7 @@ void TPoint::LinkRemoved(TLink* object) {
   if (object == fMass) {
     auto kept = CatchFailure([&] {
       ExtTriple pose;
-      GetWorldPose(&pose);
+      GetWorldPose(&pose, 1);
       fLocalX->StoreValue(pose.x);
       fLocalY->StoreValue(pose.y);
       fLocalAngle->StoreValue(pose.third);
@@ -140,7 +143,11 @@ int16_t TPoint::ReadRecord(TTagReader* reader, int16_t tag) {
       reader->SkipReserved(2);
       return 1;
     case kPointDocumentRecord:
-      fTrackFlags = static_cast<uint8_t>(reader->ReadByte() & 3);
+      {
+        uint8_t flags = reader->ReadByte();
+        fTrail = flags & 1;
+        fTrack = (flags >> 1) & 1;
+      }
       reader->SkipReserved(3);
       return 1;
     case kPositionRecord:
@@ -188,7 +195,7 @@ void TPoint::WriteRecord(int16_t tag, TTagWriter* writer) {
       writer->WriteReserved(2);
       break;
     case kPointDocumentRecord:
-      writer->WriteByte(fTrackFlags & 3);
+      writer->WriteByte(static_cast<uint8_t>((fTrail ? 1 : 0) | (fTrack ? 2 : 0)));
       writer->WriteReserved(3);
       break;
     case kPositionRecord:
@@ -219,33 +226,37 @@ void TPoint::SetLocalPose(Extended x, Extended y, Extended angle) {
   PoseChanged();
 }
 
-void TPoint::GetWorldPose(ExtTriple* out) {
-  GetLocalPose(out);
-  if (fMass) fMass->LocalToWorldPose(out);
+void TPoint::GetWorldPose(ExtTriple* out, int16_t withAngle) {
+  ExtTriple pose;
+  GetLocalPose(&pose);
+  if (fMass) fMass->LocalToWorld(&pose, withAngle);
+  out->x = pose.x;
+  out->y = pose.y;
+  if (withAngle) out->third = pose.third;
 }
 
-void TPoint::LocalToWorldPose(ExtTriple* pose) {
-  if (fMass) fMass->LocalToWorldPose(pose);
+void TPoint::LocalToWorld(ExtTriple* v, int16_t withAngle) {
+  if (fMass) fMass->LocalToWorld(v, withAngle);
 }
 
-void TPoint::WorldToLocalPose(ExtTriple* pose) {
-  if (fMass) fMass->WorldToLocalPose(pose);
+void TPoint::WorldToLocal(ExtTriple* v, int16_t withAngle) {
+  if (fMass) fMass->WorldToLocal(v, withAngle);
 }
 
-void TPoint::SetWorldPose(Extended x, Extended y, Extended angle) {
-  ExtTriple pose{x, y, angle};
-  WorldToLocalPose(&pose);
+void TPoint::SetWorldPose(const ExtTriple& world) {
+  ExtTriple pose = world;
+  WorldToLocal(&pose, 1);
   SetLocalPose(pose.x, pose.y, pose.third);
 }
 
-void TPoint::MoveWorldBy(Extended dx, Extended dy) {
+void TPoint::MoveWorldBy(const ExtVector& d) {
   ExtTriple pose;
-  GetWorldPose(&pose);
-  SetWorldPose(pose.x + dx, pose.y + dy, pose.third);
+  GetWorldPose(&pose, 1);
+  SetWorldPose(ExtTriple{pose.x + d.x, pose.y + d.y, pose.third});
 }
 
 void TPoint::SetWorldPoseChecked(const ExtTriple& pose) {
-  SetWorldPose(pose.x, pose.y, pose.third);
+  SetWorldPose(pose);
   if ((fLocalX->IsFormula() || fLocalY->IsFormula()) && fMass && fMass->fID != 0)
     SetOutside(!fMass->Vect2Inside({fLocalX->fValue, fLocalY->fValue}));
   for (TLink* a : std::vector<TLink*>(fAttached)) a->LinkMoved(this);
@@ -283,18 +294,12 @@ void TPoint::SetAngle(Extended angle) {
 
 Extended TPoint::GetAngle() { return fLocalAngle->fValue + (fMass ? fMass->GetAngle() : 0); }
 
-ExtVector TPoint::GetWorldPosition() {
-  ExtTriple pose;
-  GetWorldPose(&pose);
-  return {pose.x, pose.y};
-}
-
 void TPoint::CalcScreen() {
   if (fScreenValid || !fMass) return;
   TransformRecord t;
   fMass->GetBodyToScreen(&t);
   TransformPoint(t, {fLocalX->fValue, fLocalY->fValue}, &fScreen);
-  fQDPos = MakeSKPoint(ExtToCoordClamped(fScreen.x), ExtToCoordClamped(fScreen.y));
+  fQDPos = VectorToPoint(fScreen);
   fScreenValid = 1;
 }
 
@@ -346,12 +351,12 @@ bool TPoint::IsInFrontOf(TPoint* other) {
 bool TPoint::ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
                         Extended* old2, int32_t, Extended*, Extended*, Extended*, Extended*) {
   switch (item) {
-    case 5230: SetValueFormula(this, fLocalX, name1, old1); return true;
-    case 5231: SetValueFormula(this, fLocalY, name1, old1); return true;
-    case 5232: SetValueFormula(this, fLocalAngle, name1, old1); return true;
+    case 5230: SetValueFormula(fLocalX, name1, old1); return true;
+    case 5231: SetValueFormula(fLocalY, name1, old1); return true;
+    case 5232: SetValueFormula(fLocalAngle, name1, old1); return true;
     case 5233:
-      SetValueFormula(this, fLocalX, name1, old1);
-      SetValueFormula(this, fLocalY, name2, old2);
+      SetValueFormula(fLocalX, name1, old1);
+      SetValueFormula(fLocalY, name2, old2);
       return true;
     default: return false;
   }
@@ -395,13 +400,30 @@ void TAnchor::SetAnchorKind(int16_t kind) {
   if (fMass && fMass->fID != 0) fMass->SetAnchorMode(kind);
 }
 
+void SettleNewAnchor(TAnchor* anchor) {
+  TMass* body = anchor->fMass;
+  if (!body || body->fID == 0) {
+    anchor->UnlinkAll();
+    return;
+  }
+  for (auto it = body->fPoints.rbegin(); it != body->fPoints.rend(); ++it) {
+    auto* other = dynamic_cast<TAnchor*>(*it);
+    if (other && other != anchor) {
+      other->UnlinkAll();
+      anchor->UnlinkAll();
+      return;
+    }
+  }
+}
+
 // ---- TCOMPoint ----
 
 void TCOMPoint::Initialize() {
   fLastFrame = -1;
   fFrameValid = 0;
   TPoint::Initialize();
-  fCOMShown = 0;
+  fShow = 0;
+  fShowName = 0;
 }
 
 TEquation* TCOMPoint::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
@@ -428,7 +450,7 @@ int16_t TCOMPoint::GetCommandState(int16_t command, int16_t* enabled, int16_t* c
   }
   if (command == 1105) {
     *enabled = 1;
-    *checked = fCOMShown;
+    *checked = fShow;
     return 1;
   }
   return TPoint::GetCommandState(command, enabled, checked);
@@ -436,9 +458,16 @@ int16_t TCOMPoint::GetCommandState(int16_t command, int16_t* enabled, int16_t* c
 
 void TCOMPoint::DoObjectCommand(int16_t command, int16_t on) {
   if (command != 1105) return TPoint::DoObjectCommand(command, on);
-  fCOMShown = !fCOMShown;
+  fShow = !fShow;
   InvalidateScene();
   BroadcastToLinks(1);
+}
+
+TCommand* TCOMPoint::DoMenuCommand(int16_t command, int16_t* out) {
+  if (command != 1105) return TPoint::DoMenuCommand(command, out);
+  DoObjectCommand(1105, !fShow);
+  *out = 1;
+  return nullptr;
 }
 
 int16_t TCOMPoint::CanRead(int16_t tag) { return tag == kCenterOfMassPointRecord ? 1 : TPoint::CanRead(tag); }
@@ -456,7 +485,7 @@ void TCOMPoint::WriteRecord(int16_t tag, TTagWriter* writer) {
   }
   if (tag != kPointRecord) return TPoint::WriteRecord(tag, writer);
   writer->WriteShort(0);
-  if (fCOMShown) {
+  if (fShow) {
     writer->WriteValueText(PString("GroupCofM(0).x"));
     writer->WriteValueText(PString("GroupCofM(0).y"));
   } else {
@@ -487,7 +516,7 @@ void TCOMPoint::RecordingReset(int16_t frame) {
 }
 
 bool TCOMPoint::HitTest(SKPoint p) {
-  if (!fCOMShown) return false;
+  if (!fShow) return false;
   SKPoint q = GetQDPos();
   return std::abs(SKPointH(p) - SKPointH(q)) <= 4 && std::abs(SKPointV(p) - SKPointV(q)) <= 4;
 }

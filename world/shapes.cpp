@@ -6,6 +6,7 @@
 
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
+#include "world/world.h"
 
 namespace {
 constexpr Extended kShapePi = std::numbers::pi_v<long double>;
@@ -49,7 +50,7 @@ int16_t TShapeMass::ReadRecord(TTagReader* reader, int16_t tag) {
     fShapeSize = size;
     CalcRadius();
     reader->SkipReserved(2);
-    ShapeChanged(true);
+    ShapeChanged(1);
     return 1;
   }
   if (tag == kShapeUndoRecord) {
@@ -60,7 +61,7 @@ int16_t TShapeMass::ReadRecord(TTagReader* reader, int16_t tag) {
   if (tag == kSquareShapeRecord) {
     fSquare = 1;
     CalcRadius();
-    ShapeChanged(true);
+    ShapeChanged(1);
     return 1;
   }
   return TMass::ReadRecord(reader, tag);
@@ -82,10 +83,15 @@ void TShapeMass::WriteRecords(TTagWriter* writer) {
   TMass::WriteRecords(writer);
 }
 
+void TShapeMass::SetDefaultSizeFor(TLink* world) {
+  auto* w = dynamic_cast<TWorld*>(world);
+  SetDefaultSize(w ? w->GetDefaultSize() : 0.1L);
+}
+
 void TShapeMass::SetDefaultSize(Extended size) {
   fShapeSize = {size, size};
   CalcRadius();
-  ShapeChanged(true);
+  ShapeChanged(1);
 }
 
 void TShapeMass::Resize(const ExtVector&, const ExtVector& corner, const TransformRecord& worldToLocal,
@@ -118,10 +124,10 @@ void TShapeMass::Resize(const ExtVector&, const ExtVector& corner, const Transfo
   }
   ExtVector centre;
   TransformPoint(localToWorld, offset, &centre);
-  SetWorldPose(centre.x, centre.y, GetAngle());
+  SetWorldPose(ExtTriple{centre.x, centre.y, GetAngle()});
   fShapeSize = size;
   CalcRadius();
-  ShapeChanged(true);
+  ShapeChanged(1);
 }
 
 // ---- TRectangle ----

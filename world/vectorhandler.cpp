@@ -4,7 +4,13 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/gdi.h"
+#include "toolbox/fonts.h"
+#include "toolbox/port.h"
 #include "toolbox/resources.h"
+#include "toolbox/text.h"
+#include "world/drawworld.h"
+#include "world/forcefields.h"
 #include "world/vectorthing.h"
 
 PString gVectorNames[13];
@@ -28,6 +34,46 @@ void RegisterVectorHandler() {
   }
 }
 
+void DrawVectorLabel(const PString& text, int16_t h, int16_t v) {
+  plat::HDC dc = gDraw.dc;
+  if (!dc || gDraw.printing || gDraw.recording || text.empty()) {
+    skMoveTo(h, v);
+    skDrawString(text);
+    return;
+  }
+  plat::HFONT font = skGetFont(&gDefaultTextStyle);
+  plat::HDC mem = plat::CreateCompatibleDC(dc);
+  plat::HGDIOBJ oldFont = plat::SelectObject(mem, font);
+  plat::SIZE size;
+  plat::GetTextExtentPoint(mem, text.c_str(), text.length(), &size);
+  if (size.cx > 0 && size.cy > 0) {
+    plat::HBITMAP bitmap = plat::CreateCompatibleBitmap(dc, size.cx, size.cy);
+    plat::HGDIOBJ oldBitmap = plat::SelectObject(mem, bitmap);
+    SKColor fore;
+    skGetForeColor(&fore);
+    plat::SetBkColor(mem, skColorToRef(SKColor{0xFFFF, 0xFFFF, 0xFFFF}));
+    plat::SetTextColor(mem, skColorToRef(fore));
+    const int top = v - size.cy;
+    if (gVectorXorMode) {
+      // White around the letters leaves the window as it is under XNOR; a second drawing
+      // turns the letters back.
+      plat::SetBkMode(mem, plat::OPAQUE);
+      plat::TextOut(mem, 0, 0, text.c_str(), text.length());
+      plat::BitBlt(dc, h, top, size.cx, size.cy, mem, 0, 0, plat::SRCXNOR);
+    } else {
+      plat::BitBlt(mem, 0, 0, size.cx, size.cy, dc, h, top, plat::SRCCOPY);
+      plat::SetBkMode(mem, plat::TRANSPARENT);
+      plat::TextOut(mem, 0, 0, text.c_str(), text.length());
+      plat::BitBlt(dc, h, top, size.cx, size.cy, mem, 0, 0, plat::SRCCOPY);
+    }
+    plat::SelectObject(mem, oldBitmap);
+    plat::DeleteObject(bitmap);
+  }
+  plat::SelectObject(mem, oldFont);
+  plat::DeleteDC(mem);
+  skReleaseFont(font);
+}
+
 void ExitVectorModule() {
   for (PString& name : gVectorNames) name = PString();
 }
@@ -37,12 +83,6 @@ TGlobalVectorHandler* NewGlobalVectorHandler() {
   return InitializeOrFree(h, [](TGlobalVectorHandler& o) { o.Initialize(); });
 }
 
-TGlobalVectorHandler* FindWorldVectorHandler(TLink* world) {
-  if (!world) return nullptr;
-  for (int32_t i = 1; i <= world->CountLinks(); ++i)
-    if (auto* h = dynamic_cast<TGlobalVectorHandler*>(world->LinkedAt(i))) return h;
-  return nullptr;
-}
 
 void TGlobalVectorHandler::Initialize() {
   fLinkedToWorld = fFieldsMissing = 0;
@@ -227,14 +267,20 @@ void TGlobalVectorHandler::ArrowToValue(int16_t family, const ExtVector& arrow, 
 
 template <class F>
 void TGlobalVectorHandler::EachBodyAndPoint(F&& f) {
-  TLink* owner = GetOwner();
-  if (!owner || owner == this || !owner->IsMember(kDrawWorldClass)) return;
-  for (TLink* o : owner->LinksSnapshot())
-    if (auto* thing = dynamic_cast<TVectorThing*>(o)) f(thing);
+  auto* world = dynamic_cast<TDrawWorld*>(GetOwner());
+  if (!world) return;
+  world->EachBodyAndPointDo(
+      [](TLink* o, void* data) {
+        if (auto* thing = dynamic_cast<TVectorThing*>(o)) (*static_cast<std::remove_reference_t<F>*>(data))(thing);
+      },
+      &f);
 }
 
 void TGlobalVectorHandler::SettingsChanged(int16_t code) {
+  auto* world = dynamic_cast<TDrawWorld*>(GetOwner());
+  if (!world) return;
   EachBodyAndPoint([&](TVectorThing* t) { t->VectorSettingsChanged(code); });
+  world->VectorDisplayChanged();
 }
 
 // ---- fields ----
@@ -272,18 +318,19 @@ TLink* TGlobalVectorHandler::FieldOfKind(int16_t kind) const {
 }
 
 int16_t TGlobalVectorHandler::GetFieldNumber(int16_t kind) const {
-  auto* field = dynamic_cast<TVectorField*>(FieldOfKind(kind));
+  auto* field = dynamic_cast<TEnvCnstr*>(FieldOfKind(kind));
   return field ? field->GetFieldID() : 0;
 }
 
 bool TGlobalVectorHandler::IsFieldOn(int16_t kind) const {
-  auto* field = dynamic_cast<TVectorField*>(FieldOfKind(kind));
+  auto* field = dynamic_cast<TEnvCnstr*>(FieldOfKind(kind));
   return field && field->IsInEffect();
 }
 
 void TGlobalVectorHandler::LinkAdded(TLink* object) {
   TVectorHandlerBase::LinkAdded(object);
   if (object->IsMember(kDrawWorldClass) && !fLinkedToWorld) {
+    static_cast<TDrawWorld*>(object)->SetVectorHandler(this);
     fLinkedToWorld = 1;
     if (!fAirField) FindAirField();
     if (!fElectricField) FindElectricField();
@@ -381,6 +428,15 @@ void TGlobalVectorHandler::WriteRecord(int16_t tag, TTagWriter* writer) {
   writer->WriteExtended(fForceScale);
   writer->WriteShort(fVectorPenWidth);
   writer->WriteReserved(3);
+}
+
+void TGlobalVectorHandler::WriteObject(TTagWriter* writer, int16_t byReference) {
+  auto* world = dynamic_cast<TDrawWorld*>(GetOwner());
+  if (!byReference && world && world->GetVectorHandler() == this && writer->fWritten.count(world)) {
+    writer->MarkWritten(this);
+    return;
+  }
+  TVectorHandlerBase::WriteObject(writer, byReference);
 }
 
 void TGlobalVectorHandler::WriteRecords(TTagWriter* writer) {

@@ -8,10 +8,9 @@
 
 #include "toolbox/pstring.h"
 #include "toolbox/streamtypes.h"
-#include "world/link.h"
+#include "world/handlerlink.h"
 
-// The handler's place in the class tree: a handler link of the world.
-using TVectorHandlerBase = TLink;
+using TVectorHandlerBase = THandlerLink;
 
 constexpr int16_t kVectorSettingsRecord = 5250;
 constexpr int16_t kVectorKinds = 11;  // 0 velocity .. 10 contact friction
@@ -23,15 +22,6 @@ constexpr int16_t kAirFieldClass = 359;
 constexpr int16_t kCustomFieldClass = 360;
 constexpr int16_t kElectricFieldClass = 361;
 constexpr int16_t kDrawWorldClass = 450;
-
-// What the vector display asks of a force field.
-class TVectorField {
- public:
-  virtual ~TVectorField() = default;
-  virtual int16_t GetFieldID() = 0;
-  virtual bool IsInEffect() = 0;
-  virtual bool ActsOnSingleBodies() = 0;
-};
 
 // Where arrows are drawn: the current port's pen, in window pixels (v down).
 class TVectorCanvas {
@@ -49,6 +39,10 @@ class TVectorCanvas {
 // The thirteen names of string list 1120: kinds 0 to 10, then the x and y label suffixes.
 extern PString gVectorNames[13];
 extern int16_t gVectorXorMode;
+// Draws a label with its left edge at h and its bottom edge at v in the current port, through
+// a memory bitmap of the text's own size. While gVectorXorMode is set the label is combined so
+// that drawing it again restores the window.
+void DrawVectorLabel(const PString& text, int16_t h, int16_t v);
 // Loads the names; raises the resource failure when an entry is missing.
 void RegisterVectorHandler();
 void ExitVectorModule();
@@ -77,6 +71,8 @@ class TGlobalVectorHandler : public TVectorHandlerBase {
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
+  // A handler its drawing world wrote already (in the world's own sections) is not written again.
+  void WriteObject(TTagWriter* writer, int16_t byReference) override;
 
   void GetFamilyStyle(int16_t kind, SKColor* color, Extended* scale) const;
   void GetKindFlags(int16_t kind, int16_t* sum, int16_t* tail) const;
@@ -135,5 +131,3 @@ class TGlobalVectorHandler : public TVectorHandlerBase {
 };
 
 TGlobalVectorHandler* NewGlobalVectorHandler();
-// The vector handler among the objects linked to the world, or null.
-TGlobalVectorHandler* FindWorldVectorHandler(TLink* world);

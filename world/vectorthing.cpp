@@ -4,6 +4,8 @@
 
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
+#include "world/drawworld.h"
+#include "world/forcefields.h"
 #include "world/historycursor.h"
 
 namespace {
@@ -12,7 +14,7 @@ bool ValidKind(int16_t kind) { return kind >= 0 && kind < kVectorKinds; }
 }  // namespace
 
 bool FieldIsSingle(TLink* field) {
-  auto* f = dynamic_cast<TVectorField*>(field);
+  auto* f = dynamic_cast<TEnvCnstr*>(field);
   return !f || f->ActsOnSingleBodies() || !f->IsInEffect();
 }
 
@@ -65,7 +67,7 @@ void TVectorThing::DoObjectCommand(int16_t command, int16_t on) {
 void TVectorThing::LinkAdded(TLink* object) {
   TVectorThingBase::LinkAdded(object);
   if (!fVectorHandler && object->IsMember(kDrawWorldClass)) {
-    fVectorHandler = FindWorldVectorHandler(object);
+    fVectorHandler = dynamic_cast<TGlobalVectorHandler*>(static_cast<TDrawWorld*>(object)->GetVectorHandler());
     if (fVectorHandler) {
       CheckFields();
       if (fRebuildPending) RebuildVectors();
@@ -161,7 +163,7 @@ void TVectorThing::TellFrame(int16_t code, THistoryCursor* cursor) {
 
 void TVectorThing::DrawVectors(TVectorCanvas* canvas, uint8_t flags, bool frameShown) {
   if (fVectorsOff || fVectorCount == 0 || (flags & 2) || !fVectorHandler) return;
-  SKPoint anchorPoint = GetScreenPosition();
+  SKPoint anchorPoint = GetQDPos();
   ExtVector anchor = GetWorldPosition();
   for (int k = 0; k < kVectorKinds; ++k) {
     TVector* v = fVectors[k];
@@ -172,7 +174,7 @@ void TVectorThing::DrawVectors(TVectorCanvas* canvas, uint8_t flags, bool frameS
 void TVectorThing::DrawVectorXor(TVectorCanvas* canvas, int16_t kind) {
   if (!ValidKind(kind) || !fVectors[kind]) return;
   gVectorXorMode = 1;
-  fVectors[kind]->DrawWithOptions(canvas, GetScreenPosition(), GetWorldPosition(), true, 0, 0, 1, 1);
+  fVectors[kind]->DrawWithOptions(canvas, GetQDPos(), GetWorldPosition(), true, 0, 0, 1, 1);
   gVectorXorMode = 0;
 }
 
@@ -290,7 +292,7 @@ void TVectorThing::RemoveAllVectors(bool clearChoices, bool alsoRequested) {
 void TVectorThing::FindVectorHandler() {
   TLink* owner = GetOwner();
   if (!fVectorHandler && owner && owner != this && owner->IsMember(kDrawWorldClass))
-    fVectorHandler = FindWorldVectorHandler(owner);
+    fVectorHandler = dynamic_cast<TGlobalVectorHandler*>(static_cast<TDrawWorld*>(owner)->GetVectorHandler());
 }
 
 void TVectorThing::CheckFields() {
@@ -300,11 +302,15 @@ void TVectorThing::CheckFields() {
 
 bool TVectorThing::HasVector(int16_t kind) { return ValidKind(kind) && fVectors[kind]; }
 
-ExtVector TVectorThing::GetWorldPosition() { return kZeroVector; }
-SKPoint TVectorThing::GetScreenPosition() { return WorldToScreen(GetWorldPosition()); }
+ExtVector TVectorThing::GetWorldPosition() {
+  ExtTriple p;
+  GetWorldPose(&p, 0);
+  return {p.x, p.y};
+}
+
 SKPoint TVectorThing::WorldToScreen(const ExtVector& v) {
   SKPoint p;
-  TransformToIntPoint(fViewTransform, v, &p);
+  WorldToQD(v, &p);
   return p;
 }
 
@@ -404,7 +410,7 @@ bool TVectorMass::HitVectors(SKPoint mouse, int16_t* part) {
   ExtVector v{0, 0};
   TVector* entry = fVectors[0];
   if (!entry || !entry->GetScaledVelocity(0, &v) || (v.x == 0 && v.y == 0)) {
-    SKPoint p = GetScreenPosition();
+    SKPoint p = GetQDPos();
     int h = SKPointH(mouse) - SKPointH(p), d = SKPointV(mouse) - SKPointV(p);
     if (h >= -3 && h < 3 && d >= -3 && d < 3) {
       *part = 1;
@@ -412,7 +418,7 @@ bool TVectorMass::HitVectors(SKPoint mouse, int16_t* part) {
     }
     return false;
   }
-  return entry->HitTest(mouse, GetScreenPosition(), GetWorldPosition(), part);
+  return entry->HitTest(mouse, GetQDPos(), GetWorldPosition(), part);
 }
 
 PString TVectorMass::GetVectorEquation(int16_t kind, int16_t component, int16_t* dependsOnField,

@@ -7,12 +7,11 @@
 
 #include <cstdint>
 
-#include "world/link.h"
+#include "world/thing.h"
 #include "world/vectorentry.h"
 #include "world/vectorhandler.h"
 
-// The vector things' place in the class tree: the world thing.
-using TVectorThingBase = TLink;
+using TVectorThingBase = TThing;
 
 constexpr int16_t kThingVectorsRecord = 5251;
 constexpr int16_t kMassVectorsRecord = 5252;
@@ -39,6 +38,8 @@ class TVectorThing : public TVectorThingBase {
   // stands at the thing's first recorded value.
   virtual void TellFrame(int16_t code, THistoryCursor* cursor);
 
+  // The thing, then its vectors over it.
+  void DrawSceneLayer(const SKRect& rect, uint8_t mode) override;
   virtual void DrawVectors(TVectorCanvas* canvas, uint8_t flags, bool frameShown);
   virtual void DrawVectorXor(TVectorCanvas* canvas, int16_t kind);
   virtual bool HitVectors(SKPoint mouse, int16_t* part);
@@ -77,9 +78,8 @@ class TVectorThing : public TVectorThingBase {
   virtual bool MarksZeroVectors() { return true; }
   virtual bool VelocityIsBuiltIn() { return false; }
   // The thing's place in world and window coordinates, and the conversion between them.
-  virtual ExtVector GetWorldPosition();
-  virtual SKPoint GetScreenPosition();
-  virtual SKPoint WorldToScreen(const ExtVector& v);
+  ExtVector GetWorldPosition();
+  SKPoint WorldToScreen(const ExtVector& v);
 
   TGlobalVectorHandler* fVectorHandler = nullptr;
   int16_t fVectorsOff = 0;
@@ -92,10 +92,6 @@ class TVectorThing : public TVectorThingBase {
   int16_t fShown[kVectorKinds] = {};
   int16_t fRequested[kVectorKinds] = {};
   int16_t fRequestKept[kVectorKinds] = {};
-  // The thing's track flags: bit 0 'trkL' (track line), bit 1 'trk_' (track marks).
-  uint8_t fTrackFlags = 0;
-  // The view transform of the window the thing is shown in (world to window pixels).
-  TransformRecord fViewTransform = kIdentityTransform;
 };
 
 class TVectorMass : public TVectorThing {
@@ -108,6 +104,10 @@ class TVectorMass : public TVectorThing {
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
   bool HitVectors(SKPoint mouse, int16_t* part) override;
+  // With the world's show-velocities option, a selected body shows its velocity in XOR.
+  void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;
+  virtual void DrawZeroVectorMark(TVectorCanvas* canvas);
+  void EachVelocityTag(TagRoutine routine, void* data) { routine(5254, data); }
   void FieldAdded(TLink* field) override;
   void FieldRemoved(TLink* field) override;
   void FieldChanged(TLink* field) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "toolbox/port.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 
@@ -60,6 +61,13 @@ void TZeroMass::DoObjectCommand(int16_t command, int16_t on) {
   InvalidateScene();
 }
 
+TCommand* TZeroMass::DoMenuCommand(int16_t command, int16_t* out) {
+  if (command != 1076) return TMass::DoMenuCommand(command, out);
+  DoObjectCommand(1076, 0);
+  *out = 1;
+  return nullptr;
+}
+
 void TZeroMass::SetShowAxes(int16_t on) {
   if (on == fShowAxes) return;
   fShowAxes = on;
@@ -67,8 +75,8 @@ void TZeroMass::SetShowAxes(int16_t on) {
   ViewChanged();
 }
 
-void TZeroMass::SetViewSize(SKPoint size) {
-  fViewRect = ShortRect{0, 0, SKPointH(size), SKPointV(size)};
+void TZeroMass::SetViewSize(int32_t size) {
+  fViewRect = ShortRect{0, 0, SKPointH(static_cast<SKPoint>(size)), SKPointV(static_cast<SKPoint>(size))};
   fViewRectChanged = 1;
   ViewChanged();
 }
@@ -77,7 +85,6 @@ void TZeroMass::PrepareScreen(const TransformRecord& t) {
   if (fBodyToScreenValid) return;
   TransformRecord previous = fBodyToScreen;
   fBodyToScreen = t;
-  fViewTransform = t;
   fBodyToScreenValid = 1;
   fScreenToBodyValid = 0;
   bool notTurned = t.a == 0 || t.b == 0;
@@ -133,4 +140,16 @@ void TZeroMass::PrepareScreen(const TransformRecord& t) {
     fAxesDirty = 0;
   }
   fBodyToScreenValid = 1;
+}
+
+void TZeroMass::DrawSceneLayer(const SKRect&, uint8_t) {
+  if (!fShowAxes || (!fHasXAxis && !fHasYAxis)) return;
+  if (fHasXAxis) {
+    skMoveTo(SKPointH(fXAxis[0]), SKPointV(fXAxis[0]));
+    skLineTo(SKPointH(fXAxis[1]), SKPointV(fXAxis[1]));
+  }
+  if (fHasYAxis) {
+    skMoveTo(SKPointH(fYAxis[0]), SKPointV(fYAxis[0]));
+    skLineTo(SKPointH(fYAxis[1]), SKPointV(fYAxis[1]));
+  }
 }

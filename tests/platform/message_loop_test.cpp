@@ -93,10 +93,7 @@ LRESULT countingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 TEST_F(MessageLoop, PaintIsMadeUpOnceWhenNothingElseWaits) {
-  WNDCLASS wc;
-  wc.lpfnWndProc = countingProc;
-  wc.lpszClassName = "TestCountPaint";
-  RegisterClass(&wc);
+  test::registerTestClass("TestCountPaint", countingProc);
   HWND w = CreateWindow("TestCountPaint", "p", WS_POPUP, 0, 0, 30, 30, 0, 0, 0, nullptr);
   ShowWindow(w, SW_SHOW);
   ValidateRect(w, nullptr);

@@ -75,7 +75,7 @@ TOval* Scene::Disc(int16_t id, Extended x, Extended y, Extended charge) {
   TOval* d = NewOval();
   d->SetID(id);
   d->SetDefaultSize(1);
-  d->SetWorldPose(x, y, 0);
+  d->SetWorldPose(ExtTriple{x, y, 0});
   d->fCharge->SetValue(charge);
   TLink::LinkAdd(world, d);
   return d;
@@ -86,8 +86,8 @@ TPoint* Scene::Dot(int16_t id, TMass* body, Extended dx, Extended dy) {
   p->SetID(id);
   TLink::LinkAdd(world, p);
   ExtTriple base{0, 0, 0};
-  if (body) body->GetWorldPose(&base);
-  p->SetWorldPose(base.x + dx, base.y + dy, 0);
+  if (body) body->GetWorldPose(&base, 1);
+  p->SetWorldPose(ExtTriple{base.x + dx, base.y + dy, 0});
   if (body) p->AttachToMass(body);
   return p;
 }

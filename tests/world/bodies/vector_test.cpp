@@ -2,7 +2,7 @@
 // the engine through record 1600, and a recorded frame read back into every entry.
 #include <numbers>
 
-#include "bodies_fixture.h"
+#include "fixture.h"
 
 namespace bodytest {
 namespace {
@@ -45,17 +45,15 @@ TEST_F(BodiesTest, HandlerSettingsAndRecord) {
 
   // Record 5250 with pen width 0 reads back as 2, and writes 2 from then on.
   h->fVectorPenWidth = 0;
-  std::string bytes = streamtest::Write({h}, 1, 1);
-  TTestWorld other;
-  other.Initialize();
-  ASSERT_EQ(streamtest::ReadInto(bytes, 1, &other), streamtest::kNone);
-  ASSERT_EQ(other.CountLinks(), 1);
-  auto* read = dynamic_cast<TGlobalVectorHandler*>(other.LinkedAt(1));
+  std::string bytes = Write({h}, 1, 1);
+  TTestWorld* other = NewTestWorld();
+  ASSERT_EQ(ReadInto(bytes, 1, other), kNone);
+  auto* read = dynamic_cast<TGlobalVectorHandler*>(other->GetVectorHandler());
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->fVectorPenWidth, 2);
   EXPECT_EQ(read->fDrawFromObject, 0);
   EXPECT_EQ(read->fAccelerationScale, 0.5L);
-  streamtest::Clear(&other);
+  FreeWorld(other);
 }
 
 TEST_F(BodiesTest, ArrowHeadsAndZeroMarks) {
@@ -172,7 +170,7 @@ TEST_F(VectorFormulas, GoldenFormulasAndAFrameReadBack) {
 
 TEST_F(VectorFormulas, FieldsDecideTheGravityVector) {
   // Uniform gravity: the single vector, one formula pair.
-  gravity->single = true;
+  gravity->fFieldKind = 1;  // along a line: one vector
   body->FieldChanged(gravity);
   ASSERT_NE(body->fVectors[3], nullptr);
   EXPECT_EQ(body->fVectors[6], nullptr);

@@ -1,6 +1,6 @@
 // A world of bodies of every shape, points, an anchor, the centre-of-mass point and the vector
 // handler survives documents in the three encodings: what is read back writes the same bytes.
-#include "bodies_fixture.h"
+#include "fixture.h"
 
 namespace bodytest {
 namespace {
@@ -16,7 +16,7 @@ class RoundTrip : public BodiesTest {
     TRectangle* rect = Add(NewRectangle(), 3);
     rect->fShapeSize = {2, 1};
     rect->CalcRadius();
-    rect->SetWorldPose(1.5L, -2, 0.25L);
+    rect->SetWorldPose(ExtTriple{1.5L, -2, 0.25L});
     TEquation* v = NewEquation();
     v->SetText(PString("Input[1] * 2"));
     rect->SetValueProperty(MakeFourCharCode("v__x"), v);
@@ -33,34 +33,35 @@ class RoundTrip : public BodiesTest {
     oval->fShowZeroLine = 0;
     oval->SetPopupProperty(MakeFourCharCode(" Mom"), 4);
     TPoint* point = Add(NewPoint(), 6);
-    point->SetWorldPose(2, -2, 0);
+    point->SetWorldPose(ExtTriple{2, -2, 0});
     point->AttachToMass(rect);
     point->DoObjectCommand(1152, 1);
     TAnchor* anchor = Add(NewAnchor(), 7);
     anchor->SetAnchorKind(2);
     anchor->AttachToMass(oval);
-    // Hidden: its shown flag is the drawn link's, which travels in the drawn link's records.
-    Add(NewCOMPoint(), 8);
-  }
-  static std::vector<TStreamObject*> Objects(TLink* w) {
-    std::vector<TStreamObject*> out;
-    for (TLink* o : w->LinksSnapshot()) out.push_back(o);
-    return out;
+    Add(NewCOMPoint(), 8)->DoObjectCommand(1105, 1);
+    // The drawing order a read document gets.
+    world->RelinkDrawingOrder();
   }
 };
 
 TEST_F(RoundTrip, ThreeEncodings) {
   Build();
   for (int16_t kind : {0, 1, 2}) {
-    const std::string written = streamtest::Write(Objects(world), kind, 1);
-    TTestWorld copy;
-    copy.Initialize();
-    TLink::LinkAdd(&copy, NewZeroMass());
-    ASSERT_EQ(streamtest::ReadInto(written, kind, &copy), streamtest::kNone) << kind;
-    EXPECT_EQ(streamtest::Write(Objects(&copy), kind, 1), written) << "kind " << kind;
+    const std::string written = WriteWorld(world, kind, 1);
+    TTestWorld* copy = NewTestWorld();
+    ASSERT_EQ(ReadInto(written, kind, copy), kNone) << kind;
+    EXPECT_EQ(WriteWorld(copy, kind, 1), written) << "kind " << kind;
+    if (kind == 0) {
+      std::string text = written;
+      size_t settings = 0;
+      for (size_t at = text.find("\r\n5250\r\n"); at != std::string::npos; at = text.find("\r\n5250\r\n", at + 1))
+        ++settings;
+      EXPECT_EQ(settings, 1u) << "the vector handler is written once, after the world's first section";
+    }
 
     auto find = [&](int16_t id) -> TLink* {
-      for (TLink* o : copy.LinksSnapshot())
+      for (TLink* o : copy->LinksSnapshot())
         if (o->fID == id) return o;
       return nullptr;
     };
@@ -79,13 +80,16 @@ TEST_F(RoundTrip, ThreeEncodings) {
     EXPECT_TRUE(rect->fVX->IsFormula()) << kind;
     EXPECT_NE(rect->fVectors[1], nullptr) << kind << ": the chosen vector is made again";
     EXPECT_NE(point->fVectors[2], nullptr) << kind;
+    EXPECT_TRUE(com->IsShown()) << kind;
+    EXPECT_EQ(copy->GetVectorHandler()->fID, 2) << kind;
+    EXPECT_EQ(rect->GetInFront(), square) << kind;
     ExtTriple local;
     point->GetLocalPose(&local);
     ExtTriple world;
-    point->GetWorldPose(&world);
+    point->GetWorldPose(&world, 1);
     EXPECT_NEAR(static_cast<double>(world.x), 2, 1e-6) << kind;
     EXPECT_NEAR(static_cast<double>(world.y), -2, 1e-6) << kind;
-    streamtest::Clear(&copy);
+    FreeWorld(copy);
   }
 }
 

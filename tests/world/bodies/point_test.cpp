@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "bodies_fixture.h"
+#include "fixture.h"
 
 namespace bodytest {
 namespace {
@@ -18,14 +18,14 @@ void ExpectNear(const ExtTriple& p, long double x, long double y, const char* wh
 
 TEST_F(BodiesTest, PointOnAMovingRotatedBody) {
   TRectangle* body = Add(NewRectangle(), 3);
-  body->SetWorldPose(1, 1, kPi / 2);
+  body->SetWorldPose(ExtTriple{1, 1, kPi / 2});
   TPoint* point = Add(NewPoint(), 4);
-  point->SetWorldPose(2, 3, 0);
+  point->SetWorldPose(ExtTriple{2, 3, 0});
   point->AttachToMass(body);
   ExtTriple local, world;
   point->GetLocalPose(&local);
   ExpectNear(local, 2, -1, "dropped at (2, 3) on a body at (1, 1) turned by π/2");
-  point->GetWorldPose(&world);
+  point->GetWorldPose(&world, 1);
   ExpectNear(world, 2, 3, "before the move");
 
   // Moved and turned again: the closed form p = b + R(θ)·local.
@@ -33,17 +33,17 @@ TEST_F(BodiesTest, PointOnAMovingRotatedBody) {
     long double x, y, angle;
   } poses[] = {{4, -1, kPi}, {-2.5L, 0.75L, 0.3L}};
   for (const auto& p : poses) {
-    body->SetWorldPose(p.x, p.y, p.angle);
-    point->GetWorldPose(&world);
+    body->SetWorldPose(ExtTriple{p.x, p.y, p.angle});
+    point->GetWorldPose(&world, 1);
     ExpectNear(world, p.x + std::cos(p.angle) * 2 + std::sin(p.angle), p.y + std::sin(p.angle) * 2 - std::cos(p.angle),
                "after the move");
   }
   // A translation of a cached pose keeps the inverse true.
-  body->MoveWorldBy(1, 2);
+  body->MoveWorldBy(ExtVector{1, 2});
   ExtVector back{0, 0};
-  point->GetWorldPose(&world);
+  point->GetWorldPose(&world, 1);
   back = {world.x, world.y};
-  body->WorldToLocal(&back);
+  body->WorldToLocalPoint(&back);
   EXPECT_NEAR(static_cast<double>(back.x), 2, 1e-15);
   EXPECT_NEAR(static_cast<double>(back.y), -1, 1e-15);
 
@@ -60,7 +60,7 @@ TEST_F(BodiesTest, PointOnAMovingRotatedBody) {
 
   // Removing the body leaves the point where it was, in world coordinates.
   ExtTriple before;
-  point->GetWorldPose(&before);
+  point->GetWorldPose(&before, 1);
   body->UnlinkAll();
   EXPECT_EQ(point->fMass, nullptr);
   point->GetLocalPose(&local);
@@ -81,6 +81,21 @@ TEST_F(BodiesTest, AnchorsSetTheBodysAnchorMode) {
   grounded->SetAnchorKind(1);
   grounded->AttachToMass(ground);
   EXPECT_EQ(ground->fAnchorMode, 0);
+
+  // Placing anchors: on the ground none stays; a second one on a body takes both away.
+  SettleNewAnchor(grounded);
+  EXPECT_EQ(ground->fPoints.size(), 0u);
+  TAnchor* first = Add(NewAnchor(), 6);
+  first->SetAnchorKind(1);
+  first->AttachToMass(body);
+  SettleNewAnchor(first);
+  EXPECT_EQ(body->fAnchorMode, 1) << "the first anchor stays";
+  TAnchor* second = Add(NewAnchor(), 7);
+  second->SetAnchorKind(1);
+  second->AttachToMass(body);
+  SettleNewAnchor(second);
+  EXPECT_TRUE(body->fPoints.empty());
+  EXPECT_EQ(body->fAnchorMode, 0);
 }
 
 // A point record (section 4) naming body 9, which the stream does not hold.
@@ -89,7 +104,7 @@ std::string PointOnBody9() {
 }
 
 TEST_F(BodiesTest, PointRecordsFindTheirBody) {
-  ASSERT_EQ(streamtest::ReadInto(PointOnBody9(), 1, world), streamtest::kNone);
+  ASSERT_EQ(ReadInto(PointOnBody9(), 1, world), kNone);
   TPoint* point = nullptr;
   for (TLink* o : world->LinksSnapshot())
     if (auto* p = dynamic_cast<TPoint*>(o)) point = p;
@@ -100,15 +115,15 @@ TEST_F(BodiesTest, PointRecordsFindTheirBody) {
   ExpectNear(local, 0.5L, -2, "the stored coordinates stand");
 
   // Without a ground the read fails as a defective stream.
-  TTestWorld bare;
-  bare.Initialize();
-  EXPECT_EQ(streamtest::ReadInto(PointOnBody9(), 1, &bare), kBadBinaryData);
-  streamtest::Clear(&bare);
+  auto* bare = new TTestWorld();
+  bare->Initialize();
+  EXPECT_EQ(ReadInto(PointOnBody9(), 1, bare), kBadBinaryData);
+  FreeWorld(bare);
 
   // A point read onto a rotated body keeps its body coordinates (no second conversion).
   TRectangle* body = Add(NewRectangle(), 9);
-  body->SetWorldPose(1, 1, kPi / 2);
-  ASSERT_EQ(streamtest::ReadInto(PointOnBody9(), 1, world), streamtest::kNone);
+  body->SetWorldPose(ExtTriple{1, 1, kPi / 2});
+  ASSERT_EQ(ReadInto(PointOnBody9(), 1, world), kNone);
   TPoint* onBody = body->fPoints.empty() ? nullptr : body->fPoints.front();
   ASSERT_NE(onBody, nullptr);
   onBody->GetLocalPose(&local);
@@ -127,11 +142,9 @@ TEST_F(BodiesTest, BadCountsAndSizesFailTheRead) {
       {"negative shape size", head + Le16(4) + Le16(1203) + Ext(-1) + Ext(2) + Le16(-1)},
   };
   for (const auto& c : cases) {
-    TTestWorld w;
-    w.Initialize();
-    TLink::LinkAdd(&w, NewZeroMass());
-    EXPECT_EQ(streamtest::ReadInto(c.bytes, 1, &w), kBadBinaryData) << c.what;
-    streamtest::Clear(&w);
+    TTestWorld* w = NewTestWorld();
+    EXPECT_EQ(ReadInto(c.bytes, 1, w), kBadBinaryData) << c.what;
+    FreeWorld(w);
   }
 }
 
@@ -141,9 +154,9 @@ TEST_F(BodiesTest, CentreOfMassPoint) {
   EXPECT_EQ(com->IsAttachable(), 0);
   const std::string head = std::string("JqqX") + Le16(0) + Le16(4);
   const std::string tail = Le16(-1);
-  EXPECT_EQ(streamtest::Write({com}, 1, 0), head + Le16(1500) + Le16(0) + Value(0) + Value(0) + Value(0) + tail);
+  EXPECT_EQ(Write({com}, 1, 0), head + Le16(1500) + Le16(0) + Value(0) + Value(0) + Value(0) + tail);
   com->DoObjectCommand(1105, 1);
-  EXPECT_EQ(streamtest::Write({com}, 1, 0), head + Le16(1500) + Le16(0) + Formula("GroupCofM(0).x") +
+  EXPECT_EQ(Write({com}, 1, 0), head + Le16(1500) + Le16(0) + Formula("GroupCofM(0).x") +
                                                 Formula("GroupCofM(0).y") + Value(0) + tail);
   int16_t enabled = 1, checked = 0;
   com->GetCommandState(1151, &enabled, &checked);
