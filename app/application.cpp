@@ -5,6 +5,7 @@
 #include "platform/msgbox.h"
 #include "toolbox/clipboard.h"
 #include "toolbox/failure.h"
+#include "toolbox/files.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
 #include "toolbox/port.h"
@@ -48,7 +49,15 @@ void FirstIdleMoment(TFrameworkApp* app) {
     DestroyWindow(s.splash);
     s.splash = nullptr;
   }
-  if (app->fOpenAtStartup) app->OpenNew(41470);
+  if (!app->fOpenAtStartup) return;
+  if (s.startDocument.empty()) {
+    app->OpenNew(41470);
+    return;
+  }
+  OpenFileReply reply;
+  reply.name = PString(s.startDocument);
+  reply.fileType = GetFileTypeCode(reply.name);
+  app->OpenOld(41470, reply);
 }
 
 // While the loop waits, the drawing port gives back the window DC it holds (its objects kept

@@ -317,3 +317,25 @@ TEST_F(AppTest, LowMemoryIsToldAtMostOnceEveryTwoMinutes) {
 
 }  // namespace
 }  // namespace app_test
+
+namespace app_test {
+namespace {
+
+plat::HCURSOR CurrentCursor() {
+  plat::HCURSOR c = plat::SetCursor(0);
+  plat::SetCursor(c);
+  return c;
+}
+
+TEST_F(AppTest, TheWaitCursorLastsForItsScope) {
+  plat::HCURSOR arrow = plat::LoadStandardCursor(plat::IDC_ARROW);
+  plat::SetCursor(arrow);
+  {
+    WaitCursor wait;
+    EXPECT_EQ(CurrentCursor(), plat::LoadStandardCursor(plat::IDC_WAIT));
+  }
+  EXPECT_EQ(CurrentCursor(), arrow);
+}
+
+}  // namespace
+}  // namespace app_test

@@ -199,3 +199,50 @@ TEST_F(AppTest, ARealWindowWithTheShellMenuRunsTheLoopUntilAQuit) {
 
 }  // namespace
 }  // namespace app_test
+
+namespace app_test {
+namespace {
+
+class TStartApp : public TTestApplication {
+ public:
+  void OpenNew(int16_t command) override { Log().push_back("new " + std::to_string(uint16_t(command))); }  // 41470 in the same 16 bits
+  void OpenOld(int16_t command, const OpenFileReply& reply) override {
+    Log().push_back("open " + std::to_string(uint16_t(command)) + " " + std::string(reply.name.view()) + " " +
+                    std::to_string(reply.fileType == MakeFourCharCode("kv X")));
+  }
+};
+
+TEST_F(AppTest, TheFirstIdleMomentShowsTheFrameDropsTheSplashAndOpensTheStartDocument) {
+  struct Row {
+    std::string startDocument;
+    std::string opened;
+  };
+  for (const Row& r : {Row{"", "new 41470"}, Row{"/nowhere/world.sk", "open 41470 /nowhere/world.sk 1"}}) {
+    SCOPED_TRACE(r.startDocument);
+    app->Free();
+    app = new TStartApp;
+    IApplication(app);
+    Log().clear();
+    RegisterTestClass("TestStartWindow", DefWindowProc);
+    HWND frame = CreateWindow("TestStartWindow", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, 0, nullptr, nullptr);
+    HWND splash = CreateWindow("TestStartWindow", "SplashScreen", WS_POPUP, 0, 0, 50, 50, nullptr, 0, nullptr, nullptr);
+    app->fMainWindow = frame;
+    LoopState().firstIdle = true;
+    LoopState().splash = splash;
+    LoopState().startDocument = r.startDocument;
+    PostMessage(frame, WM_USER, 0, 0);
+    MSG m;
+    EXPECT_TRUE(WaitForEvent(app, 1, &m));  // a message is no idle moment
+    EXPECT_FALSE(IsWindowVisible(frame));
+    EXPECT_FALSE(WaitForEvent(app, 1, &m));
+    EXPECT_TRUE(IsWindowVisible(frame));
+    EXPECT_FALSE(IsWindow(splash));
+    EXPECT_EQ(Log(), std::vector<std::string>{r.opened});
+    EXPECT_FALSE(WaitForEvent(app, 1, &m));  // once only
+    EXPECT_EQ(Log().size(), 1u);
+    DestroyWindow(frame);
+  }
+}
+
+}  // namespace
+}  // namespace app_test
