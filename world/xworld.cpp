@@ -510,9 +510,9 @@ void TXWorld::GetBounds(ExtRect* out) {
   for (int32_t i = 1; i <= fBodiesById->fCount; ++i) {
     auto* m = dynamic_cast<TMass*>(static_cast<TLink*>(ListAt(i, fBodiesById)));
     if (!m) continue;
-    ExtRect box = kZeroRect;
-    m->GetWorldBounds(&box);
-    widen(box);
+    ExtVector first{0, 0}, second{0, 0};
+    m->GetWorldBounds(&first, &second);
+    widen(ExtRect{first.x, first.y, second.x, second.y});
   }
 }
 
@@ -573,15 +573,9 @@ Handle WriteSelectionStream(TXWorld* world, const std::vector<TDrawLink*>& list,
   world->fCopyOrigin = kZeroVector;
   for (TDrawLink* o : list) {
     ExtTriple pose{0, 0, 0};
-    if (auto* thing = dynamic_cast<TThing*>(o)) {
-      thing->GetWorldPose(&pose, 0);
-    } else if (auto* mass = dynamic_cast<TMass*>(static_cast<TLink*>(o))) {
-      mass->GetWorldPose(&pose);
-    } else if (auto* point = dynamic_cast<TPoint*>(static_cast<TLink*>(o))) {
-      point->GetWorldPose(&pose);
-    } else {
-      continue;
-    }
+    auto* thing = dynamic_cast<TThing*>(o);
+    if (!thing) continue;
+    thing->GetWorldPose(&pose, 0);
     world->fCopyOrigin = ExtVector{pose.x, pose.y};
     break;
   }

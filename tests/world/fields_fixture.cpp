@@ -1,7 +1,5 @@
 #include "fields_fixture.h"
 
-#include "bodies_fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,7 +26,15 @@ class TNoHistory : public TWorldHistory {
   int16_t CurrentFrame() const override { return -1; }
 };
 
-std::string Source(const char* name) { return bodytest::ResourceSource(name); }
+// The sources of the resource library, beside the record type table.
+std::string Source(const char* name) {
+  std::string path = SK_RECORD_TABLE_SOURCE;
+  path = path.substr(0, path.rfind('/') + 1) + name;
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 }  // namespace
 

@@ -48,7 +48,7 @@ struct XScene : Scene {
     TOval* d = NewOval();
     d->SetID(id);
     d->SetDefaultSize(1);
-    d->SetWorldPose(x, y, 0);
+    d->SetWorldPose(ExtTriple{x, y, 0});
     TLink::LinkAdd(xworld, d);
     return d;
   }
