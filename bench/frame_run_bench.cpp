@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/engine/run_scene.h"
+#include "bench/frames_bench.h"
 
 namespace {
 
@@ -32,16 +32,9 @@ world_stream field_and_springs(int bodies, int method) {
 }
 
 void BM_Frames(benchmark::State& state) {
-  init_engine();
-  const world_stream s = field_and_springs(int(state.range(0)), int(state.range(1)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    world_run w(s, 101);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(w.run_frames(100));
-  }
-  state.SetItemsProcessed(state.iterations() * 100);
-  free_engine();
+  time_frames(state, [](benchmark::State& st) {
+    return field_and_springs(int(st.range(0)), int(st.range(1)));
+  });
 }
 BENCHMARK(BM_Frames)->ArgsProduct({{10, 100}, {0, 2}})->Unit(benchmark::kMillisecond);
 

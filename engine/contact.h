@@ -11,7 +11,7 @@ namespace eng {
 
 class body;
 
-// Part of the element's initialize for 1302: two terms and three points.
+// Called by the element's initialize for 1302: two terms and three points.
 void init_contact(force_element& c);
 // Destroys the contact's points (its terms go with the element).
 void release_contact(force_element& c);

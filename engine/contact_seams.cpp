@@ -54,9 +54,12 @@ void solve_problem(world_state& w, int32_t mode, Extended scale, int32_t record)
 }
 
 bool correct_state(world_state& w, Extended* state, int32_t correct, int32_t check) {
+  w.solver.violation = 0;
   const int32_t changed =
       correct_state(w.solver, w.problem_bodies, w.problem_items, edge_view, state, correct, check);
   count_passes(w);
+  // The constraint error of the frame: the largest violation left by a correction.
+  if (w.solver.violation > w.statistics.errors[1]) w.statistics.errors[1] = w.solver.violation;
   return changed != 0;
 }
 

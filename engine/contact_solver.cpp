@@ -607,6 +607,7 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
           s.rhs[i] = term_violation(*s.rows.at<element_term>(i), buffer, measure);
           worst = real_max(worst, std::fabs(measure));
         }
+        s.violation = worst;
         if (worst < tol) {
           if (!(check && pass == 0)) break;
         } else {

@@ -65,6 +65,8 @@ class contact_solver {
 
   // Solver passes (decompositions) since the counters were last read by the run.
   int32_t passes = 0;
+  // The largest position violation the last correction measured before it stopped.
+  Extended violation = 0;
 };
 
 // Grows the storage to `size` (contents are not kept); nothing when it is large enough.

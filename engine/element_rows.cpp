@@ -37,9 +37,7 @@ impact_check element_impact_check(force_element& e, Extended scale) {
     Extended offset = 0;
     const int32_t approaching = term_impact_check(t, crossed, offset, scale);
     if (approaching) r.approaching = 1;
-    // Only a limit being approached has an impact to locate: one crossed while resting or
-    // separating was reached in an earlier step, and cutting the step could never clear it.
-    if (crossed && approaching) {
+    if (crossed) {
       r.crossed = 1;
       if (offset < r.earliest) r.earliest = offset;
     }

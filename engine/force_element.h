@@ -120,8 +120,8 @@ vect2 pair_direction(force_element& e, int32_t i, int32_t end);
 vect2 pair_lever(force_element& e, int32_t i, int32_t end);
 
 // The limit terms' verdict on the state at the end of a try: some limit approached faster
-// than the speed tolerance, and the earliest offset (from the end of the try, negative in
-// the past) at which an approached limit was crossed.
+// than the speed tolerance, some limit crossed, and the earliest offset (from the end of the
+// try, negative in the past) at which a crossed limit was reached.
 struct impact_check {
   int32_t approaching = 0;
   int32_t crossed = 0;

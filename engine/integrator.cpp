@@ -226,6 +226,11 @@ void item_verdict(integration_group& g, force_element& item, bool is_new, Extend
   if (!s.collision_check) return;
   verdict = verdict > verdict_touching ? verdict : verdict_touching;
   if (!crossed) return;
+  // A contact already in force at the start of the step that is crossed without closing in,
+  // or whose crossing lies before the step began, was crossed at the start: no shorter step
+  // can clear it, and halving would never end. It is touching; the solver's position gain
+  // works the penetration off.
+  if (!is_new && item.pair_force && (!approaching || e <= -h)) return;
   if (e > 0 || e <= -h) {
     verdict = verdict_too_long;
   } else {

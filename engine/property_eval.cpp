@@ -48,7 +48,13 @@ int32_t compile_value(property_value& v, equation_context& context) {
     set_constant(v, r.literal);
     return 0;
   }
-  auto* copy = static_cast<uint8_t*>(engine_alloc(static_cast<size_t>(r.code_length)));
+  uint8_t* copy;
+  try {
+    copy = static_cast<uint8_t*>(engine_alloc(static_cast<size_t>(r.code_length)));
+  } catch (...) {
+    v.compiled = 0;  // compiled again next time, not left without code
+    throw;
+  }
   std::memcpy(copy, r.code, static_cast<size_t>(r.code_length));
   engine_free(v.code);
   v.code = copy;

@@ -74,6 +74,22 @@ QRect boundOf(const std::vector<QPoint>& pts, int grow) {
 
 bool sane(const QRect& r) { return r.width() <= kLimit && r.height() <= kLimit; }
 
+// While a shape is drawn on a surface, masks cover only the part of it near what the DC may
+// touch (the clip's box grown by a margin wider than any pen), so a huge shape from a
+// document or a metafile costs no more than the window it lands in. Invalid: no limit.
+QRect gLimit;
+
+struct Visible {
+  Visible(DCObj* dc, const Surface& s, int margin) : saved(gLimit) {
+    QRect b = effectiveClip(dc, s).boundingRect().translated(-s.origin);
+    gLimit = b.isEmpty() ? QRect(0, 0, 1, 1) : b.adjusted(-margin, -margin, margin, margin);
+  }
+  ~Visible() { gLimit = saved; }
+  QRect saved;
+};
+
+QRect limited(const QRect& box) { return gLimit.isValid() ? box.intersected(gLimit) : box; }
+
 // Bresenham's line from a to b; the end point is left out unless asked for.
 template <class F>
 void bresenham(QPoint a, QPoint b, bool withEnd, F&& plot) {
@@ -158,9 +174,10 @@ void strokeMask(const std::vector<QPoint>& pts, bool closed, bool lastEnd, const
 // Pixel centres inside the polygon (alternate or winding rule), sampled at integer points so
 // that the right and bottom edges are left out.
 Mask polygonMask(const std::vector<QPoint>& pts, bool winding) {
-  QRect box = boundOf(pts, 0);
+  QRect box = limited(boundOf(pts, 0));
+  if (!sane(box)) return Mask();
   Mask m(box);
-  if (pts.size() < 3 || !sane(box)) return m;
+  if (pts.size() < 3) return m;
   size_t n = pts.size();
   std::vector<std::pair<double, int>> xs;
   for (int y = box.top(); y <= box.bottom(); ++y) {
@@ -180,7 +197,8 @@ Mask polygonMask(const std::vector<QPoint>& pts, bool winding) {
       wind += winding ? xs[k].second : 1;
       bool inside = winding ? wind != 0 : (wind % 2) == 1;
       if (!inside || k + 1 >= xs.size()) continue;
-      int x0 = int(std::ceil(xs[k].first)), x1 = int(std::ceil(xs[k + 1].first)) - 1;
+      int x0 = std::max(int(std::ceil(xs[k].first)), box.left());
+      int x1 = std::min(int(std::ceil(xs[k + 1].first)) - 1, box.right());
       for (int x = x0; x <= x1; ++x) m.set(x, y);
     }
   }
@@ -197,14 +215,14 @@ bool inEllipse(double px, double py, double l, double t, double r, double b) {
 // Pixels of an ellipse or rounded rectangle whose box is [l, r) x [t, b).
 Mask roundMask(int l, int t, int r, int b, int cw, int ch, bool ellipse) {
   if (r <= l || b <= t) return Mask();
-  QRect box(QPoint(l, t), QPoint(r - 1, b - 1));
+  QRect box = limited(QRect(QPoint(l, t), QPoint(r - 1, b - 1)));
+  if (box.isEmpty() || !sane(box)) return Mask();
   Mask m(box);
-  if (!sane(box)) return Mask();
   if (ellipse) { cw = r - l; ch = b - t; }
   cw = std::clamp(cw, 0, r - l);
   ch = std::clamp(ch, 0, b - t);
-  for (int y = t; y < b; ++y)
-    for (int x = l; x < r; ++x) {
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) {
       double px = x + 0.5, py = y + 0.5;
       bool inside = true;
       bool left = px < l + cw / 2.0, right = px > r - cw / 2.0;
@@ -220,8 +238,8 @@ Mask roundMask(int l, int t, int r, int b, int cw, int ch, bool ellipse) {
 
 Mask rectMask(int l, int t, int r, int b) {
   if (r <= l || b <= t) return Mask();
-  QRect box(QPoint(l, t), QPoint(r - 1, b - 1));
-  if (!sane(box)) return Mask();
+  QRect box = limited(QRect(QPoint(l, t), QPoint(r - 1, b - 1)));
+  if (box.isEmpty() || !sane(box)) return Mask();
   Mask m(box);
   std::fill(m.bits.begin(), m.bits.end(), 1);
   return m;
@@ -269,8 +287,9 @@ void paintPen(DCObj* dc, const Surface& s, const Mask& m, uint32_t rgb) {
 void strokeAndPaint(DCObj* dc, const Surface& s, const std::vector<QPoint>& pts, bool closed,
                     bool lastEnd, const PenInfo& pen) {
   if (pen.null() || pts.empty()) return;
-  QRect box = boundOf(pts, pen.width);
-  if (!sane(box)) return;
+  Visible v(dc, s, pen.width + 2);
+  QRect box = limited(boundOf(pts, pen.width));
+  if (box.isEmpty() || !sane(box)) return;
   Mask on(box), gaps(box);
   strokeMask(pts, closed, lastEnd, pen, on, gaps);
   paintPen(dc, s, on, pen.color);
@@ -315,9 +334,12 @@ void paintBrush(DCObj* dc, const Surface& s, const Mask& m, HBRUSH brush, bool u
 
 // Fills the shape with the brush and outlines it with the pen. With the null pen the shape is
 // one pixel smaller in width and height (`shrunk`).
-void fillAndFrame(DCObj* dc, const Mask& shape, const Mask& shrunk) {
+template <class Build>
+void fillAndFrame(DCObj* dc, Build&& build) {
   Surface s = surfaceOf(dc);
   PenInfo pen = penOf(dc);
+  Visible v(dc, s, pen.width + 2);
+  Mask shape = build(0), shrunk = build(1);
   if (pen.null()) {
     paintBrush(dc, s, shrunk, dc->st.brush, true);
   } else {
@@ -408,7 +430,10 @@ BOOL Polygon(HDC hdc, const POINT* pts, int n) {
   }
   std::vector<QPoint> dp = devicePoints(dc, pts, n);
   Surface s = surfaceOf(dc);
-  paintBrush(dc, s, polygonMask(dp, false), dc->st.brush, true);
+  {
+    Visible v(dc, s, 2);
+    paintBrush(dc, s, polygonMask(dp, false), dc->st.brush, true);
+  }
   strokeAndPaint(dc, s, dp, true, false, penOf(dc));
   surfaceChanged(dc);
   return TRUE;
@@ -424,8 +449,7 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
     return TRUE;
   }
   QRect d = deviceRect(dc, l, t, r, b);
-  fillAndFrame(dc, rectMask(d.left(), d.top(), d.right(), d.bottom()),
-               rectMask(d.left(), d.top(), d.right() - 1, d.bottom() - 1));
+  fillAndFrame(dc, [&](int less) { return rectMask(d.left(), d.top(), d.right() - less, d.bottom() - less); });
   return TRUE;
 }
 
@@ -437,8 +461,7 @@ BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
     return TRUE;
   }
   QRect d = deviceRect(dc, l, t, r, b);
-  fillAndFrame(dc, roundMask(d.left(), d.top(), d.right(), d.bottom(), 0, 0, true),
-               roundMask(d.left(), d.top(), d.right() - 1, d.bottom() - 1, 0, 0, true));
+  fillAndFrame(dc, [&](int less) { return roundMask(d.left(), d.top(), d.right() - less, d.bottom() - less, 0, 0, true); });
   return TRUE;
 }
 
@@ -451,8 +474,7 @@ BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int cw, int ch) {
   }
   QRect d = deviceRect(dc, l, t, r, b);
   int w = scaleX(dc->st, cw), h = scaleY(dc->st, ch);
-  fillAndFrame(dc, roundMask(d.left(), d.top(), d.right(), d.bottom(), w, h, false),
-               roundMask(d.left(), d.top(), d.right() - 1, d.bottom() - 1, w, h, false));
+  fillAndFrame(dc, [&](int less) { return roundMask(d.left(), d.top(), d.right() - less, d.bottom() - less, w, h, false); });
   return TRUE;
 }
 
@@ -491,7 +513,8 @@ namespace {
 template <class Src>
 void bltRect(DCObj* dc, const QRect& d, DWORD rop, Src&& src) {
   Surface s = surfaceOf(dc);
-  if (!s.image || d.isEmpty() || !sane(d)) return;
+  if (!s.image || d.isEmpty()) return;
+  Visible v(dc, s, 1);
   Mask m = rectMask(d.left(), d.top(), d.right() + 1, d.bottom() + 1);
   bool pat = ropUsesPattern(rop);
   forEachPixel(dc, s, m, [&](QRgb& px, int x, int y) {
@@ -600,8 +623,9 @@ int FillRect(HDC hdc, const RECT* r, HBRUSH brush) {
   }
   QRect d = deviceRect(dc, r->left, r->top, r->right, r->bottom);
   if (d.width() == 0 || d.height() == 0) return 1;
-  Mask m = rectMask(d.left(), d.top(), d.right(), d.bottom());
-  paintBrush(dc, surfaceOf(dc), m, brush, false);
+  Surface s = surfaceOf(dc);
+  Visible v(dc, s, 1);
+  paintBrush(dc, s, rectMask(d.left(), d.top(), d.right(), d.bottom()), brush, false);
   surfaceChanged(dc);
   return 1;
 }
@@ -634,13 +658,18 @@ QRegion regionToDevice(DCObj* dc, const QRegion& rgn) {
   return out;
 }
 
-Mask regionMask(const QRegion& r) {
-  QRect box = r.boundingRect();
+// The region's pixels near what the DC may touch.
+Mask regionMask(DCObj* dc, const QRegion& r) {
+  Surface s = surfaceOf(dc);
+  Visible v(dc, s, 1);
+  QRect box = limited(r.boundingRect());
   if (box.isEmpty() || !sane(box)) return Mask();
   Mask m(box);
-  for (const QRect& q : r)
-    for (int y = q.top(); y <= q.bottom(); ++y)
-      for (int x = q.left(); x <= q.right(); ++x) m.set(x, y);
+  for (const QRect& q : r) {
+    QRect c = q.intersected(box);
+    for (int y = c.top(); y <= c.bottom(); ++y)
+      for (int x = c.left(); x <= c.right(); ++x) m.set(x, y);
+  }
   return m;
 }
 
@@ -660,7 +689,7 @@ BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
     metaRegion(hdc, r->rgn, brush, PATCOPY);
     return TRUE;
   }
-  paintBrush(dc, surfaceOf(dc), regionMask(regionToDevice(dc, r->rgn)), brush, false);
+  paintBrush(dc, surfaceOf(dc), regionMask(dc, regionToDevice(dc, r->rgn)), brush, false);
   surfaceChanged(dc);
   return TRUE;
 }
@@ -673,7 +702,7 @@ BOOL PaintRgn(HDC hdc, HRGN rgn) {
     metaRegion(hdc, r->rgn, 0, PATCOPY);
     return TRUE;
   }
-  paintBrush(dc, surfaceOf(dc), regionMask(regionToDevice(dc, r->rgn)), dc->st.brush, true);
+  paintBrush(dc, surfaceOf(dc), regionMask(dc, regionToDevice(dc, r->rgn)), dc->st.brush, true);
   surfaceChanged(dc);
   return TRUE;
 }
@@ -687,7 +716,7 @@ BOOL InvertRgn(HDC hdc, HRGN rgn) {
     return TRUE;
   }
   Surface s = surfaceOf(dc);
-  forEachPixel(dc, s, regionMask(regionToDevice(dc, r->rgn)),
+  forEachPixel(dc, s, regionMask(dc, regionToDevice(dc, r->rgn)),
                [](QRgb& px, int, int) { px = 0xFF000000u | (~px & 0xFFFFFF); });
   surfaceChanged(dc);
   return TRUE;
@@ -706,7 +735,7 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int w, int h) {
     metaRegion(hdc, frame, brush, PATCOPY);
     return TRUE;
   }
-  paintBrush(dc, surfaceOf(dc), regionMask(regionToDevice(dc, frame)), brush, false);
+  paintBrush(dc, surfaceOf(dc), regionMask(dc, regionToDevice(dc, frame)), brush, false);
   surfaceChanged(dc);
   return TRUE;
 }
@@ -726,12 +755,29 @@ QRegion maskRegion(const Mask& m) {
   }
   return out;
 }
-QRegion ellipseRegion(int l, int t, int r, int b) { return maskRegion(roundMask(l, t, r, b, 0, 0, true)); }
+// Region shapes larger than the rasterisers take come from Qt's own region shapes.
+constexpr int kRegionRaster = 4096;
+bool small(int l, int t, int r, int b) { return r - l <= kRegionRaster && b - t <= kRegionRaster; }
+QRegion ellipseRegion(int l, int t, int r, int b) {
+  if (small(l, t, r, b)) return maskRegion(roundMask(l, t, r, b, 0, 0, true));
+  return QRegion(QRect(l, t, r - l, b - t), QRegion::Ellipse);
+}
 QRegion roundRectRegion(int l, int t, int r, int b, int cw, int ch) {
-  return maskRegion(roundMask(l, t, r, b, cw, ch, false));
+  if (small(l, t, r, b)) return maskRegion(roundMask(l, t, r, b, cw, ch, false));
+  cw = std::clamp(cw, 0, r - l);
+  ch = std::clamp(ch, 0, b - t);
+  QRegion out(QRect(l, t, r - l, b - t));
+  for (QPoint c : {QPoint(l, t), QPoint(r - cw, t), QPoint(l, b - ch), QPoint(r - cw, b - ch)}) {
+    QRect corner(c, QSize(cw, ch));
+    QRect quarter(QPoint(c.x() == l ? l : r - (cw + 1) / 2, c.y() == t ? t : b - (ch + 1) / 2), QSize((cw + 1) / 2, (ch + 1) / 2));
+    out = (out - QRegion(quarter)) | (QRegion(corner, QRegion::Ellipse) & QRegion(quarter));
+  }
+  return out;
 }
 QRegion polygonRegion(const std::vector<QPoint>& pts, bool winding) {
-  return maskRegion(polygonMask(pts, winding));
+  QRect box = boundOf(pts, 0);
+  if (small(box.left(), box.top(), box.right(), box.bottom())) return maskRegion(polygonMask(pts, winding));
+  return QRegion(QPolygon(QList<QPoint>(pts.begin(), pts.end())), winding ? Qt::WindingFill : Qt::OddEvenFill);
 }
 }  // namespace detail
 

@@ -405,7 +405,10 @@ COLORREF GetNearestColor(HDC hdc, COLORREF color) {
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* bits) {
+  // At most 64M pixels (256 MB): a picture asked to draw at an absurd size fails to make its
+  // bitmaps instead of exhausting memory.
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767 || planes != 1) return 0;
+  if (int64_t(width) * height > (int64_t(1) << 26)) return 0;
   auto b = std::make_unique<BitmapObj>();
   b->image = QImage(width, height, QImage::Format_RGB32);
   if (b->image.isNull()) return 0;

@@ -11,6 +11,10 @@
 // with the list number as name. Layouts of the program's own resources:
 //   "STRL": u16 count n, then n entries (index 1 to n): u8 length, the characters
 //   kRtString: the characters of one string table entry, no terminator
+//   kRtMenu: a menu body: u16 count n, then n entries: u16 flags (kMenu...), u16 id (0 for
+//            popups and separators), u8 length, the text; a popup entry is followed at once by
+//            its own menu body
+//   kRtAccelerator: u16 count n, then n entries: u8 flags (kAccel...), u16 virtual key, u16 id
 #pragma once
 
 #include <cstdint>
@@ -33,5 +37,16 @@ inline constexpr int32_t kRtAccelerator = 9;
 inline constexpr int32_t kRtRcData = 10;
 
 inline constexpr const char* kStringListType = "STRL";
+
+// Menu entry flags (the old menu flag values).
+inline constexpr uint16_t kMenuGrayed = 0x0001;
+inline constexpr uint16_t kMenuChecked = 0x0008;
+inline constexpr uint16_t kMenuPopup = 0x0010;
+inline constexpr uint16_t kMenuSeparator = 0x0800;
+// Accelerator flags (the old values).
+inline constexpr uint8_t kAccelVirtKey = 0x01;
+inline constexpr uint8_t kAccelShift = 0x04;
+inline constexpr uint8_t kAccelControl = 0x08;
+inline constexpr uint8_t kAccelAlt = 0x10;
 
 }  // namespace plat

@@ -130,9 +130,14 @@ QMargins nonClient(DWORD style) {
   return QMargins(fx, fy + cap, right, bottom);
 }
 
+// A top-level window's menu bar lies between its caption and its client area.
+int menuStrip(const WindowObj* w) {
+  return (w->style & WS_CHILD) && w->parent ? 0 : menuBarHeight(w->self);
+}
+
 QRect clientInImage(const WindowObj* w) {
   QRect r(QPoint(0, 0), w->outer.size());
-  QRect c = r.marginsRemoved(nonClient(w->style));
+  QRect c = r.marginsRemoved(nonClient(w->style) + QMargins(0, menuStrip(w), 0, 0));
   if (c.width() < 0) c.setWidth(0);
   if (c.height() < 0) c.setHeight(0);
   return c;
@@ -172,12 +177,39 @@ void paintNonClient(WindowObj* w) {
   }
 }
 
+int vkOf(int k) {
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return VK_F1 + (k - Qt::Key_F1);
+  switch (k) {
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+  }
+}
+
 class LayerWidget : public QWidget {
  public:
   LayerWidget(HWND h, QWidget* parent) : QWidget(parent), hwnd_(h) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
+    setProperty("plat.hwnd", qulonglong(uintptr_t(h)));
   }
   bool settingGeometry = false;
 
@@ -186,7 +218,7 @@ class LayerWidget : public QWidget {
     WindowObj* w = win(hwnd_);
     if (!w || w->image.isNull()) return;
     QPainter p(this);
-    QPoint offset = isChildStyle(w) ? QPoint(0, 0) : clientInImage(w).topLeft();
+    QPoint offset = isChildStyle(w) ? QPoint(0, 0) : clientInImage(w).topLeft() - QPoint(0, menuStrip(w));
     p.drawImage(QPoint(0, 0), w->image, QRect(offset, size()));
   }
   void closeEvent(QCloseEvent* e) override {
@@ -226,7 +258,8 @@ class LayerWidget : public QWidget {
     if (!w) return;
     QPoint c = e->position().toPoint();
     if (isChildStyle(w)) c -= clientInImage(w).topLeft();
-    PostMessage(hwnd_, msg, keyFlags(e), LPARAM(MAKELONG(WORD(int16_t(c.x())), WORD(int16_t(c.y())))));
+    else c.ry() -= menuStrip(w);
+    postMouse(hwnd_, msg, keyFlags(e), LPARAM(MAKELONG(WORD(int16_t(c.x())), WORD(int16_t(c.y())))));
   }
   void mouse(QMouseEvent* e, bool down, bool dbl) {
     noteCursor(e);
@@ -242,36 +275,10 @@ class LayerWidget : public QWidget {
     if (!vk) return;
     NoteKeyEvent(vk, down);
     LPARAM lp = LPARAM(e->isAutoRepeat() ? 0x40000000 : 0) | 1;
-    PostMessage(hwnd_, down ? WM_KEYDOWN : WM_KEYUP, WPARAM(vk), lp);
-    if (down && !e->text().isEmpty()) {
-      std::string t = ToCp1252(e->text());
-      for (char c : t) PostMessage(hwnd_, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), lp);
-    }
-  }
-  static int vkOf(int k) {
-    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;
-    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return VK_F1 + (k - Qt::Key_F1);
-    switch (k) {
-      case Qt::Key_Shift: return VK_SHIFT;
-      case Qt::Key_Control: return VK_CONTROL;
-      case Qt::Key_Alt: return VK_MENU;
-      case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
-      case Qt::Key_Escape: return VK_ESCAPE;
-      case Qt::Key_Backspace: return VK_BACK;
-      case Qt::Key_Tab: return VK_TAB;
-      case Qt::Key_Space: return VK_SPACE;
-      case Qt::Key_Left: return VK_LEFT;
-      case Qt::Key_Right: return VK_RIGHT;
-      case Qt::Key_Up: return VK_UP;
-      case Qt::Key_Down: return VK_DOWN;
-      case Qt::Key_Home: return VK_HOME;
-      case Qt::Key_End: return VK_END;
-      case Qt::Key_PageUp: return VK_PRIOR;
-      case Qt::Key_PageDown: return VK_NEXT;
-      case Qt::Key_Insert: return VK_INSERT;
-      case Qt::Key_Delete: return VK_DELETE;
-      default: return 0;
-    }
+    // The characters follow from TranslateMessage, so that a translated accelerator leaves
+    // none behind.
+    std::string t = down ? ToCp1252(e->text()) : std::string();
+    postKey(hwnd_, down ? WM_KEYDOWN : WM_KEYUP, WPARAM(vk), lp, t);
   }
   // A top-level window moved or sized by the user through the window manager.
   void fromQt();
@@ -292,10 +299,11 @@ void placeWidget(WindowObj* w) {
     QPoint off = (p && isChildStyle(p)) ? clientInImage(p).topLeft() : QPoint(0, 0);
     w->widget->setGeometry(QRect(w->outer.topLeft() + off, w->outer.size()));
   } else {
-    QRect c = clientInImage(w);
+    QRect c = clientInImage(w).adjusted(0, -menuStrip(w), 0, 0);
     w->widget->setGeometry(QRect(w->outer.topLeft() + c.topLeft(), c.size().expandedTo(QSize(1, 1))));
   }
   w->widget->settingGeometry = false;
+  placeMenuBar(w->self);
   w->widget->update();
 }
 
@@ -359,9 +367,20 @@ void LayerWidget::fromQt() {
   WindowObj* w = win(hwnd_);
   if (!w || isChildStyle(w) || !isWindow()) return;
   QRect c = clientInImage(w);
-  QRect outer(geometry().topLeft() - c.topLeft(), QSize(geometry().width() + c.left() + (w->outer.width() - c.right() - 1),
-                                                       geometry().height() + c.top() + (w->outer.height() - c.bottom() - 1)));
+  QRect g = geometry().adjusted(0, menuStrip(w), 0, 0);
+  QRect outer(g.topLeft() - c.topLeft(), QSize(g.width() + c.left() + (w->outer.width() - c.right() - 1),
+                                               g.height() + c.top() + (w->outer.height() - c.bottom() - 1)));
   if (outer == w->outer) return;
+  if (outer.size() != w->outer.size()) {
+    // A resize by the user: the window may bound its tracking size.
+    MINMAXINFO mmi;
+    mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXSCREEN) * 4, GetSystemMetrics(SM_CYSCREEN) * 4};
+    SendMessage(hwnd_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    if (!(w = win(hwnd_))) return;
+    outer.setWidth(std::clamp(outer.width(), mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x)));
+    outer.setHeight(std::clamp(outer.height(), mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y)));
+  }
   auto [moved, sized] = setOuter(w, outer);
   sendMoveSize(hwnd_, moved, sized, SIZE_RESTORED);
 }
@@ -408,6 +427,15 @@ void windowDrawn(HWND h) {
     if (w->widget) w->widget->update();
 }
 void dcReleased(HWND) {}
+int virtualKeyOf(int qtKey) { return vkOf(qtKey); }
+void windowFrameChanged(HWND h) {
+  WindowObj* w = win(h);
+  if (!w) return;
+  paintNonClient(w);
+  invalidateAll(w, true);
+  placeWidget(w);
+  sendMoveSize(h, false, true, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
+}
 }  // namespace detail
 
 // ---- Classes ----------------------------------------------------------------------------------
@@ -470,6 +498,7 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
   wo->outer = QRect(x, y, std::max(0, w), std::max(0, h));
   HWND hwnd = asHwnd(addObject(std::move(obj)));
   wo->self = hwnd;
+  if (!(style & WS_CHILD) && menuOrId) noteWindowMenu(hwnd, menuOrId);
   resizeImage(wo);
   invalidateAll(wo, true);
   QWidget* parentWidget = nullptr;
@@ -524,6 +553,7 @@ BOOL DestroyWindow(HWND hwnd) {
   if (gFocus == hwnd) gFocus = 0;
   if (gActive == hwnd) gActive = 0;
   std::erase_if(messageQueue().posted, [&](const MSG& m) { return m.hwnd == hwnd; });
+  windowGone(hwnd);
   removeObject(handleOf(hwnd));
   return TRUE;
 }
@@ -852,7 +882,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       GetClientRect(hwnd, &r);
       HBRUSH b = w->background;
       bool temp = false;
-      if (b <= 32 && !findObject(b)) {
+      if (b < 32 && !findObject(b)) {
         b = CreateSolidBrush(sysColor(int(b) - 1));
         temp = true;
       }
@@ -956,19 +986,20 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
         return TRUE;  // stays until the window validates its update region
       }
   }
-  return FALSE;
+  return takeTimerMessage(msg, hwnd, min, max, remove) ? TRUE : FALSE;
 }
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
   while (!PeekMessage(msg, hwnd, min, max, PM_REMOVE)) {
     if (!QCoreApplication::instance()) return FALSE;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    waitForEvents();
   }
   return msg->message != WM_QUIT;
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;
+  if (replayKey(msg)) return 0;
   return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

@@ -104,6 +104,7 @@ struct MSG {
   LPARAM lParam = 0;
   DWORD time = 0;
   POINT pt;
+  DWORD charsKey = 0;  // the layer's own: which characters TranslateMessage makes of a key-down
 };
 struct PAINTSTRUCT {
   HDC hdc = 0;

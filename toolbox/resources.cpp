@@ -41,6 +41,8 @@ FourCharCode skOSTypeFromCStr(const char* text) {
 Handle skGetResource(FourCharCode type, int16_t number) {
   HINSTANCE inst = GetResourceInstance();
   HRSRC r = plat::FindResource(inst, number, TypeText(type));
+  // Resource numbers are 16-bit: a negative number also names its unsigned twin (33138 ...).
+  if (r == nullptr && number < 0) r = plat::FindResource(inst, int{static_cast<uint16_t>(number)}, TypeText(type));
   if (r == nullptr) return nullptr;
   const void* bytes = plat::LockResource(plat::LoadResource(inst, r));
   return AllocHandleFromData(bytes, plat::SizeofResource(inst, r));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "toolbox/drawing_types.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 
@@ -31,9 +32,6 @@ TTagReader* ReadWorldResource(int16_t number, TStreamObject* targetWorld, TTagWr
                               TSnapshotWriter* queueWriter);
 void ReadWorldResourceAll(int16_t number, TStreamObject* targetWorld);
 
-struct SKLongPoint {
-  int32_t h, v;
-};
 struct SKShortPoint {
   int16_t h, v;
 };

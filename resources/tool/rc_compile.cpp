@@ -183,6 +183,8 @@ class Compiler {
       else if (kw == "bitmap") Image(l, plat::kRtBitmap);
       else if (kw == "icon") Image(l, plat::kRtIcon);
       else if (kw == "cursor") Image(l, plat::kRtCursor);
+      else if (kw == "menu") Menu(l);
+      else if (kw == "accelerators") Accelerators(l);
       else l.Fail("unknown statement: " + kw);
     }
   }
@@ -269,6 +271,90 @@ class Compiler {
       Store(b, Key{true, plat::kRtString, ""}, Key{true, static_cast<int32_t>(id), ""},
             std::vector<uint8_t>(t.begin(), t.end()));
     });
+  }
+
+  // The entries of a menu or popup up to its "end": u16 count, then each entry.
+  std::vector<uint8_t> MenuBody(const Line& head, int depth) {
+    if (depth > 8) head.Fail("menus nest at most 8 deep");
+    std::vector<uint8_t> entries;
+    int64_t count = 0;
+    Body(head, [&](Line& b) {
+      std::string kind = b.Word();
+      uint16_t flags = 0, id = 0;
+      std::string text;
+      if (kind == "separator") {
+        flags = plat::kMenuSeparator;
+      } else if (kind == "item" || kind == "popup") {
+        text = b.Quoted();
+        if (text.size() > 255) b.Fail("a menu text has at most 255 characters");
+        if (kind == "item") id = static_cast<uint16_t>(b.Number(1, 65535));
+        else flags = plat::kMenuPopup;
+      } else {
+        b.Fail("expected item, popup or separator: " + kind);
+      }
+      while (!b.AtEnd()) {
+        std::string f = b.Word();
+        if (f == "grayed") flags |= plat::kMenuGrayed;
+        else if (f == "checked") flags |= plat::kMenuChecked;
+        else b.Fail("unknown menu flag: " + f);
+      }
+      Put16(entries, flags);
+      Put16(entries, id);
+      entries.push_back(static_cast<uint8_t>(text.size()));
+      entries.insert(entries.end(), text.begin(), text.end());
+      if (flags & plat::kMenuPopup) {
+        std::vector<uint8_t> sub = MenuBody(b, depth + 1);
+        entries.insert(entries.end(), sub.begin(), sub.end());
+      }
+      ++count;
+    });
+    std::vector<uint8_t> bytes;
+    Put16(bytes, count);
+    bytes.insert(bytes.end(), entries.begin(), entries.end());
+    return bytes;
+  }
+
+  void Menu(Line& l) {
+    Key name = KeyToken(l, "name");
+    l.ExpectEnd();
+    Store(l, Key{true, plat::kRtMenu, ""}, name, MenuBody(l, 0));
+  }
+
+  // Lines: a key ("Z" for the letter or digit key, or vk NUMBER), the command id, modifiers.
+  void Accelerators(Line& l) {
+    Key name = KeyToken(l, "name");
+    l.ExpectEnd();
+    std::vector<uint8_t> entries;
+    int64_t count = 0;
+    Body(l, [&](Line& b) {
+      int64_t key = 0;
+      if (b.NextIsQuoted()) {
+        std::string k = b.Quoted();
+        if (k.size() != 1 || !((k[0] >= 'A' && k[0] <= 'Z') || (k[0] >= '0' && k[0] <= '9')))
+          b.Fail("a key text is one capital letter or digit");
+        key = k[0];
+      } else {
+        if (b.Word() != "vk") b.Fail("expected a quoted key or vk NUMBER");
+        key = b.Number(1, 255);
+      }
+      int64_t id = b.Number(1, 65535);
+      uint8_t flags = plat::kAccelVirtKey;
+      while (!b.AtEnd()) {
+        std::string f = b.Word();
+        if (f == "ctrl") flags |= plat::kAccelControl;
+        else if (f == "shift") flags |= plat::kAccelShift;
+        else if (f == "alt") flags |= plat::kAccelAlt;
+        else b.Fail("unknown modifier: " + f);
+      }
+      entries.push_back(flags);
+      Put16(entries, key);
+      Put16(entries, id);
+      ++count;
+    });
+    std::vector<uint8_t> bytes;
+    Put16(bytes, count);
+    bytes.insert(bytes.end(), entries.begin(), entries.end());
+    Store(l, Key{true, plat::kRtAccelerator, ""}, name, bytes);
   }
 
   void Errs(Line& l) {

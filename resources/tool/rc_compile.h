@@ -21,6 +21,15 @@
 //     i16 V... | i32 V... | u8 V... | text "t" | cstr "t" | pstr "t"
 //     file "path"            the bytes of a file, relative to the source's folder
 //   end
+//   menu NUMBER|"NAME"       a menu bar or popup menu:
+//     item "text" ID [grayed] [checked]
+//     separator
+//     popup "text" [grayed]  ... its entries ... end
+//   end
+//   accelerators NUMBER|"NAME"   a table of accelerator keys:
+//     "K" ID [ctrl] [shift] [alt]    the key of a capital letter or a digit
+//     vk NUMBER ID [ctrl] [shift] [alt]  any virtual key
+//   end
 //   bitmap NUMBER|"NAME"     an image (also icon, cursor): the quoted lines of an XPM image
 //     "w h colours 1 [hotspot x y]"  "c c #RRGGBB" ...  "pixel row" ...
 //   end

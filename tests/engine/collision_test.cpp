@@ -4,6 +4,7 @@
 
 #include "engine/body.h"
 #include "engine/contact.h"
+#include "engine/engine_manager.h"
 #include "engine/element_term.h"
 #include "engine/force_element.h"
 #include "engine/integration_group.h"
@@ -216,6 +217,21 @@ TEST_F(Collision, PairsThatNeverCollide) {
   }
 }
 
+TEST_F(Collision, BodiesPinnedToOneSharedPointNeverCollide) {
+  // Discs 3 and 4 overlap; each is pinned to the same point of disc 2.
+  world_stream s;
+  disc(s, 2, 2, 0, 0);
+  disc(s, 3, 2, 1.5L, 0);
+  disc(s, 4, 2, 1.5L, 0.5L);
+  colliding(s, 10, {3, 4});
+  s.point(20, 2, 0.75L, 0).end().point(21, 3, -0.75L, 0).end().point(22, 4, -0.75L, -0.5L).end();
+  s.element(30, -1, 0, {20, 21}, {term{1, 0, 0, 0}, term{1, 0, 1, 0}}).end();
+  s.element(31, -1, 0, {20, 22}, {term{1, 0, 0, 0}, term{1, 0, 1, 0}}).end();
+  detect(s);
+  EXPECT_EQ(contacts.count(), 0);
+  EXPECT_FALSE(state.allowed.test(body(3).index, body(4).index));
+}
+
 TEST_F(Collision, BroadPhaseFollowsMoves) {
   world_stream s;
   disc(s, 2, 2, 0, 0);
@@ -236,6 +252,32 @@ TEST_F(Collision, BroadPhaseFollowsMoves) {
   pass_again();
   EXPECT_FALSE(state.candidates.test(i, j));
   EXPECT_EQ(contacts.count(), 0);
+}
+
+TEST_F(Collision, DroppedDuplicateLeavesNoDanglingLink) {
+  world_stream s;
+  box(s, 2, 4, 2, 0, -1, 0, 1);
+  box(s, 3, 2, 2, 0, 0.95L);
+  colliding(s, 10, {2, 3});
+  detect(s);
+  eng::clear_contact_list(contacts);
+  eng::engine_manager& m = eng::current_manager();
+  auto make = [&](int32_t vertex, eng::force_element* link) {
+    auto* c = static_cast<eng::force_element*>(eng::create_object(m, eng::type_code::contact));
+    eng::make_contact(*c, body(2), body(3), 0, vertex, nullptr, link, -2);
+    contacts.append(c);
+    return c;
+  };
+  eng::force_element* c0 = make(2, nullptr);
+  eng::force_element* c1 = make(3, c0);
+  eng::force_element* c2 = make(3, c1);  // repeats c1
+  make(2, c2);  // same vertex as c0, but linked: not a repeat
+  eng::drop_duplicate_contacts(contacts, 0);
+  ASSERT_EQ(contacts.count(), 3);
+  EXPECT_EQ(contact(0).contact.link, nullptr);
+  EXPECT_EQ(contact(1).contact.link, c0);
+  EXPECT_EQ(contact(2).contact.link, c1);  // relinked past the dropped one
+  EXPECT_EQ(eng::contact_friction_term(contact(2)), c0->terms[1]);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // friction, the search and the linear-programming fallback, and the warnings they raise.
 #include "engine/contact_solver.h"
 
+#include "engine/body.h"
+#include "engine/force_element.h"
+
 #include "read_world_fixture.h"
+#include "run_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +196,76 @@ TEST_F(SolverWarnings, RedundantRowsStillSatisfied) {
     for (int j = 0; j < 3; ++j) y += c.a[size_t(i * 3 + j)] * r.forces[size_t(j)];
     EXPECT_NEAR(double(y), double(c.rhs[size_t(i)]), 1e-12);
   }
+  EXPECT_EQ(eng::run_status(), 2107);
+}
+
+// The position correction on a state buffer: a bar pinned at its end to the ground point,
+// its pose in the buffer moved off the pin.
+class Correction : public WorldTest {
+ protected:
+  struct item {
+    eng::force_element* element;
+    int32_t pair;
+  };
+  static eng::problem_item_view view(const void* p) {
+    const auto* it = static_cast<const item*>(p);
+    return eng::problem_item_view{it->element, it->pair};
+  }
+  void load(bool twice) {
+    sktest::world_stream s;
+    sktest::settings_record(s, 1, sktest::run_settings{});
+    s.rectangle(2, 2, 0.1L).body_record(1, 0, 0, 0, 0, 0, 1, 1).end();
+    s.point(3, 2, -1, 0).end();
+    s.element(4, 0, 0, {0, 3}, {{1, 0, 0, 0}, {1, 0, 1, 0}}).end();
+    if (twice) s.element(5, 0, 0, {0, 3}, {{1, 0, 0, 0}, {1, 0, 1, 0}}).end();
+    ASSERT_EQ(read(s), 0);
+    ASSERT_EQ(prepare(), 0);
+    eng::world_objects& w = enter();
+    eng::start_objects(w);
+    w.settings.solver_tolerance = 1e-9L;
+    w.settings.warning_2107 = w.settings.warning_2130 = 1;
+    items_store.clear();
+    for (int id : twice ? std::vector<int>{4, 5} : std::vector<int>{4})
+      items_store.push_back(item{&object<eng::force_element>(1310, id), 0});
+    for (item& it : items_store) items.append(&it);
+    items.append(nullptr);
+    bodies.append(&object<eng::body>(1200, 2));
+    bodies.append(nullptr);
+    buffer.assign(12, 0);
+    // Moved 0.1 along x and turned by 0.05.
+    buffer[0] = 1.1L;
+    buffer[2] = 0.05L;
+    eng::set_run_status(0);
+  }
+  long double pin_error() const {
+    const long double px = buffer[0] - std::cos(buffer[2]), py = buffer[1] - std::sin(buffer[2]);
+    return std::sqrt(px * px + py * py);
+  }
+  std::vector<item> items_store;
+  eng::pointer_list items, bodies;
+  std::vector<Extended> buffer;
+  eng::contact_solver solver;
+};
+
+TEST_F(Correction, MovesTheStateBackOntoThePin) {
+  load(false);
+  EXPECT_EQ(eng::correct_state(solver, bodies, items, view, buffer.data(), 1, 1), 1);
+  EXPECT_LT(double(pin_error()), 1e-9);
+  EXPECT_NEAR(double(buffer[2]), 0.05, 0.05);  // a small turn, not a jump
+  EXPECT_EQ(eng::run_status(), 0);
+}
+
+TEST_F(Correction, CheckOnlyFindsDependentPinsAndChangesNothing) {
+  load(true);
+  EXPECT_EQ(eng::correct_state(solver, bodies, items, view, buffer.data(), 0, 1), 0);
+  EXPECT_EQ(buffer[0], 1.1L);
+  EXPECT_EQ(eng::run_status(), 2107);
+}
+
+TEST_F(Correction, DependentPinsAreStillCorrected) {
+  load(true);
+  EXPECT_EQ(eng::correct_state(solver, bodies, items, view, buffer.data(), 1, 0), 1);
+  EXPECT_LT(double(pin_error()), 1e-9);
   EXPECT_EQ(eng::run_status(), 2107);
 }
 

@@ -1,12 +1,14 @@
 // Worlds run end to end through read_world and run_world: integrators against their exact
 // discrete recurrences and against physics, formula-driven bodies, the history block's
 // growth, ring and restart, statuses and the diagnostic words.
+#include "engine/memory.h"
 #include "run_scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <functional>
 
 using namespace sktest;
@@ -371,6 +373,32 @@ TEST_F(FrameRun, DiagnosticWordsCarryTheirUnits) {
   }
 }
 
+TEST_F(FrameRun, SolverWordsCountSolvesAndTheCorrectionsRemainingError) {
+  world_stream s;
+  run_settings r;
+  r.method = 2;
+  r.solver_tolerance = 1;  // the position correction runs
+  settings_record(s, 1, r);
+  disc(s, 2, 0.2L, -1, 0, 0, 1, 0.01L);
+  s.point(3, 2, 0, 0).end();
+  s.element(4, -1, 0, {0, 3}, {{1, 0, 0, 1}}).end();  // a rod of length 1
+  s.element(5, 0, 0, {0, 3}, {{0, 0, 1, -kG}}).end();
+  s.object(9, 1600).i16(3).field("steps()").field("totalsteps()").field("constrainterror()").end();
+  world_run w(s);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(30), 0);
+  const int first = 8 + 3;
+  for (int k = 0; k < 30; ++k) {
+    SCOPED_TRACE(k);
+    // One step per frame, four evaluations, each with one solve of the rod's row.
+    EXPECT_EQ(w.value(k, first), 4);
+    EXPECT_EQ(w.value(k, first + 1), 4 * (k + 1));
+    // The correction stops once the violation is below its tolerance, half the accuracy.
+    EXPECT_LE(w.value(k, first + 2), 0.0005L);
+    EXPECT_GT(w.value(k, first + 2), 0);  // the rod's length drifts a little every step
+  }
+}
+
 // -- error control ------------------------------------------------------------------------
 
 TEST_F(FrameRun, ErrorControlMeetsItsAccuracyOnAStiffSpring) {
@@ -442,6 +470,80 @@ TEST_F(FrameRun, AForceThatIsNotANumberIsNotedAndNotApplied) {
   }
 }
 
+TEST_F(FrameRun, MemoryRunningOutWhileARunIsPreparedLeavesTheNextCallToRunUnharmed) {
+  const world_stream s = oscillator(2, 0.01L, 40, 0.5L);
+  world_run straight(s);
+  ASSERT_EQ(straight.run_frames(4), 0);
+  bool succeeded = false;
+  int failures = 0;
+  for (long successes = 0; successes < 2000 && !succeeded; ++successes) {
+    world_run w(s);
+    ASSERT_EQ(w.read_result, 0);
+    int32_t r;
+    {
+      eng::alloc_failure_scope refuse(successes);
+      r = w.run();
+    }
+    ASSERT_TRUE(r == 0 || r == 1202) << successes << " " << r;
+    succeeded = r == 0;
+    if (!succeeded) {
+      ++failures;
+      EXPECT_EQ(w.frames(), 0);
+    }
+    ASSERT_EQ(w.run_frames(succeeded ? 3 : 4), 0) << successes;
+    EXPECT_EQ(0, std::memcmp(straight.history.data(), w.history.data(), kHeader + 4 * 11 * 10))
+        << successes;
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GT(failures, 5);  // preparing a run allocates at many places
+}
+
+TEST_F(FrameRun, AWorldWithoutBodiesStoresItsPointsAndRecorders) {
+  world_stream s;
+  settings_record(s, 1, run_settings{});
+  s.point(3, 0, "time", 2).end();
+  s.object(9, 1600).i16(1).field("frame()").end();
+  world_run w(s);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(3), 0);
+  ASSERT_EQ(w.frame_size(), 4);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(double(w.value(k, 0)), 0.01 * k, 1e-18) << k;
+    EXPECT_EQ(w.value(k, 1), 2);
+    EXPECT_EQ(w.value(k, 3), k);
+  }
+}
+
+TEST_F(FrameRun, LoadingAnEmptyBlockStartsTheRunAtFrameZero) {
+  const world_stream s = free_fall(1, 0.01L);
+  world_run straight(s), loaded(s);
+  ASSERT_EQ(straight.run_frames(3), 0);
+  EXPECT_EQ(load_hist(loaded.handle, loaded.history.data()), 0);
+  ASSERT_EQ(loaded.run_frames(3), 0);
+  EXPECT_EQ(0, std::memcmp(straight.history.data(), loaded.history.data(), kHeader + 3 * 11 * 10));
+}
+
+std::vector<std::array<long double, 3>> g_progress;
+
+TEST_F(FrameRun, ProgressReportsTheIntervalTheGroupsCross) {
+  world_run w(free_fall(0, 0.01L));
+  ASSERT_EQ(w.read_result, 0);
+  for (int k = 0; k < 3; ++k) {
+    g_progress.clear();
+    ASSERT_EQ(w.run([](int32_t*, long double* a, long double* b, long double* c) {
+      g_progress.push_back({*a, *b, *c});
+    }), 0);
+    // The step from frame k to k + 1: (interval start, clock, target).
+    const std::array<long double, 3> step = {k * 0.01L, k * 0.01L, (k + 1) * 0.01L};
+    EXPECT_NE(std::find(g_progress.begin(), g_progress.end(), step), g_progress.end()) << k;
+    for (const auto& p : g_progress) {
+      EXPECT_LE(p[0], p[1]);
+      EXPECT_LE(p[1], p[2]);
+      EXPECT_LT(p[0], p[2]);
+    }
+  }
+}
+
 // -- statuses -----------------------------------------------------------------------------
 
 TEST_F(FrameRun, AStatusIsPassedOnceAndAHigherOneAgain) {
@@ -464,6 +566,19 @@ TEST_F(FrameRun, AStatusIsPassedOnceAndAHigherOneAgain) {
   expected[2] = 2103;
   expected[11] = 2104;
   EXPECT_EQ(got, expected);
+}
+
+TEST_F(FrameRun, NoLimitIsCheckedForTheStepFromTimeZero) {
+  world_stream s;
+  run_settings r;
+  r.velocity_check = 1;
+  settings_record(s, 1, r);
+  disc(s, 2, 0, 0, 10, 0, 1);  // twice the limit from the start
+  world_run w(s);
+  ASSERT_EQ(w.read_result, 0);
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(w.run(), 2103);
+  EXPECT_EQ(w.run(), 0);
 }
 
 }  // namespace

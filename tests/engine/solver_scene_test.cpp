@@ -2,6 +2,10 @@
 // their analytic answers.
 #include "run_scene.h"
 
+#include "engine/call_frame.h"
+#include "engine/world_objects.h"
+#include "engine/world_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +36,14 @@ std::vector<long double> rising_zeros(const std::vector<long double>& x, long do
   for (size_t k = 1; k < x.size(); ++k)
     if (x[k - 1] < 0 && x[k] >= 0) t.push_back((k - 1 + x[k - 1] / (x[k - 1] - x[k])) * dt);
   return t;
+}
+
+bool finite_frames(const world_run& w, int frames, int bodies) {
+  for (int k = 0; k < frames; ++k)
+    for (int b = 0; b < bodies; ++b)
+      for (int v = 0; v < 6; ++v)
+        if (!std::isfinite(double(w.body(k, b, v)))) return false;
+  return true;
 }
 
 TEST_F(Scene, PendulumOnARod) {
@@ -122,6 +134,33 @@ TEST_F(Scene, CompoundPendulumOnAPin) {
   EXPECT_NEAR(double(measured), double(T), 1e-5);
   EXPECT_LT(double(worst_pin), 1e-6);
   EXPECT_LT(double(std::fabs(worst_energy / e0)), 1e-5);
+}
+
+TEST_F(Scene, PositionCorrectionHoldsAPinWithoutWarnings) {
+  // A bar swinging wide on a pin, the correction on and both warning switches on: a sound
+  // pin is neither dependent nor inconsistent, and the corrected point stays on the pivot.
+  const long double L = 2, m = 1, I = m * L * L / 12;
+  world_stream s;
+  run_settings r = rk4(0.02L);
+  r.warnings = 1;
+  r.solver_tolerance = 1;
+  settings_record(s, 1, r);
+  s.rectangle(2, L, 0.1L).body_record(L / 2, 0, 0, 0, 0, 0, m, I).end();
+  s.point(3, 2, -L / 2, 0).end();
+  s.element(4, 0, 0, {0, 3}, {{1, 0, 0, 0}, {1, 0, 1, 0}}).end();
+  s.point(5, 2, 0, 0).end();
+  gravity(s, 6, 5, m);
+  world_run w(s, 202);
+  ASSERT_EQ(w.read_result, 0);
+  EXPECT_EQ(w.run_frames(201), 0);
+  long double worst = 0;
+  for (int k = 0; k <= 200; ++k) {
+    const long double a = w.body(k, 0, 2);
+    const long double px = w.body(k, 0, 0) - L / 2 * std::cos(a), py = w.body(k, 0, 1) - L / 2 * std::sin(a);
+    worst = std::max(worst, std::sqrt(px * px + py * py));
+  }
+  // The correction's tolerance is half the accuracy (5e-4); it stays far inside.
+  EXPECT_LT(double(worst), 5e-4);
 }
 
 TEST_F(Scene, MotorTurnsAPinnedDiscAgainstALoad) {
@@ -235,6 +274,38 @@ TEST_F(Scene, BlockOnASlope) {
   }
 }
 
+TEST_F(Scene, ContactWordsOfABlockHeldOnASlope) {
+  const long double alpha = 0.3L;
+  world_stream s;
+  slope_world(s, alpha, 0.5L);
+  s.object(7, 1600).i16(9)
+      .field("contactpairs(3)")
+      .field("normalforce(3,2).x").field("normalforce(3,2).y")
+      .field("frictionforce(3,2).x").field("frictionforce(3,2).y")
+      .field("normalforce(2,3).y")
+      .field("normalforcepair(3,1).y+normalforcepair(3,2).y")
+      .field("frictionforcepair(3,1).x+frictionforcepair(3,2).x")
+      .field("contactpairs(4)").end();
+  world_run w(s, 52);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(51), 0);
+  const int rec = 2 * 8 + 3;
+  auto at = [&](int v) { return w.value(50, rec + v); };
+  const long double n = kG * std::cos(alpha), f = kG * std::sin(alpha);
+  EXPECT_EQ(at(0), 2);  // two corners on the slope, one chain
+  // The slope pushes along its normal and holds the block up the slope; together they
+  // carry the weight. The block started 0.5 mm into the slope, and the push that settles
+  // the separation on its target has decayed below a millionth of the weight by now.
+  EXPECT_NEAR(double(at(1)), double(-n * std::sin(alpha)), 1e-5);
+  EXPECT_NEAR(double(at(2)), double(n * std::cos(alpha)), 1e-5);
+  EXPECT_NEAR(double(at(3)), double(f * std::cos(alpha)), 1e-9);
+  EXPECT_NEAR(double(at(4)), double(f * std::sin(alpha)), 1e-9);
+  EXPECT_NEAR(double(at(5)), double(-at(2)), 1e-12);
+  EXPECT_NEAR(double(at(6)), double(at(2)), 1e-12);
+  EXPECT_NEAR(double(at(7)), double(at(3)), 1e-12);
+  EXPECT_EQ(at(8), 0);  // a body that touches nothing
+}
+
 TEST_F(Scene, RestingStack) {
   world_stream s;
   settings_record(s, 1, rk4(0.01L, 1));
@@ -246,10 +317,11 @@ TEST_F(Scene, RestingStack) {
     gravity(s, 20 + i, 10 + i, masses[i]);
   }
   s.pair_set(30, 1, -1, {2, 3, 4, 5}, true).end();
-  s.object(31, 1600).i16(3)
+  s.object(31, 1600).i16(4)
       .field("normalforce(3,2).y")
       .field("normalforce(4,3).y")
-      .field("normalforce(5,4).y").end();
+      .field("normalforce(5,4).y")
+      .field("contacterror()").end();
   world_run w(s, 102);
   ASSERT_EQ(w.read_result, 0);
   ASSERT_EQ(w.run_frames(101), 0);
@@ -263,6 +335,65 @@ TEST_F(Scene, RestingStack) {
     EXPECT_NEAR(double(w.body(100, i, 3)), 0, 1e-9);
     EXPECT_NEAR(double(w.body(100, i, 4)), 0, 1e-9);
   }
+  // The contacts settle on their target separation, minus the link tolerance (0.15 of the
+  // accuracy): the deepest penetration of the frame.
+  EXPECT_NEAR(double(w.value(100, rec + 3)), 0.15 * 0.001, 1e-9);
+}
+
+TEST_F(Scene, BoxRestsInTheNotchOfAnLShapedFloor) {
+  // A driven L-shaped polygon, split into convex pieces whose inner edges must never push:
+  // a box on the lower arm, beside the upper arm, stays put on the arm's top face.
+  world_stream s;
+  settings_record(s, 1, rk4(0.01L, 1));
+  s.table(10, 2, {0, 0, 4, 0, 4, 1, 1, 1, 1, 4, 0, 4}).end();
+  s.polygon(2, 10).body_record(0, 0, 0, 0, 0, 0, 1, 1, 1).end();
+  s.rectangle(3, 1, 1).body_record(1.7L, 1.5L - 0.0005L, 0, 0, 0, 0, 1, 1.0L / 6).end();
+  s.point(4, 3, 0, 0).end();
+  gravity(s, 5, 4, 1);
+  s.pair_set(6, 1, -1, {2, 3}, true).end();
+  s.object(7, 1600).i16(2).field("normalforce(3,2).x").field("normalforce(3,2).y").end();
+  world_run w(s, 102);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(101), 0);
+  const int rec = 2 * 8 + 3;
+  EXPECT_NEAR(double(w.body(100, 1, 3)), 0, 1e-9);
+  EXPECT_NEAR(double(w.body(100, 1, 4)), 0, 1e-9);
+  EXPECT_NEAR(double(w.body(100, 1, 0)), 1.7, 1e-9);
+  EXPECT_NEAR(double(w.body(100, 1, 1)), 1.5 - 0.15e-3, 1e-6);  // a link tolerance deep
+  EXPECT_NEAR(double(w.value(100, rec)), 0, 1e-9);
+  EXPECT_NEAR(double(w.value(100, rec + 1) / kG), 1, 1e-5);
+}
+
+TEST_F(Scene, TallStackGoesThroughTheFallback) {
+  // Six boxes: twelve corner contacts in one component, more than the search takes, so
+  // every solve is the linear program with its friction pass.
+  const int n = 6;
+  world_stream s;
+  settings_record(s, 1, rk4(0.01L, 1));
+  s.rectangle(2, 10, 1).body_record(0, -0.5L, 0, 0, 0, 0, 1, 1, 1).end();
+  std::vector<int> ids{2};
+  for (int i = 0; i < n; ++i) {
+    s.rectangle(3 + i, 1, 1).body_record(0, 0.5L + i * (1 - 0.0005L) - 0.0005L, 0, 0, 0, 0, 1, 1.0L / 6).end();
+    s.point(20 + i, 3 + i, 0, 0).end();
+    gravity(s, 40 + i, 20 + i, 1);
+    ids.push_back(3 + i);
+  }
+  s.pair_set(60, 1, -1, ids, true).end();
+  s.object(61, 1600).i16(1).field("normalforce(3,2).y").end();
+  world_run w(s, 102);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(101), 0);
+  EXPECT_TRUE(finite_frames(w, 101, n + 1));
+  // The fallback shrinks its friction forces and so lets the stack creep sideways by about a
+  // millimetre a second; it stands, each contact a link tolerance deep, and the floor carries
+  // the whole weight.
+  for (int i = 1; i <= n; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(double(w.body(100, i, 0)), 0, 2e-3);
+    EXPECT_NEAR(double(w.body(100, i, 1)), double(0.5L + (i - 1) - i * 0.15e-3L), 1e-5);
+    EXPECT_NEAR(double(w.body(100, i, 4)), 0, 1e-4);
+  }
+  EXPECT_NEAR(double(w.value(100, (n + 1) * 8 + n * 3) / (n * kG)), 1, 1e-4);
 }
 
 TEST_F(Scene, DiscSkidsThenRolls) {
@@ -316,14 +447,6 @@ TEST_F(Scene, RopeCatchesAFallingBall) {
 }
 
 
-bool finite_frames(const world_run& w, int frames, int bodies) {
-  for (int k = 0; k < frames; ++k)
-    for (int b = 0; b < bodies; ++b)
-      for (int v = 0; v < 6; ++v)
-        if (!std::isfinite(double(w.body(k, b, v)))) return false;
-  return true;
-}
-
 TEST_F(Scene, MissingReferenceBodyFailsTheRun) {
   world_stream s;
   settings_record(s, 1, rk4());
@@ -334,6 +457,35 @@ TEST_F(Scene, MissingReferenceBodyFailsTheRun) {
   ASSERT_EQ(w.read_result, 0);
   EXPECT_EQ(w.run(), 1341);
   EXPECT_EQ(w.run(), 1341);  // preparing again fails the same way, nothing half built
+}
+
+TEST_F(Scene, DegenerateRowsNeverGiveANaNState) {
+  struct row {
+    const char* what;
+    value mass, length;
+    int32_t status;
+  };
+  const row rows[] = {
+      {"massless bob", 0, 1, 2109},
+      {"length not a number", 1, "0/0", 2104},
+      {"infinite length", 1, "1/0", 2104},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    world_stream s;
+    settings_record(s, 1, rk4());
+    disc(s, 2, 0.5L, -0.8L, 0, 0, r.mass, 0.1L);
+    s.point(3, 2, 0, 0).end();
+    s.element(4, -1, 0, {0, 3}, {{1, 0, 0, r.length}}).end();
+    gravity(s, 5, 3, 1);
+    world_run w(s, 22);
+    ASSERT_EQ(w.read_result, 0);
+    const int32_t result = w.run_frames(21);
+    // A body without mass is reported (2109); a force that is not a number is reported
+    // (2104) and not applied.
+    EXPECT_EQ(result, r.status);
+    EXPECT_TRUE(finite_frames(w, 21, 1));
+  }
 }
 
 TEST_F(Scene, CoincidentPointsKeepTheirDirection) {
@@ -422,6 +574,24 @@ TEST_F(Scene, OverlapAtTheStartStillSeparates) {
   EXPECT_EQ(w.run_frames(101), 0);
   EXPECT_TRUE(finite_frames(w, 101, 2));
   EXPECT_GT(double(w.body(100, 1, 0) - w.body(100, 0, 0)), 1 - 1e-3);
+  EXPECT_EQ(eng::world_of(w.handle)->objects->settings.collision_check, 0);
+}
+
+TEST_F(Scene, DiscSqueezedBetweenClosingWallsDoesNotStallTheRun) {
+  // Two walls driven towards each other squeeze a disc: no force can keep it out of both,
+  // so its contacts sink deeper at every step while still closing in.
+  world_stream s;
+  settings_record(s, 1, rk4(0.01L, 1));
+  s.rectangle(2, 1, 4).body_record(-1, 0, 0, 0.5L, 0, 0, 1, 1, 2).end();
+  s.rectangle(3, 1, 4).body_record(1, 0, 0, -0.5L, 0, 0, 1, 1, 2).end();
+  disc(s, 4, 0, 0, 0, 0);
+  s.pair_set(7, 1, -1, {2, 3, 4}, true).end();
+  world_run w(s, 52);
+  ASSERT_EQ(w.read_result, 0);
+  EXPECT_EQ(w.run_frames(51), 0);  // every frame, in finite time
+  EXPECT_TRUE(finite_frames(w, 51, 3));
+  EXPECT_NEAR(double(w.body(50, 1, 0) - w.body(50, 0, 0)), 1.5, 1e-12);  // the walls went on
+  EXPECT_NEAR(double(w.body(50, 2, 0)), 0, 1e-9);  // held in the middle by symmetry
 }
 
 }  // namespace

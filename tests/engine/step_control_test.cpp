@@ -73,7 +73,9 @@ TEST(AcceptByError, ScalesTheStepWithinItsBounds) {
     EXPECT_EQ(accept_by_error(g, 0.01L, tol), c.accepted) << double(c.error);
     EXPECT_NEAR(double(g.step_limit), double(c.limit), 1e-15) << double(c.error);
     EXPECT_NEAR(double(g.step), double(c.step), 1e-15) << double(c.error);
-    if (!c.accepted) EXPECT_NEAR(double(g.solver_scale), std::sqrt(double(c.step) * 0.01), 1e-15);
+    if (!c.accepted) {
+      EXPECT_NEAR(double(g.solver_scale), std::sqrt(double(c.step) * 0.01), 1e-15);
+    }
   }
 }
 

@@ -252,6 +252,23 @@ TEST_F(Pixels, AnisotropicMappingScales) {
   EXPECT_EQ(p, (POINT{10, 20}));
 }
 
+// Shapes far larger than the window cost only the window and still land where they should.
+TEST_F(Pixels, HugeShapesAreDrawnWhereTheyMeetTheWindow) {
+  MoveTo(dc, -30000, -30000);
+  LineTo(dc, 30000, 30000);
+  EXPECT_TRUE(black(10, 10));
+  EXPECT_FALSE(black(11, 10));
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  Ellipse(dc, -32000, -32000, 32000, 32000);
+  EXPECT_EQ(inked(), 64 * 48);
+  HRGN big = CreateEllipticRgn(-32000, -32000, 32000, 32000);
+  EXPECT_TRUE(PtInRegion(big, 0, 0));
+  EXPECT_FALSE(PtInRegion(big, -31999, -31999));
+  InvertRgn(dc, big);
+  EXPECT_EQ(inked(), 0);
+  DeleteObject(big);
+}
+
 TEST(Regions, CombineModesAndAnswers) {
   HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), r = CreateRectRgn(0, 0, 0, 0);
   struct Case { int mode; int type; RECT box; };

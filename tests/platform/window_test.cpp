@@ -1,5 +1,8 @@
 #include "fixture.h"
 
+#include <QCoreApplication>
+#include <QWidget>
+
 #include <vector>
 
 namespace plat::test {
@@ -134,6 +137,20 @@ TEST_F(Windows, UpdateRegionsMakePaintMessagesWhenTheQueueIsEmpty) {
   EXPECT_EQ(DispatchMessage(&m), 2024);
   EXPECT_EQ(SendMessage(w, WM_USER + 1000, 0, 0), 2024);
   DeleteObject(rgn);
+  DestroyWindow(w);
+}
+
+TEST_F(Windows, AUserResizeIsBoundedByTheTrackingSizes) {
+  HWND w = CreateWindow("TestRecording", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, 0, 0, 0, nullptr);
+  gSeen.clear();
+  WindowWidget(w)->resize(20, 10);  // as a window manager would
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(saw(WM_GETMINMAXINFO));
+  EXPECT_TRUE(saw(WM_SIZE));
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXMINTRACK));
+  EXPECT_EQ(r.bottom - r.top, 10 + 2 * 4 + 20);  // above the least height already
   DestroyWindow(w);
 }
 

@@ -1,0 +1,117 @@
+// The application object and the program's own event loop: queued commands before events,
+// idle calls along the target chain at each handler's interval, accelerator translation,
+// menu set-up, and failures that end their event cycle (shown only at the outermost one).
+#pragma once
+
+#include "app/command.h"
+#include "app/event_handler.h"
+#include "platform/accelerator.h"
+#include "toolbox/dynarray.h"
+#include "toolbox/pstring.h"
+#include "toolbox/types.h"
+
+#include <string>
+
+class TDocument;
+
+// What OpenOld is handed for a file to open.
+struct OpenFileReply {
+  int16_t good = 0;
+  FourCharCode fileType = 0;
+  int16_t dirRef = 0;
+  PString name;
+};
+
+// Commands by fPriority ascending; a command goes after every queued one of equal priority.
+class TCommandQueue : public TSortedList {
+ public:
+  SK_CLASS_CHAIN(586, 592, 591, 590, 589, 257)
+  int Compare(NonAbstractObject* value, NonAbstractObject* element) override;
+  void InsertCommand(TCommand* command);
+};
+
+class TFrameworkApp : public TEventHandler {
+ public:
+  SK_CLASS_CHAIN(585, 587, 257)
+  ~TFrameworkApp() override;
+
+  int32_t fNextIdleInterval = 0;  // ticks until the next idle call is due; 0 at once
+  int32_t fAppLastIdleTick = 0;
+  TCommandQueue* fCommandQueue = nullptr;
+  int16_t fOpenAtStartup = 0;
+  TCommand* fLastCommand = nullptr;
+  // Of the platform application: the main window and the accelerator table.
+  plat::HWND fMainWindow = nullptr;
+  plat::HACCEL fAccelTable = 0;
+  TObjectList* fDocuments = nullptr;
+  TObjectList* fWindows = nullptr;
+
+  void ChainHook() override {}
+  void ChainHookWith(int32_t) override {}
+  TCommand* DoKeyCommand(int16_t, int16_t, const plat::MSG*) override { return nullptr; }
+  TCommand* DoCommandKey(int16_t key, const plat::MSG* event) override;
+  TCommand* DoMenuCommand(int16_t command) override;
+  void DoSetupMenus() override;
+  void CommitLastCommand() override;
+  TCommand* GetLastCommand() override { return fLastCommand; }
+  TCommand* NextQueuedCommand() override;
+  void PerformCommand(TCommand* command) override;
+  void PostCommand(TCommand* command) override;
+
+  virtual void InitMainWindow();
+  virtual void MainEventLoop();
+  virtual TCommand* HandleEvent(const plat::MSG& event);
+  virtual void PollEvent(bool mayIdle);
+  virtual void Run();
+  virtual bool ProcessDlgMsg(const plat::MSG& message);
+  virtual TDocument* FrontDocument() { return nullptr; }  // of the front document window
+  virtual void OpenNew(int16_t command) { (void)command; }
+  virtual void OpenOld(int16_t command, const OpenFileReply& reply) { (void)command, (void)reply; }
+  virtual void SetupTheMenus();
+  virtual TCommand* MenuEvent(int32_t menuItem);
+  virtual void ShowError(int16_t code, int32_t message);
+  virtual bool UpdateCursorRegion() { return false; }  // the document windows set cursors
+  // Closes every document; false when the user cancelled (the quit then stops).
+  virtual bool CloseAllDocuments() { return true; }
+};
+
+extern TFrameworkApp* gApplication;
+extern TEventHandler* gTarget;
+extern TCommand* gCommandProduced;  // made while the current message was dispatched
+extern int16_t gQuitting;           // set while the application quits; a cancel clears it
+
+// Program-wide state of the loop.
+struct EventLoopState {
+  bool quit = false;        // WM_QUIT came: MainEventLoop ends
+  int16_t idleState = 0;    // 1 between the begin and end idle phases
+  int16_t eventDepth = 0;   // nesting of PollEvent
+  bool firstIdle = true;    // cleared by the first idle moment
+  int startShowState = plat::SW_SHOWNORMAL;
+  std::string startDocument;  // the command line, when not empty
+  plat::HWND splash = nullptr;
+  plat::MSG currentEvent;
+  int32_t lowMemoryInterval = 7200;  // ticks between low-memory warnings
+  int32_t nextWarningTick = 0;
+};
+EventLoopState& LoopState();
+
+void IApplication(TFrameworkApp* app);
+void SetTarget(TFrameworkApp* app, TEventHandler* handler);
+void HandleIdle(TFrameworkApp* app, IdlePhase phase);
+void WarnLowResources(TFrameworkApp* app);
+void SetUndoText(int16_t done, int16_t number);
+void DispatchEvent(TFrameworkApp* app, const plat::MSG& message);
+void FlushEvents(TFrameworkApp* app);
+// Waits for a message up to `ticks`; false for a null event (the wait's timer ran out).
+bool WaitForEvent(TFrameworkApp* app, int32_t ticks, plat::MSG* message);
+// Takes one message of the selector's kind without waiting.
+bool PollForEvent(TFrameworkApp* app, uint16_t selector, plat::MSG* message);
+// Runs the tracking loop of a command; answers the command to carry out, or null.
+TCommand* TrackMouseLoop(TFrameworkApp* app, TCommand* command);
+
+// Event selectors of PollForEvent.
+enum : uint16_t {
+  kSelectKeys = 0x000C, kSelectButtonDown = 6, kSelectButtonUp = 7, kSelectMouseMove = 0xDEAD,
+  kSelectButtonWaiting = 0xBEEF, kSelectDoubleClick = 0xDBC1, kSelectAllButButtons = 0,
+  kSelectAny = 0xFFFF
+};

@@ -1,0 +1,9 @@
+#include "world/bodies.h"
+
+void RegisterBodyClasses() {
+  RegisterMassClasses();
+  RegisterShapeClasses();
+  RegisterZeroMassClass();
+  RegisterPolygonClass();
+  RegisterVectorHandler();
+}

@@ -1,0 +1,112 @@
+// TDrawLink: the base of every object a world view shows (shown and show-name flags, the
+// selected flag and two scratch marks, the drawing, hit-testing, ordering and in-place text
+// protocol, document record 5003). TSingleStyleLink adds one text style with its font metrics,
+// the text-style properties and face commands, and document record 5218.
+#pragma once
+
+#include "world/drawseam.h"
+#include "world/handlerlink.h"
+
+constexpr int16_t kDrawLinkRecord = 5003;
+constexpr int16_t kStyleRecord = 5218;
+
+// Drawing mode bits handed to every drawing operation.
+constexpr uint8_t kDrawOutline = 1;
+constexpr uint8_t kDrawOwnShape = 2;
+constexpr uint8_t kDrawTrack = 8;
+
+class TDrawLink : public TNamedLink {
+ public:
+  SK_CLASS_CHAIN(424, 423, 422, 421, 591, 590, 589, 257)
+  void Initialize() override;
+
+  int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
+  void SetBooleanProperty(FourCharCode code, int16_t value) override;
+  int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
+  void ReadLinkedObject(TTagReader* reader, int16_t tag, int16_t recordType,
+                        TStreamObject* found) override;
+  void WriteRecord(int16_t tag, TTagWriter* writer) override;
+  void WriteRecords(TTagWriter* writer) override;
+  void DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data) override;
+  void CursorsChanged() override;
+  void SetName(const PString& name) override;
+
+  virtual bool HasMark2() { return (fDrawState & 4) != 0; }
+  virtual bool HasMark1() { return (fDrawState & 2) != 0; }
+  virtual bool IsSelected() { return (fDrawState & 1) != 0; }
+  virtual int16_t IsShown() { return fShow; }
+  virtual bool IsSelectable() { return true; }
+  virtual void SetInFront(TDrawLink* object, int16_t redraw);
+  virtual TDrawLink* GetInFront() { return nullptr; }
+  virtual void GetPositionTag(TagRoutine, void*) {}
+  virtual void ClearMarks() { fDrawState &= ~6u; }
+  virtual void SetMark2(int16_t on);
+  virtual void SetMark1(int16_t on);
+  virtual void SetSelected(int16_t on, int16_t redraw);
+  virtual SKPoint GetQDPos() { return MakeSKPoint(0, 0); }
+  virtual void SetValueFormula(TEquation* value, const PString& formula, Extended* oldValue);
+  virtual void SetMarks(int16_t mark2, int16_t ignored, int16_t mark1);
+  virtual void SelectionChanged(int16_t, int16_t) {}
+  virtual bool TextKeyTyped(int16_t, void*) { return false; }
+  virtual bool TextDeleteTyped(void*) { return true; }
+  virtual bool IsInTextArea(const SKPoint&) { return false; }
+  virtual void BeginTextEdit(void*, int32_t) {}
+  virtual void EndTextEdit(void*) {}
+  virtual void RequestRedraw();
+  virtual bool IsInBackground() { return false; }
+  virtual void DrawSceneLayer(const SKRect&, uint8_t) {}
+  virtual void DrawBackgroundLayer(const SKRect&, uint8_t) {}
+  virtual void DrawTrail(const SKRect&, int16_t) {}
+  virtual void DrawHandles(const SKRect&, int16_t, int16_t) {}
+  virtual bool IsResizable() { return false; }
+  virtual bool HitTest(SKPoint) { return false; }
+  virtual bool HitTestDeep(SKPoint point, TDrawLink** out);
+  virtual bool InRect(const SKRect&) { return false; }
+  virtual bool HitHandle(SKPoint, int16_t*) { return false; }
+  virtual void SetShowName(int16_t on);
+  virtual bool IsThing() { return false; }
+  virtual bool IsGadget() { return false; }
+  virtual void GetShapeTag(TagRoutine, void*) {}
+  virtual void SetShown(int16_t on);
+  virtual bool CanBeDragged() { return true; }
+  virtual bool IsValid() { return true; }
+
+  void DrawLayers(const SKRect& rect, uint8_t mode);
+  void ForEachSubLink();
+
+  int16_t fShow = 0;
+  int16_t fShowName = 0;
+  uint32_t fDrawState = 0;  // bit 0 selected, bit 1 mark 1, bit 2 mark 2
+};
+
+// The default text style and its font information, made by RegisterLinkClasses.
+extern SKFontInfo gDefaultFontInfo;
+
+class TSingleStyleLink : public TDrawLink {
+ public:
+  SK_CLASS_CHAIN(427, 424, 423, 422, 421, 591, 590, 589, 257)
+  void Initialize() override;
+
+  int16_t GetShortProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
+  void SetShortProperty(FourCharCode code, int16_t value) override;
+  int16_t GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) override;
+  void SetPopupProperty(FourCharCode code, int16_t item) override;
+  int16_t GetColorProperty(FourCharCode code, SKColor* color, int16_t* enabled) override;
+  void SetColorProperty(FourCharCode code, const SKColor& color) override;
+  int16_t GetCommandState(int16_t command, int16_t* enabled, int16_t* checked) override;
+  void DoObjectCommand(int16_t command, int16_t on) override;
+  int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
+  void WriteRecord(int16_t tag, TTagWriter* writer) override;
+  void WriteRecords(TTagWriter* writer) override;
+  void BeginTextEdit(void* editView, int32_t value) override;
+  void EndTextEdit(void* editView) override;
+  void DrawSceneLayer(const SKRect& rect, uint8_t mode) override;
+
+  virtual void StyleChanged();
+  void SetStyle(const SKTextStyle& style);
+
+  SKTextStyle fTextStyle;
+  SKFontInfo fFontInfo;
+  int16_t fLineHeight = 0;
+  void* fEditView = nullptr;
+};

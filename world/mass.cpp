@@ -1,0 +1,1039 @@
+#include "world/mass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numbers>
+
+#include "toolbox/tagreader.h"
+#include "toolbox/tagwriter.h"
+#include "world/historycursor.h"
+#include "world/material.h"
+#include "world/point.h"
+#include "world/world.h"
+
+namespace {
+constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
+constexpr int16_t kPatternCount = 24;
+constexpr Extended kPi = std::numbers::pi_v<long double>;
+
+TEquation* MakeValue() { return NewEquation(); }
+bool IsConst(const TEquation* e) { return e && !e->IsFormula(); }
+
+void ReadValueInto(TTagReader* reader, TEquation* value) { reader->ReadValue(value); }
+}  // namespace
+
+TMass* NewMass() {
+  auto* m = new (std::nothrow) TMass();
+  return InitializeOrFree(m, [](TMass& o) { o.Initialize(); });
+}
+
+// ---- lifetime ----
+
+TMass::~TMass() {
+  for (TEquation** v : {&fX, &fY, &fAngle, &fVX, &fVY, &fOmega, &fMassValue, &fMomentValue, &fCofMX,
+                        &fCofMY, &fStaticFriction, &fKineticFriction, &fElasticity, &fCharge,
+                        &fSpareValue1, &fSpareValue2})
+    *v = ::FreeObject(*v);
+}
+
+void TMass::Initialize() {
+  fInFrontM = nullptr;
+  fBodyToWorldValid = fWorldToBodyValid = fBodyToScreenValid = fScreenToBodyValid = 0;
+  fScreenCornersValid = fOriginValid = 0;
+  fEngineWord = fAnchorMode = 0;
+  fRadiusSquared = 0;
+  fBox = kZeroRect;
+  fArea = fDensity = 1.0L;
+  fMaterial = 1;
+  fMomentModel = kMomentPlanar;
+  fMassGiven = fMomentGiven = 0;
+  fAreaValid = fDensityValid = fMassValid = fMomentValid = 0;
+  fPenWidth = 1;
+  fFilled = 0;
+  fPattern = 1;
+  fFillColor = SKColor{65535, 65535, 65535};
+  fShowCofM = 1;
+  fShowCharge = 0;
+  fTrackOutline = 0;
+  fChargeSign = 1;
+  TVectorMass::Initialize();
+  for (TEquation** v : {&fX, &fY, &fAngle, &fVX, &fVY, &fOmega, &fMassValue, &fMomentValue, &fCofMX,
+                        &fCofMY, &fStaticFriction, &fKineticFriction, &fElasticity, &fCharge,
+                        &fSpareValue1, &fSpareValue2})
+    *v = MakeValue();
+  // A new body has its material's values (material 0, mass given, when the library lacks it).
+  SetMaterial(fMaterial);
+  // Area, mass and moment follow once the shape is known.
+  fAreaValid = fMassValid = fMomentValid = 0;
+}
+
+bool TMass::IsKindOfSignature(FourCharCode signature) {
+  return signature == C("mass") || TVectorMass::IsKindOfSignature(signature);
+}
+
+// ---- properties ----
+
+int16_t TMass::GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
+  if (code == C("trkO")) *value = fTrackOutline;
+  else if (code == C("shwG")) *value = fShowCofM;
+  else if (code == C("shw ")) *value = fShowCharge;
+  else return TVectorMass::GetBooleanProperty(code, value, enabled);
+  return 1;
+}
+
+void TMass::SetBooleanProperty(FourCharCode code, int16_t value) {
+  if (code == C("trkO")) fTrackOutline = value;
+  else if (code == C("shwG")) fShowCofM = value;
+  else if (code == C("shw ")) fShowCharge = value;
+  else return TVectorMass::SetBooleanProperty(code, value);
+  InvalidateScene();
+}
+
+TEquation* TMass::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
+                                   int16_t* enabled) {
+  struct Row {
+    FourCharCode code;
+    TEquation* TMass::*field;
+    UnitCode unit;
+    bool limited;
+  };
+  static const Row rows[] = {
+      {C("elas"), &TMass::fElasticity, 0, true},      {C("sfri"), &TMass::fStaticFriction, 0, true},
+      {C("dfri"), &TMass::fKineticFriction, 0, true}, {C("fri "), &TMass::fKineticFriction, 0, true},
+      {C("chrg"), &TMass::fCharge, 0x00101000, false}, {C("pM_x"), &TMass::fX, 0x01000000, false},
+      {C("pM_y"), &TMass::fY, 0x01000000, false},     {C("pM_ "), &TMass::fAngle, 0x00010000, false},
+      {C("v__x"), &TMass::fVX, 0x01F00000, false},    {C("v__y"), &TMass::fVY, 0x01F00000, false},
+      {C("v__ "), &TMass::fOmega, 0x00F10000, false},
+  };
+  if (code == C("m___")) {
+    *unit = 0x10000000;
+    *lower = 0;
+    return GetMassValue();
+  }
+  if (code == C("mome")) {
+    *unit = 0x12000000;
+    *lower = 0;
+    return GetMomentValue();
+  }
+  for (const Row& r : rows) {
+    if (r.code != code) continue;
+    *unit = r.unit;
+    if (r.limited) *lower = 0;
+    return this->*r.field;
+  }
+  return TVectorMass::GetValueProperty(code, lower, upper, unit, enabled);
+}
+
+void TMass::SetValueProperty(FourCharCode code, TEquation* value) {
+  if (code == C("m___")) {
+    SetMassValue(value);
+    fMassGiven = 1;
+    fDensityValid = fMomentValid = 0;
+    ClearMaterial();
+    BroadcastToLinks(1);
+  } else if (code == C("mome")) {
+    SetMomentValue(value);
+    fMomentGiven = 1;
+    fMomentModel = kMomentGiven;
+    BroadcastToLinks(1);
+  } else if (code == C("elas") || code == C("sfri") || code == C("dfri") || code == C("chrg")) {
+    TEquation* field = code == C("elas") ? fElasticity
+                       : code == C("sfri") ? fStaticFriction
+                       : code == C("dfri") ? fKineticFriction
+                                           : fCharge;
+    SetValueFromObject(this, field, value);
+    ClearMaterial();
+  } else if (code == C("fri ")) {
+    SetValueFromObject(this, fStaticFriction, value);
+    SetValueFromObject(this, fKineticFriction, value);
+    ClearMaterial();
+  } else if (code == C("pM_x") || code == C("pM_y") || code == C("pM_ ") || code == C("v__x") ||
+             code == C("v__y") || code == C("v__ ")) {
+    TEquation* field = code == C("pM_x")   ? fX
+                       : code == C("pM_y") ? fY
+                       : code == C("pM_ ") ? fAngle
+                       : code == C("v__x") ? fVX
+                       : code == C("v__y") ? fVY
+                                           : fOmega;
+    SetValueFromObject(this, field, value);
+  } else {
+    TVectorMass::SetValueProperty(code, value);
+  }
+}
+
+int16_t TMass::GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
+                               UnitCode* unit, int16_t* enabled) {
+  if (code == C("area")) {
+    *value = GetArea();
+    *unit = 0x02000000;
+    *enabled = 0;
+    return 1;
+  }
+  if (code == C("dens")) {
+    *value = GetDensity();
+    *unit = 0x1E000000;
+    *lower = 0;
+    *enabled = !GetMassValue()->IsFormula();
+    return 1;
+  }
+  return TVectorMass::GetRealProperty(code, value, lower, upper, unit, enabled);
+}
+
+void TMass::SetRealProperty(FourCharCode code, Extended value) {
+  if (code != C("dens")) return TVectorMass::SetRealProperty(code, value);
+  // The density is offered as editable: the mass then follows from it.
+  if (GetMassValue()->IsFormula() || !(value >= 0)) return;
+  fMaterial = 0;
+  fMassGiven = 0;
+  SetDensity(value);
+  fMassValid = 0;
+  fMomentValid = 0;
+  GetMass();
+  BroadcastToLinks(1);
+}
+
+int16_t TMass::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) {
+  if (code == C("thik")) *item = fPenWidth;
+  else if (code == C(" Mat")) *item = GetMaterial();
+  else if (code == C(" Mom")) *item = GetMomentModel();
+  else if (code == C("fiPa")) *item = fFilled ? fPattern : 0;
+  else return TVectorMass::GetPopupProperty(code, item, enabled);
+  return 1;
+}
+
+void TMass::SetPopupProperty(FourCharCode code, int16_t item) {
+  if (code == C("thik")) {
+    fPenWidth = item;
+    InvalidateScene();
+  } else if (code == C(" Mat")) {
+    fMaterial = item;
+    SetMaterial(item);
+    BroadcastToLinks(1);
+  } else if (code == C(" Mom")) {
+    SetMomentModel(item);
+    BroadcastToLinks(1);
+  } else if (code == C("fiPa")) {
+    if (item <= 0) {
+      fFilled = 0;
+    } else {
+      fPattern = std::min<int16_t>(item, kPatternCount);
+      fFilled = 1;
+    }
+    InvalidateScene();
+  } else {
+    TVectorMass::SetPopupProperty(code, item);
+  }
+}
+
+int16_t TMass::GetColorProperty(FourCharCode code, SKColor* color, int16_t* enabled) {
+  if (code != C("fiCo")) return TVectorMass::GetColorProperty(code, color, enabled);
+  *color = fFillColor;
+  return 1;
+}
+
+void TMass::SetColorProperty(FourCharCode code, const SKColor& color) {
+  if (code != C("fiCo")) return TVectorMass::SetColorProperty(code, color);
+  fFillColor = color;
+  InvalidateScene();
+}
+
+void TMass::DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data) {
+  if (code == C("fiCo") || code == C("trkO") || code == C("shwG") || code == C("thik")) {
+    routine(kMassRecord, data);
+    *handled = 1;
+    return;
+  }
+  TVectorMass::DoToProperty(code, handled, routine, data);
+}
+
+// ---- links ----
+
+void TMass::LinkAdded(TLink* object) {
+  TVectorMass::LinkAdded(object);
+  if (object->IsMember(kPointClass)) {
+    auto* p = static_cast<TPoint*>(object);
+    if (std::find(fPoints.begin(), fPoints.end(), p) == fPoints.end()) fPoints.push_back(p);
+  }
+}
+
+void TMass::LinkRemoved(TLink* object) {
+  if (object->IsMember(kPointClass)) std::erase(fPoints, static_cast<TPoint*>(object));
+  if (object == fInFrontM) fInFrontM = nullptr;
+  TVectorMass::LinkRemoved(object);
+}
+
+bool TMass::GoesWith(TLink* object) {
+  for (TPoint* p : fPoints)
+    if (!p->IsLinkedTo(object)) return false;
+  return TVectorMass::GoesWith(object);
+}
+
+void TMass::NoteUser(FourCharCode code, TLink* user) {
+  if (code == C("pM_x") || code == C("pM_y") || code == C("pM_ ")) {
+    for (TPoint* p : fPoints)
+      for (TLink* a : p->fAttached) TLink::LinkAdd(user, a);
+    return;
+  }
+  TVectorMass::NoteUser(code, user);
+}
+
+void TMass::SetInFront(TDrawLink* object, int16_t redraw) {
+  auto* body = dynamic_cast<TMass*>(object);
+  if (body == fInFrontM) return;
+  if (fInFrontM) {
+    int16_t previous = SetUnlinkAllowed(0);
+    TLink::LinkRemove(this, fInFrontM);
+    SetUnlinkAllowed(previous);
+  }
+  fInFrontM = body;
+  if (body) TLink::LinkAdd(this, body);
+  if (redraw) InvalidateScene();
+}
+
+void TMass::EachPoint(void (*routine)(TPoint*, void*), void* data) {
+  for (TPoint* p : std::vector<TPoint*>(fPoints)) routine(p, data);
+}
+
+void TMass::EachValue(ValueRoutine routine, void* data) {
+  TVectorMass::EachValue(routine, data);
+  for (TEquation* v : {fSpareValue1, fSpareValue2, fX, fY, fAngle, fVX, fVY, fOmega, fMassValue, fMomentValue,
+                       fCofMX, fCofMY, fStaticFriction, fKineticFriction, fElasticity, fCharge})
+    routine(v, data);
+}
+
+void TMass::Changed(TEquation* part) {
+  if (part == fX || part == fY || part == fAngle) {
+    PoseChanged();
+    for (TLink* o : LinksSnapshot()) o->LinkMoved(this);
+  } else if (part == fCharge) {
+    UpdateChargeSign();
+  } else if (part == fMassValue || part == fMomentValue) {
+    GetMomentModel();
+  }
+  TVectorMass::Changed(part);
+}
+
+// ---- mass model ----
+
+void TMass::ClearMaterial() {
+  fMaterial = 0;
+  fMassGiven = 1;
+}
+
+void TMass::SetMaterial(int16_t number) {
+  if (fMaterial == 0) return;
+  MaterialValues m;
+  if (!LoadMaterial(number, &m)) {
+    ClearMaterial();
+    return;
+  }
+  fMassGiven = 0;
+  SetDensity(m.density);
+  fStaticFriction->SetValue(m.staticFriction);
+  fKineticFriction->SetValue(m.kineticFriction);
+  fElasticity->SetValue(m.elasticity);
+  fCharge->SetValue(m.charge);
+  UpdateChargeSign();
+  SetMass(GetArea() * m.density);
+  fMomentValid = 0;
+}
+
+int16_t TMass::GetMaterial() {
+  if (fMassGiven) return 0;
+  MaterialValues m;
+  if (!LoadMaterial(fMaterial, &m)) return 0;
+  auto same = [](const TEquation* e, Extended v) { return IsConst(e) && e->fValue == v; };
+  if (fDensity == m.density && IsConst(fMassValue) && same(fStaticFriction, m.staticFriction) &&
+      same(fKineticFriction, m.kineticFriction) && same(fElasticity, m.elasticity) && same(fCharge, m.charge))
+    return fMaterial;
+  ClearMaterial();
+  return 0;
+}
+
+bool TMass::SetMomentModel(int16_t model) {
+  fMomentModel = model;
+  fMomentValid = fMomentGiven = model == kMomentGiven;
+  return model == kMomentGiven;
+}
+
+int16_t TMass::GetMomentModel() {
+  if (!fMomentValid) CalcMoment();
+  return fMomentModel;
+}
+
+void TMass::UpdateChargeSign() {
+  if (fCharge->IsFormula()) fChargeSign = 1;
+  else fChargeSign = fCharge->fValue > 0 ? 2 : fCharge->fValue < 0 ? 0 : 1;
+}
+
+void TMass::CalcDensity() {
+  Extended d = fDensity;
+  if (fMassGiven && IsConst(fMassValue)) {
+    Extended a = GetArea();
+    if (a != 0) d = fMassValue->fValue / a;
+  }
+  SetDensity(d);
+}
+
+void TMass::CalcMass() {
+  if (fMassValue->IsFormula()) fMassGiven = 1;
+  fMassValid = 1;  // before computing, so that the computation cannot re-enter itself
+  if (!fMassGiven) SetMass(GetArea() * GetDensity());
+}
+
+void TMass::CalcMoment() {
+  if (fMomentValue->IsFormula()) fMomentGiven = 1;
+  if (fMassValue->IsFormula()) {
+    fMomentModel = kMomentGiven;
+  } else if (!fMomentGiven) {
+    switch (fMomentModel) {
+      case kMomentPlanar: fMomentValue->SetValue(GetPlanarMoment()); break;
+      case kMomentShell: fMomentValue->SetValue(GetShellMoment()); break;
+      case kMomentSolid: fMomentValue->SetValue(Get3DSolidMoment()); break;
+      default: fMomentGiven = 1; break;
+    }
+  }
+  if (fMomentGiven) fMomentModel = kMomentGiven;
+  fMomentValid = 1;
+}
+
+Extended TMass::GetArea() {
+  if (!fAreaValid) CalcArea();
+  return fArea;
+}
+
+Extended TMass::GetDensity() {
+  if (!fDensityValid) CalcDensity();
+  return fDensity;
+}
+
+TEquation* TMass::GetMassValue() {
+  if (!fMassValid) CalcMass();
+  return fMassValue;
+}
+
+Extended TMass::GetMass() { return GetMassValue()->fValue; }
+
+TEquation* TMass::GetMomentValue() {
+  if (!fMomentValid) CalcMoment();
+  return fMomentValue;
+}
+
+Extended TMass::GetMoment() { return GetMomentValue()->fValue; }
+
+void TMass::SetArea(Extended area) {
+  fArea = area;
+  fAreaValid = 1;
+}
+
+void TMass::SetDensity(Extended density) {
+  fDensity = density;
+  fDensityValid = 1;
+}
+
+void TMass::SetMassValue(TEquation* value) {
+  SetValueFromObject(this, fMassValue, value);
+  fMassValid = 1;
+}
+
+void TMass::SetMassFormula(const PString& text) {
+  fMassValue->SetText(text);
+  fMassValid = 1;
+}
+
+void TMass::SetMass(Extended mass) {
+  fMassValue->SetValue(mass);
+  fMassValid = 1;
+}
+
+void TMass::SetMomentValue(TEquation* value) {
+  SetValueFromObject(this, fMomentValue, value);
+  fMomentValid = 1;
+}
+
+void TMass::SetMomentFormula(const PString& text) {
+  fMomentValue->SetText(text);
+  fMomentValid = 1;
+}
+
+void TMass::SetMoment(Extended moment) {
+  fMomentValue->SetValue(moment);
+  fMomentValid = 1;
+}
+
+void TMass::ShapeChanged(int16_t flag) {
+  if (!flag) return;
+  fAreaValid = 0;
+  fMomentValid = 0;
+  if (fMassGiven)
+    fDensityValid = 0;
+  else
+    fMassValid = 0;
+  BroadcastToLinks(1);
+}
+
+// ---- records ----
+
+int16_t TMass::ReadRecord(TTagReader* reader, int16_t tag) {
+  switch (tag) {
+    case kBodyRecord: {
+      ReadValueInto(reader, fX);
+      ReadValueInto(reader, fY);
+      ReadValueInto(reader, fAngle);
+      Changed(fX);
+      ReadValueInto(reader, fVX);
+      ReadValueInto(reader, fVY);
+      ReadValueInto(reader, fOmega);
+      Changed(fVX);
+      TEquation* value = NewEquation();
+      OnFailure(
+          [&] {
+            reader->ReadValue(value);
+            SetMassValue(value);
+            reader->ReadValue(value);
+            SetMomentValue(value);
+          },
+          [&](const Failure&) { value->Free(); });
+      value->Free();
+      ReadValueInto(reader, fCofMX);
+      ReadValueInto(reader, fCofMY);
+      Changed(fCofMX);
+      for (TEquation* v : {fStaticFriction, fKineticFriction, fElasticity, fCharge, fSpareValue1, fSpareValue2}) {
+        ReadValueInto(reader, v);
+        Changed(v);
+      }
+      fEngineWord = reader->ReadShort();
+      SetAnchorMode(reader->ReadShort());
+      reader->SkipReserved(3);
+      for (TLink* o : LinksSnapshot()) o->LinkMoved(this);
+      return 1;
+    }
+    case kMassRecord: {
+      fPenWidth = reader->ReadShort();
+      fFilled = reader->ReadBoolean();
+      int16_t pattern = reader->ReadShort();
+      fPattern = std::clamp<int16_t>(pattern, 1, kPatternCount);
+      fFillColor = reader->ReadColor();
+      fShowCharge = reader->ReadBoolean();
+      fShowCofM = reader->ReadBoolean();
+      uint8_t flags = reader->ReadByte();
+      fTrackOutline = flags & 1;
+      fTrail = (flags >> 1) & 1;
+      fTrack = (flags >> 2) & 1;
+      fMaterial = reader->ReadShort();
+      if (fMaterial == 0) fMassGiven = 1;
+      fMomentModel = reader->ReadShort();
+      if (fMomentModel == 0) fMomentModel = kMomentGiven;
+      reader->SkipReserved(1);
+      return 1;
+    }
+    case kPositionRecord:
+      ReadValueInto(reader, fX);
+      ReadValueInto(reader, fY);
+      ReadValueInto(reader, fAngle);
+      reader->SkipReserved(1);
+      Changed(fX);
+      return 1;
+    case kVelocityRecord:
+      ReadValueInto(reader, fVX);
+      ReadValueInto(reader, fVY);
+      ReadValueInto(reader, fOmega);
+      reader->SkipReserved(1);
+      Changed(fVX);
+      return 1;
+    case kShapeUndoRecord:
+      CalcRadius();
+      ShapeChanged(1);
+      ViewChanged();
+      return 1;
+    default:
+      return TVectorMass::ReadRecord(reader, tag);
+  }
+}
+
+void TMass::EndRead(TTagReader* reader) {
+  TVectorMass::EndRead(reader);
+  // A material holds only while the values it sets are its own: a document whose friction,
+  // elasticity or charge was changed keeps them (a formula is never replaced by a constant).
+  if (fMaterial != 0) {
+    MaterialValues m;
+    auto same = [](const TEquation* e, Extended v) { return IsConst(e) && e->fValue == v; };
+    if (LoadMaterial(fMaterial, &m) &&
+        !(same(fStaticFriction, m.staticFriction) && same(fKineticFriction, m.kineticFriction) &&
+          same(fElasticity, m.elasticity) && same(fCharge, m.charge) && IsConst(fMassValue)))
+      ClearMaterial();
+  }
+  SetMaterial(fMaterial);
+  SetMomentModel(fMomentModel);
+}
+
+void TMass::WriteRecord(int16_t tag, TTagWriter* writer) {
+  switch (tag) {
+    case kBodyRecord:
+      for (TEquation* v : {fX, fY, fAngle, fVX, fVY, fOmega}) writer->WriteValue(*v);
+      writer->WriteValue(*GetMassValue());
+      writer->WriteValue(*GetMomentValue());
+      for (TEquation* v : {fCofMX, fCofMY, fStaticFriction, fKineticFriction, fElasticity, fCharge,
+                           fSpareValue1, fSpareValue2})
+        writer->WriteValue(*v);
+      writer->WriteShort(fEngineWord);
+      writer->WriteShort(fAnchorMode);
+      writer->WriteReserved(3);
+      break;
+    case kMassRecord:
+      writer->WriteShort(fPenWidth);
+      writer->WriteBoolean(fFilled);
+      writer->WriteShort(fPattern);
+      writer->WriteColor(fFillColor);
+      writer->WriteBoolean(fShowCharge);
+      writer->WriteBoolean(fShowCofM);
+      writer->WriteByte(static_cast<uint8_t>((fTrackOutline ? 1 : 0) | (fTrail ? 2 : 0) | (fTrack ? 4 : 0)));
+      writer->WriteShort(fMaterial);
+      writer->WriteShort(fMomentModel);
+      writer->WriteReserved(1);
+      break;
+    case kPositionRecord:
+      for (TEquation* v : {fX, fY, fAngle}) writer->WriteValue(*v);
+      writer->WriteReserved(1);
+      break;
+    case kVelocityRecord:
+      for (TEquation* v : {fVX, fVY, fOmega}) writer->WriteValue(*v);
+      writer->WriteReserved(1);
+      break;
+    default:
+      TVectorMass::WriteRecord(tag, writer);
+  }
+}
+
+void TMass::WriteRecords(TTagWriter* writer) {
+  if (!writer->fDocument && !IsEngineBody()) return;
+  writer->WriteTag(kMassRecord, this);
+  writer->WriteTag(kBodyRecord, this);
+  TVectorMass::WriteRecords(writer);
+}
+
+int16_t TMass::CountValues() {
+  return static_cast<int16_t>(TVectorMass::CountValues() + (fCharge->IsFormula() ? 1 : 0));
+}
+
+void TMass::WriteValues(TTagWriter* writer) {
+  if (fCharge->IsFormula()) {
+    PString text = GetReferenceText();
+    PStrAppend(text, PString(".charge"));
+    writer->WriteValueText(text);
+  }
+  TVectorMass::WriteValues(writer);
+}
+
+void TMass::ReadValues(TTagReader* reader, int16_t count) {
+  if (fCharge->IsFormula() && count > 0) {
+    reader->SkipValue();
+    --count;
+  }
+  TVectorMass::ReadValues(reader, count);
+}
+
+void TMass::TellFrame(int16_t code, THistoryCursor* cursor) {
+  if (fCharge->IsFormula() && cursor) {
+    Extended q = HistoryReadValue(cursor);
+    fCharge->StoreValue(q);
+    fChargeSign = q > 0 ? 2 : q < 0 ? 0 : 1;
+    HistoryNextValue(cursor);
+  }
+  TVectorMass::TellFrame(code, cursor);
+}
+
+// ---- vector things ----
+
+void TMass::GetVelocityValues(TEquation* values[3]) {
+  values[0] = fVX;
+  values[1] = fVY;
+  values[2] = fOmega;
+}
+
+void TMass::SetVelocity(const ExtVector& v) {
+  fVX->SetValue(v.x);
+  fVY->SetValue(v.y);
+  Changed(fVX);
+}
+
+// ---- pose and geometry ----
+
+void TMass::SetFrameState(const ExtTriple& pose, const ExtTriple& velocity, Extended cosine, Extended sine) {
+  PoseChanged();
+  fBodyToWorld = TransformRecord{cosine, sine, pose.x, pose.y, pose.third, 1, 0};
+  fX->StoreValue(pose.x);
+  fY->StoreValue(pose.y);
+  fAngle->StoreValue(pose.third);
+  fVX->StoreValue(velocity.x);
+  fVY->StoreValue(velocity.y);
+  fOmega->StoreValue(velocity.third);
+  fBodyToWorldValid = 1;
+}
+
+void TMass::BuildBodyToWorld() {
+  if (fBodyToWorldValid) return;
+  TransformFromPose(ExtTriple{fX->fValue, fY->fValue, fAngle->fValue}, &fBodyToWorld);
+  fBodyToWorldValid = 1;
+}
+
+void TMass::GetBodyToWorld(TransformRecord* out) {
+  BuildBodyToWorld();
+  *out = fBodyToWorld;
+}
+
+void TMass::BuildWorldToBody() {
+  if (fWorldToBodyValid && fBodyToWorldValid) return;
+  TransformRecord t;
+  GetBodyToWorld(&t);
+  TransformInvert(t, &fWorldToBody);
+  fWorldToBodyValid = 1;
+}
+
+void TMass::GetWorldToBody(TransformRecord* out) {
+  BuildWorldToBody();
+  *out = fWorldToBody;
+}
+
+void TMass::PrepareScreen(const TransformRecord& view) {
+  if (fBodyToScreenValid) return;
+  TWorld* w = WorldOf(this);
+  if (!w || !w->GetFollowedTransform(this, &fBodyToScreen)) {
+    TransformRecord bodyToWorld;
+    GetBodyToWorld(&bodyToWorld);
+    TransformCompose(view, bodyToWorld, &fBodyToScreen);
+  }
+  fBodyToScreenValid = 1;
+}
+
+void TMass::BuildScreenToBody() {
+  if (fScreenToBodyValid) return;
+  TransformInvert(fBodyToScreen, &fScreenToBody);
+  fScreenToBodyValid = 1;
+}
+
+void TMass::GetScreenToBody(TransformRecord* out) {
+  BuildScreenToBody();
+  *out = fScreenToBody;
+}
+
+void TMass::GetWorldPose(ExtTriple* out, int16_t withAngle) {
+  TransformRecord t;
+  GetBodyToWorld(&t);
+  ExtTriple pose;
+  TransformGetPose(t, &pose);
+  out->x = pose.x;
+  out->y = pose.y;
+  if (withAngle) out->third = pose.third;
+}
+
+void TMass::LocalToWorld(ExtTriple* v, int16_t withAngle) {
+  if (!withAngle) {
+    ExtVector p{v->x, v->y};
+    LocalToWorldPoint(&p);
+    v->x = p.x;
+    v->y = p.y;
+    return;
+  }
+  TransformRecord t;
+  GetBodyToWorld(&t);
+  TransformPose(t, *v, v);
+}
+
+void TMass::WorldToLocal(ExtTriple* v, int16_t withAngle) {
+  if (!withAngle) {
+    ExtVector p{v->x, v->y};
+    WorldToLocalPoint(&p);
+    v->x = p.x;
+    v->y = p.y;
+    return;
+  }
+  TransformRecord t;
+  GetWorldToBody(&t);
+  TransformPose(t, *v, v);
+}
+
+void TMass::LocalToWorldPoint(ExtVector* v) {
+  TransformRecord t;
+  GetBodyToWorld(&t);
+  TransformPoint(t, *v, v);
+}
+
+void TMass::WorldToLocalPoint(ExtVector* v) {
+  TransformRecord t;
+  GetWorldToBody(&t);
+  TransformPoint(t, *v, v);
+}
+
+void TMass::ScreenToLocal(SKPoint p, ExtTriple* out, int16_t withAngle) {
+  BuildScreenToBody();
+  ExtVector v;
+  TransformShortPoint(fScreenToBody, p, &v);
+  out->x = v.x;
+  out->y = v.y;
+  if (withAngle) out->third = fScreenToBody.angle;
+}
+
+void TMass::LocalToQD(const ExtVector& v, SKPoint* out) { TransformToIntPoint(fBodyToScreen, v, out); }
+
+void TMass::SetWorldPose(const ExtTriple& pose) {
+  fX->StoreValue(pose.x);
+  fY->StoreValue(pose.y);
+  fAngle->StoreValue(pose.third);
+  PoseChanged();
+}
+
+void TMass::MoveWorldBy(const ExtVector& d) {
+  const Extended dx = d.x, dy = d.y;
+  fX->StoreValue(fX->fValue + dx);
+  fY->StoreValue(fY->fValue + dy);
+  if (fBodyToWorldValid) {
+    // Translated in place; the inverse and the window caches are rebuilt from it when asked.
+    fBodyToWorld.tx += dx;
+    fBodyToWorld.ty += dy;
+    fWorldToBodyValid = 0;
+    ViewChanged();
+    for (TPoint* p : std::vector<TPoint*>(fPoints)) p->PoseChanged();
+  } else {
+    PoseChanged();
+  }
+}
+
+void TMass::SetAngle(Extended angle) {
+  fAngle->StoreValue(angle);
+  PoseChanged();
+}
+
+Extended TMass::GetAngle() { return fAngle->fValue; }
+
+void TMass::PoseChanged() {
+  fBodyToWorldValid = 0;
+  fWorldToBodyValid = 0;
+  ViewChanged();
+  for (TPoint* p : std::vector<TPoint*>(fPoints)) p->PoseChanged();
+}
+
+void TMass::ViewChanged() {
+  fOriginValid = 0;
+  if (fBodyToScreenValid) {
+    fBodyToScreenValid = 0;
+    fScreenToBodyValid = 0;
+    fScreenCornersValid = 0;
+    for (TPoint* p : std::vector<TPoint*>(fPoints)) p->ViewChanged();
+  }
+}
+
+void TMass::GetScreenCorners(SKPoint corners[4]) {
+  if (!fScreenCornersValid) {
+    const ExtVector box[4] = {{fBox.left, fBox.top}, {fBox.right, fBox.bottom}, {fBox.right, fBox.top},
+                              {fBox.left, fBox.bottom}};
+    for (int i = 0; i < 4; ++i) TransformToIntPoint(fBodyToScreen, box[i], &fScreenCorners[i]);
+    fScreenCornersValid = 1;
+  }
+  for (int i = 0; i < 4; ++i) corners[i] = fScreenCorners[i];
+}
+
+void TMass::CalcOriginQDPos() {
+  if (fOriginValid) return;
+  TransformGetTranslation(fBodyToScreen, &fOriginScreen);
+  fOriginQDPos = VectorToPoint(fOriginScreen);
+  fOriginValid = 1;
+}
+
+SKPoint TMass::GetQDPos() {
+  CalcOriginQDPos();
+  return fOriginQDPos;
+}
+
+ExtVector TMass::GetOriginScreen() {
+  CalcOriginQDPos();
+  return fOriginScreen;
+}
+
+void TMass::CalcRadius() {
+  Extended r = std::max({fBox.top, -fBox.bottom, -fBox.left, fBox.right});
+  fRadiusSquared = r * r;
+}
+
+void TMass::GetWorldBounds(ExtVector* first, ExtVector* second) {
+  Extended r = std::max({std::fabs(fBox.left), std::fabs(fBox.top), std::fabs(fBox.right), std::fabs(fBox.bottom)});
+  ExtTriple pose;
+  GetWorldPose(&pose, 0);
+  *first = {pose.x - r, pose.y + r};
+  *second = {pose.x + r, pose.y - r};
+}
+
+ExtVector TMass::GetBoxSize() { return {std::fabs(fBox.right - fBox.left), std::fabs(fBox.bottom - fBox.top)}; }
+
+ExtVector TMass::GetLocalCofM() { return {fCofMX->fValue, fCofMY->fValue}; }
+
+ExtVector TMass::GetWorldCofM() {
+  ExtVector c = GetLocalCofM();
+  LocalToWorldPoint(&c);
+  return c;
+}
+
+bool TMass::Vect2Inside(const ExtVector& p) { return VectorInRect(p, fBox); }
+
+bool TMass::HitTest(SKPoint p) {
+  if (!MayContain(p)) return false;
+  ExtTriple local{};
+  ScreenToLocal(p, &local, 0);
+  return Vect2Inside({local.x, local.y});
+}
+
+bool TMass::HitHandle(SKPoint p, int16_t* handle) {
+  SKPoint corners[4];
+  GetScreenCorners(corners);
+  static const int16_t kHandleOfCorner[4] = {0, 3, 1, 2};
+  for (int i = 0; i < 4; ++i) {
+    int dh = SKPointH(p) - SKPointH(corners[i]), dv = SKPointV(p) - SKPointV(corners[i]);
+    if (dh >= -3 && dh <= 3 && dv >= -3 && dv <= 3) {
+      *handle = kHandleOfCorner[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TMass::IsTinyOnScreen() {
+  SKPoint c[4];
+  GetScreenCorners(c);
+  auto small = [](SKPoint a, SKPoint b) {
+    return std::abs(SKPointH(a) - SKPointH(b)) < 9 && std::abs(SKPointV(a) - SKPointV(b)) < 9;
+  };
+  return small(c[0], c[1]) && small(c[0], c[2]);
+}
+
+const char* TMass::MarkIcon() const {
+  if (fShowCharge && fChargeSign == 0) return "MinusIcon";
+  if (fShowCharge && fChargeSign == 2) return "PlusIcon";
+  return fShowCofM ? "COMIcon" : nullptr;
+}
+
+// ---- input menus ----
+
+ExtRect TMass::GetWorldExtent() {
+  ExtRect extent{};
+  bool any = false;
+  auto add = [&](TMass* m) {
+    ExtVector a, b;
+    m->GetWorldBounds(&a, &b);
+    ExtRect r{a.x, a.y, b.x, b.y};
+    if (!any) {
+      extent = r;
+      any = true;
+      return;
+    }
+    extent.left = std::min(extent.left, r.left);
+    extent.right = std::max(extent.right, r.right);
+    extent.bottom = std::min(extent.bottom, r.bottom);
+    extent.top = std::max(extent.top, r.top);
+  };
+  TLink* owner = GetOwner();
+  if (owner && owner != this) {
+    for (TLink* o : owner->LinksSnapshot())
+      if (auto* m = dynamic_cast<TMass*>(o); m && m->fID != 0) add(m);
+  }
+  if (!any) add(this);
+  return extent;
+}
+
+bool TMass::ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                       Extended* old2, int32_t, Extended* low1, Extended* high1, Extended* low2,
+                       Extended* high2) {
+  // Ranges from a former value are ordered, so that a negative value gives a proper range.
+  auto fromOld = [&](Extended old) {
+    *low1 = std::min(old / 100, old);
+    *high1 = std::max(old / 100, old);
+  };
+  switch (item) {
+    case 5201: {
+      SetValueFormula(fX, name1, old1);
+      ExtRect e = GetWorldExtent();
+      *low1 = std::min(e.left, -6.0L);
+      *high1 = std::max(e.right, 6.0L);
+      return true;
+    }
+    case 5202: {
+      SetValueFormula(fY, name1, old1);
+      ExtRect e = GetWorldExtent();
+      *low1 = std::min(e.bottom, -6.0L);
+      *high1 = std::max(e.top, 6.0L);
+      return true;
+    }
+    case 5203:
+      SetValueFormula(fAngle, name1, old1);
+      *low1 = 0;
+      *high1 = 2 * kPi;
+      return true;
+    case 5204:
+      SetValueFormula(fVX, name1, old1);
+      SetValueFormula(fVY, name2, old2);
+      return true;
+    case 5205: {
+      ExtVector v = GetWorldPosition();  // a component already a formula keeps the position
+      PString fx = name1, fy = name1;
+      PStrConcat(fx, PString(" * cos("), name2, PString(")"));
+      PStrConcat(fy, PString(" * sin("), name2, PString(")"));
+      SetValueFormula(fVX, fx, &v.x);
+      SetValueFormula(fVY, fy, &v.y);
+      VectorToPolar(&v);
+      *old1 = v.x;
+      *old2 = v.y;
+      *low1 = 0;
+      *high1 = 10;
+      *low2 = 0;
+      *high2 = kPi / 2;
+      return true;
+    }
+    case 5206:
+    case 5207: {
+      TEquation* field = item == 5206 ? fVX : fVY;
+      Extended v = field->fValue;
+      SetValueFormula(field, name1, old1);
+      *low1 = std::min(v, -10.0L);
+      *high1 = std::max(v, 10.0L);
+      return true;
+    }
+    case 5210:
+      SetValueFormula(fOmega, name1, old1);
+      *low1 = -2 * kPi;
+      *high1 = 2 * kPi;
+      return true;
+    case 5211:
+    case 5212: {
+      bool mass = item == 5211;
+      *old1 = mass ? GetMass() : GetMoment();
+      if (mass) {
+        SetMassFormula(name1);
+        fMassGiven = 1;
+      } else {
+        SetMomentFormula(name1);
+        fMomentGiven = 1;
+      }
+      ClearMaterial();
+      fMomentModel = kMomentGiven;
+      Changed(mass ? fMassValue : fMomentValue);
+      fromOld(*old1);
+      return true;
+    }
+    case 5213:
+    case 5214:
+    case 5215:
+    case 5216: {
+      // A material no longer holds once a value it set follows an input.
+      TEquation* field = item == 5213 ? fStaticFriction
+                         : item == 5214 ? fKineticFriction
+                         : item == 5215 ? fElasticity
+                                        : fCharge;
+      SetValueFormula(field, name1, old1);
+      ClearMaterial();
+      if (item == 5216) fromOld(*old1);
+      return true;
+    }
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,561 @@
+#include "world/vectorhandler.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "platform/gdi.h"
+#include "toolbox/fonts.h"
+#include "toolbox/port.h"
+#include "toolbox/resources.h"
+#include "toolbox/text.h"
+#include "world/drawworld.h"
+#include "world/forcefields.h"
+#include "world/vectorthing.h"
+
+PString gVectorNames[13];
+int16_t gVectorXorMode = 0;
+
+namespace {
+constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
+constexpr UnitCode kPerLength = 0x0F000000;
+int16_t H(SKPoint p) { return SKPointH(p); }
+int16_t V(SKPoint p) { return SKPointV(p); }
+int16_t S16(int32_t v) { return static_cast<int16_t>(v); }
+}  // namespace
+
+void RegisterVectorHandler() {
+  skRegisterClass(PString("TGlobalVectorHandler"), C("svgd"), TGlobalVectorHandler::kClassId,
+                  []() -> NonAbstractObject* { return new (std::nothrow) TGlobalVectorHandler(); },
+                  sizeof(TGlobalVectorHandler));
+  for (int i = 1; i <= 13; ++i) {
+    skGetIndString(gVectorNames[i - 1], kVectorNameList, i);
+    FailOnResourceError();
+  }
+}
+
+void DrawVectorLabel(const PString& text, int16_t h, int16_t v) {
+  plat::HDC dc = gDraw.dc;
+  if (!dc || gDraw.printing || gDraw.recording || text.empty()) {
+    skMoveTo(h, v);
+    skDrawString(text);
+    return;
+  }
+  plat::HFONT font = skGetFont(&gDefaultTextStyle);
+  plat::HDC mem = plat::CreateCompatibleDC(dc);
+  plat::HGDIOBJ oldFont = plat::SelectObject(mem, font);
+  plat::SIZE size;
+  plat::GetTextExtentPoint(mem, text.c_str(), text.length(), &size);
+  if (size.cx > 0 && size.cy > 0) {
+    plat::HBITMAP bitmap = plat::CreateCompatibleBitmap(dc, size.cx, size.cy);
+    plat::HGDIOBJ oldBitmap = plat::SelectObject(mem, bitmap);
+    SKColor fore;
+    skGetForeColor(&fore);
+    plat::SetBkColor(mem, skColorToRef(SKColor{0xFFFF, 0xFFFF, 0xFFFF}));
+    plat::SetTextColor(mem, skColorToRef(fore));
+    const int top = v - size.cy;
+    if (gVectorXorMode) {
+      // White around the letters leaves the window as it is under XNOR; a second drawing
+      // turns the letters back.
+      plat::SetBkMode(mem, plat::OPAQUE);
+      plat::TextOut(mem, 0, 0, text.c_str(), text.length());
+      plat::BitBlt(dc, h, top, size.cx, size.cy, mem, 0, 0, plat::SRCXNOR);
+    } else {
+      plat::BitBlt(mem, 0, 0, size.cx, size.cy, dc, h, top, plat::SRCCOPY);
+      plat::SetBkMode(mem, plat::TRANSPARENT);
+      plat::TextOut(mem, 0, 0, text.c_str(), text.length());
+      plat::BitBlt(dc, h, top, size.cx, size.cy, mem, 0, 0, plat::SRCCOPY);
+    }
+    plat::SelectObject(mem, oldBitmap);
+    plat::DeleteObject(bitmap);
+  }
+  plat::SelectObject(mem, oldFont);
+  plat::DeleteDC(mem);
+  skReleaseFont(font);
+}
+
+void ExitVectorModule() {
+  for (PString& name : gVectorNames) name = PString();
+}
+
+TGlobalVectorHandler* NewGlobalVectorHandler() {
+  auto* h = new (std::nothrow) TGlobalVectorHandler();
+  return InitializeOrFree(h, [](TGlobalVectorHandler& o) { o.Initialize(); });
+}
+
+
+void TGlobalVectorHandler::Initialize() {
+  fLinkedToWorld = fFieldsMissing = 0;
+  fAirField = fElectricField = fGravityField = fCustomField = nullptr;
+  fShowXComponent = 0;
+  fShowYComponent = 0;
+  fShowMagnitude = 1;
+  fShowNames = 1;
+  fVelocityColor = fAccelerationColor = fForceColor = SKColor{0, 0, 0};
+  fVelocityScale = 0.2L;
+  fAccelerationScale = 0.13L;
+  fForceScale = 0.13L;
+  fSumContactForces = fDrawFromObject = fVectorPenWidth = 1;
+  TVectorHandlerBase::Initialize();
+}
+
+// ---- properties ----
+
+int16_t TGlobalVectorHandler::GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
+  int16_t* flags[3] = {&fShowXComponent, &fShowYComponent, &fShowMagnitude};
+  const FourCharCode codes[3] = {C("vdCx"), C("vdCy"), C("vdCm")};
+  for (int i = 0; i < 3; ++i) {
+    if (code != codes[i]) continue;
+    *value = *flags[i];
+    // The last component shown cannot be switched off.
+    if (*flags[i] && !*flags[(i + 1) % 3] && !*flags[(i + 2) % 3]) *enabled = 0;
+    return 1;
+  }
+  if (code == C("vdCn")) {
+    *value = fShowNames;
+    return 1;
+  }
+  return TVectorHandlerBase::GetBooleanProperty(code, value, enabled);
+}
+
+void TGlobalVectorHandler::SetBooleanProperty(FourCharCode code, int16_t value) {
+  int16_t* field = code == C("vdCx")   ? &fShowXComponent
+                   : code == C("vdCy") ? &fShowYComponent
+                   : code == C("vdCm") ? &fShowMagnitude
+                   : code == C("vdCn") ? &fShowNames
+                                       : nullptr;
+  if (!field) return TVectorHandlerBase::SetBooleanProperty(code, value);
+  *field = value;
+  SettingsChanged(0);
+}
+
+int16_t TGlobalVectorHandler::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
+  if (code == C("d1  ") || code == C("d2  ")) {
+    *selected = (code == C("d1  ")) == (fSumContactForces == 1);
+    return 1;
+  }
+  if (code == C("d3  ") || code == C("d4  ")) {
+    *selected = (code == C("d3  ")) == (fDrawFromObject == 1);
+    return 1;
+  }
+  return TVectorHandlerBase::GetRadioProperty(code, selected, enabled);
+}
+
+void TGlobalVectorHandler::SelectRadioProperty(FourCharCode code) {
+  if (code == C("d1  ") || code == C("d2  "))
+    fSumContactForces = code == C("d1  ");
+  else if (code == C("d3  ") || code == C("d4  "))
+    fDrawFromObject = code == C("d3  ");
+  else
+    return TVectorHandlerBase::SelectRadioProperty(code);
+  SettingsChanged(0);
+}
+
+int16_t TGlobalVectorHandler::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
+                                              Extended* upper, UnitCode* unit, int16_t* enabled) {
+  Extended* field = code == C("vly ")   ? &fVelocityScale
+                    : code == C("acc ") ? &fAccelerationScale
+                    : code == C("frc ") ? &fForceScale
+                                        : nullptr;
+  if (!field) return TVectorHandlerBase::GetRealProperty(code, value, lower, upper, unit, enabled);
+  *value = *field;
+  *unit = kPerLength;
+  *lower = 0;
+  return 1;
+}
+
+void TGlobalVectorHandler::SetRealProperty(FourCharCode code, Extended value) {
+  Extended* field = code == C("vly ")   ? &fVelocityScale
+                    : code == C("acc ") ? &fAccelerationScale
+                    : code == C("frc ") ? &fForceScale
+                                        : nullptr;
+  if (!field) return TVectorHandlerBase::SetRealProperty(code, value);
+  *field = value;
+  SettingsChanged(0);
+}
+
+int16_t TGlobalVectorHandler::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) {
+  if (code != C("vd  ")) return TVectorHandlerBase::GetPopupProperty(code, item, enabled);
+  *item = fVectorPenWidth;
+  return 1;
+}
+
+void TGlobalVectorHandler::SetPopupProperty(FourCharCode code, int16_t item) {
+  if (code != C("vd  ")) return TVectorHandlerBase::SetPopupProperty(code, item);
+  fVectorPenWidth = item;
+  SettingsChanged(0);
+}
+
+int16_t TGlobalVectorHandler::GetColorProperty(FourCharCode code, SKColor* color, int16_t* enabled) {
+  const SKColor* field = code == C("Clrv")   ? &fVelocityColor
+                         : code == C("Clra") ? &fAccelerationColor
+                         : code == C("Clrf") ? &fForceColor
+                                             : nullptr;
+  if (!field) return TVectorHandlerBase::GetColorProperty(code, color, enabled);
+  *color = *field;
+  return 1;
+}
+
+void TGlobalVectorHandler::SetColorProperty(FourCharCode code, const SKColor& color) {
+  SKColor* field = code == C("Clrv")   ? &fVelocityColor
+                   : code == C("Clra") ? &fAccelerationColor
+                   : code == C("Clrf") ? &fForceColor
+                                       : nullptr;
+  if (!field) return TVectorHandlerBase::SetColorProperty(code, color);
+  *field = color;
+  SettingsChanged(0);
+}
+
+// ---- settings ----
+
+void TGlobalVectorHandler::GetFamilyStyle(int16_t kind, SKColor* color, Extended* scale) const {
+  if (kind == 0) {
+    *color = fVelocityColor;
+    *scale = fVelocityScale;
+  } else if (kind == 1) {
+    *color = fAccelerationColor;
+    *scale = fAccelerationScale;
+  } else {
+    *color = fForceColor;
+    *scale = fForceScale;
+  }
+}
+
+void TGlobalVectorHandler::GetKindFlags(int16_t kind, int16_t* sum, int16_t* tail) const {
+  if (kind == 0 || kind == 1) {
+    *sum = 1;
+    *tail = 1;
+  } else if (kind == 9 || kind == 10) {
+    *sum = fSumContactForces;
+    *tail = fDrawFromObject;
+  } else {
+    *sum = 1;
+    *tail = fDrawFromObject;
+  }
+}
+
+void TGlobalVectorHandler::GetComponents(int16_t* x, int16_t* y, int16_t* magnitude, int16_t* names) const {
+  *x = fShowXComponent;
+  *y = fShowYComponent;
+  *magnitude = fShowMagnitude;
+  *names = fShowNames;
+}
+
+void TGlobalVectorHandler::SetComponents(int16_t x, int16_t y, int16_t magnitude, int16_t names) {
+  fShowXComponent = x;
+  fShowYComponent = y;
+  fShowMagnitude = magnitude;
+  fShowNames = names;
+}
+
+void TGlobalVectorHandler::SetScales(Extended velocity, Extended acceleration, Extended force) {
+  auto clamp = [](Extended s) { return s < 0 ? 0.0L : s > 1.0L ? 1.0L : s; };
+  fVelocityScale = clamp(velocity);
+  fAccelerationScale = clamp(acceleration);
+  fForceScale = clamp(force);
+  SettingsChanged(0);
+}
+
+void TGlobalVectorHandler::ArrowToValue(int16_t family, const ExtVector& arrow, ExtVector* value) const {
+  Extended scale = family == 0 ? fVelocityScale : family == 1 ? fAccelerationScale : fForceScale;
+  *value = arrow;
+  if (scale != 0) {
+    value->x /= scale;
+    value->y /= scale;
+  }
+}
+
+template <class F>
+void TGlobalVectorHandler::EachBodyAndPoint(F&& f) {
+  auto* world = dynamic_cast<TDrawWorld*>(GetOwner());
+  if (!world) return;
+  world->EachBodyAndPointDo(
+      [](TLink* o, void* data) {
+        if (auto* thing = dynamic_cast<TVectorThing*>(o)) (*static_cast<std::remove_reference_t<F>*>(data))(thing);
+      },
+      &f);
+}
+
+void TGlobalVectorHandler::SettingsChanged(int16_t code) {
+  auto* world = dynamic_cast<TDrawWorld*>(GetOwner());
+  if (!world) return;
+  EachBodyAndPoint([&](TVectorThing* t) { t->VectorSettingsChanged(code); });
+  world->VectorDisplayChanged();
+}
+
+// ---- fields ----
+
+TLink* TGlobalVectorHandler::FindField(TLink** reference, int16_t classId) {
+  TLink* owner = GetOwner();
+  if (!*reference && owner && owner != this) {
+    for (int32_t i = 1; i <= owner->CountLinks(); ++i) {
+      TLink* o = owner->LinkedAt(i);
+      if (o->IsMember(classId)) {
+        *reference = o;
+        break;
+      }
+    }
+  }
+  if (!*reference) fFieldsMissing = 1;
+  return *reference;
+}
+
+TLink* TGlobalVectorHandler::FindAirField() { return FindField(&fAirField, kAirFieldClass); }
+TLink* TGlobalVectorHandler::FindCustomField() { return FindField(&fCustomField, kCustomFieldClass); }
+TLink* TGlobalVectorHandler::FindElectricField() { return FindField(&fElectricField, kElectricFieldClass); }
+TLink* TGlobalVectorHandler::FindGravityField() { return FindField(&fGravityField, kGravityFieldClass); }
+
+TLink* TGlobalVectorHandler::FieldOfKind(int16_t kind) const {
+  switch (kind) {
+    case 4: return fAirField;
+    case 5:
+    case 8: return fCustomField;
+    case 7: return fElectricField;
+    case 3:
+    case 6: return fGravityField;
+    default: return nullptr;
+  }
+}
+
+int16_t TGlobalVectorHandler::GetFieldNumber(int16_t kind) const {
+  auto* field = dynamic_cast<TEnvCnstr*>(FieldOfKind(kind));
+  return field ? field->GetFieldID() : 0;
+}
+
+bool TGlobalVectorHandler::IsFieldOn(int16_t kind) const {
+  auto* field = dynamic_cast<TEnvCnstr*>(FieldOfKind(kind));
+  return field && field->IsInEffect();
+}
+
+void TGlobalVectorHandler::LinkAdded(TLink* object) {
+  TVectorHandlerBase::LinkAdded(object);
+  if (object->IsMember(kDrawWorldClass) && !fLinkedToWorld) {
+    static_cast<TDrawWorld*>(object)->SetVectorHandler(this);
+    fLinkedToWorld = 1;
+    if (!fAirField) FindAirField();
+    if (!fElectricField) FindElectricField();
+    if (!fGravityField) FindGravityField();
+    if (!fCustomField) FindCustomField();
+    if (fFieldsMissing) EachBodyAndPoint([](TVectorThing* t) { t->FieldAdded(nullptr); });
+  }
+  bool stored = false;
+  const struct {
+    TLink** reference;
+    int16_t classId;
+  } fields[4] = {{&fAirField, kAirFieldClass}, {&fElectricField, kElectricFieldClass},
+                 {&fGravityField, kGravityFieldClass}, {&fCustomField, kCustomFieldClass}};
+  for (const auto& f : fields) {
+    if (object->IsMember(f.classId) && !*f.reference) {
+      *f.reference = object;
+      stored = true;
+    }
+  }
+  if (stored && fFieldsMissing) EachBodyAndPoint([&](TVectorThing* t) { t->FieldAdded(object); });
+}
+
+void TGlobalVectorHandler::LinkChanged(TLink* sender, int16_t code) {
+  TVectorHandlerBase::LinkChanged(sender, code);
+  TLink** fields[4] = {&fAirField, &fElectricField, &fGravityField, &fCustomField};
+  const int16_t classes[4] = {kAirFieldClass, kElectricFieldClass, kGravityFieldClass, kCustomFieldClass};
+  for (int i = 0; i < 4; ++i) {
+    if (!sender->IsMember(classes[i])) continue;
+    if (!*fields[i]) *fields[i] = sender;
+    TLink* note = *fields[i];
+    TLink* owner = GetOwner();
+    if (owner && owner != this && owner->IsMember(kDrawWorldClass))
+      EachBodyAndPoint([&](TVectorThing* t) { t->FieldChanged(note); });
+    else
+      fFieldsMissing = 1;
+    return;
+  }
+}
+
+void TGlobalVectorHandler::LinkRemoved(TLink* object) {
+  TLink** fields[4] = {&fAirField, &fElectricField, &fGravityField, &fCustomField};
+  const int16_t classes[4] = {kAirFieldClass, kElectricFieldClass, kGravityFieldClass, kCustomFieldClass};
+  TLink* note = nullptr;
+  for (int i = 0; i < 4; ++i)
+    if (object->IsMember(classes[i]) && *fields[i]) note = *fields[i];
+  if (note) {
+    CatchFailure([&] { EachBodyAndPoint([&](TVectorThing* t) { t->FieldRemoved(note); }); });
+  }
+  // A reference never outlives its field: the next lookup finds another field of the class.
+  for (TLink** f : fields)
+    if (*f == object) *f = nullptr;
+  TVectorHandlerBase::LinkRemoved(object);
+}
+
+// ---- records ----
+
+int16_t TGlobalVectorHandler::CanRead(int16_t tag) {
+  return tag == kVectorSettingsRecord ? 1 : TVectorHandlerBase::CanRead(tag);
+}
+
+int16_t TGlobalVectorHandler::ReadRecord(TTagReader* reader, int16_t tag) {
+  if (tag != kVectorSettingsRecord) return TVectorHandlerBase::ReadRecord(reader, tag);
+  fShowXComponent = reader->ReadBoolean();
+  fShowYComponent = reader->ReadBoolean();
+  fShowMagnitude = reader->ReadBoolean();
+  fShowNames = reader->ReadBoolean();
+  fSumContactForces = reader->ReadBoolean();
+  fDrawFromObject = reader->ReadBoolean();
+  fVelocityColor = reader->ReadColor();
+  fAccelerationColor = reader->ReadColor();
+  fForceColor = reader->ReadColor();
+  fVelocityScale = reader->ReadExtended();
+  fAccelerationScale = reader->ReadExtended();
+  fForceScale = reader->ReadExtended();
+  fVectorPenWidth = reader->ReadShort();
+  if (fVectorPenWidth == 0) fVectorPenWidth = 2;
+  reader->SkipReserved(3);
+  SettingsChanged(0);
+  return 1;
+}
+
+void TGlobalVectorHandler::WriteRecord(int16_t tag, TTagWriter* writer) {
+  if (tag != kVectorSettingsRecord) return TVectorHandlerBase::WriteRecord(tag, writer);
+  writer->WriteBoolean(fShowXComponent);
+  writer->WriteBoolean(fShowYComponent);
+  writer->WriteBoolean(fShowMagnitude);
+  writer->WriteBoolean(fShowNames);
+  writer->WriteBoolean(fSumContactForces);
+  writer->WriteBoolean(fDrawFromObject);
+  writer->WriteColor(fVelocityColor);
+  writer->WriteColor(fAccelerationColor);
+  writer->WriteColor(fForceColor);
+  writer->WriteExtended(fVelocityScale);
+  writer->WriteExtended(fAccelerationScale);
+  writer->WriteExtended(fForceScale);
+  writer->WriteShort(fVectorPenWidth);
+  writer->WriteReserved(3);
+}
+
+void TGlobalVectorHandler::WriteObject(TTagWriter* writer, int16_t byReference) {
+  auto* world = dynamic_cast<TDrawWorld*>(GetOwner());
+  if (!byReference && world && world->GetVectorHandler() == this && writer->fWritten.count(world)) {
+    writer->MarkWritten(this);
+    return;
+  }
+  TVectorHandlerBase::WriteObject(writer, byReference);
+}
+
+void TGlobalVectorHandler::WriteRecords(TTagWriter* writer) {
+  writer->WriteTag(kVectorSettingsRecord, this);
+  TVectorHandlerBase::WriteRecords(writer);
+}
+
+// ---- drawing ----
+
+void TGlobalVectorHandler::DrawVector(TVectorCanvas* canvas, SKPoint a, SKPoint b, const PString& name,
+                                      bool marksZero) const {
+  DrawArrow(canvas, a, b, name, true, fShowXComponent, fShowYComponent, fShowMagnitude, fShowNames,
+            marksZero);
+}
+
+bool TGlobalVectorHandler::IsTooShort(SKPoint a, SKPoint b) {
+  return std::abs(H(b) - H(a)) <= 5 && std::abs(V(b) - V(a)) <= 5;
+}
+
+void TGlobalVectorHandler::DrawZeroMark(TVectorCanvas* canvas, SKPoint p) const {
+  canvas->PaintOval(S16(H(p) - 2), S16(V(p) - 2), S16(H(p) + 2), S16(V(p) + 2));
+}
+
+void TGlobalVectorHandler::DrawArrow(TVectorCanvas* canvas, SKPoint a, SKPoint b, const PString& name,
+                                     bool useSettings, int16_t showX, int16_t showY,
+                                     int16_t showMagnitude, int16_t showNames, bool marksZero) const {
+  if (useSettings) GetComponents(&showX, &showY, &showMagnitude, &showNames);
+  if (IsTooShort(a, b)) {
+    if (marksZero) DrawZeroMark(canvas, a);
+    return;
+  }
+  if (fVectorPenWidth >= 2) {
+    int16_t d = static_cast<int16_t>(fVectorPenWidth / 2);
+    a = MakeSKPoint(S16(H(a) - d), S16(V(a) - d));
+    b = MakeSKPoint(S16(H(b) - d), S16(V(b) - d));
+  }
+  auto label = [&](const PString& text, int32_t h, int32_t v) {
+    canvas->MoveTo(S16(h), S16(v));
+    canvas->DrawLabel(text, S16(h), S16(v));
+  };
+  auto withSuffix = [&](int suffix) {
+    PString text = name;
+    PStrAppend(text, gVectorNames[suffix]);
+    return text;
+  };
+  if (showX) {
+    canvas->MoveTo(H(a), V(a));
+    canvas->LineTo(H(b), V(a));
+    DrawArrowHead(canvas, a, b, 0);
+    if (showNames) label(withSuffix(11), H(b) + 3, V(a) + 12);
+  }
+  if (showY) {
+    canvas->MoveTo(H(a), V(a));
+    canvas->LineTo(H(a), V(b));
+    DrawArrowHead(canvas, a, b, 1);
+    if (showNames) label(withSuffix(12), H(a) + 3, V(b) - 3);
+  }
+  if (showMagnitude) {
+    canvas->MoveTo(H(a), V(a));
+    canvas->LineTo(H(b), V(b));
+    DrawArrowHead(canvas, a, b, 2);
+    if (showNames) label(name, H(b) + 3, V(b) - 3);
+  }
+}
+
+void TGlobalVectorHandler::DrawArrowHead(TVectorCanvas* canvas, SKPoint a, SKPoint b, int16_t part) const {
+  if (part == 0) {
+    int16_t tipH = H(b), tipV = V(a);
+    int16_t s = H(a) < H(b) ? -4 : 4;
+    canvas->Line(s, -4);
+    canvas->MoveTo(tipH, tipV);
+    canvas->Line(s, 4);
+  } else if (part == 1) {
+    int16_t tipH = H(a), tipV = V(b);
+    if (V(a) < V(b)) {
+      canvas->Line(-4, -4);
+      canvas->MoveTo(tipH, tipV);
+      canvas->Line(4, -4);
+    } else {
+      canvas->Line(-4, 4);
+      canvas->MoveTo(tipH, tipV);
+      canvas->Line(4, 4);
+    }
+  } else {
+    int32_t dh = H(b) - H(a), dv = V(b) - V(a);
+    int32_t ra, rb;
+    if (std::abs(dh) < 2) {
+      ra = dv > 0 ? 4 : -4;
+      rb = dv > 0 ? -4 : 4;
+    } else {
+      ra = dv - dh;
+      rb = -dh - dv;
+      int32_t n = static_cast<int32_t>(std::sqrt(static_cast<double>(ra) * ra + static_cast<double>(rb) * rb));
+      if (n != 0) {
+        ra = 6 * ra / n;
+        rb = 6 * rb / n;
+      }
+    }
+    canvas->Line(S16(ra), S16(rb));
+    canvas->MoveTo(H(b), V(b));
+    canvas->Line(S16(rb), S16(-ra));
+  }
+}
+
+bool TGlobalVectorHandler::HitArrow(SKPoint mouse, SKPoint a, SKPoint b, int16_t* part) const {
+  auto near = [&](int32_t h, int32_t v) {
+    return H(mouse) >= h - 5 && H(mouse) < h + 5 && V(mouse) >= v - 5 && V(mouse) < v + 5;
+  };
+  if (fShowXComponent && near(H(b), V(a))) {
+    *part = 3;
+    return true;
+  }
+  if (fShowYComponent && near(H(a), V(b))) {
+    *part = 4;
+    return true;
+  }
+  if (fShowMagnitude && near(H(b), V(b))) {
+    *part = 2;
+    return true;
+  }
+  return false;
+}
