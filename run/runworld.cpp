@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/application.h"
 #include "engine/ext80.h"
 #include "run/runstatus.h"
 #include "toolbox/resources.h"
@@ -17,7 +18,14 @@ namespace {
 constexpr int16_t kGroundClass = 564;
 constexpr int16_t kEngineStream = 1;
 
-CommitLastCommandHook gCommitLastCommand = nullptr;
+// The application's last command keeps undo copies; committing it frees them.
+bool CommitApplicationLastCommand() {
+  if (!gApplication || !gApplication->GetLastCommand()) return false;
+  gApplication->CommitLastCommand();
+  return true;
+}
+
+CommitLastCommandHook gCommitLastCommand = CommitApplicationLastCommand;
 
 // The recorders read their values through the history's own cursor.
 class THistoryFrameCursor : public THistoryCursor {

@@ -25,8 +25,8 @@ constexpr int16_t kRunMessageList = 39999;
 constexpr int16_t kFrameNotComputedMessage = 35;
 constexpr int16_t kFrameLayoutMessage = 36;
 
-// What the application offers the run path when the history cannot grow: committing its last
-// command frees what that command keeps for undo. Answers whether there was one to commit.
+// What the run path does when the history cannot grow: commit the application's last command,
+// freeing what it keeps for undo (the default), answering whether there was one to commit.
 using CommitLastCommandHook = bool (*)();
 void SetCommitLastCommandHook(CommitLastCommandHook hook);
 
