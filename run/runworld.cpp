@@ -281,13 +281,17 @@ void TRunWorld::RunToFrame(int16_t target, engine_progress_fn callback) {
     GoToFrame(0, 1);
     return;
   }
-  // Frame numbers are 16-bit: the last one a history can name is its frame cap - 1.
-  target = std::min<int16_t>(target, kMaxHistoryFrames - 1);
+  if (target > kLastFrameNumber) {
+    if (history->LastFrame() >= kLastFrameNumber)
+      RaiseFailure(kMemFullErr, MakeMessage(kRunMessageList, kLastFrameMessage));
+    target = kLastFrameNumber;
+  }
   if (target < history->WrappedFrames() || history->LastFrame() >= target) return;
   LoadWorldIntoEngine();
   while (history->LastFrame() < target) {
+    // A history keeps at most its frame cap; the run goes on in a ring that keeps frame 0.
     if (!history->IsWrapping() && history->FrameCount() >= kMaxHistoryFrames)
-      WrapHistory(Failure(kMemFullErr, 0));
+      WrapHistory(Failure(kMemFullErr, MakeMessage(kRunMessageList, kLastFrameMessage)));
     FillInputValues();
     int16_t code;
     {

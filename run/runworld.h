@@ -24,6 +24,9 @@ constexpr int16_t kWrapQuestion = 1504;
 constexpr int16_t kRunMessageList = 39999;
 constexpr int16_t kFrameNotComputedMessage = 35;
 constexpr int16_t kFrameLayoutMessage = 36;
+constexpr int16_t kLastFrameMessage = 37;
+// Frame numbers are 16-bit and 0x7FFF means none: the last frame a run can reach.
+constexpr int16_t kLastFrameNumber = kNoEndFrame - 1;
 
 // What the run path does when the history cannot grow: commit the application's last command,
 // freeing what it keeps for undo (the default), answering whether there was one to commit.

@@ -249,4 +249,19 @@ TEST_F(RunPath, LoweringTheStoredFramesReleasesThePreparedWorld) {
   EXPECT_EQ(world->NextRunFrame(), 0);
 }
 
+TEST_F(RunPath, AtTheFrameCapTheRecordingBecomesARingUpToTheLastFrameNumber) {
+  world->fAskBeforeWrap = 0;
+  ASSERT_EQ(Run(kMaxHistoryFrames - 1), 1);
+  EXPECT_EQ(History()->FrameCount(), kMaxHistoryFrames);
+  EXPECT_FALSE(History()->IsWrapping());
+  ASSERT_EQ(Run(kNoEndFrame), 1);
+  EXPECT_TRUE(History()->IsWrapping());
+  EXPECT_EQ(History()->LastFrame(), kLastFrameNumber);
+  auto f = CatchFailure([&] { world->RunToFrame(kNoEndFrame, nullptr); });
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->code, kMemFullErr);
+  EXPECT_EQ(f->message, MakeMessage(kRunMessageList, kLastFrameMessage));
+  EXPECT_EQ(History()->LastFrame(), kLastFrameNumber);
+}
+
 }  // namespace
