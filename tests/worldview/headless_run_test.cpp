@@ -203,6 +203,35 @@ TEST_F(FreeMotion, AFrameLayoutTheEngineDoesNotShareFailsLoudly) {
   EXPECT_EQ(History()->FrameCount(), 4);
 }
 
+TEST_F(FreeMotion, RecordersReadTheirOwnValuesBackAfterTheStates) {
+  Build();
+  // A charge given by a formula is recorded by the engine and read back by its body.
+  box->fCharge->SetText(PString("2*time"));
+  TOval* other = Add(NewOval(), 9);
+  other->SetDefaultSize(0.5L);
+  other->SetWorldPose(ExtTriple{5, 5, 0});
+  other->fCharge->SetText(PString("-time"));
+  world->RunToFrame(10, nullptr);
+  EXPECT_EQ(History()->ValuesPerFrame(), 16 + 3 + 2);
+  for (int16_t k : {0, 4, 10}) {
+    world->GoToFrame(k, 0);
+    EXPECT_NEAR(double(box->fCharge->fValue), 0.2 * k, 1e-12) << k;
+    EXPECT_NEAR(double(other->fCharge->fValue), -0.1 * k, 1e-12) << k;
+  }
+  // Each recorder's values, walked frame by frame at their own place in the record.
+  struct Seen {
+    std::vector<double> charges;
+  } seen;
+  world->EachRecorderFrameDo(2, 4, other,
+                             [](int16_t, THistory* h, void* p) {
+                               static_cast<Seen*>(p)->charges.push_back(double(HistoryReadValue(h)));
+                             },
+                             &seen);
+  ASSERT_EQ(seen.charges.size(), 3u);
+  EXPECT_NEAR(seen.charges[0], -0.2, 1e-12);
+  EXPECT_NEAR(seen.charges[2], -0.4, 1e-12);
+}
+
 TEST_F(HeadlessWorld, ListsKeepAscendingIdsAndJoiningOrLeavingResetsTheRecording) {
   EXPECT_EQ(ListAt(1, world->fRecorders), world);
   TRectangle* a = Add(NewRectangle(), 7);
