@@ -5,11 +5,13 @@
 #include "platform/msgbox.h"
 #include "toolbox/clipboard.h"
 #include "toolbox/failure.h"
+#include "toolbox/files.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
 #include "toolbox/port.h"
 #include "toolbox/resources.h"
 #include "toolbox/services.h"
+#include "toolbox/text.h"
 #include "toolbox/utilities.h"
 
 #include <algorithm>
@@ -47,10 +49,60 @@ void FirstIdleMoment(TFrameworkApp* app) {
     DestroyWindow(s.splash);
     s.splash = nullptr;
   }
-  if (app->fOpenAtStartup) app->OpenNew(41470);
+  if (!app->fOpenAtStartup) return;
+  if (s.startDocument.empty()) {
+    app->OpenNew(41470);
+    return;
+  }
+  OpenFileReply reply;
+  reply.name = PString(s.startDocument);
+  reply.fileType = GetFileTypeCode(reply.name);
+  app->OpenOld(41470, reply);
 }
 
+// While the loop waits, the drawing port gives back the window DC it holds (its objects kept
+// aside) and takes it again afterwards, unless it got a new one meanwhile. No DC is held
+// across a wait, and the port never draws through one given back.
+class HeldContextGiveBack {
+ public:
+  HeldContextGiveBack() {
+    if (!gDraw.dc || !gDraw.window || gDraw.phase != 2 || gDraw.recording) return;
+    dc_ = gDraw.dc;
+    window_ = gDraw.window;
+    brush_ = SelectObject(dc_, GetStockObject(BLACK_BRUSH));
+    pen_ = SelectObject(dc_, GetStockObject(BLACK_PEN));
+    font_ = SelectObject(dc_, GetStockObject(SYSTEM_FONT));
+    ReleaseDC(window_, dc_);
+    gDraw.dc = 0;
+  }
+  ~HeldContextGiveBack() {
+    if (!dc_) return;
+    if (gDraw.dc || !IsWindow(window_)) {
+      DeleteObject(brush_);  // stock objects stay
+      DeleteObject(pen_);
+      skReleaseFont(HFONT(font_));
+      return;
+    }
+    HDC again = GetDC(window_);
+    SelectObject(again, brush_);
+    SelectObject(again, pen_);
+    SelectObject(again, font_);
+    gDraw.dc = again;
+  }
+  HeldContextGiveBack(const HeldContextGiveBack&) = delete;
+  HeldContextGiveBack& operator=(const HeldContextGiveBack&) = delete;
+
+ private:
+  HDC dc_ = 0;
+  HWND window_ = nullptr;
+  HGDIOBJ brush_ = 0, pen_ = 0, font_ = 0;
+};
+
 }  // namespace
+
+namespace {
+bool WaitForMessage(TFrameworkApp* app, int32_t ticks, MSG* message);
+}
 
 // ---- Command queue ----------------------------------------------------------------------------
 
@@ -178,6 +230,17 @@ void TFrameworkApp::PollEvent(bool mayIdle) {
 }
 
 bool WaitForEvent(TFrameworkApp* app, int32_t ticks, MSG* message) {
+  bool got;
+  {
+    HeldContextGiveBack giveBack;
+    got = WaitForMessage(app, ticks, message);
+  }
+  if (!got) FirstIdleMoment(app);
+  return got;
+}
+
+namespace {
+bool WaitForMessage(TFrameworkApp* app, int32_t ticks, MSG* message) {
   HWND timerWindow = app->fMainWindow && IsWindow(app->fMainWindow) ? app->fMainWindow : nullptr;
   UINT id = SetTimer(timerWindow, kIdleTimer, TicksToTimerMs(ticks), nullptr);
   MSG m;
@@ -188,22 +251,16 @@ bool WaitForEvent(TFrameworkApp* app, int32_t ticks, MSG* message) {
     DispatchMessage(&m);
     GetMessage(&m, nullptr, 0, 0);
   }
-  KillTimer(timerWindow, id);
-  // A WM_TIMER of the wait's own timer still queued would end the next wait early.
-  if (m.message != WM_TIMER) {
-    MSG stale;
-    while (PeekMessage(&stale, timerWindow, WM_TIMER, WM_TIMER, PM_NOREMOVE) && stale.wParam == id &&
-           stale.hwnd == timerWindow)
-      PeekMessage(&stale, timerWindow, WM_TIMER, WM_TIMER, PM_REMOVE);
-  }
+  KillTimer(timerWindow, id);  // timer messages are made when due, so none is left behind
   bool got = m.message != WM_TIMER;
   if (got) *message = m;
-  else FirstIdleMoment(app);
   return got;
 }
+}  // namespace
 
 bool PollForEvent(TFrameworkApp* app, uint16_t selector, MSG* message) {
   constexpr UINT take = UINT(PM_REMOVE) | UINT(PM_NOYIELD);
+  HeldContextGiveBack giveBack;
   bool got = false;
   switch (selector) {
     case kSelectKeys: got = PeekMessage(message, nullptr, WM_KEYDOWN, 0x108, take); break;
@@ -392,7 +449,9 @@ void TFrameworkApp::ShowError(int16_t code, int32_t message) { skErrorAlert(code
 // ---- Commands ---------------------------------------------------------------------------------
 
 void TFrameworkApp::PostCommand(TCommand* command) {
-  if (command) fCommandQueue->InsertCommand(command);
+  if (!command) return;
+  if (fCommandQueue) fCommandQueue->InsertCommand(command);
+  else if (command->fFreesOnCompletion) command->Free();
 }
 
 TCommand* TFrameworkApp::NextQueuedCommand() {
@@ -478,8 +537,7 @@ TCommand* TrackMouseLoop(TFrameworkApp* app, TCommand* command) {
         ScreenToClient(window, &p);
       }
       next = {p.x, p.y};
-      TranslateMessage(&m);
-      DispatchMessage(&m);
+      DispatchEvent(app, m);
     } else if (PollForEvent(app, kSelectButtonWaiting, &m)) {
       mouse(next);
     } else if (PollForEvent(app, kSelectAllButButtons, &m)) {

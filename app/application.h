@@ -7,8 +7,20 @@
 #include "app/event_handler.h"
 #include "platform/accelerator.h"
 #include "toolbox/dynarray.h"
+#include "toolbox/pstring.h"
+#include "toolbox/types.h"
+
+#include <string>
 
 class TDocument;
+
+// What OpenOld is handed for a file to open.
+struct OpenFileReply {
+  int16_t good = 0;
+  FourCharCode fileType = 0;
+  int16_t dirRef = 0;
+  PString name;
+};
 
 // Commands by fPriority ascending; a command goes after every queued one of equal priority.
 class TCommandQueue : public TSortedList {
@@ -54,6 +66,7 @@ class TFrameworkApp : public TEventHandler {
   virtual bool ProcessDlgMsg(const plat::MSG& message);
   virtual TDocument* FrontDocument() { return nullptr; }  // of the front document window
   virtual void OpenNew(int16_t command) { (void)command; }
+  virtual void OpenOld(int16_t command, const OpenFileReply& reply) { (void)command, (void)reply; }
   virtual void SetupTheMenus();
   virtual TCommand* MenuEvent(int32_t menuItem);
   virtual void ShowError(int16_t code, int32_t message);
@@ -74,6 +87,7 @@ struct EventLoopState {
   int16_t eventDepth = 0;   // nesting of PollEvent
   bool firstIdle = true;    // cleared by the first idle moment
   int startShowState = plat::SW_SHOWNORMAL;
+  std::string startDocument;  // the command line, when not empty
   plat::HWND splash = nullptr;
   plat::MSG currentEvent;
   int32_t lowMemoryInterval = 7200;  // ticks between low-memory warnings

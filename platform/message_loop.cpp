@@ -51,6 +51,19 @@ std::deque<PendingChars>& pendingChars() {
 }
 uint64_t gKeySerial = 0;
 
+// A key event of a widget that is not a window's own: queued for its window so that the loop
+// sees it first (accelerators), then handed back to the widget when the loop dispatches it.
+struct ReplayKey {
+  QPointer<QWidget> target;
+  std::unique_ptr<QKeyEvent> event;
+};
+std::map<DWORD, ReplayKey>& replays() {
+  static std::map<DWORD, ReplayKey> r;
+  return r;
+}
+bool gReplaying = false;
+
+
 }  // namespace
 
 namespace detail {
@@ -108,6 +121,20 @@ void postKey(HWND hwnd, UINT msg, WPARAM vk, LPARAM lp, const std::string& chars
   q.back().charsKey = DWORD(++gKeySerial);
   pendingChars().push_back({gKeySerial, chars});
   while (pendingChars().size() > 256) pendingChars().pop_front();
+}
+
+bool replayKey(const MSG* msg) {
+  if (!msg || !msg->charsKey) return false;
+  auto it = replays().find(msg->charsKey);
+  if (it == replays().end()) return false;
+  ReplayKey r = std::move(it->second);
+  replays().erase(it);
+  if (r.target) {
+    gReplaying = true;
+    QCoreApplication::sendEvent(r.target, r.event.get());
+    gReplaying = false;
+  }
+  return true;
 }
 
 void windowGone(HWND hwnd) {
@@ -207,7 +234,7 @@ HWND layerWindowOf(QWidget* w) {
 class InputFilter : public QObject {
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    if (gReplaying || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)) return false;
     auto* w = qobject_cast<QWidget*>(obj);
     if (!w || w->property("plat.hwnd").isValid()) return false;  // a window's own widget posts itself
     HWND h = layerWindowOf(w);
@@ -217,9 +244,13 @@ class InputFilter : public QObject {
     if (!vk) return false;
     bool down = e->type() == QEvent::KeyPress;
     NoteKeyEvent(vk, down);
-    std::string chars = ToCp1252(k->text());
-    postKey(h, down ? WM_KEYDOWN : WM_KEYUP, WPARAM(vk), LPARAM(k->isAutoRepeat() ? 0x40000001 : 1),
-            down ? chars : std::string());
+    // The widget types its own characters when the key comes back to it.
+    postKey(h, down ? WM_KEYDOWN : WM_KEYUP, WPARAM(vk), LPARAM(k->isAutoRepeat() ? 0x40000001 : 1), std::string());
+    MSG& queued = messageQueue().posted.back();
+    queued.charsKey = DWORD(++gKeySerial);
+    replays()[queued.charsKey] = {w, std::make_unique<QKeyEvent>(k->type(), k->key(), k->modifiers(), k->text(),
+                                                                  k->isAutoRepeat(), k->count())};
+    while (replays().size() > 256) replays().erase(replays().begin());
     return true;
   }
 };

@@ -37,7 +37,10 @@ HWND GetCapture();
 
 // The application-wide input filter: key events for every widget of the layer's windows
 // become queued messages of the window they belong to, so that the program's loop sees them
-// before anything else. Installed once a Qt application exists; safe to call again.
+// before anything else (accelerators work whatever has the focus). A key of a widget that is
+// not a window's own goes back to that widget when the loop dispatches its message; a key the
+// loop translated as an accelerator never reaches it. Installed once a Qt application exists;
+// safe to call again.
 void InstallInputFilter();
 
 // The second-instance test: a lock file in the configuration directory. Answers true when

@@ -999,6 +999,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;
+  if (replayKey(msg)) return 0;
   return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

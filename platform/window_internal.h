@@ -26,6 +26,7 @@ void windowGone(HWND hwnd);               // the window is being freed: its menu
 void postMouse(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);  // to the capture window, if any
 void forgetWindowMenu(HWND hwnd);         // destroys the menu of a window being freed
 int virtualKeyOf(int qtKey);              // 0 for keys the layer does not deliver
+bool replayKey(const MSG* msg);           // a key of a widget given back to it when dispatched
 bool takeTimerMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove);
 void waitForEvents();                     // in Qt's loop until an event or the next timer
 void postKey(HWND hwnd, UINT msg, WPARAM vk, LPARAM lp, const std::string& chars);

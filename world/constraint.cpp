@@ -475,7 +475,24 @@ void TConstraint::SetValueProperty(FourCharCode code, TEquation* value) {
     TThing::SetValueProperty(code, value);
 }
 
+bool TConstraint::ApplyInput(int16_t item, const PString& name1, const PString&, Extended* old1,
+                             Extended*, int32_t, Extended*, Extended*, Extended*, Extended*) {
+  switch (item) {
+    case 5398: SetValueFormula(fElasticity, name1, old1); return true;
+    case 5399: SetValueFormula(fActiveWhen, name1, old1); return true;
+    default: return false;
+  }
+}
+
 // ---- TUICnstr ----
+
+bool TUICnstr::ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                          Extended* old2, int32_t reserved, Extended* low1, Extended* high1,
+                          Extended* low2, Extended* high2) {
+  bool handled = TConstraint::ApplyInput(item, name1, name2, old1, old2, reserved, low1, high1, low2, high2);
+  if (handled) Invalidate();
+  return handled;
+}
 
 void TUICnstr::Initialize() {
   fElementsValid = 0;

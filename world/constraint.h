@@ -95,6 +95,14 @@ class TConstraint : public TThing {
   using Sections = std::vector<std::vector<int16_t>>;
   virtual Sections EngineSections();
 
+  // The In and Out menus of the kind, and the Define commands that drive a value field from
+  // an input's formula; an item the class does not know goes to its base.
+  virtual PString GetInMenuName() { return PString("InNoMenu"); }
+  virtual PString GetOutMenuName() { return PString("OutNoMenu"); }
+  virtual bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                          Extended* old2, int32_t reserved, Extended* low1, Extended* high1,
+                          Extended* low2, Extended* high2);
+
   void SetRefBody(TLink* body);
   void SetGroup(TLink* group);
   int16_t ElementCount() const;
@@ -130,6 +138,9 @@ class TUICnstr : public TConstraint {
   void WriteRecords(TTagWriter* writer) override;
   void ReadElements(int16_t count, TTagReader* reader) override;
   void PrepareElements() override;
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
 
   virtual int16_t ElementBaseCount() { return 1; }
   virtual void Invalidate();

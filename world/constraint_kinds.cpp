@@ -11,12 +11,6 @@ void TakeValue(TLink* self, TEquation* destination, TEquation* source) {
   SetValueFromObject(self, destination, source);
 }
 
-template <class T>
-void Register(const char* name, FourCharCode signature) {
-  skRegisterClass(PString(name), signature, T::kClassId,
-                  []() -> NonAbstractObject* { return new (std::nothrow) T(); }, sizeof(T));
-}
-
 FourCharCode Bytes(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   return static_cast<FourCharCode>(a) | static_cast<FourCharCode>(b) << 8 |
          static_cast<FourCharCode>(c) << 16 | static_cast<FourCharCode>(d) << 24;
@@ -712,15 +706,104 @@ class TXCnstr;
 void RegisterSpringKindsInConstraintModule();  // springs.cpp: "TXCnstr"
 
 void RegisterConstraintKinds() {
-  Register<TCustomConstraint>("TCustomConstraint", Bytes(0xFC, 0xEB, 0xE4, 0xEF));
-  Register<TUICnstr>("TUICnstr", Code("UICn"));
+  RegisterClassOf<TCustomConstraint>("TCustomConstraint", Bytes(0xFC, 0xEB, 0xE4, 0xEF));
+  RegisterClassOf<TUICnstr>("TUICnstr", Code("UICn"));
   RegisterSpringKindsInConstraintModule();
-  Register<TPin>("TPin ", Code("pin_"));
-  Register<TLRope>("TLRope", Code("rope"));
-  Register<TPiston>("TPiston", Bytes(0xE5, 0x63, 0x74, 0xFB));
-  Register<TLPiston>("TLPiston", Code("pist"));
-  Register<TRPiston>("TRPiston", Code("pisR"));
-  Register<TForce>("TForce", Code("forc"));
-  Register<TTorque>("TTorque", Code("torq"));
-  Register<TRRope>("TRRope", Code("lckR"));
+  RegisterClassOf<TPin>("TPin ", Code("pin_"));
+  RegisterClassOf<TLRope>("TLRope", Code("rope"));
+  RegisterClassOf<TPiston>("TPiston", Bytes(0xE5, 0x63, 0x74, 0xFB));
+  RegisterClassOf<TLPiston>("TLPiston", Code("pist"));
+  RegisterClassOf<TRPiston>("TRPiston", Code("pisR"));
+  RegisterClassOf<TForce>("TForce", Code("forc"));
+  RegisterClassOf<TTorque>("TTorque", Code("torq"));
+  RegisterClassOf<TRRope>("TRRope", Code("lckR"));
 }
+
+// ---- Define commands ----
+
+#define SK_INPUT_ARGS                                                                        \
+  int16_t item, const PString &name1, const PString &name2, Extended *old1, Extended *old2, \
+      int32_t reserved, Extended *low1, Extended *high1, Extended *low2, Extended *high2
+#define SK_INPUT_PASS item, name1, name2, old1, old2, reserved, low1, high1, low2, high2
+
+namespace {
+bool Drive(TUICnstr* c, TEquation* value, const PString& name, Extended* old) {
+  c->SetValueFormula(value, name, old);
+  c->Invalidate();
+  return true;
+}
+}  // namespace
+
+bool TValuedCnstr::ApplyInput(SK_INPUT_ARGS) {
+  if (item == 5397) return Drive(this, fValue, name1, old1);
+  return TLRCnstr::ApplyInput(SK_INPUT_PASS);
+}
+
+bool TPin::ApplyInput(SK_INPUT_ARGS) {
+  if (item == 5240) return Drive(this, fActiveWhen, name1, old1);
+  return TLRCnstr::ApplyInput(SK_INPUT_PASS);
+}
+
+bool TTorque::ApplyInput(SK_INPUT_ARGS) {
+  if (item == 5290) return Drive(this, fActiveWhen, name1, old1);
+  if (item == 5291) return Drive(this, fValue, name1, old1);
+  return TValuedCnstr::ApplyInput(SK_INPUT_PASS);
+}
+
+bool TForce::ApplyInput(SK_INPUT_ARGS) {
+  switch (item) {
+    case 5300:
+      return Drive(this, fActiveWhen, name1, old1);
+    case 5301:
+      SetPolar(0);
+      SetValueFormula(fFx, name1, old1);
+      return Drive(this, fFy, name2, old2);
+    case 5302:
+    case 5303:
+      SetPolar(0);
+      return Drive(this, item == 5302 ? fFx : fFy, name1, old1);
+    case 5304:
+      SetPolar(1);
+      SetValueFormula(fMagnitude, name1, old1);
+      return Drive(this, fDirection, name2, old2);
+    default:
+      return TForceBase::ApplyInput(SK_INPUT_PASS);
+  }
+}
+
+bool TLRope::ApplyInput(SK_INPUT_ARGS) {
+  switch (item) {
+    case 5310: return Drive(this, fActiveWhen, name1, old1);
+    case 5311: return Drive(this, fValue, name1, old1);
+    case 5312: return Drive(this, fElasticity, name1, old1);
+    default: return TValuedCnstr::ApplyInput(SK_INPUT_PASS);
+  }
+}
+
+bool TRRope::ApplyInput(SK_INPUT_ARGS) {
+  switch (item) {
+    case 5350: return Drive(this, fActiveWhen, name1, old1);
+    case 5351: return Drive(this, fMaxRotation, name1, old1);
+    case 5352: return Drive(this, fElasticity, name1, old1);
+    default: return TLRCnstr::ApplyInput(SK_INPUT_PASS);
+  }
+}
+
+bool TPiston::ApplyInput(SK_INPUT_ARGS) {
+  static const int16_t kDriveOfItem[5] = {4, 0, 1, 2, 3};
+  if (item == 5270) return Drive(this, fActiveWhen, name1, old1);
+  if (item >= 5271 && item <= 5275) {
+    fDriveKind = kDriveOfItem[item - 5271];
+    return Drive(this, fValue, name1, old1);
+  }
+  if (item >= 5276 && item <= 5280) return Drive(this, fLimit, name1, old1);
+  return TValuedCnstr::ApplyInput(SK_INPUT_PASS);
+}
+
+bool TRPiston::ApplyInput(SK_INPUT_ARGS) {
+  if (item >= 5250 && item <= 5260) item = static_cast<int16_t>(item + 20);
+  return TPiston::ApplyInput(SK_INPUT_PASS);
+}
+
+#undef SK_INPUT_ARGS
+#undef SK_INPUT_PASS

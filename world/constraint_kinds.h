@@ -35,6 +35,9 @@ class TJointCnstr : public TUICnstr {
 class TLRCnstr : public TJointCnstr {
  public:
   SK_CLASS_CHAIN(398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetOutMenuName() override {
+    return PString(fRotational ? "OutRConstrMenu" : "OutLConstrMenu");
+  }
   void Initialize() override;
   void BuildElements() override;
   int16_t IsRotational() override { return fRotational; }
@@ -63,6 +66,11 @@ class TForceBase : public TLRCnstr {
 class TForce : public TForceBase {
  public:
   SK_CLASS_CHAIN(400, 399, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InForceMenu"); }
+  PString GetOutMenuName() override { return PString("OutForceMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
   ~TForce() override;
   void Initialize() override;
   int16_t ElementBaseCount() override { return static_cast<int16_t>(2 - fPolar); }
@@ -101,6 +109,11 @@ class TForce : public TForceBase {
 class TPin : public TLRCnstr {
  public:
   SK_CLASS_CHAIN(401, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InPinMenu"); }
+  PString GetOutMenuName() override { return PString("OutPinMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
   void Initialize() override;
   int16_t ElementBaseCount() override { return static_cast<int16_t>(fLocked ? 2 : 0); }
   int16_t GetTagUIConstraint() override { return kPinRecord; }
@@ -116,6 +129,9 @@ class TPin : public TLRCnstr {
 class TValuedCnstr : public TLRCnstr {
  public:
   SK_CLASS_CHAIN(402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
   ~TValuedCnstr() override;
   void Initialize() override;
   void ReadOwnFields(TTagReader* reader) override;
@@ -132,6 +148,11 @@ class TValuedCnstr : public TLRCnstr {
 class TTorque : public TValuedCnstr {
  public:
   SK_CLASS_CHAIN(403, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InTorqueMenu"); }
+  PString GetOutMenuName() override { return PString("OutTorqueMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
   void Initialize() override;
   void BuildElements() override;
   int16_t GetTagUIConstraint() override { return kTorqueRecord; }
@@ -143,6 +164,10 @@ class TTorque : public TValuedCnstr {
 class TPiston : public TValuedCnstr {
  public:
   SK_CLASS_CHAIN(404, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetOutMenuName() override { return PString("OutNoMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
   ~TPiston() override;
   void Initialize() override;
   int16_t ElementBaseCount() override {
@@ -174,11 +199,18 @@ class TPiston : public TValuedCnstr {
 class TLPiston : public TPiston {
  public:
   SK_CLASS_CHAIN(405, 404, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InActuatorMenu"); }
+  PString GetOutMenuName() override { return TLRCnstr::GetOutMenuName(); }
 };
 
 class TRPiston : public TPiston {
  public:
   SK_CLASS_CHAIN(406, 404, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InMotorMenu"); }
+  PString GetOutMenuName() override { return TLRCnstr::GetOutMenuName(); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
   void Initialize() override;
   int16_t GetTagUIConstraint() override { return kRotaryPistonRecord; }
   void ReadOwnFields(TTagReader* reader) override;
@@ -188,6 +220,10 @@ class TRPiston : public TPiston {
 class TRRope : public TLRCnstr {
  public:
   SK_CLASS_CHAIN(407, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InRRopeMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
   ~TRRope() override;
   void Initialize() override;
   int16_t ElementBaseCount() override { return static_cast<int16_t>(2 + (fLocked ? 2 : 0)); }
@@ -209,6 +245,10 @@ class TRRope : public TLRCnstr {
 class TLRope : public TValuedCnstr {
  public:
   SK_CLASS_CHAIN(408, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InRopeMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
   void Initialize() override;
   void BuildElements() override;
   int16_t GetTagUIConstraint() override { return kRopeRecord; }

@@ -27,12 +27,6 @@ constexpr int16_t kSampleTextSize = 71;
 constexpr int32_t kSampleSize = 2 + 3 * kSampleTextSize;
 const FourCharCode kSampleType = MakeFourCharCode("cfS1");
 
-template <class T>
-void Register(const char* name, FourCharCode signature) {
-  skRegisterClass(PString(name), signature, T::kClassId,
-                  []() -> NonAbstractObject* { return new (std::nothrow) T(); }, sizeof(T));
-}
-
 bool RadioOf(FourCharCode code, const FourCharCode* codes, int n, int16_t current,
              int16_t* selected, int16_t* enabled) {
   for (int i = 0; i < n; ++i) {
@@ -588,13 +582,13 @@ void TCustomCnstr::WriteOwnFields(TTagWriter* writer) {
 // ---- registration ----
 
 void RegisterEnvClasses() {
-  Register<TCollisionGroup>("TCollisionGroup", Code("colg"));
-  Register<TGravGroup>("TGravGroup", Code("grvg"));
-  Register<TAirGroup>("TAirGroup", Code("airg"));
-  Register<TElectGroup>("TElectGroup", Code("e g "));
-  Register<TCustomGroup>("TCustomGroup", Code("cusg"));
-  Register<TGravCnstr>("TGravCnstr", Code("grvC"));
-  Register<TAirCnstr>("TAirCnstr", Code("airC"));
-  Register<TElectCnstr>("TElectCnstr", Code("e C "));
-  Register<TCustomCnstr>("TCustomCnstr", Code("cusC"));
+  RegisterClassOf<TCollisionGroup>("TCollisionGroup", Code("colg"));
+  RegisterClassOf<TGravGroup>("TGravGroup", Code("grvg"));
+  RegisterClassOf<TAirGroup>("TAirGroup", Code("airg"));
+  RegisterClassOf<TElectGroup>("TElectGroup", Code("e g "));
+  RegisterClassOf<TCustomGroup>("TCustomGroup", Code("cusg"));
+  RegisterClassOf<TGravCnstr>("TGravCnstr", Code("grvC"));
+  RegisterClassOf<TAirCnstr>("TAirCnstr", Code("airC"));
+  RegisterClassOf<TElectCnstr>("TElectCnstr", Code("e C "));
+  RegisterClassOf<TCustomCnstr>("TCustomCnstr", Code("cusC"));
 }

@@ -8,12 +8,6 @@ namespace {
 
 PString Text(const std::string& s) { return PString(std::string_view(s)); }
 
-template <class T>
-void Register(const char* name, const char (&signature)[5]) {
-  skRegisterClass(PString(name), MakeFourCharCode(signature), T::kClassId,
-                  []() -> NonAbstractObject* { return new (std::nothrow) T(); }, sizeof(T));
-}
-
 }  // namespace
 
 void BuildSpringLaw(TEquation* e, const TEquation& k, const TEquation& rest, int16_t id,
@@ -193,11 +187,58 @@ UnitCode TRDamper::ValueUnit() {
   return CombineDimensions(0x11F00000, PowerDimension(0x01F00000, static_cast<int16_t>(1 - fExponent)));
 }
 
-void RegisterSpringKindsInConstraintModule() { Register<TXCnstr>("TXCnstr", "expC"); }
+void RegisterSpringKindsInConstraintModule() { RegisterClassOf<TXCnstr>("TXCnstr", MakeFourCharCode("expC")); }
 
 void RegisterSpringClasses() {
-  Register<TLSpring>("TLSpring", "spng");
-  Register<TRSpring>("TRSpring", "spnR");
-  Register<TLDamper>("TLDamper", "damp");
-  Register<TRDamper>("TRDamper", "damR");
+  RegisterClassOf<TLSpring>("TLSpring", MakeFourCharCode("spng"));
+  RegisterClassOf<TRSpring>("TRSpring", MakeFourCharCode("spnR"));
+  RegisterClassOf<TLDamper>("TLDamper", MakeFourCharCode("damp"));
+  RegisterClassOf<TRDamper>("TRDamper", MakeFourCharCode("damR"));
+}
+
+// ---- Define commands ----
+
+bool TSpringCnstr::ApplyInput(int16_t item, const PString& name1, const PString& name2,
+                              Extended* old1, Extended* old2, int32_t reserved, Extended* low1,
+                              Extended* high1, Extended* low2, Extended* high2) {
+  switch (item) {
+    case 5320:
+      item = 5399;
+      break;
+    case 5321: {
+      bool handled = TXCnstr::ApplyInput(5397, name1, name2, old1, old2, reserved, low1, high1,
+                                         low2, high2);
+      // The input's range: from a hundredth of the former constant up to it.
+      if (handled && old1 && low1 && high1) {
+        *low1 = *old1 / 100;
+        *high1 = *old1;
+      }
+      return handled;
+    }
+    case 5322:
+      SetValueFormula(fRestLength, name1, old1);
+      Invalidate();
+      return true;
+    default:
+      break;
+  }
+  return TXCnstr::ApplyInput(item, name1, name2, old1, old2, reserved, low1, high1, low2, high2);
+}
+
+bool TRSpring::ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                          Extended* old2, int32_t reserved, Extended* low1, Extended* high1,
+                          Extended* low2, Extended* high2) {
+  // No range is proposed for the constant of a rotary spring.
+  if (item == 5330) item = 5399;
+  if (item == 5331) item = 5397;
+  if (item == 5332) item = 5322;
+  return TSpringCnstr::ApplyInput(item, name1, name2, old1, old2, reserved, low1, high1, low2, high2);
+}
+
+bool TDamperCnstr::ApplyInput(int16_t item, const PString& name1, const PString& name2,
+                              Extended* old1, Extended* old2, int32_t reserved, Extended* low1,
+                              Extended* high1, Extended* low2, Extended* high2) {
+  if (item == 5340) item = 5399;
+  if (item == 5341) item = 5397;
+  return TXCnstr::ApplyInput(item, name1, name2, old1, old2, reserved, low1, high1, low2, high2);
 }

@@ -38,6 +38,9 @@ class TSpringCnstr : public TXCnstr {
   void SetValueProperty(FourCharCode code, TEquation* value) override;
   void SetExponent(int16_t e) override;
   virtual void AdjustToPoints() {}
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
 
   TEquation* fRestLength = nullptr;
 };
@@ -47,6 +50,7 @@ class TLSpring : public TSpringCnstr {
   SK_CLASS_CHAIN(559, 558, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590,
                  589, 257)
   int16_t GetTagUIConstraint() override { return kLinearSpringRecord; }
+  PString GetInMenuName() override { return PString("InSpringMenu"); }
   int16_t GetDialogCommand() override { return 10411; }
   UnitCode ValueUnit() override;
   void AdjustToPoints() override;
@@ -59,6 +63,11 @@ class TRSpring : public TSpringCnstr {
                  589, 257)
   void Initialize() override;
   int16_t GetTagUIConstraint() override { return kRotarySpringRecord; }
+  PString GetInMenuName() override { return PString("InRSpringMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
+
   UnitCode ValueUnit() override;
 };
 
@@ -67,6 +76,10 @@ class TDamperCnstr : public TXCnstr {
   SK_CLASS_CHAIN(561, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589,
                  257)
   void BuildElements() override;
+  PString GetInMenuName() override { return PString("InDamperMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
 };
 
 class TLDamper : public TDamperCnstr {

@@ -20,6 +20,14 @@ inline std::vector<std::string>& Log() {
   return log;
 }
 
+// Registers a window class of the test's own (again is harmless: the first one stays).
+inline void RegisterTestClass(const char* name, plat::WNDPROC proc) {
+  plat::WNDCLASS wc;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  plat::RegisterClass(&wc);
+}
+
 class TTestApplication : public TFrameworkApp {
  public:
   void ShowError(int16_t code, int32_t message) override { shown.push_back({code, message}); }

@@ -4,6 +4,10 @@
 
 #include "app/frame.h"
 #include "toolbox/failure.h"
+#include "toolbox/memory.h"
+#include "toolbox/utilities.h"
+#include "toolbox/port.h"
+#include "toolbox/services.h"
 
 namespace app_test {
 namespace {
@@ -188,10 +192,7 @@ namespace app_test {
 namespace {
 
 TEST_F(AppTest, PollSelectorsTakeOnlyTheirMessages) {
-  plat::WNDCLASS wc;
-  wc.lpfnWndProc = plat::DefWindowProc;
-  wc.lpszClassName = "TestPollPlain";
-  plat::RegisterClass(&wc);
+  RegisterTestClass("TestPollPlain", plat::DefWindowProc);
   plat::HWND w = plat::CreateWindow("TestPollPlain", "w", plat::WS_POPUP, 0, 0, 20, 20, nullptr, 0, nullptr, nullptr);
   for (plat::UINT m : {plat::WM_LBUTTONDOWN, plat::WM_MOUSEMOVE, plat::WM_LBUTTONUP, plat::WM_KEYDOWN, plat::WM_USER})
     plat::PostMessage(w, m, 0, 0);
@@ -218,10 +219,7 @@ plat::LRESULT paintCounter(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::
 }
 
 TEST_F(AppTest, PaintingDuringTheWaitDoesNotEndIt) {
-  plat::WNDCLASS wc;
-  wc.lpfnWndProc = paintCounter;
-  wc.lpszClassName = "TestWaitPaint";
-  plat::RegisterClass(&wc);
+  RegisterTestClass("TestWaitPaint", paintCounter);
   plat::HWND w = plat::CreateWindow("TestWaitPaint", "w", plat::WS_POPUP, 0, 0, 20, 20, nullptr, 0, nullptr, nullptr);
   plat::ShowWindow(w, plat::SW_SHOW);
   plat::InvalidateRect(w, nullptr, plat::FALSE);
@@ -230,6 +228,113 @@ TEST_F(AppTest, PaintingDuringTheWaitDoesNotEndIt) {
   EXPECT_FALSE(WaitForEvent(app, 2, &m));  // the timer's null event
   EXPECT_EQ(gPainted, 1);
   plat::DestroyWindow(w);
+}
+
+}  // namespace
+}  // namespace app_test
+
+namespace app_test {
+namespace {
+
+TEST_F(AppTest, TheFrameInstallsTheMenuSetTheMenuLayerChooses) {
+  plat::HWND frame = CreateFrameWindow("frame");
+  ASSERT_EQ(plat::GetMenu(frame), MenuSetMenu(kShellMenuSet));
+  struct Row {
+    int16_t set;
+    int items;
+    const char* accel;
+  };
+  for (Row r : {Row{kPlayerMenuSet, 4, "PLAYER"}, Row{kDebugMenuSet, 10, "SHELL"}, Row{kShellMenuSet, 9, "SHELL"}}) {
+    SCOPED_TRACE(r.set);
+    SwitchMenuSet(r.set);
+    app->PollEvent(false);  // message 2024 reaches the frame
+    EXPECT_EQ(plat::GetMenu(frame), MenuSetMenu(r.set));
+    EXPECT_EQ(plat::GetMenuItemCount(plat::GetMenu(frame)), r.items);
+    EXPECT_EQ(app->fAccelTable, plat::LoadAccelerators(GetResourceInstance(), r.accel));
+  }
+  // The close box asks for a quit command.
+  plat::SendMessage(frame, plat::WM_CLOSE, 0, 0);
+  TCommand* quit = app->NextQueuedCommand();
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->fNumber, 600);
+  quit->Free();
+  EXPECT_TRUE(plat::IsWindow(frame));
+  plat::DestroyWindow(frame);
+  EXPECT_TRUE(plat::IsMenu(MenuSetMenu(kShellMenuSet)));  // the sets stay the menu layer's
+}
+
+}  // namespace
+}  // namespace app_test
+
+namespace app_test {
+namespace {
+
+TEST_F(AppTest, ThePortGivesItsWindowContextBackWhileTheLoopWaits) {
+  RegisterTestClass("TestHeldDC", plat::DefWindowProc);
+  plat::HWND w = plat::CreateWindow("TestHeldDC", "w", plat::WS_POPUP, 0, 0, 20, 20, nullptr, 0, nullptr, nullptr);
+  plat::HPEN red = plat::CreatePen(plat::PS_SOLID, 1, plat::RGB(255, 0, 0));
+  gDraw.window = w;
+  gDraw.dc = plat::GetDC(w);
+  gDraw.phase = 2;
+  plat::SelectObject(gDraw.dc, red);
+  plat::MSG m;
+  EXPECT_FALSE(WaitForEvent(app, 1, &m));
+  ASSERT_NE(gDraw.dc, 0u);  // taken again, with its pen
+  EXPECT_EQ(plat::GetCurrentObject(gDraw.dc, 1), red);
+  plat::SelectObject(gDraw.dc, plat::GetStockObject(plat::BLACK_PEN));
+  plat::ReleaseDC(w, gDraw.dc);
+  plat::DeleteObject(red);
+  gDraw.dc = 0;
+  gDraw.window = nullptr;
+  gDraw.phase = 0;
+  plat::DestroyWindow(w);
+}
+
+}  // namespace
+}  // namespace app_test
+
+namespace app_test {
+namespace {
+
+TEST_F(AppTest, LowMemoryIsToldAtMostOnceEveryTwoMinutes) {
+  SetMemoryFiguresSource([] { return MemoryFigures{100000, 100}; });
+  std::vector<std::string> boxes;
+  plat::SetMessageBoxResponder([&](const plat::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    return plat::IDOK;
+  });
+  LoopState().nextWarningTick = skTickCount();
+  plat::AdvanceClock(20);
+  HandleIdle(app, kIdleBegin);
+  HandleIdle(app, kIdleBegin);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Low on Memory.  Some commands may not be enabled."});
+  plat::AdvanceClock(7200 * 1000 / 60 + 20);
+  HandleIdle(app, kIdleBegin);
+  EXPECT_EQ(boxes.size(), 2u);
+  plat::SetMessageBoxResponder(nullptr);
+  SetMemoryFiguresSource(nullptr);
+}
+
+}  // namespace
+}  // namespace app_test
+
+namespace app_test {
+namespace {
+
+plat::HCURSOR CurrentCursor() {
+  plat::HCURSOR c = plat::SetCursor(0);
+  plat::SetCursor(c);
+  return c;
+}
+
+TEST_F(AppTest, TheWaitCursorLastsForItsScope) {
+  plat::HCURSOR arrow = plat::LoadStandardCursor(plat::IDC_ARROW);
+  plat::SetCursor(arrow);
+  {
+    WaitCursor wait;
+    EXPECT_EQ(CurrentCursor(), plat::LoadStandardCursor(plat::IDC_WAIT));
+  }
+  EXPECT_EQ(CurrentCursor(), arrow);
 }
 
 }  // namespace

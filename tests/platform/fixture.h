@@ -24,6 +24,15 @@ inline void registerPlainClass() {
   done = true;
 }
 
+// Registers a window class of the test's own (again is harmless: the first one stays).
+inline void registerTestClass(const char* name, WNDPROC proc) {
+  TestApp();
+  WNDCLASS wc;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  RegisterClass(&wc);
+}
+
 // A 64 by 48 pixel client area, white, with a DC on it.
 class Canvas : public ::testing::Test {
  protected:

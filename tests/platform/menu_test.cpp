@@ -94,14 +94,7 @@ LRESULT frameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 class MenuWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    TestApp();
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASS wc;
-      wc.lpfnWndProc = frameProc;
-      wc.lpszClassName = "TestMenuFrame";
-      registered = RegisterClass(&wc);
-    }
+    test::registerTestClass("TestMenuFrame", frameProc);
     ASSERT_NE(library(), nullptr);
     menu = LoadMenu(library(), "SHELL");
     hwnd = CreateWindow("TestMenuFrame", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, 0, menu, 0, nullptr);

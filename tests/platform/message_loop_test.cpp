@@ -93,10 +93,7 @@ LRESULT countingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 TEST_F(MessageLoop, PaintIsMadeUpOnceWhenNothingElseWaits) {
-  WNDCLASS wc;
-  wc.lpfnWndProc = countingProc;
-  wc.lpszClassName = "TestCountPaint";
-  RegisterClass(&wc);
+  test::registerTestClass("TestCountPaint", countingProc);
   HWND w = CreateWindow("TestCountPaint", "p", WS_POPUP, 0, 0, 30, 30, 0, 0, 0, nullptr);
   ShowWindow(w, SW_SHOW);
   ValidateRect(w, nullptr);
@@ -164,16 +161,33 @@ TEST_F(MessageLoop, TranslateMessageMakesTheCharactersOfAKey) {
   EXPECT_EQ(takeAll(), std::vector<UINT>{});
 }
 
-TEST_F(MessageLoop, KeysOfAnyWidgetOfAWindowComeThroughTheQueue) {
+class KeyCounter : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::vector<int> keys;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override { keys.push_back(e->key()); }
+};
+
+TEST_F(MessageLoop, KeysOfAnyWidgetOfAWindowComeThroughTheQueueFirst) {
   InstallInputFilter();
-  auto* inner = new QWidget(WindowWidget(hwnd));
+  auto* inner = new KeyCounter(WindowWidget(hwnd));
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, "\x1a");
   QApplication::sendEvent(inner, &press);
+  EXPECT_TRUE(inner->keys.empty());  // not yet: the loop sees it first
   MSG m;
   ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.hwnd, hwnd);
   EXPECT_EQ(m.message, WM_KEYDOWN);
   EXPECT_EQ(m.wParam, WPARAM('Z'));
+  EXPECT_FALSE(TranslateMessage(&m));  // the widget types its own characters
+  DispatchMessage(&m);                 // ... when the key comes back to it
+  EXPECT_EQ(inner->keys, std::vector<int>{Qt::Key_Z});
+  // A key the loop took as an accelerator never reaches the widget.
+  QApplication::sendEvent(inner, &press);
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(inner->keys.size(), 1u);
   delete inner;
 }
 

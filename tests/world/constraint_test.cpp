@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -329,4 +330,137 @@ TEST(Constraints, SpringExponentResetsTheRestLengthOnlyAcrossTheSign) {
   SetFormula(spring->fRestLength, "1+time");
   spring->SetPopupProperty(MakeFourCharCode("exp "), 1);
   EXPECT_EQ(TextOf(*spring->fRestLength), "1+time");
+}
+
+TEST(Constraints, InputMenusAndDefineCommandsDriveTheirValues) {
+  ConstraintScene s;
+  TPiston* piston = s.Between<TLPiston>(34, s.pb, s.pc);
+  TRPiston* motor = s.Between<TRPiston>(35, s.hingeA, s.hingeC);
+  TForce* force = s.Add<TForce>(36);
+  TLRope* rope = s.Between<TLRope>(31, s.pa, s.pb);
+  TRRope* limit = s.Between<TRRope>(33, s.hingeA, s.hingeC);
+  TLSpring* spring = s.Between<TLSpring>(38, s.pa, s.pb);
+  TRDamper* damper = s.Between<TRDamper>(41, s.hingeA, s.hingeC);
+  TPin* pin = s.Between<TPin>(30, s.pinA, s.pinB);
+  struct {
+    TConstraint* object;
+    const char* in;
+    const char* out;
+  } menus[] = {{piston, "InActuatorMenu", "OutLConstrMenu"}, {motor, "InMotorMenu", "OutRConstrMenu"},
+               {force, "InForceMenu", "OutForceMenu"},     {rope, "InRopeMenu", "OutLConstrMenu"},
+               {limit, "InRRopeMenu", "OutRConstrMenu"},    {spring, "InSpringMenu", "OutLConstrMenu"},
+               {damper, "InDamperMenu", "OutRConstrMenu"},  {pin, "InPinMenu", "OutPinMenu"}};
+  for (const auto& m : menus) {
+    EXPECT_EQ(Str(m.object->GetInMenuName()), m.in) << m.object->fID;
+    EXPECT_EQ(Str(m.object->GetOutMenuName()), m.out) << m.object->fID;
+  }
+  struct {
+    TConstraint* object;
+    int16_t item;
+    TEquation* driven;
+  } items[] = {{piston, 5270, piston->fActiveWhen}, {piston, 5273, piston->fValue},
+               {piston, 5278, piston->fLimit},      {motor, 5252, motor->fValue},
+               {force, 5303, force->fFy},           {rope, 5312, rope->fElasticity},
+               {limit, 5351, limit->fMaxRotation},  {spring, 5322, spring->fRestLength},
+               {damper, 5341, damper->fValue},      {pin, 5240, pin->fActiveWhen}};
+  for (const auto& c : items) {
+    Extended old = -1, low = 0, high = 0;
+    c.driven->SetValue(8);
+    ASSERT_TRUE(c.object->ApplyInput(c.item, PString("Input[1]"), PString(), &old, nullptr, 0, &low,
+                                     &high, nullptr, nullptr))
+        << c.item;
+    EXPECT_EQ(TextOf(*c.driven), "Input[1]") << c.item;
+    EXPECT_EQ(old, 8) << c.item;
+  }
+  EXPECT_EQ(piston->fDriveKind, 1);  // 5273: position
+  EXPECT_EQ(motor->fDriveKind, 0);   // 5252 as 5272: force
+  EXPECT_FALSE(pin->ApplyInput(5311, PString("x"), PString(), nullptr, nullptr, 0, nullptr, nullptr,
+                               nullptr, nullptr));
+  // The spring constant's input proposes a range from a hundredth of the constant.
+  Extended old = 0, low = 0, high = 0;
+  spring->fValue->SetValue(50);
+  spring->ApplyInput(5321, PString("Input[2]"), PString(), &old, nullptr, 0, &low, &high, nullptr, nullptr);
+  EXPECT_EQ(low, 0.5L);
+  EXPECT_EQ(high, 50);
+  // Force 5304: polar, magnitude and direction from the two values.
+  force->ApplyInput(5304, PString("Input[3]"), PString("Input[4]"), &old, &old, 0, nullptr, nullptr,
+                    nullptr, nullptr);
+  EXPECT_EQ(force->fPolar, 1);
+  EXPECT_EQ(TextOf(*force->fDirection), "Input[4]");
+}
+
+namespace {
+// Runs the world's engine stream for n frames of 0.01 s; answers the run.
+std::unique_ptr<sktest::world_run> RunFrames(Scene& s, int frames) {
+  EngineRead("");  // starts the engine once
+  sktest::world_stream stream;
+  sktest::world_stream settings;
+  sktest::settings_record(settings, 99, sktest::run_settings{});
+  std::string engine = streamtest::Write(s.Objects(), 1, 0);
+  stream.bytes.assign(engine.begin(), engine.end());
+  stream.bytes.insert(stream.bytes.end(), settings.bytes.begin() + 6, settings.bytes.end());
+  auto run = std::make_unique<sktest::world_run>(stream, size_t(frames + 8));
+  EXPECT_EQ(run->read_result, 0);
+  EXPECT_EQ(run->run_frames(frames), 0);
+  return run;
+}
+}  // namespace
+
+TEST(Constraints, FieldsMoveTheBodiesTheWayTheyPull) {
+  {
+    // Gravity along the line: a body falls g t^2 / 2.
+    Scene s;
+    s.Disc(5, 0, 0);
+    TGravGroup* group = s.Group<TGravGroup>(50);
+    TGravCnstr* gravity = s.Add<TGravCnstr>(51);
+    gravity->SetGroup(group);
+    gravity->SetKindAndValue(1, 9.81L);
+    gravity->SelectRadioProperty(MakeFourCharCode("A Al"));  // as the creating tools make it
+    auto run = RunFrames(s, 50);
+    int last = run->frames() - 1;
+
+    ASSERT_GT(last, 0);
+    long double t = 0.01L * last;
+    EXPECT_NEAR(static_cast<double>(run->body(last, 0, 1)), static_cast<double>(-9.81L * t * t / 2), 0.05);  // Euler steps
+    EXPECT_NEAR(static_cast<double>(run->body(last, 0, 0)), 0, 1e-9);
+  }
+  {
+    // Opposite charges attract: the two bodies move towards each other.
+    Scene s;
+    s.Disc(5, 0, 0, 1e-5L);
+    s.Disc(6, 2, 0, -1e-5L);
+    TElectGroup* group = s.Group<TElectGroup>(54);
+    group->SetMode(1, 0);
+    TElectCnstr* electric = s.Add<TElectCnstr>(55);
+    electric->SetGroup(group);
+    electric->SetOn(1);
+    electric->SetRealProperty(MakeFourCharCode("elEt"), 8.9875517923e9L);
+    electric->SelectRadioProperty(MakeFourCharCode("A Al"));
+    auto run = RunFrames(s, 20);
+    int last = run->frames() - 1;
+    ASSERT_GT(last, 0);
+    EXPECT_GT(run->body(last, 0, 0), 0);
+    EXPECT_LT(run->body(last, 1, 0), 2);
+  }
+}
+
+TEST(Constraints, AStretchedSpringPullsItsBodiesTogether) {
+  Scene s;
+  TOval* a = s.Disc(5, 0, 0);
+  TOval* b = s.Disc(6, 3, 0);
+  TPoint* p = s.Dot(10, a);
+  TPoint* q = s.Dot(11, b);
+  TLSpring* spring = s.Add<TLSpring>(38);
+  Scene::Attach(spring, {p, q});
+  spring->fValue->SetValue(10);
+  spring->fRestLength->SetValue(2);
+  spring->SelectRadioProperty(MakeFourCharCode("A Al"));
+  auto run = RunFrames(s, 20);
+  int last = run->frames() - 1;
+  ASSERT_GT(last, 0);
+  long double gap = run->body(last, 1, 0) - run->body(last, 0, 0);
+  EXPECT_LT(gap, 3);
+  EXPECT_GT(gap, 2);
+  // Symmetric: the centre stays.
+  EXPECT_NEAR(static_cast<double>(run->body(last, 0, 0) + run->body(last, 1, 0)), 3, 1e-6);
 }

@@ -26,6 +26,7 @@ class TNoHistory : public TWorldHistory {
   int16_t CurrentFrame() const override { return -1; }
 };
 
+// The sources of the resource library, beside the record type table.
 std::string Source(const char* name) {
   std::string path = SK_RECORD_TABLE_SOURCE;
   path = path.substr(0, path.rfind('/') + 1) + name;

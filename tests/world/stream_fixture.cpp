@@ -9,6 +9,7 @@
 #include "toolbox/fonts.h"
 #include "world/forcefields.h"
 #include "world/springs.h"
+#include "world/gadget.h"
 
 namespace streamtest {
 
@@ -142,6 +143,7 @@ void SetUpClasses() {
   RegisterEnvClasses();
   RegisterConstraintClasses();
   RegisterSpringClasses();
+  RegisterGadgetClasses();
   skRegisterClass(PString("TProbe"), MakeFourCharCode("tabl"), TProbe::kClassId,
                   []() -> NonAbstractObject* { return new (std::nothrow) TProbe(); }, sizeof(TProbe));
   skFinishClassRegistry();
