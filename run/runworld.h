@@ -10,7 +10,7 @@
 
 #include "run/engine.h"
 #include "run/history.h"
-#include "world/drawworld.h"
+#include "world/xworld.h"
 
 class THistoryCursor;
 
@@ -36,7 +36,7 @@ void SetCommitLastCommandHook(CommitLastCommandHook hook);
 using FrameRoutine = void (*)(int16_t frame, void* parameter);
 using RecorderFrameRoutine = void (*)(int16_t frame, THistory* history, void* parameter);
 
-class TRunWorld : public TDrawWorld {
+class TRunWorld : public TXWorld {
  public:
   ~TRunWorld() override;
   void Initialize() override;
@@ -46,7 +46,6 @@ class TRunWorld : public TDrawWorld {
   void LinkIDChanged(TLink* object, int16_t oldId) override;
   void LinkChanged(TLink* sender, int16_t code) override;
   void FreeLinkedObjects() override;
-  TLink* GetZeroMass() override { return fGround; }
 
   // ---- run path ----
   THistory* History() const { return dynamic_cast<THistory*>(fHistory); }
@@ -72,6 +71,7 @@ class TRunWorld : public TDrawWorld {
   virtual Extended InputValueOf(TLink* input);
 
   // ---- playback ----
+  using TXWorld::GoToFrame;  // the saved reference frames
   virtual void GoToFrame(int16_t frame, int16_t force);
   virtual void NotifyFrameChanged(int16_t frame);
   virtual void NotifyRecorders();
@@ -89,10 +89,8 @@ class TRunWorld : public TDrawWorld {
   int16_t FrameReadFlag() const { return fFrameRead; }
 
   TEngine* fEngine = nullptr;
-  TLink* fGround = nullptr;
-  TObjectList* fBodies = nullptr;
-  TObjectList* fPoints = nullptr;
-  TObjectList* fRecorders = nullptr;
+  // The bodies and points of a frame are the document world's lists in id order.
+  TWorldLinkList* fRecorders = nullptr;
   TObjectList* fInputs = nullptr;
   Handle fInputValues = nullptr;
   int16_t fEngineLoaded = 0;
@@ -111,14 +109,12 @@ class TRunWorld : public TDrawWorld {
  protected:
   // Lowers the stored-frame count; the engine then continues from the new last frame.
   void SetStoredFrames(int32_t n);
-  bool IsBody(TLink* object);
+  static bool IsBody(TLink* object);
   static bool IsPoint(TLink* object);
 
  private:
   void GrowHistory();
   void WrapHistory(const Failure& failure);
-  void SortIn(TLink* object);
-  void TakeOut(TLink* object);
   // The layout check of the first frame after a load is still to be made.
   int16_t fCheckLayout = 0;
 };

@@ -243,14 +243,14 @@ TEST_F(HeadlessWorld, ListsKeepAscendingIdsAndJoiningOrLeavingResetsTheRecording
   b->SetWorldPose(ExtTriple{3, 0, 0});
   TPoint* p = Add(NewPoint(), 5);
   p->AttachToMass(a);
-  ASSERT_EQ(ListGetSize(world->fBodies), 2);
-  EXPECT_EQ(ListAt(1, world->fBodies), b);
-  EXPECT_EQ(ListAt(2, world->fBodies), a);
-  EXPECT_EQ(ListAt(1, world->fPoints), p);
+  ASSERT_EQ(ListGetSize(world->fBodiesById), 2);
+  EXPECT_EQ(ListAt(1, world->fBodiesById), b);
+  EXPECT_EQ(ListAt(2, world->fBodiesById), a);
+  EXPECT_EQ(ListAt(1, world->fPointsById), p);
   EXPECT_EQ(ListAt(1, world->fRecorders), world);
-  EXPECT_LT(ListGetIndex(ground, world->fBodies), 1) << "the ground is no body of the frame";
+  EXPECT_LT(ListGetIndex(ground, world->fBodiesById), 1) << "the ground is no body of the frame";
   b->SetID(8);
-  EXPECT_EQ(ListAt(2, world->fBodies), b);
+  EXPECT_EQ(ListAt(2, world->fBodiesById), b);
   EXPECT_EQ(ListAt(ListGetSize(world->fRecorders), world->fRecorders), b);
 
   FixStep(0.1L);
@@ -258,7 +258,7 @@ TEST_F(HeadlessWorld, ListsKeepAscendingIdsAndJoiningOrLeavingResetsTheRecording
   EXPECT_EQ(History()->FrameCount(), 3);
   p->UnlinkAll();  // leaves the world and its body, and is freed
   EXPECT_EQ(History()->FrameCount(), 0);
-  EXPECT_EQ(ListGetSize(world->fPoints), 0);
+  EXPECT_EQ(ListGetSize(world->fPointsById), 0);
   TEngine* engine = world->fEngine;
   TLink::LinkRemove(world, engine);
   EXPECT_EQ(world->fEngine, nullptr);
