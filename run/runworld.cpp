@@ -206,7 +206,8 @@ void TRunWorld::FillInputValues() {
 
 void TRunWorld::LoadWorldIntoEngine() {
   if (fEngineLoaded) return;
-  if (!fEngine) RaiseFailure(kMemFullErr, 0);
+  // The engine object comes with the default world; a world without one cannot run.
+  if (!fEngine) RaiseFailure(kBadWorldResource, 0);
   THistory* history = History();
   std::vector<TStreamObject*> objects;
   for (int32_t i = 1; i <= fCount; ++i) objects.push_back(LinkedAt(i));

@@ -263,6 +263,9 @@ TEST_F(HeadlessWorld, ListsKeepAscendingIdsAndJoiningOrLeavingResetsTheRecording
   TLink::LinkRemove(world, engine);
   EXPECT_EQ(world->fEngine, nullptr);
   engine->Free();
+  auto f = CatchFailure([&] { world->RunToFrame(2, nullptr); });
+  ASSERT_TRUE(f) << "a world without its engine object cannot run";
+  EXPECT_EQ(f->code, kBadWorldResource);
 }
 
 TEST_F(HeadlessWorld, TheDefaultWorldGivesTheEngineObjectAndItsSettings) {
