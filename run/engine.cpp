@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolbox/memory.h"
+#include "toolbox/menus.h"
 #include "world/unitcode.h"
 #include "world/world.h"
 
@@ -364,6 +365,11 @@ TCommand* TEngine::DoMenuCommand(int16_t command, int16_t* out) {
     return cmd;
   }
   return THandlerLink::DoMenuCommand(command, out);
+}
+
+void TEngine::SetupMenus() {
+  THandlerLink::SetupMenus();
+  EnableCommand(kEngineSettingsCommand, 1);
 }
 
 // ---- engine world calls ----

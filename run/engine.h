@@ -54,6 +54,7 @@ class TEngine : public THandlerLink {
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
   TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
+  void SetupMenus() override;
 
   // The engine world calls; each answers the mapped code and raises nothing.
   virtual int16_t ClearWorld();

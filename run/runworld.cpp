@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/application.h"
 #include "engine/ext80.h"
 #include "run/runstatus.h"
 #include "toolbox/resources.h"
@@ -17,7 +18,14 @@ namespace {
 constexpr int16_t kGroundClass = 564;
 constexpr int16_t kEngineStream = 1;
 
-CommitLastCommandHook gCommitLastCommand = nullptr;
+// The application's last command keeps undo copies; committing it frees them.
+bool CommitApplicationLastCommand() {
+  if (!gApplication || !gApplication->GetLastCommand()) return false;
+  gApplication->CommitLastCommand();
+  return true;
+}
+
+CommitLastCommandHook gCommitLastCommand = CommitApplicationLastCommand;
 
 // The recorders read their values through the history's own cursor.
 class THistoryFrameCursor : public THistoryCursor {
@@ -68,7 +76,7 @@ void Remove(TObjectList* list, TLink* link) {
 void SetCommitLastCommandHook(CommitLastCommandHook hook) { gCommitLastCommand = hook; }
 
 TRunWorld::~TRunWorld() {
-  for (TObjectList** list : {&fBodies, &fPoints, &fRecorders, &fInputs}) {
+  for (TObjectList** list : {reinterpret_cast<TObjectList**>(&fRecorders), &fInputs}) {
     if (*list) (*list)->Free();
     *list = nullptr;
   }
@@ -82,12 +90,13 @@ void TRunWorld::Initialize() {
   fEndFrame = kNoEndFrame;
   fWrapAllowed = 1;
   fAskBeforeWrap = 1;
-  TDrawWorld::Initialize();
-  for (TObjectList** list : {&fBodies, &fPoints, &fRecorders, &fInputs}) {
-    *list = NewList();
-    FailIfNull(*list);
-  }
-  ListInsertLast(this, fRecorders);
+  TXWorld::Initialize();
+  fRecorders = new (std::nothrow) TWorldLinkList;
+  FailIfNull(fRecorders);
+  ListInit(fRecorders);
+  fRecorders->Insert(this);
+  fInputs = NewList();
+  FailIfNull(fInputs);
   fInputValues = AllocHandle(4);
   FailIfNull(fInputValues);
   std::memset(HandleData(fInputValues), 0, 4);
@@ -96,55 +105,52 @@ void TRunWorld::Initialize() {
 bool TRunWorld::IsBody(TLink* o) { return o->IsMember(kMassClass) && !o->IsMember(kGroundClass); }
 bool TRunWorld::IsPoint(TLink* o) { return o->IsMember(kPointClass); }
 
-void TRunWorld::SortIn(TLink* o) {
-  bool body = IsBody(o), point = IsPoint(o);
-  if (body) InsertById(fBodies, o);
-  if (point) InsertById(fPoints, o);
-  if (o->IsMember(kInputClass)) InsertById(fInputs, o);
-  // Every body and point records its own value fields after the frame's states; the ground
-  // records nothing, so the world (id 1) stays the first recorder.
-  if ((o->IsRecorder() || body || point) && !o->IsMember(kGroundClass)) InsertById(fRecorders, o);
+namespace {
+// Every body and point records its own value fields after the frame's states; the ground
+// records nothing, so the world (id 1) stays the first recorder.
+bool Records(TLink* o) {
+  return (o->IsRecorder() || o->IsMember(kMassClass) || o->IsMember(kPointClass)) && !o->IsMember(kGroundClass);
 }
-
-void TRunWorld::TakeOut(TLink* o) {
-  Remove(fBodies, o);
-  Remove(fPoints, o);
-  Remove(fInputs, o);
-  if (o != this) Remove(fRecorders, o);
-}
+}  // namespace
 
 void TRunWorld::LinkAdded(TLink* o) {
-  TDrawWorld::LinkAdded(o);
+  TXWorld::LinkAdded(o);
   if (auto* engine = dynamic_cast<TEngine*>(o)) fEngine = engine;
-  if (o->IsMember(kGroundClass)) fGround = o;
-  if (o->IsRecorder() || IsBody(o) || IsPoint(o)) ResetRecording(0);
-  SortIn(o);
+  if (Records(o)) {
+    ResetRecording(0);
+    if (ListGetIndex(o, fRecorders) <= 0) fRecorders->Insert(o);
+  }
+  if (o->IsMember(kInputClass) && ListGetIndex(o, fInputs) <= 0) InsertById(fInputs, o);
 }
 
 void TRunWorld::LinkRemoved(TLink* o) {
-  if (ListGetIndex(o, fRecorders) > 0) CatchFailure([&] { ResetRecording(0); });
-  TakeOut(o);
+  if (o != this && ListGetIndex(o, fRecorders) > 0) {
+    CatchFailure([&] { ResetRecording(0); });
+    ListDelete(o, fRecorders);
+  }
+  Remove(fInputs, o);
   if (o == fEngine) fEngine = nullptr;
-  if (o == fGround) fGround = nullptr;
-  TDrawWorld::LinkRemoved(o);
+  TXWorld::LinkRemoved(o);
 }
 
 void TRunWorld::LinkIDChanged(TLink* o, int16_t oldId) {
   // The lists keep ascending ids: the object moves to its new place.
-  bool inRecorders = ListGetIndex(o, fRecorders) > 0;
-  TakeOut(o);
-  if (inRecorders || o != this) SortIn(o);
-  TDrawWorld::LinkIDChanged(o, oldId);
+  if (ListGetIndex(o, fRecorders) > 0) fRecorders->Sort();
+  if (ListGetIndex(o, fInputs) > 0) {
+    Remove(fInputs, o);
+    InsertById(fInputs, o);
+  }
+  TXWorld::LinkIDChanged(o, oldId);
 }
 
 void TRunWorld::LinkChanged(TLink* sender, int16_t code) {
-  TDrawWorld::LinkChanged(sender, code);
+  TXWorld::LinkChanged(sender, code);
   if (code != 0 || (sender && sender == fEngine)) ResetRecording(0);
 }
 
 void TRunWorld::FreeLinkedObjects() {
   fClosing = 1;
-  TDrawWorld::FreeLinkedObjects();
+  TXWorld::FreeLinkedObjects();
 }
 
 // ---- run path ----
@@ -175,7 +181,7 @@ void TRunWorld::SetStoredFrames(int32_t n) {
 }
 
 int32_t TRunWorld::CountFrameValues() {
-  int32_t n = 8 * ListGetSize(fBodies) + 3 * ListGetSize(fPoints);
+  int32_t n = 8 * ListGetSize(fBodiesById) + 3 * ListGetSize(fPointsById);
   for (int32_t i = 1; i <= ListGetSize(fRecorders); ++i)
     n += static_cast<TLink*>(ListAt(i, fRecorders))->CountValues();
   return n;
@@ -200,7 +206,8 @@ void TRunWorld::FillInputValues() {
 
 void TRunWorld::LoadWorldIntoEngine() {
   if (fEngineLoaded) return;
-  if (!fEngine) RaiseFailure(kMemFullErr, 0);
+  // The engine object comes with the default world; a world without one cannot run.
+  if (!fEngine) RaiseFailure(kBadWorldResource, 0);
   THistory* history = History();
   std::vector<TStreamObject*> objects;
   for (int32_t i = 1; i <= fCount; ++i) objects.push_back(LinkedAt(i));
@@ -273,13 +280,17 @@ void TRunWorld::RunToFrame(int16_t target, engine_progress_fn callback) {
     GoToFrame(0, 1);
     return;
   }
-  // Frame numbers are 16-bit: the last one a history can name is its frame cap - 1.
-  target = std::min<int16_t>(target, kMaxHistoryFrames - 1);
+  if (target > kLastFrameNumber) {
+    if (history->LastFrame() >= kLastFrameNumber)
+      RaiseFailure(kMemFullErr, MakeMessage(kRunMessageList, kLastFrameMessage));
+    target = kLastFrameNumber;
+  }
   if (target < history->WrappedFrames() || history->LastFrame() >= target) return;
   LoadWorldIntoEngine();
   while (history->LastFrame() < target) {
+    // A history keeps at most its frame cap; the run goes on in a ring that keeps frame 0.
     if (!history->IsWrapping() && history->FrameCount() >= kMaxHistoryFrames)
-      WrapHistory(Failure(kMemFullErr, 0));
+      WrapHistory(Failure(kMemFullErr, MakeMessage(kRunMessageList, kLastFrameMessage)));
     FillInputValues();
     int16_t code;
     {
@@ -394,13 +405,13 @@ void TRunWorld::GoToFrame(int16_t frame, int16_t force) {
     HistoryLock lock(history);
     history->SeekFrame(frame);
     Extended v[8];
-    for (int32_t i = 1; i <= ListGetSize(fBodies); ++i) {
+    for (int32_t i = 1; i <= ListGetSize(fBodiesById); ++i) {
       for (Extended& x : v) x = history->ReadNextValue();
-      ReadBodyFrame(static_cast<TLink*>(ListAt(i, fBodies)), v);
+      ReadBodyFrame(static_cast<TLink*>(ListAt(i, fBodiesById)), v);
     }
-    for (int32_t i = 1; i <= ListGetSize(fPoints); ++i) {
+    for (int32_t i = 1; i <= ListGetSize(fPointsById); ++i) {
       for (int k = 0; k < 3; ++k) v[k] = history->ReadNextValue();
-      ReadPointFrame(static_cast<TLink*>(ListAt(i, fPoints)), v);
+      ReadPointFrame(static_cast<TLink*>(ListAt(i, fPointsById)), v);
     }
     THistoryFrameCursor cursor(history);
     for (int32_t i = 1; i <= ListGetSize(fRecorders); ++i) {

@@ -10,7 +10,7 @@
 
 #include "run/engine.h"
 #include "run/history.h"
-#include "world/drawworld.h"
+#include "world/xworld.h"
 
 class THistoryCursor;
 
@@ -24,16 +24,19 @@ constexpr int16_t kWrapQuestion = 1504;
 constexpr int16_t kRunMessageList = 39999;
 constexpr int16_t kFrameNotComputedMessage = 35;
 constexpr int16_t kFrameLayoutMessage = 36;
+constexpr int16_t kLastFrameMessage = 37;
+// Frame numbers are 16-bit and 0x7FFF means none: the last frame a run can reach.
+constexpr int16_t kLastFrameNumber = kNoEndFrame - 1;
 
-// What the application offers the run path when the history cannot grow: committing its last
-// command frees what that command keeps for undo. Answers whether there was one to commit.
+// What the run path does when the history cannot grow: commit the application's last command,
+// freeing what it keeps for undo (the default), answering whether there was one to commit.
 using CommitLastCommandHook = bool (*)();
 void SetCommitLastCommandHook(CommitLastCommandHook hook);
 
 using FrameRoutine = void (*)(int16_t frame, void* parameter);
 using RecorderFrameRoutine = void (*)(int16_t frame, THistory* history, void* parameter);
 
-class TRunWorld : public TDrawWorld {
+class TRunWorld : public TXWorld {
  public:
   ~TRunWorld() override;
   void Initialize() override;
@@ -43,7 +46,6 @@ class TRunWorld : public TDrawWorld {
   void LinkIDChanged(TLink* object, int16_t oldId) override;
   void LinkChanged(TLink* sender, int16_t code) override;
   void FreeLinkedObjects() override;
-  TLink* GetZeroMass() override { return fGround; }
 
   // ---- run path ----
   THistory* History() const { return dynamic_cast<THistory*>(fHistory); }
@@ -69,6 +71,7 @@ class TRunWorld : public TDrawWorld {
   virtual Extended InputValueOf(TLink* input);
 
   // ---- playback ----
+  using TXWorld::GoToFrame;  // the saved reference frames
   virtual void GoToFrame(int16_t frame, int16_t force);
   virtual void NotifyFrameChanged(int16_t frame);
   virtual void NotifyRecorders();
@@ -86,10 +89,8 @@ class TRunWorld : public TDrawWorld {
   int16_t FrameReadFlag() const { return fFrameRead; }
 
   TEngine* fEngine = nullptr;
-  TLink* fGround = nullptr;
-  TObjectList* fBodies = nullptr;
-  TObjectList* fPoints = nullptr;
-  TObjectList* fRecorders = nullptr;
+  // The bodies and points of a frame are the document world's lists in id order.
+  TWorldLinkList* fRecorders = nullptr;
   TObjectList* fInputs = nullptr;
   Handle fInputValues = nullptr;
   int16_t fEngineLoaded = 0;
@@ -108,14 +109,12 @@ class TRunWorld : public TDrawWorld {
  protected:
   // Lowers the stored-frame count; the engine then continues from the new last frame.
   void SetStoredFrames(int32_t n);
-  bool IsBody(TLink* object);
+  static bool IsBody(TLink* object);
   static bool IsPoint(TLink* object);
 
  private:
   void GrowHistory();
   void WrapHistory(const Failure& failure);
-  void SortIn(TLink* object);
-  void TakeOut(TLink* object);
   // The layout check of the first frame after a load is still to be made.
   int16_t fCheckLayout = 0;
 };

@@ -248,12 +248,13 @@ void TConstraint::LinkRemoved(TLink* object) {
 void TConstraint::RelayToDependents(TLink* sender, TLink* first, TLink* second,
                                     TLinkChangeRecorder* command) {
   TThing::RelayToDependents(sender, first, second, command);
-  if (sender == this || !first || !fPoints || ListGetIndex(first, fPoints) < 1) return;
-  if (WouldLackPoints(first)) {
-    if (command) command->RecordTag(this, -2);
-  } else if (command) {
+  // A point of the constraint is being deleted: without enough points left the constraint
+  // goes with it; otherwise undo must restore its point list.
+  if (!sender || sender == this || !fPoints || ListGetIndex(sender, fPoints) < 1) return;
+  if (WouldLackPoints(sender))
+    AddLinksAndRelay(first, second, command);
+  else if (command)
     command->RecordTag(this, kConstraintPointsRecord);
-  }
 }
 
 void TConstraint::EachValue(ValueRoutine routine, void* data) {

@@ -518,10 +518,12 @@ void TXWorld::GetBounds(ExtRect* out) {
 
 void TXWorld::GetRunScales(Extended* extent, Extended* count, Extended* speed, Extended* largest,
                            Extended* smallest) {
-  // Every body but the zero mass (which counts for no figure), by id.
+  // Every body of the drawing order but the zero mass, which counts for no figure.
   std::vector<TMass*> real;
-  for (int32_t i = 1; i <= fBodiesById->fCount; ++i)
-    if (auto* m = dynamic_cast<TMass*>(static_cast<TLink*>(ListAt(i, fBodiesById)))) real.push_back(m);
+  for (int32_t i = 1; i <= fMasses->fCount; ++i) {
+    auto* m = dynamic_cast<TMass*>(static_cast<TLink*>(ListAt(i, fMasses)));
+    if (m && m != fZeroMass) real.push_back(m);
+  }
   if (!real.empty()) {
     bool first = true;
     for (TMass* m : real) {
@@ -543,7 +545,7 @@ void TXWorld::GetRunScales(Extended* extent, Extended* count, Extended* speed, E
   ExtRect box;
   GetBounds(&box);
   *extent = std::max(box.right - box.left, box.top - box.bottom);
-  *count = static_cast<Extended>(real.size());
+  *count = static_cast<Extended>(fMasses->fCount - (fZeroMass ? 1 : 0));
 }
 
 void TXWorld::SetCopyStamp(int32_t stamp, int16_t count) {

@@ -14,8 +14,7 @@ TUIWorld::~TUIWorld() {
 }
 
 void TUIWorld::IUIWorld(TLink* document) {
-  fDocument = document;
-  Initialize();
+  InitializeFor(document);
   fMeters = NewList();
   FailIfNull(fMeters);
   ReadDefaultWorld();

@@ -8,7 +8,6 @@
 
 #include "run/runworld.h"
 
-constexpr int16_t kUIWorldClass = 469;
 constexpr int16_t kMeterClass = 509;
 constexpr int16_t kDefaultWorldResource = 10;
 
@@ -32,7 +31,6 @@ class TUIWorld : public TRunWorld {
   int32_t DiskSpaceNeeded();
   Extended CurrentTimeStep() { return fEngine ? fEngine->CurrentDt() : 1.0L; }
 
-  TLink* fDocument = nullptr;
   TObjectList* fMeters = nullptr;
   TLink* fUnitHandler = nullptr;
   int16_t fKeepHistory = 0;

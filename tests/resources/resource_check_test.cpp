@@ -39,7 +39,7 @@ TEST_F(Library, NamedResourcesExist) {
   struct Str {
     int list, index;
   } strings[] = {{kMessageList, kErrorAlertWithOperation}, {kMessageList, kErrorAlertPlain},
-                 {39999, 1}, {39999, 3}, {39999, 35}, {kMessageList, 1503},
+                 {39999, 1}, {39999, 3}, {39999, 35}, {39999, 36}, {39999, 37}, {kMessageList, 1503},
                  {kMessageList, 1504}, {kMessageList, 2145}, {kMessageList, 2146},
                  {kMessageList, 2147}};
   for (const Str& s : strings) {

@@ -464,3 +464,26 @@ TEST(Constraints, AStretchedSpringPullsItsBodiesTogether) {
   // Symmetric: the centre stays.
   EXPECT_NEAR(static_cast<double>(run->body(last, 0, 0) + run->body(last, 1, 0)), 3, 1e-6);
 }
+
+namespace {
+struct Recorder : TLinkChangeRecorder {
+  std::vector<std::pair<TLink*, int16_t>> tags;
+  void RecordTag(TLink* object, int16_t tag) override { tags.push_back({object, tag}); }
+};
+}  // namespace
+
+TEST(Constraints, DeletingAPointTakesATwoPointConstraintAlongOrSnapshotsALongerOne) {
+  ConstraintScene s;
+  TLSpring* spring = s.Between<TLSpring>(38, s.pa, s.pb);
+  TLRope* rope = s.Add<TLRope>(31);
+  Scene::Attach(rope, {s.pa, s.pb, s.pc});
+  TLink* doomed = NewLink();  // what the deleting command collects
+  Recorder recorder;
+  s.pb->AddLinksAndRelay(doomed, nullptr, &recorder);
+  EXPECT_TRUE(doomed->IsLinkedTo(spring));
+  EXPECT_FALSE(doomed->IsLinkedTo(rope));
+  bool snapshot = false;
+  for (auto& [object, tag] : recorder.tags) snapshot = snapshot || (object == rope && tag == 5232);
+  EXPECT_TRUE(snapshot);
+  doomed->UnlinkAll();  // unlinks, then frees it
+}

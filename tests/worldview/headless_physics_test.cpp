@@ -187,7 +187,9 @@ TEST_F(Physics, ARopeCatchesAFallingBall) {
     double t = 0.01 * k;
     // Caught inside a step, the rope gives by at most that step's fall, and is then taut.
     EXPECT_LE(Distance(c, {0, 0, 0}), 1.5 + (t < caught + 0.1 ? 0.05 : 1e-3)) << k;
-    if (t < caught - 0.01) EXPECT_NEAR(double(c.y), -0.5 - 0.5 * kG * t * t, 1e-9) << k << ": free fall";
+    if (t < caught - 0.01) {
+      EXPECT_NEAR(double(c.y), -0.5 - 0.5 * kG * t * t, 1e-9) << k << ": free fall";
+    }
   }
   EXPECT_NEAR(Distance(PoseAt(ball, 150), {0, 0, 0}), 1.5, 1e-2) << "hanging on the rope";
 }
@@ -224,7 +226,9 @@ TEST_F(Physics, ARotationLimitHolds) {
     ExtTriple pose = PoseAt(disc, k);
     largest = std::max(largest, std::abs(double(pose.third)));
     EXPECT_LE(std::abs(double(pose.third)), 0.5 + 1e-3) << k;
-    if (k <= 20) EXPECT_NEAR(double(pose.third), 2 * 0.01 * k, 1e-9) << k << ": turning freely";
+    if (k <= 20) {
+      EXPECT_NEAR(double(pose.third), 2 * 0.01 * k, 1e-9) << k << ": turning freely";
+    }
   }
   EXPECT_GT(largest, 0.49) << "the limit is reached";
 }
@@ -283,7 +287,9 @@ const KindCase kKinds[] = {
        d->SetVelocity({0, -1});
      },
      [](double t, const ExtTriple& pose, TOval*, double, double) {
-       if (t <= 0.5) EXPECT_NEAR(double(pose.y), -t, 1e-9) << "slack";
+       if (t <= 0.5) {
+         EXPECT_NEAR(double(pose.y), -t, 1e-9) << "slack";
+       }
        EXPECT_LE(std::hypot(double(pose.x), double(pose.y) - 0.5), 1 + 0.02);
      }},
     {"rotation limit",
@@ -294,7 +300,9 @@ const KindCase kKinds[] = {
        d->fOmega->SetValue(-1);
      },
      [](double t, const ExtTriple& pose, TOval*, double, double) {
-       if (t <= 0.15) EXPECT_NEAR(double(pose.third), -t, 1e-9);
+       if (t <= 0.15) {
+         EXPECT_NEAR(double(pose.third), -t, 1e-9);
+       }
        EXPECT_GE(double(pose.third), -0.2 - 2e-3);
      }},
     {"linear actuator driving the distance",

@@ -203,6 +203,35 @@ TEST_F(FreeMotion, AFrameLayoutTheEngineDoesNotShareFailsLoudly) {
   EXPECT_EQ(History()->FrameCount(), 4);
 }
 
+TEST_F(FreeMotion, RecordersReadTheirOwnValuesBackAfterTheStates) {
+  Build();
+  // A charge given by a formula is recorded by the engine and read back by its body.
+  box->fCharge->SetText(PString("2*time"));
+  TOval* other = Add(NewOval(), 9);
+  other->SetDefaultSize(0.5L);
+  other->SetWorldPose(ExtTriple{5, 5, 0});
+  other->fCharge->SetText(PString("-time"));
+  world->RunToFrame(10, nullptr);
+  EXPECT_EQ(History()->ValuesPerFrame(), 16 + 3 + 2);
+  for (int16_t k : {0, 4, 10}) {
+    world->GoToFrame(k, 0);
+    EXPECT_NEAR(double(box->fCharge->fValue), 0.2 * k, 1e-12) << k;
+    EXPECT_NEAR(double(other->fCharge->fValue), -0.1 * k, 1e-12) << k;
+  }
+  // Each recorder's values, walked frame by frame at their own place in the record.
+  struct Seen {
+    std::vector<double> charges;
+  } seen;
+  world->EachRecorderFrameDo(2, 4, other,
+                             [](int16_t, THistory* h, void* p) {
+                               static_cast<Seen*>(p)->charges.push_back(double(HistoryReadValue(h)));
+                             },
+                             &seen);
+  ASSERT_EQ(seen.charges.size(), 3u);
+  EXPECT_NEAR(seen.charges[0], -0.2, 1e-12);
+  EXPECT_NEAR(seen.charges[2], -0.4, 1e-12);
+}
+
 TEST_F(HeadlessWorld, ListsKeepAscendingIdsAndJoiningOrLeavingResetsTheRecording) {
   EXPECT_EQ(ListAt(1, world->fRecorders), world);
   TRectangle* a = Add(NewRectangle(), 7);
@@ -214,14 +243,14 @@ TEST_F(HeadlessWorld, ListsKeepAscendingIdsAndJoiningOrLeavingResetsTheRecording
   b->SetWorldPose(ExtTriple{3, 0, 0});
   TPoint* p = Add(NewPoint(), 5);
   p->AttachToMass(a);
-  ASSERT_EQ(ListGetSize(world->fBodies), 2);
-  EXPECT_EQ(ListAt(1, world->fBodies), b);
-  EXPECT_EQ(ListAt(2, world->fBodies), a);
-  EXPECT_EQ(ListAt(1, world->fPoints), p);
+  ASSERT_EQ(ListGetSize(world->fBodiesById), 2);
+  EXPECT_EQ(ListAt(1, world->fBodiesById), b);
+  EXPECT_EQ(ListAt(2, world->fBodiesById), a);
+  EXPECT_EQ(ListAt(1, world->fPointsById), p);
   EXPECT_EQ(ListAt(1, world->fRecorders), world);
-  EXPECT_LT(ListGetIndex(ground, world->fBodies), 1) << "the ground is no body of the frame";
+  EXPECT_LT(ListGetIndex(ground, world->fBodiesById), 1) << "the ground is no body of the frame";
   b->SetID(8);
-  EXPECT_EQ(ListAt(2, world->fBodies), b);
+  EXPECT_EQ(ListAt(2, world->fBodiesById), b);
   EXPECT_EQ(ListAt(ListGetSize(world->fRecorders), world->fRecorders), b);
 
   FixStep(0.1L);
@@ -229,11 +258,14 @@ TEST_F(HeadlessWorld, ListsKeepAscendingIdsAndJoiningOrLeavingResetsTheRecording
   EXPECT_EQ(History()->FrameCount(), 3);
   p->UnlinkAll();  // leaves the world and its body, and is freed
   EXPECT_EQ(History()->FrameCount(), 0);
-  EXPECT_EQ(ListGetSize(world->fPoints), 0);
+  EXPECT_EQ(ListGetSize(world->fPointsById), 0);
   TEngine* engine = world->fEngine;
   TLink::LinkRemove(world, engine);
   EXPECT_EQ(world->fEngine, nullptr);
   engine->Free();
+  auto f = CatchFailure([&] { world->RunToFrame(2, nullptr); });
+  ASSERT_TRUE(f) << "a world without its engine object cannot run";
+  EXPECT_EQ(f->code, kBadWorldResource);
 }
 
 TEST_F(HeadlessWorld, TheDefaultWorldGivesTheEngineObjectAndItsSettings) {
