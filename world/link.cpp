@@ -130,6 +130,16 @@ int16_t TLink::GetLongProperty(FourCharCode, int32_t*, int16_t*) { return 0; }
 int16_t TLink::GetCommandState(int16_t, int16_t*, int16_t*) { return 0; }
 void TLink::DoObjectCommand(int16_t, int16_t) {}
 
+void ReadAndDropHandle(TTagReader* reader) {
+  Handle block = AllocHandle(0);
+  FailIfNull(block);
+  struct Release {
+    Handle h;
+    ~Release() { FreeHandle(h); }
+  } release{block};
+  reader->ReadHandle(block);
+}
+
 void SetValueFromObject(TLink* self, TEquation* destination, TEquation* source) {
   if (source == destination) {
     self->Changed(destination);

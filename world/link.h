@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "dialogs/equation.h"
@@ -158,6 +159,16 @@ class TLink : public TObjectList, public TStreamObject {
 // Raises the object's id until neither owner (when set), nor another object linked to either
 // owner, has it; the lists are searched backward. Either owner may be null.
 void MakeUniqueID(TLink* object, TLink* firstOwner, TLink* secondOwner);
+
+// Registers class T under its name and signature, made by its constructor.
+template <class T>
+void RegisterClassOf(const char* name, FourCharCode signature) {
+  skRegisterClass(PString(name), signature, T::kClassId,
+                  []() -> NonAbstractObject* { return new (std::nothrow) T(); }, sizeof(T));
+}
+
+// Reads a block item (32-bit length and bytes) that the reader keeps no use for.
+void ReadAndDropHandle(TTagReader* reader);
 
 // Copies source into destination and keeps the owner's dependents in step with the formula.
 void SetValueFromObject(TLink* self, TEquation* destination, TEquation* source);

@@ -10,6 +10,7 @@
 #include "world/historycursor.h"
 #include "world/material.h"
 #include "world/point.h"
+#include "world/world.h"
 
 namespace {
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
@@ -606,6 +607,7 @@ void TMass::WriteRecord(int16_t tag, TTagWriter* writer) {
 }
 
 void TMass::WriteRecords(TTagWriter* writer) {
+  if (!writer->fDocument && !IsEngineBody()) return;
   writer->WriteTag(kMassRecord, this);
   writer->WriteTag(kBodyRecord, this);
   TVectorMass::WriteRecords(writer);
@@ -696,9 +698,12 @@ void TMass::GetWorldToBody(TransformRecord* out) {
 
 void TMass::PrepareScreen(const TransformRecord& view) {
   if (fBodyToScreenValid) return;
-  TransformRecord bodyToWorld;
-  GetBodyToWorld(&bodyToWorld);
-  TransformCompose(view, bodyToWorld, &fBodyToScreen);
+  TWorld* w = WorldOf(this);
+  if (!w || !w->GetFollowedTransform(this, &fBodyToScreen)) {
+    TransformRecord bodyToWorld;
+    GetBodyToWorld(&bodyToWorld);
+    TransformCompose(view, bodyToWorld, &fBodyToScreen);
+  }
   fBodyToScreenValid = 1;
 }
 
@@ -832,7 +837,7 @@ void TMass::GetScreenCorners(SKPoint corners[4]) {
 void TMass::CalcOriginQDPos() {
   if (fOriginValid) return;
   TransformGetTranslation(fBodyToScreen, &fOriginScreen);
-  fOriginQDPos = MakeSKPoint(ExtToCoordClamped(fOriginScreen.x), ExtToCoordClamped(fOriginScreen.y));
+  fOriginQDPos = VectorToPoint(fOriginScreen);
   fOriginValid = 1;
 }
 

@@ -55,6 +55,11 @@ class TMass : public TVectorMass {
   int16_t CountValues() override;
   void TellFrame(int16_t code, THistoryCursor* cursor) override;
   virtual int16_t GetEngineTag() { return kBodyRecord; }
+  // Whether the engine takes the body: only a body with a shape. A plain body is never written
+  // to the engine, so it is not in the frame layout either.
+  virtual bool IsEngineBody() { return false; }
+  void GetPositionTag(TagRoutine routine, void* data) override { routine(kPositionRecord, data); }
+  void GetShapeTag(TagRoutine routine, void* data) override { routine(kShapeUndoRecord, data); }
   void EachValue(ValueRoutine routine, void* data) override;
   void Changed(TEquation* part) override;
   void DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data) override;
@@ -136,8 +141,19 @@ class TMass : public TVectorMass {
   virtual bool Vect2Inside(const ExtVector& p);
   virtual bool MayContain(SKPoint) { return true; }
   virtual bool ShapeInRect(const SKRect&) { return true; }
+  // The owner world's snap step (0 without one).
+  Extended GetSnapStep();
 
-  // ---- picking and drawing decisions ----
+  // ---- drawing and picking ----
+  void Draw(const SKRect& rect, uint8_t mode) override;
+  // The outline and fill, in the window; nothing in a plain body.
+  virtual void DrawShape(const SKRect&, uint8_t, bool, int16_t) {}
+  // The dashed line from an outside point to the body origin (the ground marks its points).
+  virtual void DrawPointLink(TPoint* point, int16_t outside);
+  void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;
+  bool IsResizable() override { return true; }
+  bool InRect(const SKRect& rect) override;
+  bool HitTestDeep(SKPoint point, TDrawLink** out) override;
   bool HitTest(SKPoint p) override;
   // Handle 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
   bool HitHandle(SKPoint p, int16_t* handle) override;

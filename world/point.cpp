@@ -6,6 +6,7 @@
 
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
+#include "world/world.h"
 
 namespace {
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
@@ -68,6 +69,8 @@ void TPoint::SetValueProperty(FourCharCode code, TEquation* value) {
   if (code == C("p__x") || code == C("p__y") || code == C("p__ ")) {
     TEquation* field = code == C("p__x") ? fLocalX : code == C("p__y") ? fLocalY : fLocalAngle;
     SetValueFromObject(this, field, value);
+    if (field != fLocalAngle)
+      if (TWorld* w = WorldOf(this)) w->CheckPointConnection(this, 1);
     return;
   }
   TVectorPoint::SetValueProperty(code, value);
@@ -296,7 +299,7 @@ void TPoint::CalcScreen() {
   TransformRecord t;
   fMass->GetBodyToScreen(&t);
   TransformPoint(t, {fLocalX->fValue, fLocalY->fValue}, &fScreen);
-  fQDPos = MakeSKPoint(ExtToCoordClamped(fScreen.x), ExtToCoordClamped(fScreen.y));
+  fQDPos = VectorToPoint(fScreen);
   fScreenValid = 1;
 }
 
@@ -397,6 +400,22 @@ void TAnchor::SetAnchorKind(int16_t kind) {
   if (fMass && fMass->fID != 0) fMass->SetAnchorMode(kind);
 }
 
+void SettleNewAnchor(TAnchor* anchor) {
+  TMass* body = anchor->fMass;
+  if (!body || body->fID == 0) {
+    anchor->UnlinkAll();
+    return;
+  }
+  for (auto it = body->fPoints.rbegin(); it != body->fPoints.rend(); ++it) {
+    auto* other = dynamic_cast<TAnchor*>(*it);
+    if (other && other != anchor) {
+      other->UnlinkAll();
+      anchor->UnlinkAll();
+      return;
+    }
+  }
+}
+
 // ---- TCOMPoint ----
 
 void TCOMPoint::Initialize() {
@@ -442,6 +461,13 @@ void TCOMPoint::DoObjectCommand(int16_t command, int16_t on) {
   fShow = !fShow;
   InvalidateScene();
   BroadcastToLinks(1);
+}
+
+TCommand* TCOMPoint::DoMenuCommand(int16_t command, int16_t* out) {
+  if (command != 1105) return TPoint::DoMenuCommand(command, out);
+  DoObjectCommand(1105, !fShow);
+  *out = 1;
+  return nullptr;
 }
 
 int16_t TCOMPoint::CanRead(int16_t tag) { return tag == kCenterOfMassPointRecord ? 1 : TPoint::CanRead(tag); }

@@ -37,6 +37,7 @@ class TPoint : public TVectorPoint {
   void EachValue(ValueRoutine routine, void* data) override;
   void Changed(TEquation* part) override;
   bool GoesWith(TLink* object) override;
+  void GetPositionTag(TagRoutine routine, void* data) override { routine(kPositionRecord, data); }
 
   int16_t GetIDForVectors() override { return fMass ? fMass->fID : 0; }
 
@@ -56,6 +57,11 @@ class TPoint : public TVectorPoint {
   SKPoint GetQDPos() override;
   ExtVector GetOriginScreen() override;
   bool HitTest(SKPoint p) override;
+  void Draw(const SKRect& rect, uint8_t mode) override;
+  bool InRect(const SKRect& rect) override;
+  void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;
+  void PrepareScreen(const TransformRecord& view) override;
+  void GetBodyToScreen(TransformRecord* out) override;
 
   virtual void AttachToMass(TMass* mass);
   virtual void SetOutside(int16_t flag) { fOutside = flag; }
@@ -97,6 +103,7 @@ class TAnchor : public TPoint {
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
+  void Draw(const SKRect& rect, uint8_t mode) override;
   virtual void SetAnchorKind(int16_t kind);
   // The cursor resource of the anchor tool.
   int16_t ToolCursor() const { return fAnchorKind == 2 ? 26001 : 26000; }
@@ -113,6 +120,8 @@ class TCOMPoint : public TPoint {
   void SetValueProperty(FourCharCode code, TEquation* value) override;
   int16_t GetCommandState(int16_t command, int16_t* enabled, int16_t* checked) override;
   void DoObjectCommand(int16_t command, int16_t on) override;
+  // Command 1105 shows or hides the point; it makes no command object (not undoable).
+  TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
   int16_t CanRead(int16_t tag) override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
@@ -120,6 +129,8 @@ class TCOMPoint : public TPoint {
   void TellFrame(int16_t code, THistoryCursor* cursor) override;
   int16_t IsAttachable() override { return 0; }
   bool HitTest(SKPoint p) override;
+  void Draw(const SKRect& rect, uint8_t mode) override;
+  void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;
   PString GetInMenuName() override { return PString("InNoMenu"); }
   PString GetOutMenuName() override { return PString("OutCOMMenu"); }
   // Recorded frames from `frame` on are gone (-1: all of them).
@@ -132,6 +143,10 @@ class TCOMPoint : public TPoint {
   int16_t fLastFrame = -1;
   int16_t fFrameValid = 0;
 };
+
+// The end of placing a new anchor: an anchor on the ground, or on a body that has an anchor
+// already, leaves (with that other anchor), so that a second anchor takes the anchoring off.
+void SettleNewAnchor(TAnchor* anchor);
 
 TPoint* NewPoint();
 TAnchor* NewAnchor();

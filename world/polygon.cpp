@@ -8,7 +8,6 @@
 #include "engine/engine.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
-#include "world/world.h"
 
 TPolygon* NewPolygon() {
   auto* p = new (std::nothrow) TPolygon();
@@ -27,11 +26,6 @@ void TPolygon::Initialize() {
   fBadOutline = fCentred = 0;
   fScaleState = nullptr;
   TMass::Initialize();
-}
-
-Extended TPolygon::GetSnapStep() {
-  TWorld* w = WorldOf(this);
-  return w ? w->GetSnapStep() : 0;
 }
 
 void TPolygon::LinkChanged(TLink* sender, int16_t code) {

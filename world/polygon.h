@@ -28,6 +28,7 @@ class TPolygon : public TMass {
   void WriteObject(TTagWriter* writer, int16_t byReference) override;
   void WriteRecords(TTagWriter* writer) override;
   bool IsValid() override { return CountVertices() > 2; }
+  bool IsEngineBody() override { return true; }
 
   void CalcArea() override;
   void CalcRadius() override { ComputeBounds(); }
@@ -36,6 +37,7 @@ class TPolygon : public TMass {
   Extended Get3DSolidMoment() override { return 0.8L * GetPlanarMoment(); }
   ExtVector GetLocalCofM() override;
   bool Vect2Inside(const ExtVector& p) override;
+  void DrawShape(const SKRect& rect, uint8_t mode, bool framed, int16_t inset) override;
 
   virtual void SetVertexTable(TTable* table);
   virtual void SetLastVertex(const ExtVector& v);
@@ -52,8 +54,6 @@ class TPolygon : public TMass {
   virtual void EndScale();
   virtual void DragScale(int16_t handle, const ExtVector& anchor, const ExtVector& point);
   virtual int16_t CountVertices() { return fVertexTable ? fVertexTable->CountPoints() : 0; }
-  // The owner world's snap step (0 without one).
-  Extended GetSnapStep();
 
   struct PolygonScaleState {
     ExtVector corner;

@@ -6,6 +6,7 @@
 
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
+#include "world/world.h"
 
 namespace {
 constexpr Extended kShapePi = std::numbers::pi_v<long double>;
@@ -80,6 +81,11 @@ void TShapeMass::WriteRecords(TTagWriter* writer) {
   if (GetBodyTag() != 0) writer->WriteTag(GetBodyTag(), this);
   if (fSquare == 1) writer->WriteTag(kSquareShapeRecord, this);
   TMass::WriteRecords(writer);
+}
+
+void TShapeMass::SetDefaultSizeFor(TLink* world) {
+  auto* w = dynamic_cast<TWorld*>(world);
+  SetDefaultSize(w ? w->GetDefaultSize() : 0.1L);
 }
 
 void TShapeMass::SetDefaultSize(Extended size) {

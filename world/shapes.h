@@ -19,14 +19,15 @@ class TShapeMass : public TMass {
   void CalcRadius() override;
 
   virtual int16_t GetBodyTag() { return 0; }
+  bool IsEngineBody() override { return GetBodyTag() != 0; }
   // anchor: the fixed corner; corner: the dragged one (world); the transforms map between the
   // world and the frame at the anchor with the body's axes.
   virtual void Resize(const ExtVector& anchor, const ExtVector& corner, const TransformRecord& worldToLocal,
                       const TransformRecord& localToWorld);
   virtual void SetDefaultSize(Extended size);
+  // The world's default size, 0.1 without a world.
+  void SetDefaultSizeFor(TLink* world);
   bool IsValid() override { return fShapeSize.x > 0 && fShapeSize.y > 0; }
-  // The owner world's snap step (0 without one).
-  virtual Extended GetSnapStep() { return 0; }
   // Width and height as the bounds use them (a square's height is its width).
   Extended Width() const { return fShapeSize.x; }
   Extended Height() const { return fSquare == 1 ? fShapeSize.x : fShapeSize.y; }
@@ -43,6 +44,9 @@ class TRectangle : public TShapeMass {
   Extended GetPlanarMoment() override;
   Extended GetShellMoment() override { return 2 * GetPlanarMoment(); }
   Extended Get3DSolidMoment() override { return 0.8L * GetPlanarMoment(); }
+  void DrawShape(const SKRect& rect, uint8_t mode, bool framed, int16_t inset) override;
+  void DrawPointLink(TPoint* point, int16_t outside) override;
+  bool ShapeInRect(const SKRect& rect) override;
 };
 
 class TOval : public TShapeMass {
@@ -60,6 +64,9 @@ class TOval : public TShapeMass {
   Extended GetShellMoment() override;
   Extended Get3DSolidMoment() override;
   bool Vect2Inside(const ExtVector& p) override { return VectorLengthSquared(p) <= fRadiusSquared; }
+  void DrawShape(const SKRect& rect, uint8_t mode, bool framed, int16_t inset) override;
+  void DrawPointLink(TPoint* point, int16_t outside) override;
+  bool ShapeInRect(const SKRect& rect) override;
 
   int16_t fShowZeroLine = 1;
 };

@@ -5,6 +5,7 @@
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 #include "world/drawworld.h"
+#include "world/forcefields.h"
 #include "world/historycursor.h"
 
 namespace {
@@ -13,7 +14,7 @@ bool ValidKind(int16_t kind) { return kind >= 0 && kind < kVectorKinds; }
 }  // namespace
 
 bool FieldIsSingle(TLink* field) {
-  auto* f = dynamic_cast<TVectorField*>(field);
+  auto* f = dynamic_cast<TEnvCnstr*>(field);
   return !f || f->ActsOnSingleBodies() || !f->IsInEffect();
 }
 

@@ -38,6 +38,8 @@ class TVectorThing : public TVectorThingBase {
   // stands at the thing's first recorded value.
   virtual void TellFrame(int16_t code, THistoryCursor* cursor);
 
+  // The thing, then its vectors over it.
+  void DrawSceneLayer(const SKRect& rect, uint8_t mode) override;
   virtual void DrawVectors(TVectorCanvas* canvas, uint8_t flags, bool frameShown);
   virtual void DrawVectorXor(TVectorCanvas* canvas, int16_t kind);
   virtual bool HitVectors(SKPoint mouse, int16_t* part);
@@ -102,6 +104,10 @@ class TVectorMass : public TVectorThing {
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
   bool HitVectors(SKPoint mouse, int16_t* part) override;
+  // With the world's show-velocities option, a selected body shows its velocity in XOR.
+  void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;
+  virtual void DrawZeroVectorMark(TVectorCanvas* canvas);
+  void EachVelocityTag(TagRoutine routine, void* data) { routine(5254, data); }
   void FieldAdded(TLink* field) override;
   void FieldRemoved(TLink* field) override;
   void FieldChanged(TLink* field) override;

@@ -61,6 +61,13 @@ void TZeroMass::DoObjectCommand(int16_t command, int16_t on) {
   InvalidateScene();
 }
 
+TCommand* TZeroMass::DoMenuCommand(int16_t command, int16_t* out) {
+  if (command != 1076) return TMass::DoMenuCommand(command, out);
+  DoObjectCommand(1076, 0);
+  *out = 1;
+  return nullptr;
+}
+
 void TZeroMass::SetShowAxes(int16_t on) {
   if (on == fShowAxes) return;
   fShowAxes = on;

@@ -26,6 +26,8 @@ class TZeroMass : public TMass {
   int16_t CountValues() override { return 0; }
   int16_t GetCommandState(int16_t command, int16_t* enabled, int16_t* checked) override;
   void DoObjectCommand(int16_t command, int16_t on) override;
+  // Command 1076 shows or hides the axes; it makes no command object.
+  TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
 
   void LocalToWorld(ExtTriple*, int16_t) override {}
   void WorldToLocal(ExtTriple*, int16_t) override {}
@@ -49,6 +51,7 @@ class TZeroMass : public TMass {
   void DrawTrail(const SKRect&, int16_t) override {}
   void DrawHandles(const SKRect&, int16_t, int16_t) override {}
   void DrawSceneLayer(const SKRect& rect, uint8_t mode) override;
+  void DrawPointLink(TPoint* point, int16_t outside) override;
 
   virtual void SetShowAxes(int16_t on);
   // The size of the world's window: h in the low word, v in the high word.

@@ -32,13 +32,16 @@ TEST_F(Library, NamedResourcesExist) {
   struct Named {
     const char* type;
     int number;
-  } named[] = {{"errs", 128}, {"errs", 129}, {"errs", 1128}, {"errs", 1129}, {"HIER", 10}};
+  } named[] = {{"errs", 128}, {"errs", 129}, {"errs", 1128}, {"errs", 1129}, {"errs", 131},
+                 {"errs", 1131}, {"HIER", 10}};
   for (const Named& n : named)
     EXPECT_NE(plat::FindResource(instance, n.number, n.type), nullptr) << n.type << " " << n.number;
   struct Str {
     int list, index;
   } strings[] = {{kMessageList, kErrorAlertWithOperation}, {kMessageList, kErrorAlertPlain},
-                 {39999, 1}, {39999, 3}};
+                 {39999, 1}, {39999, 3}, {39999, 35}, {kMessageList, 1503},
+                 {kMessageList, 1504}, {kMessageList, 2145}, {kMessageList, 2146},
+                 {kMessageList, 2147}};
   for (const Str& s : strings) {
     std::string text;
     EXPECT_TRUE(plat::LoadIndString(instance, s.list, s.index, &text)) << s.list << "/" << s.index;
@@ -71,7 +74,7 @@ TEST_F(Library, EveryStringListParsesAndOnlyKnownParametersAppear) {
 }
 
 TEST_F(Library, ErrorTablesParseAndPointAtStrings) {
-  for (int table : {128, 129, 1128, 1129}) {
+  for (int table : {128, 129, 131, 1128, 1129, 1131}) {
     std::string_view t = Bytes(table, "errs");
     ASSERT_EQ(t.size() % 24, 0u) << table;
     ASSERT_FALSE(t.empty());

@@ -7,6 +7,9 @@
 #include <new>
 
 #include "toolbox/fonts.h"
+#include "world/forcefields.h"
+#include "world/springs.h"
+#include "world/gadget.h"
 
 namespace streamtest {
 
@@ -136,6 +139,11 @@ void SetUpClasses() {
   if (done) return;
   done = true;
   InitLinkModule();
+  RegisterGroupClass();
+  RegisterEnvClasses();
+  RegisterConstraintClasses();
+  RegisterSpringClasses();
+  RegisterGadgetClasses();
   skRegisterClass(PString("TProbe"), MakeFourCharCode("tabl"), TProbe::kClassId,
                   []() -> NonAbstractObject* { return new (std::nothrow) TProbe(); }, sizeof(TProbe));
   skFinishClassRegistry();

@@ -12,16 +12,17 @@
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
 
 #include "platform/resource_library.h"
 #include "rc_compile.h"
 #include "run/history.h"
+#include "tests/platform/qt_app.h"
 #include "toolbox/fonts.h"
 #include "toolbox/services.h"
 #include "toolbox/worldstream.h"
 #include "world/bodies.h"
 #include "world/drawworld.h"
+#include "world/forcefields.h"
 #include "world/historycursor.h"
 #include "world/table.h"
 #include "world/unithandler.h"
@@ -64,16 +65,15 @@ inline void FreeWorld(TWorld* w) {
   delete w;
 }
 
-// A force field the vector display can depend on.
-class TTestGravity : public TLink, public TVectorField {
+// A gravity field between bodies whose number the test chooses.
+class TTestGravity : public TGravCnstr {
  public:
-  SK_CLASS_CHAIN(358, 357, 421, 591, 590, 589, 257)
+  void Initialize() override {
+    TGravCnstr::Initialize();
+    fFieldKind = 2;
+  }
   int16_t GetFieldID() override { return fieldId; }
-  bool IsInEffect() override { return on; }
-  bool ActsOnSingleBodies() override { return single; }
   int16_t fieldId = 7;
-  bool on = true;
-  bool single = false;
 };
 
 namespace detail {
@@ -94,11 +94,7 @@ class BodiesTest : public ::testing::Test {
     static bool registered = false;
     if (!registered) {
       registered = true;
-      static int argc = 1;
-      static char name[] = "bodies_tests";
-      static char* argv[] = {name, nullptr};
-      static QGuiApplication* app = new QGuiApplication(argc, argv);
-      (void)app;
+      TestApp();  // fonts are measured with the platform's font metrics
       for (const char* face : {"Arial", "Arial Black"}) skGetFontNumber(PString(face));
       RegisterLinkClasses();
       RegisterTableClasses();

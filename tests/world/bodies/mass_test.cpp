@@ -188,8 +188,9 @@ TEST_F(BodiesTest, EngineRecordsOfEveryShape) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(EngineBytes(c.body), head + c.expected + Le16(-1)) << c.body->fID;
-  // A plain body writes its 1200 record alone; its mass properties are all zero.
-  EXPECT_EQ(EngineBytes(plain).substr(head.size(), 4), Le16(6) + Le16(1200));
+  // A plain body (no shape) is not written to the engine at all; a document keeps it.
+  EXPECT_EQ(EngineBytes(plain), head);
+  EXPECT_NE(Write({plain}, 1, 1).find(Le16(6) + Le16(5005)), std::string::npos);
   // A formula charge travels in 1200 and is recorded through 1600.
   TEquation* q = NewEquation();
   q->SetText(PString("Input[1]"));
@@ -246,6 +247,87 @@ TEST_F(BodiesTest, InputFormulas) {
   EXPECT_EQ(lo1, -6);
   EXPECT_EQ(hi1, 20);
   EXPECT_FALSE(body->ApplyInput(5208, in1, in2, &old1, &old2, 0, &lo1, &hi1, &lo2, &hi2));
+}
+
+}  // namespace
+}  // namespace bodytest
+
+namespace bodytest {
+namespace {
+
+TEST_F(BodiesTest, GeometryHandlesAndMarks) {
+  TRectangle* body = Add(NewRectangle(), 3);
+  body->fShapeSize = {4, 2};
+  body->CalcRadius();
+  body->SetWorldPose(ExtTriple{10, 10, 0});
+  // 10 pixels a metre, v down: the world point (x, y) is at (10x, -10y).
+  TransformRecord view{10, 0, 0, 0, 0, 10, 1};
+  body->PrepareScreen(view);
+  SKPoint c[4];
+  body->GetScreenCorners(c);
+  int16_t handle = -1;
+  ASSERT_TRUE(body->HitHandle(c[1], &handle));
+  EXPECT_EQ(handle, 3) << "bottom-right";
+  ASSERT_TRUE(body->HitHandle(MakeSKPoint(SKPointH(c[2]) + 3, SKPointV(c[2]) - 3), &handle));
+  EXPECT_EQ(handle, 1) << "top-right";
+  EXPECT_FALSE(body->HitHandle(MakeSKPoint(SKPointH(c[2]) + 4, SKPointV(c[2])), &handle));
+  EXPECT_FALSE(body->IsTinyOnScreen());
+  EXPECT_TRUE(body->HitTest(body->GetQDPos()));
+
+  // A body 6 by 8 pixels on screen is tiny.
+  body->fShapeSize = {0.6L, 0.8L};
+  body->CalcRadius();
+  body->ViewChanged();
+  body->PrepareScreen(view);
+  EXPECT_TRUE(body->IsTinyOnScreen());
+
+  // World bounds of the box (-1, 2, 3, -0.5) at (10, 10).
+  body->fBox = ExtRect{-1, 2, 3, -0.5L};
+  ExtVector first, second;
+  body->GetWorldBounds(&first, &second);
+  EXPECT_EQ(first.x, 7);
+  EXPECT_EQ(first.y, 13);
+  EXPECT_EQ(second.x, 13);
+  EXPECT_EQ(second.y, 7);
+
+  struct {
+    int16_t showCharge, showCofM;
+    long double charge;
+    const char* icon;
+  } marks[] = {{1, 1, 2, "PlusIcon"}, {1, 1, -2, "MinusIcon"}, {1, 1, 0, "COMIcon"}, {0, 1, 2, "COMIcon"}, {0, 0, 2, nullptr}};
+  TEquation* q = NewEquation();
+  for (const auto& m : marks) {
+    body->fShowCharge = m.showCharge;
+    body->fShowCofM = m.showCofM;
+    q->SetValue(m.charge);
+    body->SetValueProperty(MakeFourCharCode("chrg"), q);
+    EXPECT_STREQ(body->MarkIcon(), m.icon) << m.charge;
+  }
+  q->Free();
+  struct {
+    int16_t pen, inset;
+  } insets[] = {{1, 0}, {5, 1}, {8, 2}};
+  for (const auto& i : insets) {
+    body->fPenWidth = i.pen;
+    EXPECT_EQ(body->FrameInset(), i.inset) << i.pen;
+  }
+}
+
+TEST_F(BodiesTest, ReadingMassRecordClampsThePattern) {
+  for (int16_t pattern : {0, 99}) {
+    TTestWorld* w = NewTestWorld();
+    std::string bytes = std::string("JqqX") + Le16(0) + Le16(3) + Le16(5005) + Le16(1) + Le16(1) + Le16(pattern) +
+                        Le16(0) + Le16(0) + Le16(0) + Le16(0) + Le16(1) + Le16(0) + Le16(0) + Le16(2) + Le16(-1);
+    ASSERT_EQ(ReadInto(bytes, 1, w), kNone);
+    TMass* m = nullptr;
+    for (TLink* o : w->LinksSnapshot())
+      if (o->fID == 3) m = dynamic_cast<TMass*>(o);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->fPattern, pattern == 0 ? 1 : 24);
+    EXPECT_EQ(m->fMaterial, 0);
+    EXPECT_EQ(m->fMassGiven, 1) << "material 0: the mass is given";
+    FreeWorld(w);
+  }
 }
 
 }  // namespace

@@ -81,6 +81,21 @@ TEST_F(BodiesTest, AnchorsSetTheBodysAnchorMode) {
   grounded->SetAnchorKind(1);
   grounded->AttachToMass(ground);
   EXPECT_EQ(ground->fAnchorMode, 0);
+
+  // Placing anchors: on the ground none stays; a second one on a body takes both away.
+  SettleNewAnchor(grounded);
+  EXPECT_EQ(ground->fPoints.size(), 0u);
+  TAnchor* first = Add(NewAnchor(), 6);
+  first->SetAnchorKind(1);
+  first->AttachToMass(body);
+  SettleNewAnchor(first);
+  EXPECT_EQ(body->fAnchorMode, 1) << "the first anchor stays";
+  TAnchor* second = Add(NewAnchor(), 7);
+  second->SetAnchorKind(1);
+  second->AttachToMass(body);
+  SettleNewAnchor(second);
+  EXPECT_TRUE(body->fPoints.empty());
+  EXPECT_EQ(body->fAnchorMode, 0);
 }
 
 // A point record (section 4) naming body 9, which the stream does not hold.

@@ -170,7 +170,7 @@ TEST_F(VectorFormulas, GoldenFormulasAndAFrameReadBack) {
 
 TEST_F(VectorFormulas, FieldsDecideTheGravityVector) {
   // Uniform gravity: the single vector, one formula pair.
-  gravity->single = true;
+  gravity->fFieldKind = 1;  // along a line: one vector
   body->FieldChanged(gravity);
   ASSERT_NE(body->fVectors[3], nullptr);
   EXPECT_EQ(body->fVectors[6], nullptr);

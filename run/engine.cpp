@@ -1,0 +1,398 @@
+#include "run/engine.h"
+
+#include <algorithm>
+
+#include "toolbox/memory.h"
+#include "world/unitcode.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
+
+// The largest step limit, stored as a single-precision constant as the settings always were.
+const Extended kNoStepLimit = static_cast<Extended>(3.4e38f);
+
+EngineDialogMaker gDialogMaker = nullptr;
+
+// The solver flags that are plain booleans: code and field.
+struct FlagEntry {
+  FourCharCode code;
+  int16_t TEngine::*field;
+};
+constexpr FlagEntry kSolverFlags[] = {
+    {C("pos/"), &TEngine::fPosCheck}, {C("res/"), &TEngine::fResCheck},
+    {C("lV^/"), &TEngine::fLimitV},   {C("lA^/"), &TEngine::fLimitA},
+    {C("R#C/"), &TEngine::fRCFlag},   {C("I#C/"), &TEngine::fICFlag},
+};
+
+int16_t TEngine::*SolverFlag(FourCharCode code) {
+  for (const FlagEntry& e : kSolverFlags)
+    if (e.code == code) return e.field;
+  return nullptr;
+}
+
+// Radio choices: the presets and the methods select a value of a field.
+struct ChoiceEntry {
+  FourCharCode code;
+  int16_t TEngine::*field;
+  int16_t value;
+};
+constexpr ChoiceEntry kChoices[] = {
+    {C("Fas/"), &TEngine::fAccuracy, kPresetFast},  {C("Std/"), &TEngine::fAccuracy, kPresetStandard},
+    {C("Acc/"), &TEngine::fAccuracy, kPresetAccurate}, {C("Cus/"), &TEngine::fAccuracy, kPresetCustom},
+    {C("Eul/"), &TEngine::fMethod, 0},              {C("P-C/"), &TEngine::fMethod, 1},
+    {C("RK4/"), &TEngine::fMethod, 2},              {C("VrT/"), &TEngine::fVariableStep, 1},
+    {C("LkT/"), &TEngine::fVariableStep, 0},        {C("erA/"), &TEngine::fAutoTolerance, 1},
+    {C("erM/"), &TEngine::fAutoTolerance, 0},       {C("dtA/"), &TEngine::fAutoTimeStep, 1},
+    {C("dtM/"), &TEngine::fAutoTimeStep, 0},
+};
+
+const ChoiceEntry* Choice(FourCharCode code) {
+  for (const ChoiceEntry& e : kChoices)
+    if (e.code == code) return &e;
+  return nullptr;
+}
+
+// The preset table: automatic step and tolerance are set by every preset but custom.
+struct Preset {
+  int16_t method, variable, pos, res, presetFlag, limitV, limitA, rc, ic;
+};
+constexpr Preset kPresets[3] = {
+    {0, 0, 1, 0, 0, 0, 1, 0, 0},  // fast
+    {1, 0, 1, 1, 0, 1, 1, 0, 1},  // standard
+    {1, 1, 1, 1, 1, 0, 0, 0, 1},  // accurate
+};
+
+Extended Flag(int16_t on) { return on ? 1 : 0; }
+
+}  // namespace
+
+int16_t EngineErrorToOSErr(int32_t engineResult) {
+  if (engineResult == 0) return 0;
+  if (engineResult == kEngineOutOfMemory) return kMemFullErr;
+  return static_cast<int16_t>(static_cast<uint16_t>(engineResult - 29999));
+}
+
+void SetEngineDialogMaker(EngineDialogMaker maker) { gDialogMaker = maker; }
+
+TEngine::~TEngine() {
+  if (fEngineWorld != 0) free_world(fEngineWorld);
+  fEngineWorld = 0;
+}
+
+void TEngine::Initialize() {
+  fMethod = 0;
+  fTimeStep = 1.0L;
+  fStepLimit = kNoStepLimit;
+  fTolerance = 1.0L;
+  THandlerLink::Initialize();
+  fEngineWorld = new_world();
+  if (fEngineWorld == 0) RaiseFailure(kMemFullErr, 0);
+  SetAccuracy(kPresetFast);
+}
+
+TEngine* NewEngine() {
+  return InitializeOrFree(new (std::nothrow) TEngine, [](TEngine& e) { e.Initialize(); });
+}
+
+// ---- properties ----
+
+int16_t TEngine::GetSpecialProperty(FourCharCode code) {
+  if (code == C("more")) return fAccuracy != kPresetCustom ? 1 : 0;
+  return THandlerLink::GetSpecialProperty(code);
+}
+
+int16_t TEngine::GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
+  if (int16_t TEngine::*field = SolverFlag(code)) {
+    *value = this->*field;
+    if ((code == C("pos/") || code == C("res/")) && enabled) *enabled = fVariableStep ? 0 : 1;
+    return 1;
+  }
+  if (code == C("erA/") || code == C("dtA/")) {
+    *value = code == C("erA/") ? fAutoTolerance : fAutoTimeStep;
+    return 1;
+  }
+  return THandlerLink::GetBooleanProperty(code, value, enabled);
+}
+
+void TEngine::SetBooleanProperty(FourCharCode code, int16_t value) {
+  if (int16_t TEngine::*field = SolverFlag(code)) {
+    this->*field = value;
+    SetAccuracy(kPresetCustom);
+  } else if (code == C("erA/")) {
+    fAutoTolerance = value;
+  } else if (code == C("dtA/")) {
+    fAutoTimeStep = value;
+  } else {
+    THandlerLink::SetBooleanProperty(code, value);
+    return;
+  }
+  Changed();
+}
+
+int16_t TEngine::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
+  if (const ChoiceEntry* e = Choice(code)) {
+    int16_t v = this->*(e->field);
+    *selected = e->field == &TEngine::fVariableStep || e->field == &TEngine::fAutoTolerance ||
+                        e->field == &TEngine::fAutoTimeStep
+                    ? ((v != 0) == (e->value != 0) ? 1 : 0)
+                    : (v == e->value ? 1 : 0);
+    return 1;
+  }
+  return THandlerLink::GetRadioProperty(code, selected, enabled);
+}
+
+void TEngine::SelectRadioProperty(FourCharCode code) {
+  const ChoiceEntry* e = Choice(code);
+  if (!e) {
+    THandlerLink::SelectRadioProperty(code);
+    return;
+  }
+  if (e->field == &TEngine::fAccuracy) {
+    SetAccuracy(e->value);
+  } else if (e->field == &TEngine::fAutoTolerance || e->field == &TEngine::fAutoTimeStep) {
+    this->*(e->field) = e->value;
+  } else {
+    if (e->field == &TEngine::fMethod)
+      fMethod = e->value;
+    else
+      SetVariableStep(e->value);
+    SetAccuracy(kPresetCustom);
+  }
+  Changed();
+}
+
+int16_t TEngine::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
+                                 Extended* upper, UnitCode* unit, int16_t* enabled) {
+  UnitCode u;
+  if (code == C("dt_/") || code == C("dtI/"))
+    u = units::kTime;
+  else if (code == C("/dt/"))
+    u = units::kFrequency;
+  else if (code == C("err/"))
+    u = units::kLength;
+  else
+    return THandlerLink::GetRealProperty(code, value, lower, upper, unit, enabled);
+  if (unit) *unit = u;
+  if (lower) *lower = 0;
+  if (code == C("dtI/") && fVariableStep) return 0;
+  SuggestTimeStep();
+  if (code == C("dt_/")) {
+    *value = fTimeStep;
+    if (enabled) *enabled = fAutoTimeStep ? 0 : 1;
+  } else if (code == C("/dt/")) {
+    *value = 1 / fTimeStep;
+    if (enabled) *enabled = fAutoTimeStep ? 0 : 1;
+  } else if (code == C("err/")) {
+    *value = fTolerance;
+    if (enabled) *enabled = fAutoTolerance ? 0 : 1;
+  } else {
+    *value = fStepLimit;
+  }
+  return 1;
+}
+
+void TEngine::SetRealProperty(FourCharCode code, Extended value) {
+  if (code == C("dt_/")) {
+    fTimeStep = value;
+    fStepLimit = value;
+  } else if (code == C("/dt/")) {
+    SetRealProperty(C("dt_/"), 1 / value);
+    return;
+  } else if (code == C("err/")) {
+    fTolerance = value;
+  } else if (code == C("dtI/")) {
+    fStepLimit = value;
+    if (value > fTimeStep) {
+      fTimeStep = value;
+      fAutoTimeStep = 0;
+    }
+    SetAccuracy(kPresetCustom);
+  } else {
+    THandlerLink::SetRealProperty(code, value);
+    return;
+  }
+  Changed();
+}
+
+// ---- presets ----
+
+void TEngine::SetAccuracy(int16_t preset) {
+  fAccuracy = preset;
+  if (preset == kPresetCustom) return;
+  fAutoTimeStep = 1;
+  fAutoTolerance = 1;
+  if (preset < 0 || preset > 2) return;
+  const Preset& p = kPresets[preset];
+  fMethod = p.method;
+  fVariableStep = p.variable;
+  fPosCheck = p.pos;
+  fResCheck = p.res;
+  fPresetFlag = p.presetFlag;
+  fLimitV = p.limitV;
+  fLimitA = p.limitA;
+  fRCFlag = p.rc;
+  fICFlag = p.ic;
+  fSolverWarning = 0;
+}
+
+void TEngine::SetVariableStep(int16_t on) {
+  fVariableStep = on;
+  if (on) {
+    fPosCheck = 1;
+    fResCheck = 1;
+  }
+}
+
+void TEngine::SuggestTimeStep() {
+  if (!fAutoTimeStep && !fAutoTolerance) return;
+  TWorld* world = dynamic_cast<TWorld*>(fOwner);
+  if (!world) return;
+  Extended extent = 0, bodies = 0, s1 = 0, s2 = 0, s3 = 0;
+  world->GetRunScales(&extent, &bodies, &s1, &s2, &s3);
+  if (extent == 0) extent = 1;
+  if (s1 == 0) s1 = 1;
+  if (s2 == 0) s2 = 1;
+  int32_t count = bodies < 1 ? 1 : static_cast<int32_t>(std::min<Extended>(bodies, INT32_MAX));
+  long double step = 0, tolerance = 0;
+  int16_t code = EngineErrorToOSErr(suggest_external_dt(extent, count, s1, s2, s3, &step, &tolerance));
+  if (code != 0) RaiseFailure(code, 0);
+  if (fAutoTimeStep) {
+    fTimeStep = step;
+    fStepLimit = fAccuracy == kPresetCustom ? std::min<Extended>(fStepLimit, step) : step;
+  }
+  if (fAutoTolerance) fTolerance = tolerance;
+}
+
+Extended TEngine::CurrentDt() {
+  SuggestTimeStep();
+  return fTimeStep;
+}
+
+void TEngine::FixTimeStep(Extended value) {
+  fTimeStep = value;
+  fStepLimit = value;
+  fAutoTimeStep = 0;
+  Changed();
+}
+
+// ---- records ----
+
+int16_t TEngine::CanRead(int16_t tag) {
+  return tag == kSimulationSettingsRecord || tag == kEngineSettingsRecord ? 1 : THandlerLink::CanRead(tag);
+}
+
+int16_t TEngine::ReadRecord(TTagReader* reader, int16_t tag) {
+  if (tag == kEngineSettingsRecord) {
+    SetAccuracy(static_cast<int16_t>(static_cast<int8_t>(reader->ReadByte())));
+    fTimeStep = reader->ReadExtended();
+    fAutoTimeStep = reader->ReadBoolean();
+    fTolerance = reader->ReadExtended();
+    fAutoTolerance = reader->ReadBoolean();
+    reader->SkipReserved(8);
+    if (fAccuracy == kPresetCustom) {
+      fStepLimit = reader->ReadExtended();
+      for (int16_t* f : {&fVariableStep, &fPosCheck, &fResCheck, &fPresetFlag, &fLimitV, &fLimitA,
+                         &fRCFlag, &fICFlag, &fSolverWarning})
+        *f = reader->ReadBoolean();
+      reader->SkipReserved(8);
+    }
+    return 1;
+  }
+  if (tag == kSimulationSettingsRecord) {
+    // Record 5206 came first and restored the rest; only the method is taken from here.
+    reader->ReadExtended();
+    reader->ReadExtended();
+    fMethod = reader->ReadShort();
+    for (int i = 0; i < 9; ++i) reader->ReadExtended();
+    reader->SkipReserved(8);
+    return 1;
+  }
+  return THandlerLink::ReadRecord(reader, tag);
+}
+
+void TEngine::WriteRecord(int16_t tag, TTagWriter* writer) {
+  if (tag == kEngineSettingsRecord) {
+    writer->WriteByte(static_cast<uint8_t>(fAccuracy));
+    writer->WriteExtended(fTimeStep);
+    writer->WriteBoolean(fAutoTimeStep);
+    writer->WriteExtended(fTolerance);
+    writer->WriteBoolean(fAutoTolerance);
+    writer->WriteReserved(8);
+    if (fAccuracy == kPresetCustom) {
+      writer->WriteExtended(fStepLimit);
+      for (int16_t f : {fVariableStep, fPosCheck, fResCheck, fPresetFlag, fLimitV, fLimitA, fRCFlag,
+                        fICFlag, fSolverWarning})
+        writer->WriteBoolean(f);
+      writer->WriteReserved(8);
+    }
+    return;
+  }
+  if (tag == kSimulationSettingsRecord) {
+    writer->WriteExtended(Flag(fRCFlag || fICFlag));
+    writer->WriteExtended(fVariableStep ? 0 : fStepLimit);
+    writer->WriteShort(fMethod);
+    writer->WriteExtended(fPosCheck ? fTolerance : 0);
+    writer->WriteExtended(0);
+    writer->WriteExtended(fTimeStep);
+    writer->WriteExtended(fResCheck ? fTolerance : 0);
+    writer->WriteExtended(Flag(fLimitV));
+    writer->WriteExtended(Flag(fVariableStep));
+    writer->WriteExtended(fTolerance);
+    writer->WriteExtended(1);
+    writer->WriteExtended(Flag(fLimitA));
+    writer->WriteReserved(8);
+    return;
+  }
+  THandlerLink::WriteRecord(tag, writer);
+}
+
+void TEngine::WriteRecords(TTagWriter* writer) {
+  SuggestTimeStep();
+  writer->WriteTag(kEngineSettingsRecord, this);
+  writer->WriteTag(kSimulationSettingsRecord, this);
+  THandlerLink::WriteRecords(writer);
+}
+
+TCommand* TEngine::DoMenuCommand(int16_t command, int16_t* out) {
+  if (command == kEngineSettingsCommand && fOwner && gDialogMaker) {
+    fOwner->PrepareForEdit();
+    TCommand* cmd = gDialogMaker(command, this);
+    if (!cmd) RaiseFailure(kMemFullErr, 0);
+    *out = 1;
+    return cmd;
+  }
+  return THandlerLink::DoMenuCommand(command, out);
+}
+
+// ---- engine world calls ----
+
+int16_t TEngine::ClearWorld() { return EngineErrorToOSErr(clear_world(fEngineWorld)); }
+
+int16_t TEngine::UnlockWorld() { return EngineErrorToOSErr(unlock_world(fEngineWorld)); }
+
+int16_t TEngine::ReadWorld(const uint8_t* data, int32_t length) {
+  int16_t code = EngineErrorToOSErr(read_world(fEngineWorld, data, length));
+  if ((code >= -28999 && code <= -28900) || (code >= -28799 && code <= -28700)) code = kBadBinaryData;
+  return code;
+}
+
+int16_t TEngine::RunWorld(const uint8_t* inputs, uint8_t* history, int32_t historySize,
+                          engine_progress_fn callback) {
+  return EngineErrorToOSErr(run_world(fEngineWorld, inputs, history, historySize, nullptr, callback));
+}
+
+// ---- module ----
+
+namespace {
+NonAbstractObject* NewEngineFromRegistry() { return new (std::nothrow) TEngine; }
+}  // namespace
+
+void InitEngineModule() {
+  skRegisterClass(PString("TEngine"), C("engi"), kEngineClass, NewEngineFromRegistry, sizeof(TEngine));
+  int16_t code = EngineErrorToOSErr(init_engine());
+  if (code != 0) RaiseFailure(code, 0);
+}
+
+void TermEngineModule() { free_engine(); }

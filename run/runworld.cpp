@@ -1,0 +1,456 @@
+#include "run/runworld.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/ext80.h"
+#include "run/runstatus.h"
+#include "toolbox/resources.h"
+#include "toolbox/worldstream.h"
+#include "world/historycursor.h"
+#include "world/mass.h"
+#include "world/point.h"
+
+namespace {
+
+constexpr int16_t kGroundClass = 564;
+constexpr int16_t kEngineStream = 1;
+
+CommitLastCommandHook gCommitLastCommand = nullptr;
+
+// The recorders read their values through the history's own cursor.
+class THistoryFrameCursor : public THistoryCursor {
+ public:
+  explicit THistoryFrameCursor(THistory* history) : fHistory(history) {}
+  Extended ReadValue() const override { return HistoryReadValue(fHistory); }
+  void NextValue() override { HistoryNextValue(fHistory); }
+
+ private:
+  THistory* fHistory;
+};
+
+// Keeps the history block locked for a region and restores the lock state it found.
+class HistoryLock {
+ public:
+  explicit HistoryLock(THistory* h) : fHistory(h), fWasLocked(h->Lock(1)) {}
+  ~HistoryLock() {
+    if (!fWasLocked) fHistory->Lock(0);
+  }
+  HistoryLock(const HistoryLock&) = delete;
+  HistoryLock& operator=(const HistoryLock&) = delete;
+
+ private:
+  THistory* fHistory;
+  int16_t fWasLocked;
+};
+
+// Inserts the link so that the list stays in ascending id order.
+void InsertById(TObjectList* list, TLink* link) {
+  if (ListGetIndex(link, list) > 0) return;
+  int32_t n = ListGetSize(list);
+  int32_t at = n + 1;
+  for (int32_t i = 1; i <= n; ++i) {
+    if (static_cast<TLink*>(ListAt(i, list))->fID > link->fID) {
+      at = i;
+      break;
+    }
+  }
+  ListInsertAt(list, link, at);
+}
+
+void Remove(TObjectList* list, TLink* link) {
+  if (list && ListGetIndex(link, list) > 0) ListDelete(link, list);
+}
+
+}  // namespace
+
+void SetCommitLastCommandHook(CommitLastCommandHook hook) { gCommitLastCommand = hook; }
+
+TRunWorld::~TRunWorld() {
+  for (TObjectList** list : {&fBodies, &fPoints, &fRecorders, &fInputs}) {
+    if (*list) (*list)->Free();
+    *list = nullptr;
+  }
+  fInputValues = FreeHandle(fInputValues);
+}
+
+void TRunWorld::Initialize() {
+  fEngine = nullptr;
+  fEngineLoaded = 0;
+  fRunState = 0;
+  fEndFrame = kNoEndFrame;
+  fWrapAllowed = 1;
+  fAskBeforeWrap = 1;
+  TDrawWorld::Initialize();
+  for (TObjectList** list : {&fBodies, &fPoints, &fRecorders, &fInputs}) {
+    *list = NewList();
+    FailIfNull(*list);
+  }
+  ListInsertLast(this, fRecorders);
+  fInputValues = AllocHandle(4);
+  FailIfNull(fInputValues);
+  std::memset(HandleData(fInputValues), 0, 4);
+}
+
+bool TRunWorld::IsBody(TLink* o) { return o->IsMember(kMassClass) && !o->IsMember(kGroundClass); }
+bool TRunWorld::IsPoint(TLink* o) { return o->IsMember(kPointClass); }
+
+void TRunWorld::SortIn(TLink* o) {
+  bool body = IsBody(o), point = IsPoint(o);
+  if (body) InsertById(fBodies, o);
+  if (point) InsertById(fPoints, o);
+  if (o->IsMember(kInputClass)) InsertById(fInputs, o);
+  // Every body and point records its own value fields after the frame's states; the ground
+  // records nothing, so the world (id 1) stays the first recorder.
+  if ((o->IsRecorder() || body || point) && !o->IsMember(kGroundClass)) InsertById(fRecorders, o);
+}
+
+void TRunWorld::TakeOut(TLink* o) {
+  Remove(fBodies, o);
+  Remove(fPoints, o);
+  Remove(fInputs, o);
+  if (o != this) Remove(fRecorders, o);
+}
+
+void TRunWorld::LinkAdded(TLink* o) {
+  TDrawWorld::LinkAdded(o);
+  if (auto* engine = dynamic_cast<TEngine*>(o)) fEngine = engine;
+  if (o->IsMember(kGroundClass)) fGround = o;
+  if (o->IsRecorder() || IsBody(o) || IsPoint(o)) ResetRecording(0);
+  SortIn(o);
+}
+
+void TRunWorld::LinkRemoved(TLink* o) {
+  if (ListGetIndex(o, fRecorders) > 0) CatchFailure([&] { ResetRecording(0); });
+  TakeOut(o);
+  if (o == fEngine) fEngine = nullptr;
+  if (o == fGround) fGround = nullptr;
+  TDrawWorld::LinkRemoved(o);
+}
+
+void TRunWorld::LinkIDChanged(TLink* o, int16_t oldId) {
+  // The lists keep ascending ids: the object moves to its new place.
+  bool inRecorders = ListGetIndex(o, fRecorders) > 0;
+  TakeOut(o);
+  if (inRecorders || o != this) SortIn(o);
+  TDrawWorld::LinkIDChanged(o, oldId);
+}
+
+void TRunWorld::LinkChanged(TLink* sender, int16_t code) {
+  TDrawWorld::LinkChanged(sender, code);
+  if (code != 0 || (sender && sender == fEngine)) ResetRecording(0);
+}
+
+void TRunWorld::FreeLinkedObjects() {
+  fClosing = 1;
+  TDrawWorld::FreeLinkedObjects();
+}
+
+// ---- run path ----
+
+void TRunWorld::ResetRecording(int16_t force) {
+  THistory* history = History();
+  if (!force && history && !fEngineLoaded) return;
+  fEngineLoaded = 0;
+  fCheckLayout = 0;
+  if (!fRecordHistory) return;
+  if (!history) {
+    history = NewHistory();
+    FailIfNull(history);
+    history->Allocate();  // frees the history when it fails
+    SetHistory(history);
+  }
+  int16_t hadFrame = history->CurrentFrame();
+  history->Clear();
+  if (hadFrame >= 0) NotifyFrameChanged(-1);
+}
+
+void TRunWorld::SetStoredFrames(int32_t n) {
+  THistory* history = History();
+  if (!history || n >= history->FrameCount()) return;
+  history->SetFrameCount(n);
+  // The engine would go on from the frame it computed last.
+  if (fEngineLoaded) UnlockEngineWorld();
+}
+
+int32_t TRunWorld::CountFrameValues() {
+  int32_t n = 8 * ListGetSize(fBodies) + 3 * ListGetSize(fPoints);
+  for (int32_t i = 1; i <= ListGetSize(fRecorders); ++i)
+    n += static_cast<TLink*>(ListAt(i, fRecorders))->CountValues();
+  return n;
+}
+
+Extended TRunWorld::InputValueOf(TLink*) { return 0; }
+
+void TRunWorld::FillInputValues() {
+  int32_t n = ListGetSize(fInputs);
+  uint32_t size = static_cast<uint32_t>(n) * kInputValueSize + 4;
+  if (GetHandleSize(fInputValues) != size) SetHandleSizeOrFail(fInputValues, size);
+  BlockLock lock(fInputValues);
+  uint8_t* p = lock.bytes();
+  for (int32_t i = 1; i <= n; ++i, p += kInputValueSize) {
+    auto* input = static_cast<TLink*>(ListAt(i, fInputs));
+    int32_t id = input->fID;
+    std::memcpy(p, &id, 4);
+    eng::store_ext(p + 4, InputValueOf(input));
+  }
+  std::memset(p, 0, 4);
+}
+
+void TRunWorld::LoadWorldIntoEngine() {
+  if (fEngineLoaded) return;
+  if (!fEngine) RaiseFailure(kMemFullErr, 0);
+  THistory* history = History();
+  std::vector<TStreamObject*> objects;
+  for (int32_t i = 1; i <= fCount; ++i) objects.push_back(LinkedAt(i));
+  TTagWriter* writer = WriteWorldObjects(objects, 0, this, kEngineStream, nullptr);
+  Handle block = writer->DetachHandle();
+  delete writer;
+  OnFailure(
+      [&] {
+        BlockLock lock(block);
+        FailIfMemoryLow();
+        FailOnError(fEngine->ClearWorld());
+        FailOnError(fEngine->ReadWorld(lock.bytes(), static_cast<int32_t>(GetHandleSize(block))));
+      },
+      [&](const Failure&) { FreeHandle(block); });
+  FreeHandle(block);
+  if (history->FrameCount() == 0) {
+    int32_t values = CountFrameValues();
+    if (values > INT16_MAX) RaiseFailure(kMemFullErr, 0);
+    history->SetValuesPerFrame(static_cast<int16_t>(values));
+  }
+  fEngineLoaded = 1;
+  fCheckLayout = 1;
+}
+
+void TRunWorld::UnlockEngineWorld() {
+  if (fEngine) FailOnError(fEngine->UnlockWorld());
+}
+
+int16_t TRunWorld::HandleRunStatus(int32_t code, int32_t message) {
+  return HandleRunStatusWithChoice(static_cast<int16_t>(code), message, 1);
+}
+
+int16_t TRunWorld::HandleRunStatusWithChoice(int16_t code, int32_t, int16_t flag) {
+  return HandleEngineRunStatus(fEngine, code, flag);
+}
+
+void TRunWorld::WrapHistory(const Failure& failure) {
+  THistory* history = History();
+  if (!fWrapAllowed || history->IsWrapping() || history->FrameCount() < 2)
+    RaiseFailure(failure.code, failure.message);
+  if (fAskBeforeWrap && !WarningAlert(kWrapQuestion)) RaiseFailure(kCancelled, 0);
+  history->SetWrap(1);
+}
+
+void TRunWorld::GrowHistory() {
+  THistory* history = History();
+  auto grow = [&] {
+    uint64_t next = static_cast<uint64_t>(history->BlockSize()) + static_cast<uint64_t>(history->fGrowthChunk);
+    if (fHistoryBudget != 0 && next > fHistoryBudget) RaiseFailure(kMemFullErr, 0);
+    history->Grow();
+  };
+  auto firstTry = Guard(grow, [](const Failure& f) { return f.code == kMemFullErr ? Handled::Resume : Handled::PassOn; });
+  if (!firstTry) return;
+  // Committing the last command frees its undo copies; then the growth is tried once more.
+  if (gCommitLastCommand && gCommitLastCommand()) {
+    auto secondTry = Guard(grow, [](const Failure& f) { return f.code == kMemFullErr ? Handled::Resume : Handled::PassOn; });
+    if (!secondTry) return;
+    WrapHistory(*secondTry);
+    return;
+  }
+  WrapHistory(*firstTry);
+}
+
+void TRunWorld::RunToFrame(int16_t target, engine_progress_fn callback) {
+  THistory* history = History();
+  if (!history || !history->fHist) RaiseFailure(kMemFullErr, 0);
+  if (target == 0 && history->WrappedFrames() > 0) {
+    history->SetWrap(0);
+    SetStoredFrames(1);
+    GoToFrame(0, 1);
+    return;
+  }
+  // Frame numbers are 16-bit: the last one a history can name is its frame cap - 1.
+  target = std::min<int16_t>(target, kMaxHistoryFrames - 1);
+  if (target < history->WrappedFrames() || history->LastFrame() >= target) return;
+  LoadWorldIntoEngine();
+  while (history->LastFrame() < target) {
+    if (!history->IsWrapping() && history->FrameCount() >= kMaxHistoryFrames)
+      WrapHistory(Failure(kMemFullErr, 0));
+    FillInputValues();
+    int16_t code;
+    {
+      HistoryLock lock(history);
+      BlockLock inputs(fInputValues);
+      code = fEngine->RunWorld(inputs.bytes(), history->BlockPtr(), history->BlockSize(), callback);
+    }
+    bool stored = code == 0 || (code >= kFirstRunStatusErr && code <= kLastRunStatusErr && code != kRunAbortedErr);
+    if (stored && fCheckLayout) {
+      fCheckLayout = 0;
+      if (history->HeaderLong(kFrameSizeOffset) != history->ValuesPerFrame()) {
+        // The frame just stored cannot be read back: nothing of this loading is kept.
+        CatchFailure([&] { UnlockEngineWorld(); });
+        ResetRecording(1);
+        RaiseFailure(kBadBinaryData, MakeMessage(kRunMessageList, kFrameLayoutMessage));
+      }
+    }
+    if (code == 0) continue;
+    if (!fTracking) UnlockEngineWorld();
+    if (code == kHistoryFullErr) {
+      GrowHistory();
+      continue;
+    }
+    if (code == kRunAbortedErr) RaiseFailure(code, 0);
+    if (code >= kFirstRunStatusErr && code <= kLastRunStatusErr) {
+      if (HandleRunStatusWithChoice(code, 0, 1)) continue;
+      RaiseFailure(kRunDeclinedErr, 0);
+    }
+    RaiseFailure(code, MakeMessage(kRunMessageList, kFrameNotComputedMessage));
+  }
+}
+
+int16_t TRunWorld::EndFrame() {
+  if (fEndFrame == kNoEndFrame) return kNoEndFrame;
+  THistory* history = History();
+  if (history && fEndFrame < history->FrameCount()) return fEndFrame;
+  fEndFrame = kNoEndFrame;
+  return kNoEndFrame;
+}
+
+void TRunWorld::SetEndFrame(int16_t frame) { fEndFrame = std::min(frame, EndFrame()); }
+
+void TRunWorld::AfterRun() {
+  THistory* history = History();
+  if (!history) return;
+  int16_t current = history->CurrentFrame();
+  if (current != 0) {
+    SetStoredFrames(current + 1);
+    NotifyFrameChanged(history->LastFrame());
+  } else {
+    ResetRecording(1);
+    NotifyFrameChanged(-1);
+  }
+}
+
+int16_t TRunWorld::NextRunFrame() {
+  THistory* history = History();
+  int16_t current = history ? history->CurrentFrame() : -1;
+  int16_t step = fFrameStep > 0 ? fFrameStep : 1;
+  if (fRunState == 1 && history) return static_cast<int16_t>(std::min<int32_t>(current + step, history->FrameCount()));
+  if (fRunState == 2) return static_cast<int16_t>(std::max(current - step, 0));
+  return static_cast<int16_t>(current + 1);
+}
+
+// ---- playback ----
+
+void TRunWorld::ReadBodyFrame(TLink* body, const Extended v[8]) {
+  if (auto* mass = dynamic_cast<TMass*>(body))
+    mass->SetFrameState(ExtTriple{v[0], v[1], v[2]}, ExtTriple{v[3], v[4], v[5]}, v[6], v[7]);
+}
+
+void TRunWorld::ReadPointFrame(TLink* point, const Extended v[3]) {
+  auto* p = dynamic_cast<TPoint*>(point);
+  if (!p) return;
+  // A point whose place on its body is a number follows the body; only a place given by a
+  // formula takes the recorded pose, so that no number of the document changes.
+  if (p->fLocalX->IsFormula() || p->fLocalY->IsFormula() || p->fLocalAngle->IsFormula()) {
+    ExtTriple pose{v[0], v[1], v[2]};
+    p->WorldToLocal(&pose, 1);
+    if (p->fLocalX->IsFormula()) p->fLocalX->StoreValue(pose.x);
+    if (p->fLocalY->IsFormula()) p->fLocalY->StoreValue(pose.y);
+    if (p->fLocalAngle->IsFormula()) p->fLocalAngle->StoreValue(pose.third);
+  }
+  p->PoseChanged();
+}
+
+void TRunWorld::ReadRecorderFrame(TLink* recorder, int16_t frame, THistoryCursor* cursor) {
+  if (auto* thing = dynamic_cast<TVectorThing*>(recorder)) thing->TellFrame(frame, cursor);
+}
+
+void TRunWorld::NotifyRecorders() {
+  fFrameRead = 0;
+  for (int32_t i = 1; i <= ListGetSize(fRecorders); ++i)
+    static_cast<TLink*>(ListAt(i, fRecorders))->ForgetFrames(-1);
+  InvalidateAll();
+}
+
+void TRunWorld::NotifyFrameChanged(int16_t frame) {
+  if (frame < 0) NotifyRecorders();
+  FrameChanged();
+}
+
+void TRunWorld::GoToFrame(int16_t frame, int16_t force) {
+  THistory* history = History();
+  if (!history) return;
+  if (!force && history->CurrentFrame() == frame) return;
+  // Frame 0 is always kept; a ring has dropped the frames between it and the first still kept.
+  if (frame >= history->FrameCount() || (frame > 0 && frame < history->WrappedFrames())) frame = -1;
+  history->SetCurrentFrame(frame < 0 ? -1 : frame);
+  NotifyFrameChanged(frame);
+  if (frame >= 0) {
+    HistoryLock lock(history);
+    history->SeekFrame(frame);
+    Extended v[8];
+    for (int32_t i = 1; i <= ListGetSize(fBodies); ++i) {
+      for (Extended& x : v) x = history->ReadNextValue();
+      ReadBodyFrame(static_cast<TLink*>(ListAt(i, fBodies)), v);
+    }
+    for (int32_t i = 1; i <= ListGetSize(fPoints); ++i) {
+      for (int k = 0; k < 3; ++k) v[k] = history->ReadNextValue();
+      ReadPointFrame(static_cast<TLink*>(ListAt(i, fPoints)), v);
+    }
+    THistoryFrameCursor cursor(history);
+    for (int32_t i = 1; i <= ListGetSize(fRecorders); ++i) {
+      auto* recorder = static_cast<TLink*>(ListAt(i, fRecorders));
+      // Each recorder starts on its own first value, whatever the one before it read.
+      int32_t start = history->ValueIndex();
+      ReadRecorderFrame(recorder, frame, &cursor);
+      history->SkipValues(start + recorder->CountValues() - history->ValueIndex());
+    }
+    fFrameRead = 1;
+  }
+  InvalidateScene();
+}
+
+void TRunWorld::EachFrameDo(int16_t from, int16_t to, FrameRoutine routine, void* parameter) {
+  THistory* history = History();
+  if (!history) return;
+  int16_t remembered = history->CurrentFrame();
+  bool moved = false;
+  OnFailure(
+      [&] {
+        int16_t last = std::min<int16_t>(to, history->LastFrame());
+        for (int32_t frame = std::max<int16_t>(from, history->WrappedFrames()); frame <= last; ++frame) {
+          GoToFrame(static_cast<int16_t>(frame), 0);
+          if (frame != remembered) moved = true;
+          routine(static_cast<int16_t>(frame), parameter);
+        }
+      },
+      [&](const Failure&) {
+        if (moved) CatchFailure([&] { GoToFrame(remembered, 0); });
+      });
+  if (moved) GoToFrame(remembered, 0);
+}
+
+void TRunWorld::EachRecorderFrameDo(int16_t from, int16_t to, TLink* recorder,
+                                    RecorderFrameRoutine routine, void* parameter) {
+  THistory* history = History();
+  if (!history || ListGetIndex(recorder, fRecorders) <= 0) return;
+  // The recorder's values end where those of the recorders after it begin.
+  int32_t offset = history->ValuesPerFrame();
+  for (int32_t i = ListGetSize(fRecorders); i >= 1; --i) {
+    auto* r = static_cast<TLink*>(ListAt(i, fRecorders));
+    offset -= r->CountValues();
+    if (r == recorder) break;
+  }
+  HistoryLock lock(history);
+  int16_t last = std::min<int16_t>(to, history->LastFrame());
+  for (int32_t frame = std::max<int16_t>(from, history->WrappedFrames()); frame <= last; ++frame) {
+    history->SeekFrame(static_cast<int16_t>(frame));
+    history->SkipValues(offset);
+    routine(static_cast<int16_t>(frame), history, parameter);
+  }
+}

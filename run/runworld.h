@@ -1,0 +1,121 @@
+// TRunWorld: the run side of a document world. It keeps the objects a frame records in the
+// engine's order (bodies, points, recorders, each list in ascending id order; the world itself,
+// id 1, is the first recorder), the inputs whose values drive the engine, the engine object and
+// the history, and it loads the world into the engine once per loading, computes the missing
+// frames into the history (growing it, or turning it into a ring of the latest frames), and
+// reads any recorded frame back into its objects.
+#pragma once
+
+#include <cstdint>
+
+#include "run/engine.h"
+#include "run/history.h"
+#include "world/drawworld.h"
+
+class THistoryCursor;
+
+constexpr int16_t kInputClass = 465;
+constexpr int16_t kNoEndFrame = 0x7FFF;
+constexpr int16_t kInputValueSize = 14;
+// The user declined to go on after a run status.
+constexpr int16_t kRunDeclinedErr = -25008;
+constexpr int16_t kWrapQuestion = 1504;
+// String list and entries of the run path's own failure messages.
+constexpr int16_t kRunMessageList = 39999;
+constexpr int16_t kFrameNotComputedMessage = 35;
+constexpr int16_t kFrameLayoutMessage = 36;
+
+// What the application offers the run path when the history cannot grow: committing its last
+// command frees what that command keeps for undo. Answers whether there was one to commit.
+using CommitLastCommandHook = bool (*)();
+void SetCommitLastCommandHook(CommitLastCommandHook hook);
+
+using FrameRoutine = void (*)(int16_t frame, void* parameter);
+using RecorderFrameRoutine = void (*)(int16_t frame, THistory* history, void* parameter);
+
+class TRunWorld : public TDrawWorld {
+ public:
+  ~TRunWorld() override;
+  void Initialize() override;
+
+  void LinkAdded(TLink* object) override;
+  void LinkRemoved(TLink* object) override;
+  void LinkIDChanged(TLink* object, int16_t oldId) override;
+  void LinkChanged(TLink* sender, int16_t code) override;
+  void FreeLinkedObjects() override;
+  TLink* GetZeroMass() override { return fGround; }
+
+  // ---- run path ----
+  THistory* History() const { return dynamic_cast<THistory*>(fHistory); }
+  // Forgets every frame (unless the engine is loaded and force is 0): the engine world must be
+  // loaded again and the history starts empty.
+  virtual void ResetRecording(int16_t force);
+  // Computes the stored frames up to target; the progress callback may abort (-27898).
+  virtual void RunToFrame(int16_t target, engine_progress_fn callback);
+  virtual void LoadWorldIntoEngine();
+  void UnlockEngineWorld() override;
+  int16_t HandleRunStatus(int32_t code, int32_t message) override;
+  virtual int16_t HandleRunStatusWithChoice(int16_t code, int32_t message, int16_t flag);
+  int16_t EndFrame() override;
+  virtual void SetEndFrame(int16_t frame);
+  void AfterRun() override;
+  int16_t NextRunFrame() override;
+  virtual void SetRunning(int16_t state) { fRunState = state; }
+  // The frame size the program expects: 8 per body, 3 per point, the recorders' own counts.
+  int32_t CountFrameValues();
+  // Writes the InputValue array of the inputs list into fInputValues (sized to the inputs).
+  void FillInputValues();
+  // The value an input gadget hands the engine now; the input class answers it (0 here).
+  virtual Extended InputValueOf(TLink* input);
+
+  // ---- playback ----
+  virtual void GoToFrame(int16_t frame, int16_t force);
+  virtual void NotifyFrameChanged(int16_t frame);
+  virtual void NotifyRecorders();
+  using TWorld::EachFrameDo;
+  // Shows every kept frame of from..to in turn and calls routine(frame, parameter); the frame
+  // shown before is shown again afterwards, also when a failure ends the walk.
+  virtual void EachFrameDo(int16_t from, int16_t to, FrameRoutine routine, void* parameter);
+  // For every kept frame of from..to, the history cursor on the recorder's first value.
+  virtual void EachRecorderFrameDo(int16_t from, int16_t to, TLink* recorder,
+                                   RecorderFrameRoutine routine, void* parameter);
+  // Hand a recorded state to a body (8 values), a point (3 values), a recorder (its own).
+  virtual void ReadBodyFrame(TLink* body, const Extended values[8]);
+  virtual void ReadPointFrame(TLink* point, const Extended values[3]);
+  virtual void ReadRecorderFrame(TLink* recorder, int16_t frame, THistoryCursor* cursor);
+  int16_t FrameReadFlag() const { return fFrameRead; }
+
+  TEngine* fEngine = nullptr;
+  TLink* fGround = nullptr;
+  TObjectList* fBodies = nullptr;
+  TObjectList* fPoints = nullptr;
+  TObjectList* fRecorders = nullptr;
+  TObjectList* fInputs = nullptr;
+  Handle fInputValues = nullptr;
+  int16_t fEngineLoaded = 0;
+  int16_t fRunState = 0;
+  int16_t fEndFrame = kNoEndFrame;
+  int16_t fWrapAllowed = 1;
+  int16_t fAskBeforeWrap = 1;
+  int16_t fFrameRead = 0;
+  int16_t fClosing = 0;
+  // Set while a drag is carried by a run: a failed frame then keeps the engine world prepared.
+  int16_t fTracking = 0;
+  // Largest size of the history block in bytes (0: as large as memory allows); reaching it
+  // turns the recording into a ring as running out of memory does.
+  uint32_t fHistoryBudget = 0;
+
+ protected:
+  // Lowers the stored-frame count; the engine then continues from the new last frame.
+  void SetStoredFrames(int32_t n);
+  bool IsBody(TLink* object);
+  static bool IsPoint(TLink* object);
+
+ private:
+  void GrowHistory();
+  void WrapHistory(const Failure& failure);
+  void SortIn(TLink* object);
+  void TakeOut(TLink* object);
+  // The layout check of the first frame after a load is still to be made.
+  int16_t fCheckLayout = 0;
+};

@@ -1,0 +1,72 @@
+// Worlds built in code and run headless: the classes registered once, a document world with
+// its engine object from the default world, and helpers that read recorded frames back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "run/engine.h"
+#include "run/history.h"
+#include "toolbox/services.h"
+#include "world/bodies.h"
+#include "world/link.h"
+#include "worldview/uiworld.h"
+
+namespace headless {
+
+class Modules : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    InitLinkModule();
+    InitHistoryModule();
+    RegisterBodyClasses();
+    InitEngineModule();
+    skFinishClassRegistry();
+  }
+  void TearDown() override {
+    TermEngineModule();
+    skFreeClassRegistry();
+  }
+};
+
+struct HeadlessWorld : ::testing::Test {
+  HeadlessWorld() : saved(Services()) {
+    // Every message dialog is answered OK and noted, unless a test answers otherwise.
+    gShown.clear();
+    Services().runMessageDialog = [](int16_t n, const PString&) {
+      gShown.push_back(n);
+      return 1;
+    };
+    world = NewUIWorld(nullptr);
+    ground = NewZeroMass();
+    TLink::LinkAdd(world, ground);
+  }
+  ~HeadlessWorld() override {
+    world->FreeLinkedObjects();
+    world->Free();
+    Services() = saved;
+  }
+  template <class T>
+  T* Add(T* object, int16_t id) {
+    object->SetID(id);
+    TLink::LinkAdd(world, object);
+    return object;
+  }
+  // A fixed frame step and a locked integration step, so that frames fall at known times; the
+  // tolerance of 1 mm puts the acceleration limit at 200 m/s^2 for a step of 0.01 s.
+  void FixStep(Extended dt) {
+    world->fEngine->SetAccuracy(kPresetCustom);
+    world->fEngine->fAutoTolerance = 0;
+    world->fEngine->fTolerance = 1e-3L;
+    world->fEngine->FixTimeStep(dt);
+  }
+  THistory* History() { return world->History(); }
+
+  ToolboxServices saved;
+  static inline std::vector<int16_t> gShown;
+  TUIWorld* world = nullptr;
+  TLink* ground = nullptr;
+};
+
+}  // namespace headless

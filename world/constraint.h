@@ -1,0 +1,165 @@
+// Constraints: the objects that tie bodies together or act on them through points (pins,
+// ropes, rods, rotation limits, actuators, motors, forces, torques, springs, dampers and the
+// force fields). A constraint keeps its points, an optional reference body and group of body
+// pairs, three value fields and the equations (elements) handed to the engine in record 1310.
+// TUICnstr keeps the first elements as the document gave them and generates the others from
+// the kind's settings whenever record 1310 is written after a change.
+#pragma once
+
+#include <vector>
+
+#include "toolbox/geometry.h"
+#include "world/point.h"
+#include "world/thing.h"
+
+class TGroup;
+
+constexpr int16_t kForceElementRecord = 1310;
+constexpr int16_t kElementCountRecord = 5229;
+constexpr int16_t kConstraintPointsRecord = 5232;
+constexpr int16_t kConstraintRecord = 5233;
+constexpr int16_t kBodyClass = 440;
+// The engine takes at most this many points and elements per record.
+constexpr int16_t kMaxElementItems = 15;
+
+// One equation for the engine: a value (constant or formula) bound to a quantity.
+class TConstraintElement : public TEquation {
+ public:
+  SK_CLASS_CHAIN(393, 535, 257)
+  void Initialize() override;
+  virtual void ReadFrom(TTagReader* reader);
+  virtual void WriteTo(TTagWriter* writer);
+  // Kind, sense, component 0 and the constant 0.
+  void Clear();
+
+  uint16_t fKind = 0;       // 0 force/torque, 1 position, 2 velocity, 3 acceleration, 4 power
+  uint16_t fSense = 0;      // 0 equal, 1 at least, 2 at most
+  uint16_t fComponent = 0;  // 0 x, 1 y, 2 rotation
+};
+
+TConstraintElement* NewConstraintElement();
+
+class TConstraint : public TThing {
+ public:
+  SK_CLASS_CHAIN(394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  ~TConstraint() override;
+  void Initialize() override;
+  PString GetKindName() const override { return PString("Constraint"); }
+
+  void LinkAdded(TLink* object) override;
+  void LinkRemoved(TLink* object) override;
+  void RelayToDependents(TLink* sender, TLink* first, TLink* second,
+                         TLinkChangeRecorder* command) override;
+  int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
+  void ReadLinkedObject(TTagReader* reader, int16_t tag, int16_t recordType,
+                        TStreamObject* found) override;
+  void WriteRecord(int16_t tag, TTagWriter* writer) override;
+  void WriteRecords(TTagWriter* writer) override;
+  void WriteObject(TTagWriter* writer, int16_t byReference) override;
+  void EachValue(ValueRoutine routine, void* data) override;
+
+  int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
+  void SetBooleanProperty(FourCharCode code, int16_t value) override;
+  int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
+  void SelectRadioProperty(FourCharCode code) override;
+  TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
+                              int16_t* enabled) override;
+  void SetValueProperty(FourCharCode code, TEquation* value) override;
+  SKPoint GetQDPos() override;
+  bool IsSelectable() override { return true; }
+
+  virtual void GetCurrentLength(Extended* out);
+  virtual void GetCurrentRotation(Extended* out);
+  virtual void SetElementCount(int16_t n);
+  virtual void GetEndBodies(TLink** first, TLink** second);
+  virtual int16_t IsRotational() { return 0; }
+  virtual void ChooseCurrentPoint(TLink* preferred);
+  virtual void OfferCurrentPoint(TLink* point);
+  virtual void ReadElements(int16_t count, TTagReader* reader);
+  virtual int16_t MinPointCount() { return 2; }
+  virtual bool WouldLackPoints(TLink* object);
+  virtual void OwnerLinked() {}
+  virtual int16_t AllowsPointDrag(TLink*) { return 1; }
+  virtual int16_t PositionIsCurrentPoint() { return 0; }
+  virtual void AlignPoints(int16_t, TLink*) {}
+  // Called before every write of record 1310; TUICnstr generates its elements here.
+  virtual void PrepareElements() {}
+  // The reference body id the engine receives: fRefBody's, -1 for none.
+  virtual int16_t EngineReferenceId();
+  // Whether the constraint reaches the engine at all (an element without terms is dropped
+  // by the engine and must not be counted in its frames).
+  virtual bool WritesEngineElement();
+  // The elements (1-based numbers) of each force element the engine receives, in order: the
+  // engine binds one kind per record, so terms it cannot combine in one element (two angle
+  // limits, a drive and a position limit) go to sections of their own with the same id.
+  using Sections = std::vector<std::vector<int16_t>>;
+  virtual Sections EngineSections();
+
+  // The In and Out menus of the kind, and the Define commands that drive a value field from
+  // an input's formula; an item the class does not know goes to its base.
+  virtual PString GetInMenuName() { return PString("InNoMenu"); }
+  virtual PString GetOutMenuName() { return PString("OutNoMenu"); }
+  virtual bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                          Extended* old2, int32_t reserved, Extended* low1, Extended* high1,
+                          Extended* low2, Extended* high2);
+
+  void SetRefBody(TLink* body);
+  void SetGroup(TLink* group);
+  int16_t ElementCount() const;
+  TConstraintElement* ElementAt(int16_t index);  // 1-based; null outside the list
+  void ReadPointList(TTagReader* reader);
+  void WritePointList(TTagWriter* writer);
+
+  TLink* fRefBody = nullptr;
+  TEquation* fRotation = nullptr;
+  TEquation* fActiveWhen = nullptr;
+  TEquation* fElasticity = nullptr;
+  int16_t fReserved = 0;
+  TLink* fGroup = nullptr;
+  TObjectList* fPoints = nullptr;
+  TLink* fCurrentPoint = nullptr;
+  TObjectList* fElements = nullptr;
+  // While the engine stream is written: the elements of the section being written.
+  const std::vector<int16_t>* fWritingSection = nullptr;
+};
+
+class TUICnstr : public TConstraint {
+ public:
+  SK_CLASS_CHAIN(396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  void Initialize() override;
+  void SetID(int16_t id) override;
+  void Changed(TEquation* part) override;
+  int16_t CountValues() override;
+  void WriteValues(TTagWriter* writer) override;
+  void ReadValues(TTagReader* reader, int16_t count) override;
+  int16_t CanRead(int16_t tag) override;
+  int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
+  void WriteRecord(int16_t tag, TTagWriter* writer) override;
+  void WriteRecords(TTagWriter* writer) override;
+  void ReadElements(int16_t count, TTagReader* reader) override;
+  void PrepareElements() override;
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
+
+  virtual int16_t ElementBaseCount() { return 1; }
+  virtual void Invalidate();
+  virtual void BuildElements() {}
+  virtual int16_t GetTagUIConstraint() { return -1; }
+  virtual void ReadOwnFields(TTagReader*) {}
+  virtual void WriteOwnFields(TTagWriter*) {}
+
+  int16_t fElementsValid = 0;
+  int16_t fUserElementCount = 0;
+};
+
+// The constraint module: registers the classes, sets the default width base, makes the
+// scratch element that skipped elements are read into.
+void RegisterConstraintClasses();
+void ExitConstraintModule();
+extern Extended gDefaultWidthBase;
+
+// What a constraint asks of its points: the body a point is on (null when none) and its
+// world pose, the angle holding the point's own angle on its body.
+TLink* PointBody(TLink* point);
+ExtTriple PointWorldPose(TLink* point);

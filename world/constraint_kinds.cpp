@@ -1,0 +1,809 @@
+#include "world/constraint_kinds.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr FourCharCode Code(const char (&s)[5]) { return MakeFourCharCode(s); }
+
+
+void TakeValue(TLink* self, TEquation* destination, TEquation* source) {
+  SetValueFromObject(self, destination, source);
+}
+
+FourCharCode Bytes(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+  return static_cast<FourCharCode>(a) | static_cast<FourCharCode>(b) << 8 |
+         static_cast<FourCharCode>(c) << 16 | static_cast<FourCharCode>(d) << 24;
+}
+
+}  // namespace
+
+// ---- TJointCnstr ----
+
+void TJointCnstr::Initialize() {
+  fLocked = 0;
+  TUICnstr::Initialize();
+}
+
+void TJointCnstr::SetLocked(int16_t on) {
+  on = on ? 1 : 0;
+  if (on == fLocked) return;
+  fLocked = on;
+  Invalidate();
+}
+
+void TJointCnstr::ReadOwnFields(TTagReader* reader) {
+  fLocked = reader->ReadBoolean() ? 1 : 0;
+  reader->SkipReserved(2);
+}
+
+void TJointCnstr::WriteOwnFields(TTagWriter* writer) {
+  writer->WriteBoolean(fLocked);
+  writer->WriteReserved(2);
+}
+
+int16_t TJointCnstr::GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
+  if (code == Code("loCk")) {
+    *value = fLocked;
+    if (enabled) *enabled = 1;
+    return 1;
+  }
+  return TUICnstr::GetBooleanProperty(code, value, enabled);
+}
+
+void TJointCnstr::SetBooleanProperty(FourCharCode code, int16_t value) {
+  if (code == Code("loCk")) {
+    fLocked = value ? 1 : 0;
+    Invalidate();
+    AlignPoints(0, fCurrentPoint);
+  } else {
+    TUICnstr::SetBooleanProperty(code, value);
+  }
+}
+
+int16_t TJointCnstr::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
+  if (code == Code("toMa") || code == Code("pivo")) {
+    *selected = (code == Code("toMa")) == (fLocked != 0) ? 1 : 0;
+    if (enabled) *enabled = 1;
+    return 1;
+  }
+  return TUICnstr::GetRadioProperty(code, selected, enabled);
+}
+
+void TJointCnstr::SelectRadioProperty(FourCharCode code) {
+  if (code == Code("toMa")) {
+    fLocked = 1;
+    Invalidate();
+  } else if (code == Code("pivo")) {
+    fLocked = 0;
+    Invalidate();
+  } else {
+    TUICnstr::SelectRadioProperty(code);
+  }
+}
+
+// ---- TLRCnstr ----
+
+void TLRCnstr::Initialize() {
+  fRotational = 0;
+  fGeometryValid = fScreenGeometryValid = 0;
+  fWidthBase = gDefaultWidthBase;
+  TJointCnstr::Initialize();
+}
+
+void TLRCnstr::BuildElements() {
+  if (!fLocked) return;
+  int16_t n = static_cast<int16_t>(fUserElementCount + ElementBaseCount());
+  TConstraintElement* a = ElementAt(static_cast<int16_t>(n - 1));
+  TConstraintElement* b = ElementAt(n);
+  if (!a || !b) return;
+  a->fKind = 1;
+  a->fComponent = 1;
+  b->fKind = 1;
+  b->fComponent = fRotational ? 0 : 2;
+}
+
+int16_t TLRCnstr::EngineReferenceId() {
+  if (fRefBody || !fRotational) return TJointCnstr::EngineReferenceId();
+  TLink* first = nullptr;
+  TLink* second = nullptr;
+  GetEndBodies(&first, &second);
+  return first ? first->fID : 0;
+}
+
+int16_t TLRCnstr::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
+                                  Extended* upper, UnitCode* unit, int16_t* enabled) {
+  if (code == Code("curL") || code == Code("curR")) {
+    if (code == Code("curL"))
+      GetCurrentLength(value);
+    else
+      GetCurrentRotation(value);
+    if (unit) *unit = code == Code("curL") ? 0x01000000u : 0x00010000u;
+    if (enabled) *enabled = 0;
+    return 1;
+  }
+  return TJointCnstr::GetRealProperty(code, value, lower, upper, unit, enabled);
+}
+
+// ---- TPin ----
+
+void TPin::Initialize() {
+  TLRCnstr::Initialize();
+  fRotational = 1;
+  fLocked = 1;
+}
+
+void TPin::ReadOwnFields(TTagReader* reader) {
+  TLRCnstr::ReadOwnFields(reader);
+  reader->SkipReserved(2);
+}
+
+void TPin::WriteOwnFields(TTagWriter* writer) {
+  TLRCnstr::WriteOwnFields(writer);
+  writer->WriteReserved(2);
+}
+
+int16_t TPin::GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
+  if (code == Code("loCk")) return TUICnstr::GetBooleanProperty(code, value, enabled);
+  return TLRCnstr::GetBooleanProperty(code, value, enabled);
+}
+
+// ---- TValuedCnstr ----
+
+TValuedCnstr::~TValuedCnstr() { ::FreeObject(fValue); }
+
+void TValuedCnstr::Initialize() {
+  fValue = nullptr;
+  TLRCnstr::Initialize();
+  OnFailure([&] { fValue = NewEquation(); }, [&](const Failure&) { Free(); });
+}
+
+void TValuedCnstr::ReadOwnFields(TTagReader* reader) {
+  TLRCnstr::ReadOwnFields(reader);
+  reader->ReadValue(fValue);
+}
+
+void TValuedCnstr::WriteOwnFields(TTagWriter* writer) {
+  TLRCnstr::WriteOwnFields(writer);
+  writer->WriteValue(*fValue);
+}
+
+void TValuedCnstr::EachValue(ValueRoutine routine, void* data) {
+  routine(fValue, data);
+  TLRCnstr::EachValue(routine, data);
+}
+
+TEquation* TValuedCnstr::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
+                                          UnitCode* unit, int16_t* enabled) {
+  if (code == Code("a___")) {
+    if (unit) *unit = ValueUnit();
+    if (enabled) *enabled = 1;
+    return fValue;
+  }
+  return TLRCnstr::GetValueProperty(code, lower, upper, unit, enabled);
+}
+
+void TValuedCnstr::SetValueProperty(FourCharCode code, TEquation* value) {
+  if (code == Code("a___"))
+    TakeValue(this, fValue, value);
+  else
+    TLRCnstr::SetValueProperty(code, value);
+}
+
+// ---- TTorque ----
+
+void TTorque::Initialize() {
+  TValuedCnstr::Initialize();
+  fRotational = 1;
+}
+
+void TTorque::BuildElements() {
+  TValuedCnstr::BuildElements();
+  TConstraintElement* e = ElementAt(static_cast<int16_t>(fUserElementCount + 1));
+  if (!e) return;
+  e->fComponent = 2;
+  e->CopyFrom(*fValue);
+}
+
+void TTorque::ReadOwnFields(TTagReader* reader) {
+  TValuedCnstr::ReadOwnFields(reader);
+  reader->SkipReserved(1);
+}
+
+void TTorque::WriteOwnFields(TTagWriter* writer) {
+  TValuedCnstr::WriteOwnFields(writer);
+  writer->WriteReserved(1);
+}
+
+// ---- TRRope ----
+
+TRRope::~TRRope() {
+  ::FreeObject(fMaxRotation);
+  ::FreeObject(fMinRotation);
+}
+
+void TRRope::Initialize() {
+  fMaxRotation = fMinRotation = nullptr;
+  TLRCnstr::Initialize();
+  OnFailure(
+      [&] {
+        fMaxRotation = NewEquation();
+        fMinRotation = NewEquation();
+      },
+      [&](const Failure&) { Free(); });
+  fRotational = 1;
+}
+
+void TRRope::BuildElements() {
+  TLRCnstr::BuildElements();
+  TConstraintElement* lo = ElementAt(static_cast<int16_t>(fUserElementCount + 1));
+  TConstraintElement* hi = ElementAt(static_cast<int16_t>(fUserElementCount + 2));
+  if (!lo || !hi) return;
+  lo->fKind = 1;
+  lo->fComponent = 2;
+  lo->fSense = 1;
+  lo->CopyFrom(*fMinRotation);
+  hi->fKind = 1;
+  hi->fComponent = 2;
+  hi->fSense = 2;
+  hi->CopyFrom(*fMaxRotation);
+}
+
+TConstraint::Sections TRRope::EngineSections() {
+  Sections sections(3);
+  int16_t u = fUserElementCount;
+  for (int16_t i = 1; i <= ElementCount(); ++i) {
+    if (i == u + 1)
+      sections[1].push_back(i);
+    else if (i == u + 2)
+      sections[2].push_back(i);
+    else
+      sections[0].push_back(i);
+  }
+  return sections;
+}
+
+void TRRope::ReadOwnFields(TTagReader* reader) {
+  TLRCnstr::ReadOwnFields(reader);
+  reader->ReadValue(fMinRotation);
+  reader->ReadValue(fMaxRotation);
+  reader->SkipReserved(2);
+}
+
+void TRRope::WriteOwnFields(TTagWriter* writer) {
+  TLRCnstr::WriteOwnFields(writer);
+  writer->WriteValue(*fMinRotation);
+  writer->WriteValue(*fMaxRotation);
+  writer->WriteReserved(2);
+}
+
+void TRRope::EachValue(ValueRoutine routine, void* data) {
+  routine(fMinRotation, data);
+  routine(fMaxRotation, data);
+  TLRCnstr::EachValue(routine, data);
+}
+
+TEquation* TRRope::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
+                                    UnitCode* unit, int16_t* enabled) {
+  if (code == Code("minR") || code == Code("maxR")) {
+    if (unit) *unit = 0x00010000;
+    if (enabled) *enabled = 1;
+    return code == Code("minR") ? fMinRotation : fMaxRotation;
+  }
+  return TLRCnstr::GetValueProperty(code, lower, upper, unit, enabled);
+}
+
+void TRRope::SetValueProperty(FourCharCode code, TEquation* value) {
+  if (code == Code("minR"))
+    TakeValue(this, fMinRotation, value);
+  else if (code == Code("maxR"))
+    TakeValue(this, fMaxRotation, value);
+  else
+    TLRCnstr::SetValueProperty(code, value);
+}
+
+// ---- TLRope ----
+
+void TLRope::Initialize() {
+  fSlack = 1.0L;
+  fRopeType = 0;
+  TValuedCnstr::Initialize();
+}
+
+void TLRope::BuildElements() {
+  TValuedCnstr::BuildElements();
+  TConstraintElement* e = ElementAt(static_cast<int16_t>(fUserElementCount + 1));
+  if (!e) return;
+  e->fKind = 1;
+  e->fSense = static_cast<uint16_t>(fRopeType);
+  e->CopyFrom(*fValue);
+}
+
+void TLRope::ReadOwnFields(TTagReader* reader) {
+  TValuedCnstr::ReadOwnFields(reader);
+  int16_t type = reader->ReadByte();
+  if (type < 0 || type > 2) reader->SignatureMismatch(1);
+  fRopeType = type;
+  reader->SkipReserved(2);
+}
+
+void TLRope::WriteOwnFields(TTagWriter* writer) {
+  TValuedCnstr::WriteOwnFields(writer);
+  writer->WriteByte(static_cast<uint8_t>(fRopeType));
+  writer->WriteReserved(2);
+}
+
+int16_t TLRope::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) {
+  if (code == Code("tyRo")) {
+    *item = fRopeType;
+    if (enabled) *enabled = 1;
+    return 1;
+  }
+  return TValuedCnstr::GetPopupProperty(code, item, enabled);
+}
+
+void TLRope::SetPopupProperty(FourCharCode code, int16_t item) {
+  if (code == Code("tyRo")) {
+    if (item < 0 || item > 2) return;
+    fRopeType = item;
+    Invalidate();
+  } else {
+    TValuedCnstr::SetPopupProperty(code, item);
+  }
+}
+
+TEquation* TLRope::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
+                                    UnitCode* unit, int16_t* enabled) {
+  if (code == Code("eLas")) {
+    if (fRopeType == 0) return nullptr;
+    if (unit) *unit = 0;
+    if (lower) *lower = 0;
+    if (enabled) *enabled = 1;
+    return fElasticity;
+  }
+  TEquation* v = TValuedCnstr::GetValueProperty(code, lower, upper, unit, enabled);
+  if (v == fValue && code == Code("a___")) {
+    Extended length = 0;
+    GetCurrentLength(&length);
+    if (enabled) *enabled = fRopeType != 0;
+    if (fRopeType == 1 && upper) *upper = length;
+    if (fRopeType == 2 && lower) *lower = length;
+  }
+  return v;
+}
+
+// ---- TPiston ----
+
+TPiston::~TPiston() { ::FreeObject(fLimit); }
+
+void TPiston::Initialize() {
+  fDriveKind = 0;
+  fLimited = 1;
+  fLimitKind = 2;
+  fLimit = nullptr;
+  TValuedCnstr::Initialize();
+  OnFailure([&] { fLimit = NewEquation(); }, [&](const Failure&) { Free(); });
+}
+
+UnitCode TPiston::DriveUnit(int16_t kind) {
+  static const UnitCode linear[5] = {0x11E00000, 0x01000000, 0x01F00000, 0x01E00000, 0x12D00000};
+  static const UnitCode rotary[5] = {0x12E10000, 0x00010000, 0x00F10000, 0x00E10000, 0x12D00000};
+  if (kind < 0 || kind > 4) return 0;
+  return fRotational ? rotary[kind] : linear[kind];
+}
+
+void TPiston::BuildElements() {
+  TValuedCnstr::BuildElements();
+  TConstraintElement* drive = ElementAt(static_cast<int16_t>(fUserElementCount + 1));
+  if (!drive) return;
+  drive->fKind = static_cast<uint16_t>(fDriveKind);
+  if (fRotational) drive->fComponent = 2;
+  drive->CopyFrom(*fValue);
+  if (!fLimited) return;
+  TConstraintElement* limit = ElementAt(static_cast<int16_t>(fUserElementCount + 2));
+  if (!limit) return;
+  limit->fKind = static_cast<uint16_t>(fLimitKind);
+  if (fRotational) limit->fComponent = 2;
+  limit->fSense = 2;
+  limit->CopyFrom(*fLimit);
+}
+
+TConstraint::Sections TPiston::EngineSections() {
+  Sections sections(2);
+  int16_t limit = fLimited ? static_cast<int16_t>(fUserElementCount + 2) : int16_t(-1);
+  for (int16_t i = 1; i <= ElementCount(); ++i) {
+    if (i != limit)
+      sections[0].push_back(i);
+    else if (fLimitKind == 1)
+      sections[1].push_back(i);
+  }
+  return sections;
+}
+
+void TPiston::ReadOwnFields(TTagReader* reader) {
+  TValuedCnstr::ReadOwnFields(reader);
+  int16_t drive = reader->ReadByte();
+  fLimited = reader->ReadBoolean() ? 1 : 0;
+  reader->ReadValue(fLimit);
+  int16_t limit = reader->ReadByte();
+  if (drive > 4 || limit > 4) reader->SignatureMismatch(1);
+  fDriveKind = drive;
+  fLimitKind = limit;
+  reader->SkipReserved(1);
+}
+
+void TPiston::WriteOwnFields(TTagWriter* writer) {
+  TValuedCnstr::WriteOwnFields(writer);
+  writer->WriteByte(static_cast<uint8_t>(fDriveKind));
+  writer->WriteBoolean(fLimited);
+  writer->WriteValue(*fLimit);
+  writer->WriteByte(static_cast<uint8_t>(fLimitKind));
+  writer->WriteReserved(1);
+}
+
+void TPiston::EachValue(ValueRoutine routine, void* data) {
+  routine(fLimit, data);
+  TValuedCnstr::EachValue(routine, data);
+}
+
+int16_t TPiston::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) {
+  if (code == Code("kres") || code == Code("lres")) {
+    *item = code == Code("kres") ? fDriveKind : (fLimited ? fLimitKind : static_cast<int16_t>(-1));
+    if (enabled) *enabled = 1;
+    return 1;
+  }
+  return TValuedCnstr::GetPopupProperty(code, item, enabled);
+}
+
+void TPiston::SetPopupProperty(FourCharCode code, int16_t item) {
+  if (code == Code("kres")) {
+    if (item < 0 || item > 4) return;
+    fDriveKind = item;
+    Invalidate();
+  } else if (code == Code("lres")) {
+    if (item < -1 || item > 4) return;
+    if (item == -1) {
+      fLimited = 0;
+    } else {
+      fLimited = 1;
+      fLimitKind = item;
+    }
+    Invalidate();
+  } else {
+    TValuedCnstr::SetPopupProperty(code, item);
+  }
+}
+
+TEquation* TPiston::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
+                                     UnitCode* unit, int16_t* enabled) {
+  if (code == Code("limi")) {
+    if (!fLimited) return nullptr;
+    if (unit) *unit = DriveUnit(fLimitKind);
+    if (enabled) *enabled = 1;
+    return fLimit;
+  }
+  return TValuedCnstr::GetValueProperty(code, lower, upper, unit, enabled);
+}
+
+void TPiston::SetValueProperty(FourCharCode code, TEquation* value) {
+  if (code == Code("limi")) {
+    if (fLimited) TakeValue(this, fLimit, value);
+  } else {
+    TValuedCnstr::SetValueProperty(code, value);
+  }
+}
+
+void TRPiston::Initialize() {
+  TPiston::Initialize();
+  fRotational = 1;
+}
+
+void TRPiston::ReadOwnFields(TTagReader* reader) {
+  TPiston::ReadOwnFields(reader);
+  reader->SkipReserved(2);
+}
+
+void TRPiston::WriteOwnFields(TTagWriter* writer) {
+  TPiston::WriteOwnFields(writer);
+  writer->WriteReserved(2);
+}
+
+// ---- TForce ----
+
+TForce::~TForce() {
+  ::FreeObject(fFx);
+  ::FreeObject(fFy);
+  ::FreeObject(fMagnitude);
+  ::FreeObject(fDirection);
+}
+
+void TForce::Initialize() {
+  fPolar = 0;
+  fFx = fFy = fMagnitude = fDirection = nullptr;
+  fScale = 1.0L;
+  fArrowLength = 0;
+  fLegacyBody = nullptr;
+  TForceBase::Initialize();
+  OnFailure(
+      [&] {
+        fFx = NewEquation();
+        fFy = NewEquation();
+        fMagnitude = NewEquation();
+        fDirection = NewEquation();
+      },
+      [&](const Failure&) { Free(); });
+}
+
+int16_t TForce::EngineReferenceId() { return fRefBody ? fRefBody->fID : 0; }
+
+void TForce::BuildElements() {
+  TForceBase::BuildElements();
+  TLink* body = (fLocked && fCurrentPoint) ? PointBody(fCurrentPoint) : fLegacyBody;
+  SetRefBody(body);
+  TConstraintElement* first = ElementAt(static_cast<int16_t>(fUserElementCount + 1));
+  if (!first) return;
+  if (fPolar) {
+    fRotation->CopyFrom(*fDirection);
+    first->CopyFrom(*fMagnitude);
+  } else {
+    fRotation->SetValue(0);
+    first->CopyFrom(*fFx);
+    TConstraintElement* second = ElementAt(static_cast<int16_t>(fUserElementCount + 2));
+    if (!second) return;
+    second->fComponent = 1;
+    second->CopyFrom(*fFy);
+  }
+}
+
+void TForce::SetPolar(int16_t on) {
+  on = on ? 1 : 0;
+  if (on == fPolar) return;
+  if (on) {
+    Extended x = fFx->fValue, y = fFy->fValue;
+    fMagnitude->SetValue(std::hypot(x, y));
+    fDirection->SetValue((x == 0 && y == 0) ? 0 : std::atan2(y, x));
+  } else {
+    Extended m = fMagnitude->fValue, a = fDirection->fValue;
+    fFx->SetValue(m * std::cos(a));
+    fFy->SetValue(m * std::sin(a));
+  }
+  fPolar = on;
+  Invalidate();
+}
+
+void TForce::ReadOwnFields(TTagReader* reader) {
+  TForceBase::ReadOwnFields(reader);
+  fPolar = reader->ReadBoolean() ? 1 : 0;
+  reader->ReadValue(fPolar ? fMagnitude : fFx);
+  reader->ReadValue(fPolar ? fDirection : fFy);
+  fScale = reader->ReadExtended();
+  reader->NoteLink(4, this);
+  Extended width = reader->ReadExtended();
+  if (width != 0) fWidthBase = width;
+  reader->SkipReserved(1);
+}
+
+void TForce::WriteOwnFields(TTagWriter* writer) {
+  TForceBase::WriteOwnFields(writer);
+  writer->WriteBoolean(fPolar);
+  writer->WriteValue(*(fPolar ? fMagnitude : fFx));
+  writer->WriteValue(*(fPolar ? fDirection : fFy));
+  writer->WriteExtended(fScale);
+  writer->WriteShort(0);
+  writer->WriteExtended(fWidthBase);
+  writer->WriteReserved(1);
+}
+
+void TForce::ReadLinkedObject(TTagReader* reader, int16_t tag, int16_t recordType,
+                              TStreamObject* found) {
+  if (tag == kForceRecord && recordType == 4) {
+    auto* body = dynamic_cast<TLink*>(found);
+    if (body == fLegacyBody) return;
+    if (fLegacyBody && fLegacyBody != fRefBody) ReplaceLink(this, fLegacyBody, nullptr);
+    fLegacyBody = body && body->fID != 0 ? body : nullptr;
+    if (fLegacyBody) LinkAdd(this, fLegacyBody);
+    return;
+  }
+  TForceBase::ReadLinkedObject(reader, tag, recordType, found);
+}
+
+void TForce::LinkRemoved(TLink* object) {
+  if (object == fLegacyBody) fLegacyBody = nullptr;
+  TForceBase::LinkRemoved(object);
+}
+
+int16_t TForce::CountValues() {
+  int16_t n = TForceBase::CountValues();
+  if (fPolar)
+    n = static_cast<int16_t>(n + fDirection->IsFormula() + fMagnitude->IsFormula());
+  else
+    n = static_cast<int16_t>(n + fFx->IsFormula() + fFy->IsFormula());
+  return n;
+}
+
+void TForce::WriteValues(TTagWriter* writer) {
+  TEquation* a = fPolar ? fDirection : fFx;
+  TEquation* b = fPolar ? fMagnitude : fFy;
+  if (a->IsFormula()) writer->WriteValue(*a);
+  if (b->IsFormula()) writer->WriteValue(*b);
+  TForceBase::WriteValues(writer);
+}
+
+void TForce::ReadValues(TTagReader* reader, int16_t count) {
+  TEquation* a = fPolar ? fDirection : fFx;
+  TEquation* b = fPolar ? fMagnitude : fFy;
+  for (TEquation* v : {a, b}) {
+    if (count > 0 && v->IsFormula()) {
+      reader->SkipValue();
+      --count;
+    }
+  }
+  TForceBase::ReadValues(reader, count);
+}
+
+void TForce::EachValue(ValueRoutine routine, void* data) {
+  routine(fFx, data);
+  routine(fFy, data);
+  routine(fMagnitude, data);
+  routine(fDirection, data);
+  TForceBase::EachValue(routine, data);
+}
+
+int16_t TForce::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
+  if (code == Code("polr") || code == Code("cart")) {
+    *selected = (code == Code("polr")) == (fPolar != 0) ? 1 : 0;
+    if (enabled) *enabled = 1;
+    return 1;
+  }
+  return TForceBase::GetRadioProperty(code, selected, enabled);
+}
+
+void TForce::SelectRadioProperty(FourCharCode code) {
+  if (code == Code("polr"))
+    SetPolar(1);
+  else if (code == Code("cart"))
+    SetPolar(0);
+  else
+    TForceBase::SelectRadioProperty(code);
+}
+
+TEquation* TForce::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
+                                    UnitCode* unit, int16_t* enabled) {
+  TEquation* v = nullptr;
+  UnitCode u = 0x11E00000;
+  if (!fPolar && code == Code("Fx__")) v = fFx;
+  if (!fPolar && code == Code("Fy__")) v = fFy;
+  if (fPolar && code == Code("Fl__")) v = fMagnitude;
+  if (fPolar && code == Code("F __")) {
+    v = fDirection;
+    u = 0x00010000;
+  }
+  if (v) {
+    if (unit) *unit = u;
+    if (enabled) *enabled = 1;
+    return v;
+  }
+  return TForceBase::GetValueProperty(code, lower, upper, unit, enabled);
+}
+
+void TForce::SetValueProperty(FourCharCode code, TEquation* value) {
+  Extended lo = 0, hi = 0;
+  UnitCode u = 0;
+  int16_t en = 0;
+  TEquation* own = (code == Code("Fx__") || code == Code("Fy__") || code == Code("Fl__") ||
+                    code == Code("F __"))
+                       ? GetValueProperty(code, &lo, &hi, &u, &en)
+                       : nullptr;
+  if (own)
+    TakeValue(this, own, value);
+  else
+    TForceBase::SetValueProperty(code, value);
+}
+
+// ---- registration ----
+
+class TXCnstr;
+void RegisterSpringKindsInConstraintModule();  // springs.cpp: "TXCnstr"
+
+void RegisterConstraintKinds() {
+  RegisterClassOf<TCustomConstraint>("TCustomConstraint", Bytes(0xFC, 0xEB, 0xE4, 0xEF));
+  RegisterClassOf<TUICnstr>("TUICnstr", Code("UICn"));
+  RegisterSpringKindsInConstraintModule();
+  RegisterClassOf<TPin>("TPin ", Code("pin_"));
+  RegisterClassOf<TLRope>("TLRope", Code("rope"));
+  RegisterClassOf<TPiston>("TPiston", Bytes(0xE5, 0x63, 0x74, 0xFB));
+  RegisterClassOf<TLPiston>("TLPiston", Code("pist"));
+  RegisterClassOf<TRPiston>("TRPiston", Code("pisR"));
+  RegisterClassOf<TForce>("TForce", Code("forc"));
+  RegisterClassOf<TTorque>("TTorque", Code("torq"));
+  RegisterClassOf<TRRope>("TRRope", Code("lckR"));
+}
+
+// ---- Define commands ----
+
+#define SK_INPUT_ARGS                                                                        \
+  int16_t item, const PString &name1, const PString &name2, Extended *old1, Extended *old2, \
+      int32_t reserved, Extended *low1, Extended *high1, Extended *low2, Extended *high2
+#define SK_INPUT_PASS item, name1, name2, old1, old2, reserved, low1, high1, low2, high2
+
+namespace {
+bool Drive(TUICnstr* c, TEquation* value, const PString& name, Extended* old) {
+  c->SetValueFormula(value, name, old);
+  c->Invalidate();
+  return true;
+}
+}  // namespace
+
+bool TValuedCnstr::ApplyInput(SK_INPUT_ARGS) {
+  if (item == 5397) return Drive(this, fValue, name1, old1);
+  return TLRCnstr::ApplyInput(SK_INPUT_PASS);
+}
+
+bool TPin::ApplyInput(SK_INPUT_ARGS) {
+  if (item == 5240) return Drive(this, fActiveWhen, name1, old1);
+  return TLRCnstr::ApplyInput(SK_INPUT_PASS);
+}
+
+bool TTorque::ApplyInput(SK_INPUT_ARGS) {
+  if (item == 5290) return Drive(this, fActiveWhen, name1, old1);
+  if (item == 5291) return Drive(this, fValue, name1, old1);
+  return TValuedCnstr::ApplyInput(SK_INPUT_PASS);
+}
+
+bool TForce::ApplyInput(SK_INPUT_ARGS) {
+  switch (item) {
+    case 5300:
+      return Drive(this, fActiveWhen, name1, old1);
+    case 5301:
+      SetPolar(0);
+      SetValueFormula(fFx, name1, old1);
+      return Drive(this, fFy, name2, old2);
+    case 5302:
+    case 5303:
+      SetPolar(0);
+      return Drive(this, item == 5302 ? fFx : fFy, name1, old1);
+    case 5304:
+      SetPolar(1);
+      SetValueFormula(fMagnitude, name1, old1);
+      return Drive(this, fDirection, name2, old2);
+    default:
+      return TForceBase::ApplyInput(SK_INPUT_PASS);
+  }
+}
+
+bool TLRope::ApplyInput(SK_INPUT_ARGS) {
+  switch (item) {
+    case 5310: return Drive(this, fActiveWhen, name1, old1);
+    case 5311: return Drive(this, fValue, name1, old1);
+    case 5312: return Drive(this, fElasticity, name1, old1);
+    default: return TValuedCnstr::ApplyInput(SK_INPUT_PASS);
+  }
+}
+
+bool TRRope::ApplyInput(SK_INPUT_ARGS) {
+  switch (item) {
+    case 5350: return Drive(this, fActiveWhen, name1, old1);
+    case 5351: return Drive(this, fMaxRotation, name1, old1);
+    case 5352: return Drive(this, fElasticity, name1, old1);
+    default: return TLRCnstr::ApplyInput(SK_INPUT_PASS);
+  }
+}
+
+bool TPiston::ApplyInput(SK_INPUT_ARGS) {
+  static const int16_t kDriveOfItem[5] = {4, 0, 1, 2, 3};
+  if (item == 5270) return Drive(this, fActiveWhen, name1, old1);
+  if (item >= 5271 && item <= 5275) {
+    fDriveKind = kDriveOfItem[item - 5271];
+    return Drive(this, fValue, name1, old1);
+  }
+  if (item >= 5276 && item <= 5280) return Drive(this, fLimit, name1, old1);
+  return TValuedCnstr::ApplyInput(SK_INPUT_PASS);
+}
+
+bool TRPiston::ApplyInput(SK_INPUT_ARGS) {
+  if (item >= 5250 && item <= 5260) item = static_cast<int16_t>(item + 20);
+  return TPiston::ApplyInput(SK_INPUT_PASS);
+}
+
+#undef SK_INPUT_ARGS
+#undef SK_INPUT_PASS

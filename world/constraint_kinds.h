@@ -1,0 +1,279 @@
+// The constraint kinds: joints that can be locked, the linear and rotary kinds with their
+// drawing width, pins, valued kinds (rope length, piston drive, torque), rotation limits,
+// ropes and rods, actuators and motors, forces at a point, torques, and the custom
+// constraint whose elements are all the document's.
+#pragma once
+
+#include <new>
+
+#include "world/constraint.h"
+
+constexpr int16_t kRopeRecord = 5222;
+constexpr int16_t kRotaryRopeRecord = 5223;
+constexpr int16_t kPistonRecord = 5224;
+constexpr int16_t kRotaryPistonRecord = 5225;
+constexpr int16_t kForceRecord = 5227;
+constexpr int16_t kTorqueRecord = 5228;
+constexpr int16_t kPinRecord = 5230;
+
+class TJointCnstr : public TUICnstr {
+ public:
+  SK_CLASS_CHAIN(397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  void Initialize() override;
+  int16_t ElementBaseCount() override { return static_cast<int16_t>(1 + (fLocked ? 2 : 0)); }
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
+  void SetBooleanProperty(FourCharCode code, int16_t value) override;
+  int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
+  void SelectRadioProperty(FourCharCode code) override;
+  void SetLocked(int16_t on);
+
+  int16_t fLocked = 0;
+};
+
+class TLRCnstr : public TJointCnstr {
+ public:
+  SK_CLASS_CHAIN(398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetOutMenuName() override {
+    return PString(fRotational ? "OutRConstrMenu" : "OutLConstrMenu");
+  }
+  void Initialize() override;
+  void BuildElements() override;
+  int16_t IsRotational() override { return fRotational; }
+  int16_t AllowsPointDrag(TLink*) override { return fRotational ? 0 : 1; }
+  int16_t PositionIsCurrentPoint() override { return fRotational; }
+  int16_t GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
+                          UnitCode* unit, int16_t* enabled) override;
+  // A rotary kind's single angle, rate or acceleration element needs a reference body to be
+  // read as an angle rather than a distance: the first end body stands in (the ground when
+  // the point has none).
+  int16_t EngineReferenceId() override;
+
+  int16_t fRotational = 0;
+  int16_t fGeometryValid = 0;
+  int16_t fScreenGeometryValid = 0;
+  Extended fWidthBase = 32.0L;
+};
+
+class TForceBase : public TLRCnstr {
+ public:
+  SK_CLASS_CHAIN(399, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  int16_t MinPointCount() override { return 1; }
+  int16_t AllowsPointDrag(TLink*) override { return 1; }
+};
+
+class TForce : public TForceBase {
+ public:
+  SK_CLASS_CHAIN(400, 399, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InForceMenu"); }
+  PString GetOutMenuName() override { return PString("OutForceMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
+  ~TForce() override;
+  void Initialize() override;
+  int16_t ElementBaseCount() override { return static_cast<int16_t>(2 - fPolar); }
+  void BuildElements() override;
+  int16_t GetTagUIConstraint() override { return kForceRecord; }
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  void ReadLinkedObject(TTagReader* reader, int16_t tag, int16_t recordType,
+                        TStreamObject* found) override;
+  void LinkRemoved(TLink* object) override;
+  int16_t CountValues() override;
+  void WriteValues(TTagWriter* writer) override;
+  void ReadValues(TTagReader* reader, int16_t count) override;
+  void EachValue(ValueRoutine routine, void* data) override;
+  int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
+  void SelectRadioProperty(FourCharCode code) override;
+  TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
+                              int16_t* enabled) override;
+  void SetValueProperty(FourCharCode code, TEquation* value) override;
+  // An unlocked force without a body of its own acts in the world's fixed frame: the ground.
+  int16_t EngineReferenceId() override;
+  void SetPolar(int16_t on);
+
+  int16_t fPolar = 0;
+  TEquation* fFx = nullptr;
+  TEquation* fFy = nullptr;
+  TEquation* fMagnitude = nullptr;
+  TEquation* fDirection = nullptr;
+  Extended fScale = 1.0L;
+  Extended fArrowLength = 0;
+  SKPoint fTipScreen = 0;
+  ExtVector fTip{0, 0};
+  TLink* fLegacyBody = nullptr;
+};
+
+class TPin : public TLRCnstr {
+ public:
+  SK_CLASS_CHAIN(401, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InPinMenu"); }
+  PString GetOutMenuName() override { return PString("OutPinMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
+  void Initialize() override;
+  int16_t ElementBaseCount() override { return static_cast<int16_t>(fLocked ? 2 : 0); }
+  int16_t GetTagUIConstraint() override { return kPinRecord; }
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  // A pin does not offer its lock as a property.
+  int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
+  // The two points are held together in the ground's x and y unless a reference body is set:
+  // along the line of two coincident points the directions would follow rounding noise.
+  int16_t EngineReferenceId() override { return fRefBody ? fRefBody->fID : 0; }
+};
+
+class TValuedCnstr : public TLRCnstr {
+ public:
+  SK_CLASS_CHAIN(402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
+  ~TValuedCnstr() override;
+  void Initialize() override;
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  void EachValue(ValueRoutine routine, void* data) override;
+  TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
+                              int16_t* enabled) override;
+  void SetValueProperty(FourCharCode code, TEquation* value) override;
+  virtual UnitCode ValueUnit() { return 0; }
+
+  TEquation* fValue = nullptr;
+};
+
+class TTorque : public TValuedCnstr {
+ public:
+  SK_CLASS_CHAIN(403, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InTorqueMenu"); }
+  PString GetOutMenuName() override { return PString("OutTorqueMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
+  void Initialize() override;
+  void BuildElements() override;
+  int16_t GetTagUIConstraint() override { return kTorqueRecord; }
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  UnitCode ValueUnit() override { return 0x12E10000; }
+};
+
+class TPiston : public TValuedCnstr {
+ public:
+  SK_CLASS_CHAIN(404, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetOutMenuName() override { return PString("OutNoMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
+  ~TPiston() override;
+  void Initialize() override;
+  int16_t ElementBaseCount() override {
+    return static_cast<int16_t>(1 + (fLimited ? 1 : 0) + (fLocked ? 2 : 0));
+  }
+  void BuildElements() override;
+  int16_t GetTagUIConstraint() override { return kPistonRecord; }
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  void EachValue(ValueRoutine routine, void* data) override;
+  int16_t GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) override;
+  void SetPopupProperty(FourCharCode code, int16_t item) override;
+  TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
+                              int16_t* enabled) override;
+  void SetValueProperty(FourCharCode code, TEquation* value) override;
+  UnitCode ValueUnit() override { return DriveUnit(fDriveKind); }
+  // The drive with the lock's terms in one element, a position limit in one of its own; the
+  // engine enforces limits of positions and angles only, so a limit of another kind stays in
+  // the document and does not reach the engine.
+  Sections EngineSections() override;
+  UnitCode DriveUnit(int16_t kind);
+
+  int16_t fDriveKind = 0;
+  int16_t fLimited = 1;
+  TEquation* fLimit = nullptr;
+  int16_t fLimitKind = 2;
+};
+
+class TLPiston : public TPiston {
+ public:
+  SK_CLASS_CHAIN(405, 404, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InActuatorMenu"); }
+  PString GetOutMenuName() override { return TLRCnstr::GetOutMenuName(); }
+};
+
+class TRPiston : public TPiston {
+ public:
+  SK_CLASS_CHAIN(406, 404, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InMotorMenu"); }
+  PString GetOutMenuName() override { return TLRCnstr::GetOutMenuName(); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
+  void Initialize() override;
+  int16_t GetTagUIConstraint() override { return kRotaryPistonRecord; }
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+};
+
+class TRRope : public TLRCnstr {
+ public:
+  SK_CLASS_CHAIN(407, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InRRopeMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
+  ~TRRope() override;
+  void Initialize() override;
+  int16_t ElementBaseCount() override { return static_cast<int16_t>(2 + (fLocked ? 2 : 0)); }
+  void BuildElements() override;
+  // Each angle limit in an element of its own, the lock's terms in a third.
+  Sections EngineSections() override;
+  int16_t GetTagUIConstraint() override { return kRotaryRopeRecord; }
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  void EachValue(ValueRoutine routine, void* data) override;
+  TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
+                              int16_t* enabled) override;
+  void SetValueProperty(FourCharCode code, TEquation* value) override;
+
+  TEquation* fMaxRotation = nullptr;
+  TEquation* fMinRotation = nullptr;
+};
+
+class TLRope : public TValuedCnstr {
+ public:
+  SK_CLASS_CHAIN(408, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  PString GetInMenuName() override { return PString("InRopeMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
+  void Initialize() override;
+  void BuildElements() override;
+  int16_t GetTagUIConstraint() override { return kRopeRecord; }
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  int16_t GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) override;
+  void SetPopupProperty(FourCharCode code, int16_t item) override;
+  TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
+                              int16_t* enabled) override;
+  UnitCode ValueUnit() override { return 0x01000000; }
+
+  Extended fSlack = 1.0L;
+  int16_t fRopeType = 0;
+};
+
+class TCustomConstraint : public TConstraint {
+ public:
+  SK_CLASS_CHAIN(395, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  bool WouldLackPoints(TLink*) override { return false; }
+};
+
+template <class T>
+T* NewConstraintOf() {
+  auto* c = new (std::nothrow) T();
+  FailIfNull(c);
+  c->Initialize();
+  return c;
+}

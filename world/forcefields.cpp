@@ -1,0 +1,594 @@
+#include "world/forcefields.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "dialogs/equation.h"
+#include "toolbox/memory.h"
+#include "toolbox/resources.h"
+#include "toolbox/menus.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr FourCharCode Code(const char (&s)[5]) { return MakeFourCharCode(s); }
+
+std::string Text(Extended x) {
+  PString t;
+  ExtendedToText(&x, &t);
+  return std::string(t.c_str(), static_cast<size_t>(t.length()));
+}
+
+PString P(const std::string& s) { return PString(std::string_view(s)); }
+
+constexpr int16_t kAirLawList = 1122;
+constexpr int16_t kSampleTextSize = 71;
+constexpr int32_t kSampleSize = 2 + 3 * kSampleTextSize;
+const FourCharCode kSampleType = MakeFourCharCode("cfS1");
+
+bool RadioOf(FourCharCode code, const FourCharCode* codes, int n, int16_t current,
+             int16_t* selected, int16_t* enabled) {
+  for (int i = 0; i < n; ++i) {
+    if (code == codes[i]) {
+      *selected = current == i ? 1 : 0;
+      if (enabled) *enabled = 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+int KindIndex(FourCharCode code, const FourCharCode* codes, int n) {
+  for (int i = 0; i < n; ++i)
+    if (code == codes[i]) return i;
+  return -1;
+}
+
+void Real(Extended* out, Extended value, UnitCode* unit, UnitCode u, int16_t* enabled, bool on,
+          Extended* lower, bool limited) {
+  *out = value;
+  if (unit) *unit = u;
+  if (enabled) *enabled = on ? 1 : 0;
+  if (limited && lower) *lower = 0;
+}
+
+}  // namespace
+
+PString GravityLineLaw(Extended g) { return P("- self.mass * (" + Text(g) + ")"); }
+PString GravityPlanetLaw(Extended G) {
+  return P("-self.mass*(" + Text(G) + ")/sqr(self.p-other.p)*other.mass");
+}
+PString ElectricLaw(Extended k) {
+  return P("self.charge * (" + Text(k) + ")/sqr(self.p-other.p) * other.charge");
+}
+PString AirLinearLaw(Extended c) { return P("-|self.v|*section(self,self.v)*(" + Text(c) + ")"); }
+PString AirQuadraticLaw(Extended c) {
+  return P("-sqr(self.v)*section(self,self.v)*(" + Text(c) + ")");
+}
+
+// ---- TEnvCnstr ----
+
+void TEnvCnstr::Initialize() {
+  TUICnstr::Initialize();
+  fKindTag = 0;
+  fCommand = 0;
+}
+
+int16_t TEnvCnstr::CanRead(int16_t tag) { return tag == fKindTag ? 1 : TUICnstr::CanRead(tag); }
+
+TGroup* TEnvCnstr::Group() { return dynamic_cast<TGroup*>(fGroup); }
+
+TLink* TEnvCnstr::ZeroMass() {
+  TWorld* world = WorldOf(this);
+  return world ? world->GetZeroMass() : nullptr;
+}
+
+void TEnvCnstr::ActFromGround() {
+  TLink* ground = ZeroMass();
+  if (TGroup* g = Group()) {
+    g->SetMode(0, 0);
+    if (ground) g->SetReference(ground);
+  }
+  SetRefBody(ground);
+}
+
+void TEnvCnstr::ActBetweenBodies(int16_t mode, int16_t includeListed) {
+  if (TGroup* g = Group()) g->SetMode(mode, includeListed);
+  SetRefBody(nullptr);
+}
+
+void TEnvCnstr::SetupMenus() {
+  THandlerLink::SetupMenus();
+  EnableCommand(fCommand, IsMemoryLow() ? 0 : 1);
+}
+
+TCommand* TEnvCnstr::DoMenuCommand(int16_t command, int16_t* out) {
+  // The dialog command is made by the dialogs subsystem; here the field prepares the edit
+  // and reports the command as its own.
+  if (command == fCommand && fCommand != 0 && GetOwner()) {
+    PrepareForEdit();
+    *out = 1;
+    return nullptr;
+  }
+  return TUICnstr::DoMenuCommand(command, out);
+}
+
+// ---- gravity ----
+
+namespace {
+const FourCharCode kGravKinds[3] = {Code("none"), Code("line"), Code("plan")};
+const FourCharCode kAirKinds[3] = {Code("airN"), Code("airV"), Code("air2")};
+const FourCharCode kElectKinds[2] = {Code("elof"), Code("elon")};
+const FourCharCode kCustomKinds[3] = {Code("cuRN"), Code("cuRP"), Code("cuRF")};
+}  // namespace
+
+void TGravCnstr::Initialize() {
+  TEnvCnstr::Initialize();
+  fKindTag = kGravityFieldRecord;
+  fCommand = 10420;
+  fFieldKind = 0;
+  fStrength = fStrength2 = 0;
+}
+
+void TGravCnstr::SetKind(int16_t kind) {
+  if (kind == fFieldKind) return;
+  fFieldKind = kind;
+  if (Group()) {
+    if (kind == 1)
+      ActFromGround();
+    else if (kind == 2)
+      ActBetweenBodies(1, 0);
+    else
+      ActBetweenBodies(2, 1);
+  }
+  Invalidate();
+}
+
+void TGravCnstr::SetKindAndValue(int16_t kind, Extended value) {
+  SetKind(kind);
+  if (kind == 1) fStrength = value;
+  if (kind == 2) fStrength2 = value;
+  Invalidate();
+}
+
+int16_t TGravCnstr::EngineReferenceId() {
+  if (fFieldKind == 1) return fRefBody ? fRefBody->fID : 0;
+  return TEnvCnstr::EngineReferenceId();
+}
+
+void TGravCnstr::BuildElements() {
+  TEnvCnstr::BuildElements();
+  TConstraintElement* e = ElementAt(static_cast<int16_t>(fUserElementCount + 1));
+  if (!e) return;
+  if (fFieldKind == 1) {
+    e->fComponent = 1;
+    e->SetText(GravityLineLaw(fStrength));
+  } else if (fFieldKind == 2) {
+    e->fComponent = 0;
+    e->SetText(GravityPlanetLaw(fStrength2));
+  }
+}
+
+int16_t TGravCnstr::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
+  if (RadioOf(code, kGravKinds, 3, fFieldKind, selected, enabled)) return 1;
+  return TEnvCnstr::GetRadioProperty(code, selected, enabled);
+}
+
+void TGravCnstr::SelectRadioProperty(FourCharCode code) {
+  int i = KindIndex(code, kGravKinds, 3);
+  if (i >= 0)
+    SetKind(static_cast<int16_t>(i));
+  else
+    TEnvCnstr::SelectRadioProperty(code);
+}
+
+int16_t TGravCnstr::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
+                                    Extended* upper, UnitCode* unit, int16_t* enabled) {
+  if (code == Code("grLi")) {
+    Real(value, fStrength, unit, 0x01E00000, enabled, fFieldKind == 1, lower, false);
+    return 1;
+  }
+  if (code == Code("grPl")) {
+    Real(value, fStrength2, unit, 0xE3F00000, enabled, fFieldKind == 2, lower, false);
+    return 1;
+  }
+  return TEnvCnstr::GetRealProperty(code, value, lower, upper, unit, enabled);
+}
+
+void TGravCnstr::SetRealProperty(FourCharCode code, Extended value) {
+  if (code == Code("grLi")) {
+    fStrength = value;
+    Invalidate();
+  } else if (code == Code("grPl")) {
+    fStrength2 = value;
+    Invalidate();
+  } else {
+    TEnvCnstr::SetRealProperty(code, value);
+  }
+}
+
+void TGravCnstr::ReadOwnFields(TTagReader* reader) {
+  int16_t kind = reader->ReadByte();
+  if (kind > 2) reader->SignatureMismatch(1);
+  SetKind(kind);
+  fStrength = reader->ReadExtended();
+  fStrength2 = reader->ReadExtended();
+}
+
+void TGravCnstr::WriteOwnFields(TTagWriter* writer) {
+  writer->WriteByte(static_cast<uint8_t>(fFieldKind));
+  writer->WriteExtended(fStrength);
+  writer->WriteExtended(fStrength2);
+}
+
+// ---- air ----
+
+void TAirCnstr::Initialize() {
+  TEnvCnstr::Initialize();
+  fKindTag = kAirFieldRecord;
+  fCommand = 10421;
+  fFieldKind = 0;
+  fStrength = fStrength2 = 0;
+}
+
+void TAirCnstr::SetKind(int16_t kind) {
+  if (kind == fFieldKind) return;
+  fFieldKind = kind;
+  Invalidate();
+}
+
+void TAirCnstr::SetKindAndValue(int16_t kind, Extended value) {
+  SetKind(kind);
+  if (kind == 1) fStrength = value;
+  if (kind == 2) fStrength2 = value;
+  Invalidate();
+}
+
+void TAirCnstr::BuildElements() {
+  TEnvCnstr::BuildElements();
+  TConstraintElement* e = ElementAt(static_cast<int16_t>(fUserElementCount + 1));
+  if (!e) return;
+  if (fFieldKind == 1) e->SetText(AirLinearLaw(fStrength));
+  if (fFieldKind == 2) e->SetText(AirQuadraticLaw(fStrength2));
+}
+
+int16_t TAirCnstr::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
+  if (RadioOf(code, kAirKinds, 3, fFieldKind, selected, enabled)) return 1;
+  return TEnvCnstr::GetRadioProperty(code, selected, enabled);
+}
+
+void TAirCnstr::SelectRadioProperty(FourCharCode code) {
+  int i = KindIndex(code, kAirKinds, 3);
+  if (i >= 0)
+    SetKind(static_cast<int16_t>(i));
+  else
+    TEnvCnstr::SelectRadioProperty(code);
+}
+
+int16_t TAirCnstr::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
+                                   Extended* upper, UnitCode* unit, int16_t* enabled) {
+  if (code == Code("aiV ")) {
+    Real(value, fStrength, unit, 0x1FF00000, enabled, fFieldKind == 1, lower, true);
+    return 1;
+  }
+  if (code == Code("aiV2")) {
+    Real(value, fStrength2, unit, 0x1E000000, enabled, fFieldKind == 2, lower, true);
+    return 1;
+  }
+  return TEnvCnstr::GetRealProperty(code, value, lower, upper, unit, enabled);
+}
+
+void TAirCnstr::SetRealProperty(FourCharCode code, Extended value) {
+  if (code == Code("aiV ")) {
+    fStrength = value;
+    Invalidate();
+  } else if (code == Code("aiV2")) {
+    fStrength2 = value;
+    Invalidate();
+  } else {
+    TEnvCnstr::SetRealProperty(code, value);
+  }
+}
+
+int16_t TAirCnstr::GetStringProperty(FourCharCode code, PString* value, int16_t* enabled) {
+  if (code == Code("aST1")) {
+    *value = PString();
+    if (fFieldKind == 1 || fFieldKind == 2) skGetIndString(*value, kAirLawList, fFieldKind);
+    if (enabled) *enabled = 1;
+    return 1;
+  }
+  return TEnvCnstr::GetStringProperty(code, value, enabled);
+}
+
+void TAirCnstr::ReadOwnFields(TTagReader* reader) {
+  int16_t kind = reader->ReadByte();
+  if (kind > 2) reader->SignatureMismatch(1);
+  fFieldKind = kind;
+  fStrength = reader->ReadExtended();
+  fStrength2 = reader->ReadExtended();
+  reader->SkipReserved(2);
+}
+
+void TAirCnstr::WriteOwnFields(TTagWriter* writer) {
+  writer->WriteByte(static_cast<uint8_t>(fFieldKind));
+  writer->WriteExtended(fStrength);
+  writer->WriteExtended(fStrength2);
+  writer->WriteReserved(2);
+}
+
+// ---- electric ----
+
+void TElectCnstr::Initialize() {
+  TEnvCnstr::Initialize();
+  fKindTag = kElectricFieldRecord;
+  fCommand = 10422;
+  fFieldKind = 0;
+  fStrength = 0;
+}
+
+void TElectCnstr::SetOn(int16_t on) {
+  on = on ? 1 : 0;
+  if (on == fFieldKind) return;
+  fFieldKind = on;
+  Invalidate();
+}
+
+void TElectCnstr::BuildElements() {
+  TEnvCnstr::BuildElements();
+  TConstraintElement* e = ElementAt(static_cast<int16_t>(fUserElementCount + 1));
+  if (e && fFieldKind) e->SetText(ElectricLaw(fStrength));
+}
+
+int16_t TElectCnstr::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
+  if (RadioOf(code, kElectKinds, 2, fFieldKind, selected, enabled)) return 1;
+  return TEnvCnstr::GetRadioProperty(code, selected, enabled);
+}
+
+void TElectCnstr::SelectRadioProperty(FourCharCode code) {
+  int i = KindIndex(code, kElectKinds, 2);
+  if (i >= 0)
+    SetOn(static_cast<int16_t>(i));
+  else
+    TEnvCnstr::SelectRadioProperty(code);
+}
+
+int16_t TElectCnstr::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
+                                     Extended* upper, UnitCode* unit, int16_t* enabled) {
+  if (code == Code("elEt")) {
+    Real(value, fStrength, unit, 0x13C0E000, enabled, fFieldKind != 0, lower, false);
+    return 1;
+  }
+  return TEnvCnstr::GetRealProperty(code, value, lower, upper, unit, enabled);
+}
+
+void TElectCnstr::SetRealProperty(FourCharCode code, Extended value) {
+  if (code == Code("elEt")) {
+    fStrength = value;
+    Invalidate();
+  } else {
+    TEnvCnstr::SetRealProperty(code, value);
+  }
+}
+
+void TElectCnstr::ReadOwnFields(TTagReader* reader) {
+  fFieldKind = reader->ReadBoolean() ? 1 : 0;
+  fStrength = reader->ReadExtended();
+  reader->SkipReserved(2);
+}
+
+void TElectCnstr::WriteOwnFields(TTagWriter* writer) {
+  writer->WriteBoolean(fFieldKind);
+  writer->WriteExtended(fStrength);
+  writer->WriteReserved(2);
+}
+
+// ---- custom ----
+
+TCustomCnstr::~TCustomCnstr() {
+  ::FreeObject(fForceX);
+  ::FreeObject(fForceY);
+  ::FreeObject(fTorque);
+}
+
+void TCustomCnstr::Initialize() {
+  fForceX = fForceY = fTorque = nullptr;
+  TEnvCnstr::Initialize();
+  fKindTag = kCustomFieldRecord;
+  fCommand = 10423;
+  fFieldKind = 0;
+  fSample = 1;
+  OnFailure(
+      [&] {
+        fForceX = NewEquation();
+        fForceY = NewEquation();
+        fTorque = NewEquation();
+      },
+      [&](const Failure&) { Free(); });
+}
+
+namespace {
+bool HasText(const TEquation* v) { return v->IsFormula() ? v->GetTextLength() > 0 : true; }
+}  // namespace
+
+int16_t TCustomCnstr::ElementBaseCount() {
+  if (fFieldKind == 0) return 0;
+  return static_cast<int16_t>(HasText(fForceX) + HasText(fForceY) + HasText(fTorque));
+}
+
+void TCustomCnstr::BuildElements() {
+  TEnvCnstr::BuildElements();
+  int16_t next = static_cast<int16_t>(fUserElementCount + 1);
+  TEquation* values[3] = {fForceX, fForceY, fTorque};
+  for (uint16_t c = 0; c < 3; ++c) {
+    if (!HasText(values[c])) continue;
+    TConstraintElement* e = ElementAt(next++);
+    if (!e) return;
+    e->fComponent = c;
+    e->CopyFrom(*values[c]);
+  }
+}
+
+int16_t TCustomCnstr::EngineReferenceId() {
+  if (fFieldKind == 2) return fRefBody ? fRefBody->fID : 0;
+  return TEnvCnstr::EngineReferenceId();
+}
+
+void TCustomCnstr::SetKind(int16_t kind, int16_t invalidate) {
+  if (kind == fFieldKind) return;
+  fFieldKind = kind;
+  if (Group()) {
+    if (kind == 1) ActBetweenBodies(1, 0);
+    if (kind == 2) ActFromGround();
+  }
+  if (kind == 0) {
+    fForceX->SetText(PString());
+    fForceY->SetText(PString());
+    fTorque->SetText(PString());
+  }
+  if (invalidate) Invalidate();
+}
+
+void TCustomCnstr::LoadSample(int16_t n) {
+  fSample = n;
+  if (n == 1) return;
+  Handle h = skGetResource(kSampleType, n);
+  FailIfZero(h != nullptr);
+  struct Release {
+    Handle h;
+    ~Release() { skReleaseResource(h); }
+  } release{h};
+  if (GetHandleSize(h) < static_cast<uint32_t>(kSampleSize)) FailOnError(kBadWorldResource);
+  const uint8_t* bytes = static_cast<const uint8_t*>(LockHandle(h));
+  int16_t kind = static_cast<int16_t>(bytes[0] | bytes[1] << 8);
+  PString texts[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* field = reinterpret_cast<const char*>(bytes + 2 + i * kSampleTextSize);
+    texts[i] = PString(std::string_view(field, strnlen(field, kSampleTextSize - 1)));
+  }
+  UnlockHandle(h);
+  SetKind(kind, 0);
+  fForceX->SetText(texts[0]);
+  fForceY->SetText(texts[1]);
+  fTorque->SetText(texts[2]);
+  Invalidate();
+}
+
+int16_t TCustomCnstr::CurrentSample() {
+  int16_t sample = 1;
+  if (fSample != 1) {
+    Handle h = skGetResource(kSampleType, fSample);
+    if (h && GetHandleSize(h) >= static_cast<uint32_t>(kSampleSize)) {
+      const uint8_t* bytes = static_cast<const uint8_t*>(LockHandle(h));
+      bool same = static_cast<int16_t>(bytes[0] | bytes[1] << 8) == fFieldKind;
+      TEquation* values[3] = {fForceX, fForceY, fTorque};
+      for (int i = 0; i < 3 && same; ++i) {
+        const char* field = reinterpret_cast<const char*>(bytes + 2 + i * kSampleTextSize);
+        PString mine;
+        values[i]->GetText(&mine);
+        PString theirs(std::string_view(field, strnlen(field, kSampleTextSize - 1)));
+        same = mine == theirs;
+      }
+      UnlockHandle(h);
+      if (same) sample = fSample;
+    }
+    if (h) skReleaseResource(h);
+  }
+  fSample = sample;
+  return sample;
+}
+
+int16_t TCustomCnstr::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
+  if (RadioOf(code, kCustomKinds, 3, fFieldKind, selected, enabled)) return 1;
+  return TEnvCnstr::GetRadioProperty(code, selected, enabled);
+}
+
+void TCustomCnstr::SelectRadioProperty(FourCharCode code) {
+  int i = KindIndex(code, kCustomKinds, 3);
+  if (i >= 0)
+    SetKind(static_cast<int16_t>(i), 1);
+  else
+    TEnvCnstr::SelectRadioProperty(code);
+}
+
+TEquation* TCustomCnstr::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
+                                          UnitCode* unit, int16_t* enabled) {
+  TEquation* v = code == Code("smFx") ? fForceX
+                 : code == Code("smFy") ? fForceY
+                 : code == Code("smT ") ? fTorque
+                                        : nullptr;
+  if (v) {
+    if (unit) *unit = v == fTorque ? 0x12E10000u : 0x11E00000u;
+    if (enabled) *enabled = 1;
+    return v;
+  }
+  return TEnvCnstr::GetValueProperty(code, lower, upper, unit, enabled);
+}
+
+void TCustomCnstr::SetValueProperty(FourCharCode code, TEquation* value) {
+  Extended lo = 0, hi = 0;
+  UnitCode u = 0;
+  int16_t en = 0;
+  bool own = code == Code("smFx") || code == Code("smFy") || code == Code("smT ");
+  if (own)
+    SetValueFromObject(this, GetValueProperty(code, &lo, &hi, &u, &en), value);
+  else
+    TEnvCnstr::SetValueProperty(code, value);
+}
+
+int16_t TCustomCnstr::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) {
+  if (code == Code(" Smp")) {
+    *item = CurrentSample();
+    if (enabled) *enabled = 1;
+    return 1;
+  }
+  return TEnvCnstr::GetPopupProperty(code, item, enabled);
+}
+
+void TCustomCnstr::SetPopupProperty(FourCharCode code, int16_t item) {
+  if (code == Code(" Smp"))
+    LoadSample(item);
+  else
+    TEnvCnstr::SetPopupProperty(code, item);
+}
+
+void TCustomCnstr::EachValue(ValueRoutine routine, void* data) {
+  routine(fForceX, data);
+  routine(fForceY, data);
+  routine(fTorque, data);
+  TEnvCnstr::EachValue(routine, data);
+}
+
+void TCustomCnstr::ReadOwnFields(TTagReader* reader) {
+  int16_t kind = reader->ReadByte();
+  if (kind > 2) reader->SignatureMismatch(1);
+  fFieldKind = kind;
+  fSample = reader->ReadShort();
+  reader->ReadValue(fForceX);
+  reader->ReadValue(fForceY);
+  reader->ReadValue(fTorque);
+  reader->SkipReserved(2);
+}
+
+void TCustomCnstr::WriteOwnFields(TTagWriter* writer) {
+  writer->WriteByte(static_cast<uint8_t>(fFieldKind));
+  writer->WriteShort(fSample);
+  writer->WriteValue(*fForceX);
+  writer->WriteValue(*fForceY);
+  writer->WriteValue(*fTorque);
+  writer->WriteReserved(2);
+}
+
+// ---- registration ----
+
+void RegisterEnvClasses() {
+  RegisterClassOf<TCollisionGroup>("TCollisionGroup", Code("colg"));
+  RegisterClassOf<TGravGroup>("TGravGroup", Code("grvg"));
+  RegisterClassOf<TAirGroup>("TAirGroup", Code("airg"));
+  RegisterClassOf<TElectGroup>("TElectGroup", Code("e g "));
+  RegisterClassOf<TCustomGroup>("TCustomGroup", Code("cusg"));
+  RegisterClassOf<TGravCnstr>("TGravCnstr", Code("grvC"));
+  RegisterClassOf<TAirCnstr>("TAirCnstr", Code("airC"));
+  RegisterClassOf<TElectCnstr>("TElectCnstr", Code("e C "));
+  RegisterClassOf<TCustomCnstr>("TCustomCnstr", Code("cusC"));
+}

@@ -1,0 +1,155 @@
+// Force fields: constraints that are never drawn or selected and that each stand for one
+// environment force (gravity along a line or between bodies, air resistance linear or
+// quadratic in the speed, electric attraction of charges, a custom force given by formulas).
+// Each turns its settings into a force law in the engine's formula language and hands it in
+// its generated element, acting on the pairs of its group.
+#pragma once
+
+#include "world/constraint.h"
+#include "world/group.h"
+
+constexpr int16_t kAirFieldRecord = 5150;
+constexpr int16_t kGravityFieldRecord = 5151;
+constexpr int16_t kElectricFieldRecord = 5152;
+constexpr int16_t kCustomFieldRecord = 5153;
+
+// The force laws, with constants written at full precision.
+PString GravityLineLaw(Extended g);
+PString GravityPlanetLaw(Extended G);
+PString ElectricLaw(Extended k);
+PString AirLinearLaw(Extended c);
+PString AirQuadraticLaw(Extended c);
+
+class TEnvCnstr : public TUICnstr {
+ public:
+  SK_CLASS_CHAIN(357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  void Initialize() override;
+  int16_t CanRead(int16_t tag) override;
+  TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
+  void SetupMenus() override;
+  bool HasMark2() override { return false; }
+  bool HasMark1() override { return false; }
+  bool IsSelected() override { return false; }
+  bool IsSelectable() override { return false; }
+  int16_t GetTagUIConstraint() override { return fKindTag; }
+  int16_t MinPointCount() override { return 0; }
+
+  virtual int16_t GetFieldID() { return fID; }
+  virtual int16_t IsInEffect() { return 0; }
+  virtual int16_t ActsOnSingleBodies() { return 1; }
+  // The field's group, when it has one.
+  TGroup* Group();
+  // The world's zero mass, when the field knows its world.
+  TLink* ZeroMass();
+  // Mode 0 of the group pairs its reference with the bodies: a field acting from the ground
+  // makes the zero mass the group's reference as well as its own.
+  void ActFromGround();
+  void ActBetweenBodies(int16_t mode, int16_t includeListed);
+
+  int16_t fKindTag = 0;
+  int16_t fCommand = 0;
+};
+
+class TGravCnstr : public TEnvCnstr {
+ public:
+  SK_CLASS_CHAIN(358, 357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  void Initialize() override;
+  int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
+  void SelectRadioProperty(FourCharCode code) override;
+  int16_t GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
+                          UnitCode* unit, int16_t* enabled) override;
+  void SetRealProperty(FourCharCode code, Extended value) override;
+  int16_t ElementBaseCount() override { return fFieldKind != 0; }
+  void BuildElements() override;
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  int16_t IsInEffect() override { return fFieldKind != 0; }
+  int16_t ActsOnSingleBodies() override { return fFieldKind == 1; }
+  // Along a line the y component is measured in the world's fixed frame: the ground (0).
+  int16_t EngineReferenceId() override;
+  virtual void SetKind(int16_t kind);
+  virtual void SetKindAndValue(int16_t kind, Extended value);
+
+  int16_t fFieldKind = 0;
+  Extended fStrength = 0;
+  Extended fStrength2 = 0;
+};
+
+class TAirCnstr : public TEnvCnstr {
+ public:
+  SK_CLASS_CHAIN(359, 357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  void Initialize() override;
+  int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
+  void SelectRadioProperty(FourCharCode code) override;
+  int16_t GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
+                          UnitCode* unit, int16_t* enabled) override;
+  void SetRealProperty(FourCharCode code, Extended value) override;
+  int16_t GetStringProperty(FourCharCode code, PString* value, int16_t* enabled) override;
+  int16_t ElementBaseCount() override { return fFieldKind != 0; }
+  void BuildElements() override;
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  int16_t IsInEffect() override { return fFieldKind != 0; }
+  int16_t ActsOnSingleBodies() override { return 1; }
+  virtual void SetKind(int16_t kind);
+  virtual void SetKindAndValue(int16_t kind, Extended value);
+
+  int16_t fFieldKind = 0;
+  Extended fStrength = 0;
+  Extended fStrength2 = 0;
+};
+
+class TElectCnstr : public TEnvCnstr {
+ public:
+  SK_CLASS_CHAIN(361, 357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  void Initialize() override;
+  int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
+  void SelectRadioProperty(FourCharCode code) override;
+  int16_t GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
+                          UnitCode* unit, int16_t* enabled) override;
+  void SetRealProperty(FourCharCode code, Extended value) override;
+  int16_t ElementBaseCount() override { return fFieldKind != 0; }
+  void BuildElements() override;
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  int16_t IsInEffect() override { return fFieldKind != 0; }
+  int16_t ActsOnSingleBodies() override { return 0; }
+  virtual void SetOn(int16_t on);
+
+  int16_t fFieldKind = 0;
+  Extended fStrength = 0;
+};
+
+class TCustomCnstr : public TEnvCnstr {
+ public:
+  SK_CLASS_CHAIN(360, 357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  ~TCustomCnstr() override;
+  void Initialize() override;
+  int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
+  void SelectRadioProperty(FourCharCode code) override;
+  TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
+                              int16_t* enabled) override;
+  void SetValueProperty(FourCharCode code, TEquation* value) override;
+  int16_t GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) override;
+  void SetPopupProperty(FourCharCode code, int16_t item) override;
+  void EachValue(ValueRoutine routine, void* data) override;
+  int16_t ElementBaseCount() override;
+  void BuildElements() override;
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  int16_t IsInEffect() override { return fFieldKind != 0; }
+  int16_t ActsOnSingleBodies() override { return fFieldKind == 2; }
+  int16_t EngineReferenceId() override;
+  virtual void SetKind(int16_t kind, int16_t invalidate);
+  virtual int16_t CurrentSample();
+  void LoadSample(int16_t n);
+
+  int16_t fFieldKind = 0;
+  int16_t fSample = 1;
+  TEquation* fForceX = nullptr;
+  TEquation* fForceY = nullptr;
+  TEquation* fTorque = nullptr;
+};
+
+// Registers the collision and field groups and the four fields.
+void RegisterEnvClasses();

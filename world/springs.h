@@ -1,0 +1,112 @@
+// Springs and dampers: valued constraints whose force (or torque) is a formula the object
+// writes itself from k (or b), the exponent e and, for springs, the rest length, naming its
+// own displacement or rate in the engine's formula language.
+#pragma once
+
+#include "world/constraint_kinds.h"
+
+constexpr int16_t kLinearSpringRecord = 5207;
+constexpr int16_t kRotarySpringRecord = 5219;
+constexpr int16_t kLinearDamperRecord = 5220;
+constexpr int16_t kRotaryDamperRecord = 5221;
+
+class TXCnstr : public TValuedCnstr {
+ public:
+  SK_CLASS_CHAIN(557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  void Initialize() override;
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  int16_t GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) override;
+  void SetPopupProperty(FourCharCode code, int16_t item) override;
+  virtual void SetExponent(int16_t e) { fExponent = e; }
+
+  int16_t fExponent = 0;
+};
+
+class TSpringCnstr : public TXCnstr {
+ public:
+  SK_CLASS_CHAIN(558, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589,
+                 257)
+  ~TSpringCnstr() override;
+  void Initialize() override;
+  void BuildElements() override;
+  void ReadOwnFields(TTagReader* reader) override;
+  void WriteOwnFields(TTagWriter* writer) override;
+  void EachValue(ValueRoutine routine, void* data) override;
+  TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
+                              int16_t* enabled) override;
+  void SetValueProperty(FourCharCode code, TEquation* value) override;
+  void SetExponent(int16_t e) override;
+  virtual void AdjustToPoints() {}
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
+
+  TEquation* fRestLength = nullptr;
+};
+
+class TLSpring : public TSpringCnstr {
+ public:
+  SK_CLASS_CHAIN(559, 558, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590,
+                 589, 257)
+  int16_t GetTagUIConstraint() override { return kLinearSpringRecord; }
+  PString GetInMenuName() override { return PString("InSpringMenu"); }
+  int16_t GetDialogCommand() override { return 10411; }
+  UnitCode ValueUnit() override;
+  void AdjustToPoints() override;
+  virtual int16_t GetCoilCount(int16_t) { return 4; }
+};
+
+class TRSpring : public TSpringCnstr {
+ public:
+  SK_CLASS_CHAIN(560, 558, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590,
+                 589, 257)
+  void Initialize() override;
+  int16_t GetTagUIConstraint() override { return kRotarySpringRecord; }
+  PString GetInMenuName() override { return PString("InRSpringMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
+
+  UnitCode ValueUnit() override;
+};
+
+class TDamperCnstr : public TXCnstr {
+ public:
+  SK_CLASS_CHAIN(561, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589,
+                 257)
+  void BuildElements() override;
+  PString GetInMenuName() override { return PString("InDamperMenu"); }
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
+                  Extended* high2) override;
+};
+
+class TLDamper : public TDamperCnstr {
+ public:
+  SK_CLASS_CHAIN(562, 561, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590,
+                 589, 257)
+  int16_t GetTagUIConstraint() override { return kLinearDamperRecord; }
+  int16_t GetDialogCommand() override { return 10413; }
+  UnitCode ValueUnit() override;
+};
+
+class TRDamper : public TDamperCnstr {
+ public:
+  SK_CLASS_CHAIN(563, 561, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590,
+                 589, 257)
+  void Initialize() override;
+  int16_t GetTagUIConstraint() override { return kRotaryDamperRecord; }
+  UnitCode ValueUnit() override;
+};
+
+// The force laws as formula texts, built on the element through the value-object operations:
+// k (or b) and the rest length enter as their formula text or their constant at full
+// precision.
+void BuildSpringLaw(TEquation* element, const TEquation& k, const TEquation& rest, int16_t id,
+                    int16_t exponent, bool rotary);
+void BuildDamperLaw(TEquation* element, const TEquation& b, int16_t id, int16_t exponent,
+                    bool rotary);
+
+// Registers "TLSpring", "TRSpring", "TLDamper", "TRDamper".
+void RegisterSpringClasses();

@@ -1,0 +1,44 @@
+// TUIWorld: the world a world document owns. It keeps the engine object and the history of
+// the run side, the lists of bodies, points, recorders, inputs and meters in ascending id
+// order, sorts joining objects in and leaving ones out, and resets the recording whenever a
+// recorder joins or leaves or a change invalidates the recorded frames.
+#pragma once
+
+#include <cstdint>
+
+#include "run/runworld.h"
+
+constexpr int16_t kUIWorldClass = 469;
+constexpr int16_t kMeterClass = 509;
+constexpr int16_t kDefaultWorldResource = 10;
+
+class TUIWorld : public TRunWorld {
+ public:
+  SK_CLASS_CHAIN(469, 566, 450, 426, 422, 421, 591, 590, 589, 257)
+  ~TUIWorld() override;
+
+  // The world's set-up for its document: the lists, the history, then the default world of
+  // the resource library (which holds the engine object).
+  void IUIWorld(TLink* document);
+  // Replaces the world's objects by those of world prototype 10; -25005 when it holds none.
+  void ReadDefaultWorld();
+
+  void LinkAdded(TLink* object) override;
+  void LinkRemoved(TLink* object) override;
+  TLink* GetContext() override { return fDocument; }
+  // An input's change invalidates the frames; another object's only needs a redraw.
+  void InputChanged(TLink* object);
+  // Bytes a save needs beyond the objects' own.
+  int32_t DiskSpaceNeeded();
+  Extended CurrentTimeStep() { return fEngine ? fEngine->CurrentDt() : 1.0L; }
+
+  TLink* fDocument = nullptr;
+  TObjectList* fMeters = nullptr;
+  TLink* fUnitHandler = nullptr;
+  int16_t fKeepHistory = 0;
+  int16_t fWritingFile = 0;
+  int16_t fAutoFrameZero = 0;
+};
+
+// A new world for the document, set up; a failure frees it and passes on.
+TUIWorld* NewUIWorld(TLink* document);
