@@ -95,16 +95,21 @@ int16_t TVectorThing::ReadRecord(TTagReader* reader, int16_t tag) {
   if (fVectorValueCount < 0) RaiseFailure(kBadBinaryData, 0);
   reader->ReadShort();
   reader->SkipReserved(3);
+  VectorsRead(fShown[0] || fShown[1] || fShown[2]);
+  return 1;
+}
+
+void TVectorThing::VectorsRead(bool anyShown) {
   FindVectorHandler();
   CheckFields();
-  if (fShown[0] || fShown[1] || fShown[2]) {
-    if (fVectorHandler)
-      RebuildVectors();
-    else
-      fRebuildPending = 1;
-    fVectorsOff = 0;
-  }
-  return 1;
+  if (!anyShown) return;
+  // Without its handler yet (the handler's section comes later in a document) the vectors
+  // are rebuilt once it is found.
+  if (fVectorHandler)
+    RebuildVectors();
+  else
+    fRebuildPending = 1;
+  fVectorsOff = 0;
 }
 
 void TVectorThing::WriteRecord(int16_t tag, TTagWriter* writer) {
@@ -376,15 +381,7 @@ int16_t TVectorMass::ReadRecord(TTagReader* reader, int16_t tag) {
   fShown[9] = reader->ReadBoolean();
   fShown[10] = reader->ReadBoolean();
   reader->SkipReserved(4);
-  FindVectorHandler();
-  CheckFields();
-  if (fGravityShown || fShown[7] || fShown[4] || fCustomShown || fShown[9] || fShown[10]) {
-    if (fVectorHandler)
-      RebuildVectors();
-    else
-      fRebuildPending = 1;
-    fVectorsOff = 0;
-  }
+  VectorsRead(fGravityShown || fShown[7] || fShown[4] || fCustomShown || fShown[9] || fShown[10]);
   return 1;
 }
 

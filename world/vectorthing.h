@@ -72,6 +72,9 @@ class TVectorThing : public TVectorThingBase {
   virtual void RemoveAllVectors(bool clearChoices, bool alsoRequested);
   virtual void FindVectorHandler();
   virtual void CheckFields();
+  // After a vector record is read: finds the handler and the fields, and rebuilds the vectors
+  // when any is shown.
+  void VectorsRead(bool anyShown);
   virtual void IsVectorAvailable(int16_t, int16_t* available) { *available = 0; }
   virtual void MapFieldVector(int16_t*, int16_t* changed) { *changed = 0; }
   virtual bool HasVector(int16_t kind);
