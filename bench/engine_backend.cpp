@@ -18,20 +18,11 @@ int32_t le32(const uint8_t* p) {
 
 void put32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 
-// The engine is started once for the whole harness.
-int32_t bench_world() {
-  static const int32_t world = [] {
-    init_engine();
-    return new_world();
-  }();
-  return world;
-}
-
 }  // namespace
 
 outcome run_engine(const scene& s, const run_settings& rs, const observer& obs, bool every_step) {
   outcome out;
-  const int32_t world = bench_world();
+  const int32_t world = new_world();
   if (world == 0) {
     out.error = "no engine world";
     return out;
@@ -47,10 +38,10 @@ outcome run_engine(const scene& s, const run_settings& rs, const observer& obs, 
   std::vector<body_state> states(n);
 
   const auto start = std::chrono::steady_clock::now();
-  clear_world(world);
   int32_t rc = read_world(world, stream.data(), int32_t(stream.size()));
   if (rc != 0) {
     out.error = "read_world " + std::to_string(rc);
+    free_world(world);
     return out;
   }
   for (int f = 0; f <= frames; ++f) {
@@ -59,7 +50,10 @@ outcome run_engine(const scene& s, const run_settings& rs, const observer& obs, 
       out.error = "run_world " + std::to_string(rc) + " at frame " + std::to_string(f);
       break;
     }
-    if (every_step || f == frames) {
+    out.simulated = f * rs.frame_step;
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    out.cut_short = f < frames && spent > kWallBudget;
+    if (every_step || f == frames || out.cut_short) {
       // Bodies come first in a frame, in ascending id: scene order.
       const int32_t size = le32(history.data() + 42);
       const uint8_t* frame = history.data() + 46 + (f == 0 ? 0 : size_t(size) * 10);
@@ -69,13 +63,12 @@ outcome run_engine(const scene& s, const run_settings& rs, const observer& obs, 
                      double(eng::load_ext(v + 20)), double(eng::load_ext(v + 30)),
                      double(eng::load_ext(v + 40)), double(eng::load_ext(v + 50))};
       }
-      obs(f * rs.frame_step, states);
+      obs(out.simulated, states);
     }
-    out.simulated = f * rs.frame_step;
+    if (out.cut_short) break;
   }
   out.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  unlock_world(world);
-  clear_world(world);
+  free_world(world);
   out.ok = out.error.empty();
   return out;
 }

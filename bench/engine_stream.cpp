@@ -90,16 +90,22 @@ std::vector<uint8_t> engine_stream(const scene& s, const run_settings& rs) {
   }
   for (const spring_desc& sp : s.springs) {
     const int id = element_id++;
-    const std::string f = "-" + real_text(sp.stiffness) + "*(constraint[" + std::to_string(id) +
-                          "].length-" + real_text(sp.rest) + ")";
+    std::string f = "-";
+    f += real_text(sp.stiffness);
+    f += "*(constraint[" + std::to_string(id) + "].length-";
+    f += real_text(sp.rest);
+    f += ")";
     w.element(id, -1, 0, {centre[sp.a], centre[sp.b]}, {{0, 0, 0, f.c_str()}}).end();
   }
   std::vector<int> all;
   for (int i = 1; i <= n; ++i) all.push_back(i);
   if (s.G > 0) {
     w.pair_set(kPairSetId, 1, -1, all).end();
-    const std::string f = "-" + real_text(s.G) + "*self.mass*other.mass/(sqr(self.p-other.p)+" +
-                          real_text(s.softening * s.softening) + ")";
+    std::string f = "-";
+    f += real_text(s.G);
+    f += "*self.mass*other.mass/(sqr(self.p-other.p)+";
+    f += real_text(s.softening * s.softening);
+    f += ")";
     w.element(element_id++, -1, 0, {}, {{0, 0, 0, f.c_str()}}, kPairSetId).end();
   }
   if (s.collide) w.pair_set(kCollisionSetId, 1, -1, all, true).end();

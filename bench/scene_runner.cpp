@@ -7,6 +7,8 @@
 #include "metrics.h"
 #include "scene.h"
 
+#include "engine/engine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +30,7 @@ struct result {
   bool ok = false;
   std::string error;
   double cost = 0;  // median wall seconds per simulated second
+  double reached = -1;  // simulated seconds reached when the run was cut short at the budget
   metrics m;
 };
 
@@ -50,18 +53,23 @@ result measure(const scene& s, const std::string& engine, const std::string& lab
   for (int k = 0; k < g_runs; ++k) {
     tracker tr(s);
     const bool detail = k == 0;  // later runs only time the computation
-    const outcome o = run([&](double t, const std::vector<body_state>& st) { tr.observe(t, st); }, detail || !s.accuracy);
+    // The accuracy scenes are watched at every step of the first run; the others only at the end.
+    const outcome o = run([&](double t, const std::vector<body_state>& st) { tr.observe(t, st); }, detail && s.accuracy);
     if (!o.ok || o.simulated <= 0) {
       r.error = o.error.empty() ? "no time simulated" : o.error;
       return r;
     }
     if (detail) r.m = tr.result();
     costs.push_back(o.wall / o.simulated);
+    if (o.cut_short) {
+      r.reached = o.simulated;  // one run of a minute is enough
+      break;
+    }
     if (k == 0 && o.wall > 2 && g_runs > 3) {
       // A long scene: three runs make the median.
       for (int j = 1; j < 3; ++j) {
         tracker t2(s);
-        const outcome o2 = run([&](double t, const std::vector<body_state>& st) { t2.observe(t, st); }, !s.accuracy);
+        const outcome o2 = run([&](double t, const std::vector<body_state>& st) { t2.observe(t, st); }, false);
         if (o2.ok) costs.push_back(o2.wall / o2.simulated);
       }
       break;
@@ -97,9 +105,15 @@ std::string fmt(double v, const char* f = "%.3g") {
   return buf;
 }
 
+// A body faster than this has been flung out of any scene here.
+bool diverged(const result& r) { return !r.m.finite || r.m.max_speed > 1e3; }
+
 std::string cell(const result& r) {
   if (!r.ok) return "n/a (" + r.error + ")";
-  return fmt(r.cost) + (r.m.finite ? "" : " (diverged)");
+  std::string c = fmt(r.cost);
+  if (r.reached >= 0) c += " (cut at " + fmt(r.reached, "%.2f") + " s)";
+  if (diverged(r)) c += " (diverged)";
+  return c;
 }
 
 std::string ratio(const result& a, const result& b) {
@@ -181,6 +195,10 @@ int main_impl(int argc, char** argv) {
     return 0;
   }
   const bool box2d = have_box2d(), chipmunk = have_chipmunk();
+  if (init_engine() != 0) {
+    std::fprintf(stderr, "the engine does not start\n");
+    return 1;
+  }
 
   std::ostringstream cost_rows, acc_rows, sweep_all, stack_rows, growth_rows, targets;
   std::map<std::string, std::vector<std::pair<int, double>>> series;  // "engine|family" -> (bodies, cost)
@@ -224,11 +242,13 @@ int main_impl(int argc, char** argv) {
                    << fmt(b60.ok ? b60.m.max_speed : -1) << " | " << fmt(c60.ok ? c60.m.max_speed : -1) << " | "
                    << fmt(btu.ok ? btu.m.max_speed : -1) << " | " << fmt(ctu.ok ? ctu.m.max_speed : -1) << " |\n";
       if (bodies <= 50) {
-        const bool real_time = eng_std.ok && eng_std.cost < 1;
+        const bool real_time = eng_std.ok && eng_std.cost < 1 && !diverged(eng_std);
         all_real_time = all_real_time && real_time;
         targets << "- " << s.name << " (" << bodies << " bodies): "
                 << (eng_std.ok ? fmt(eng_std.cost) + " s per simulated second, " +
-                                     (real_time ? "faster than real time" : "SLOWER than real time")
+                                     (real_time ? "faster than real time"
+                                      : diverged(eng_std) ? "DIVERGED"
+                                                          : "SLOWER than real time")
                                : "not measured (" + eng_std.error + ")")
                 << "\n";
       }
@@ -324,7 +344,10 @@ int main_impl(int argc, char** argv) {
   md << "# Engine benchmarks\n\n"
      << "Written by `bench/run` on " << date << " (" << cpu_model() << "), one process, one core. "
      << "Times are medians of " << g_runs << " runs (3 for runs of more than 2 s), in wall seconds per "
-     << "simulated second: below 1 is faster than real time.\n\n"
+     << "simulated second: below 1 is faster than real time. A run is cut at " << kWallBudget
+     << " s of wall time (its cost is then taken over the simulated time reached); \"diverged\" marks "
+        "a run that ended with a body faster than 1000 m/s. Chipmunk's Debian build has its debug "
+        "checks on.\n\n"
      << "- engine: our engine through its exported calls, one `run_world` per frame of 0.01 s, accuracy "
         "0.01; *standard* is the program's standard preset (predictor-corrector, locked step, checks on), "
         "*accurate* its accurate preset (variable step with error control).\n"

@@ -116,6 +116,7 @@ void TRunWorld::TakeOut(TLink* o) {
 void TRunWorld::LinkAdded(TLink* o) {
   TDrawWorld::LinkAdded(o);
   if (auto* engine = dynamic_cast<TEngine*>(o)) fEngine = engine;
+  if (o->IsMember(kGroundClass)) fGround = o;
   if (o->IsRecorder() || IsBody(o) || IsPoint(o)) ResetRecording(0);
   SortIn(o);
 }
@@ -124,6 +125,7 @@ void TRunWorld::LinkRemoved(TLink* o) {
   if (ListGetIndex(o, fRecorders) > 0) CatchFailure([&] { ResetRecording(0); });
   TakeOut(o);
   if (o == fEngine) fEngine = nullptr;
+  if (o == fGround) fGround = nullptr;
   TDrawWorld::LinkRemoved(o);
 }
 

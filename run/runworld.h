@@ -43,6 +43,7 @@ class TRunWorld : public TDrawWorld {
   void LinkIDChanged(TLink* object, int16_t oldId) override;
   void LinkChanged(TLink* sender, int16_t code) override;
   void FreeLinkedObjects() override;
+  TLink* GetZeroMass() override { return fGround; }
 
   // ---- run path ----
   THistory* History() const { return dynamic_cast<THistory*>(fHistory); }
@@ -85,6 +86,7 @@ class TRunWorld : public TDrawWorld {
   int16_t FrameReadFlag() const { return fFrameRead; }
 
   TEngine* fEngine = nullptr;
+  TLink* fGround = nullptr;
   TObjectList* fBodies = nullptr;
   TObjectList* fPoints = nullptr;
   TObjectList* fRecorders = nullptr;

@@ -121,7 +121,9 @@ class TPin : public TLRCnstr {
   void WriteOwnFields(TTagWriter* writer) override;
   // A pin does not offer its lock as a property.
   int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
-  int16_t EngineReferenceId() override { return TConstraint::EngineReferenceId(); }
+  // The two points are held together in the ground's x and y unless a reference body is set:
+  // along the line of two coincident points the directions would follow rounding noise.
+  int16_t EngineReferenceId() override { return fRefBody ? fRefBody->fID : 0; }
 };
 
 class TValuedCnstr : public TLRCnstr {

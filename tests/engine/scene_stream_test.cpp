@@ -1,5 +1,6 @@
 // The benchmark scenes' record streams are read whole by the engine: every object the
 // writer puts in is kept, so the comparison runs the world it describes.
+#include "bench/backends.h"
 #include "bench/engine_stream.h"
 #include "bench/scene.h"
 #include "engine/call_frame.h"
@@ -8,6 +9,8 @@
 #include "engine/world_state.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -31,6 +34,26 @@ TEST(SceneStreams, EveryObjectOfEveryScenePresetIsRead) {
       clear_world(world);
     }
   free_world(world);
+  free_engine();
+}
+
+// A pyramid of seven rows of boxes, started at rest in touch on a driven floor, must stay at
+// rest. It does for up to six rows; with seven the solver notes 2107 at frame 163 and at
+// frame 174 a box is flung out at 1e34 m/s (a solver fault, left to the solver's owner: enable
+// this test with its fix).
+TEST(SceneStreams, DISABLED_APyramidOfSevenRowsStaysAtRest) {
+  ASSERT_EQ(init_engine(), 0);
+  skbench::scene s = skbench::pyramid(7);
+  s.duration = 2;
+  double fastest = 0;
+  const skbench::outcome o = skbench::run_engine(
+      s, skbench::run_settings{},
+      [&](double, const std::vector<skbench::body_state>& st) {
+        for (const skbench::body_state& b : st) fastest = std::max(fastest, std::hypot(b.vx, b.vy));
+      },
+      true);
+  EXPECT_TRUE(o.ok) << o.error;
+  EXPECT_LT(fastest, 0.5);
   free_engine();
 }
 

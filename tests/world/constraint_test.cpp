@@ -54,7 +54,7 @@ std::vector<Expect> BuildAll(ConstraintScene& s) {
   std::vector<Expect> table;
 
   TPin* pin = s.Between<TPin>(30, s.pinA, s.pinB);
-  table.push_back({pin, {{1, 0, 1, "0"}, {1, 0, 0, "0"}}, -1});
+  table.push_back({pin, {{1, 0, 1, "0"}, {1, 0, 0, "0"}}, 0});
 
   TLRope* rope = s.Between<TLRope>(31, s.pa, s.pb);
   rope->fRopeType = 2;

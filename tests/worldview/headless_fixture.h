@@ -53,11 +53,12 @@ struct HeadlessWorld : ::testing::Test {
     TLink::LinkAdd(world, object);
     return object;
   }
-  // A fixed frame step and a locked integration step, so that frames fall at known times.
+  // A fixed frame step and a locked integration step, so that frames fall at known times; the
+  // tolerance of 1 mm puts the acceleration limit at 200 m/s^2 for a step of 0.01 s.
   void FixStep(Extended dt) {
     world->fEngine->SetAccuracy(kPresetCustom);
     world->fEngine->fAutoTolerance = 0;
-    world->fEngine->fTolerance = 1e-9L;
+    world->fEngine->fTolerance = 1e-3L;
     world->fEngine->FixTimeStep(dt);
   }
   THistory* History() { return world->History(); }
