@@ -278,6 +278,8 @@ TConstraint::Sections TConstraint::EngineSections() {
   return {all};
 }
 
+void TConstraint::WriteElement(int16_t index, TTagWriter* writer) { ElementAt(index)->WriteTo(writer); }
+
 bool TConstraint::WritesEngineElement() {
   PrepareElements();
   for (const auto& section : EngineSections())
@@ -350,7 +352,7 @@ void TConstraint::WriteRecord(int16_t tag, TTagWriter* writer) {
       int16_t n = static_cast<int16_t>(written.size());
       writer->WriteShort(n);
       if (n >= 1) writer->EndLine();
-      for (int16_t i : written) ElementAt(i)->WriteTo(writer);
+      for (int16_t i : written) WriteElement(i, writer);
       break;
     }
     case kConstraintPointsRecord:

@@ -94,6 +94,9 @@ class TConstraint : public TThing {
   // limits, a drive and a position limit) go to sections of their own with the same id.
   using Sections = std::vector<std::vector<int16_t>>;
   virtual Sections EngineSections();
+  // Writes element `index` (1-based) into the record 1310 being written; a kind whose setting
+  // the engine takes in other terms than the document's writes those terms to the engine.
+  virtual void WriteElement(int16_t index, TTagWriter* writer);
 
   // The In and Out menus of the kind, and the Define commands that drive a value field from
   // an input's formula; an item the class does not know goes to its base.

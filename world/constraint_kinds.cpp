@@ -1,6 +1,7 @@
 #include "world/constraint_kinds.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -408,16 +409,88 @@ void TPiston::BuildElements() {
   limit->CopyFrom(*fLimit);
 }
 
+bool TPiston::LimitHasOwnElement() const {
+  return fLimitKind == 1 || (DrivesForce() && (fLimitKind == 2 || fLimitKind == 3));
+}
+
 TConstraint::Sections TPiston::EngineSections() {
   Sections sections(2);
   int16_t limit = fLimited ? static_cast<int16_t>(fUserElementCount + 2) : int16_t(-1);
   for (int16_t i = 1; i <= ElementCount(); ++i) {
     if (i != limit)
       sections[0].push_back(i);
-    else if (fLimitKind == 1)
+    else if (LimitHasOwnElement())
       sections[1].push_back(i);
   }
   return sections;
+}
+
+namespace {
+
+// Below this speed (m/s, or rad/s for a motor) a power drive gives the force of this speed:
+// P / v has no bound when the piston starts from rest.
+constexpr const char* kPowerStallSpeed = "0.1";
+// A velocity limit lets the acceleration bring the speed back to the limit within this time
+// (s); integration steps up to twice this long keep the return stable.
+constexpr const char* kSpeedLimitTime = "0.05";
+
+PString Text(const std::string& s) { return PString(std::string_view(s)); }
+
+}  // namespace
+
+void TPiston::WriteElement(int16_t index, TTagWriter* writer) {
+  const int16_t drive = static_cast<int16_t>(fUserElementCount + 1);
+  const int16_t limit = fLimited ? static_cast<int16_t>(fUserElementCount + 2) : int16_t(-1);
+  const bool foldsLimit = fLimited && DrivesForce() && (fLimitKind == 0 || fLimitKind == 4);
+  const bool rewritesDrive = index == drive && (fDriveKind == 4 || foldsLimit);
+  const bool rewritesLimit = index == limit && DrivesForce() && fLimitKind == 2;
+  if (writer->fDocument || !(rewritesDrive || rewritesLimit)) {
+    TValuedCnstr::WriteElement(index, writer);
+    return;
+  }
+  // The rate of the piston's length or angle, as the engine measures it.
+  const std::string rate = "Constraint[" + std::to_string(fID) + (fRotational ? "].dv.r" : "].dv.x");
+  TConstraintElement* out = NewConstraintElement();
+  OnFailure(
+      [&] {
+        TConstraintElement* source = ElementAt(index);
+        out->fComponent = source->fComponent;
+        if (rewritesLimit) {
+          // a <= (vmax - v) / T: the speed never passes vmax.
+          out->fKind = 3;
+          out->fSense = 2;
+          out->SetText(Text("(("));
+          out->AppendEquation(*fLimit);
+          out->AppendText(Text(") - " + rate + ") / " + kSpeedLimitTime));
+        } else {
+          out->fKind = 0;
+          if (foldsLimit) out->SetText(Text("min("));
+          else out->SetText(Text(""));
+          if (fDriveKind == 4) {
+            // The force that delivers the power P at the present rate, pushing the way of P.
+            out->AppendText(Text("("));
+            out->AppendEquation(*fValue);
+            out->AppendText(Text(") / max(sign("));
+            out->AppendEquation(*fValue);
+            out->AppendText(Text(") * " + rate + ", " + kPowerStallSpeed + ")"));
+          } else {
+            out->AppendText(Text("("));
+            out->AppendEquation(*fValue);
+            out->AppendText(Text(")"));
+          }
+          if (foldsLimit) {
+            out->AppendText(Text(", ("));
+            out->AppendEquation(*fLimit);
+            if (fLimitKind == 4)
+              out->AppendText(Text(") / max(" + rate + ", " + kPowerStallSpeed + "))"));
+            else
+              out->AppendText(Text("))"));
+          }
+        }
+        out->WriteTo(writer);
+      },
+      [&](const Failure&) { out->Free(); });
+  out->Free();
 }
 
 void TPiston::ReadOwnFields(TTagReader* reader) {

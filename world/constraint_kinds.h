@@ -184,10 +184,18 @@ class TPiston : public TValuedCnstr {
                               int16_t* enabled) override;
   void SetValueProperty(FourCharCode code, TEquation* value) override;
   UnitCode ValueUnit() override { return DriveUnit(fDriveKind); }
-  // The drive with the lock's terms in one element, a position limit in one of its own; the
-  // engine enforces limits of positions and angles only, so a limit of another kind stays in
-  // the document and does not reach the engine.
+  // The drive with the lock's terms in one element; a limit the engine holds as a term of its
+  // own (a position; a velocity or acceleration beside a force or power drive) in a second.
+  // A force or power limit of a force or power drive goes into the drive's force law. The
+  // engine bounds no solved force, and a rate limit beside a position, velocity or
+  // acceleration drive would contradict the drive's equality on the same motion, so such a
+  // limit stays in the document.
   Sections EngineSections() override;
+  // A power drive reaches the engine as the force P / v along its motion, a velocity limit as
+  // an upper limit of the acceleration that brings the speed back to the limit.
+  void WriteElement(int16_t index, TTagWriter* writer) override;
+  bool DrivesForce() const { return fDriveKind == 0 || fDriveKind == 4; }
+  bool LimitHasOwnElement() const;
   UnitCode DriveUnit(int16_t kind);
 
   int16_t fDriveKind = 0;

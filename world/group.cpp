@@ -367,12 +367,26 @@ void TCollisionGroup::SetupMenus() {
   EnableCommand(cCollisionExclude, on);
 }
 
+void TCollisionGroup::EnsurePairMode() {
+  if (fMode == 2) return;
+  // The same pairs of the world's bodies, as a list of pairs in the same sense.
+  std::vector<TLink*> bodies = WorldBodies();
+  std::vector<ObjectPair> listed;
+  int16_t include = fIncludeListed;
+  for (size_t i = 1; i < bodies.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if ((IncludesPair(bodies[i], bodies[j]) != 0) == (include != 0)) listed.push_back({bodies[i], bodies[j]});
+  SetMode(2, include);
+  for (const ObjectPair& p : listed) SetPair(p.first, p.second, 1);
+}
+
 TCommand* TCollisionGroup::DoMenuCommand(int16_t command, int16_t* out) {
   if (command != cCollisionInclude && command != cCollisionExclude)
     return THandlerLink::DoMenuCommand(command, out);
   *out = 1;
   if (!fWorld) return nullptr;
   PrepareForEdit();
+  EnsurePairMode();
   std::vector<TLink*> bodies = WorldBodies();
   for (size_t i = 1; i < bodies.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {

@@ -134,6 +134,9 @@ class TCollisionGroup : public TEnvGroup {
   std::vector<TLink*> WorldBodies();
   // 1107 and 1108 act: the group knows its world and at least two of its bodies are selected.
   bool CommandsEnabled();
+  // The pair commands act on a list of pairs: a group in another mode first becomes the
+  // list of the same pairs of the world's bodies.
+  void EnsurePairMode();
 
   TLink* fWorld = nullptr;
 };

@@ -2,6 +2,7 @@
 // of a world holding one of each, documents in the three encodings, and bad counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <fstream>
@@ -175,7 +176,7 @@ TEST(Constraints, EveryKindDriveAndLimitHandsTheEngineItsTerms) {
   EXPECT_NE(engine.find(streamtest::Hex("1E 00 1E 05")), std::string::npos);
   EXPECT_EQ(EngineRead(engine), 0);
   // The rotation limit reaches the engine as two elements of one id, one limit each; the
-  // actuator's velocity limit is not one the engine can hold, so only its drive goes.
+  // actuator's velocity limit beside its force drive goes as an element of its own.
   auto sections = [&](const char* head) {
     int n = 0;
     for (size_t at = engine.find(streamtest::Hex(head)); at != std::string::npos;
@@ -184,7 +185,7 @@ TEST(Constraints, EveryKindDriveAndLimitHandsTheEngineItsTerms) {
     return n;
   };
   EXPECT_EQ(sections("21 00 1E 05"), 2);
-  EXPECT_EQ(sections("22 00 1E 05"), 1);
+  EXPECT_EQ(sections("22 00 1E 05"), 2);
 
   // Every element is one the engine can run: one frame of the world, appended settings.
   sktest::world_stream settings;
@@ -486,4 +487,75 @@ TEST(Constraints, DeletingAPointTakesATwoPointConstraintAlongOrSnapshotsALongerO
   for (auto& [object, tag] : recorder.tags) snapshot = snapshot || (object == rope && tag == 5232);
   EXPECT_TRUE(snapshot);
   doomed->UnlinkAll();  // unlinks, then frees it
+}
+
+namespace {
+// One actuator or motor from a point of the ground at (-1, 0) to the centre of a free disc
+// at (1, 0), run for 100 frames of 0.01 s.
+struct DriveCase {
+  const char* name;
+  bool rotary;
+  int16_t drive;  // 'kres'
+  Extended value;
+  int16_t limit;  // 'lres', -1 none
+  Extended limitValue;
+};
+}  // namespace
+
+TEST(Constraints, DrivesAndLimitsOfPistonsActInTheEngine) {
+  const DriveCase cases[] = {
+      {"force drive", false, 0, 2, -1, 0},
+      {"velocity limit of a force drive", false, 0, 2, 2, 0.5L},
+      {"acceleration limit of a force drive", false, 0, 2, 3, 1},
+      {"force limit of a force drive", false, 0, 2, 0, 0.5L},
+      {"power limit of a force drive", false, 0, 2, 4, 0.5L},
+      {"power drive", false, 4, 1, -1, 0},
+      {"power drive with a force limit", false, 4, 1, 0, 4},
+      {"power drive of a motor", true, 4, 1, -1, 0},
+      {"velocity limit of a motor", true, 0, 2, 2, 0.5L},
+  };
+  for (const DriveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    TOval* disc = s.Disc(5, 1, 0);
+    TPoint* anchor = s.Dot(10, s.ground, -1, 0);
+    TPoint* centre = s.Dot(11, disc);
+    TPiston* piston = c.rotary ? static_cast<TPiston*>(s.Add<TRPiston>(34)) : s.Add<TLPiston>(34);
+    Scene::Attach(piston, {anchor, centre});
+    piston->SetPopupProperty(MakeFourCharCode("kres"), c.drive);
+    piston->SetPopupProperty(MakeFourCharCode("lres"), c.limit);
+    piston->fValue->SetValue(c.value);
+    piston->fLimit->SetValue(c.limitValue);
+    piston->SelectRadioProperty(MakeFourCharCode("A Al"));
+    auto run = RunFrames(s, 100);  // the engine reads the stream with 0 and runs every frame
+    // The mass and moment the disc handed the engine, from its material.
+    const long double m = c.rotary ? disc->fMomentValue->fValue : disc->fMassValue->fValue;
+    ASSERT_GT(m, 0);
+    const int last = run->frames() - 1;
+    ASSERT_GE(last, 99);
+    // The rate of the piston's length or angle, and the energy the disc gained, by frame.
+    auto rate = [&](int k) { return static_cast<double>(run->body(k, 0, c.rotary ? 5 : 3)); };
+    auto energy = [&](int k) { return static_cast<double>(m) * rate(k) * rate(k) / 2; };
+    double top = 0;
+    for (int k = 0; k <= last; ++k) top = std::max(top, rate(k));
+    const double t = 0.01 * last;
+
+    if (c.drive == 4 || c.limit == 4) {
+      // Power: from frame 50 on the energy grows at P = F v. An Euler step of h gains
+      // h a / (2 v) too much, under 1 % here; 2 % is the bound.
+      double p = c.limit == 4 ? double(c.limitValue) : double(c.value);
+      double gained = (energy(last) - energy(50)) / (0.01 * (last - 50));
+      EXPECT_NEAR(gained, p, 0.02 * p);
+      // From rest the force limit, not the stall force P / 0.1 = 10, bounds the push.
+      if (c.limit == 0) EXPECT_LE((rate(1) - rate(0)) / 0.01 * double(m), 4 + 1e-6);
+    } else if (c.limit == 2) {
+      // The speed reaches the limit and never passes it.
+      EXPECT_LE(top, 0.5 + 1e-6);
+      EXPECT_GT(rate(last), 0.49);
+    } else {
+      // A constant force or acceleration: v = a t.
+      double a = c.limit == 3 ? 1 : (c.limit == 0 ? 0.5 / double(m) : 2 / double(m));
+      EXPECT_NEAR(rate(last), a * t, 1e-3 * a * t);
+    }
+  }
 }

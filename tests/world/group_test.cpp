@@ -183,7 +183,7 @@ TEST(Groups, CollisionCommandsActOnEveryPairOfSelectedBodies) {
   TCollisionGroup* g = s.Group<TCollisionGroup>(20);
   // The commands need a document-level world; this one stands in for it.
   g->fWorld = s.world;
-  g->SetMode(2, 0);
+  // As made: code 4, every pair.
   s.a->SetSelected(1, 0);
   EXPECT_FALSE(g->CommandsEnabled());
   s.b->SetSelected(1, 0);
@@ -196,6 +196,16 @@ TEST(Groups, CollisionCommandsActOnEveryPairOfSelectedBodies) {
   EXPECT_EQ(g->fPairs->fCount, 3);
   EXPECT_FALSE(g->IncludesPair(s.a, s.c));
   EXPECT_TRUE(g->IncludesPair(s.a, s.d));
+  EXPECT_EQ(g->Code(), 5);
   g->DoMenuCommand(cCollisionInclude, &handled);
   EXPECT_EQ(g->fPairs->fCount, 0);
+  // A group of the pairs among listed bodies keeps its pairs on becoming a list of pairs.
+  g->SetMode(1, 1);
+  g->IncludeObject(s.a);
+  g->IncludeObject(s.d);
+  g->DoMenuCommand(cCollisionInclude, &handled);
+  EXPECT_EQ(g->Code(), 2);
+  EXPECT_TRUE(g->IncludesPair(s.a, s.d));
+  EXPECT_TRUE(g->IncludesPair(s.b, s.c));
+  EXPECT_FALSE(g->IncludesPair(s.c, s.d));
 }
