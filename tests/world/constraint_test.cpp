@@ -547,7 +547,9 @@ TEST(Constraints, DrivesAndLimitsOfPistonsActInTheEngine) {
       double gained = (energy(last) - energy(50)) / (0.01 * (last - 50));
       EXPECT_NEAR(gained, p, 0.02 * p);
       // From rest the force limit, not the stall force P / 0.1 = 10, bounds the push.
-      if (c.limit == 0) EXPECT_LE((rate(1) - rate(0)) / 0.01 * double(m), 4 + 1e-6);
+      if (c.limit == 0) {
+        EXPECT_LE((rate(1) - rate(0)) / 0.01 * double(m), 4 + 1e-6);
+      }
     } else if (c.limit == 2) {
       // The speed reaches the limit and never passes it.
       EXPECT_LE(top, 0.5 + 1e-6);
