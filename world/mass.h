@@ -128,6 +128,8 @@ class TMass : public TVectorMass {
   Extended GetAngle() override;
   void PoseChanged() override;
   void ViewChanged() override;
+  // A new window size: the screen geometry is made again.
+  void SetViewSize(int32_t) override { ViewChanged(); }
   virtual void GetScreenCorners(SKPoint corners[4]);
   virtual void CalcOriginQDPos();
   SKPoint GetQDPos() override;

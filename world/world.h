@@ -51,7 +51,8 @@ class TWorld : public THandlerLink {
   virtual Extended GetAngleSnapStep() { return 0; }
   virtual int16_t GetFollowedTransform(TLink*, TransformRecord*) { return 0; }
   virtual Extended GetForceScale() { return 1; }
-  virtual void AttachGroundPoints(void*) {}
+  // Points lying on the ground inside the body join it.
+  virtual void AttachGroundPoints(TLink*) {}
   virtual Extended GetEngineTimeStep() { return 0.1L; }
   virtual void UnlockEngineWorld() {}
   virtual int16_t HandleRunStatus(int32_t, int32_t) { return 1; }

@@ -9,6 +9,8 @@
 #include "toolbox/memory.h"
 #include "toolbox/utilities.h"
 #include "toolbox/worldstream.h"
+#include "toolbox/pictures.h"
+#include "world/gadget.h"
 #include "world/mass.h"
 #include "world/point.h"
 #include "world/zeromass.h"
@@ -16,6 +18,8 @@
 TXWorld* gActiveWorld = nullptr;
 
 namespace {
+
+ViewCursorProc gViewCursor = nullptr;
 
 constexpr FourCharCode Code(const char (&s)[5]) { return MakeFourCharCode(s); }
 constexpr int16_t kZeroMassClass = 564;
@@ -35,6 +39,20 @@ bool IsStayingTool(int16_t tool) {
   }
 }
 
+// The list's entries now, so that a routine may change the list while they are visited.
+template <class T>
+std::vector<T*> EntriesOf(TObjectList* list) {
+  std::vector<T*> items;
+  for (int32_t i = 1; list && i <= list->fCount; ++i) items.push_back(static_cast<T*>(ListAt(i, list)));
+  return items;
+}
+
+bool AnyWithMark1(TObjectList* list) {
+  for (TDrawLink* o : EntriesOf<TDrawLink>(list))
+    if (o->HasMark1()) return true;
+  return false;
+}
+
 TWorldLinkList* NewWorldLinkList() {
   auto* list = new (std::nothrow) TWorldLinkList();
   FailIfNull(list);
@@ -43,6 +61,8 @@ TWorldLinkList* NewWorldLinkList() {
 }
 
 }  // namespace
+
+void SetViewCursorProc(ViewCursorProc proc) { gViewCursor = proc; }
 
 int TWorldLinkList::Compare(NonAbstractObject* a, NonAbstractObject* b) {
   int16_t x = static_cast<TLink*>(a)->fID, y = static_cast<TLink*>(b)->fID;
@@ -347,6 +367,116 @@ void TXWorld::ArrangeSelection(int16_t command) {
     fGadgets->SendSelectionToBack(0);
     fMasses->SendSelectionToBack(1);
   }
+}
+
+void TXWorld::MarkSelection(TDrawLink* extra, int16_t* gadgets, int16_t* things) {
+  const bool all = *gadgets != 0;
+  const bool gadgetsOnly = !all && *things != 0;
+  for (TDrawLink* o : Selection()) {
+    if (o == extra) continue;
+    if (all || (gadgetsOnly ? o->IsGadget() : o->IsThing())) o->SetMarks(1, 0, 1);
+  }
+  if (extra) extra->SetMarks(1, 0, 1);
+  // The extra object may not have joined the world yet.
+  const bool extraMarked = extra && extra->HasMark1();
+  bool gadgetMarked = AnyWithMark1(fGadgets) || (extraMarked && extra->IsGadget());
+  bool thingMarked = AnyWithMark1(fThings) || (extraMarked && extra->IsThing());
+  *gadgets = (*gadgets && gadgetMarked) ? 1 : 0;
+  *things = (*things && thingMarked) ? 1 : 0;
+}
+
+void TXWorld::EachMarked1Do(LinkRoutine routine, void* data) {
+  EachThingWithMark1Do(routine, data);
+  for (TDrawLink* o : EntriesOf<TDrawLink>(fGadgets))
+    if (o->HasMark1()) routine(o, data);
+}
+
+// ---- points and the bodies they lie on ----
+
+void TXWorld::CheckPointConnection(TLink* object, int16_t force) {
+  auto* point = dynamic_cast<TPoint*>(object);
+  if (!point) return;
+  if (force == 0 && point->HasMark2()) {
+    HandleLoosePoint(point);
+    return;
+  }
+  ExtTriple local{0, 0, 0};
+  point->GetLocalPose(&local);
+  TMass* body = point->fMass;
+  if (body && body->Vect2Inside(ExtVector{local.x, local.y})) {
+    point->SetOutside(0);
+  } else if (force == 1) {
+    // The ground has no outline to lie outside of; a point without a body has no body to
+    // draw a link to.
+    if (body && body != fZeroMass) point->SetOutside(1);
+  } else if (!point->fOutside) {
+    HandleLoosePoint(point);
+  }
+}
+
+void TXWorld::CheckPoints(int16_t all, int16_t force) {
+  for (TPoint* point : EntriesOf<TPoint>(fPointsById)) {
+    // A loose point handed over before may have taken others with it.
+    if (ListGetIndex(point, fPointsById) <= 0) continue;
+    if (all || point->HasMark1()) CheckPointConnection(point, force);
+  }
+}
+
+void TXWorld::HandOverLoosePoints() {
+  for (TPoint* point : EntriesOf<TPoint>(fPointsById)) {
+    if (ListGetIndex(point, fPointsById) <= 0) continue;
+    if (!point->fMass) HandleLoosePoint(point);
+  }
+}
+
+void TXWorld::AttachGroundPoints(TLink* object) {
+  auto* body = dynamic_cast<TMass*>(object);
+  if (!body || !fZeroMass || body == fZeroMass) return;
+  for (TPoint* point : EntriesOf<TPoint>(fPointsById)) {
+    if (point->fMass != fZeroMass || point->IsAttachable() != 1) continue;
+    ExtTriple place{0, 0, 0};
+    point->GetWorldPose(&place, 0);
+    body->WorldToLocal(&place, 0);
+    if (body->Vect2Inside(ExtVector{place.x, place.y})) TLink::LinkAdd(point, body);
+  }
+}
+
+// ---- the view ----
+
+void TXWorld::EachThingViewChanged(int32_t value) {
+  for (TDrawLink* o : EntriesOf<TDrawLink>(fThings))
+    if (auto* thing = dynamic_cast<TThing*>(o)) thing->SetViewSize(value);
+}
+
+void TXWorld::CallGadgetHooks() {
+  for (TDrawLink* o : EntriesOf<TDrawLink>(fGadgets))
+    if (auto* gadget = dynamic_cast<TGadget*>(o)) gadget->GadgetHook4();
+}
+
+void TXWorld::UpdateCursor() {
+  void* view = GetMainView();
+  if (view && gViewCursor) gViewCursor(view, gDefaultCursor);
+}
+
+TThing* TXWorld::FindThingNear(SKPoint point) {
+  // Squared pixel distances; 64 bits, since packed coordinates span 16 bits each way.
+  constexpr int64_t kReach = 0x400000;
+  TThing* nearest = nullptr;
+  int64_t best = kReach;
+  for (TDrawLink* o : EntriesOf<TDrawLink>(fThings)) {
+    auto* thing = dynamic_cast<TThing*>(o);
+    if (!thing || thing->fShow == 0) continue;
+    SKPoint at = thing->GetQDPos();
+    int64_t dh = int64_t{SKPointH(at)} - SKPointH(point);
+    int64_t dv = int64_t{SKPointV(at)} - SKPointV(point);
+    int64_t d = dh * dh + dv * dv;
+    if (d < best) {
+      best = d;
+      nearest = thing;
+      if (d == 0) break;
+    }
+  }
+  return nearest;
 }
 
 // ---- frames ----

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/command.h"
+#include "toolbox/drawing_types.h"
 #include "world/drawworld.h"
 
 constexpr int16_t kWorldRecord = 5011;
@@ -80,27 +81,51 @@ class TXWorld : public TDrawWorld {
   void GetRunScales(Extended* extent, Extended* count, Extended* speed, Extended* largest,
                     Extended* smallest) override;
   void WriteCopyStamp(TTagWriter* writer) override;
+  // Force 1: the point's outside flag follows its place (a value was set); otherwise a point
+  // that is off its body (or marked 2) is handed over as loose.
+  void CheckPointConnection(TLink* point, int16_t force) override;
+  void AttachGroundPoints(TLink* body) override;
+
+  // Hands every thing the view's packed size; bodies drop their screen geometry.
+  virtual void EachThingViewChanged(int32_t value);
 
   virtual TLink* GetReferenceBody();
   virtual void DeleteFrame(int16_t n);
   virtual void GoToFrame(int16_t n);
   virtual void SaveToFrame(int16_t n);
+  // All 1: every point; all 0: the points carrying mark 1.
+  virtual void CheckPoints(int16_t all, int16_t force);
+  virtual void HandOverLoosePoints();
+  virtual void CallGadgetHooks();
   virtual void SetTool(int16_t tool, int16_t flag);
   virtual void RequestToolReset();
   virtual void QueuedToolReset();
   // The user-interface world answers whether its main view is in a tracking.
   virtual bool IsTracking() { return false; }
   virtual void ArrangeSelection(int16_t command);
+  // The main view shows the default cursor; the user-interface world shows its tool's.
+  virtual void UpdateCursor();
+  // The user-interface world answers its main view (null while it has none).
+  virtual void* GetMainView() { return nullptr; }
   virtual void ToggleSelected(TDrawLink* object, int16_t flag);
   virtual void SelectList(TObjectList* list, int16_t toggle, int16_t flag);
   virtual void SelectAll();
   virtual int16_t IsSelectionEmpty();
   virtual void SetSelected(TDrawLink* object, int16_t on, int16_t redraw);
   virtual void EachSelectedLinkAndRelay(TLink* first, TLink* second, TLinkChangeRecorder* command);
+  // Marks (both marks) the selected objects other than `extra` (all of them with *gadgets set,
+  // else the gadgets with *things set, else the things), then `extra`. Each flag stays 1 only
+  // when some object of its kind now carries mark 1.
+  virtual void MarkSelection(TDrawLink* extra, int16_t* gadgets, int16_t* things);
   virtual void GetBounds(ExtRect* out);
+  // Every thing, then every gadget, carrying mark 1.
+  virtual void EachMarked1Do(LinkRoutine routine, void* data);
   virtual void SetCopyStamp(int32_t stamp, int16_t count);
   virtual void NotePaste(int32_t stamp);
   virtual Handle WriteSelection(int16_t kind, int16_t count);
+  // The shown thing whose window origin is nearest to the point, within 2048 pixels; null
+  // when none.
+  virtual TThing* FindThingNear(SKPoint point);
 
   // The selection in the order its objects were selected.
   std::vector<TDrawLink*> Selection() const;
@@ -135,6 +160,11 @@ class TXWorld : public TDrawWorld {
 // record 10001, then every object in full. The caller owns the block.
 Handle WriteSelectionStream(TXWorld* world, const std::vector<TDrawLink*>& list, int16_t count,
                             int16_t kind);
+
+// The world window's cursor service: the view shows the cursor while the mouse is over it.
+// The world window installs it; without it a world sets no cursor.
+using ViewCursorProc = void (*)(void* view, const SKCursor& cursor);
+void SetViewCursorProc(ViewCursorProc proc);
 
 // The active world, or null.
 extern TXWorld* gActiveWorld;
