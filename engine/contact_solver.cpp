@@ -10,7 +10,11 @@
 #include "engine/memory.h"
 #include "engine/world_objects.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <initializer_list>
 
 namespace eng {
@@ -501,11 +505,26 @@ void build_matrix(contact_solver& s, item_view_fn view, value_array& edges) {
       if (!same_compound(*r.a, *r.b)) edges.append(&r);
     }
   }
+  // The edges at each compound, in edge order, so that every sum adds its terms in the
+  // same order as a scan of all edges would.
+  std::vector<std::pair<body*, int32_t>> at_body;
+  at_body.reserve(size_t(edges.count()) * 2);
+  for (int32_t k = 0; k < edges.count(); ++k) {
+    const edge_ref& r = *static_cast<const edge_ref*>(edges.get(k));
+    at_body.emplace_back(&r.a->root_or_self(), k);
+    at_body.emplace_back(&r.b->root_or_self(), k);
+  }
+  std::sort(at_body.begin(), at_body.end(), [](const auto& l, const auto& r) {
+    if (l.first != r.first) return std::less<body*>()(l.first, r.first);
+    return l.second < r.second;
+  });
   auto gather = [&](int32_t i, element_term& ti, body& x, int32_t q) {
     if (!is_free(x)) return;
-    for (int32_t k = 0; k < edges.count(); ++k) {
-      const edge_ref& r = *static_cast<const edge_ref*>(edges.get(k));
-      if (!same_compound(x, *r.a) && !same_compound(x, *r.b)) continue;
+    const auto first = std::lower_bound(
+        at_body.begin(), at_body.end(), &x.root_or_self(),
+        [](const std::pair<body*, int32_t>& e, body* key) { return std::less<body*>()(e.first, key); });
+    for (auto it = first; it != at_body.end() && it->first == &x.root_or_self(); ++it) {
+      const edge_ref& r = *static_cast<const edge_ref*>(edges.get(it->second));
       const int32_t count = count_terms(*r.element, 0, 3, 1);
       for (int32_t m = 0; m < count; ++m) {
         element_term* tj = select_term(*r.element, 0, 3, 1, m);

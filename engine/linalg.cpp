@@ -313,14 +313,42 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
       for (int32_t i = m1 + 1; i <= m; ++i) sum += t[i + 1][k];
       t[aux][k] = -sum;
     }
+    // The sum of the values of the artificial variables still basic, read from the basis
+    // itself: after many exchanges the auxiliary row can drift from it by far more than
+    // the tolerance, and only the basis tells whether a feasible point has been reached.
+    auto artificial_left = [&] {
+      Extended sum = 0;
+      for (int32_t r = m1 + 1; r <= m; ++r) {
+        if (w.row_vars[r] != n + r) continue;
+        if (r > m1 + m2 || w.open_surplus[r - m1] != 0) sum += t[r + 1][1];
+      }
+      return sum;
+    };
     for (;;) {
       entering e = simplex_entering(t, aux, w.column_candidates, candidate_count, false);
       int32_t pr = 0, pc = e.column;
+      bool feasible = e.value <= tol && t[aux][1] <= tol;
       if (e.value <= tol && t[aux][1] < -tol) {
-        *result = kSimplexInfeasible;
-        return;
+        if (artificial_left() > tol) {
+          *result = kSimplexInfeasible;
+          return;
+        }
+        feasible = true;
       }
-      if (e.value <= tol && t[aux][1] <= tol) {
+      if (!feasible) {
+        pr = simplex_leaving(t, m, n, w.row_candidates, pc);
+        if (pr == 0) {
+          // No row limits a column that seems to lower the infeasibility: when no
+          // artificial variable is left with a value, that column is the auxiliary row's
+          // drift and the basis is already feasible.
+          if (artificial_left() > tol) {
+            *result = kSimplexInfeasible;
+            return;
+          }
+          feasible = true;
+        }
+      }
+      if (feasible) {
         // Feasible: drive the artificial variables still basic at zero out of the basis.
         for (int32_t r = m1 + m2 + 1; r <= m; ++r) {
           if (w.row_vars[r] != n + r) continue;
@@ -339,12 +367,6 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
             }
           }
           break;
-        }
-      } else {
-        pr = simplex_leaving(t, m, n, w.row_candidates, pc);
-        if (pr == 0) {
-          *result = kSimplexInfeasible;
-          return;
         }
       }
       if (--pivots_left < 0) {
