@@ -9,6 +9,7 @@
 #include "run/runstatus.h"
 #include "toolbox/resources.h"
 #include "toolbox/worldstream.h"
+#include "world/constraint.h"
 #include "world/historycursor.h"
 #include "world/mass.h"
 #include "world/point.h"
@@ -180,10 +181,28 @@ void TRunWorld::SetStoredFrames(int32_t n) {
   if (fEngineLoaded) UnlockEngineWorld();
 }
 
+bool TRunWorld::IsEngineBody(TLink* body) {
+  auto* mass = dynamic_cast<TMass*>(body);
+  return mass && mass->IsEngineBody();
+}
+
+int16_t TRunWorld::FrameValueCount(TLink* recorder) {
+  int16_t n = recorder->CountValues();
+  if (n <= 0) return 0;
+  // The engine records the values of the objects it takes, and only of those: a plain body
+  // and a constraint without an element never reach it.
+  if (recorder->IsMember(kMassClass) && !IsEngineBody(recorder)) return 0;
+  if (auto* constraint = dynamic_cast<TConstraint*>(recorder); constraint && !constraint->WritesEngineElement())
+    return 0;
+  return n;
+}
+
 int32_t TRunWorld::CountFrameValues() {
-  int32_t n = 8 * ListGetSize(fBodiesById) + 3 * ListGetSize(fPointsById);
+  int32_t n = 3 * ListGetSize(fPointsById);
+  for (int32_t i = 1; i <= ListGetSize(fBodiesById); ++i)
+    if (IsEngineBody(static_cast<TLink*>(ListAt(i, fBodiesById)))) n += 8;
   for (int32_t i = 1; i <= ListGetSize(fRecorders); ++i)
-    n += static_cast<TLink*>(ListAt(i, fRecorders))->CountValues();
+    n += FrameValueCount(static_cast<TLink*>(ListAt(i, fRecorders)));
   return n;
 }
 
@@ -378,7 +397,7 @@ void TRunWorld::ReadPointFrame(TLink* point, const Extended v[3]) {
 }
 
 void TRunWorld::ReadRecorderFrame(TLink* recorder, int16_t frame, THistoryCursor* cursor) {
-  if (auto* thing = dynamic_cast<TVectorThing*>(recorder)) thing->TellFrame(frame, cursor);
+  recorder->TellFrame(frame, cursor);
 }
 
 void TRunWorld::NotifyRecorders() {
@@ -406,8 +425,10 @@ void TRunWorld::GoToFrame(int16_t frame, int16_t force) {
     history->SeekFrame(frame);
     Extended v[8];
     for (int32_t i = 1; i <= ListGetSize(fBodiesById); ++i) {
+      auto* body = static_cast<TLink*>(ListAt(i, fBodiesById));
+      if (!IsEngineBody(body)) continue;
       for (Extended& x : v) x = history->ReadNextValue();
-      ReadBodyFrame(static_cast<TLink*>(ListAt(i, fBodiesById)), v);
+      ReadBodyFrame(body, v);
     }
     for (int32_t i = 1; i <= ListGetSize(fPointsById); ++i) {
       for (int k = 0; k < 3; ++k) v[k] = history->ReadNextValue();
@@ -416,10 +437,12 @@ void TRunWorld::GoToFrame(int16_t frame, int16_t force) {
     THistoryFrameCursor cursor(history);
     for (int32_t i = 1; i <= ListGetSize(fRecorders); ++i) {
       auto* recorder = static_cast<TLink*>(ListAt(i, fRecorders));
+      int16_t count = FrameValueCount(recorder);
+      if (count == 0) continue;
       // Each recorder starts on its own first value, whatever the one before it read.
       int32_t start = history->ValueIndex();
       ReadRecorderFrame(recorder, frame, &cursor);
-      history->SkipValues(start + recorder->CountValues() - history->ValueIndex());
+      history->SkipValues(start + count - history->ValueIndex());
     }
     fFrameRead = 1;
   }
@@ -454,7 +477,7 @@ void TRunWorld::EachRecorderFrameDo(int16_t from, int16_t to, TLink* recorder,
   int32_t offset = history->ValuesPerFrame();
   for (int32_t i = ListGetSize(fRecorders); i >= 1; --i) {
     auto* r = static_cast<TLink*>(ListAt(i, fRecorders));
-    offset -= r->CountValues();
+    offset -= FrameValueCount(r);
     if (r == recorder) break;
   }
   HistoryLock lock(history);

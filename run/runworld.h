@@ -65,6 +65,8 @@ class TRunWorld : public TXWorld {
   virtual void SetRunning(int16_t state) { fRunState = state; }
   // The frame size the program expects: 8 per body, 3 per point, the recorders' own counts.
   int32_t CountFrameValues();
+  // The values a recorder adds to every frame: its own count when the engine takes it, else 0.
+  static int16_t FrameValueCount(TLink* recorder);
   // Writes the InputValue array of the inputs list into fInputValues (sized to the inputs).
   void FillInputValues();
   // The value an input gadget hands the engine now; the input class answers it (0 here).
@@ -111,6 +113,8 @@ class TRunWorld : public TXWorld {
   void SetStoredFrames(int32_t n);
   static bool IsBody(TLink* object);
   static bool IsPoint(TLink* object);
+  // A body with a shape: the engine records 8 values for it; a plain body is never written.
+  static bool IsEngineBody(TLink* body);
 
  private:
   void GrowHistory();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "world/historycursor.h"
 #include "world/point.h"
 
 namespace {
@@ -545,6 +546,14 @@ void TUICnstr::ReadValues(TTagReader* reader, int16_t count) {
     --count;
   }
   TConstraint::ReadValues(reader, count);
+}
+
+void TUICnstr::TellFrame(int16_t frame, THistoryCursor* cursor) {
+  if (cursor && fActiveWhen->IsFormula()) {
+    fActiveWhen->StoreValue(HistoryReadValue(cursor));
+    HistoryNextValue(cursor);
+  }
+  TConstraint::TellFrame(frame, cursor);
 }
 
 int16_t TUICnstr::CanRead(int16_t tag) {

@@ -135,6 +135,8 @@ class TUICnstr : public TConstraint {
   int16_t CountValues() override;
   void WriteValues(TTagWriter* writer) override;
   void ReadValues(TTagReader* reader, int16_t count) override;
+  // A formula "active when" takes the value the engine recorded for the frame.
+  void TellFrame(int16_t frame, THistoryCursor* cursor) override;
   int16_t CanRead(int16_t tag) override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;

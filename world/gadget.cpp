@@ -5,6 +5,7 @@
 
 #include "toolbox/shapes.h"
 #include "toolbox/text.h"
+#include "world/historycursor.h"
 #include "world/mass.h"
 #include "world/world.h"
 
@@ -469,6 +470,14 @@ void TPictGadget::WriteRecord(int16_t tag, TTagWriter* writer) {
 void TPictGadget::WriteValues(TTagWriter* writer) {
   if (fConditional) writer->WriteValue(*fActive);
   TGadget::WriteValues(writer);
+}
+
+void TPictGadget::TellFrame(int16_t frame, THistoryCursor* cursor) {
+  if (cursor && fConditional) {
+    TakeActiveValue(HistoryReadValue(cursor));
+    HistoryNextValue(cursor);
+  }
+  TGadget::TellFrame(frame, cursor);
 }
 
 void TPictGadget::WriteRecords(TTagWriter* writer) {

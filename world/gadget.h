@@ -105,6 +105,8 @@ class TPictGadget : public TGadget {
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteValues(TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
+  // A conditional picture shows itself in the frames whose recorded condition is above 0.
+  void TellFrame(int16_t frame, THistoryCursor* cursor) override;
   int16_t CountValues() override { return static_cast<int16_t>((fConditional ? 1 : 0) + TGadget::CountValues()); }
   void EachValue(ValueRoutine routine, void* data) override;
   void Changed(TEquation* part) override;

@@ -295,6 +295,7 @@ void TLink::WriteRecords(TTagWriter* writer) {
 void TLink::ForgetFrames(int16_t) {}
 int16_t TLink::CountValues() { return 0; }
 void TLink::TellParts(int16_t, int32_t) {}
+void TLink::TellFrame(int16_t, THistoryCursor*) {}
 
 void TLink::LinkIDChanged(TLink* object, int16_t oldId) {
   if (!HasDependent(object)) return;

@@ -17,6 +17,7 @@
 #include "toolbox/tagwriter.h"
 
 class TLink;
+class THistoryCursor;
 
 // What a change command keeps of a record for undo: (object, tag); tag -2 the whole object.
 class TLinkChangeRecorder {
@@ -99,6 +100,9 @@ class TLink : public TObjectList, public TStreamObject {
   virtual void ForgetFrames(int16_t frame);
   virtual int16_t CountValues();
   virtual void TellParts(int16_t code, int32_t value);
+  // Shows a recorded frame: the object reads the values its record 1600 lists, in that order,
+  // from the cursor, which stands on its first value, and advances it past each one read.
+  virtual void TellFrame(int16_t frame, THistoryCursor* cursor);
   virtual void LinkIDChanged(TLink* object, int16_t oldId);
   virtual void NoteTagsOfValue(TEquation* value, TagRoutine routine, void* data);
   virtual void LinkedObjectRemoved(TLink* object);

@@ -164,6 +164,7 @@ void TVectorThing::ReadValues(TTagReader* reader, int16_t count) {
 void TVectorThing::TellFrame(int16_t code, THistoryCursor* cursor) {
   for (TVector* v : fVectors)
     if (v) v->ReadFrameValues(code, cursor);
+  TVectorThingBase::TellFrame(code, cursor);
 }
 
 void TVectorThing::DrawVectors(TVectorCanvas* canvas, uint8_t flags, bool frameShown) {

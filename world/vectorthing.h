@@ -34,9 +34,9 @@ class TVectorThing : public TVectorThingBase {
   void WriteValues(TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
   int16_t CountValues() override;
-  // Shows a recorded frame: every entry in kind order reads its values from the cursor, which
-  // stands at the thing's first recorded value.
-  virtual void TellFrame(int16_t code, THistoryCursor* cursor);
+  // Every entry in kind order reads its values from the cursor, which stands at the thing's
+  // first recorded value.
+  void TellFrame(int16_t code, THistoryCursor* cursor) override;
 
   // The thing, then its vectors over it.
   void DrawSceneLayer(const SKRect& rect, uint8_t mode) override;

@@ -8,6 +8,7 @@
 #include "headless_fixture.h"
 #include "world/constraint_kinds.h"
 #include "world/forcefields.h"
+#include "world/gadget.h"
 #include "world/group.h"
 #include "world/shapes.h"
 #include "world/springs.h"
@@ -388,6 +389,66 @@ TEST_F(Physics, EveryConstraintDriveLimitSpringAndDamperKindMovesAsItSays) {
     }
     EXPECT_TRUE(gShown.empty()) << "a run status was shown";
   }
+}
+
+// Objects whose value fields are formulas: each records them every frame after the states, in
+// ascending id order, and reads its own values back when a frame is shown.
+TEST_F(Physics, FormulaValueFieldsAreRecordedAndReadBackFrameByFrame) {
+  // Ahead of the others by id, two objects the engine never takes, with formula values of
+  // their own: a plain body whose charge is a formula and a field with nothing to act on.
+  TMass* plain = Add(NewMass(), 2);
+  SetText(plain->fCharge, "time");
+  TGravCnstr* idle = NewConstraintOf<TGravCnstr>();
+  Add(idle, 3);
+  SetText(idle->fActiveWhen, "1+time");
+  ASSERT_EQ(plain->CountValues(), 1);
+  ASSERT_EQ(idle->CountValues(), 1);
+  TOval* held = Disc(5, 0, 0);
+  TPin* pin = Between<TPin>(8, Dot(6, held, 0, 0), Dot(7, nullptr, 0, 0));
+  SetText(pin->fActiveWhen, "0.25-time");  // holds the disc for a quarter second
+  TOval* pushed = Disc(9, 3, 0);
+  TForce* push = Between<TForce>(11, Dot(10, pushed, 3, 0), nullptr);
+  SetText(push->fFx, "2*time");
+  push->fFy->SetValue(0);
+  TPictGadget* picture = NewPictGadget();
+  picture->fTextStyle.size = 10;
+  Add(picture, 12);
+  TEquation when;
+  when.Initialize();
+  when.SetText(PString("time-0.3"));
+  picture->SetValueProperty(MakeFourCharCode("piAc"), &when);
+  Gravity(20, 21);
+  ASSERT_EQ(pin->CountValues(), 1);
+  ASSERT_EQ(push->CountValues(), 1);
+  ASSERT_EQ(picture->CountValues(), 1);
+
+  world->RunToFrame(50, nullptr);  // no layout failure: both sides count the same values
+  EXPECT_EQ(History()->ValuesPerFrame(), 8 * 2 + 3 * 3 + world->CountValues() + 3);
+  EXPECT_TRUE(gShown.empty()) << "no run status: " << (gShown.empty() ? 0 : gShown[0]);
+  for (int16_t k : {0, 1, 20, 25, 31, 50}) {
+    double t = 0.01 * k;
+    world->GoToFrame(k, 0);
+    EXPECT_NEAR(double(pin->fActiveWhen->fValue), 0.25 - t, 1e-12) << k;
+    EXPECT_EQ(picture->fVisibleNow, t > 0.3 + 1e-9 ? 1 : 0) << k;
+    EXPECT_TRUE(pin->fActiveWhen->IsFormula()) << "showing a frame keeps the formula";
+  }
+  // Going back to an earlier frame reads that frame's value again.
+  world->GoToFrame(3, 0);
+  EXPECT_NEAR(double(pin->fActiveWhen->fValue), 0.22, 1e-12);
+  EXPECT_EQ(picture->fVisibleNow, 0);
+  // The force's recorded component sits between the pin's and the picture's values.
+  std::vector<double> fx;
+  world->EachRecorderFrameDo(10, 12, push,
+                             [](int16_t, THistory* h, void* p) {
+                               static_cast<std::vector<double>*>(p)->push_back(double(HistoryReadValue(h)));
+                             },
+                             &fx);
+  ASSERT_EQ(fx.size(), 3u);
+  EXPECT_NEAR(fx[0], 0.2, 1e-12);
+  EXPECT_NEAR(fx[2], 0.24, 1e-12);
+  // The engine acts on the condition: held while it is positive, falling after.
+  EXPECT_NEAR(double(PoseAt(held, 20).y), 0, 1e-6);
+  EXPECT_LT(double(PoseAt(held, 50).y), -0.2);
 }
 
 }  // namespace
