@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "world/historycursor.h"
+
 namespace {
 
 constexpr FourCharCode Code(const char (&s)[5]) { return MakeFourCharCode(s); }
@@ -90,6 +92,11 @@ void TLRCnstr::Initialize() {
   fGeometryValid = fScreenGeometryValid = 0;
   fWidthBase = gDefaultWidthBase;
   TJointCnstr::Initialize();
+}
+
+void TLRCnstr::ShapeChanged(int16_t flag) {
+  if (!fRotational) fGeometryValid = fScreenGeometryValid = 0;
+  TJointCnstr::ShapeChanged(flag);
 }
 
 void TLRCnstr::BuildElements() {
@@ -332,6 +339,32 @@ void TLRope::WriteOwnFields(TTagWriter* writer) {
   TValuedCnstr::WriteOwnFields(writer);
   writer->WriteByte(static_cast<uint8_t>(fRopeType));
   writer->WriteReserved(2);
+}
+
+int16_t TLRope::CountValues() {
+  return static_cast<int16_t>(TValuedCnstr::CountValues() + (RecordsLength() ? 1 : 0));
+}
+
+void TLRope::WriteValues(TTagWriter* writer) {
+  if (RecordsLength()) writer->WriteValue(*fValue);
+  TValuedCnstr::WriteValues(writer);
+}
+
+void TLRope::ReadValues(TTagReader* reader, int16_t count) {
+  if (count > 0 && RecordsLength()) {
+    reader->ReadValue(fValue);
+    --count;
+  }
+  TValuedCnstr::ReadValues(reader, count);
+}
+
+void TLRope::TellFrame(int16_t frame, THistoryCursor* cursor) {
+  if (cursor && RecordsLength()) {
+    fValue->StoreValue(HistoryReadValue(cursor));
+    HistoryNextValue(cursor);
+    ShapeChanged(0);
+  }
+  TValuedCnstr::TellFrame(frame, cursor);
 }
 
 int16_t TLRope::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) {
@@ -720,6 +753,18 @@ void TForce::EachValue(ValueRoutine routine, void* data) {
   routine(fMagnitude, data);
   routine(fDirection, data);
   TForceBase::EachValue(routine, data);
+}
+
+void TForce::TellFrame(int16_t frame, THistoryCursor* cursor) {
+  if (cursor) {
+    for (TEquation* v : {fPolar ? fDirection : fFx, fPolar ? fMagnitude : fFy}) {
+      if (!v->IsFormula()) continue;
+      v->StoreValue(HistoryReadValue(cursor));
+      HistoryNextValue(cursor);
+    }
+    ShapeChanged(0);
+  }
+  TForceBase::TellFrame(frame, cursor);
 }
 
 int16_t TForce::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {

@@ -49,6 +49,8 @@ class TLRCnstr : public TJointCnstr {
   // read as an angle rather than a distance: the first end body stands in (the ground when
   // the point has none).
   int16_t EngineReferenceId() override;
+  // The cached segment geometry of a linear kind is computed again on the next use.
+  void ShapeChanged(int16_t flag) override;
 
   int16_t fRotational = 0;
   int16_t fGeometryValid = 0;
@@ -85,6 +87,9 @@ class TForce : public TForceBase {
   void WriteValues(TTagWriter* writer) override;
   void ReadValues(TTagReader* reader, int16_t count) override;
   void EachValue(ValueRoutine routine, void* data) override;
+  // The formula components take the frame's recorded values, in the order WriteValues writes
+  // them; the arrow is drawn anew from them.
+  void TellFrame(int16_t frame, THistoryCursor* cursor) override;
   int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
   void SelectRadioProperty(FourCharCode code) override;
   TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
@@ -267,6 +272,13 @@ class TLRope : public TValuedCnstr {
   TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
                               int16_t* enabled) override;
   UnitCode ValueUnit() override { return 0x01000000; }
+  // A rope or strut whose length is a formula records that length every frame, ahead of the
+  // values of its bases; a rod's length is never recorded.
+  int16_t CountValues() override;
+  void WriteValues(TTagWriter* writer) override;
+  void ReadValues(TTagReader* reader, int16_t count) override;
+  void TellFrame(int16_t frame, THistoryCursor* cursor) override;
+  bool RecordsLength() const { return fRopeType != 0 && fValue->IsFormula(); }
 
   Extended fSlack = 1.0L;
   int16_t fRopeType = 0;

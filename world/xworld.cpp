@@ -11,6 +11,7 @@
 #include "toolbox/worldstream.h"
 #include "toolbox/pictures.h"
 #include "world/gadget.h"
+#include "world/historycursor.h"
 #include "world/mass.h"
 #include "world/point.h"
 #include "world/zeromass.h"
@@ -824,6 +825,19 @@ void TXWorld::ReadValues(TTagReader* reader, int16_t count) {
     for (int16_t k = FrameAt(i)->CountFormulas(); k > 0 && count > 0; --k, --count) reader->SkipValue();
   }
   TDrawWorld::ReadValues(reader, count);
+}
+
+void TXWorld::TellFrame(int16_t frame, THistoryCursor* cursor) {
+  if (cursor) {
+    auto next = [](void* c) {
+      auto* at = static_cast<THistoryCursor*>(c);
+      Extended v = HistoryReadValue(at);
+      HistoryNextValue(at);
+      return v;
+    };
+    for (int16_t i = 1; i <= FrameCount(); ++i) FrameAt(i)->TakeHistoryValues(next, cursor);
+  }
+  TDrawWorld::TellFrame(frame, cursor);
 }
 
 TXWorld* NewXWorld() {

@@ -69,6 +69,8 @@ class TXWorld : public TDrawWorld {
   void WriteValues(TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
   int16_t CountValues() override;
+  // Every saved frame, in list order, takes the recorded values of its formulas.
+  void TellFrame(int16_t frame, THistoryCursor* cursor) override;
   void DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data) override;
   void DoToAnyProperty(int16_t* handled, TagRoutine routine, void* data) override;
   TCommand* DoMenuCommand(int16_t command, int16_t* out) override;

@@ -66,6 +66,12 @@ std::vector<Expect> BuildAll(ConstraintScene& s) {
   rod->fValue->SetValue(2);
   table.push_back({rod, {{1, 0, 0, "2"}}, -1});
 
+  // A strut whose length is a formula also hands that length in its value record.
+  TLRope* strut = s.Between<TLRope>(42, s.pb, s.pc);
+  strut->fRopeType = 1;
+  SetFormula(strut->fValue, "2+time");
+  table.push_back({strut, {{1, 1, 0, "2+time"}}, -1});
+
   TRRope* limit = s.Between<TRRope>(33, s.hingeA, s.hingeC);
   limit->fMinRotation->SetValue(-0.5L);
   limit->fMaxRotation->SetValue(0.5L);

@@ -451,5 +451,77 @@ TEST_F(Physics, FormulaValueFieldsAreRecordedAndReadBackFrameByFrame) {
   EXPECT_LT(double(PoseAt(held, 50).y), -0.2);
 }
 
+// Forces, ropes and the world's saved frames with formula values: each value the engine
+// records is read back into its own field, in the order the object writes them.
+TEST_F(Physics, FormulaForcesRopeLengthsAndSavedFramesAreReadBackFrameByFrame) {
+  TOval* a = Disc(5, 0, 0);
+  TOval* b = Disc(6, 1, 0);
+  TForce* polar = Between<TForce>(8, Dot(7, a, 0, 0), nullptr);
+  polar->SetPolar(1);
+  SetText(polar->fDirection, "time");  // written ahead of the magnitude
+  SetText(polar->fMagnitude, "0.5+time");
+  TForce* cart = Between<TForce>(10, Dot(9, b, 1, 0), nullptr);
+  SetText(cart->fFx, "2*time");
+  SetText(cart->fFy, "0.5-time");
+  TLRope* rope = Between<TLRope>(13, Dot(11, a, 0, 0), Dot(12, b, 1, 0));
+  rope->fRopeType = 2;
+  SetText(rope->fValue, "1.5+time");  // slack all along: the discs start 1 apart
+  SetText(rope->fActiveWhen, "1-time");  // the rope's own value comes first
+  // A rod's length is handed to the engine in its element and never recorded.
+  TOval* c = Disc(14, 0, 3);
+  TOval* d = Disc(15, 1, 3);
+  TLRope* rod = Between<TLRope>(18, Dot(16, c, 0, 3), Dot(17, d, 1, 3));
+  SetText(rod->fValue, "1+0*time");
+  ASSERT_EQ(polar->CountValues(), 2);
+  ASSERT_EQ(cart->CountValues(), 2);
+  ASSERT_EQ(rope->CountValues(), 2);
+  ASSERT_EQ(rod->CountValues(), 0);
+
+  // Saved frames: one with two formulas out of the written order, one of numbers only, one
+  // with a formula angle.
+  TReferenceFrame* frames[3];
+  for (TReferenceFrame*& f : frames) {
+    f = NewReferenceFrame();
+    f->SetOriginAndScale({100, 200}, 50);
+    ListInsertLast(f, world->fFrames);
+  }
+  SetText(frames[0]->fScale, "50+time");
+  SetText(frames[0]->fOriginX, "100-10*time");
+  SetText(frames[2]->fAngle, "time/2");
+  ASSERT_EQ(world->CountValues(), 3);
+
+  world->RunToFrame(40, nullptr);
+  ASSERT_TRUE(gShown.empty()) << "no run status: " << (gShown.empty() ? 0 : gShown[0]);
+  EXPECT_EQ(History()->ValuesPerFrame(), 8 * 4 + 3 * 6 + 3 + 2 + 2 + 2);
+  struct {
+    const char* what;
+    TEquation* value;
+    double (*at)(double t);
+  } recorded[] = {
+      {"polar direction", polar->fDirection, [](double t) { return t; }},
+      {"polar magnitude", polar->fMagnitude, [](double t) { return 0.5 + t; }},
+      {"x component", cart->fFx, [](double t) { return 2 * t; }},
+      {"y component", cart->fFy, [](double t) { return 0.5 - t; }},
+      {"rope length", rope->fValue, [](double t) { return 1.5 + t; }},
+      {"rope active when", rope->fActiveWhen, [](double t) { return 1 - t; }},
+      {"frame 1 scale", frames[0]->fScale, [](double t) { return 50 + t; }},
+      {"frame 1 origin x", frames[0]->fOriginX, [](double t) { return 100 - 10 * t; }},
+      {"frame 1 origin y", frames[0]->fOriginY, [](double) { return 200.0; }},
+      {"frame 2 scale", frames[1]->fScale, [](double) { return 50.0; }},
+      {"frame 3 angle", frames[2]->fAngle, [](double t) { return t / 2; }},
+      {"frame 3 origin x", frames[2]->fOriginX, [](double) { return 100.0; }},
+  };
+  for (int16_t k : {0, 1, 17, 40, 5}) {
+    double t = 0.01 * k;
+    polar->fGeometryValid = cart->fGeometryValid = rope->fGeometryValid = 1;
+    world->GoToFrame(k, 0);
+    for (const auto& r : recorded) EXPECT_NEAR(double(r.value->fValue), r.at(t), 1e-9) << r.what << " at " << k;
+    EXPECT_EQ(polar->fGeometryValid + cart->fGeometryValid + rope->fGeometryValid, 0)
+        << "the arrows and the rope are drawn anew at " << k;
+  }
+  for (const auto& r : recorded)
+    EXPECT_EQ(r.value->IsFormula(), r.at(0) != r.at(1)) << r.what << ": showing a frame keeps the formula";
+}
+
 }  // namespace
 }  // namespace headless
