@@ -6,6 +6,7 @@
 
 #include "engine/call_frame.h"
 #include "engine/world_objects.h"
+#include "engine/world_prepare.h"
 
 namespace eng {
 
@@ -17,48 +18,26 @@ constexpr int kInputRecord = 14;
 
 // ---- own routines: an id becomes an object ----
 
-// Looks an id up in an id-sorted list of the running world.
-template <class T>
-T* by_id(pointer_list& list, int32_t id) {
-  return static_cast<T*>(list.find_by_key(id, object_id));
-}
 
 void body_of_id(stack_set& s, int32_t mode) {
   (void)mode;
   int32_t id = pop_id(s.v);
   world_objects* w = current_objects();
-  body* b = nullptr;
-  if (w) {
-    if (id == -2) b = w->current_self;
-    else if (id == -3) b = w->current_other;
-    else if (id > 0) b = by_id<body>(w->body_list, id);
-    if (!b) b = &w->ground;
-  }
-  push_ref(s.v, b);
+  push_ref(s.v, w ? body_by_id(*w, id) : nullptr);
 }
 
 void point_of_id(stack_set& s, int32_t mode) {
   (void)mode;
   int32_t id = pop_id(s.v);
   world_objects* w = current_objects();
-  point* p = nullptr;
-  if (w) {
-    if (id > 0) p = by_id<point>(w->point_list, id);
-    if (!p) p = &w->ground.reference_point;
-  }
-  push_ref(s.v, p);
+  push_ref(s.v, w ? point_by_id(*w, id) : nullptr);
 }
 
 void constraint_of_id(stack_set& s, int32_t mode) {
   (void)mode;
   int32_t id = pop_id(s.v);
   world_objects* w = current_objects();
-  force_element* f = nullptr;
-  if (w) {
-    if (id > 0) f = by_id<force_element>(w->element_list, id);
-    if (!f) f = &w->placeholder_element;
-  }
-  push_ref(s.v, f);
+  push_ref(s.v, w ? element_by_id(*w, id) : nullptr);
 }
 
 // The world holds one table, whatever the id.
@@ -76,7 +55,7 @@ void time_or_output(stack_set& s, int32_t mode) {
   world_objects* w = current_objects();
   value_fields* record = nullptr;
   if (w) {
-    if (id > 0) record = by_id<value_fields>(w->recorder_list, id);
+    if (id > 0) record = recorder_by_id(*w, id);
     else if (id == -1) record = &w->time_record;
     if (!record) record = &w->fallback_record;
   }
