@@ -9,7 +9,6 @@
 #include "toolbox/resources.h"
 #include "toolbox/text.h"
 #include "world/drawworld.h"
-#include "world/forcefields.h"
 #include "world/vectorthing.h"
 
 PString gVectorNames[13];
@@ -279,12 +278,12 @@ TLink* TGlobalVectorHandler::FieldOfKind(int16_t kind) const {
 }
 
 int16_t TGlobalVectorHandler::GetFieldNumber(int16_t kind) const {
-  auto* field = dynamic_cast<TEnvCnstr*>(FieldOfKind(kind));
+  auto* field = dynamic_cast<VectorFieldSource*>(FieldOfKind(kind));
   return field ? field->GetFieldID() : 0;
 }
 
 bool TGlobalVectorHandler::IsFieldOn(int16_t kind) const {
-  auto* field = dynamic_cast<TEnvCnstr*>(FieldOfKind(kind));
+  auto* field = dynamic_cast<VectorFieldSource*>(FieldOfKind(kind));
   return field && field->IsInEffect();
 }
 
