@@ -586,6 +586,24 @@ TEST_F(FrameRun, AWorldWithoutBodiesStoresItsPointsAndRecorders) {
   }
 }
 
+// A stream may carry a body cluster or an integration group: each is read as an object of
+// the world with its value fields, and the run builds its own clusters and groups beside it.
+TEST_F(FrameRun, ClusterAndGroupRecordsAreReadAndTheRunIsUnchanged) {
+  world_stream plain = free_fall(2, 0.01L), with = free_fall(2, 0.01L);
+  with.object(20, 203).end();
+  with.object(21, 204).values({"time"}).end();
+  world_run a(plain), b(with);
+  ASSERT_EQ(a.read_result, 0);
+  ASSERT_EQ(b.read_result, 0);
+  ASSERT_EQ(a.run_frames(3), 0);
+  ASSERT_EQ(b.run_frames(3), 0);
+  ASSERT_EQ(b.frame_size(), a.frame_size() + 1);
+  for (int k = 0; k < 3; ++k) {
+    for (int v = 0; v < a.frame_size(); ++v) EXPECT_EQ(b.value(k, v), a.value(k, v)) << k << v;
+    EXPECT_NEAR(double(b.value(k, a.frame_size())), 0.01 * k, 1e-15) << k;
+  }
+}
+
 TEST_F(FrameRun, LoadingAnEmptyBlockStartsTheRunAtFrameZero) {
   const world_stream s = free_fall(1, 0.01L);
   world_run straight(s), loaded(s);
