@@ -604,6 +604,36 @@ TEST_F(FrameRun, ClusterAndGroupRecordsAreReadAndTheRunIsUnchanged) {
   }
 }
 
+// A welded member moves with its compound's root: its own state record is never loaded, so
+// neither the error estimate nor the limit checks may read it. The member's outline size
+// (which changes no dynamics here: masses and moments are given) then changes nothing.
+TEST_F(FrameRun, ACompoundsMemberRecordsEnterNoErrorEstimateAndNoLimitCheck) {
+  auto spun = [](long double member_diameter) {
+    world_stream s;
+    run_settings r;
+    r.error_control = 1;
+    r.velocity_check = 1;
+    r.acceleration_check = 1;
+    settings_record(s, 1, r);
+    s.oval(2, 1).body_record(0, 0, 0, 0, 0, 2, 1, 1).end();  // the root, spinning
+    s.oval(3, member_diameter).body_record(0, 0, 0, 0, 0, 2, 1, 1).end();
+    s.point(4, 2, 0, 0).end();
+    s.point(5, 3, 0, 0).end();
+    s.point(6, 0, 0, 0).end();
+    s.element(7, -1, 0, {4, 5}, {{1, 0, 0, 0}, {1, 0, 1, 0}, {1, 0, 2, 0}}).end();  // weld
+    s.element(8, 0, 0, {6, 4}, {{0, 0, 2, 10}}).end();                             // torque
+    return s;
+  };
+  world_run small(spun(1)), large(spun(1000));
+  ASSERT_EQ(small.read_result, 0);
+  ASSERT_EQ(large.read_result, 0);
+  EXPECT_EQ(small.run_frames(5), 0);
+  EXPECT_EQ(large.run_frames(5), 0);
+  ASSERT_EQ(large.frame_size(), small.frame_size());
+  const size_t bytes = kHeader + 5 * size_t(small.frame_size()) * 10;
+  EXPECT_EQ(0, std::memcmp(small.history.data(), large.history.data(), bytes));
+}
+
 TEST_F(FrameRun, LoadingAnEmptyBlockStartsTheRunAtFrameZero) {
   const world_stream s = free_fall(1, 0.01L);
   world_run straight(s), loaded(s);
