@@ -8,7 +8,7 @@
 #include "engine/force_element.h"
 #include "engine/linalg.h"
 #include "engine/memory.h"
-#include "engine/solver_checks.h"
+#include "engine/invariant_checks.h"
 #include "engine/world_objects.h"
 
 #include <algorithm>
