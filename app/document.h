@@ -3,7 +3,7 @@
 // document classes themselves (making, reading, saving) come with the document classes.
 #pragma once
 
-#include "app/event_handler.h"
+#include "app/core/event_handler.h"
 #include "toolbox/dynarray.h"
 #include "toolbox/pstring.h"
 

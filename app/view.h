@@ -4,8 +4,8 @@
 // The view and its child window own each other: deleting either deletes the other once.
 #pragma once
 
-#include "app/command.h"
-#include "app/event_handler.h"
+#include "app/core/command.h"
+#include "app/core/event_handler.h"
 #include "toolbox/drawing_types.h"
 #include "toolbox/dynarray.h"
 #include "toolbox/port.h"
