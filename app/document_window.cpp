@@ -259,7 +259,7 @@ void InitDocumentWindow(TDocumentWindow* window, TDocument* document, SKViewPort
     if (!title.empty()) SetWindowText(owl->fHWindow, std::string(title.view()).c_str());
     window->fNextHandler = document;
   } else if (gApplication) {
-    if (gApplication->fWindows && ListGetIndex(window, gApplication->fWindows) == 0)
+    if (gApplication->fWindows && ListGetIndex(window, gApplication->fWindows) <= 0)
       ListInsertLast(window, gApplication->fWindows);
     window->fNextHandler = gApplication;
   }
@@ -544,7 +544,7 @@ TDocumentWindow* TDocument::FirstWindow() const {
 
 void TDocument::AddWindow(TDocumentWindow* window) {
   if (!fWindowList) fWindowList = NewList();
-  if (ListGetIndex(window, fWindowList) == 0) ListInsertLast(window, fWindowList);
+  if (ListGetIndex(window, fWindowList) <= 0) ListInsertLast(window, fWindowList);
   AddView(window);
 }
 
@@ -555,10 +555,10 @@ void TDocument::RemoveWindow(TDocumentWindow* window) {
 
 void TDocument::AddView(TView* view) {
   if (!fViewList) fViewList = NewList();
-  if (ListGetIndex(view, fViewList) == 0) ListInsertLast(view, fViewList);
+  if (ListGetIndex(view, fViewList) <= 0) ListInsertLast(view, fViewList);
   if (auto* w = dynamic_cast<TDocumentWindow*>(view)) {
     if (!fWindowList) fWindowList = NewList();
-    if (ListGetIndex(w, fWindowList) == 0) ListInsertLast(w, fWindowList);
+    if (ListGetIndex(w, fWindowList) <= 0) ListInsertLast(w, fWindowList);
   }
 }
 
@@ -568,7 +568,7 @@ void TDocument::RemoveView(TView* view) {
 }
 
 void TDocument::CloseWindow(TDocumentWindow* window) {
-  if (!window || !fWindowList || ListGetIndex(window, fWindowList) == 0) return;
+  if (!window || !fWindowList || ListGetIndex(window, fWindowList) <= 0) return;
   int shown = 0;
   for (int32_t i = 1; i <= fWindowList->fCount; ++i)
     if (static_cast<TDocumentWindow*>(ListAt(i, fWindowList))->IsShown()) ++shown;
