@@ -3,6 +3,7 @@
 #include "app/document_window.h"
 #include "app/frame.h"
 #include "app/palette_window.h"
+#include "app/scroll_bar.h"
 #include "platform/mdi.h"
 #include "platform/menu.h"
 #include "platform/profile.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,10 @@ std::string IniValue(const char* key) {
 class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Tests run in parallel processes: each has a settings folder of its own.
+    static const std::string base = std::getenv("SK_CONFIG_DIR") ? std::getenv("SK_CONFIG_DIR") : "/tmp";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    setenv("SK_CONFIG_DIR", (base + "/" + info->test_suite_name() + "." + info->name()).c_str(), 1);
     std::remove(ProfilePath("sk.ini").c_str());
     Events().clear();
     gSizeMessages = 0;
@@ -271,6 +277,86 @@ TEST_F(Windows, PaletteWindowsKeepTheirTargetAndMenuSet) {
   helperA.fNextHandler = helperB.fNextHandler = nullptr;
   SetTarget(s.App(), s.App());
   EXPECT_TRUE(skMember(world, 437) && skMember(world, 605) && skMember(world, 628));
+}
+
+}  // namespace
+
+namespace {
+
+// The parent of a scroll bar hands its notifications to the bar.
+TSSScrollBar* gBar = nullptr;
+std::vector<int> gCodes;
+LRESULT BarParentProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if ((msg == WM_VSCROLL || msg == WM_HSCROLL) && gBar && reinterpret_cast<HWND>(lp) == gBar->fHWindow) {
+    gCodes.push_back(LOWORD(uint32_t(wp)));
+    gBar->HandleScroll(LOWORD(uint32_t(wp)), int16_t(HIWORD(uint32_t(wp))));
+    return 0;
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(Windows, TheScrollBarKeepsItsPositionInItsRange) {
+  Session s;
+  WNDCLASS wc;
+  wc.lpfnWndProc = BarParentProc;
+  wc.lpszClassName = "BarParent";
+  RegisterClass(&wc);
+  HWND parent = CreateWindow("BarParent", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 200, s.Client(), 0, nullptr, nullptr);
+  TSSScrollBar* bar = TSSScrollBar::NewScrollBar(parent, 7, 10, 10, 0, 150, false);
+  ASSERT_NE(bar, nullptr);
+  gBar = bar;
+  gCodes.clear();
+  EXPECT_EQ(s.WindowFrame(bar->fHWindow).right - s.WindowFrame(bar->fHWindow).left, GetSystemMetrics(SM_CXVSCROLL));
+  int16_t mn, mx;
+  bar->ScrollBarGetRange(mn, mx);
+  EXPECT_EQ(mn, 0);
+  EXPECT_EQ(mx, 100);
+  struct Case {
+    int16_t set, shown;
+  } cases[] = {{150, 100}, {-5, 0}, {40, 40}, {100, 100}};
+  for (const Case& c : cases) {
+    bar->ScrollBarSetValue(c.set);
+    EXPECT_EQ(bar->ScrollBarGetPos(), c.shown) << c.set;
+  }
+  int draws = ScrollBarDrawCount(bar->fHWindow);
+  bar->ScrollBarSetValue(100);  // the current position again: no redraw
+  EXPECT_EQ(ScrollBarDrawCount(bar->fHWindow), draws);
+  bar->ScrollBarSetValue(95);
+  bar->HandleScroll(SB_PAGEDOWN, 0);  // stops at the end
+  EXPECT_EQ(bar->ScrollBarGetPos(), 100);
+  EXPECT_EQ(bar->ScrollBarDeltaPos(-3), 97);
+  // The user's presses: the lower arrow steps a line, the shaft above the thumb a page.
+  RECT r = s.WindowFrame(bar->fHWindow);
+  bar->ScrollBarSetValue(50);
+  s.Click({r.left + 5, r.bottom - 3});
+  s.WaitForIdle();
+  EXPECT_EQ(bar->ScrollBarGetPos(), 51);
+  s.Click({r.left + 5, r.top + GetSystemMetrics(SM_CXVSCROLL) + 2});
+  s.WaitForIdle();
+  EXPECT_EQ(bar->ScrollBarGetPos(), 41);
+  EXPECT_EQ(gCodes, (std::vector<int>{SB_LINEDOWN, SB_ENDSCROLL, SB_PAGEUP, SB_ENDSCROLL}));
+  // The transfer: get, then set (0, 50, 75).
+  int16_t buffer[3];
+  EXPECT_EQ(bar->ScrollBarTransfer(buffer, TSSScrollBar::kTransferGet), 6);
+  EXPECT_EQ((std::vector<int16_t>{buffer[0], buffer[1], buffer[2]}), (std::vector<int16_t>{0, 100, 41}));
+  int16_t set[3] = {0, 50, 75};
+  bar->ScrollBarTransfer(set, TSSScrollBar::kTransferSet);
+  bar->ScrollBarGetRange(mn, mx);
+  EXPECT_EQ(mx, 50);
+  EXPECT_EQ(bar->ScrollBarGetPos(), 50);
+  gBar = nullptr;
+  delete bar;
+  DestroyWindow(parent);
+}
+
+TEST_F(Windows, EndingTheSessionClosesTheDocumentsAsQuitDoes) {
+  Session s;
+  TDocumentWindow* w = s.NewDocumentWindow(Tree, "One");
+  EXPECT_EQ(SendMessage(w->PlatformWindow(), WM_QUERYENDSESSION, 0, 0), 1);  // closable
+  EXPECT_EQ(SendMessage(s.Frame(), WM_QUERYENDSESSION, 0, 0), 1);
+  EXPECT_EQ(s.App()->fDocuments->fCount, 0);
+  EXPECT_EQ(gQuitting, 1);
+  gQuitting = 0;
 }
 
 }  // namespace
