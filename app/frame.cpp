@@ -4,6 +4,7 @@
 #include "app/document.h"
 #include "app/document_window.h"
 #include "app/menu_commands.h"
+#include "app/view.h"
 #include "platform/mdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -87,6 +88,7 @@ bool TSKMDIFrame::Create() {
   MoveWindow(fHWindow, fPlaceX, fPlaceY, fPlaceW, fPlaceH, TRUE);
   SetMDIClient(fClient);
   gMainFrame = this;
+  InstallViewHooks();
   MenuServices().windowsMaximized = [] { return GetWindowsMaximized(); };
   return true;
 }
@@ -195,6 +197,9 @@ LRESULT TSKMDIFrame::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       return DefFrameProc(self, fClient, msg, wp, lp);
   }
 }
+
+void ExportPictThroughFilter(const void*) { RaiseFailure(-43, 0); }
+void ImportPictThroughFilter(const void*) { RaiseFailure(-43, 0); }
 
 HWND CreateFrameWindow(const char* title) {
   auto* frame = new TSKMDIFrame(title);
