@@ -135,16 +135,6 @@ LRESULT TOwlWindow::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (fWindow && gApplication)
         if (TCommand* c = fWindow->DoMenuCommand(31)) gApplication->PostCommand(c);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(self, &ps);
-      if (fWindow) {
-        skSetPort(fWindow->GetPort());
-        fWindow->DrawContents();
-      }
-      EndPaint(self, &ps);
-      return 0;
-    }
     case WM_SIZE:
       SizeMessage(wp, lp);
       return 0;
@@ -237,8 +227,7 @@ void InitDocumentWindow(TDocumentWindow* window, TDocument* document, SKViewPort
   skSetPort(window->GetPort());
   RECT wr{};
   GetWindowRect(owl->fHWindow, &wr);
-  POINT tl{wr.left, wr.top};
-  ScreenToClient(GetParent(owl->fHWindow), &tl);
+  POINT tl = PlaceInParent(owl->fHWindow);
   SKLongPoint loc{tl.x, tl.y}, size{wr.right - wr.left, wr.bottom - wr.top};
   InitView(window, document, nullptr, loc, size, kSizeFromExtent, kSizeFromExtent);
   window->fHasGrowBox = hasGrowBox;
@@ -412,10 +401,7 @@ void TDocumentWindow::Locate(int32_t h, int32_t v, bool invalidate) {
   TView::Locate(h, v, invalidate);
   HWND w = PlatformWindow();
   if (!w) return;
-  RECT wr{};
-  GetWindowRect(w, &wr);
-  POINT tl{wr.left, wr.top};
-  ScreenToClient(GetParent(w), &tl);
+  POINT tl = PlaceInParent(w);
   if (tl.x != h || tl.y != v) skMoveWindow(fPort, int16_t(h), int16_t(v), invalidate);
   if (fIsActiveWindow && IsShown()) ResetCursorRegion();
 }
@@ -424,10 +410,7 @@ void TDocumentWindow::DragWindow(SKPoint point) {
   skWindowDragStub(fPort, point, nullptr);
   HWND w = PlatformWindow();
   if (!w) return;
-  RECT wr{};
-  GetWindowRect(w, &wr);
-  POINT tl{wr.left, wr.top};
-  ScreenToClient(GetParent(w), &tl);
+  POINT tl = PlaceInParent(w);
   Locate(tl.x, tl.y, false);
 }
 
@@ -439,8 +422,7 @@ void TDocumentWindow::CenterHook(bool centreH, bool centreV) {
   GetWindowRect(w, &wr);
   GetClientRect(parent, &pr);
   int width = wr.right - wr.left, height = wr.bottom - wr.top;
-  POINT tl{wr.left, wr.top};
-  ScreenToClient(parent, &tl);
+  POINT tl = PlaceInParent(w);
   int x = centreH ? (pr.right - width) / 2 : tl.x, y = centreV ? (pr.bottom - height) / 2 : tl.y;
   MoveWindow(w, x, y, width, height, FALSE);
 }

@@ -187,5 +187,8 @@ SKRegion* CursorRegion();
 // application class of the program calls it from UpdateCursorRegion.
 bool UpdateCursorRegionFromViews();
 
+// Where a window's top-left corner lies in its parent's client area.
+plat::POINT PlaceInParent(plat::HWND hwnd);
+
 // Fills the drawing port's hooks that need views (focus release, locations, window search).
 void InstallViewHooks();
