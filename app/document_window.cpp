@@ -31,14 +31,13 @@ SKPoint maxOf(SKPoint a, int w, int h) {
   return MakeSKPoint(int16_t(std::max<int>(SKPointH(a), w)), int16_t(std::max<int>(SKPointV(a), h)));
 }
 
-// Closes a window through its document under the wait cursor.
+// Closes its view, a document window, through the window's document under the wait cursor.
 class TWaitCursorCommand : public TMenuCommand {
  public:
-  SK_CLASS_CHAIN(598, 594, 607, 257)
-  TDocumentWindow* fWindow = nullptr;
+  SK_CLASS_CHAIN(599, 594, 607, 257)
   void DoIt() override {
     WaitCursor wait;
-    CloseWindowByUser(fWindow);
+    if (auto* w = dynamic_cast<TDocumentWindow*>(fView)) CloseWindowByUser(w);
   }
 };
 
@@ -277,10 +276,11 @@ TCommand* TDocumentWindow::DoMenuCommand(int16_t command) {
   if (command == 31) {
     auto* c = NewCommand<TWaitCursorCommand>();
     FailIfNull(c);
-    c->IMenuCommand(31);
+    c->InitCommandBase(31, nullptr, this, nullptr);
+    // Closing frees the window and perhaps its document: the command must not stay behind
+    // as the last command, nor count as a change of the document.
     c->fCanUndo = 0;
     c->fCausesChange = 0;
-    c->fWindow = this;
     return c;
   }
   return TView::DoMenuCommand(command);
