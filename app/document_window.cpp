@@ -238,8 +238,6 @@ void InitDocumentWindow(TDocumentWindow* window, TDocument* document, SKViewPort
   window->fIsActiveWindow = 0;
   window->fMinTrackSize = MinTrackSize();
   window->fMaxTrackSize = MaxTrackSize();
-  char caption[256] = {};
-  GetWindowText(owl->fHWindow, caption, sizeof caption);
   if (document) {
     if (gApplication && gApplication->fWindows) ListDelete(window, gApplication->fWindows);
     document->AddWindow(window);

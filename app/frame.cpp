@@ -156,7 +156,10 @@ LRESULT TSKMDIFrame::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_ACTIVATE: {
       bool inactive = LOWORD(uint32_t(wp)) == WA_INACTIVE;
-      if (inactive && gApplication) gApplication->CommitLastCommand();
+      // Leaving the program commits a last command that affects the clipboard (the export of
+      // the clipboard owner's data comes with the clipboard views).
+      if (inactive && gApplication && gApplication->fLastCommand && gApplication->fLastCommand->fAffectsClipboard)
+        gApplication->CommitLastCommand();
       if (HWND child = fClient ? reinterpret_cast<HWND>(SendMessage(fClient, WM_MDIGETACTIVE, 0, 0)) : nullptr) {
         SetApplicationDeactivating(inactive);
         SendMessage(child, WM_ACTIVATE, wp, IsIconic(child));
