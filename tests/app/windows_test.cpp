@@ -11,6 +11,7 @@
 #include "tests/session/session_driver.h"
 #include "toolbox/failure.h"
 #include "toolbox/menus.h"
+#include "toolbox/shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -385,6 +386,34 @@ TEST_F(Windows, TheFramesOwnCommands) {
   // Without the picture filters, both conversions fail before anything is written.
   EXPECT_EQ(CatchFailure([] { ExportPictThroughFilter(nullptr); })->code, -43);
   EXPECT_EQ(CatchFailure([] { ImportPictThroughFilter(nullptr); })->code, -43);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Windows, TheCursorRegionIsTheExtentOfTheViewUnderTheMouse) {
+  Session s;
+  TDocumentWindow* w = s.NewDocumentWindow(Tree, "One", {10, 10, 330, 250});
+  TView* b = w->SubViewAt(2);
+  POINT at = s.ScreenPoint(b, {30, 20});
+  NoteCursorPos(at);
+  EXPECT_TRUE(s.App()->UpdateCursorRegion());
+  auto inRegion = [&](TView* v, SKLongPoint p) {
+    POINT q = s.ScreenPoint(v, p);
+    return skPtInRgn(MakeSKPoint(int16_t(q.x), int16_t(q.y)), CursorRegion());
+  };
+  EXPECT_TRUE(inRegion(b, {0, 0}));
+  EXPECT_TRUE(inRegion(b, {99, 69}));
+  EXPECT_FALSE(inRegion(b, {101, 20}));
+  // Inside the region the cursor stays valid: nothing is asked again.
+  EXPECT_FALSE(s.App()->UpdateCursorRegion());
+  // Over the window but no view: the region is the one pixel under the mouse.
+  POINT empty = s.ScreenPoint(w, {300, 200});
+  NoteCursorPos(empty);
+  EXPECT_FALSE(s.App()->UpdateCursorRegion());
+  EXPECT_TRUE(skPtInRgn(MakeSKPoint(int16_t(empty.x), int16_t(empty.y)), CursorRegion()));
+  EXPECT_FALSE(inRegion(b, {30, 20}));
 }
 
 }  // namespace
