@@ -404,8 +404,8 @@ void TDocumentWindow::Locate(int32_t h, int32_t v, bool invalidate) {
   if (fIsActiveWindow && IsShown()) ResetCursorRegion();
 }
 
-void TDocumentWindow::DragWindow(SKPoint point) {
-  skWindowDragStub(fPort, point, nullptr);
+void TDocumentWindow::DragWindow(SKPoint) {
+  // The platform moves the window by its caption; the view side takes the new place.
   HWND w = PlatformWindow();
   if (!w) return;
   POINT tl = PlaceInParent(w);
