@@ -30,6 +30,9 @@ class TUIWorld : public TRunWorld {
   // Bytes a save needs beyond the objects' own.
   int32_t DiskSpaceNeeded();
   Extended CurrentTimeStep() { return fEngine ? fEngine->CurrentDt() : 1.0L; }
+  // Queued with the application as an undoable move of the thing's position record; without
+  // an application the thing moves at once.
+  void MoveThingTo(TThing* thing, const ExtTriple& pose) override;
 
   TObjectList* fMeters = nullptr;
   TLink* fUnitHandler = nullptr;

@@ -402,3 +402,25 @@ TEST_F(AppWorldChange, AChangeAskedForDuringAnEngineCallWaitsUntilItReturns) {
 
 }  // namespace
 }  // namespace headless
+
+namespace headless {
+namespace {
+
+TEST_F(AppWorldChange, APointMovedThroughItsWorldIsAnUndoableCommand) {
+  TPoint* point = Dot(7);
+  std::vector<uint8_t> before = Written(point);
+  point->MoveToViaOwner(ExtTriple{2, 3, 0});
+  EXPECT_SAME_BYTES(Written(point), before);  // queued with the application
+  TCommand* move = app->NextQueuedCommand();
+  ASSERT_NE(move, nullptr);
+  app->PerformCommand(move);
+  ExtTriple pose;
+  point->GetWorldPose(&pose, 0);
+  EXPECT_NEAR(static_cast<double>(pose.x), 2, 1e-12);
+  EXPECT_NEAR(static_cast<double>(pose.y), 3, 1e-12);
+  app->fLastCommand->UndoIt();
+  EXPECT_SAME_BYTES(Written(point), before);
+}
+
+}  // namespace
+}  // namespace headless
