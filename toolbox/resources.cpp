@@ -158,17 +158,14 @@ int32_t RunDialogById(int16_t number, DialogPrepare prepare, DialogItemRoutine i
   if (s.newDialogWindow == nullptr || s.runDialog == nullptr) return 0;
   NonAbstractObject* dialog = s.newDialogWindow(number, nullptr);
   if (dialog == nullptr) return 0;
-  int32_t result = 0;
   OnFailure(
       [&] {
         if (prepare) prepare(dialog, data);
         if (skMember(dialog, 514) && s.setDialogItemRoutine)
           s.setDialogItemRoutine(dialog, itemRoutine, itemData);
-        result = s.runDialog(dialog);
       },
       [&](const Failure&) { dialog->Free(); });
-  dialog->Free();
-  return result;
+  return s.runDialog(dialog);  // the run frees the dialog once it has answered
 }
 
 TMessageDialog::~TMessageDialog() { PStrDestroy(fText, 1); }

@@ -58,7 +58,7 @@ inline void skNoOpAfterAlert() {}
 
 // Makes dialog `number` through the dialog factory, lets `prepare` see it, hands the item
 // routine to a dialog of class 514, runs it and answers its result; 0 when it cannot be made.
-// The dialog is freed after its run.
+// The run frees the dialog once it has answered; a failure before the run frees it too.
 int32_t RunDialogById(int16_t number, DialogPrepare prepare, DialogItemRoutine itemRoutine,
                       void* data, void* itemData);
 
