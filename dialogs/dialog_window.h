@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "app/command.h"
-#include "app/event_handler.h"
+#include "app/core/command.h"
+#include "app/core/event_handler.h"
 #include "dialogs/native_dialog.h"
 #include "toolbox/dynarray.h"
 #include "toolbox/pstring.h"

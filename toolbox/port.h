@@ -219,24 +219,3 @@ enum SKMetric : int {
   kMetCXSize, kMetCYSize, kMetCXHThumb, kMetCYVThumb, kMetDBCSEnabled, kMetDebug,
   kMetMenuDropAlignment, kMetMousePresent, kMetPenWindows, kMetSwapButton
 };
-
-// Services that do nothing: the program calls them where it would call the matching
-// Macintosh routine.
-inline void skNoOpPlaceRect(const SKRect*, int16_t, int16_t) {}
-inline void skNoOpOnActivate(SKPort*) {}
-inline void skNoOpRect(const SKRect*) {}
-inline void skNoOpWindowFlag(SKPort*, int16_t) {}
-inline void skNoOpWindowPair(SKPort*, SKPort*) {}
-inline int16_t skNoOpHandleRect(Handle, const SKRect*, const SKColor*) { return 0; }
-inline void skNoOpModeHook() {}
-inline void skNoOpScaleSetup(const SKRect*, const SKRect*, double, double, double, double, double, double) {}
-inline void skNoOp() {}
-inline void skNoOpStartup() {}
-inline int16_t skZoomClickStub(plat::HWND, SKPoint) { return 0; }
-inline void skWindowDragStub(SKPort*, SKPoint, const SKRect*) {}
-inline int32_t skWindowGrowStub(SKPort*, SKPoint, const SKRect*) { return 0; }
-inline void skNoOpPaletteColorA(void*, int16_t, const SKColor*) {}
-inline void skNoOpPaletteColorB(void*, int16_t, const SKColor*) {}
-inline void skNoOpActivatePalette(void*, SKPort*) {}
-inline int32_t skStubTimeZero() { return 0; }
-int16_t skSetPermanentMode(int16_t flag);
