@@ -155,7 +155,7 @@ void CreateItemsFromStrings(TNativeDialog* dialog, int16_t id) {
         for (int32_t i = 0; i < k; ++i) {
           TDialogItem* item = NewDialogItem(text, dialog);
           if (!item) continue;
-          if (ListGetIndex(item, dialog->fItems) == 0) ListInsertLast(item, dialog->fItems);
+          if (ListGetIndex(item, dialog->fItems) < 1) ListInsertLast(item, dialog->fItems);
           item->fDescriptionId = id;
         }
         SortDialogItems(dialog);

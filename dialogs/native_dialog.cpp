@@ -108,7 +108,7 @@ TNativeDialog::~TNativeDialog() {
 void TNativeDialog::BuildItems(int16_t descriptionId) { CreateItemsFromStrings(this, descriptionId); }
 
 void TNativeDialog::AddItem(TDialogItem* item) {
-  if (fItems && ListGetIndex(item, fItems) == 0) ListInsertLast(item, fItems);
+  if (fItems && ListGetIndex(item, fItems) < 1) ListInsertLast(item, fItems);
 }
 void TNativeDialog::RemoveItem(TDialogItem* item) {
   if (fItems) ListDelete(item, fItems);
@@ -136,7 +136,7 @@ void TNativeDialog::ReleaseItems() {
     item->Hide(1);
     if (TNativeControl* c = item->GetControl()) {
       c->fItem = nullptr;
-      if (fControls && ListGetIndex(c, fControls) == 0) ListInsertLast(c, fControls);
+      if (fControls && ListGetIndex(c, fControls) < 1) ListInsertLast(c, fControls);
     }
     item->fControl = nullptr;
   }
