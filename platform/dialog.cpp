@@ -159,6 +159,8 @@ void makeWidget(HWND h, Control& c, const std::string& text) {
       auto* b = new QPushButton(t, host);
       b->setDefault(c.deflt);
       b->setAutoDefault(false);
+      // Cancel never takes the focus from a field on a click, so cancelling never validates it.
+      if (GetWindowLong(h, GWL_ID) == IDCANCEL) b->setFocusPolicy(Qt::TabFocus);
       QObject::connect(b, &QAbstractButton::clicked, [h] { notify(h, BN_CLICKED); });
       w = b;
       break;
@@ -392,7 +394,9 @@ std::vector<HWND> dialogControls(HWND dlg) {
 
 bool takesFocus(HWND h) {
   Control* c = control(h);
-  return c && c->kind != kControlStatic && c->kind != kControlGroup && IsWindowVisible(h) && IsWindowEnabled(h);
+  // The control's own visibility: the dialog itself may not be shown yet.
+  return c && c->kind != kControlStatic && c->kind != kControlGroup && (GetWindowLong(h, GWL_STYLE) & WS_VISIBLE) &&
+         IsWindowEnabled(h);
 }
 
 HWND firstTabStop(HWND dlg) {
@@ -792,17 +796,9 @@ DialogStep SelectEntry(int id, int index) {
 DialogStep Look(std::function<void(HWND)> look) { return [look](HWND dlg) { look(dlg); }; }
 
 bool SaveDialogImage(HWND dlg, const std::string& path) {
-  QImage* base = WindowImage(dlg);
-  QWidget* w = WindowWidget(dlg);
-  if (!base || !w) return false;
-  QImage img = base->copy();
-  QPainter p(&img);
-  POINT o = ClientOrigin(dlg);
   // The window's own widget shows the client area; its child widgets are the controls.
-  QPixmap controlsDrawn = w->grab();
-  p.drawPixmap(o.x, o.y, controlsDrawn);
-  p.end();
-  return img.save(QString::fromStdString(path));
+  QWidget* w = WindowWidget(dlg);
+  return w && w->grab().save(QString::fromStdString(path));
 }
 
 }  // namespace plat
