@@ -207,7 +207,7 @@ void TNativeControl::Attach(HWND dialogWindow) {
   fHwnd = h;
   bound()[h] = this;
   oldProc_ = reinterpret_cast<WNDPROC>(SetWindowLong(h, GWL_WNDPROC, reinterpret_cast<intptr_t>(ControlThunk)));
-  lastScrollPos_ = int(SendMessage(h, SBM_GETPOS, 0, 0));
+  if (fKindNumber == kOwlScrollBar) lastScrollPos_ = GetScrollPos(h, SB_CTL);
 }
 
 void TNativeControl::Detach() {
@@ -253,8 +253,8 @@ void TNativeControl::ValidateEdit(bool fromKey, int16_t userAction) {
 void TNativeControl::Scroll(int code, int position, int16_t userAction) {
   if (!fItem || !fHwnd) return;
   int low = 0, high = 0;
-  SendMessage(fHwnd, SBM_GETRANGE, WPARAM(reinterpret_cast<uintptr_t>(&low)), LPARAM(reinterpret_cast<intptr_t>(&high)));
-  const int pos = int(SendMessage(fHwnd, SBM_GETPOS, 0, 0));
+  GetScrollRange(fHwnd, SB_CTL, &low, &high);
+  const int pos = GetScrollPos(fHwnd, SB_CTL);
   constexpr int kLine = 1, kPage = 10;
   int target = -1;
   switch (code) {
@@ -270,7 +270,7 @@ void TNativeControl::Scroll(int code, int position, int16_t userAction) {
     default: return;
   }
   if (target >= 0 || code != SB_THUMBPOSITION) fItem->TrackTo(int16_t(std::clamp(target, low, high)));
-  lastScrollPos_ = int(SendMessage(fHwnd, SBM_GETPOS, 0, 0));
+  lastScrollPos_ = GetScrollPos(fHwnd, SB_CTL);
   if (userAction) fItem->Changed();
 }
 
@@ -345,7 +345,7 @@ LRESULT TNativeControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (msg == WM_KILLFOCUS) {
         ControlChange change;
         // Leaving the bar changes nothing unless its thumb moved.
-        const int pos = int(SendMessage(fHwnd, SBM_GETPOS, 0, 0));
+        const int pos = GetScrollPos(fHwnd, SB_CTL);
         if (pos != lastScrollPos_) {
           fItem->TrackTo(int16_t(pos));
           lastScrollPos_ = pos;

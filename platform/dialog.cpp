@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -39,7 +38,6 @@ struct Control {
   int check = 0;
   int selection = CB_ERR;
   std::vector<std::string> entries;
-  int low = 0, high = 100, pos = 0;
   int limit = 0;
   bool deflt = false;
   QPointer<QWidget> widget;
@@ -61,6 +59,7 @@ struct Dialog {
   int result = 0;
   std::deque<DialogStep> steps;
   bool answered = false;
+  std::vector<HWND> children;  // its controls, in creation (tab) order
 };
 std::map<HWND, Dialog>& dialogs() {
   static std::map<HWND, Dialog> m;
@@ -87,10 +86,6 @@ void notify(HWND h, WORD code) {
   HWND p = parentOf(h);
   if (p) SendMessage(p, WM_COMMAND, WPARAM(MAKELONG(idOf(h), code)), LPARAM(reinterpret_cast<intptr_t>(h)));
 }
-void notifyScroll(HWND h, int code, int pos) {
-  HWND p = parentOf(h);
-  if (p) SendMessage(p, WM_HSCROLL, WPARAM(MAKELONG(WORD(code), WORD(int16_t(pos)))), LPARAM(reinterpret_cast<intptr_t>(h)));
-}
 
 void applyCheck(Control& c) {
   if (auto* b = qobject_cast<QCheckBox*>(c.widget.data())) {
@@ -99,14 +94,6 @@ void applyCheck(Control& c) {
   } else if (auto* r = qobject_cast<QRadioButton*>(c.widget.data())) {
     QSignalBlocker block(r);
     r->setChecked(c.check != BST_UNCHECKED);
-  }
-}
-
-void applyScroll(Control& c) {
-  if (auto* s = qobject_cast<QScrollBar*>(c.widget.data())) {
-    QSignalBlocker block(s);
-    s->setRange(c.low, c.high);
-    s->setValue(c.pos);
   }
 }
 
@@ -193,31 +180,6 @@ void makeWidget(HWND h, Control& c, const std::string& text) {
         notify(h, CBN_SELCHANGE);
       });
       w = b;
-      break;
-    }
-    case kControlScrollBar: {
-      auto* s = new QScrollBar(Qt::Horizontal, host);
-      QObject::connect(s, &QAbstractSlider::actionTriggered, [h, s](int action) {
-        int code = -1;
-        switch (action) {
-          case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-          case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-          case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-          case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-          case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-          case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-          case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-          default: break;
-        }
-        Control* cc = control(h);
-        if (code < 0 || !cc) return;
-        int pos = code == SB_THUMBTRACK ? s->sliderPosition() : cc->pos;
-        notifyScroll(h, code, pos);
-      });
-      QObject::connect(s, &QAbstractSlider::sliderReleased, [h, s] {
-        notifyScroll(h, SB_THUMBPOSITION, s->sliderPosition());
-      });
-      w = s;
       break;
     }
     default: return;
@@ -339,37 +301,18 @@ LRESULT CALLBACK_control(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         b->setCurrentIndex(c->selection);
       }
       return c->selection;
-    case SBM_SETRANGE:
-      if (c) {
-        c->low = int(int32_t(wp));
-        c->high = std::max(c->low, int(int32_t(lp)));
-        c->pos = std::clamp(c->pos, c->low, c->high);
-        applyScroll(*c);
-      }
-      return 0;
-    case SBM_GETRANGE:
-      if (c && wp) *reinterpret_cast<int*>(wp) = c->low;
-      if (c && lp) *reinterpret_cast<int*>(lp) = c->high;
-      return 0;
-    case SBM_SETPOS: {
-      if (!c) return 0;
-      int old = c->pos;
-      c->pos = std::clamp(int(int32_t(wp)), c->low, c->high);
-      applyScroll(*c);
-      return old;
-    }
-    case SBM_GETPOS: return c ? c->pos : 0;
     default: return DefWindowProc(h, msg, wp, lp);
   }
 }
 
-const char* const kControlClasses[] = {"", "STATIC", "EDIT", "BUTTON", "BUTTON", "BUTTON", "BUTTON", "COMBOBOX", "SCROLLBAR", "BORBTN"};
+const char* const kControlClasses[] = {"", "STATIC", "EDIT", "BUTTON", "BUTTON", "BUTTON", "BUTTON", "COMBOBOX", kScrollBarClass, "BORBTN"};
 
 void registerClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  for (const char* name : {"STATIC", "EDIT", "BUTTON", "COMBOBOX", "SCROLLBAR", "BORBTN"}) {
+  RegisterScrollBarClass();
+  for (const char* name : {"STATIC", "EDIT", "BUTTON", "COMBOBOX", "BORBTN"}) {
     WNDCLASS wc;
     wc.lpfnWndProc = CALLBACK_control;
     wc.hbrBackground = HBRUSH(15 + 1);
@@ -386,16 +329,16 @@ void registerClasses() {
 // The controls of a dialog in creation (tab) order.
 std::vector<HWND> dialogControls(HWND dlg) {
   std::vector<HWND> out;
-  for (auto& [h, c] : controls())
-    if (GetParent(h) == dlg) out.push_back(h);
-  std::sort(out.begin(), out.end(), [](HWND a, HWND b) { return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b); });
+  if (Dialog* d = dialog(dlg))
+    for (HWND h : d->children)
+      if (IsWindow(h) && GetParent(h) == dlg) out.push_back(h);
   return out;
 }
 
 bool takesFocus(HWND h) {
-  Control* c = control(h);
+  const int kind = ControlKind(h);
   // The control's own visibility: the dialog itself may not be shown yet.
-  return c && c->kind != kControlStatic && c->kind != kControlGroup && (GetWindowLong(h, GWL_STYLE) & WS_VISIBLE) &&
+  return kind != 0 && kind != kControlStatic && kind != kControlGroup && (GetWindowLong(h, GWL_STYLE) & WS_VISIBLE) &&
          IsWindowEnabled(h);
 }
 
@@ -418,8 +361,8 @@ const char* ControlClassName(int kind) {
 }
 
 int ControlKind(HWND h) {
-  Control* c = control(h);
-  return c ? c->kind : 0;
+  if (Control* c = control(h)) return c->kind;
+  return IsWindow(h) && IsScrollBarControl(h) ? kControlScrollBar : 0;
 }
 
 bool ParseDialogTemplate(const void* bytes, size_t size, DialogTemplate* out) {
@@ -516,8 +459,10 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 HWND CreateControl(int kind, HWND dlg, int id, const RECT& px, const char* text) {
   registerClasses();
   intptr_t packed = kind;
-  return CreateWindow(ControlClassName(kind), text, WS_CHILD | WS_VISIBLE, px.left, px.top, px.right - px.left,
-                      px.bottom - px.top, dlg, HMENU(id), 0, reinterpret_cast<void*>(packed));
+  HWND h = CreateWindow(ControlClassName(kind), text, WS_CHILD | WS_VISIBLE, px.left, px.top, px.right - px.left,
+                        px.bottom - px.top, dlg, HMENU(id), 0, reinterpret_cast<void*>(packed));
+  if (Dialog* d = dialog(dlg); d && h) d->children.push_back(h);
+  return h;
 }
 
 namespace {
@@ -557,6 +502,8 @@ HWND makeDialog(HINSTANCE inst, const ResKey& name, HWND parent, DLGPROC proc, L
     HWND ch = CreateWindow(ControlClassName(c.kind), c.text.c_str(), cs, r.left, r.top, r.right - r.left,
                            r.bottom - r.top, dlg, HMENU(c.id), inst, reinterpret_cast<void*>(packed));
     if (ch && (c.flags & kControlDisabled)) EnableWindow(ch, FALSE);
+    if (ch)
+      if (Dialog* dd = dialog(dlg)) dd->children.push_back(ch);
     if (!first) first = ch;
   }
   if (!IsWindow(dlg)) return 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/resource_library.h"
+#include "platform/scrollbar.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -25,7 +26,6 @@ enum : UINT {
   // Control messages (the old numbers).
   EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_LIMITTEXT = 0x00C5,
   BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_CLICK = 0x00F5,
-  SBM_SETPOS = 0x00E0, SBM_GETPOS = 0x00E1, SBM_SETRANGE = 0x00E2, SBM_GETRANGE = 0x00E3,
   CB_ADDSTRING = 0x0143, CB_GETCOUNT = 0x0146, CB_GETCURSEL = 0x0147, CB_RESETCONTENT = 0x014B,
   CB_SETCURSEL = 0x014E
 };
@@ -35,13 +35,10 @@ enum : WORD {
   EN_CHANGE = 0x0300
 };
 enum : int { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2 };
-enum : int {
-  SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,
-  SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8
-};
 constexpr int CB_ERR = -1;
 
-// The window class names of the controls, by template control kind.
+// The window class names of the controls, by template control kind (scroll bars are the
+// layer's own scroll bar control).
 const char* ControlClassName(int kind);
 // The template control kind of a control window (0 when it is not a control).
 int ControlKind(HWND control);
