@@ -3,6 +3,8 @@
 #include <new>
 
 #include "app/application.h"
+#include "app/frame.h"
+#include "dialogs/about_box.h"
 #include "dialogs/basic_items.h"
 #include "toolbox/failure.h"
 #include "toolbox/resources.h"
@@ -376,6 +378,7 @@ void InstallDialogServices() {
     Guard([&] { window = NewDialogWindow(number, nullptr); }, [](const Failure&) { return Handled::Resume; });
     return window;
   };
+  gShowAboutBox = [] { RunAboutBox(MainWindowHandle()); };
   s.runDialog = [](NonAbstractObject* dialog) -> int32_t { return static_cast<TDialogWindow*>(dialog)->RunModal(); };
   s.setDialogItemRoutine = [](NonAbstractObject* dialog, DialogItemRoutine routine, void* data) {
     if (skMember(dialog, 514)) static_cast<TPlainDialogWindow*>(dialog)->SetItemRoutine(routine, data);

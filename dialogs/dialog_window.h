@@ -160,5 +160,6 @@ TDialogWindow* NewDialogWindow(int16_t dialogId, TEventHandler* owner);
 // Makes the windows of the progress indicator (3002) and the vector settings dialog (10424),
 // which their own issues bring; null until they set it.
 extern TDialogWindow* (*gNewSpecialDialogWindow)(int16_t id, TEventHandler* owner);
-// Fills the toolbox's dialog services (newDialogWindow, runDialog, setDialogItemRoutine).
+// Fills the toolbox's dialog services (newDialogWindow, runDialog, setDialogItemRoutine,
+// extendedToText) and the frame's About box.
 void InstallDialogServices();

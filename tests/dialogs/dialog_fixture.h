@@ -15,16 +15,11 @@
 #include "platform/dialog.h"
 #include "platform/resource_library.h"
 #include "rc_compile.h"
+#include "tests/platform/qt_app.h"
 #include "toolbox/resources.h"
 #include "toolbox/services.h"
 
-inline QApplication* DialogTestApp() {
-  static int argc = 1;
-  static char name[] = "dialogs_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
+inline QApplication* DialogTestApp() { return TestApp(); }
 
 // Templates and descriptions the tests share; each test adds its own sources.
 inline const char* kFixtureResources = R"(

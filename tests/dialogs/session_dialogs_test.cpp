@@ -1,0 +1,94 @@
+// Through the session driver: the About box from the frame's command, and an error alert and
+// a run status shown from their templates while the program runs, answered by script, the
+// answers reaching their callers.
+#include <gtest/gtest.h>
+
+#include "app/core/command.h"
+#include "dialogs/dialog_window.h"
+#include "platform/dialog.h"
+#include "run/engine.h"
+#include "run/runstatus.h"
+#include "tests/session/session_driver.h"
+#include "toolbox/resources.h"
+
+using namespace plat;
+
+namespace {
+
+// Work the application performs: an error alert, then a status that asks whether to go on.
+class TAlertingCommand : public TCommand {
+ public:
+  void DoIt() override {
+    skErrorAlert(kMemFullErr, 0);
+    // Without an engine every status is reported.
+    goesOn = HandleEngineRunStatus(nullptr, int16_t(2109 - 29999), 1);
+    done = true;
+  }
+  static inline int16_t goesOn = -1;
+  static inline bool done = false;
+};
+
+struct SessionDialogs : testing::Test {
+  void SetUp() override {
+    InstallDialogServices();
+    ClearDialogAnswers();
+    SetDialogScripting(true);
+  }
+  void TearDown() override {
+    SetDialogScripting(false);
+    ClearDialogAnswers();
+  }
+  // Keeps the dialog's text and writes its image, as the user sees it.
+  DialogStep Seen(session::Session& s, const std::string& name, std::string* text) {
+    return Look([&s, name, text](HWND dlg) {
+      char t[512];
+      GetDlgItemText(dlg, 100, t, sizeof t);
+      *text = t;
+      s.WriteArtifact(s.Grab(dlg), name);
+    });
+  }
+};
+
+TEST_F(SessionDialogs, TheAboutBoxComesWithTheFramesCommandAndGoesWithOk) {
+  session::Session s;
+  std::string memory;
+  QueueDialogAnswer({Look([&](HWND dlg) {
+                       char t[64];
+                       GetDlgItemText(dlg, 103, t, sizeof t);
+                       memory = t;
+                       EXPECT_FALSE(IsWindowEnabled(s.Frame())) << "the frame waits for the box";
+                       s.WriteArtifact(s.Grab(dlg));
+                     }),
+                     PressButton(IDOK)});
+  s.ChooseCommand(931);
+  s.WaitForIdle();
+  EXPECT_EQ(UnansweredDialogs(), 0);
+  EXPECT_NE(memory.find(" KB"), std::string::npos);
+  EXPECT_TRUE(IsWindowEnabled(s.Frame()));
+}
+
+TEST_F(SessionDialogs, AnErrorAlertAndARunStatusFromTheirTemplatesAnsweredByScript) {
+  struct Row {
+    int button;
+    int16_t goesOn;
+  } rows[] = {{IDOK, 1}, {IDCANCEL, 0}};
+  for (const Row& r : rows) {
+    session::Session s;
+    std::string alertText, statusText;
+    QueueDialogAnswer({Seen(s, "SessionDialogs.ErrorAlert", &alertText), PressButton(IDOK)});
+    QueueDialogAnswer({Seen(s, "SessionDialogs.RunStatus", &statusText), PressButton(r.button)});
+    TAlertingCommand::done = false;
+    auto* command = new TAlertingCommand;
+    InitCommand(command, 1, nullptr, nullptr, nullptr);
+    s.App()->PostCommand(command);
+    s.WaitForIdle();
+    ASSERT_TRUE(TAlertingCommand::done);
+    EXPECT_EQ(UnansweredDialogs(), 0);
+    EXPECT_EQ(alertText.rfind("The operation could not be completed, because ", 0), 0u) << alertText;
+    EXPECT_NE(statusText.find("Go on?"), std::string::npos) << statusText;
+    EXPECT_EQ(TAlertingCommand::goesOn, r.goesOn);
+    EXPECT_TRUE(s.MessageBoxTexts().empty()) << "no plain message box stands in";
+  }
+}
+
+}  // namespace
