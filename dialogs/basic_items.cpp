@@ -14,10 +14,14 @@ namespace {
 // Construction common to every item: the base fields, then the native control of the item's
 // kind and number (one kept from an earlier build of the dialog, or a new one), linked.
 template <class T>
-T* MakeItem(TNativeDialog* dialog, int16_t number, FourCharCode code, int16_t kindNumber) {
+T* MakeItem(TNativeDialog* dialog, int16_t number, FourCharCode code, int16_t kindNumber, int16_t valueKind,
+            int16_t enabled = 1, int16_t stretches = 0) {
   T* item = new (std::nothrow) T;
   if (!item) return nullptr;
   InitDialogItem(item, dialog, number, code);
+  item->fValueKind = valueKind;
+  item->fEnabled = enabled;
+  item->fStretches = stretches;
   TNativeControl* control = dialog->TakeControl(kindNumber, number);
   if (!control) control = dialog->NewControl(kindNumber, number);
   if (!control) {
@@ -67,12 +71,29 @@ void Unlink(TDialogItem* item) {
   if (item->fControl) item->fControl->fItem = nullptr;
 }
 
+// The control enabled as the item says; gInControlChange stays 1 as UpdateControl leaves it.
+void EnableAsItem(TDialogItem* item) {
+  item->Enable(item->fEnabled, 0);
+  gInControlChange = 1;
+}
+
+// A check box or radio button shows the state of its value (0 to 3).
+void ShowCheckState(TDialogItem* item, const int (&states)[4]) {
+  if (HWND h = item->ControlWindow())
+    SendMessage(h, BM_SETCHECK, WPARAM(item->fValue >= 0 && item->fValue <= 3 ? states[item->fValue] : 0), 0);
+}
+
+void SetControlEnabled(TDialogItem* item, BOOL enable) {
+  ControlChange change;
+  if (HWND h = item->ControlWindow()) EnableWindow(h, enable);
+}
+
 }  // namespace
 
 // ---- TStaticText ------------------------------------------------------------------------------
 
 TDialogItem* NewStaticText(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  auto* item = MakeItem<TStaticText>(d, n, c, kOwlStatic);
+  auto* item = MakeItem<TStaticText>(d, n, c, kOwlStatic, kKindStatic);
   if (!item) return nullptr;
   if (UniqueHandle stat{skGetResource(MakeFourCharCode("Stat"), kStaticTextsResource)}) {
     const uint8_t* p = HandleData(stat.get());
@@ -87,8 +108,6 @@ TDialogItem* NewStaticText(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANC
       break;
     }
   }
-  item->fValueKind = kKindStatic;
-  item->fEnabled = 1;
   return item;
 }
 
@@ -109,18 +128,12 @@ void TStaticText::Show() {
   if (HWND h = ControlWindow()) ShowWindow(h, SW_SHOWNA);
   UpdateControl();
 }
-void TStaticText::Place(int16_t dx, int16_t) {
-  if (fStretches) WidenControl(dx);
-}
+void TStaticText::Place(int16_t dx, int16_t) { WidenIfStretching(dx); }
 void TStaticText::SetMixed() {
-  ControlChange change;
-  if (HWND h = ControlWindow()) EnableWindow(h, FALSE);
+  SetControlEnabled(this, FALSE);
   fMixed = 1;
 }
-void TStaticText::ClearMixed() {
-  ControlChange change;
-  if (HWND h = ControlWindow()) EnableWindow(h, TRUE);
-}
+void TStaticText::ClearMixed() { SetControlEnabled(this, TRUE); }
 void TStaticText::GetText(PString& out) { out = WindowPString(ControlWindow()); }
 void TStaticText::SetText(const PString& text) {
   ControlChange change;
@@ -132,12 +145,7 @@ int32_t TStaticText::GetNumber() { return TextToNumber(WindowPString(ControlWind
 // ---- TEditText --------------------------------------------------------------------------------
 
 TDialogItem* NewEditText(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  auto* item = MakeItem<TEditText>(d, n, c, kOwlEdit);
-  if (!item) return nullptr;
-  item->fValueKind = kKindPlainText;
-  item->fEnabled = 1;
-  item->fStretches = 1;
-  return item;
+  return MakeItem<TEditText>(d, n, c, kOwlEdit, kKindPlainText, 1, 1);
 }
 
 void TEditText::SetEditText(const PString& text, int16_t redraw) {
@@ -203,7 +211,7 @@ void TEditText::SetMaxLength(int16_t n) {
 // ---- TPopup -----------------------------------------------------------------------------------
 
 TDialogItem* NewPopup(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  auto* item = MakeItem<TPopup>(d, n, c, kOwlComboBox);
+  auto* item = MakeItem<TPopup>(d, n, c, kOwlComboBox, kKindPlainPopup);
   if (!item) return nullptr;
   item->fComboBox = item->fControl;
   item->fComboData = new (std::nothrow) std::vector<std::string>;
@@ -211,8 +219,6 @@ TDialogItem* NewPopup(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
     item->Free();
     return nullptr;
   }
-  item->fValueKind = kKindPlainPopup;
-  item->fEnabled = 1;
   return item;
 }
 
@@ -220,8 +226,7 @@ TPopup::~TPopup() { delete fComboData; }
 
 void TPopup::UpdateControl() {
   TDialogItem::UpdateControl();
-  Enable(fEnabled, 0);
-  gInControlChange = 1;
+  EnableAsItem(this);
   if (HWND label = Companion(this, -1)) EnableWindow(label, fEnabled);
 }
 void TPopup::Hide(int16_t detach) {
@@ -235,17 +240,13 @@ void TPopup::Show() {
   ShowAll({Companion(this, -1), ControlWindow()}, SW_SHOWNA);
   UpdateControl();
 }
-void TPopup::Place(int16_t dx, int16_t) {
-  if (fStretches) WidenControl(dx);
-}
+void TPopup::Place(int16_t dx, int16_t) { WidenIfStretching(dx); }
 void TPopup::SetMixed() {
-  ControlChange change;
-  if (HWND h = ControlWindow()) EnableWindow(h, FALSE);
+  SetControlEnabled(this, FALSE);
   fMixed = 1;
 }
 void TPopup::ClearMixed() {
-  ControlChange change;
-  if (HWND h = ControlWindow()) EnableWindow(h, TRUE);
+  SetControlEnabled(this, TRUE);
   fMixed = 0;
 }
 void TPopup::GetText(PString& out) { out = WindowPString(ControlWindow()); }
@@ -265,94 +266,61 @@ void TPopup::SetText(const PString& text) {
 // ---- Check box, group box, radio button and the buttons ---------------------------------------
 
 TDialogItem* NewCheck(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  auto* item = MakeItem<TCheck>(d, n, c, kOwlCheckBox);
+  auto* item = MakeItem<TCheck>(d, n, c, kOwlCheckBox, kKindBoolean);
   if (!item) return nullptr;
   if (UniqueHandle flag{skGetResource(MakeFourCharCode("TChe"), n)}; flag && GetHandleSize(flag.get()) >= 2) {
     const uint8_t* p = HandleData(flag.get());
     item->fCheckFlag = (p[0] | p[1]) ? 1 : 0;
   }
-  item->fValueKind = kKindBoolean;
-  item->fEnabled = 1;
   return item;
 }
 void TCheck::UpdateControl() {
   TDialogItem::UpdateControl();
   static constexpr int kStates[] = {BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED};
-  if (HWND h = ControlWindow()) SendMessage(h, BM_SETCHECK, WPARAM(fValue >= 0 && fValue <= 3 ? kStates[fValue] : 0), 0);
-  Enable(fEnabled, 0);
-  gInControlChange = 1;
+  ShowCheckState(this, kStates);
+  EnableAsItem(this);
 }
-void TCheck::Place(int16_t dx, int16_t) {
-  if (fStretches) WidenControl(dx);
-}
+void TCheck::Place(int16_t dx, int16_t) { WidenIfStretching(dx); }
 
 TDialogItem* NewCluster(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  auto* item = MakeItem<TCluster>(d, n, c, kOwlGroupBox);
-  if (!item) return nullptr;
-  item->fValueKind = kKindGroup;
-  item->fEnabled = 1;
-  item->fStretches = 1;
-  return item;
+  return MakeItem<TCluster>(d, n, c, kOwlGroupBox, kKindGroup, 1, 1);
 }
 void TCluster::UpdateControl() { TDialogItem::UpdateControl(); }
 void TCluster::Place(int16_t dx, int16_t) { WidenControl(dx); }
 
 TDialogItem* NewRadio(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  auto* item = MakeItem<TRadio>(d, n, c, kOwlRadioButton);
-  if (!item) return nullptr;
-  item->fValueKind = kKindRadio;
-  item->fEnabled = 1;
-  return item;
+  return MakeItem<TRadio>(d, n, c, kOwlRadioButton, kKindRadio);
 }
 void TRadio::UpdateControl() {
   TDialogItem::UpdateControl();
   static constexpr int kStates[] = {BST_UNCHECKED, BST_CHECKED, BST_CHECKED, BST_UNCHECKED};
-  if (HWND h = ControlWindow()) SendMessage(h, BM_SETCHECK, WPARAM(fValue >= 0 && fValue <= 3 ? kStates[fValue] : 0), 0);
-  Enable(fEnabled, 0);
-  gInControlChange = 1;
+  ShowCheckState(this, kStates);
+  EnableAsItem(this);
 }
-void TRadio::Place(int16_t dx, int16_t) {
-  if (fStretches) WidenControl(dx);
-}
+void TRadio::Place(int16_t dx, int16_t) { WidenIfStretching(dx); }
 
 TDialogItem* NewButton(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  auto* item = MakeItem<TButton>(d, n, c, kOwlButton);
-  if (!item) return nullptr;
-  item->fValueKind = kKindAction;
-  item->fEnabled = 1;
-  return item;
+  return MakeItem<TButton>(d, n, c, kOwlButton, kKindAction);
 }
 void TButton::UpdateControl() {
   TDialogItem::UpdateControl();
-  Enable(fEnabled, 0);
-  gInControlChange = 1;
+  EnableAsItem(this);
 }
-void TButton::Place(int16_t dx, int16_t) {
-  if (fStretches) WidenControl(dx);
-}
+void TButton::Place(int16_t dx, int16_t) { WidenIfStretching(dx); }
 
 TDialogItem* NewBBut(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  auto* item = MakeItem<TBBut>(d, n, c, kOwlBButton);
-  if (!item) return nullptr;
-  item->fValueKind = kKindAction;
-  item->fEnabled = 0;  // the value transfer enables it
-  return item;
+  return MakeItem<TBBut>(d, n, c, kOwlBButton, kKindAction, 0);  // the value transfer enables it
 }
 void TBBut::UpdateControl() {
   TDialogItem::UpdateControl();
-  Enable(fEnabled, 0);
-  gInControlChange = 1;
+  EnableAsItem(this);
 }
-void TBBut::Place(int16_t dx, int16_t) {
-  if (fStretches) WidenControl(dx);
-}
+void TBBut::Place(int16_t dx, int16_t) { WidenIfStretching(dx); }
 void TBBut::SetMixed() {
-  ControlChange change;
-  if (HWND h = ControlWindow()) EnableWindow(h, FALSE);
+  SetControlEnabled(this, FALSE);
   fMixed = 1;
 }
 void TBBut::ClearMixed() {
-  ControlChange change;
-  if (HWND h = ControlWindow()) EnableWindow(h, TRUE);
+  SetControlEnabled(this, TRUE);
   fMixed = 0;
 }

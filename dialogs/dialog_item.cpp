@@ -41,36 +41,29 @@ void TDialogItem::SetState(int16_t value, int16_t enabled, int16_t redraw) {
     Enable(enabled, 0);
     SetDimmed(!enabled, redraw && value != fValue);
   }
-  if (redraw && value != fValue) {
-    fValue = value;
-    const int16_t saved = gInControlChange;
-    UpdateControl();
-    gInControlChange = saved;
-  } else {
-    fValue = value;
-  }
+  const bool update = redraw && value != fValue;
+  fValue = value;
+  if (update) Redraw();
   fLastValue = value;
   ValueChanged();
+}
+
+void TDialogItem::Redraw() {
+  const int16_t saved = gInControlChange;
+  UpdateControl();
+  gInControlChange = saved;
 }
 
 void TDialogItem::SetValue(int16_t value, int16_t redraw) {
   if (value == fValue) return;
   fValue = value;
-  if (redraw) {
-    const int16_t saved = gInControlChange;
-    UpdateControl();
-    gInControlChange = saved;
-  }
+  if (redraw) Redraw();
 }
 
 void TDialogItem::SetDimmed(int16_t flag, int16_t redraw) {
   if (flag == fMixed) return;
   fMixed = flag;
-  if (redraw) {
-    const int16_t saved = gInControlChange;
-    UpdateControl();
-    gInControlChange = saved;
-  }
+  if (redraw) Redraw();
 }
 
 void TDialogItem::UpdateControl() {

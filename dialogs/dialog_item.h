@@ -100,6 +100,11 @@ class TDialogItem : public TEventHandler {
   plat::HWND ControlWindow() const;
   // Widens the control by dx, keeping its place and height.
   void WidenControl(int16_t dx) const;
+  void WidenIfStretching(int16_t dx) const {
+    if (fStretches) WidenControl(dx);
+  }
+  // UpdateControl with gInControlChange given back as it was.
+  void Redraw();
 };
 
 // Fills the base fields of an item made for a dialog.

@@ -210,11 +210,7 @@ void TNativeDialog::SetupWindow() {
         }, nullptr);
         if (IsWindowVisible(fHwnd))
           EachItem([](TDialogItem* item, void*) {
-            if (!item->fHidden) {
-              const int16_t saved = gInControlChange;
-              item->UpdateControl();
-              gInControlChange = saved;
-            }
+            if (!item->fHidden) item->Redraw();
           }, nullptr);
         if (fOwner && skMember(fOwner, 453)) fOwner->RefreshItems();
       },
