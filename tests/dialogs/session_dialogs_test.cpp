@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/core/command.h"
+#include "dialog_fixture.h"
+#include "platform/accelerator.h"
 #include "dialogs/dialog_window.h"
 #include "platform/dialog.h"
 #include "run/engine.h"
@@ -89,6 +91,23 @@ TEST_F(SessionDialogs, AnErrorAlertAndARunStatusFromTheirTemplatesAnsweredByScri
     EXPECT_EQ(TAlertingCommand::goesOn, r.goesOn);
     EXPECT_TRUE(s.MessageBoxTexts().empty()) << "no plain message box stands in";
   }
+}
+
+class SessionDialogTables : public DialogTest {};
+
+TEST_F(SessionDialogTables, DeactivationGivesBackTheAcceleratorsInForceBefore) {
+  session::Session s;
+  Install("accelerators \"FLOATER\"\n  \"N\" 16394 ctrl\nend\naccelerators \"PLAYER\"\n  \"R\" 1031 ctrl\nend\n");
+  const HACCEL before = LoadAccelerators(GetResourceModule(), "PLAYER");
+  s.App()->fAccelTable = before;
+  TDialogWindow* w = NewDialogWindow(1104, nullptr);
+  ASSERT_NE(w, nullptr);
+  HACCEL during = 0;
+  QueueDialogAnswer({Look([&](HWND) { during = s.App()->fAccelTable; }), PressButton(IDCANCEL)});
+  EXPECT_EQ(w->RunModal(), 1104);
+  EXPECT_NE(during, before) << "the dialog's own table while it is active";
+  EXPECT_NE(during, HACCEL(0));
+  EXPECT_EQ(s.App()->fAccelTable, before) << "not the shell's table: the one in force before";
 }
 
 }  // namespace
