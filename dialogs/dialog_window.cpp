@@ -157,6 +157,7 @@ void TObjectDialogWindow::Open(const DialogOpenRecord& record, TEventHandler* pa
         FailIfNull(refresh);
         refresh->IMenuCommand(kRefreshCommandNumber);
         refresh->fPriority = 128;
+        refresh->fCanUndo = refresh->fCausesChange = 0;
         refresh->fWindow = this;
         fRefresh = refresh;
         if (gApplication) gApplication->PostCommand(refresh);

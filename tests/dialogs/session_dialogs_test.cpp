@@ -110,4 +110,45 @@ TEST_F(SessionDialogTables, DeactivationGivesBackTheAcceleratorsInForceBefore) {
   EXPECT_EQ(s.App()->fAccelTable, before) << "not the shell's table: the one in force before";
 }
 
+// Counts the refreshes the queue performs for it.
+class TRefreshedDialog : public TSelectionDialogWindow {
+ public:
+  int refreshes = 0, rebuilds = 0;
+  void RefreshItems() override { ++refreshes; }
+  void UpdateSelectionParts(int16_t rebuild) override { rebuilds += rebuild; }
+};
+
+TEST_F(SessionDialogTables, TheDeferredRefreshRunsFromTheQueueWhileTheDialogIsShown) {
+  session::Session s;
+  Install();
+  auto* w = new TRefreshedDialog;
+  DialogOpenRecord r;
+  r.window = w;
+  r.idCopy = r.cancelResult = r.dialogId = 1104;
+  w->Open(r, nullptr, nullptr);
+  TCommandQueue* queue = s.App()->fCommandQueue;
+  ASSERT_EQ(ListGetIndex(w->fRefresh, queue) > 0, true) << "posted at open";
+  auto pump = [&] {
+    for (int i = 0; i < 5; ++i) s.App()->PollEvent(false);
+  };
+  w->RequestRefresh(0);
+  pump();
+  EXPECT_EQ(w->refreshes, 0) << "not while the dialog is not shown";
+  w->ShowModeless();
+  ShowWindow(w->fNative->fHwnd, SW_SHOW);
+  pump();
+  // The window's set-up fills the items, then the pending refresh runs, once.
+  const int afterSetUp = w->refreshes - 1;
+  EXPECT_EQ(afterSetUp, 1);
+  w->RequestRefresh(1);
+  pump();
+  EXPECT_EQ(w->rebuilds, 1);
+  EXPECT_EQ(w->refreshes, afterSetUp + 1);
+  pump();
+  EXPECT_EQ(w->refreshes, afterSetUp + 1) << "nothing pending: nothing done";
+  TRefreshCommand* refresh = w->fRefresh;
+  DestroyWindow(w->fNative->fHwnd);
+  EXPECT_LT(ListGetIndex(refresh, queue), 1) << "freed, and so dequeued, with its window";
+}
+
 }  // namespace
