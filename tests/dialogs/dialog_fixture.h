@@ -66,6 +66,7 @@ dialog 1104 "Fixture" 0 0 200 120
   button 1 "OK" 100 100 42 14 default
   button 2 "Cancel" 150 100 42 14
   button 998 "Help" 8 100 42 14
+  scrollbar 12 "" 100 84 90 10
 end
 resource "Stat" 100
   i16 1

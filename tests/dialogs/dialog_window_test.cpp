@@ -8,6 +8,7 @@
 #include "dialogs/about_box.h"
 #include "dialogs/basic_items.h"
 #include "dialogs/description.h"
+#include "platform/scrollbar.h"
 #include "toolbox/failure.h"
 
 using namespace plat;
@@ -317,6 +318,47 @@ TEST_F(DialogWindow, TheFactoryMakesTheClassOfEachId) {
     EXPECT_EQ(w->fCancelResult, r.id);
     w->fNative->Free();
   }
+}
+
+// A stand-in of the slider item: what its scroll bar tells it.
+class TSliderStandIn : public TDialogItem {
+ public:
+  SK_CLASS_CHAIN(542, 613, 587, 257)
+  std::vector<int> tracked;
+  int changes = 0;
+  void TrackTo(int16_t position) override { tracked.push_back(position); }
+  void Changed() override { ++changes; }
+};
+
+TEST_F(DialogWindow, TheSlidersBarGoesToTheRangesEndsAndLeavingItChangesNothingUnlessItMoved) {
+  TCountingDialog* w = OpenWindow();
+  auto* slider = new TSliderStandIn;
+  InitDialogItem(slider, w->fNative, 12, MakeFourCharCode("slid"));
+  w->fNative->NewControl(kOwlScrollBar, 12)->LinkItem(slider);
+  w->fNative->AddItem(slider);
+  w->ShowModeless();
+  HWND dlg = w->fNative->fHwnd;
+  ShowWindow(dlg, SW_SHOW);
+  HWND bar = GetDlgItem(dlg, 12);
+  ASSERT_NE(bar, nullptr);
+  SetScrollRange(bar, SB_CTL, 10, 50, FALSE);
+  SetScrollPos(bar, SB_CTL, 30, FALSE);
+  auto scroll = [&](int code) {
+    SendMessage(dlg, WM_HSCROLL, WPARAM(MAKELONG(WORD(code), 0)), LPARAM(reinterpret_cast<intptr_t>(bar)));
+  };
+  scroll(SB_TOP);
+  scroll(SB_BOTTOM);
+  scroll(SB_LINEDOWN);
+  EXPECT_EQ(slider->tracked, (std::vector<int>{50, 10, 31}));
+  EXPECT_EQ(slider->changes, 3);
+  SetFocus(bar);
+  FocusItem(4)(dlg);  // leaving the bar where it was
+  EXPECT_EQ(slider->tracked.size(), 3u);
+  SetFocus(bar);
+  SetScrollPos(bar, SB_CTL, 44, FALSE);
+  FocusItem(4)(dlg);
+  EXPECT_EQ(slider->tracked.back(), 44);
+  DestroyWindow(dlg);
 }
 
 TEST(AboutBox, FreeMemoryFormat) {
