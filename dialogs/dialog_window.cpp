@@ -151,23 +151,16 @@ void TObjectDialogWindow::Open(const DialogOpenRecord& record, TEventHandler* pa
   TDialogWindow::Open(record, parentView, owner);
   fNotShownYet = 1;
   fDialogId = record.dialogId;
-  OnFailure(
-      [&] {
-        auto* refresh = new (std::nothrow) TRefreshCommand;
-        FailIfNull(refresh);
-        refresh->IMenuCommand(kRefreshCommandNumber);
-        refresh->fPriority = 128;
-        refresh->fCanUndo = refresh->fCausesChange = 0;
-        refresh->fWindow = this;
-        fRefresh = refresh;
-        if (gApplication) gApplication->PostCommand(refresh);
-        fLinkList = NewList();
-      },
-      [&](const Failure&) {
-        // The native dialog owns this window: freeing it frees both.
-        if (fNative) fNative->Free();
-        else Free();
-      });
+  // A failure here passes on to the maker of the window, which frees it (NewDialogWindow).
+  auto* refresh = new (std::nothrow) TRefreshCommand;
+  FailIfNull(refresh);
+  refresh->IMenuCommand(kRefreshCommandNumber);
+  refresh->fPriority = 128;
+  refresh->fCanUndo = refresh->fCausesChange = 0;
+  refresh->fWindow = this;
+  fRefresh = refresh;
+  if (gApplication) gApplication->PostCommand(refresh);
+  fLinkList = NewList();
 }
 
 void TSelectionDialogWindow::Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) {
@@ -341,8 +334,9 @@ TDialogWindow* MakeAndOpen(int16_t id, int16_t command, TEventHandler* owner) {
   record.command = command;
   OnFailure([&] { window->Open(record, nullptr, owner); },
             [&](const Failure&) {
-              // A window whose native dialog was made goes with it; else it is freed alone.
-              if (!window->fNative) window->Free();
+              // A window whose native dialog was made goes with it (the native dialog owns it).
+              if (window->fNative) window->fNative->Free();
+              else window->Free();
             });
   return window;
 }

@@ -1,6 +1,7 @@
 #include "dialogs/native_dialog.h"
 
 #include <map>
+#include <utility>
 #include <new>
 
 #include "app/application.h"
@@ -26,7 +27,7 @@ BOOL NativeDialogProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (auto it = dialogsByWindow().find(h); it != dialogsByWindow().end()) {
     d = it->second;
   } else if (gCreating) {
-    d = gCreating;
+    d = std::exchange(gCreating, nullptr);
     d->fHwnd = h;
     dialogsByWindow()[h] = d;
   }
