@@ -3,6 +3,8 @@
 #include <new>
 
 #include "app/application.h"
+#include "app/document_window.h"
+#include "app/view.h"
 #include "app/frame.h"
 #include "dialogs/about_box.h"
 #include "dialogs/basic_items.h"
@@ -27,8 +29,11 @@ constexpr FourCharCode FourChars(const char (&t)[5]) {
          (uint32_t(uint8_t(t[3])) << 24);
 }
 
+// The window of the view's document window; the application's main window without a view.
 HWND ParentWindowOf(TEventHandler* view) {
-  (void)view;  // views answer their window through the framework; none is a dialog's parent yet
+  if (view && skMember(view, 628))
+    if (TDocumentWindow* window = static_cast<TView*>(view)->GetWindow())
+      if (HWND h = window->PlatformWindow()) return h;
   return gApplication ? gApplication->fMainWindow : nullptr;
 }
 
