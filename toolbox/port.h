@@ -51,7 +51,7 @@ struct SKViewPort : SKPort {
   SKViewPort* next = nullptr;
 };
 
-// What the drawing port uses of the framework's views (Part of the framework's services):
+// What the drawing port uses of the framework's views:
 // filled by the framework at start; empty hooks do nothing.
 struct SKFrameworkHooks {
   void (*releaseFocus)(NonAbstractObject* view) = nullptr;
@@ -170,7 +170,7 @@ void skGetPen(SKPoint* out);
 void skMove(int16_t dh, int16_t dv);
 void skMoveTo(int16_t h, int16_t v);
 void skLineTo(int16_t h, int16_t v);  // includes its end point
-void skLine(int16_t dh, int16_t dv);  // leaves the end point to the old rule
+void skLine(int16_t dh, int16_t dv);  // leaves out its end point
 
 // Colours.
 void skRGBForeColor(const SKColor* c);

@@ -18,7 +18,7 @@ struct PString {
   uint8_t b[kPStrMax + 2] = {};
 
   PString() = default;
-  PString(const char* text);  // NOLINT: C text converts implicitly, as at the old interfaces
+  PString(const char* text);  // NOLINT: C text converts implicitly
   PString(std::string_view text);
 
   int length() const { return b[0]; }
