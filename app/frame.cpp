@@ -4,6 +4,7 @@
 #include "app/document.h"
 #include "app/document_window.h"
 #include "app/menu_commands.h"
+#include "app/view.h"
 #include "platform/mdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -87,6 +88,7 @@ bool TSKMDIFrame::Create() {
   MoveWindow(fHWindow, fPlaceX, fPlaceY, fPlaceW, fPlaceH, TRUE);
   SetMDIClient(fClient);
   gMainFrame = this;
+  InstallViewHooks();
   MenuServices().windowsMaximized = [] { return GetWindowsMaximized(); };
   return true;
 }
@@ -154,7 +156,10 @@ LRESULT TSKMDIFrame::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_ACTIVATE: {
       bool inactive = LOWORD(uint32_t(wp)) == WA_INACTIVE;
-      if (inactive && gApplication) gApplication->CommitLastCommand();
+      // Leaving the program commits a last command that affects the clipboard (the export of
+      // the clipboard owner's data comes with the clipboard views).
+      if (inactive && gApplication && gApplication->fLastCommand && gApplication->fLastCommand->fAffectsClipboard)
+        gApplication->CommitLastCommand();
       if (HWND child = fClient ? reinterpret_cast<HWND>(SendMessage(fClient, WM_MDIGETACTIVE, 0, 0)) : nullptr) {
         SetApplicationDeactivating(inactive);
         SendMessage(child, WM_ACTIVATE, wp, IsIconic(child));
@@ -195,6 +200,9 @@ LRESULT TSKMDIFrame::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       return DefFrameProc(self, fClient, msg, wp, lp);
   }
 }
+
+void ExportPictThroughFilter(const void*) { RaiseFailure(-43, 0); }
+void ImportPictThroughFilter(const void*) { RaiseFailure(-43, 0); }
 
 HWND CreateFrameWindow(const char* title) {
   auto* frame = new TSKMDIFrame(title);

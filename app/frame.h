@@ -49,5 +49,10 @@ extern void (*gShowAboutBox)();
 // run machinery, nothing until it exists.
 extern void (*gStopRunningSimulation)();
 
+// The picture filters of the old picture format are not on this platform: both calls fail
+// as an unusable filter does, before any temporary file is written (file not found, -43).
+[[noreturn]] void ExportPictThroughFilter(const void* metafilePicture);
+[[noreturn]] void ImportPictThroughFilter(const void* pictData);
+
 // Makes the frame, makes it the application's main window and answers its window.
 plat::HWND CreateFrameWindow(const char* title);

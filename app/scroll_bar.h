@@ -12,7 +12,7 @@ class TSSScrollBar {
   // horizontal one with height 0 its height. The range is 0 to 100 once made.
   static TSSScrollBar* NewScrollBar(plat::HWND parent, int identifier, int x, int y, int width, int height,
                                     bool horizontal);
-  ~TSSScrollBar();
+  virtual ~TSSScrollBar();
   TSSScrollBar(const TSSScrollBar&) = delete;
   TSSScrollBar& operator=(const TSSScrollBar&) = delete;
 

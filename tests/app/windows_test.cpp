@@ -6,9 +6,12 @@
 #include "app/scroll_bar.h"
 #include "platform/mdi.h"
 #include "platform/menu.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "tests/session/session_driver.h"
+#include "toolbox/failure.h"
 #include "toolbox/menus.h"
+#include "toolbox/shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +360,60 @@ TEST_F(Windows, EndingTheSessionClosesTheDocumentsAsQuitDoes) {
   EXPECT_EQ(s.App()->fDocuments->fCount, 0);
   EXPECT_EQ(gQuitting, 1);
   gQuitting = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Windows, TheFramesOwnCommands) {
+  Session s;
+  TDocumentWindow* one = s.NewDocumentWindow(Tree, "One", {10, 10, 330, 250});
+  s.NewDocumentWindow(Tree, "Two", {400, 10, 760, 250});
+  // The Window menu's entries activate the first window of a document, by position.
+  s.ChooseCommand(3225 | 0x4000);  // the twin id is the same command
+  s.WaitForIdle();
+  EXPECT_EQ(ActiveDocumentWindow(), one);
+  s.ChooseCommand(3225 + 5);  // no such document: nothing
+  s.WaitForIdle();
+  EXPECT_EQ(ActiveDocumentWindow(), one);
+  // Help is not installed on this platform, and says so.
+  s.AnswerMessageBoxes({IDOK});
+  s.ChooseCommand(913);
+  s.WaitForIdle();
+  ASSERT_EQ(s.MessageBoxTexts().size(), 1u);
+  EXPECT_EQ(s.MessageBoxTexts()[0], "Help is not installed.");
+  // Without the picture filters, both conversions fail before anything is written.
+  EXPECT_EQ(CatchFailure([] { ExportPictThroughFilter(nullptr); })->code, -43);
+  EXPECT_EQ(CatchFailure([] { ImportPictThroughFilter(nullptr); })->code, -43);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Windows, TheCursorRegionIsTheExtentOfTheViewUnderTheMouse) {
+  Session s;
+  TDocumentWindow* w = s.NewDocumentWindow(Tree, "One", {10, 10, 330, 250});
+  TView* b = w->SubViewAt(2);
+  POINT at = s.ScreenPoint(b, {30, 20});
+  NoteCursorPos(at);
+  EXPECT_TRUE(s.App()->UpdateCursorRegion());
+  auto inRegion = [&](TView* v, SKLongPoint p) {
+    POINT q = s.ScreenPoint(v, p);
+    return skPtInRgn(MakeSKPoint(int16_t(q.x), int16_t(q.y)), CursorRegion());
+  };
+  EXPECT_TRUE(inRegion(b, {0, 0}));
+  EXPECT_TRUE(inRegion(b, {99, 69}));
+  EXPECT_FALSE(inRegion(b, {101, 20}));
+  // Inside the region the cursor stays valid: nothing is asked again.
+  EXPECT_FALSE(s.App()->UpdateCursorRegion());
+  // Over the window but no view: the region is the one pixel under the mouse.
+  POINT empty = s.ScreenPoint(w, {300, 200});
+  NoteCursorPos(empty);
+  EXPECT_FALSE(s.App()->UpdateCursorRegion());
+  EXPECT_TRUE(skPtInRgn(MakeSKPoint(int16_t(empty.x), int16_t(empty.y)), CursorRegion()));
+  EXPECT_FALSE(inRegion(b, {30, 20}));
 }
 
 }  // namespace
