@@ -354,6 +354,9 @@ bool TNativeMoreDialog::Command(int16_t id, int code) {
 }
 
 void TNativePaletteDialog::CloseRequest() { ShowWindow(fHwnd, SW_HIDE); }
+void TNativePaletteDialog::CloseWindow(int) {
+  if (fHwnd) ShowWindow(fHwnd, SW_HIDE);
+}
 
 LRESULT TNativeDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
   // Queued commands run here, never inside a control change.

@@ -84,6 +84,11 @@ class DialogTest : public testing::Test {
   // Sources beyond the shared ones, for the tests that need their own descriptions.
   void Install(const std::string& extra = "") {
     DialogTestApp();
+    if (instance_) {
+      SetResourceInstance(nullptr);
+      plat::FreeLibrary(instance_);
+      instance_ = nullptr;
+    }
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(rc::Compile({{"fixture", kFixtureResources}, {"extra", extra}}, &bytes, &error)) << error;
@@ -100,6 +105,7 @@ class DialogTest : public testing::Test {
     Services().runMessageDialog = nullptr;
     SetResourceInstance(nullptr);
     if (instance_) plat::FreeLibrary(instance_);
+    instance_ = nullptr;
   }
   static std::string ArtifactPath(const std::string& name) {
     QDir().mkpath(SK_ARTIFACTS_DIR);

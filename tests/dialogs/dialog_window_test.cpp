@@ -361,6 +361,26 @@ TEST_F(DialogWindow, TheSlidersBarGoesToTheRangesEndsAndLeavingItChangesNothingU
   DestroyWindow(dlg);
 }
 
+TEST_F(DialogWindow, APaletteIsMadeHiddenAndItsCloseOnlyHidesIt) {
+  Install(std::string(kFixtureDescription) + "dialog 10000 \"Palette\" 0 0 100 40\n  edit 4 \"\" 8 8 80 12\n  button 2 \"Close\" 50 24 42 14\nend\n");
+  TDialogWindow* palette = NewDialogWindow(10000, nullptr);
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->ClassId(), 455);
+  HWND h = palette->fNative->fHwnd;
+  ASSERT_TRUE(IsWindow(h));
+  EXPECT_FALSE(IsWindowVisible(h));
+  EXPECT_EQ(ListGetSize(palette->fNative->fItems), 0) << "a palette keeps no items";
+  ShowWindow(h, SW_SHOW);
+  SendMessage(h, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(h));
+  EXPECT_FALSE(IsWindowVisible(h));
+  ShowWindow(h, SW_SHOW);
+  PressButton(IDCANCEL)(h);
+  EXPECT_TRUE(IsWindow(h));
+  EXPECT_FALSE(IsWindowVisible(h));
+  DestroyWindow(h);
+}
+
 TEST(AboutBox, FreeMemoryFormat) {
   struct Row {
     int32_t kb;
