@@ -111,16 +111,6 @@ TEST_F(SessionDialogTables, DeactivationGivesBackTheAcceleratorsInForceBefore) {
   EXPECT_EQ(s.App()->fAccelTable, before) << "not the shell's table: the one in force before";
 }
 
-// An edit field whose text "bad" is invalid (error 2).
-class TCheckedField : public TEditText {
- public:
-  int32_t ValidateText() override {
-    PString t;
-    GetText(t);
-    return std::string(t.c_str()) == "bad" ? 2 : 0;
-  }
-};
-
 TEST_F(SessionDialogTables, AModelessDialogTakesItsKeysFromTheProgramsLoop) {
   session::Session s;
   Install("descriptions\n 1104 \"1;1;1;TEditText 4 'edit'\"\nend\n");
@@ -135,19 +125,8 @@ TEST_F(SessionDialogTables, AModelessDialogTakesItsKeysFromTheProgramsLoop) {
   r.window = w;
   r.idCopy = r.cancelResult = r.dialogId = 1104;
   w->Open(r, nullptr, nullptr);
-  // Field 4 becomes a checked one on the same control.
   TNativeDialog* d = w->fNative;
-  auto* old = static_cast<TDialogItem*>(ListAt(1, d->fItems));
-  TNativeControl* control = old->GetControl();
-  d->RemoveItem(old);
-  control->fItem = nullptr;
-  old->fControl = nullptr;
-  old->Free();
-  auto* field = new TCheckedField;
-  InitDialogItem(field, d, 4, MakeFourCharCode("edit"));
-  field->fEnabled = 1;
-  control->LinkItem(field);
-  d->AddItem(field);
+  ReplaceItem<TCheckedEdit>(d, 4);
   w->ShowModeless();
   HWND dlg = d->fHwnd;
   ShowWindow(dlg, SW_SHOW);
