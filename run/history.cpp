@@ -73,15 +73,9 @@ uint8_t* THistory::FramePtr(int16_t n) {
 }
 
 void THistory::Allocate() {
-  OnFailure(
-      [&] {
-        Handle h = AllocHandle(kHistoryMinSize);
-        FailIfNull(h);
-        fHist = h;
-        fHistSize = kHistoryMinSize;
-        std::memset(HandleData(fHist), 0, 42);
-      },
-      [&](const Failure&) { Free(); });
+  fHist = AllocHandle(kHistoryMinSize);
+  fHistSize = kHistoryMinSize;
+  std::memset(HandleData(fHist), 0, 42);
 }
 
 int32_t THistory::HeaderLong(uint32_t offset) {
@@ -262,19 +256,10 @@ void HistoryNextValue(THistory* h) { h->SkipValues(1); }
 int16_t HistoryFrameIndex(THistory* h) { return h->fCurrentFrame; }
 
 THistory* NewHistory() {
-  auto* h = new (std::nothrow) THistory();
-  FailIfNull(h);
-  h->Initialize();
-  return h;
+  return InitializeOrFree(new (std::nothrow) THistory(), [](THistory& h) { h.Initialize(); });
 }
 
-void InitHistoryModule() {
-  SetWorldHistoryFactory([]() -> TWorldHistory* {
-    auto* h = new (std::nothrow) THistory();
-    if (h) h->Initialize();
-    return h;
-  });
-}
+void InitHistoryModule() { SetWorldHistoryFactory([]() -> TWorldHistory* { return NewHistory(); }); }
 
 // ---- the document form ----
 

@@ -163,7 +163,7 @@ TValuedCnstr::~TValuedCnstr() { ::FreeObject(fValue); }
 void TValuedCnstr::Initialize() {
   fValue = nullptr;
   TLRCnstr::Initialize();
-  OnFailure([&] { fValue = NewEquation(); }, [&](const Failure&) { Free(); });
+  fValue = NewEquation();
 }
 
 void TValuedCnstr::ReadOwnFields(TTagReader* reader) {
@@ -233,12 +233,8 @@ TRRope::~TRRope() {
 void TRRope::Initialize() {
   fMaxRotation = fMinRotation = nullptr;
   TLRCnstr::Initialize();
-  OnFailure(
-      [&] {
-        fMaxRotation = NewEquation();
-        fMinRotation = NewEquation();
-      },
-      [&](const Failure&) { Free(); });
+  fMaxRotation = NewEquation();
+  fMinRotation = NewEquation();
   fRotational = 1;
 }
 
@@ -416,7 +412,7 @@ void TPiston::Initialize() {
   fLimitKind = 2;
   fLimit = nullptr;
   TValuedCnstr::Initialize();
-  OnFailure([&] { fLimit = NewEquation(); }, [&](const Failure&) { Free(); });
+  fLimit = NewEquation();
 }
 
 UnitCode TPiston::DriveUnit(int16_t kind) {
@@ -630,14 +626,10 @@ void TForce::Initialize() {
   fArrowLength = 0;
   fLegacyBody = nullptr;
   TForceBase::Initialize();
-  OnFailure(
-      [&] {
-        fFx = NewEquation();
-        fFy = NewEquation();
-        fMagnitude = NewEquation();
-        fDirection = NewEquation();
-      },
-      [&](const Failure&) { Free(); });
+  fFx = NewEquation();
+  fFy = NewEquation();
+  fMagnitude = NewEquation();
+  fDirection = NewEquation();
 }
 
 int16_t TForce::EngineReferenceId() { return fRefBody ? fRefBody->fID : 0; }

@@ -55,10 +55,7 @@ bool AnyWithMark1(TObjectList* list) {
 }
 
 TWorldLinkList* NewWorldLinkList() {
-  auto* list = new (std::nothrow) TWorldLinkList();
-  FailIfNull(list);
-  ListInit(list);
-  return list;
+  return InitializeOrFree(new (std::nothrow) TWorldLinkList(), [](TWorldLinkList& l) { ListInit(&l); });
 }
 
 }  // namespace
@@ -841,8 +838,5 @@ void TXWorld::TellFrame(int16_t frame, THistoryCursor* cursor) {
 }
 
 TXWorld* NewXWorld() {
-  auto* w = new (std::nothrow) TXWorld();
-  FailIfNull(w);
-  w->Initialize();
-  return w;
+  return InitializeOrFree(new (std::nothrow) TXWorld(), [](TXWorld& w) { w.Initialize(); });
 }
