@@ -2,7 +2,7 @@
 // and its place in the target chain. The documents themselves come with the document classes.
 #pragma once
 
-#include "app/event_handler.h"
+#include "app/core/event_handler.h"
 #include "toolbox/pstring.h"
 
 class TDocument : public TEventHandler {
