@@ -125,22 +125,17 @@ void TXWorld::Initialize() {
   TDrawWorld::Initialize();
   fTool = cArrowTool;
   fToolClicks = 2;
-  OnFailure(
-      [&] {
-        fFrames = NewLinkList();
-        FailIfNull(fFrames);
-        fSelection = NewLinkList();
-        FailIfNull(fSelection);
-        fBodiesById = NewWorldLinkList();
-        fPointsById = NewWorldLinkList();
-        fOtherThingsById = NewWorldLinkList();
-        auto* queued = new (std::nothrow) TWorldQueuedCommand();
-        FailIfNull(queued);
-        fQueuedCommand = queued;
-        queued->Initialize(this, 0);
-        PostToApplication(queued);
-      },
-      [&](const Failure&) { Free(); });
+  fFrames = NewLinkList();
+  FailIfNull(fFrames);
+  fSelection = NewLinkList();
+  FailIfNull(fSelection);
+  fBodiesById = NewWorldLinkList();
+  fPointsById = NewWorldLinkList();
+  fOtherThingsById = NewWorldLinkList();
+  fQueuedCommand = new (std::nothrow) TWorldQueuedCommand();
+  FailIfNull(fQueuedCommand);
+  fQueuedCommand->Initialize(this, 0);
+  PostToApplication(fQueuedCommand);
 }
 
 TReferenceFrame* TXWorld::FrameAt(int16_t n) const {
