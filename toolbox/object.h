@@ -105,7 +105,7 @@ int16_t skClassIdOfSignature(FourCharCode signature);
 uint32_t skClassSizeOfSignature(FourCharCode signature);
 FourCharCode skSignatureOfClassName(const PString& name);
 // A new object of the class, initialised (Initialize); null for an unknown signature.
-// Raises -108 when the object cannot be made; a failing initialiser frees it.
+// Raises -108 when the object cannot be made; when its initialiser fails the object is freed.
 NonAbstractObject* skCreateObjectBySignature(FourCharCode signature);
 
 // The translation from a signature met in a stream to the signature of the class to create:
