@@ -1,6 +1,6 @@
 // Every allocation failing in turn while a new world is made and while a document holding one
-// object of every class is read: each failure passes on as memory full (or as the missing
-// resource it leaves), and leaves no block, handle or object behind and none freed twice.
+// object of every class is read: each failure passes on as memory full and leaves no block,
+// handle or object behind and none freed twice.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -63,7 +63,7 @@ int WalkFailures(const char* what, Setup&& setup, Body&& body, Teardown&& teardo
     EXPECT_TRUE(freed) << what << ", allocation " << n << " failing: " << Counts() << " left of "
                        << before;
     if (!f) return n;
-    const bool memoryFull = f->code == kMemFullErr || f->code == kMissingErr;
+    const bool memoryFull = f->code == kMemFullErr;
     EXPECT_TRUE(memoryFull) << what << ", allocation " << n << " failing: code " << f->code;
     if (!freed || !memoryFull) return n;
   }
