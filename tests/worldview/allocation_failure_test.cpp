@@ -146,6 +146,8 @@ struct EveryClass : HeadlessWorld {
       else
         link->Free();
     }
+    // The drawing order a read document gets.
+    world->RelinkDrawingOrder();
   }
 
   std::string Document() {
