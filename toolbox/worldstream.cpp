@@ -53,7 +53,8 @@ TTagWriter* WriteStream(const std::vector<TStreamObject*>& objects, int16_t docu
 // The document of the world and its objects, each written whole.
 std::string DocumentBytes(TStreamObject* world, const std::vector<TStreamObject*>& objects,
                           int16_t document, int16_t kind) {
-  TTagWriter* writer = WriteStream(objects, document, world, kind, WriteObjectWhole, nullptr, nullptr);
+  TTagWriter* writer =
+      WriteStream(objects, document, world, kind, WriteObjectWhole, nullptr, nullptr);
   UniqueHandle block(writer->DetachHandle());
   delete writer;
   return std::string(HandleData<char>(block.get()), GetHandleSize(block.get()));
@@ -61,15 +62,16 @@ std::string DocumentBytes(TStreamObject* world, const std::vector<TStreamObject*
 
 // Validation: a document of a world and all its objects, read into an empty world of the
 // same class, writes the same bytes again.
-void CheckRoundTrip(TStreamObject* world, const std::vector<TStreamObject*>& objects, int16_t document,
-                    int16_t kind) {
+void CheckRoundTrip(TStreamObject* world, const std::vector<TStreamObject*>& objects,
+                    int16_t document, int16_t kind) {
   TStreamObject* scratch = world->NewEmptyWorld();
   if (!scratch) return;
   std::string written, again;
   OnFailure(
       [&] {
         written = DocumentBytes(world, objects, document, kind);
-        UniqueHandle block(AllocHandleFromData(written.data(), static_cast<uint32_t>(written.size())));
+        UniqueHandle block(
+            AllocHandleFromData(written.data(), static_cast<uint32_t>(written.size())));
         ReadWorldFromHandle(block.get(), kind, scratch, nullptr, nullptr)->FinishAndFree();
         std::vector<TStreamObject*> read;
         for (int32_t i = 1; i <= scratch->CountLinks(); ++i) read.push_back(scratch->LinkAt(i));
@@ -101,7 +103,8 @@ TTagWriter* NewWorldWriter(const std::vector<TStreamObject*>& objects, int16_t d
   // Validation builds read a whole document back: a world with every object it holds, in order.
   if constexpr (validation::kOn) {
     if (document != 0 && first && callback == WriteObjectWhole && HoldsAllLinks(first, objects))
-      OnFailure([&] { CheckRoundTrip(first, objects, document, kind); }, [&](const Failure&) { delete writer; });
+      OnFailure([&] { CheckRoundTrip(first, objects, document, kind); },
+                [&](const Failure&) { delete writer; });
   }
   return writer;
 }
