@@ -35,8 +35,8 @@ void BuildDamperLaw(TEquation* e, const TEquation& b, int16_t id, int16_t expone
   std::string tail = ") * Constraint[";
   tail += std::to_string(id);
   tail += rotary ? "].dv.r" : "].dv.x";
-  if (exponent > 1) tail += "^" + std::to_string(exponent);
-  if (exponent < 0) tail += "^(" + std::to_string(exponent) + ")";
+  if (exponent > 1) (tail += "^") += std::to_string(exponent);
+  if (exponent < 0) ((tail += "^(") += std::to_string(exponent)) += ")";
   e->AppendText(Text(tail));
 }
 

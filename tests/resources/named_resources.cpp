@@ -1,0 +1,363 @@
+#include "tests/resources/named_resources.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <variant>
+
+#include "platform/resource_format.h"
+
+namespace resource_scan {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Source {
+  std::string path;
+  std::string text;  // comments blanked out
+};
+
+// A value an argument can take: a number or a text.
+using Value = std::variant<long long, std::string>;
+
+// Comments become blanks (line breaks kept); string and character literals stay as they are.
+std::string WithoutComments(const std::string& s) {
+  std::string out = s;
+  for (size_t i = 0; i < out.size(); ++i) {
+    char c = out[i];
+    if (c == '"' || c == '\'') {
+      for (++i; i < out.size() && out[i] != c; ++i)
+        if (out[i] == '\\') ++i;
+    } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '/') {
+      for (; i < out.size() && out[i] != '\n'; ++i) out[i] = ' ';
+    } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '*') {
+      size_t end = out.find("*/", i + 2);
+      end = end == std::string::npos ? out.size() : end + 2;
+      for (; i < end; ++i)
+        if (out[i] != '\n') out[i] = ' ';
+      --i;
+    }
+  }
+  return out;
+}
+
+std::string Trim(std::string s) {
+  size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// Index just past the bracket that closes the one at `open` (npos when unbalanced).
+size_t Closing(const std::string& s, size_t open) {
+  const char o = s[open], c = o == '(' ? ')' : o == '{' ? '}' : ']';
+  int depth = 0;
+  for (size_t i = open; i < s.size(); ++i) {
+    if (s[i] == '"' || s[i] == '\'') {
+      char q = s[i];
+      for (++i; i < s.size() && s[i] != q; ++i)
+        if (s[i] == '\\') ++i;
+      continue;
+    }
+    if (s[i] == o) ++depth;
+    if (s[i] == c && --depth == 0) return i + 1;
+  }
+  return std::string::npos;
+}
+
+// Splits at the top-level occurrences of `sep`.
+std::vector<std::string> SplitTop(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  int depth = 0;
+  size_t from = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"' || c == '\'') {
+      for (++i; i < s.size() && s[i] != c; ++i)
+        if (s[i] == '\\') ++i;
+    } else if (c == '(' || c == '{' || c == '[') {
+      ++depth;
+    } else if (c == ')' || c == '}' || c == ']') {
+      --depth;
+    } else if (c == sep && depth == 0) {
+      parts.push_back(Trim(s.substr(from, i - from)));
+      from = i + 1;
+    }
+  }
+  parts.push_back(Trim(s.substr(from)));
+  return parts;
+}
+
+class Scanner {
+ public:
+  explicit Scanner(std::vector<Source> sources) : sources_(std::move(sources)) { ReadConstants(); }
+
+  // The values an expression can take at `at` in `file`; empty when one of them is unknown.
+  std::vector<Value> Values(std::string e, const Source& file, size_t at, int depth = 0) {
+    e = Trim(e);
+    if (depth > 4 || e.empty()) return {};
+    // A choice: the condition decides nothing here; both sides count.
+    if (size_t q = TopLevel(e, '?'); q != std::string::npos) {
+      size_t colon = MatchingColon(e, q);
+      if (colon == std::string::npos) return {};
+      return Both(Values(e.substr(q + 1, colon - q - 1), file, at, depth + 1),
+                  Values(e.substr(colon + 1), file, at, depth + 1));
+    }
+    std::smatch m;
+    static const std::regex kCast(R"re(^(?:static_cast<[^>]*>|int|int16_t|int32_t|uint16_t|UINT|short|(?:plat::)?ResKey|(?:plat::)?MAKEINTRESOURCE)\s*\(([\s\S]*)\)$)re");
+    if (e.front() == '(' && Closing(e, 0) == e.size()) return Values(e.substr(1, e.size() - 2), file, at, depth);
+    if (std::regex_match(e, m, kCast)) return Values(m[1], file, at, depth);
+    static const std::regex kText(R"re(^"([^"\\]*)"$)re");
+    if (std::regex_match(e, m, kText)) return {Value(std::string(m[1]))};
+    static const std::regex kNumber(R"re(^-?\s*\d+$)re");
+    if (std::regex_match(e, m, kNumber)) {
+      std::string digits = e;
+      std::erase_if(digits, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+      return {Value(std::stoll(digits))};
+    }
+    static const std::regex kName(R"re(^(?:\w+::)*(\w+)$)re");
+    if (std::regex_match(e, m, kName)) {
+      const std::string name = m[1];
+      if (auto c = constants_.find(name); c != constants_.end()) {
+        if (!c->second) return {};  // defined twice with different values
+        return {*c->second};
+      }
+      return Local(name, file, at, depth);
+    }
+    static const std::regex kEntry(R"re(^(\w+)\s*\[[^\]]*\]$)re");
+    if (std::regex_match(e, m, kEntry)) return TableEntries(m[1], depth);
+    static const std::regex kCode(R"re(^MakeFourCharCode\s*\(\s*"([^"]{4})"\s*\)$)re");
+    if (std::regex_match(e, m, kCode)) return {Value("'" + std::string(m[1]) + "'")};
+    static const std::regex kCall(R"re(^(\w+)\s*\(([\s\S]*)\)$)re");
+    if (std::regex_match(e, m, kCall)) return Returns(m[1], depth);
+    return {};
+  }
+
+  const std::vector<Source>& sources() const { return sources_; }
+
+ private:
+  static size_t TopLevel(const std::string& s, char c) {
+    int depth = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      char x = s[i];
+      if (x == '"' || x == '\'') {
+        for (++i; i < s.size() && s[i] != x; ++i)
+          if (s[i] == '\\') ++i;
+      } else if (x == '(' || x == '[' || x == '{') {
+        ++depth;
+      } else if (x == ')' || x == ']' || x == '}') {
+        --depth;
+      } else if (x == c && depth == 0) {
+        return i;
+      }
+    }
+    return std::string::npos;
+  }
+
+  // The ':' that ends the true side of the '?' at `q` (nested choices counted).
+  static size_t MatchingColon(const std::string& s, size_t q) {
+    int open = 0, depth = 0;
+    for (size_t i = q + 1; i < s.size(); ++i) {
+      char x = s[i];
+      if (x == '(' || x == '[' || x == '{') ++depth;
+      else if (x == ')' || x == ']' || x == '}') --depth;
+      else if (depth == 0 && x == '?') ++open;
+      else if (depth == 0 && x == ':' && !(i + 1 < s.size() && s[i + 1] == ':') && !(i > 0 && s[i - 1] == ':')) {
+        if (open == 0) return i;
+        --open;
+      }
+    }
+    return std::string::npos;
+  }
+
+  static std::vector<Value> Both(std::vector<Value> a, const std::vector<Value>& b) {
+    if (a.empty() || b.empty()) return {};
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+
+  // Named integer constants and four-character codes of every scanned file. A name given two
+  // different values is known to be ambiguous and resolves to nothing.
+  void ReadConstants() {
+    static const std::regex kInt(
+        R"re(\b(?:constexpr|const)\s+(?:int16_t|int32_t|uint16_t|int|UINT|long|short)\s+(\w+)\s*=\s*(-?\s*\d+)\s*;)re");
+    static const std::regex kCode(R"re(\b(\w+)\s*=\s*MakeFourCharCode\s*\(\s*"([^"]{4})"\s*\)\s*;)re");
+    for (const Source& f : sources_) {
+      for (std::sregex_iterator it(f.text.begin(), f.text.end(), kInt), end; it != end; ++it) {
+        std::string digits = (*it)[2];
+        std::erase_if(digits, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+        Note((*it)[1], Value(std::stoll(digits)));
+      }
+      for (std::sregex_iterator it(f.text.begin(), f.text.end(), kCode), end; it != end; ++it)
+        Note((*it)[1], Value("'" + std::string((*it)[2]) + "'"));
+    }
+  }
+  void Note(const std::string& name, const Value& v) {
+    auto [it, fresh] = constants_.emplace(name, v);
+    if (!fresh && it->second != v) it->second.reset();
+  }
+
+  // A local declared with an initialiser before `at` in the same file (indented: inside a
+  // function; a variable of the file may change at run time): its initialiser.
+  std::vector<Value> Local(const std::string& name, const Source& file, size_t at, int depth) {
+    const std::regex decl("\\n[ \\t]+(?:const\\s+)?(?:int16_t|int32_t|uint16_t|int|UINT|short|auto|FourCharCode)\\s+" + name +
+                          "\\s*=\\s*([^;]+);");
+    std::string before = file.text.substr(0, at);
+    std::smatch m, last;
+    bool found = false;
+    for (auto it = before.cbegin(); std::regex_search(it, before.cend(), m, decl); it = m[0].second) {
+      last = m;
+      found = true;
+    }
+    if (!found) return {};
+    size_t pos = size_t(last.position(0));
+    return Values(last[1], file, pos, depth + 1);
+  }
+
+  // The entries of a constant table `name[] = {...}` of any scanned file.
+  std::vector<Value> TableEntries(const std::string& name, int depth) {
+    const std::regex table("\\b" + name + "\\s*\\[[^\\]]*\\]\\s*=\\s*\\{");
+    for (const Source& f : sources_) {
+      std::smatch m;
+      if (!std::regex_search(f.text, m, table)) continue;
+      size_t open = size_t(m.position(0) + m.length(0) - 1), close = Closing(f.text, open);
+      if (close == std::string::npos) return {};
+      std::vector<Value> all;
+      for (const std::string& entry : SplitTop(f.text.substr(open + 1, close - open - 2), ',')) {
+        if (entry.empty()) continue;
+        std::vector<Value> v = Values(entry, f, open, depth + 1);
+        if (v.empty()) return {};
+        all.insert(all.end(), v.begin(), v.end());
+      }
+      return all;
+    }
+    return {};
+  }
+
+  // What a function of that name returns, over every return of its definition.
+  std::vector<Value> Returns(const std::string& name, int depth) {
+    const std::regex def("\\b" + name + "\\s*\\([^;{)]*\\)\\s*(?:const\\s*)?\\{");
+    for (const Source& f : sources_) {
+      std::smatch m;
+      if (!std::regex_search(f.text, m, def)) continue;
+      size_t open = size_t(m.position(0) + m.length(0) - 1), close = Closing(f.text, open);
+      if (close == std::string::npos) return {};
+      std::string body = f.text.substr(open, close - open);
+      static const std::regex ret(R"re(\breturn\s+([^;]+);)re");
+      std::vector<Value> all;
+      for (std::sregex_iterator it(body.begin(), body.end(), ret), end; it != end; ++it) {
+        std::vector<Value> v = Values((*it)[1], f, open + size_t(it->position(0)), depth + 1);
+        if (v.empty()) return {};
+        all.insert(all.end(), v.begin(), v.end());
+      }
+      return all;
+    }
+    return {};
+  }
+
+  std::vector<Source> sources_;
+  std::map<std::string, std::optional<Value>> constants_;
+};
+
+// A loader and what its arguments name.
+struct Loader {
+  const char* name;
+  Kind kind;
+  int first;   // the argument of the list, number or name
+  int second;  // StringList: the entry's argument; Typed: the number's; else -1
+  int rtType;  // Named: the platform's resource type
+};
+
+constexpr Loader kLoaders[] = {
+    {"skGetIndString", Kind::StringList, 1, 2, 0},
+    {"MakeMessage", Kind::StringList, 0, 1, 0},
+    {"skShowMessage", Kind::Message, 0, -1, 0},
+    {"WarningAlert", Kind::Message, 0, -1, 0},
+    {"skSubstituteParams", Kind::Message, 1, -1, 0},
+    {"skGetResource", Kind::Typed, 0, 1, 0},
+    {"skLookupErrorString", Kind::ErrorTable, 1, -1, 0},
+    {"skLookupErrorStringOverride", Kind::ErrorTable, 1, -1, 0},
+    {"LoadMenu", Kind::Named, 1, -1, plat::kRtMenu},
+    {"LoadResMenu", Kind::Named, 0, -1, plat::kRtMenu},
+    {"LoadAccelerators", Kind::Named, 1, -1, plat::kRtAccelerator},
+    {"LoadIcon", Kind::Named, 1, -1, plat::kRtIcon},
+    {"skLoadToolIcon", Kind::Named, 0, -1, plat::kRtIcon},
+    {"LoadBitmap", Kind::Named, 1, -1, plat::kRtBitmap},
+    {"LoadCursor", Kind::Named, 1, -1, plat::kRtCursor},
+    {"RunDialogById", Kind::Named, 0, -1, plat::kRtDialog},
+    {"skNewMessageDialog", Kind::Named, 2, -1, plat::kRtDialog},
+};
+
+}  // namespace
+
+Scan ScanSources(const std::string& sourceRoot) {
+  std::vector<Source> sources;
+  for (const char* dir : {"toolbox", "app", "world", "dialogs", "run", "worldview"}) {
+    fs::path folder = fs::path(sourceRoot) / dir;
+    if (!fs::exists(folder)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      sources.push_back({fs::relative(entry.path(), sourceRoot).string(), WithoutComments(text.str())});
+    }
+  }
+  Scanner scanner(std::move(sources));
+  Scan scan;
+  for (const Loader& loader : kLoaders) {
+    const std::regex call(std::string("\\b") + loader.name + "\\s*\\(");
+    bool spelled = false;
+    for (const Source& f : scanner.sources()) {
+      for (std::sregex_iterator it(f.text.begin(), f.text.end(), call), end; it != end; ++it) {
+        spelled = true;
+        size_t open = size_t(it->position(0) + it->length(0) - 1), close = Closing(f.text, open);
+        if (close == std::string::npos) continue;
+        std::vector<std::string> args = SplitTop(f.text.substr(open + 1, close - open - 2), ',');
+        auto arg = [&](int i) { return i >= 0 && size_t(i) < args.size() ? args[size_t(i)] : std::string(); };
+        const std::string where = f.path + ": " + f.text.substr(size_t(it->position(0)), close - size_t(it->position(0)));
+        // A loader of the platform's own cursors takes no library.
+        if (loader.kind == Kind::Named && loader.rtType == plat::kRtCursor && Trim(arg(0)) == "nullptr") continue;
+        std::vector<Value> first = scanner.Values(arg(loader.first), f, open);
+        std::vector<Value> second = loader.second >= 0 ? scanner.Values(arg(loader.second), f, open) : std::vector<Value>{Value(0LL)};
+        for (const Value& a : first)
+          for (const Value& b : second) {
+            Reference r{loader.kind, "", loader.rtType, 0, 0, "", where};
+            const long long* an = std::get_if<long long>(&a);
+            const long long* bn = std::get_if<long long>(&b);
+            switch (loader.kind) {
+              case Kind::StringList:
+                if (!an || !bn || *an < 0) continue;  // a negative list marks a second code
+                r.number = *an;
+                r.index = *bn;
+                break;
+              case Kind::Message:
+              case Kind::ErrorTable:
+                if (!an) continue;
+                r.number = *an;
+                break;
+              case Kind::Typed: {
+                const std::string* code = std::get_if<std::string>(&a);
+                if (!code || !bn) continue;
+                r.type = code->substr(1, 4);
+                r.number = *bn;
+                break;
+              }
+              case Kind::Named:
+                if (an) r.number = *an;
+                else r.name = std::get<std::string>(a);
+                break;
+            }
+            scan.references.push_back(std::move(r));
+          }
+      }
+    }
+    if (!spelled) scan.loadersNotFound.push_back(loader.name);
+  }
+  return scan;
+}
+
+}  // namespace resource_scan
