@@ -1,10 +1,12 @@
 #include "tests/resources/named_resources.h"
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <ranges>
 #include <regex>
 #include <sstream>
 #include <variant>
@@ -24,14 +26,21 @@ struct Source {
 // A value an argument can take: a number or a text.
 using Value = std::variant<long long, std::string>;
 
+// The index of the quote that ends the string or character literal opened at `i`.
+size_t LiteralEnd(const std::string& s, size_t i) {
+  const char q = s[i];
+  for (++i; i < s.size() && s[i] != q; ++i)
+    if (s[i] == '\\') ++i;
+  return i;
+}
+
 // Comments become blanks (line breaks kept); string and character literals stay as they are.
 std::string WithoutComments(const std::string& s) {
   std::string out = s;
   for (size_t i = 0; i < out.size(); ++i) {
     char c = out[i];
     if (c == '"' || c == '\'') {
-      for (++i; i < out.size() && out[i] != c; ++i)
-        if (out[i] == '\\') ++i;
+      i = LiteralEnd(out, i);
     } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '/') {
       for (; i < out.size() && out[i] != '\n'; ++i) out[i] = ' ';
     } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '*') {
@@ -56,9 +65,7 @@ size_t Closing(const std::string& s, size_t open) {
   int depth = 0;
   for (size_t i = open; i < s.size(); ++i) {
     if (s[i] == '"' || s[i] == '\'') {
-      char q = s[i];
-      for (++i; i < s.size() && s[i] != q; ++i)
-        if (s[i] == '\\') ++i;
+      i = LiteralEnd(s, i);
       continue;
     }
     if (s[i] == o) ++depth;
@@ -67,27 +74,42 @@ size_t Closing(const std::string& s, size_t open) {
   return std::string::npos;
 }
 
+// Where `word` stands as a whole word in s[from, to).
+std::vector<size_t> Occurrences(const std::string& s, const std::string& word, size_t from, size_t to) {
+  auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::vector<size_t> at;
+  for (size_t k = s.find(word, from); k != std::string::npos && k + word.size() <= to; k = s.find(word, k + 1))
+    if ((k == 0 || !part(s[k - 1])) && (k + word.size() == s.size() || !part(s[k + word.size()]))) at.push_back(k);
+  return at;
+}
+
+// The first `c` at or after `from` outside brackets and literals (npos when none).
+size_t TopLevel(const std::string& s, char c, size_t from = 0) {
+  int depth = 0;
+  for (size_t i = from; i < s.size(); ++i) {
+    char x = s[i];
+    if (x == '"' || x == '\'') {
+      i = LiteralEnd(s, i);
+    } else if (x == '(' || x == '[' || x == '{') {
+      ++depth;
+    } else if (x == ')' || x == ']' || x == '}') {
+      --depth;
+    } else if (x == c && depth == 0) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
 // Splits at the top-level occurrences of `sep`.
 std::vector<std::string> SplitTop(const std::string& s, char sep) {
   std::vector<std::string> parts;
-  int depth = 0;
-  size_t from = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '"' || c == '\'') {
-      for (++i; i < s.size() && s[i] != c; ++i)
-        if (s[i] == '\\') ++i;
-    } else if (c == '(' || c == '{' || c == '[') {
-      ++depth;
-    } else if (c == ')' || c == '}' || c == ']') {
-      --depth;
-    } else if (c == sep && depth == 0) {
-      parts.push_back(Trim(s.substr(from, i - from)));
-      from = i + 1;
-    }
+  for (size_t from = 0;;) {
+    size_t at = TopLevel(s, sep, from);
+    parts.push_back(Trim(s.substr(from, at == std::string::npos ? std::string::npos : at - from)));
+    if (at == std::string::npos) return parts;
+    from = at + 1;
   }
-  parts.push_back(Trim(s.substr(from)));
-  return parts;
 }
 
 class Scanner {
@@ -138,24 +160,6 @@ class Scanner {
   const std::vector<Source>& sources() const { return sources_; }
 
  private:
-  static size_t TopLevel(const std::string& s, char c) {
-    int depth = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-      char x = s[i];
-      if (x == '"' || x == '\'') {
-        for (++i; i < s.size() && s[i] != x; ++i)
-          if (s[i] == '\\') ++i;
-      } else if (x == '(' || x == '[' || x == '{') {
-        ++depth;
-      } else if (x == ')' || x == ']' || x == '}') {
-        --depth;
-      } else if (x == c && depth == 0) {
-        return i;
-      }
-    }
-    return std::string::npos;
-  }
-
   // The ':' that ends the true side of the '?' at `q` (nested choices counted).
   static size_t MatchingColon(const std::string& s, size_t q) {
     int open = 0, depth = 0;
@@ -202,59 +206,67 @@ class Scanner {
   // A local declared with an initialiser before `at` in the same file (indented: inside a
   // function; a variable of the file may change at run time): its initialiser.
   std::vector<Value> Local(const std::string& name, const Source& file, size_t at, int depth) {
-    const std::regex decl("\\n[ \\t]+(?:const\\s+)?(?:int16_t|int32_t|uint16_t|int|UINT|short|auto|FourCharCode)\\s+" + name +
-                          "\\s*=\\s*([^;]+);");
-    std::string before = file.text.substr(0, at);
-    std::smatch m, last;
-    bool found = false;
-    for (auto it = before.cbegin(); std::regex_search(it, before.cend(), m, decl); it = m[0].second) {
-      last = m;
-      found = true;
+    const std::regex decl("^[ \\t]+(?:const\\s+)?(?:int16_t|int32_t|uint16_t|int|UINT|short|auto|FourCharCode)\\s+" +
+                          name + "\\s*=\\s*([^;]+);");
+    for (size_t k : Occurrences(file.text, name, 0, at) | std::views::reverse) {
+      size_t line = file.text.rfind('\n', k);
+      line = line == std::string::npos ? 0 : line + 1;
+      std::string text = file.text.substr(line, file.text.find('\n', k) - line);
+      std::smatch m;
+      if (std::regex_search(text, m, decl)) return Values(m[1], file, line, depth + 1);
     }
-    if (!found) return {};
-    size_t pos = size_t(last.position(0));
-    return Values(last[1], file, pos, depth + 1);
+    return {};
+  }
+
+  // The first braced block (the braces included) whose opening `head` matches, ending in
+  // '{', in any scanned file.
+  struct Block {
+    const Source* file = nullptr;
+    size_t open = 0;
+    std::string text;
+  };
+  std::optional<Block> FindBlock(const std::regex& head) const {
+    for (const Source& f : sources_) {
+      std::smatch m;
+      if (!std::regex_search(f.text, m, head)) continue;
+      size_t open = size_t(m.position(0) + m.length(0) - 1), close = Closing(f.text, open);
+      if (close == std::string::npos) return std::nullopt;
+      return Block{&f, open, f.text.substr(open, close - open)};
+    }
+    return std::nullopt;
+  }
+
+  // Every value of every expression; nothing when one of them is unknown.
+  std::vector<Value> AllOf(const std::vector<std::pair<std::string, size_t>>& expressions, const Source& file,
+                           int depth) {
+    std::vector<Value> all;
+    for (const auto& [e, at] : expressions) {
+      std::vector<Value> v = Values(e, file, at, depth + 1);
+      if (v.empty()) return {};
+      all.insert(all.end(), v.begin(), v.end());
+    }
+    return all;
   }
 
   // The entries of a constant table `name[] = {...}` of any scanned file.
   std::vector<Value> TableEntries(const std::string& name, int depth) {
-    const std::regex table("\\b" + name + "\\s*\\[[^\\]]*\\]\\s*=\\s*\\{");
-    for (const Source& f : sources_) {
-      std::smatch m;
-      if (!std::regex_search(f.text, m, table)) continue;
-      size_t open = size_t(m.position(0) + m.length(0) - 1), close = Closing(f.text, open);
-      if (close == std::string::npos) return {};
-      std::vector<Value> all;
-      for (const std::string& entry : SplitTop(f.text.substr(open + 1, close - open - 2), ',')) {
-        if (entry.empty()) continue;
-        std::vector<Value> v = Values(entry, f, open, depth + 1);
-        if (v.empty()) return {};
-        all.insert(all.end(), v.begin(), v.end());
-      }
-      return all;
-    }
-    return {};
+    std::optional<Block> b = FindBlock(std::regex("\\b" + name + "\\s*\\[[^\\]]*\\]\\s*=\\s*\\{"));
+    if (!b) return {};
+    std::vector<std::pair<std::string, size_t>> entries;
+    for (const std::string& entry : SplitTop(b->text.substr(1, b->text.size() - 2), ','))
+      if (!entry.empty()) entries.emplace_back(entry, b->open);
+    return AllOf(entries, *b->file, depth);
   }
 
   // What a function of that name returns, over every return of its definition.
   std::vector<Value> Returns(const std::string& name, int depth) {
-    const std::regex def("\\b" + name + "\\s*\\([^;{)]*\\)\\s*(?:const\\s*)?\\{");
-    for (const Source& f : sources_) {
-      std::smatch m;
-      if (!std::regex_search(f.text, m, def)) continue;
-      size_t open = size_t(m.position(0) + m.length(0) - 1), close = Closing(f.text, open);
-      if (close == std::string::npos) return {};
-      std::string body = f.text.substr(open, close - open);
-      static const std::regex ret(R"re(\breturn\s+([^;]+);)re");
-      std::vector<Value> all;
-      for (std::sregex_iterator it(body.begin(), body.end(), ret), end; it != end; ++it) {
-        std::vector<Value> v = Values((*it)[1], f, open + size_t(it->position(0)), depth + 1);
-        if (v.empty()) return {};
-        all.insert(all.end(), v.begin(), v.end());
-      }
-      return all;
-    }
-    return {};
+    std::optional<Block> b = FindBlock(std::regex("\\b" + name + "\\s*\\([^;{)]*\\)\\s*(?:const\\s*)?\\{"));
+    if (!b) return {};
+    static const std::regex ret(R"re(\breturn\s+([^;]+);)re");
+    std::vector<std::pair<std::string, size_t>> returns;
+    for (std::sregex_iterator it(b->text.begin(), b->text.end(), ret), end; it != end; ++it)
+      returns.emplace_back((*it)[1], b->open + size_t(it->position(0)));
+    return AllOf(returns, *b->file, depth);
   }
 
   std::vector<Source> sources_;
@@ -309,16 +321,17 @@ Scan ScanSources(const std::string& sourceRoot) {
   Scanner scanner(std::move(sources));
   Scan scan;
   for (const Loader& loader : kLoaders) {
-    const std::regex call(std::string("\\b") + loader.name + "\\s*\\(");
     bool spelled = false;
     for (const Source& f : scanner.sources()) {
-      for (std::sregex_iterator it(f.text.begin(), f.text.end(), call), end; it != end; ++it) {
+      for (size_t start : Occurrences(f.text, loader.name, 0, f.text.size())) {
+        size_t open = f.text.find_first_not_of(" \t\r\n", start + std::strlen(loader.name));
+        if (open == std::string::npos || f.text[open] != '(') continue;
         spelled = true;
-        size_t open = size_t(it->position(0) + it->length(0) - 1), close = Closing(f.text, open);
+        size_t close = Closing(f.text, open);
         if (close == std::string::npos) continue;
         std::vector<std::string> args = SplitTop(f.text.substr(open + 1, close - open - 2), ',');
         auto arg = [&](int i) { return i >= 0 && size_t(i) < args.size() ? args[size_t(i)] : std::string(); };
-        const std::string where = f.path + ": " + f.text.substr(size_t(it->position(0)), close - size_t(it->position(0)));
+        const std::string where = f.path + ": " + f.text.substr(start, close - start);
         // A loader of the platform's own cursors takes no library.
         if (loader.kind == Kind::Named && loader.rtType == plat::kRtCursor && Trim(arg(0)) == "nullptr") continue;
         std::vector<Value> first = scanner.Values(arg(loader.first), f, open);
