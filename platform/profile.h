@@ -20,6 +20,7 @@ std::string ConfigDirectoryFrom(const char* skConfigDir, const char* xdgConfigHo
 // answered in its place, so that nothing outside it is read or written.
 using ConfigRefusal = void (*)(const std::string& wouldBe, const std::string& root);
 void ConfineConfigDirectory(const std::string& root, ConfigRefusal refused);
+
 // Where a settings file of that name (Windows-1252) is, as a path of the operating system:
 // a bare name lies in the configuration directory.
 std::string ProfilePath(const char* file);

@@ -1,5 +1,4 @@
 #include "platform/profile.h"
-#include "tests/test_process.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/test_process.h"
 
 namespace {
 
