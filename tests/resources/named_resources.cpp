@@ -26,6 +26,13 @@ struct Source {
 // A value an argument can take: a number or a text.
 using Value = std::variant<long long, std::string>;
 
+// A four-character code, quoted as the program writes it (and so told apart from a name).
+Value CodeValue(const std::string& four) {
+  std::string v = "'";
+  (v += four) += "'";
+  return v;
+}
+
 // The index of the quote that ends the string or character literal opened at `i`.
 size_t LiteralEnd(const std::string& s, size_t i) {
   const char q = s[i];
@@ -151,7 +158,7 @@ class Scanner {
     static const std::regex kEntry(R"re(^(\w+)\s*\[[^\]]*\]$)re");
     if (std::regex_match(e, m, kEntry)) return TableEntries(m[1], depth);
     static const std::regex kCode(R"re(^MakeFourCharCode\s*\(\s*"([^"]{4})"\s*\)$)re");
-    if (std::regex_match(e, m, kCode)) return {Value("'" + std::string(m[1]) + "'")};
+    if (std::regex_match(e, m, kCode)) return {CodeValue(m[1])};
     static const std::regex kCall(R"re(^(\w+)\s*\(([\s\S]*)\)$)re");
     if (std::regex_match(e, m, kCall)) return Returns(m[1], depth);
     return {};
@@ -195,7 +202,7 @@ class Scanner {
         Note((*it)[1], Value(std::stoll(digits)));
       }
       for (std::sregex_iterator it(f.text.begin(), f.text.end(), kCode), end; it != end; ++it)
-        Note((*it)[1], Value("'" + std::string((*it)[2]) + "'"));
+        Note((*it)[1], CodeValue((*it)[2]));
     }
   }
   void Note(const std::string& name, const Value& v) {
