@@ -195,14 +195,19 @@ class Scanner {
     static const std::regex kInt(
         R"re(\b(?:constexpr|const)\s+(?:int16_t|int32_t|uint16_t|int|UINT|long|short)\s+(\w+)\s*=\s*(-?\s*\d+)\s*;)re");
     static const std::regex kCode(R"re(\b(\w+)\s*=\s*MakeFourCharCode\s*\(\s*"([^"]{4})"\s*\)\s*;)re");
+    // Line by line: a definition is written on one line, and short texts keep the matching fast.
     for (const Source& f : sources_) {
-      for (std::sregex_iterator it(f.text.begin(), f.text.end(), kInt), end; it != end; ++it) {
-        std::string digits = (*it)[2];
-        std::erase_if(digits, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-        Note((*it)[1], Value(std::stoll(digits)));
+      std::istringstream lines(f.text);
+      for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (line.find("const") != std::string::npos && std::regex_search(line, m, kInt)) {
+          std::string digits = m[2];
+          std::erase_if(digits, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+          Note(m[1], Value(std::stoll(digits)));
+        } else if (line.find("MakeFourCharCode") != std::string::npos && std::regex_search(line, m, kCode)) {
+          Note(m[1], CodeValue(m[2]));
+        }
       }
-      for (std::sregex_iterator it(f.text.begin(), f.text.end(), kCode), end; it != end; ++it)
-        Note((*it)[1], CodeValue((*it)[2]));
     }
   }
   void Note(const std::string& name, const Value& v) {
