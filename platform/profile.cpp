@@ -138,18 +138,27 @@ void ConfineConfigDirectory(const std::string& root, ConfigRefusal refused) {
   confinement() = {Normal(root), refused};
 }
 
-std::string ConfigDirectory() {
-  std::string dir = ConfigDirectoryFrom(std::getenv("SK_CONFIG_DIR"), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+namespace {
+// The directory itself, or the confinement's root in place of one outside it.
+std::string Confined(const std::string& dir) {
   const Confinement& c = confinement();
   if (c.root.empty() || Inside(Normal(dir), c.root)) return dir;
   if (c.refused) c.refused(dir, c.root.string());
   return c.root.string();
 }
+}  // namespace
+
+std::string ConfigDirectory() {
+  return Confined(ConfigDirectoryFrom(std::getenv("SK_CONFIG_DIR"), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
+}
 
 std::string ProfilePath(const char* file) {
   std::string name = file && *file ? file : "sk.ini";
   // The name is the program's text; the configuration directory the operating system's.
-  if (name.find('/') != std::string::npos) return NativePath(name).string();
+  if (name.find('/') != std::string::npos) {
+    fs::path path = NativePath(name);
+    return (fs::path(Confined(path.parent_path().string())) / path.filename()).string();
+  }
   return (fs::path(ConfigDirectory()) / NativePath(name)).string();
 }
 

@@ -15,9 +15,10 @@ std::string ConfigDirectory();
 // The same rule over the values given (null or empty: not set).
 std::string ConfigDirectoryFrom(const char* skConfigDir, const char* xdgConfigHome, const char* home);
 
-// Test processes only: from now on every configuration directory must lie inside `root`. One
-// that would not (the user's own settings, say) is reported to `refused`, and `root` is
-// answered in its place, so that nothing outside it is read or written.
+// Test processes only: from now on the configuration directory, and the folder of a settings
+// file named with its path, must lie inside `root`. One that would not (the user's own
+// settings, say) is reported to `refused`, and `root` stands in its place, so that no
+// settings file outside it is read or written.
 using ConfigRefusal = void (*)(const std::string& wouldBe, const std::string& root);
 void ConfineConfigDirectory(const std::string& root, ConfigRefusal refused);
 

@@ -164,6 +164,13 @@ TEST(ConfigDirectory, ATestProcessIsConfinedToItsOwnFolder) {
       EXPECT_EQ(fs::path(plat::ProfilePath("sk.ini")).parent_path(), fs::path(dir)) << "the settings file follows";
     }
   }
+  // A settings file named with its path is held to the same folder.
+  setenv("SK_CONFIG_DIR", saved.c_str(), 1);
+  refused.clear();
+  EXPECT_EQ(plat::ProfilePath((root + "/sub/other.ini").c_str()), root + "/sub/other.ini");
+  EXPECT_TRUE(refused.empty());
+  EXPECT_EQ(fs::path(plat::ProfilePath("/elsewhere/other.ini")), fs::absolute(root).lexically_normal() / "other.ini");
+  EXPECT_EQ(refused, std::vector<std::string>{"/elsewhere"});
   setenv("SK_CONFIG_DIR", saved.c_str(), 1);
   sk_test::ConfineToTestConfigRoot();
 }
