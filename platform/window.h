@@ -14,21 +14,30 @@ namespace plat {
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
-// Message numbers of the old platform (the program selects messages by numeric range).
+// Message numbers. Their values are fixed: the program selects messages by numeric range.
 enum : UINT {
   WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZE = 0x0005,
   WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_ENABLE = 0x000A,
   WM_SETTEXT = 0x000C, WM_GETTEXT = 0x000D, WM_GETTEXTLENGTH = 0x000E, WM_PAINT = 0x000F,
-  WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_ERASEBKGND = 0x0014, WM_SHOWWINDOW = 0x0018,
+  WM_CLOSE = 0x0010, WM_QUERYENDSESSION = 0x0011, WM_QUIT = 0x0012, WM_ERASEBKGND = 0x0014, WM_SHOWWINDOW = 0x0018,
   WM_SETCURSOR = 0x0020, WM_GETMINMAXINFO = 0x0024, WM_NCCREATE = 0x0081,
-  WM_NCDESTROY = 0x0082, WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102,
+  WM_NCDESTROY = 0x0082, WM_NCACTIVATE = 0x0086, WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102,
   WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105, WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112,
   WM_TIMER = 0x0113, WM_HSCROLL = 0x0114, WM_VSCROLL = 0x0115, WM_INITMENU = 0x0116,
   WM_INITMENUPOPUP = 0x0117, WM_MOUSEFIRST = 0x0200, WM_MOUSEMOVE = 0x0200,
   WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203,
   WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206,
   WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209,
-  WM_MOUSELAST = 0x0209, WM_MDIACTIVATE = 0x0222, WM_USER = 0x0400
+  WM_MOUSELAST = 0x0209, WM_MDICREATE = 0x0220, WM_MDIDESTROY = 0x0221, WM_MDIACTIVATE = 0x0222,
+  WM_MDIRESTORE = 0x0223, WM_MDINEXT = 0x0224, WM_MDIMAXIMIZE = 0x0225, WM_MDITILE = 0x0226,
+  WM_MDICASCADE = 0x0227, WM_MDIICONARRANGE = 0x0228, WM_MDIGETACTIVE = 0x0229,
+  WM_MDISETMENU = 0x0230, WM_USER = 0x0400
+};
+enum : int { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
+// System commands (WM_SYSCOMMAND), also the ids of a maximised MDI child's menu.
+enum : UINT {
+  SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
+  SC_CLOSE = 0xF060, SC_RESTORE = 0xF120
 };
 
 // Window styles.
@@ -114,6 +123,13 @@ struct PAINTSTRUCT {
 struct MINMAXINFO {
   POINT ptReserved, ptMaxSize, ptMaxPosition, ptMinTrackSize, ptMaxTrackSize;
 };
+struct WINDOWPLACEMENT {
+  UINT length = 22;  // the old record's size
+  UINT flags = 0;
+  UINT showCmd = 0;  // SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED
+  POINT ptMinPosition, ptMaxPosition;
+  RECT rcNormalPosition;  // the restored rectangle (a child's in its parent's client area)
+};
 
 BOOL RegisterClass(const WNDCLASS* wc);
 BOOL UnregisterClass(const char* name, HINSTANCE inst);
@@ -134,6 +150,9 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h, BOOL repaint);
 BOOL BringWindowToTop(HWND hwnd);
 HWND SetParent(HWND hwnd, HWND parent);
 HWND GetParent(HWND hwnd);
+HWND GetTopWindow(HWND parent);  // the top child in the z-order; 0 when none
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp);
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp);
 HWND GetDesktopWindow();
 BOOL GetWindowRect(HWND hwnd, RECT* r);  // screen coordinates
 BOOL GetClientRect(HWND hwnd, RECT* r);  // (0, 0, width, height)

@@ -4,13 +4,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/gdi.h"
 #include "toolbox/fonts.h"
 #include "toolbox/port.h"
 #include "toolbox/resources.h"
 #include "toolbox/text.h"
 #include "world/drawworld.h"
-#include "world/forcefields.h"
+#include "world/unitcode.h"
 #include "world/vectorthing.h"
 
 PString gVectorNames[13];
@@ -18,7 +17,6 @@ int16_t gVectorXorMode = 0;
 
 namespace {
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
-constexpr UnitCode kPerLength = 0x0F000000;
 int16_t H(SKPoint p) { return SKPointH(p); }
 int16_t V(SKPoint p) { return SKPointV(p); }
 int16_t S16(int32_t v) { return static_cast<int16_t>(v); }
@@ -34,45 +32,7 @@ void RegisterVectorHandler() {
   }
 }
 
-void DrawVectorLabel(const PString& text, int16_t h, int16_t v) {
-  plat::HDC dc = gDraw.dc;
-  if (!dc || gDraw.printing || gDraw.recording || text.empty()) {
-    skMoveTo(h, v);
-    skDrawString(text);
-    return;
-  }
-  plat::HFONT font = skGetFont(&gDefaultTextStyle);
-  plat::HDC mem = plat::CreateCompatibleDC(dc);
-  plat::HGDIOBJ oldFont = plat::SelectObject(mem, font);
-  plat::SIZE size;
-  plat::GetTextExtentPoint(mem, text.c_str(), text.length(), &size);
-  if (size.cx > 0 && size.cy > 0) {
-    plat::HBITMAP bitmap = plat::CreateCompatibleBitmap(dc, size.cx, size.cy);
-    plat::HGDIOBJ oldBitmap = plat::SelectObject(mem, bitmap);
-    SKColor fore;
-    skGetForeColor(&fore);
-    plat::SetBkColor(mem, skColorToRef(SKColor{0xFFFF, 0xFFFF, 0xFFFF}));
-    plat::SetTextColor(mem, skColorToRef(fore));
-    const int top = v - size.cy;
-    if (gVectorXorMode) {
-      // White around the letters leaves the window as it is under XNOR; a second drawing
-      // turns the letters back.
-      plat::SetBkMode(mem, plat::OPAQUE);
-      plat::TextOut(mem, 0, 0, text.c_str(), text.length());
-      plat::BitBlt(dc, h, top, size.cx, size.cy, mem, 0, 0, plat::SRCXNOR);
-    } else {
-      plat::BitBlt(mem, 0, 0, size.cx, size.cy, dc, h, top, plat::SRCCOPY);
-      plat::SetBkMode(mem, plat::TRANSPARENT);
-      plat::TextOut(mem, 0, 0, text.c_str(), text.length());
-      plat::BitBlt(dc, h, top, size.cx, size.cy, mem, 0, 0, plat::SRCCOPY);
-    }
-    plat::SelectObject(mem, oldBitmap);
-    plat::DeleteObject(bitmap);
-  }
-  plat::SelectObject(mem, oldFont);
-  plat::DeleteDC(mem);
-  skReleaseFont(font);
-}
+void DrawVectorLabel(const PString& text, int16_t h, int16_t v) { skDrawLabel(text, h, v, gVectorXorMode != 0); }
 
 void ExitVectorModule() {
   for (PString& name : gVectorNames) name = PString();
@@ -159,7 +119,7 @@ int16_t TGlobalVectorHandler::GetRealProperty(FourCharCode code, Extended* value
                                         : nullptr;
   if (!field) return TVectorHandlerBase::GetRealProperty(code, value, lower, upper, unit, enabled);
   *value = *field;
-  *unit = kPerLength;
+  *unit = units::kPerLength;
   *lower = 0;
   return 1;
 }
@@ -318,12 +278,12 @@ TLink* TGlobalVectorHandler::FieldOfKind(int16_t kind) const {
 }
 
 int16_t TGlobalVectorHandler::GetFieldNumber(int16_t kind) const {
-  auto* field = dynamic_cast<TEnvCnstr*>(FieldOfKind(kind));
+  auto* field = dynamic_cast<VectorFieldSource*>(FieldOfKind(kind));
   return field ? field->GetFieldID() : 0;
 }
 
 bool TGlobalVectorHandler::IsFieldOn(int16_t kind) const {
-  auto* field = dynamic_cast<TEnvCnstr*>(FieldOfKind(kind));
+  auto* field = dynamic_cast<VectorFieldSource*>(FieldOfKind(kind));
   return field && field->IsInEffect();
 }
 
