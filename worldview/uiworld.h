@@ -44,6 +44,7 @@ class TUIWorld : public TRunWorld {
   // Queued with the application as an undoable move of the thing's position record; without
   // an application the thing moves at once.
   void MoveThingTo(TThing* thing, const ExtTriple& pose) override;
+  TStreamObject* NewEmptyWorld() override;
 
   TObjectList* fMeters = nullptr;
   TLink* fUnitHandler = nullptr;
