@@ -207,6 +207,7 @@ TCommand* TMouseTracker::TrackMouse(int16_t phase, SKLongPt, SKLongPt, SKLongPt&
 // ---- TPointTracker ----
 
 TPointTracker::~TPointTracker() {
+  AbandonChange();  // while the objects it reads back are still there
   if (fObjects) {
     fObjects->FreeRootLink();  // objects read but never handed to the world
     delete std::exchange(fObjects, nullptr);

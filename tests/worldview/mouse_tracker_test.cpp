@@ -278,17 +278,21 @@ TEST_F(Trackers, APressThatNeverMovesKeepsNothingForUndo) {
 TEST_F(Trackers, AFailureInsideTrackingGivesBackTheCaptureAndAFailedDragMovesNothing) {
   ExtTriple start = PoseOf(body);
   TMoveTracker* t = Tracker(1, {50, 50});
-  t->script = {[] { MoveTo(80, 60); }, [] { RaiseFailure(2, 0); }};
+  TOval* moved = body;
+  t->script = {[] { MoveTo(80, 60); }, [] {},
+               [moved] { moved->SetWorldPose(ExtTriple{8, 6, 0}); },  // follows the mouse live
+               [] { RaiseFailure(2, 0); }};
   auto failure = CatchFailure([&] { app->PerformCommand(t); });  // frees the tracker
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->code, 2);
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_FALSE(IsMouseStillDown());
+  EXPECT_EQ(PoseOf(body).x, start.x);  // the begun change given up is read back
+  EXPECT_EQ(PoseOf(body).y, start.y);
 
   NoteKeyEvent(VK_LBUTTON, true);
   TMoveTracker* u = Tracker(1, {50, 50});
   u->fail = true;
-  TOval* moved = body;
   u->script = {[] { MoveTo(80, 60); }, [] {},
                [moved] { moved->SetWorldPose(ExtTriple{8, 6, 0}); },  // follows the mouse live
                [] { Release(80, 60); }};
