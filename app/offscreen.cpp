@@ -1,0 +1,1143 @@
+#include "app/offscreen.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/application.h"
+#include "toolbox/failure.h"
+#include "toolbox/pictures.h"
+#include "toolbox/resources.h"
+#include "toolbox/shapes.h"
+#include "toolbox/text.h"
+#include "toolbox/utilities.h"
+
+using namespace plat;
+
+const char kLowMemoryText[] =
+    "There is not enough memory to display this document at the requested size.  Please make it "
+    "smaller, or reduce the number of colors that you are using.  You may still save this document.";
+
+int32_t gNextBufferReport = 0;
+int16_t gPaintEnabled = 1;
+
+SKLongPoint operator-(SKLongPoint a, SKLongPoint b) { return SKLongPoint{a.h - b.h, a.v - b.v}; }
+
+namespace {
+
+int16_t S16(int32_t v) { return static_cast<int16_t>(v); }
+
+SKRect BoxOf(const SKRegion* rgn) {
+  RECT r{};
+  if (rgn) GetRgnBox(rgn->rgn, &r);
+  return SKRect{S16(r.left), S16(r.top), S16(r.right), S16(r.bottom)};
+}
+
+SKRegion* NewRegionOrFail() { return skNewRgnOrFail(); }
+
+void DestroyRegion(SKRegion*& rgn) {
+  if (rgn) skDisposeRgn(rgn);
+  rgn = nullptr;
+}
+
+void SetDefaultColours() {
+  const SKColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
+  skRGBForeColor(&black);
+  skRGBBackColor(&white);
+}
+
+// Gives back a window DC that the port layer got, as the phases do before they draw elsewhere.
+void ReleaseWindowDC() {
+  if (gDraw.phase != kFrontPhase || !gDraw.dc) return;
+  skSelectAndDeleteOld(gDraw.dc, GetStockObject(BLACK_BRUSH));
+  skSelectAndDeleteOld(gDraw.dc, GetStockObject(BLACK_PEN));
+  HWND w = gDraw.heldWindow ? gDraw.heldWindow : gDraw.window;
+  ReleaseDC(w, gDraw.dc);
+  gDraw.dc = 0;
+  gDraw.window = nullptr;
+  gDraw.heldWindow = nullptr;
+}
+
+void EndPictureRecording() {
+  if (gDraw.recording) skAbandonRecording();
+}
+
+TOffScreenView* ViewOfWindow(HWND hwnd) {
+  return reinterpret_cast<TOffScreenView*>(GetWindowLong(hwnd, GWL_USERDATA));
+}
+
+// The views inside a manager never paint: a paint request becomes an invalidation of the
+// manager's window, without erasing, so that the manager paints.
+LRESULT ViewWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      RECT r = ps.rcPaint;
+      RECT w{}, p{};
+      HWND parent = GetParent(hwnd);
+      GetWindowRect(hwnd, &w);
+      GetWindowRect(parent, &p);
+      POINT o{w.left, w.top};
+      ScreenToClient(parent, &o);
+      r.left += o.x, r.right += o.x, r.top += o.y, r.bottom += o.y;
+      if (parent) InvalidateRect(parent, &r, FALSE);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default:
+      return DefWindowProc(hwnd, msg, wp, lp);
+  }
+}
+
+LRESULT ManagerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      if (auto* m = dynamic_cast<TFennsOffScreenMgr*>(ViewOfWindow(hwnd))) {
+        m->PaintMessage();
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+SKLongPoint ViewLocation(NonAbstractObject* view) {
+  auto* v = dynamic_cast<TOffScreenView*>(view);
+  if (!v) return {};
+  return v->fManager ? v->OriginInRoot() - v->fManager->OriginInRoot() : SKLongPoint{};
+}
+
+void ReleaseFocus(NonAbstractObject*) { gDraw.focusedView = nullptr; }
+
+}  // namespace
+
+// ---- module ----
+
+void RegisterOffScreenClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  WNDCLASS view;
+  view.style = CS_SHOWSPARENT | CS_DBLCLKS;
+  view.lpfnWndProc = ViewWindowProc;
+  view.lpszClassName = kOffScreenViewClass;
+  RegisterClass(&view);
+  view.lpszClassName = kMainWorldViewClass;
+  RegisterClass(&view);
+  WNDCLASS mgr;
+  mgr.style = CS_BYTEALIGNCLIENT | CS_BYTEALIGNWINDOW | CS_DBLCLKS;
+  mgr.lpfnWndProc = ManagerWindowProc;
+  mgr.lpszClassName = kOffScreenMgrClass;
+  RegisterClass(&mgr);
+}
+
+void InitOffScreenModule() {
+  gNextBufferReport = skTickCount();
+  RegisterOffScreenClasses();
+  SKFrameworkHooks& hooks = skFrameworkHooks();
+  if (!hooks.viewLocation) hooks.viewLocation = ViewLocation;
+  if (!hooks.releaseFocus) hooks.releaseFocus = ReleaseFocus;
+}
+
+void TermOffScreenModule() {}
+
+// ---- TAdjustableView ----
+
+TAdjustableView::~TAdjustableView() {
+  while (!fSubViews.empty()) fSubViews.back()->Free();
+  if (fSuperView) fSuperView->RemoveSubView(this);
+  if (gDraw.focusedView == this) gDraw.focusedView = nullptr;
+  if (fPort) {
+    if (gDraw.port == fPort) skSetPort(&gDefaultPort);
+    skDisposeViewPort(fPort, 1);
+  }
+  if (fOwnsWindow && fWindow && IsWindow(fWindow)) {
+    SetWindowLong(fWindow, GWL_USERDATA, 0);
+    DestroyWindow(fWindow);
+  }
+}
+
+void TAdjustableView::InitView(TEventHandler* document, TAdjustableView* superView, SKLongPoint location,
+                               SKLongPoint size, int16_t hDeterminer, int16_t vDeterminer) {
+  fDocument = document;
+  fLocation = location;
+  fSize = size;
+  fHDeterminer = hDeterminer;
+  fVDeterminer = vDeterminer;
+  if (superView) superView->AddSubView(this);
+}
+
+void TAdjustableView::AddSubView(TAdjustableView* view) {
+  if (std::find(fSubViews.begin(), fSubViews.end(), view) == fSubViews.end()) fSubViews.push_back(view);
+  view->fSuperView = this;
+}
+
+void TAdjustableView::RemoveSubView(TAdjustableView* view) {
+  std::erase(fSubViews, view);
+  if (view->fSuperView == this) view->fSuperView = nullptr;
+}
+
+void TAdjustableView::Resize(int32_t width, int32_t height, int16_t invalidate) {
+  fSize = SKLongPoint{width, height};
+  if (fWindow) MoveWindow(fWindow, fLocation.h, fLocation.v, width, height, invalidate);
+}
+
+void TAdjustableView::Locate(int32_t h, int32_t v, int16_t invalidate) {
+  fLocation = SKLongPoint{h, v};
+  if (fWindow) MoveWindow(fWindow, h, v, fSize.h, fSize.v, invalidate);
+}
+
+bool TAdjustableView::Focus() {
+  if (gDraw.focusedView == this) return true;
+  if (!fWindow || !fPort) return fSuperView && fSuperView->Focus();
+  skSetPort(fPort);
+  SKRect extent;
+  GetExtent(&extent);
+  HRGN clip = CreateRectRgn(0, 0, extent.right, extent.bottom);
+  skSelectClipRgn(gDraw.dc, clip);
+  DeleteObject(clip);
+  gDraw.focusedView = this;
+  return true;
+}
+
+void TAdjustableView::GetExtent(SKRect* out) const { *out = SKRect{0, 0, S16(fSize.h), S16(fSize.v)}; }
+
+void TAdjustableView::DrawContents() {
+  if (!Focus()) return;
+  SKRect extent;
+  GetExtent(&extent);
+  Draw(extent);
+}
+
+void TAdjustableView::InvalidRect(const SKRect& rect) {
+  for (const TAdjustableView* v = this; v; v = v->fSuperView)
+    if (v->fWindow) {
+      SKLongPoint o = OriginInRoot() - v->OriginInRoot();
+      RECT r{rect.left + o.h, rect.top + o.v, rect.right + o.h, rect.bottom + o.v};
+      InvalidateRect(v->fWindow, &r, TRUE);
+      return;
+    }
+}
+
+void TAdjustableView::Show(int16_t shown, int16_t) {
+  fShown = shown ? 1 : 0;
+  if (fWindow) ShowWindow(fWindow, fShown ? SW_SHOWNA : SW_HIDE);
+}
+
+void TAdjustableView::Activate(int16_t active) {
+  int16_t to = active ? kHighlightOn : kHighlightDimmed;
+  SetHighlight(fHighlight, to);
+  fHighlight = to;
+  for (TAdjustableView* v : fSubViews) v->Activate(active);
+}
+
+SKLongPoint TAdjustableView::OriginInRoot() const {
+  SKLongPoint o;
+  for (const TAdjustableView* v = this; v->fSuperView; v = v->fSuperView) o = SKLongPoint{o.h + v->fLocation.h, o.v + v->fLocation.v};
+  return o;
+}
+
+void TAdjustableView::InsetTopLeft(int32_t dh, int32_t dv, int16_t invalidate) {
+  Resize(fSize.h - dh, fSize.v - dv, invalidate);
+  Locate(fLocation.h + dh, fLocation.v + dv, invalidate);
+  if (invalidate) InvalidRect(SKRect{0, 0, S16(fSize.h), S16(fSize.v)});
+}
+
+void TAdjustableView::GrowBy(int32_t dh, int32_t dv, int16_t invalidate) { Resize(fSize.h + dh, fSize.v + dv, invalidate); }
+
+void TAdjustableView::MoveBy(int32_t dh, int32_t dv, int16_t invalidate) { Locate(fLocation.h + dh, fLocation.v + dv, invalidate); }
+
+// ---- TOffScreenView ----
+
+void TOffScreenView::CreateViewWindow(TEventHandler* document, TAdjustableView* superView, SKLongPoint location,
+                                      SKLongPoint size, int16_t hDeterminer, int16_t vDeterminer) {
+  if (!fWindow && superView) {
+    RegisterOffScreenClasses();
+    const TAdjustableView* owner = superView;
+    while (owner && !owner->fWindow) owner = owner->fSuperView;
+    if (!owner) RaiseFailure(kMemFullErr, 0);
+    SKLongPoint at = superView->OriginInRoot() - owner->OriginInRoot();
+    fWindow = CreateWindow(IsMainWorldView() ? kMainWorldViewClass : kOffScreenViewClass, ViewTitle(),
+                           WS_CHILD | WS_VISIBLE, at.h + location.h, at.v + location.v, size.h, size.v, owner->fWindow,
+                           0, 0, nullptr);
+    if (!fWindow) RaiseFailure(kMemFullErr, 0);
+    SetWindowLong(fWindow, GWL_USERDATA, reinterpret_cast<intptr_t>(this));
+    SetWindowPos(fWindow, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    fPort = skNewViewPort(nullptr, this);
+    if (!fPort) RaiseFailure(kMemFullErr, 0);
+  }
+  InitView(document, superView, location, size, hDeterminer, vDeterminer);
+  fManager = nullptr;
+  for (TAdjustableView* v = superView; v; v = v->fSuperView)
+    if (auto* m = dynamic_cast<TOffScreenMgr*>(v)) {
+      fManager = m;
+      break;
+    }
+}
+
+bool TOffScreenView::ToManager(const SKRect& rect, SKRect* out) {
+  SKRect extent, r;
+  GetExtent(&extent);
+  if (!skSectRect(&rect, &extent, &r)) return false;
+  SKLongPoint o = OriginInRoot() - fManager->OriginInRoot();
+  skOffsetRect(&r, S16(o.h), S16(o.v));
+  *out = r;
+  return true;
+}
+
+bool TOffScreenView::Focus() {
+  if (gDraw.focusedView == this) return true;
+  if (!fSuperView || !fSuperView->Focus()) return false;
+  // The DC is now the one of the superview's layer or window; this view draws at its place in it.
+  SKLongPoint o = fManager ? OriginInRoot() - fManager->OriginInRoot() : SKLongPoint{fLocation.h, fLocation.v};
+  skSetOrigin(o.h, o.v);
+  SKRegion* clip = skNewRgn();
+  if (!clip) return false;
+  skSetRectRgn(clip, S16(o.h), S16(o.v), S16(o.h + fSize.h), S16(o.v + fSize.v));
+  if (fManager && fManager->IsDrawingLayers()) {
+    int16_t phase = fManager->DrawPhase();
+    SKRegion* region = phase == kBackgroundPhase ? fManager->BackgroundRegion()
+                       : phase == kScenePhase    ? fManager->SceneRegion()
+                                                 : fManager->ViewRegion();
+    if (region) skSectRgn(clip, region, clip);
+  }
+  skSelectClipRgn(gDraw.dc, clip->rgn);
+  skDisposeRgn(clip);
+  gDraw.focusedView = this;
+  return true;
+}
+
+void TOffScreenView::DrawContents() {
+  TAdjustableView::DrawContents();
+  SetDefaultColours();
+}
+
+void TOffScreenView::Draw(const SKRect& rect) {
+  DrawBackground(rect);
+  DrawScene(rect);
+}
+
+void TOffScreenView::SetHighlight(int16_t, int16_t) {
+  SetDefaultDrawing();
+  skPenMode(R2_NOTXORPEN);
+}
+
+void TOffScreenView::Show(int16_t shown, int16_t redraw) {
+  if ((shown != 0) == (fShown != 0)) return;
+  if (redraw && !shown) InvalAllWhole();
+  TAdjustableView::Show(shown, redraw);
+  if (redraw && shown) InvalAllWhole();
+}
+
+void TOffScreenView::UpdateNow() {
+  if (fSuperView) {
+    if (auto* s = dynamic_cast<TOffScreenView*>(fSuperView)) {
+      s->UpdateNow();
+      return;
+    }
+  }
+  DrawContents();
+}
+
+void TOffScreenView::DrawFront(const SKRect& rect) {
+  DrawSubViews(rect);
+  if (gDraw.printing) return;
+  SetDefaultDrawing();
+  SetHighlight(kHighlightOff, fHighlight);
+  for (TAdjustableView* v : fSubViews)
+    if (v->IsShown() && v->Focus()) v->SetHighlight(kHighlightOff, fHighlight);
+}
+
+void TOffScreenView::InvalSceneWhole() {
+  if (gDraw.printing || fScenePending) return;
+  SKRect extent;
+  GetExtent(&extent);
+  InvalScene(extent);
+  fScenePending = 1;
+}
+
+void TOffScreenView::InvalAllWhole() {
+  if (gDraw.printing || fAllPending) return;
+  SKRect extent;
+  GetExtent(&extent);
+  InvalAll(extent);
+  fAllPending = 1;
+}
+
+void TOffScreenView::InvalScene(const SKRect& rect) {
+  if (gDraw.printing) return;
+  SKRect r;
+  if (!fManager) {
+    TAdjustableView::InvalidRect(rect);
+    return;
+  }
+  if (ToManager(rect, &r)) fManager->InvalScene(r);
+}
+
+void TOffScreenView::InvalAll(const SKRect& rect) {
+  if (gDraw.printing) return;
+  SKRect r;
+  if (!fManager) {
+    TAdjustableView::InvalidRect(rect);
+    return;
+  }
+  if (ToManager(rect, &r)) fManager->InvalAll(r);
+}
+
+void TOffScreenView::ValidAll(const SKRect& rect) {
+  fScenePending = 0;
+  SKRect r;
+  if (fManager) {
+    if (ToManager(rect, &r)) fManager->ValidAll(r);
+    return;
+  }
+  for (const TAdjustableView* v = this; v; v = v->fSuperView)
+    if (v->fWindow) {
+      SKLongPoint o = OriginInRoot() - v->OriginInRoot();
+      RECT q{rect.left + o.h, rect.top + o.v, rect.right + o.h, rect.bottom + o.v};
+      ValidateRect(v->fWindow, &q);
+      return;
+    }
+}
+
+void TOffScreenView::ValidBackground(const SKRect& rect) {
+  fAllPending = 0;
+  SKRect r;
+  if (fManager && ToManager(rect, &r)) fManager->ValidBackground(r);
+}
+
+void TOffScreenView::CopyBackgroundToScene(const SKRect& rect) {
+  if (fManager) fManager->PrepareSceneArea(rect);
+}
+
+void TOffScreenView::CopySceneToScreen(const SKRect& rect) {
+  if (fManager) fManager->ShowFrontArea(rect);
+}
+
+void TOffScreenView::EraseBackground(const SKRect& rect) {
+  if (fManager) fManager->EraseBackgroundArea(rect);
+}
+
+int16_t TOffScreenView::ManagerQuery() { return 0; }
+
+void TOffScreenView::GetFrame(SKRect* out) const {
+  *out = SKRect{S16(fLocation.h), S16(fLocation.v), S16(fLocation.h + fSize.h), S16(fLocation.v + fSize.v)};
+}
+
+bool TOffScreenView::CanDraw() { return fManager && fManager->CanDraw(); }
+
+void TOffScreenView::InvalRectDirect(const SKRect& rect) {
+  if (gDraw.printing) return;
+  TAdjustableView::InvalidRect(rect);
+}
+
+void TOffScreenView::InvalWholeDirect() {
+  if (gDraw.printing || fDirectPending) return;
+  SKRect extent;
+  GetExtent(&extent);
+  TAdjustableView::InvalidRect(extent);
+  fDirectPending = 1;
+}
+
+void TOffScreenView::DrawSubViews(const SKRect& rect) {
+  for (TAdjustableView* v : fSubViews) {
+    if (!v->IsShown() || !v->Focus()) continue;
+    SKRect r = rect;
+    skOffsetRect(&r, S16(-v->fLocation.h), S16(-v->fLocation.v));
+    v->Draw(r);
+  }
+}
+
+void TOffScreenView::PrepareDraw() { fDirectPending = fScenePending = fAllPending = 0; }
+
+void TOffScreenView::SetDefaultDrawing() {
+  skPenNormal();
+  SetDefaultColours();
+}
+
+void TOffScreenView::CheckManager() {
+  if (fManager) fManager->CheckManager();
+}
+
+// ---- TOffScreenMgr ----
+
+TOffScreenMgr::~TOffScreenMgr() {
+  // The subviews go first: their destructors still reach the manager.
+  while (!fSubViews.empty()) fSubViews.back()->Free();
+  FreeBuffers();
+  DestroyRegion(fSceneRgn);
+  DestroyRegion(fBackgroundRgn);
+}
+
+bool TOffScreenMgr::Focus() { return TAdjustableView::Focus(); }
+
+void TOffScreenMgr::Activate(int16_t active) {
+  if (active && fActive && fShown) Refresh(1);
+  TAdjustableView::Activate(active);
+}
+
+void TOffScreenMgr::Open() {
+  fActive = 1;
+  if (fShown) RefreshNow();
+}
+
+void TOffScreenMgr::Close() {
+  fActive = 0;
+  FreeBuffers();
+}
+
+void TOffScreenMgr::Resize(int32_t width, int32_t height, int16_t invalidate) {
+  InvalAllWhole();
+  TAdjustableView::Resize(width, height, invalidate);
+  if (fActive && fShown) {
+    Refresh(1);
+    fAllPending = 0;
+    InvalAllWhole();
+  }
+}
+
+void TOffScreenMgr::AfterAdjust() {
+  if (fActive && fShown) Refresh(1);
+}
+
+void TOffScreenMgr::UpdateNow() {
+  ReleaseFocus(this);
+  DrawContents();
+  ReleaseFocus(this);
+}
+
+void TOffScreenMgr::Show(int16_t shown, int16_t redraw) {
+  bool before = fShown && fActive;
+  TOffScreenView::Show(shown, redraw);
+  if (!(fShown && fActive))
+    FreeBuffers();
+  else if (!before)
+    RefreshNow();
+}
+
+void TOffScreenMgr::EraseBackground(const SKRect& rect) {
+  SetDefaultDrawing();
+  skEraseRect(&rect);
+}
+
+void TOffScreenMgr::PrepareDraw() {
+  TOffScreenView::PrepareDraw();
+  for (TAdjustableView* v : fSubViews)
+    if (auto* o = dynamic_cast<TOffScreenView*>(v)) o->PrepareDraw();
+}
+
+void TOffScreenMgr::InvalScene(const SKRect& rect) {
+  if (gDraw.printing) return;
+  InvalidateOnScreen(rect);
+  NoteDirtyRect(rect);
+  if (!fSceneRgn) return;
+  SKRegion* r = NewRegionOrFail();
+  skRectRgn(r, &rect);
+  skUnionRgn(fSceneRgn, r, fSceneRgn);
+  skDisposeRgn(r);
+}
+
+void TOffScreenMgr::InvalAll(const SKRect& rect) {
+  if (gDraw.printing) return;
+  InvalidateOnScreen(rect);
+  NoteDirtyRect(rect);
+  SKRegion* r = NewRegionOrFail();
+  skRectRgn(r, &rect);
+  if (fSceneRgn) skUnionRgn(fSceneRgn, r, fSceneRgn);
+  if (fBackgroundRgn) skUnionRgn(fBackgroundRgn, r, fBackgroundRgn);
+  skDisposeRgn(r);
+}
+
+void TOffScreenMgr::ValidAll(const SKRect& rect) {
+  fScenePending = 0;
+  NoteDirtyRect(rect);
+  SKRegion* r = NewRegionOrFail();
+  skRectRgn(r, &rect);
+  if (fSceneRgn) skDiffRgn(fSceneRgn, r, fSceneRgn);
+  if (fBackgroundRgn) skDiffRgn(fBackgroundRgn, r, fBackgroundRgn);
+  skDisposeRgn(r);
+}
+
+void TOffScreenMgr::ValidBackground(const SKRect& rect) {
+  fAllPending = 0;
+  NoteDirtyRect(rect);
+  if (!fBackgroundRgn) return;
+  SKRegion* r = NewRegionOrFail();
+  skRectRgn(r, &rect);
+  skDiffRgn(fBackgroundRgn, r, fBackgroundRgn);
+  skDisposeRgn(r);
+}
+
+void TOffScreenMgr::OpenWindow(TEventHandler* document, TAdjustableView* superView, SKLongPoint location,
+                               SKLongPoint size, int16_t hDeterminer, int16_t vDeterminer) {
+  CreateViewWindow(document, superView, location, size, hDeterminer, vDeterminer);
+  fManager = nullptr;
+}
+
+void TOffScreenMgr::FreeBuffers() {
+  FreeSecondBuffer();
+  FreeFirstBuffer();
+}
+
+void TOffScreenMgr::Refresh(int16_t force) {
+  gPaintEnabled = 1;
+  int32_t now = skTickCount();
+  if (!force && now - fNextRefresh < 0) return;
+  bool hadBuffers = fBackgroundRgn != nullptr;
+  std::optional<Failure> failed = CatchFailure([&] {
+    auto first = CatchFailure([&] { AllocFirstBuffer(); });
+    if (first) {
+      if (KeepSecondBufferOnFailure() || !fBackgroundRgn) RaiseFailure(first->code, first->message);
+      FreeSecondBuffer();
+      AllocFirstBuffer();
+    }
+    AllocSecondBuffer();
+    AfterAlloc();
+  });
+  if (failed) {
+    FreeFirstBuffer();
+    FreeSecondBuffer();
+    if (hadBuffers && now - gNextBufferReport > 0) {
+      ReportBufferFailure(failed->code, failed->message);
+      gNextBufferReport = now + kBufferReportInterval;
+      LoopState().nextWarningTick = gNextBufferReport + LoopState().lowMemoryInterval;
+    }
+  }
+  fNextRefresh = now + kRefreshInterval;
+}
+
+SKRegion* TOffScreenMgr::BackgroundRegion() { return fBackgroundRgn ? fBackgroundRgn : SceneRegion(); }
+
+SKRegion* TOffScreenMgr::SceneRegion() { return fSceneRgn ? fSceneRgn : ViewRegion(); }
+
+SKRegion* TOffScreenMgr::ViewRegion() {
+  // The base manager draws over the whole client area of its window.
+  static SKRegion* whole = nullptr;
+  if (!whole) whole = NewRegionOrFail();
+  RECT c{};
+  const TAdjustableView* owner = fSuperView ? fSuperView : this;
+  while (owner && !owner->fWindow) owner = owner->fSuperView;
+  if (owner) GetClientRect(owner->fWindow, &c);
+  skSetRectRgn(whole, 0, 0, S16(c.right), S16(c.bottom));
+  return whole;
+}
+
+void TOffScreenMgr::DrawBackgroundContent() { EraseBackgroundArea(BoxOf(BackgroundRegion())); }
+
+void TOffScreenMgr::DrawSceneContent() { PrepareSceneArea(BoxOf(SceneRegion())); }
+
+void TOffScreenMgr::DrawFrontContent() { ShowFrontArea(BoxOf(ViewRegion())); }
+
+void TOffScreenMgr::ReportBufferFailure(int16_t error, int32_t message) {
+  if (error == kMemFullErr) message = BuffersAreOptional() ? kBuffersOptionalMessage : kBuffersMissingMessage;
+  if (gApplication)
+    gApplication->ShowError(error, message);
+  else
+    skErrorAlert(error, message);
+}
+
+void TOffScreenMgr::DrawContents() {
+  PrepareDraw();
+  auto failed = CatchFailure([&] { DrawLayers(); });
+  if (failed) {
+    // The failure is shown once; the pending update is dropped so it does not repeat.
+    if (failed->code != 0) {
+      if (gApplication)
+        gApplication->ShowError(failed->code, failed->message);
+      else
+        skErrorAlert(failed->code, failed->message);
+    }
+    if (fWindow) ValidateRect(fWindow, nullptr);
+  }
+  SetDefaultColours();
+}
+
+namespace {
+// Ends a phase (and empties its region) also when a failure unwinds through it.
+struct PhaseEnd {
+  TOffScreenMgr* mgr;
+  void (TOffScreenMgr::*end)();
+  SKRegion* region;
+  ~PhaseEnd() {
+    if (end) (mgr->*end)();
+    if (region) skSetEmptyRgn(region);
+  }
+};
+}  // namespace
+
+void TOffScreenMgr::DrawLayers() {
+  if (!Focus()) return;
+  BeginBuffering();
+  PhaseEnd buffering{this, &TOffScreenMgr::EndBuffering, nullptr};
+  if (!skEmptyRgn(BackgroundRegion())) {
+    BeginBackgroundPhase();
+    PhaseEnd end{this, &TOffScreenMgr::EndBackgroundPhase, fBackgroundRgn};
+    if (Focus()) DrawBackgroundContent();
+    EachSubview(BackgroundRegion(), &TOffScreenView::DrawBackground);
+    ResetPhase();
+    MarksStep();
+  } else if (!skEmptyRgn(SceneRegion())) {
+    ResetPhase();
+    PhaseEnd end{this, &TOffScreenMgr::EndBackgroundPhase, fBackgroundRgn};
+    MarksStep();
+  }
+  if (!skEmptyRgn(SceneRegion())) {
+    BeginScenePhase();
+    PhaseEnd end{this, &TOffScreenMgr::EndScenePhase, fSceneRgn};
+    if (Focus()) DrawSceneContent();
+    EachSubview(SceneRegion(), &TOffScreenView::DrawScene);
+  }
+  BeginFrontPhase();
+  PhaseEnd end{this, &TOffScreenMgr::EndFrontPhase, nullptr};
+  if (Focus()) DrawFrontContent();
+  EachSubview(ViewRegion(), &TOffScreenView::DrawFront);
+}
+
+void TOffScreenMgr::MarksStep() {
+  if (!Focus()) return;
+  SKRegion* background = BackgroundRegion();
+  SKRegion* scene = SceneRegion();
+  if (background != scene) skCopyRgn(scene, background);
+  for (TAdjustableView* v : std::vector<TAdjustableView*>(fSubViews))
+    if (auto* o = dynamic_cast<TOffScreenView*>(v); o && o->HasMarks() && o->IsShown())
+      SubviewStep(o, background, &TOffScreenView::DrawMarks);
+}
+
+void TOffScreenMgr::EachSubview(SKRegion* phaseRegion, void (TOffScreenView::*layer)(const SKRect&)) {
+  for (TAdjustableView* v : std::vector<TAdjustableView*>(fSubViews))
+    if (auto* o = dynamic_cast<TOffScreenView*>(v)) SubviewStep(o, phaseRegion, layer);
+}
+
+void TOffScreenMgr::SubviewStep(TOffScreenView* view, SKRegion* phaseRegion,
+                                void (TOffScreenView::*layer)(const SKRect&)) {
+  if (!view->IsShown() || !Focus()) return;
+  SKRect frame;
+  view->GetFrame(&frame);
+  if (!gDraw.printing) {
+    SKRect box = BoxOf(phaseRegion), r;
+    if (!skSectRect(&frame, &box, &r) || !skRectInRgn(&r, phaseRegion)) return;
+    frame = r;
+  }
+  if (!view->Focus()) return;
+  skOffsetRect(&frame, S16(-view->fLocation.h), S16(-view->fLocation.v));
+  view->SetDefaultDrawing();
+  (view->*layer)(frame);
+}
+
+// ---- TOffScreenBuffer ----
+
+TOffScreenBuffer::~TOffScreenBuffer() {
+  if (fBufferPort) {
+    if (gDraw.port == fBufferPort) gDraw.port = &gDefaultPort;
+    skDisposePort(fBufferPort, 1);
+  }
+  if (fDC) {
+    if (gDraw.dc == fDC) gDraw.dc = 0;
+    skSelectAndDeleteOld(fDC, GetStockObject(NULL_BRUSH));
+    skSelectAndDeleteOld(fDC, GetStockObject(NULL_PEN));
+    if (HGDIOBJ font = SelectObject(fDC, GetStockObject(SYSTEM_FONT)); font && font != GetStockObject(SYSTEM_FONT))
+      skReleaseFont(static_cast<HFONT>(font));
+    SelectObject(fDC, fSpareBitmap);
+    DeleteDC(fDC);
+  }
+  if (fBitmap) DeleteObject(fBitmap);
+}
+
+void TOffScreenBuffer::Init(HDC reference, int16_t width, int16_t height) {
+  fBufferPort = skInitPort(nullptr);
+  FailIfNull(fBufferPort);
+  fBegun = 0;
+  fWidth = width;
+  fHeight = height;
+  fDC = CreateCompatibleDC(reference);
+  if (!fDC) RaiseFailure(kMemFullErr, 0);
+  fBitmap = CreateCompatibleBitmap(reference, width, height);
+  if (!fBitmap) RaiseFailure(kMemFullErr, 0);
+  fSpareBitmap = static_cast<HBITMAP>(SelectObject(fDC, fBitmap));
+  SelectObject(fDC, CreatePen(PS_SOLID, 1, 0));
+  SelectObject(fDC, CreateSolidBrush(0xFFFFFF));
+  SelectObject(fDC, GetStockObject(SYSTEM_FONT));
+}
+
+bool TOffScreenBuffer::BeginDraw() {
+  if (!fBegun && fDC) SelectClipRgn(fDC, 0);
+  fBegun = 1;
+  return true;
+}
+
+// ---- TFennsOffScreenMgr ----
+
+TFennsOffScreenMgr::~TFennsOffScreenMgr() {
+  while (!fSubViews.empty()) fSubViews.back()->Free();
+  FreeBuffers();
+  DestroyRegion(fBlitRgn);
+}
+
+void TFennsOffScreenMgr::OpenOwlWindow(TEventHandler* document, TAdjustableView* superView, SKLongPoint location,
+                                       SKLongPoint size, int16_t hDeterminer, int16_t vDeterminer) {
+  RegisterOffScreenClasses();
+  const TAdjustableView* owner = superView;
+  while (owner && !owner->fWindow) owner = owner->fSuperView;
+  if (!owner) RaiseFailure(kMemFullErr, 0);
+  fWindow = CreateWindow(kOffScreenMgrClass, "", WS_CHILD | WS_VISIBLE, location.h, location.v, size.h, size.v,
+                         owner->fWindow, 0, 0, nullptr);
+  if (!fWindow) RaiseFailure(kMemFullErr, 0);
+  SetWindowLong(fWindow, GWL_USERDATA, reinterpret_cast<intptr_t>(static_cast<TOffScreenView*>(this)));
+  fPort = skNewViewPort(nullptr, this);
+  if (!fPort) RaiseFailure(kMemFullErr, 0);
+  OpenWindow(document, superView, location, size, hDeterminer, vDeterminer);
+  fBlitRgn = NewRegionOrFail();
+  skSetRectRgn(fBlitRgn, 0, 0, S16(fSize.h), S16(fSize.v));
+}
+
+TOffScreenBuffer* TFennsOffScreenMgr::MakeBuffer() {
+  void* mem = NewBlock(sizeof(TOffScreenBuffer));
+  FailIfNull(mem);
+  auto* buffer = new (mem) TOffScreenBuffer;
+  OnFailure([&] { buffer->Init(gDraw.dc, S16(fSize.h), S16(fSize.v)); },
+            [&](const Failure&) {
+              buffer->~TOffScreenBuffer();
+              FreeBlock(buffer);
+            });
+  return buffer;
+}
+
+namespace {
+void DeleteBuffer(TOffScreenBuffer*& buffer) {
+  if (!buffer) return;
+  buffer->~TOffScreenBuffer();
+  FreeBlock(buffer);
+  buffer = nullptr;
+}
+}  // namespace
+
+void TFennsOffScreenMgr::AllocFirstBuffer() {
+  OnFailure(
+      [&] {
+        DeleteBuffer(fSceneBuffer);
+        if (!fBlitRgn) fBlitRgn = NewRegionOrFail();
+        skSetRectRgn(fBlitRgn, 0, 0, S16(fSize.h), S16(fSize.v));
+        if (!fSceneRgn) fSceneRgn = NewRegionOrFail();
+        skSetRectRgn(fSceneRgn, 0, 0, S16(fSize.h), S16(fSize.v));
+        if (Focus() && !fSceneBuffer) fSceneBuffer = MakeBuffer();
+      },
+      [&](const Failure&) {
+        DestroyRegion(fSceneRgn);
+        DeleteBuffer(fSceneBuffer);
+      });
+}
+
+void TFennsOffScreenMgr::AllocSecondBuffer() {
+  OnFailure(
+      [&] {
+        DeleteBuffer(fBackgroundBuffer);
+        if (!fBackgroundRgn) fBackgroundRgn = NewRegionOrFail();
+        skSetRectRgn(fBackgroundRgn, 0, 0, S16(fSize.h), S16(fSize.v));
+        if (Focus() && !fBackgroundBuffer) {
+          if (fSceneBuffer) fSceneBuffer->BeginDraw();
+          fBackgroundBuffer = MakeBuffer();
+          if (fSceneBuffer) fSceneBuffer->EndDraw();
+        }
+      },
+      [&](const Failure&) {
+        DestroyRegion(fBackgroundRgn);
+        DeleteBuffer(fBackgroundBuffer);
+      });
+}
+
+void TFennsOffScreenMgr::FreeFirstBuffer() {
+  if (gDraw.phase == kScenePhase && fSceneBuffer && gDraw.dc == fSceneBuffer->fDC) gDraw.dc = 0;
+  DeleteBuffer(fSceneBuffer);
+  DestroyRegion(fSceneRgn);
+}
+
+void TFennsOffScreenMgr::FreeSecondBuffer() {
+  if (gDraw.phase == kBackgroundPhase && fBackgroundBuffer && gDraw.dc == fBackgroundBuffer->fDC) gDraw.dc = 0;
+  DeleteBuffer(fBackgroundBuffer);
+  DestroyRegion(fBackgroundRgn);
+}
+
+void TFennsOffScreenMgr::RequireBuffers() {
+  FailIfNull(fSceneBuffer);
+  FailIfNull(fBackgroundBuffer);
+}
+
+void TFennsOffScreenMgr::InvalWindowRect(const SKRect& rect) {
+  if (gDraw.printing || !HasBuffers()) return;
+  RECT r{rect.left, rect.top, rect.right, rect.bottom};
+  InvalidateRect(fWindow, &r, TRUE);
+  SKRegion* scratch = NewRegionOrFail();
+  skRectRgn(scratch, &rect);
+  skUnionRgn(fBlitRgn, scratch, fBlitRgn);
+  skDisposeRgn(scratch);
+}
+
+void TFennsOffScreenMgr::BeginBufferPhase(TOffScreenBuffer* buffer, int16_t phase) {
+  EndPictureRecording();
+  ReleaseWindowDC();
+  gDraw.dc = 0;
+  gDraw.window = nullptr;
+  gDraw.focusedView = nullptr;
+  buffer->BeginDraw();
+  gDraw.dc = buffer->fDC;
+  gDraw.phase = phase;
+  SetWindowOrg(gDraw.dc, 0, 0);
+  SetViewportOrg(gDraw.dc, 0, 0);
+  gDraw.originH = gDraw.originV = 0;
+  fCurrOffScreen = phase;
+}
+
+void TFennsOffScreenMgr::BeginBackgroundPhase() {
+  if (fBackgroundBuffer) {
+    BeginBufferPhase(fBackgroundBuffer, kBackgroundPhase);
+    return;
+  }
+  EndPictureRecording();
+  fCurrOffScreen = kBackgroundPhase;
+  Focus();
+}
+
+void TFennsOffScreenMgr::BeginScenePhase() {
+  if (fSceneBuffer) {
+    BeginBufferPhase(fSceneBuffer, kScenePhase);
+    return;
+  }
+  EndPictureRecording();
+  fCurrOffScreen = kScenePhase;
+  Focus();
+}
+
+bool TFennsOffScreenMgr::BeginFrontPhase() {
+  EndPictureRecording();
+  ReleaseWindowDC();
+  gDraw.dc = 0;
+  gDraw.window = nullptr;
+  gDraw.focusedView = nullptr;
+  fCurrOffScreen = kFrontPhase;
+  gDraw.phase = kFrontPhase;
+  return Focus();
+}
+
+void TFennsOffScreenMgr::EndBackgroundPhase() {
+  if (fBackgroundBuffer) fBackgroundBuffer->EndDraw();
+}
+
+void TFennsOffScreenMgr::EndScenePhase() {
+  if (fSceneBuffer) fSceneBuffer->EndDraw();
+}
+
+void TFennsOffScreenMgr::EndFrontPhase() {
+  if (fBlitRgn) skSetEmptyRgn(fBlitRgn);
+}
+
+bool TFennsOffScreenMgr::Focus() {
+  switch (fCurrOffScreen) {
+    case kBackgroundPhase:
+      if (fBackgroundBuffer) {
+        if (gDraw.focusedView == this && gDraw.dc == fBackgroundBuffer->fDC) return true;
+        BeginBackgroundPhase();
+        gDraw.port = fBackgroundBuffer->fBufferPort;
+        gDraw.focusedView = this;
+        return true;
+      }
+      [[fallthrough]];
+    case kScenePhase:
+      if (fSceneBuffer) {
+        if (gDraw.focusedView == this && gDraw.dc == fSceneBuffer->fDC) return true;
+        BeginBufferPhase(fSceneBuffer, kScenePhase);
+        fCurrOffScreen = kScenePhase;
+        gDraw.port = fSceneBuffer->fBufferPort;
+        gDraw.focusedView = this;
+        return true;
+      }
+      [[fallthrough]];
+    case kFrontPhase:
+      if (gDraw.focusedView == this && gDraw.dc && gDraw.window == fWindow) return true;
+      ReleaseFocus(this);
+      return TAdjustableView::Focus();
+    default:
+      return false;
+  }
+}
+
+void TFennsOffScreenMgr::EraseBackgroundArea(const SKRect&) {
+  if (fBackgroundBuffer) {
+    HDC dc = fBackgroundBuffer->fDC;
+    fBackgroundBuffer->BeginDraw();
+    POINT wo = SetWindowOrg(dc, 0, 0), vo = SetViewportOrg(dc, 0, 0);
+    SelectClipRgn(dc, fBackgroundRgn ? fBackgroundRgn->rgn : 0);
+    PatBlt(dc, 0, 0, fSize.h, fSize.v, WHITENESS);
+    SetWindowOrg(dc, wo.x, wo.y);
+    SetViewportOrg(dc, vo.x, vo.y);
+    fBackgroundBuffer->EndDraw();
+    return;
+  }
+  if (!Focus()) return;
+  HDC dc = gDraw.dc;
+  POINT wo = SetWindowOrg(dc, 0, 0), vo = SetViewportOrg(dc, 0, 0);
+  SelectClipRgn(dc, fBlitRgn ? fBlitRgn->rgn : 0);
+  PatBlt(dc, 0, 0, fSize.h, fSize.v, WHITENESS);
+  SetWindowOrg(dc, wo.x, wo.y);
+  SetViewportOrg(dc, vo.x, vo.y);
+}
+
+void TFennsOffScreenMgr::PrepareSceneArea(const SKRect&) {
+  if (!fBackgroundBuffer || !fSceneBuffer) return;
+  HDC scene = fSceneBuffer->fDC, background = fBackgroundBuffer->fDC;
+  fBackgroundBuffer->BeginDraw();
+  POINT swo = SetWindowOrg(scene, 0, 0), svo = SetViewportOrg(scene, 0, 0);
+  POINT bwo = SetWindowOrg(background, 0, 0), bvo = SetViewportOrg(background, 0, 0);
+  SelectClipRgn(scene, fSceneRgn ? fSceneRgn->rgn : 0);
+  BitBlt(scene, 0, 0, fSize.h, fSize.v, background, 0, 0, SRCCOPY);
+  SetWindowOrg(scene, swo.x, swo.y);
+  SetViewportOrg(scene, svo.x, svo.y);
+  SetWindowOrg(background, bwo.x, bwo.y);
+  SetViewportOrg(background, bvo.x, bvo.y);
+  fBackgroundBuffer->EndDraw();
+}
+
+void TFennsOffScreenMgr::ShowFrontArea(const SKRect&) {
+  if (!fSceneBuffer || !gDraw.dc) return;
+  HDC scene = fSceneBuffer->fDC, screen = gDraw.dc;
+  fSceneBuffer->BeginDraw();
+  POINT swo = SetWindowOrg(scene, 0, 0), svo = SetViewportOrg(scene, 0, 0);
+  POINT wo = SetWindowOrg(screen, 0, 0), vo = SetViewportOrg(screen, 0, 0);
+  HRGN clip = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(clip, fBlitRgn->rgn, 0, RGN_COPY);
+  auto exclude = [&](int l, int t, int r, int b) {
+    HRGN hole = CreateRectRgn(l, t, r, b);
+    CombineRgn(clip, clip, hole, RGN_DIFF);
+    DeleteObject(hole);
+  };
+  SelectClipRgn(screen, clip);
+  for (TAdjustableView* v : fSubViews) {
+    auto* o = dynamic_cast<TOffScreenView*>(v);
+    if (!o) continue;
+    int l = v->fLocation.h, t = v->fLocation.v, r = l + v->fSize.h, b = t + v->fSize.v;
+    if (o->IsScrollBarView()) {
+      exclude(l, t, r, b);
+    } else if (o->IsMainWorldView()) {
+      RECT corner{r, b, r + GetSystemMetrics(SM_CXVSCROLL), b + GetSystemMetrics(SM_CYHSCROLL)};
+      FillRect(screen, &corner, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+      exclude(corner.left, corner.top, corner.right, corner.bottom);
+      if (HWND edit = o->EditingWindow(); edit && IsWindowVisible(edit)) {
+        RECT e{};
+        GetWindowRect(edit, &e);
+        POINT at{e.left, e.top};
+        ScreenToClient(o->fWindow, &at);
+        exclude(at.x + l, at.y + t, at.x + l + (e.right - e.left), at.y + t + (e.bottom - e.top));
+      }
+    }
+    SelectClipRgn(screen, clip);
+  }
+  BitBlt(screen, 0, 0, fSize.h, fSize.v, scene, 0, 0, SRCCOPY);
+  ValidateRgn(fWindow, fBlitRgn->rgn);
+  for (TAdjustableView* v : fSubViews)
+    if (auto* o = dynamic_cast<TOffScreenView*>(v); o && o->IsScrollBarView() && o->fWindow)
+      InvalidateRect(o->fWindow, nullptr, FALSE);
+  SelectClipRgn(screen, 0);
+  DeleteObject(clip);
+  SetWindowOrg(scene, swo.x, swo.y);
+  SetViewportOrg(scene, svo.x, svo.y);
+  SetWindowOrg(screen, wo.x, wo.y);
+  SetViewportOrg(screen, vo.x, vo.y);
+  fSceneBuffer->EndDraw();
+}
+
+void TFennsOffScreenMgr::ValidateSubviewWindows() {
+  for (TAdjustableView* v : fSubViews)
+    if (v->fWindow) {
+      RECT r{0, 0, v->fSize.h, v->fSize.v};
+      ValidateRect(v->fWindow, &r);
+    }
+}
+
+void TFennsOffScreenMgr::DrawLowMemoryText() {
+  if (!Focus()) return;
+  RECT box{fSize.h / 4, fSize.v / 4, fSize.h / 2, fSize.v / 2};
+  SelectClipRgn(gDraw.dc, 0);
+  PatBlt(gDraw.dc, 0, 0, fSize.h, fSize.v, WHITENESS);
+  SetTextColor(gDraw.dc, 0);
+  SetBkMode(gDraw.dc, TRANSPARENT);
+  DrawText(gDraw.dc, kLowMemoryText, static_cast<int>(std::strlen(kLowMemoryText)), &box, DT_WORDBREAK);
+  ValidateRect(fWindow, nullptr);
+}
+
+void TFennsOffScreenMgr::DrawContents() {
+  if (HasBuffers()) {
+    fDrawing = 1;
+    struct Off {
+      int16_t& flag;
+      ~Off() { flag = 0; }
+    } off{fDrawing};
+    TOffScreenMgr::DrawContents();
+  } else {
+    DrawLowMemoryText();
+  }
+  ValidateSubviewWindows();
+}
+
+void TFennsOffScreenMgr::Update(const SKRect& paint) {
+  if (!HasBuffers() && !fWindow) return;
+  PAINTSTRUCT ps;
+  BeginPaint(fWindow, &ps);
+  if (fBlitRgn) {
+    SKRegion* scratch = NewRegionOrFail();
+    skRectRgn(scratch, &paint);
+    skUnionRgn(scratch, fBlitRgn, fBlitRgn);
+    skDisposeRgn(scratch);
+  }
+  skSetPort(fPort);
+  DrawContents();
+  EndPaint(fWindow, &ps);
+  ReleaseFocus(this);
+}
+
+void TFennsOffScreenMgr::PaintMessage() {
+  PAINTSTRUCT ps;
+  BeginPaint(fWindow, &ps);
+  if (gPaintEnabled) {
+    InvalWindowRect(SKRect{S16(ps.rcPaint.left), S16(ps.rcPaint.top), S16(ps.rcPaint.right), S16(ps.rcPaint.bottom)});
+    skSetPort(fPort);
+    DrawContents();
+  }
+  EndPaint(fWindow, &ps);
+}
+
+// ---- making a window's manager ----
+
+TFennsOffScreenMgr* MakeOffScreenMgrForWindow(TEventHandler* document, TAdjustableView* window) {
+  if (!window || !window->fPort) RaiseFailure(kMemFullErr, 0);
+  auto* mgr = new (std::nothrow) TFennsOffScreenMgr;
+  FailIfNull(mgr);
+  OnFailure(
+      [&] {
+        SKLongPoint size{window->fSize.h + 2 * GetSystemMetrics(SM_CXBORDER),
+                         window->fSize.v + 2 * GetSystemMetrics(SM_CYBORDER)};
+        mgr->OpenOwlWindow(document, window, SKLongPoint{0, 0}, size, 1, 1);
+      },
+      [&](const Failure&) { mgr->Free(); });
+  return mgr;
+}
+
+TAdjustableView* NewRootViewForWindow(HWND window) {
+  auto* view = new (std::nothrow) TAdjustableView;
+  FailIfNull(view);
+  view->fWindow = window;
+  view->fOwnsWindow = 0;
+  RECT c{};
+  GetClientRect(window, &c);
+  view->fSize = SKLongPoint{c.right, c.bottom};
+  view->fPort = skNewViewPort(nullptr, view);
+  if (!view->fPort) {
+    view->Free();
+    RaiseFailure(kMemFullErr, 0);
+  }
+  return view;
+}
