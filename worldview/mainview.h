@@ -95,7 +95,6 @@ class TMainWorldView : public TWorldView {
 
   // ---- hit tests (after PrepareToDraw; the topmost object wins) ----
   virtual TDrawLink* ObjectUnderPoint(SKPoint point);
-  virtual TDrawLink* HandleUnderPoint(SKPoint point, int16_t variant, int16_t* isBodyHandle, int16_t* handle);
   virtual TDrawLink* SelectedHandleAt(SKPoint point, int16_t* handle);
   virtual TDrawLink* BodyAtWorldPoint(const ExtVector& world);
   virtual TDrawLink* TextBoxAt(SKPoint point);
