@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/document.h"
+#include "app/menu_commands.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "toolbox/clipboard.h"
@@ -19,7 +20,6 @@
 using namespace plat;
 
 TFrameworkApp* gApplication = nullptr;
-TEventHandler* gTarget = nullptr;
 TCommand* gCommandProduced = nullptr;
 int16_t gQuitting = 0;
 
@@ -126,6 +126,16 @@ void TCommandQueue::InsertCommand(TCommand* command) {
 void IApplication(TFrameworkApp* app) {
   gApplication = app;
   gTarget = app;
+  ApplicationServices& core = AppServices();
+  core.application = app;
+  core.setTarget = [](TEventHandler* handler) { SetTarget(gApplication, handler); };
+  core.takeButtonUp = [] {
+    MSG m;
+    return gApplication && PollForEvent(gApplication, kSelectButtonUp, &m);
+  };
+  core.unqueueCommand = [](TCommand* command) {
+    if (gApplication && gApplication->fCommandQueue) ListDelete(command, gApplication->fCommandQueue);
+  };
   app->fAppLastIdleTick = app->fNextIdleInterval = 0;
   app->fCommandQueue = nullptr;
   app->fLastCommand = nullptr;
@@ -172,6 +182,7 @@ TFrameworkApp::~TFrameworkApp() {
   if (gApplication == this) {
     gApplication = nullptr;
     Services().mainWindow = nullptr;
+    AppServices() = ApplicationServices{};
   }
   if (gTarget == this) gTarget = nullptr;
 }

@@ -3,8 +3,8 @@
 // menu set-up, and failures that end their event cycle (shown only at the outermost one).
 #pragma once
 
-#include "app/command.h"
-#include "app/event_handler.h"
+#include "app/core/command.h"
+#include "app/core/event_handler.h"
 #include "platform/accelerator.h"
 #include "toolbox/dynarray.h"
 #include "toolbox/pstring.h"
@@ -76,7 +76,6 @@ class TFrameworkApp : public TEventHandler {
 };
 
 extern TFrameworkApp* gApplication;
-extern TEventHandler* gTarget;
 extern TCommand* gCommandProduced;  // made while the current message was dispatched
 extern int16_t gQuitting;           // set while the application quits; a cancel clears it
 

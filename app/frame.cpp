@@ -1,6 +1,7 @@
 #include "app/frame.h"
 
 #include "app/application.h"
+#include "app/menu_commands.h"
 #include "platform/menu.h"
 #include "toolbox/failure.h"
 #include "toolbox/menus.h"

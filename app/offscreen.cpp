@@ -61,59 +61,47 @@ void EndPictureRecording() {
   if (gDraw.recording) skAbandonRecording();
 }
 
-TOffScreenView* ViewOfWindow(HWND hwnd) {
-  return reinterpret_cast<TOffScreenView*>(GetWindowLong(hwnd, GWL_USERDATA));
-}
-
-// The views inside a manager never paint: a paint request becomes an invalidation of the
-// manager's window, without erasing, so that the manager paints.
-LRESULT ViewWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
-      RECT r = ps.rcPaint;
-      RECT w{}, p{};
-      HWND parent = GetParent(hwnd);
-      GetWindowRect(hwnd, &w);
-      GetWindowRect(parent, &p);
-      POINT o{w.left, w.top};
+// The child window of a view inside a manager. Such a window never erases and never paints:
+// a paint request becomes an invalidation of its parent's window, without erasing, so that
+// the manager paints; everything else is handled as for any view's window.
+class TOffScreenOwlView : public TOwlView {
+ public:
+  using TOwlView::TOwlView;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override {
+    if (msg == WM_ERASEBKGND) return 1;
+    if (msg != WM_PAINT) return TOwlView::WndProc(msg, wp, lp);
+    PAINTSTRUCT ps;
+    BeginPaint(fHWindow, &ps);
+    RECT r = ps.rcPaint, w{};
+    HWND parent = GetParent(fHWindow);
+    GetWindowRect(fHWindow, &w);
+    POINT o{w.left, w.top};
+    if (parent) {
       ScreenToClient(parent, &o);
       r.left += o.x, r.right += o.x, r.top += o.y, r.bottom += o.y;
-      if (parent) InvalidateRect(parent, &r, FALSE);
-      EndPaint(hwnd, &ps);
-      return 0;
+      InvalidateRect(parent, &r, FALSE);
     }
-    default:
-      return DefWindowProc(hwnd, msg, wp, lp);
+    EndPaint(fHWindow, &ps);
+    return 0;
   }
-}
+};
 
-LRESULT ManagerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      if (auto* m = dynamic_cast<TFennsOffScreenMgr*>(ViewOfWindow(hwnd))) {
+// The manager's own child window ("OffScreenMgr"): erasing is answered without erasing, since
+// the copy of the layers covers the window, and painting draws the layers.
+class TManagerOwlView : public TOwlView {
+ public:
+  using TOwlView::TOwlView;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override {
+    if (msg == WM_ERASEBKGND) return 1;
+    if (msg == WM_PAINT)
+      if (auto* m = dynamic_cast<TFennsOffScreenMgr*>(fOwnerView)) {
         m->PaintMessage();
         return 0;
       }
-      break;
-    default:
-      break;
+    return TOwlView::WndProc(msg, wp, lp);
   }
-  return DefWindowProc(hwnd, msg, wp, lp);
-}
+};
 
-SKLongPoint ViewLocation(NonAbstractObject* view) {
-  auto* v = dynamic_cast<TOffScreenView*>(view);
-  if (!v) return {};
-  return v->fManager ? v->OriginInRoot() - v->fManager->OriginInRoot() : SKLongPoint{};
-}
-
-void ReleaseFocus(NonAbstractObject*) { gDraw.focusedView = nullptr; }
 
 }  // namespace
 
@@ -125,14 +113,14 @@ void RegisterOffScreenClasses() {
   done = true;
   WNDCLASS view;
   view.style = CS_SHOWSPARENT | CS_DBLCLKS;
-  view.lpfnWndProc = ViewWindowProc;
+  view.lpfnWndProc = &TOwlView::Dispatch;
   view.lpszClassName = kOffScreenViewClass;
   RegisterClass(&view);
   view.lpszClassName = kMainWorldViewClass;
   RegisterClass(&view);
   WNDCLASS mgr;
   mgr.style = CS_BYTEALIGNCLIENT | CS_BYTEALIGNWINDOW | CS_DBLCLKS;
-  mgr.lpfnWndProc = ManagerWindowProc;
+  mgr.lpfnWndProc = &TOwlView::Dispatch;
   mgr.lpszClassName = kOffScreenMgrClass;
   RegisterClass(&mgr);
 }
@@ -140,150 +128,80 @@ void RegisterOffScreenClasses() {
 void InitOffScreenModule() {
   gNextBufferReport = skTickCount();
   RegisterOffScreenClasses();
-  SKFrameworkHooks& hooks = skFrameworkHooks();
-  if (!hooks.viewLocation) hooks.viewLocation = ViewLocation;
-  if (!hooks.releaseFocus) hooks.releaseFocus = ReleaseFocus;
 }
 
 void TermOffScreenModule() {}
 
 // ---- TAdjustableView ----
 
-TAdjustableView::~TAdjustableView() {
-  while (!fSubViews.empty()) fSubViews.back()->Free();
-  if (fSuperView) fSuperView->RemoveSubView(this);
-  if (gDraw.focusedView == this) gDraw.focusedView = nullptr;
-  if (fPort) {
-    if (gDraw.port == fPort) skSetPort(&gDefaultPort);
-    skDisposeViewPort(fPort, 1);
-  }
-  if (fOwnsWindow && fWindow && IsWindow(fWindow)) {
-    SetWindowLong(fWindow, GWL_USERDATA, 0);
-    DestroyWindow(fWindow);
-  }
-}
-
-void TAdjustableView::InitView(TEventHandler* document, TAdjustableView* superView, SKLongPoint location,
-                               SKLongPoint size, int16_t hDeterminer, int16_t vDeterminer) {
-  fDocument = document;
-  fLocation = location;
-  fSize = size;
-  fHDeterminer = hDeterminer;
-  fVDeterminer = vDeterminer;
-  if (superView) superView->AddSubView(this);
-}
-
-void TAdjustableView::AddSubView(TAdjustableView* view) {
-  if (std::find(fSubViews.begin(), fSubViews.end(), view) == fSubViews.end()) fSubViews.push_back(view);
-  view->fSuperView = this;
-}
-
-void TAdjustableView::RemoveSubView(TAdjustableView* view) {
-  std::erase(fSubViews, view);
-  if (view->fSuperView == this) view->fSuperView = nullptr;
-}
-
-void TAdjustableView::Resize(int32_t width, int32_t height, int16_t invalidate) {
-  fSize = SKLongPoint{width, height};
-  if (fWindow) MoveWindow(fWindow, fLocation.h, fLocation.v, width, height, invalidate);
-}
-
-void TAdjustableView::Locate(int32_t h, int32_t v, int16_t invalidate) {
-  fLocation = SKLongPoint{h, v};
-  if (fWindow) MoveWindow(fWindow, h, v, fSize.h, fSize.v, invalidate);
-}
-
-bool TAdjustableView::Focus() {
-  if (gDraw.focusedView == this) return true;
-  if (!fWindow || !fPort) return fSuperView && fSuperView->Focus();
-  skSetPort(fPort);
-  SKRect extent;
-  GetExtent(&extent);
-  HRGN clip = CreateRectRgn(0, 0, extent.right, extent.bottom);
-  skSelectClipRgn(gDraw.dc, clip);
-  DeleteObject(clip);
-  gDraw.focusedView = this;
-  return true;
-}
-
-void TAdjustableView::GetExtent(SKRect* out) const { *out = SKRect{0, 0, S16(fSize.h), S16(fSize.v)}; }
-
-void TAdjustableView::DrawContents() {
-  if (!Focus()) return;
-  SKRect extent;
-  GetExtent(&extent);
-  Draw(extent);
-}
-
-void TAdjustableView::InvalidRect(const SKRect& rect) {
-  for (const TAdjustableView* v = this; v; v = v->fSuperView)
-    if (v->fWindow) {
-      SKLongPoint o = OriginInRoot() - v->OriginInRoot();
-      RECT r{rect.left + o.h, rect.top + o.v, rect.right + o.h, rect.bottom + o.v};
-      InvalidateRect(v->fWindow, &r, TRUE);
-      return;
-    }
-}
-
-void TAdjustableView::Show(int16_t shown, int16_t) {
-  fShown = shown ? 1 : 0;
-  if (fWindow) ShowWindow(fWindow, fShown ? SW_SHOWNA : SW_HIDE);
-}
-
-void TAdjustableView::Activate(int16_t active) {
-  int16_t to = active ? kHighlightOn : kHighlightDimmed;
-  SetHighlight(fHighlight, to);
-  fHighlight = to;
-  for (TAdjustableView* v : fSubViews) v->Activate(active);
+std::vector<TView*> TAdjustableView::SubViews() const {
+  std::vector<TView*> out;
+  for (int32_t i = 1; i <= SubViewCount(); ++i) out.push_back(SubViewAt(i));
+  return out;
 }
 
 SKLongPoint TAdjustableView::OriginInRoot() const {
   SKLongPoint o;
-  for (const TAdjustableView* v = this; v->fSuperView; v = v->fSuperView) o = SKLongPoint{o.h + v->fLocation.h, o.v + v->fLocation.v};
+  for (const TView* v = this; v->fSuperView; v = v->fSuperView) o = SKLongPoint{o.h + v->fLocation.h, o.v + v->fLocation.v};
   return o;
 }
 
-void TAdjustableView::InsetTopLeft(int32_t dh, int32_t dv, int16_t invalidate) {
+void TAdjustableView::InsetTopLeft(int32_t dh, int32_t dv, bool invalidate) {
   Resize(fSize.h - dh, fSize.v - dv, invalidate);
   Locate(fLocation.h + dh, fLocation.v + dv, invalidate);
   if (invalidate) InvalidRect(SKRect{0, 0, S16(fSize.h), S16(fSize.v)});
 }
 
-void TAdjustableView::GrowBy(int32_t dh, int32_t dv, int16_t invalidate) { Resize(fSize.h + dh, fSize.v + dv, invalidate); }
+void TAdjustableView::GrowBy(int32_t dh, int32_t dv, bool invalidate) { Resize(fSize.h + dh, fSize.v + dv, invalidate); }
 
-void TAdjustableView::MoveBy(int32_t dh, int32_t dv, int16_t invalidate) { Locate(fLocation.h + dh, fLocation.v + dv, invalidate); }
+void TAdjustableView::MoveBy(int32_t dh, int32_t dv, bool invalidate) { Locate(fLocation.h + dh, fLocation.v + dv, invalidate); }
 
 // ---- TOffScreenView ----
 
-void TOffScreenView::CreateViewWindow(TEventHandler* document, TAdjustableView* superView, SKLongPoint location,
-                                      SKLongPoint size, int16_t hDeterminer, int16_t vDeterminer) {
-  if (!fWindow && superView) {
-    RegisterOffScreenClasses();
-    const TAdjustableView* owner = superView;
-    while (owner && !owner->fWindow) owner = owner->fSuperView;
-    if (!owner) RaiseFailure(kMemFullErr, 0);
-    SKLongPoint at = superView->OriginInRoot() - owner->OriginInRoot();
-    fWindow = CreateWindow(IsMainWorldView() ? kMainWorldViewClass : kOffScreenViewClass, ViewTitle(),
-                           WS_CHILD | WS_VISIBLE, at.h + location.h, at.v + location.v, size.h, size.v, owner->fWindow,
-                           0, 0, nullptr);
-    if (!fWindow) RaiseFailure(kMemFullErr, 0);
-    SetWindowLong(fWindow, GWL_USERDATA, reinterpret_cast<intptr_t>(this));
-    SetWindowPos(fWindow, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    fPort = skNewViewPort(nullptr, this);
-    if (!fPort) RaiseFailure(kMemFullErr, 0);
+void TOffScreenView::MakeChildWindow(const char* className, const char* title, TView* superView,
+                                     SKLongPoint location, SKLongPoint size, DWORD style) {
+  RegisterOffScreenClasses();
+  if (!superView || !superView->fOwlView || !superView->fOwlView->fHWindow) RaiseFailure(kMemFullErr, 0);
+  TOwlView* owl = std::strcmp(className, kOffScreenMgrClass) == 0
+                      ? static_cast<TOwlView*>(new (std::nothrow) TManagerOwlView(superView->fOwlView, this))
+                      : new (std::nothrow) TOffScreenOwlView(superView->fOwlView, this);
+  FailIfNull(owl);
+  CreateWindow(className, title, style, location.h, location.v, size.h, size.v, superView->fOwlView->fHWindow, 0,
+               nullptr, owl);
+  if (!owl->fHWindow || !IsWindow(owl->fHWindow)) {
+    owl->fOwnerView = nullptr;
+    delete owl;
+    RaiseFailure(kMemFullErr, 0);
   }
-  InitView(document, superView, location, size, hDeterminer, vDeterminer);
+  fOwlView = owl;
+  fPort = skNewViewPort(nullptr, owl);
+  if (!fPort) RaiseFailure(kMemFullErr, 0);
+}
+
+void TOffScreenView::CreateViewWindow(TDocument* document, TView* superView, SKLongPoint location, SKLongPoint size,
+                                      int16_t hDeterminer, int16_t vDeterminer) {
+  if (!fOwlView && superView) {
+    MakeChildWindow(IsMainWorldView() ? kMainWorldViewClass : kOffScreenViewClass, ViewTitle(), superView, location,
+                    size, WS_CHILD | WS_VISIBLE);
+    SetWindowPos(fOwlView->fHWindow, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  InitView(this, document, superView, location, size, hDeterminer, vDeterminer);
   fManager = nullptr;
-  for (TAdjustableView* v = superView; v; v = v->fSuperView)
+  for (TView* v = superView; v; v = v->fSuperView)
     if (auto* m = dynamic_cast<TOffScreenMgr*>(v)) {
       fManager = m;
       break;
     }
 }
 
+bool TOffScreenView::CanFocus() {
+  for (TView* v = this; v; v = v->fSuperView)
+    if (!v->IsShown()) return false;
+  return true;
+}
+
 bool TOffScreenView::ToManager(const SKRect& rect, SKRect* out) {
-  SKRect extent, r;
-  GetExtent(&extent);
+  SKRect extent{0, 0, static_cast<int16_t>(fSize.h), static_cast<int16_t>(fSize.v)}, r;
   if (!skSectRect(&rect, &extent, &r)) return false;
   SKLongPoint o = OriginInRoot() - fManager->OriginInRoot();
   skOffsetRect(&r, S16(o.h), S16(o.v));
@@ -314,7 +232,7 @@ bool TOffScreenView::Focus() {
 }
 
 void TOffScreenView::DrawContents() {
-  TAdjustableView::DrawContents();
+  TView::DrawContents();
   SetDefaultColours();
 }
 
@@ -328,10 +246,10 @@ void TOffScreenView::SetHighlight(int16_t, int16_t) {
   skPenMode(R2_NOTXORPEN);
 }
 
-void TOffScreenView::Show(int16_t shown, int16_t redraw) {
-  if ((shown != 0) == (fShown != 0)) return;
+void TOffScreenView::Show(bool shown, bool redraw) {
+  if (shown == (fShown != 0)) return;
   if (redraw && !shown) InvalAllWhole();
-  TAdjustableView::Show(shown, redraw);
+  TView::Show(shown, false);
   if (redraw && shown) InvalAllWhole();
 }
 
@@ -349,23 +267,21 @@ void TOffScreenView::DrawFront(const SKRect& rect) {
   DrawSubViews(rect);
   if (gDraw.printing) return;
   SetDefaultDrawing();
-  SetHighlight(kHighlightOff, fHighlight);
-  for (TAdjustableView* v : fSubViews)
-    if (v->IsShown() && v->Focus()) v->SetHighlight(kHighlightOff, fHighlight);
+  SetHighlight(kHighlightNew, fHighlight);
+  for (TView* v : SubViews())
+    if (v->IsShown() && v->Focus()) v->SetHighlight(kHighlightNew, fHighlight);
 }
 
 void TOffScreenView::InvalSceneWhole() {
   if (gDraw.printing || fScenePending) return;
-  SKRect extent;
-  GetExtent(&extent);
+  SKRect extent{0, 0, static_cast<int16_t>(fSize.h), static_cast<int16_t>(fSize.v)};
   InvalScene(extent);
   fScenePending = 1;
 }
 
 void TOffScreenView::InvalAllWhole() {
   if (gDraw.printing || fAllPending) return;
-  SKRect extent;
-  GetExtent(&extent);
+  SKRect extent{0, 0, static_cast<int16_t>(fSize.h), static_cast<int16_t>(fSize.v)};
   InvalAll(extent);
   fAllPending = 1;
 }
@@ -373,8 +289,9 @@ void TOffScreenView::InvalAllWhole() {
 void TOffScreenView::InvalScene(const SKRect& rect) {
   if (gDraw.printing) return;
   SKRect r;
+  if (!CanFocus()) return;
   if (!fManager) {
-    TAdjustableView::InvalidRect(rect);
+    InvalRectDirect(rect);
     return;
   }
   if (ToManager(rect, &r)) fManager->InvalScene(r);
@@ -383,8 +300,9 @@ void TOffScreenView::InvalScene(const SKRect& rect) {
 void TOffScreenView::InvalAll(const SKRect& rect) {
   if (gDraw.printing) return;
   SKRect r;
+  if (!CanFocus()) return;
   if (!fManager) {
-    TAdjustableView::InvalidRect(rect);
+    InvalRectDirect(rect);
     return;
   }
   if (ToManager(rect, &r)) fManager->InvalAll(r);
@@ -397,13 +315,9 @@ void TOffScreenView::ValidAll(const SKRect& rect) {
     if (ToManager(rect, &r)) fManager->ValidAll(r);
     return;
   }
-  for (const TAdjustableView* v = this; v; v = v->fSuperView)
-    if (v->fWindow) {
-      SKLongPoint o = OriginInRoot() - v->OriginInRoot();
-      RECT q{rect.left + o.h, rect.top + o.v, rect.right + o.h, rect.bottom + o.v};
-      ValidateRect(v->fWindow, &q);
-      return;
-    }
+  if (!CanFocus() || !Window()) return;
+  RECT q{rect.left, rect.top, rect.right, rect.bottom};
+  ValidateRect(Window(), &q);
 }
 
 void TOffScreenView::ValidBackground(const SKRect& rect) {
@@ -433,20 +347,21 @@ void TOffScreenView::GetFrame(SKRect* out) const {
 bool TOffScreenView::CanDraw() { return fManager && fManager->CanDraw(); }
 
 void TOffScreenView::InvalRectDirect(const SKRect& rect) {
-  if (gDraw.printing) return;
-  TAdjustableView::InvalidRect(rect);
+  if (gDraw.printing || !CanFocus() || !Window()) return;
+  SKRect extent{0, 0, S16(fSize.h), S16(fSize.v)}, r;
+  if (!skSectRect(&rect, &extent, &r)) return;
+  RECT q{r.left, r.top, r.right, r.bottom};
+  InvalidateRect(Window(), &q, TRUE);
 }
 
 void TOffScreenView::InvalWholeDirect() {
   if (gDraw.printing || fDirectPending) return;
-  SKRect extent;
-  GetExtent(&extent);
-  TAdjustableView::InvalidRect(extent);
+  InvalRectDirect(SKRect{0, 0, S16(fSize.h), S16(fSize.v)});
   fDirectPending = 1;
 }
 
 void TOffScreenView::DrawSubViews(const SKRect& rect) {
-  for (TAdjustableView* v : fSubViews) {
+  for (TView* v : SubViews()) {
     if (!v->IsShown() || !v->Focus()) continue;
     SKRect r = rect;
     skOffsetRect(&r, S16(-v->fLocation.h), S16(-v->fLocation.v));
@@ -469,17 +384,17 @@ void TOffScreenView::CheckManager() {
 
 TOffScreenMgr::~TOffScreenMgr() {
   // The subviews go first: their destructors still reach the manager.
-  while (!fSubViews.empty()) fSubViews.back()->Free();
+  while (SubViewCount() > 0) SubViewAt(SubViewCount())->Free();
   FreeBuffers();
   DestroyRegion(fSceneRgn);
   DestroyRegion(fBackgroundRgn);
 }
 
-bool TOffScreenMgr::Focus() { return TAdjustableView::Focus(); }
+bool TOffScreenMgr::Focus() { return TView::Focus(); }
 
-void TOffScreenMgr::Activate(int16_t active) {
+void TOffScreenMgr::Activate(bool active) {
   if (active && fActive && fShown) Refresh(1);
-  TAdjustableView::Activate(active);
+  TView::Activate(active);
 }
 
 void TOffScreenMgr::Open() {
@@ -492,9 +407,9 @@ void TOffScreenMgr::Close() {
   FreeBuffers();
 }
 
-void TOffScreenMgr::Resize(int32_t width, int32_t height, int16_t invalidate) {
+void TOffScreenMgr::Resize(int32_t width, int32_t height, bool invalidate) {
   InvalAllWhole();
-  TAdjustableView::Resize(width, height, invalidate);
+  TView::Resize(width, height, invalidate);
   if (fActive && fShown) {
     Refresh(1);
     fAllPending = 0;
@@ -507,12 +422,12 @@ void TOffScreenMgr::AfterAdjust() {
 }
 
 void TOffScreenMgr::UpdateNow() {
-  ReleaseFocus(this);
+  ReleaseFocus();
   DrawContents();
-  ReleaseFocus(this);
+  ReleaseFocus();
 }
 
-void TOffScreenMgr::Show(int16_t shown, int16_t redraw) {
+void TOffScreenMgr::Show(bool shown, bool redraw) {
   bool before = fShown && fActive;
   TOffScreenView::Show(shown, redraw);
   if (!(fShown && fActive))
@@ -528,7 +443,7 @@ void TOffScreenMgr::EraseBackground(const SKRect& rect) {
 
 void TOffScreenMgr::PrepareDraw() {
   TOffScreenView::PrepareDraw();
-  for (TAdjustableView* v : fSubViews)
+  for (TView* v : SubViews())
     if (auto* o = dynamic_cast<TOffScreenView*>(v)) o->PrepareDraw();
 }
 
@@ -574,8 +489,8 @@ void TOffScreenMgr::ValidBackground(const SKRect& rect) {
   skDisposeRgn(r);
 }
 
-void TOffScreenMgr::OpenWindow(TEventHandler* document, TAdjustableView* superView, SKLongPoint location,
-                               SKLongPoint size, int16_t hDeterminer, int16_t vDeterminer) {
+void TOffScreenMgr::OpenWindow(TDocument* document, TView* superView, SKLongPoint location, SKLongPoint size,
+                               int16_t hDeterminer, int16_t vDeterminer) {
   CreateViewWindow(document, superView, location, size, hDeterminer, vDeterminer);
   fManager = nullptr;
 }
@@ -621,9 +536,8 @@ SKRegion* TOffScreenMgr::ViewRegion() {
   static SKRegion* whole = nullptr;
   if (!whole) whole = NewRegionOrFail();
   RECT c{};
-  const TAdjustableView* owner = fSuperView ? fSuperView : this;
-  while (owner && !owner->fWindow) owner = owner->fSuperView;
-  if (owner) GetClientRect(owner->fWindow, &c);
+  HWND w = fSuperView && fSuperView->fOwlView ? fSuperView->fOwlView->fHWindow : Window();
+  if (w) GetClientRect(w, &c);
   skSetRectRgn(whole, 0, 0, S16(c.right), S16(c.bottom));
   return whole;
 }
@@ -653,7 +567,7 @@ void TOffScreenMgr::DrawContents() {
       else
         skErrorAlert(failed->code, failed->message);
     }
-    if (fWindow) ValidateRect(fWindow, nullptr);
+    if (Window()) ValidateRect(Window(), nullptr);
   }
   SetDefaultColours();
 }
@@ -704,13 +618,13 @@ void TOffScreenMgr::MarksStep() {
   SKRegion* background = BackgroundRegion();
   SKRegion* scene = SceneRegion();
   if (background != scene) skCopyRgn(scene, background);
-  for (TAdjustableView* v : std::vector<TAdjustableView*>(fSubViews))
+  for (TView* v : SubViews())
     if (auto* o = dynamic_cast<TOffScreenView*>(v); o && o->HasMarks() && o->IsShown())
       SubviewStep(o, background, &TOffScreenView::DrawMarks);
 }
 
 void TOffScreenMgr::EachSubview(SKRegion* phaseRegion, void (TOffScreenView::*layer)(const SKRect&)) {
-  for (TAdjustableView* v : std::vector<TAdjustableView*>(fSubViews))
+  for (TView* v : SubViews())
     if (auto* o = dynamic_cast<TOffScreenView*>(v)) SubviewStep(o, phaseRegion, layer);
 }
 
@@ -774,23 +688,14 @@ bool TOffScreenBuffer::BeginDraw() {
 // ---- TFennsOffScreenMgr ----
 
 TFennsOffScreenMgr::~TFennsOffScreenMgr() {
-  while (!fSubViews.empty()) fSubViews.back()->Free();
+  while (SubViewCount() > 0) SubViewAt(SubViewCount())->Free();
   FreeBuffers();
   DestroyRegion(fBlitRgn);
 }
 
-void TFennsOffScreenMgr::OpenOwlWindow(TEventHandler* document, TAdjustableView* superView, SKLongPoint location,
-                                       SKLongPoint size, int16_t hDeterminer, int16_t vDeterminer) {
-  RegisterOffScreenClasses();
-  const TAdjustableView* owner = superView;
-  while (owner && !owner->fWindow) owner = owner->fSuperView;
-  if (!owner) RaiseFailure(kMemFullErr, 0);
-  fWindow = CreateWindow(kOffScreenMgrClass, "", WS_CHILD | WS_VISIBLE, location.h, location.v, size.h, size.v,
-                         owner->fWindow, 0, 0, nullptr);
-  if (!fWindow) RaiseFailure(kMemFullErr, 0);
-  SetWindowLong(fWindow, GWL_USERDATA, reinterpret_cast<intptr_t>(static_cast<TOffScreenView*>(this)));
-  fPort = skNewViewPort(nullptr, this);
-  if (!fPort) RaiseFailure(kMemFullErr, 0);
+void TFennsOffScreenMgr::OpenOwlWindow(TDocument* document, TView* superView, SKLongPoint location, SKLongPoint size,
+                                       int16_t hDeterminer, int16_t vDeterminer) {
+  MakeChildWindow(kOffScreenMgrClass, "", superView, location, size, WS_CHILD | WS_VISIBLE);
   OpenWindow(document, superView, location, size, hDeterminer, vDeterminer);
   fBlitRgn = NewRegionOrFail();
   skSetRectRgn(fBlitRgn, 0, 0, S16(fSize.h), S16(fSize.v));
@@ -871,7 +776,7 @@ void TFennsOffScreenMgr::RequireBuffers() {
 void TFennsOffScreenMgr::InvalWindowRect(const SKRect& rect) {
   if (gDraw.printing || !HasBuffers()) return;
   RECT r{rect.left, rect.top, rect.right, rect.bottom};
-  InvalidateRect(fWindow, &r, TRUE);
+  InvalidateRect(Window(), &r, TRUE);
   SKRegion* scratch = NewRegionOrFail();
   skRectRgn(scratch, &rect);
   skUnionRgn(fBlitRgn, scratch, fBlitRgn);
@@ -958,9 +863,9 @@ bool TFennsOffScreenMgr::Focus() {
       }
       [[fallthrough]];
     case kFrontPhase:
-      if (gDraw.focusedView == this && gDraw.dc && gDraw.window == fWindow) return true;
-      ReleaseFocus(this);
-      return TAdjustableView::Focus();
+      if (gDraw.focusedView == this && gDraw.dc && gDraw.window == Window()) return true;
+      ReleaseFocus();
+      return TView::Focus();
     default:
       return false;
   }
@@ -1016,7 +921,7 @@ void TFennsOffScreenMgr::ShowFrontArea(const SKRect&) {
     DeleteObject(hole);
   };
   SelectClipRgn(screen, clip);
-  for (TAdjustableView* v : fSubViews) {
+  for (TView* v : SubViews()) {
     auto* o = dynamic_cast<TOffScreenView*>(v);
     if (!o) continue;
     int l = v->fLocation.h, t = v->fLocation.v, r = l + v->fSize.h, b = t + v->fSize.v;
@@ -1030,17 +935,17 @@ void TFennsOffScreenMgr::ShowFrontArea(const SKRect&) {
         RECT e{};
         GetWindowRect(edit, &e);
         POINT at{e.left, e.top};
-        ScreenToClient(o->fWindow, &at);
+        ScreenToClient(o->Window(), &at);
         exclude(at.x + l, at.y + t, at.x + l + (e.right - e.left), at.y + t + (e.bottom - e.top));
       }
     }
     SelectClipRgn(screen, clip);
   }
   BitBlt(screen, 0, 0, fSize.h, fSize.v, scene, 0, 0, SRCCOPY);
-  ValidateRgn(fWindow, fBlitRgn->rgn);
-  for (TAdjustableView* v : fSubViews)
-    if (auto* o = dynamic_cast<TOffScreenView*>(v); o && o->IsScrollBarView() && o->fWindow)
-      InvalidateRect(o->fWindow, nullptr, FALSE);
+  ValidateRgn(Window(), fBlitRgn->rgn);
+  for (TView* v : SubViews())
+    if (auto* o = dynamic_cast<TOffScreenView*>(v); o && o->IsScrollBarView() && o->Window())
+      InvalidateRect(o->Window(), nullptr, FALSE);
   SelectClipRgn(screen, 0);
   DeleteObject(clip);
   SetWindowOrg(scene, swo.x, swo.y);
@@ -1051,10 +956,10 @@ void TFennsOffScreenMgr::ShowFrontArea(const SKRect&) {
 }
 
 void TFennsOffScreenMgr::ValidateSubviewWindows() {
-  for (TAdjustableView* v : fSubViews)
-    if (v->fWindow) {
+  for (TView* v : SubViews())
+    if (v->fOwlView && v->fOwlView->fHWindow) {
       RECT r{0, 0, v->fSize.h, v->fSize.v};
-      ValidateRect(v->fWindow, &r);
+      ValidateRect(v->fOwlView->fHWindow, &r);
     }
 }
 
@@ -1066,7 +971,7 @@ void TFennsOffScreenMgr::DrawLowMemoryText() {
   SetTextColor(gDraw.dc, 0);
   SetBkMode(gDraw.dc, TRANSPARENT);
   DrawText(gDraw.dc, kLowMemoryText, static_cast<int>(std::strlen(kLowMemoryText)), &box, DT_WORDBREAK);
-  ValidateRect(fWindow, nullptr);
+  ValidateRect(Window(), nullptr);
 }
 
 void TFennsOffScreenMgr::DrawContents() {
@@ -1084,9 +989,9 @@ void TFennsOffScreenMgr::DrawContents() {
 }
 
 void TFennsOffScreenMgr::Update(const SKRect& paint) {
-  if (!HasBuffers() && !fWindow) return;
+  if (!HasBuffers() && !Window()) return;
   PAINTSTRUCT ps;
-  BeginPaint(fWindow, &ps);
+  BeginPaint(Window(), &ps);
   if (fBlitRgn) {
     SKRegion* scratch = NewRegionOrFail();
     skRectRgn(scratch, &paint);
@@ -1095,49 +1000,33 @@ void TFennsOffScreenMgr::Update(const SKRect& paint) {
   }
   skSetPort(fPort);
   DrawContents();
-  EndPaint(fWindow, &ps);
-  ReleaseFocus(this);
+  EndPaint(Window(), &ps);
+  ReleaseFocus();
 }
 
 void TFennsOffScreenMgr::PaintMessage() {
   PAINTSTRUCT ps;
-  BeginPaint(fWindow, &ps);
+  BeginPaint(Window(), &ps);
   if (gPaintEnabled) {
     InvalWindowRect(SKRect{S16(ps.rcPaint.left), S16(ps.rcPaint.top), S16(ps.rcPaint.right), S16(ps.rcPaint.bottom)});
     skSetPort(fPort);
     DrawContents();
   }
-  EndPaint(fWindow, &ps);
+  EndPaint(Window(), &ps);
 }
 
 // ---- making a window's manager ----
 
-TFennsOffScreenMgr* MakeOffScreenMgrForWindow(TEventHandler* document, TAdjustableView* window) {
-  if (!window || !window->fPort) RaiseFailure(kMemFullErr, 0);
+TFennsOffScreenMgr* MakeOffScreenMgrForWindow(TDocument* document, TView* window) {
+  if (!window || !window->GetPort()) RaiseFailure(kMemFullErr, 0);
   auto* mgr = new (std::nothrow) TFennsOffScreenMgr;
   FailIfNull(mgr);
   OnFailure(
       [&] {
         SKLongPoint size{window->fSize.h + 2 * GetSystemMetrics(SM_CXBORDER),
                          window->fSize.v + 2 * GetSystemMetrics(SM_CYBORDER)};
-        mgr->OpenOwlWindow(document, window, SKLongPoint{0, 0}, size, 1, 1);
+        mgr->OpenOwlWindow(document, window, SKLongPoint{0, 0}, size, kSizeFollowsSuperView, kSizeFollowsSuperView);
       },
       [&](const Failure&) { mgr->Free(); });
   return mgr;
-}
-
-TAdjustableView* NewRootViewForWindow(HWND window) {
-  auto* view = new (std::nothrow) TAdjustableView;
-  FailIfNull(view);
-  view->fWindow = window;
-  view->fOwnsWindow = 0;
-  RECT c{};
-  GetClientRect(window, &c);
-  view->fSize = SKLongPoint{c.right, c.bottom};
-  view->fPort = skNewViewPort(nullptr, view);
-  if (!view->fPort) {
-    view->Free();
-    RaiseFailure(kMemFullErr, 0);
-  }
-  return view;
 }

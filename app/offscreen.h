@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/event_handler.h"
+#include "app/view.h"
 #include "toolbox/drawing_types.h"
 #include "toolbox/port.h"
 
@@ -26,11 +26,6 @@ constexpr int32_t kRefreshInterval = 600;
 
 enum DrawPhase : int16_t { kBackgroundPhase = 0, kScenePhase = 1, kFrontPhase = 2 };
 
-// Highlight states of views.
-constexpr int16_t kHighlightOff = 1;
-constexpr int16_t kHighlightDimmed = 2;
-constexpr int16_t kHighlightOn = 4;
-
 // What a manager shows instead of the world when it has no buffers.
 extern const char kLowMemoryText[];
 
@@ -39,58 +34,19 @@ constexpr const char kMainWorldViewClass[] = "MainWorldView";
 constexpr const char kOffScreenViewClass[] = "OffScreenView";
 constexpr const char kOffScreenMgrClass[] = "OffScreenMgr";
 
-// TAdjustableView: a view that can be inset, grown and moved. It carries the view geometry the
-// layers need (superview, subviews, location and size in the superview, shown and highlight
-// states, the platform child window and its port): the place where the framework's general
-// view class plugs in once it exists.
-class TAdjustableView : public TEventHandler, public SKPortOwner {
+// TAdjustableView: a view that can be inset, grown and moved.
+class TAdjustableView : public TView {
  public:
   SK_CLASS_CHAIN(373, 628, 587, 257)
-  ~TAdjustableView() override;
 
-  // ---- view geometry ----
-  virtual void InitView(TEventHandler* document, TAdjustableView* superView, SKLongPoint location,
-                        SKLongPoint size, int16_t hDeterminer, int16_t vDeterminer);
-  virtual void AddSubView(TAdjustableView* view);
-  virtual void RemoveSubView(TAdjustableView* view);
-  virtual void Resize(int32_t width, int32_t height, int16_t invalidate);
-  virtual void Locate(int32_t h, int32_t v, int16_t invalidate);
-  virtual bool Focus();
-  virtual void GetExtent(SKRect* out) const;
-  virtual void DrawContents();
-  virtual void Draw(const SKRect&) {}
-  virtual void SetHighlight(int16_t, int16_t) {}
-  virtual void InvalidRect(const SKRect& rect);
-  virtual void Show(int16_t shown, int16_t redraw);
-  virtual void Activate(int16_t active);
-  int16_t IsShown() const { return fShown; }
+  virtual void InsetTopLeft(int32_t dh, int32_t dv, bool invalidate);
+  virtual void GrowBy(int32_t dh, int32_t dv, bool invalidate);
+  virtual void MoveBy(int32_t dh, int32_t dv, bool invalidate);
+
+  plat::HWND Window() const { return fOwlView ? fOwlView->fHWindow : nullptr; }
+  std::vector<TView*> SubViews() const;
   // The view's top-left corner in the coordinates of its outermost superview.
   SKLongPoint OriginInRoot() const;
-
-  // ---- adjusting ----
-  virtual void InsetTopLeft(int32_t dh, int32_t dv, int16_t invalidate);
-  virtual void GrowBy(int32_t dh, int32_t dv, int16_t invalidate);
-  virtual void MoveBy(int32_t dh, int32_t dv, int16_t invalidate);
-
-  // ---- the port's owner ----
-  plat::HWND PortWindow() const override { return fWindow; }
-  bool IsMovable() const override { return false; }
-  bool IsSizable() const override { return false; }
-  SKPortOwner* ParentOwner() const override { return fSuperView; }
-  NonAbstractObject* AttachedView() const override { return const_cast<TAdjustableView*>(this); }
-
-  TEventHandler* fDocument = nullptr;
-  TAdjustableView* fSuperView = nullptr;
-  std::vector<TAdjustableView*> fSubViews;
-  SKLongPoint fLocation;
-  SKLongPoint fSize;
-  int16_t fHDeterminer = 0, fVDeterminer = 0;
-  int16_t fShown = 1;
-  int16_t fHighlight = kHighlightOff;
-  plat::HWND fWindow = nullptr;
-  SKViewPort* fPort = nullptr;
-  // A view made for a window it did not create leaves the window alive when it goes.
-  int16_t fOwnsWindow = 1;
 };
 
 SKLongPoint operator-(SKLongPoint a, SKLongPoint b);
@@ -106,13 +62,12 @@ class TOffScreenView : public TAdjustableView {
   void Draw(const SKRect& rect) override;
   void SetHighlight(int16_t from, int16_t to) override;
   void InvalidRect(const SKRect& rect) override { InvalAll(rect); }
-  void Show(int16_t shown, int16_t redraw) override;
+  void Show(bool shown, bool redraw) override;
 
   // Makes the view's child window (class "MainWorldView" for the main world view, else
   // "OffScreenView"), its port, initialises the view and finds its manager; -108 on failure.
-  virtual void CreateViewWindow(TEventHandler* document, TAdjustableView* superView,
-                                SKLongPoint location, SKLongPoint size, int16_t hDeterminer,
-                                int16_t vDeterminer);
+  virtual void CreateViewWindow(TDocument* document, TView* superView, SKLongPoint location,
+                                SKLongPoint size, int16_t hDeterminer, int16_t vDeterminer);
   // The window title of a view's child window: its class name.
   virtual const char* ViewTitle() const { return "Unknown TWorldView"; }
   virtual bool IsMainWorldView() const { return false; }
@@ -154,6 +109,11 @@ class TOffScreenView : public TAdjustableView {
  protected:
   // The view's extent at its place in the manager, clipped, or false when it is empty.
   bool ToManager(const SKRect& rect, SKRect* out);
+  // Whether the view and its superviews are shown, so that it can be focused.
+  bool CanFocus();
+  // Makes the view's child window of the class with the title, and its port; -108 on failure.
+  void MakeChildWindow(const char* className, const char* title, TView* superView, SKLongPoint location,
+                       SKLongPoint size, plat::DWORD style);
 };
 
 // TOffScreenMgr: the manager protocol with regions as its layers; its buffers do nothing.
@@ -163,14 +123,14 @@ class TOffScreenMgr : public TOffScreenView {
   ~TOffScreenMgr() override;
 
   bool Focus() override;
-  void Activate(int16_t active) override;
-  virtual void Open();
-  virtual void Close();
-  void Resize(int32_t width, int32_t height, int16_t invalidate) override;
+  void Activate(bool active) override;
+  void Open() override;
+  void Close() override;
+  void Resize(int32_t width, int32_t height, bool invalidate) override;
   virtual void AfterAdjust();
   void DrawContents() override;
   void UpdateNow() override;
-  void Show(int16_t shown, int16_t redraw) override;
+  void Show(bool shown, bool redraw) override;
   void EraseBackground(const SKRect& rect) override;
   bool CanDraw() override { return true; }
   void PrepareDraw() override;
@@ -180,8 +140,8 @@ class TOffScreenMgr : public TOffScreenView {
   void ValidAll(const SKRect& rect) override;
   void ValidBackground(const SKRect& rect) override;
 
-  virtual void OpenWindow(TEventHandler* document, TAdjustableView* superView, SKLongPoint location,
-                          SKLongPoint size, int16_t hDeterminer, int16_t vDeterminer);
+  virtual void OpenWindow(TDocument* document, TView* superView, SKLongPoint location, SKLongPoint size,
+                          int16_t hDeterminer, int16_t vDeterminer);
   virtual void FreeBuffers();
   virtual void FreeFirstBuffer() {}
   virtual void FreeSecondBuffer() {}
@@ -282,8 +242,8 @@ class TFennsOffScreenMgr : public TOffScreenMgr {
   void EndFrontPhase() override;
   SKRegion* ViewRegion() override { return fBlitRgn; }
   // Makes the manager's child window of class "OffScreenMgr" in the superview's window.
-  virtual void OpenOwlWindow(TEventHandler* document, TAdjustableView* superView, SKLongPoint location,
-                             SKLongPoint size, int16_t hDeterminer, int16_t vDeterminer);
+  virtual void OpenOwlWindow(TDocument* document, TView* superView, SKLongPoint location, SKLongPoint size,
+                             int16_t hDeterminer, int16_t vDeterminer);
   // The window procedure's paint: nothing more than begin and end while painting is off.
   void PaintMessage();
   bool HasBuffers() const { return fSceneBuffer && fBackgroundBuffer; }
@@ -309,12 +269,7 @@ extern int16_t gPaintEnabled;
 // Makes and sets up the buffered manager of a new world window: location (0, 0), the
 // window's client size enlarged by twice the border, size determiners (1, 1). -108 when the
 // window has no port or the manager cannot be made.
-TFennsOffScreenMgr* MakeOffScreenMgrForWindow(TEventHandler* document, TAdjustableView* window);
-
-// The root view of a platform window the program made elsewhere (a document window): its
-// size is the window's client size; the window outlives the view. Where the framework's
-// document window view plugs in once it exists.
-TAdjustableView* NewRootViewForWindow(plat::HWND window);
+TFennsOffScreenMgr* MakeOffScreenMgrForWindow(TDocument* document, TView* window);
 
 // Registers the window classes of the managers and their views (once).
 void RegisterOffScreenClasses();

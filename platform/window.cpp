@@ -167,7 +167,7 @@ void paintNonClient(WindowObj* w) {
     int fy = m.top() - gMetrics[SM_CYCAPTION];
     QRect cap(m.left(), fy, all.width() - m.left() - (m.right() - ((w->style & WS_VSCROLL) ? gMetrics[SM_CXVSCROLL] : 0)),
               gMetrics[SM_CYCAPTION]);
-    bool active = gActive == w->self;
+    bool active = gActive == w->self || (isMdiChild(w->self) && mdiActiveChild(w->parent) == w->self);
     p.fillRect(cap, active ? QColor(0, 0, 0x80) : QColor(0x80, 0x80, 0x80));
     QFont f = defaultSystemFont();
     f.setBold(true);
@@ -227,11 +227,25 @@ class LayerWidget : public QWidget {
     e->ignore();
     if (IsWindow(hwnd_)) SendMessage(hwnd_, WM_CLOSE, 0, 0);
   }
-  void mousePressEvent(QMouseEvent* e) override { mouse(e, true, e->type() == QEvent::MouseButtonDblClick); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, true, true); }
-  void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, false, false); }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (nonClientPress(e)) return;
+    mouse(e, true, e->type() == QEvent::MouseButtonDblClick);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (nonClientPress(e)) return;
+    mouse(e, true, true);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (drag_.active) {
+      noteCursor(e);
+      endDrag(e->globalPosition().toPoint());
+      return;
+    }
+    mouse(e, false, false);
+  }
   void mouseMoveEvent(QMouseEvent* e) override {
     noteCursor(e);
+    if (drag_.active) return;  // the frame follows at the release, as an outline drag does
     post(WM_MOUSEMOVE, e);
   }
   void keyPressEvent(QKeyEvent* e) override { key(e, true); }
@@ -285,6 +299,17 @@ class LayerWidget : public QWidget {
   }
   // A top-level window moved or sized by the user through the window manager.
   void fromQt();
+
+  // A child window's own frame: a press on its caption moves it, on its frame sizes it.
+  struct Drag {
+    bool active = false;
+    bool move = false;
+    int edges = 0;  // 1 left, 2 top, 4 right, 8 bottom
+    QPoint start;
+    QRect outer;
+  } drag_;
+  bool nonClientPress(QMouseEvent* e);
+  void endDrag(QPoint global);
 };
 
 WindowObj::~WindowObj() {
@@ -386,6 +411,55 @@ void LayerWidget::fromQt() {
   }
   auto [moved, sized] = setOuter(w, outer);
   sendMoveSize(hwnd_, moved, sized, SIZE_RESTORED);
+}
+
+bool LayerWidget::nonClientPress(QMouseEvent* e) {
+  WindowObj* w = win(hwnd_);
+  if (!w || !isChildStyle(w) || e->button() != Qt::LeftButton) return false;
+  QPoint at = e->position().toPoint();
+  if (clientInImage(w).contains(at)) return false;
+  noteCursor(e);
+  if (isMdiChild(hwnd_) && mdiActiveChild(w->parent) != hwnd_) SendMessage(w->parent, WM_MDIACTIVATE, WPARAM(hwnd_), 0);
+  if (!(w = win(hwnd_)) || w->maximized || w->minimized) return true;
+  QMargins m = nonClient(w->style);
+  int edges = 0;
+  if (w->style & WS_THICKFRAME) {
+    if (at.x() < m.left()) edges |= 1;
+    if (at.y() < gMetrics[SM_CYFRAME]) edges |= 2;
+    if (at.x() >= w->outer.width() - m.right()) edges |= 4;
+    if (at.y() >= w->outer.height() - m.bottom()) edges |= 8;
+  }
+  bool caption = !edges && (w->style & WS_CAPTION) == WS_CAPTION && at.y() < m.top();
+  if (!edges && !caption) return true;
+  drag_ = Drag{true, caption, edges, e->globalPosition().toPoint(), w->outer};
+  return true;
+}
+
+void LayerWidget::endDrag(QPoint global) {
+  Drag d = drag_;
+  drag_ = Drag{};
+  WindowObj* w = win(hwnd_);
+  if (!w) return;
+  QPoint delta = global - d.start;
+  QRect r = d.outer;
+  if (d.move) {
+    r.translate(delta);
+  } else {
+    MINMAXINFO mmi;
+    mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXSCREEN) * 4, GetSystemMetrics(SM_CYSCREEN) * 4};
+    SendMessage(hwnd_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    if (!(w = win(hwnd_))) return;
+    auto bound = [&](int v, int lo, int hi) { return std::clamp(v, lo, std::max(lo, hi)); };
+    int width = r.width() + ((d.edges & 4) ? delta.x() : (d.edges & 1) ? -delta.x() : 0);
+    int height = r.height() + ((d.edges & 8) ? delta.y() : (d.edges & 2) ? -delta.y() : 0);
+    width = bound(width, mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x);
+    height = bound(height, mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y);
+    int left = (d.edges & 1) ? r.right() + 1 - width : r.left();
+    int top = (d.edges & 2) ? r.bottom() + 1 - height : r.top();
+    r = QRect(left, top, width, height);
+  }
+  if (r != w->outer) MoveWindow(hwnd_, r.x(), r.y(), r.width(), r.height(), TRUE);
 }
 
 QRect maximizedRect(WindowObj* w) {
@@ -551,10 +625,13 @@ BOOL DestroyWindow(HWND hwnd) {
   SendMessage(hwnd, WM_NCDESTROY, 0, 0);
   w = win(hwnd);
   if (!w) return TRUE;
+  bool mdi = isMdiChild(hwnd);
+  HWND parent = w->parent;
   if (WindowObj* p = win(w->parent)) std::erase(p->children, hwnd);
   std::erase(topLevels(), hwnd);
   if (gFocus == hwnd) gFocus = 0;
   if (gActive == hwnd) gActive = 0;
+  if (mdi) mdiChildGone(parent, hwnd);
   std::erase_if(messageQueue().posted, [&](const MSG& m) { return m.hwnd == hwnd; });
   windowGone(hwnd);
   removeObject(handleOf(hwnd));
@@ -595,8 +672,19 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         w->minimized = false;
         w->style |= WS_MAXIMIZE;
         w->style &= ~WS_MINIMIZE;
-        auto [m, s] = setOuter(w, maximizedRect(w));
-        (void)m; (void)s;
+        QRect full = maximizedRect(w);
+        if (isChildStyle(w)) {
+          // A child window may place and size itself when maximised.
+          MINMAXINFO mmi;
+          mmi.ptMaxPosition = {full.x(), full.y()};
+          mmi.ptMaxSize = {full.width(), full.height()};
+          mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+          mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXSCREEN) * 4, GetSystemMetrics(SM_CYSCREEN) * 4};
+          SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+          if (!(w = win(hwnd))) return was;
+          full = QRect(mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y);
+        }
+        setOuter(w, full);
         sizeType = SIZE_MAXIMIZED;
       }
       break;
@@ -628,7 +716,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   }
   if (show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE && !isChildStyle(w))
     SetActiveWindow(hwnd);
-  if (sizeType >= 0) sendMoveSize(hwnd, true, true, sizeType);
+  if (sizeType >= 0 && isMdiChild(hwnd)) mdiChildMaximized(w->parent, hwnd, sizeType == SIZE_MAXIMIZED);
+  if (sizeType >= 0 && win(hwnd)) sendMoveSize(hwnd, true, true, sizeType);
   return was;
 }
 
@@ -679,6 +768,41 @@ HWND SetParent(HWND hwnd, HWND parent) {
     if (vis) w->widget->show();
   }
   return old ? old : GetDesktopWindow();
+}
+
+HWND GetTopWindow(HWND parent) {
+  WindowObj* p = win(parent);
+  return p && !p->children.empty() ? p->children.back() : 0;
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
+  WindowObj* w = win(hwnd);
+  if (!w || !wp) return FALSE;
+  QRect n = (w->maximized || w->minimized) ? w->restore : w->outer;
+  wp->length = 22;
+  wp->flags = 0;
+  wp->showCmd = w->minimized ? SW_SHOWMINIMIZED : w->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  wp->ptMinPosition = {-1, -1};
+  wp->ptMaxPosition = {-1, -1};
+  wp->rcNormalPosition = {n.left(), n.top(), n.left() + n.width(), n.top() + n.height()};
+  return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
+  WindowObj* w = win(hwnd);
+  if (!w || !wp) return FALSE;
+  const RECT& r = wp->rcNormalPosition;
+  QRect n(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+  if (w->maximized || w->minimized) {
+    w->restore = n;
+  } else {
+    MoveWindow(hwnd, n.x(), n.y(), n.width(), n.height(), TRUE);
+  }
+  if (!win(hwnd)) return FALSE;
+  int cmd = int(wp->showCmd);
+  if (cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMAXIMIZED || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE)
+    ShowWindow(hwnd, cmd);
+  return TRUE;
 }
 
 HWND GetParent(HWND hwnd) {
@@ -844,6 +968,11 @@ HWND SetFocus(HWND hwnd) {
 HWND GetActiveWindow() { return gActive; }
 HWND SetActiveWindow(HWND hwnd) {
   if (hwnd && !win(hwnd)) return 0;
+  // An MDI child is activated by its client; the active top-level window stays the frame.
+  if (hwnd && isMdiChild(hwnd)) {
+    SendMessage(win(hwnd)->parent, WM_MDIACTIVATE, WPARAM(hwnd), 0);
+    return gActive;
+  }
   HWND old = gActive;
   if (old == hwnd) return old;
   gActive = hwnd;
@@ -889,6 +1018,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!w) return 0;
   switch (msg) {
     case WM_NCCREATE: return TRUE;
+    case WM_NCACTIVATE:
+      paintNonClient(w);
+      windowDrawn(hwnd);
+      return TRUE;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_ERASEBKGND: {
       if (!w->background) return 0;

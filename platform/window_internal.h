@@ -31,4 +31,11 @@ bool takeTimerMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove);
 void waitForEvents();                     // in Qt's loop until an event or the next timer
 void postKey(HWND hwnd, UINT msg, WPARAM vk, LPARAM lp, const std::string& chars);
 
+
+// MDI pieces kept by the MDI client (mdi.cpp).
+bool isMdiChild(HWND hwnd);                    // a child window of an MDI client
+HWND mdiActiveChild(HWND client);
+void mdiChildGone(HWND client, HWND child);    // after it left the client's children
+void mdiChildMaximized(HWND client, HWND child, bool maximized);
+
 }  // namespace plat::detail

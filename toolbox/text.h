@@ -27,6 +27,11 @@ void skSystemFont();
 void skGetTextStyle(SKTextStyle* out);
 void skDrawString(const PString& s);
 void skDrawStringDimmed(const PString& s, bool dimmed);
+// Draws a label with its left edge at h and its bottom edge at v in the current port, in the
+// default text style and the fore colour, through a memory bitmap of the text's own size.
+// Inverting, it is combined so that drawing it again restores the window. Printing, recording
+// a picture or with no window it is drawn as a plain string.
+void skDrawLabel(const PString& text, int16_t h, int16_t v, bool inverting);
 int16_t skStringWidth(const PString& s);
 void skGetFontInfo(SKFontMetrics* out);
 void skGetStyleFontInfo(const SKTextStyle* style, SKFontMetrics* out);

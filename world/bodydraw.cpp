@@ -5,7 +5,6 @@
 #include <map>
 #include <string>
 
-#include "platform/gdi.h"
 #include "toolbox/pictures.h"
 #include "toolbox/port.h"
 #include "toolbox/shapes.h"

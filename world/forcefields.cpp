@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "dialogs/equation.h"
+#include "world/equation.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"
 #include "toolbox/menus.h"

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "dialogs/equation.h"
+#include "world/equation.h"
 #include "toolbox/dynarray.h"
 #include "toolbox/object.h"
 #include "toolbox/streamobject.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dialogs/equation.h"
+#include "world/equation.h"
 
 namespace units {
 constexpr UnitCode kMass = 0x10000000;

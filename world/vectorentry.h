@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dialogs/equation.h"
+#include "world/equation.h"
 #include "toolbox/geometry.h"
 #include "toolbox/pstring.h"
 #include "toolbox/streamtypes.h"

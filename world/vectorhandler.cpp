@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/gdi.h"
 #include "toolbox/fonts.h"
 #include "toolbox/port.h"
 #include "toolbox/resources.h"
@@ -34,45 +33,7 @@ void RegisterVectorHandler() {
   }
 }
 
-void DrawVectorLabel(const PString& text, int16_t h, int16_t v) {
-  plat::HDC dc = gDraw.dc;
-  if (!dc || gDraw.printing || gDraw.recording || text.empty()) {
-    skMoveTo(h, v);
-    skDrawString(text);
-    return;
-  }
-  plat::HFONT font = skGetFont(&gDefaultTextStyle);
-  plat::HDC mem = plat::CreateCompatibleDC(dc);
-  plat::HGDIOBJ oldFont = plat::SelectObject(mem, font);
-  plat::SIZE size;
-  plat::GetTextExtentPoint(mem, text.c_str(), text.length(), &size);
-  if (size.cx > 0 && size.cy > 0) {
-    plat::HBITMAP bitmap = plat::CreateCompatibleBitmap(dc, size.cx, size.cy);
-    plat::HGDIOBJ oldBitmap = plat::SelectObject(mem, bitmap);
-    SKColor fore;
-    skGetForeColor(&fore);
-    plat::SetBkColor(mem, skColorToRef(SKColor{0xFFFF, 0xFFFF, 0xFFFF}));
-    plat::SetTextColor(mem, skColorToRef(fore));
-    const int top = v - size.cy;
-    if (gVectorXorMode) {
-      // White around the letters leaves the window as it is under XNOR; a second drawing
-      // turns the letters back.
-      plat::SetBkMode(mem, plat::OPAQUE);
-      plat::TextOut(mem, 0, 0, text.c_str(), text.length());
-      plat::BitBlt(dc, h, top, size.cx, size.cy, mem, 0, 0, plat::SRCXNOR);
-    } else {
-      plat::BitBlt(mem, 0, 0, size.cx, size.cy, dc, h, top, plat::SRCCOPY);
-      plat::SetBkMode(mem, plat::TRANSPARENT);
-      plat::TextOut(mem, 0, 0, text.c_str(), text.length());
-      plat::BitBlt(dc, h, top, size.cx, size.cy, mem, 0, 0, plat::SRCCOPY);
-    }
-    plat::SelectObject(mem, oldBitmap);
-    plat::DeleteObject(bitmap);
-  }
-  plat::SelectObject(mem, oldFont);
-  plat::DeleteDC(mem);
-  skReleaseFont(font);
-}
+void DrawVectorLabel(const PString& text, int16_t h, int16_t v) { skDrawLabel(text, h, v, gVectorXorMode != 0); }
 
 void ExitVectorModule() {
   for (PString& name : gVectorNames) name = PString();

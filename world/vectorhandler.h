@@ -39,9 +39,8 @@ class TVectorCanvas {
 // The thirteen names of string list 1120: kinds 0 to 10, then the x and y label suffixes.
 extern PString gVectorNames[13];
 extern int16_t gVectorXorMode;
-// Draws a label with its left edge at h and its bottom edge at v in the current port, through
-// a memory bitmap of the text's own size. While gVectorXorMode is set the label is combined so
-// that drawing it again restores the window.
+// Draws a label with its left edge at h and its bottom edge at v in the current port. While
+// gVectorXorMode is set the label is combined so that drawing it again restores the window.
 void DrawVectorLabel(const PString& text, int16_t h, int16_t v);
 // Loads the names; raises the resource failure when an entry is missing.
 void RegisterVectorHandler();

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <new>
 
-#include "app/application.h"
 #include "toolbox/menus.h"
 #include "toolbox/memory.h"
 #include "toolbox/utilities.h"
@@ -142,7 +141,7 @@ void TXWorld::Initialize() {
         FailIfNull(queued);
         fQueuedCommand = queued;
         queued->Initialize(this, 0);
-        if (gApplication) gApplication->PostCommand(queued);
+        PostToApplication(queued);
       },
       [&](const Failure&) { Free(); });
 }

@@ -74,7 +74,7 @@ std::vector<TDrawLink*> TMainWorldView::Gadgets() const { return fWorld ? Entrie
 std::vector<TDrawLink*> TMainWorldView::Bodies() const { return fWorld ? Entries(fWorld->fMasses) : std::vector<TDrawLink*>{}; }
 std::vector<TDrawLink*> TMainWorldView::ThingsList() const { return fWorld ? Entries(fWorld->fThings) : std::vector<TDrawLink*>{}; }
 
-void TMainWorldView::Resize(int32_t width, int32_t height, int16_t invalidate) {
+void TMainWorldView::Resize(int32_t width, int32_t height, bool invalidate) {
   TWorldView::Resize(width, height, invalidate);
   if (fWorld) fWorld->EachThingViewChanged(static_cast<int32_t>(MakeSKPoint(static_cast<int16_t>(width), static_cast<int16_t>(height))));
   fTransformValid = 0;
@@ -634,15 +634,16 @@ TDrawLink* TMainWorldView::TextBoxAt(SKPoint point) {
 
 // ---- the world window ----
 
-TMainWorldView* SetUpWorldWindow(TUIWorld* world, TAdjustableView* window) {
-  TFennsOffScreenMgr* mgr = MakeOffScreenMgrForWindow(nullptr, window);
+TMainWorldView* SetUpWorldWindow(TUIWorld* world, TView* window) {
+  TFennsOffScreenMgr* mgr = MakeOffScreenMgrForWindow(window->fDocument, window);
   auto* view = new (std::nothrow) TMainWorldView;
   if (!view) {
     mgr->Free();
     RaiseFailure(kMemFullErr, 0);
   }
   view->IMainWorldView(world);
-  OnFailure([&] { view->SetUp(nullptr, mgr, SKLongPoint{0, 0}, window->fSize, 1, 1, nullptr); },
+  OnFailure([&] { view->SetUp(window->fDocument, mgr, SKLongPoint{0, 0}, window->fSize, kSizeFollowsSuperView,
+                                   kSizeFollowsSuperView, nullptr); },
             [&](const Failure&) { mgr->Free(); });
   world->fOffScreenMgr = mgr;
   world->fMainView = view;
@@ -651,6 +652,6 @@ TMainWorldView* SetUpWorldWindow(TUIWorld* world, TAdjustableView* window) {
                                                                static_cast<int16_t>(window->fSize.v))));
   mgr->Open();
   mgr->Refresh(1);
-  plat::InvalidateRect(mgr->fWindow, nullptr, plat::FALSE);
+  plat::InvalidateRect(mgr->Window(), nullptr, plat::FALSE);
   return view;
 }

@@ -54,7 +54,7 @@ class TMainWorldView : public TWorldView {
   void InvalAllWhole() override;
   void InvalScene(const SKRect& rect) override;
   void InvalAll(const SKRect& rect) override;
-  void Resize(int32_t width, int32_t height, int16_t invalidate) override;
+  void Resize(int32_t width, int32_t height, bool invalidate) override;
 
   // ---- master operations ----
   void DrawingChanged() override;
@@ -141,4 +141,4 @@ class TMainWorldView : public TWorldView {
 // The world window's set-up: the off-screen manager filling the window and the main world
 // view in it, shown with the world; the world keeps both. The world document's window
 // set-up calls it for a new window; the window's other satellites come with the full window.
-TMainWorldView* SetUpWorldWindow(TUIWorld* world, TAdjustableView* window);
+TMainWorldView* SetUpWorldWindow(TUIWorld* world, TView* window);

@@ -1,5 +1,6 @@
 #include "worldview/worldview.h"
 
+#include "app/document_window.h"
 #include "toolbox/failure.h"
 #include "toolbox/shapes.h"
 
@@ -12,7 +13,7 @@ TWorldView::~TWorldView() {
   }
 }
 
-void TWorldView::SetUp(TEventHandler* document, TAdjustableView* superView, SKLongPoint location, SKLongPoint size,
+void TWorldView::SetUp(TDocument* document, TView* superView, SKLongPoint location, SKLongPoint size,
                        int16_t hDeterminer, int16_t vDeterminer, TWorldView* master) {
   OnFailure(
       [&] {
@@ -22,11 +23,10 @@ void TWorldView::SetUp(TEventHandler* document, TAdjustableView* superView, SKLo
       },
       [&](const Failure&) { Free(); });
   if (master) master->AttachView(this);
-  for (const TAdjustableView* v = this; v; v = v->fSuperView)
-    if (!v->fSuperView && v->fWindow) fWindowActive = plat::GetActiveWindow() == v->fWindow;
+  if (TDocumentWindow* window = GetWindow()) fWindowActive = window->fIsActiveWindow;
 }
 
-void TWorldView::Activate(int16_t active) {
+void TWorldView::Activate(bool active) {
   TOffScreenView::Activate(active);
   fWindowActive = active ? 1 : 0;
 }
@@ -114,8 +114,7 @@ void TWorldView::WorldChanged() { Broadcast([](TWorldView* v) { v->WorldChanged(
 
 void TWorldView::TrackMarker(SKLongPoint viewPoint, WorldPoint world) {
   if (!Focus()) return;
-  SKRect extent;
-  GetExtent(&extent);
+  SKRect extent{0, 0, static_cast<int16_t>(fSize.h), static_cast<int16_t>(fSize.v)};
   SKPoint mouse;
   skGetMouse(&mouse);
   SKLongPoint o = fManager ? OriginInRoot() - fManager->OriginInRoot() : SKLongPoint{};

@@ -30,12 +30,12 @@ class TWorldView : public TOffScreenView {
   SK_CLASS_CHAIN(573, 374, 373, 628, 587, 257)
   ~TWorldView() override;
 
-  void Activate(int16_t active) override;
+  void Activate(bool active) override;
 
   // Makes the view's window, sets the view up and attaches it to the master when one is given;
   // a failure frees the view and passes on.
-  virtual void SetUp(TEventHandler* document, TAdjustableView* superView, SKLongPoint location,
-                     SKLongPoint size, int16_t hDeterminer, int16_t vDeterminer, TWorldView* master);
+  virtual void SetUp(TDocument* document, TView* superView, SKLongPoint location, SKLongPoint size,
+                     int16_t hDeterminer, int16_t vDeterminer, TWorldView* master);
   virtual void RedrawNow();
   virtual int16_t IsActive() { return fWindowActive; }
   virtual void AttachView(TWorldView* satellite);

@@ -56,6 +56,28 @@ TEST_F(AppTest, QueuedWorkStaysQueuedAndRunsWhileReady) {
   EXPECT_EQ(app->fCommandQueue->fCount, 0);
 }
 
+// The layers below the application post through the core's services: to the running
+// application's queue, and with none running a self-freeing command is freed at once.
+TEST_F(AppTest, PostingThroughTheCoreReachesOnlyARunningApplication) {
+  PostToApplication(new TLogCommand("posted", false, false));
+  EXPECT_EQ(app->fCommandQueue->fCount, 1);
+  app->PollEvent(false);
+  EXPECT_EQ(Log(), (Lines{"do posted", "free posted"}));
+
+  app->Free();
+  app = new TTestApplication;  // for TearDown; not started, so not registered
+  EXPECT_EQ(AppServices().application, nullptr);
+  EXPECT_EQ(gTarget, nullptr);
+  Log().clear();
+  PostToApplication(new TLogCommand("orphan", false, false));
+  EXPECT_EQ(Log(), (Lines{"free orphan"}));
+  auto* kept = new TWork;
+  kept->IMenuCommand(1031);
+  PostToApplication(kept);  // not self-freeing: stays its maker's
+  kept->Free();
+  EXPECT_EQ(Log(), (Lines{"free orphan"}));
+}
+
 TEST_F(AppTest, PerformUndoRedoAndCommitKeepTheChangeCount) {
   TDocument doc;
   TLogCommand* a = nullptr;

@@ -22,6 +22,17 @@ using namespace plat;
 
 namespace {
 
+// A view tree's root on a window of its own, as a document window stands for its tree.
+TView* NewRoot(HWND host, int w, int h) {
+  auto* root = new TView;
+  root->fOwlView = new TOwlView(nullptr, root);
+  root->fOwlView->Create(0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h), host);
+  root->fPort = skNewViewPort(nullptr, root->fOwlView);
+  SKLongPoint loc{0, 0}, size{w, h};
+  InitView(root, nullptr, nullptr, loc, size, kSizeKept, kSizeKept);
+  return root;
+}
+
 LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
 // A view that notes which layer operations ran and fills each layer it draws with its colour.
@@ -88,9 +99,10 @@ class OffScreenTest : public ::testing::Test {
       skInitDrawing();
       skInitFontCache();
       InitOffScreenModule();
+      InstallViewHooks();
     }
     hwnd = CreateWindow("OffScreenTestWindow", "world", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH, nullptr, 0, 0, nullptr);
-    root = NewRootViewForWindow(hwnd);
+    root = NewRoot(hwnd, kW, kH);
     mgr = new TCountingMgr;
     mgr->OpenOwlWindow(nullptr, root, SKLongPoint{0, 0}, SKLongPoint{kW, kH}, 1, 1);
     view = new TLayerView;
@@ -111,13 +123,13 @@ class OffScreenTest : public ::testing::Test {
     view->log.clear();
   }
   QRgb Px(int x, int y) const {
-    POINT o = ClientOrigin(mgr->fWindow);
-    return WindowImage(mgr->fWindow)->pixel(x + o.x, y + o.y) & 0xFFFFFF;
+    POINT o = ClientOrigin(mgr->Window());
+    return WindowImage(mgr->Window())->pixel(x + o.x, y + o.y) & 0xFFFFFF;
   }
   bool RegionEmpty(SKRegion* r) const { return r && skEmptyRgn(r); }
 
   HWND hwnd = nullptr;
-  TAdjustableView* root = nullptr;
+  TView* root = nullptr;
   TCountingMgr* mgr = nullptr;
   TLayerView* view = nullptr;
 };
@@ -179,12 +191,12 @@ TEST_F(OffScreenTest, PhasesRunOverWhatIsDirty) {
 }
 
 TEST_F(OffScreenTest, OnlyTheInvalidatedRectangleChangesOnScreen) {
-  QImage before = WindowImage(mgr->fWindow)->copy();
+  QImage before = WindowImage(mgr->Window())->copy();
   view->scene = RGB(0, 0, 255);
   view->InvalScene(SKRect{20, 10, 40, 30});  // view coordinates: (30, 20)-(50, 40) in the window
-  UpdateWindow(mgr->fWindow);
-  const QImage& after = *WindowImage(mgr->fWindow);
-  POINT o = ClientOrigin(mgr->fWindow);
+  UpdateWindow(mgr->Window());
+  const QImage& after = *WindowImage(mgr->Window());
+  POINT o = ClientOrigin(mgr->Window());
   int changed = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
@@ -202,12 +214,12 @@ TEST_F(OffScreenTest, OnlyTheInvalidatedRectangleChangesOnScreen) {
 
 TEST_F(OffScreenTest, APaintRefreshesExactlyThePaintRectangleFromTheSceneBuffer) {
   // Pixels put on the window behind the manager's back stay where no paint reaches.
-  HDC dc = GetDC(mgr->fWindow);
+  HDC dc = GetDC(mgr->Window());
   PatBlt(dc, 0, 0, kW, kH, BLACKNESS);
-  ReleaseDC(mgr->fWindow, dc);
+  ReleaseDC(mgr->Window(), dc);
   RECT r{20, 20, 40, 30};
-  InvalidateRect(mgr->fWindow, &r, FALSE);
-  UpdateWindow(mgr->fWindow);
+  InvalidateRect(mgr->Window(), &r, FALSE);
+  UpdateWindow(mgr->Window());
   EXPECT_EQ(Px(25, 25), kRed);
   EXPECT_EQ(Px(15, 25), 0u);
   EXPECT_EQ(Px(45, 25), 0u);
@@ -225,7 +237,7 @@ TEST_F(OffScreenTest, NothingIsInvalidatedWhilePrinting) {
   EXPECT_TRUE(RegionEmpty(mgr->fBackgroundRgn));
   EXPECT_TRUE(RegionEmpty(mgr->fBlitRgn));
   RECT u{};
-  EXPECT_FALSE(GetUpdateRect(mgr->fWindow, &u, FALSE));
+  EXPECT_FALSE(GetUpdateRect(mgr->Window(), &u, FALSE));
 }
 
 TEST_F(OffScreenTest, RefreshIsThrottledUnlessForced) {
@@ -263,7 +275,7 @@ TEST_F(OffScreenTest, LostBuffersShowTheLowMemoryTextAndAreReportedOncePer1800Ti
     }
   EXPECT_GT(inside, 0);
   EXPECT_EQ(outside, 0);
-  SaveArtifact(*WindowImage(mgr->fWindow));
+  SaveArtifact(*WindowImage(mgr->Window()));
 
   // Within 1800 ticks a second loss goes unreported, also once buffers came back in between.
   mgr->Refresh(1);
@@ -292,27 +304,27 @@ TEST_F(OffScreenTest, AViewWithoutAManagerInvalidatesItsWindowDirectly) {
   auto* loose = new TLayerView;
   loose->CreateViewWindow(nullptr, root, SKLongPoint{5, 5}, SKLongPoint{20, 20}, 0, 0);
   ASSERT_EQ(loose->fManager, nullptr);
-  ValidateRect(loose->fWindow, nullptr);
+  ValidateRect(loose->Window(), nullptr);
   loose->InvalScene(SKRect{2, 3, 10, 12});
   RECT u{};
-  ASSERT_TRUE(GetUpdateRect(loose->fWindow, &u, FALSE));
+  ASSERT_TRUE(GetUpdateRect(loose->Window(), &u, FALSE));
   EXPECT_EQ(u.left, 2);
   EXPECT_EQ(u.top, 3);
   EXPECT_EQ(u.right, 10);
   EXPECT_EQ(u.bottom, 12);
   loose->ValidAll(SKRect{0, 0, 20, 20});
-  EXPECT_FALSE(GetUpdateRect(loose->fWindow, &u, FALSE));
+  EXPECT_FALSE(GetUpdateRect(loose->Window(), &u, FALSE));
 }
 
 TEST_F(OffScreenTest, ViewWindowsLieUnderTheirSiblingsAndAreNamedByClass) {
   auto* second = new TLayerView;
   second->CreateViewWindow(nullptr, mgr, SKLongPoint{10, 10}, SKLongPoint{20, 20}, 0, 0);
   char title[64] = {};
-  GetWindowText(second->fWindow, title, sizeof title);
+  GetWindowText(second->Window(), title, sizeof title);
   EXPECT_STREQ(title, "Unknown TWorldView");
   EXPECT_EQ(second->fManager, mgr);
   // The later window went to the bottom: the first view is still the one on top.
-  EXPECT_EQ(ChildWindowFromPoint(mgr->fWindow, POINT{15, 15}), view->fWindow);
+  EXPECT_EQ(ChildWindowFromPoint(mgr->Window(), POINT{15, 15}), view->Window());
 }
 
 }  // namespace

@@ -27,6 +27,16 @@ using plat::HWND;
 
 plat::LRESULT PlainProc(HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) { return plat::DefWindowProc(h, m, w, l); }
 
+TView* NewRoot(HWND host, int w, int h) {
+  auto* root = new TView;
+  root->fOwlView = new TOwlView(nullptr, root);
+  root->fOwlView->Create(0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h), host);
+  root->fPort = skNewViewPort(nullptr, root->fOwlView);
+  SKLongPoint loc{0, 0}, size{w, h};
+  InitView(root, nullptr, nullptr, loc, size, kSizeKept, kSizeKept);
+  return root;
+}
+
 void InitDrawingOnce() {
   TestApp();
   static bool done = false;
@@ -39,6 +49,7 @@ void InitDrawingOnce() {
   skInitDrawing();
   skInitFontCache();
   InitOffScreenModule();
+  InstallViewHooks();
 }
 
 struct MainView : HeadlessWorld {
@@ -242,11 +253,11 @@ struct WorldWindow : MainView {
     Frame(pixels);
     hwnd = plat::CreateWindow("WorldWindowTest", "world", plat::WS_POPUP | plat::WS_VISIBLE, 0, 0, kW, kH, nullptr, 0, 0,
                               nullptr);
-    root = NewRootViewForWindow(hwnd);
+    root = NewRoot(hwnd, kW, kH);
     TMainWorldView* v = SetUpWorldWindow(world, root);
     v->fGridShown = 1;
     v->InvalAllWhole();
-    plat::UpdateWindow(world->fOffScreenMgr->fWindow);
+    plat::UpdateWindow(world->fOffScreenMgr->Window());
   }
   void Close() {
     root->Free();
@@ -254,7 +265,7 @@ struct WorldWindow : MainView {
     root = nullptr;
   }
   QImage Client() const {
-    HWND w = world->fOffScreenMgr->fWindow;
+    HWND w = world->fOffScreenMgr->Window();
     plat::POINT o = plat::ClientOrigin(w);
     return plat::WindowImage(w)->copy(o.x, o.y, kW, kH);
   }
@@ -262,7 +273,7 @@ struct WorldWindow : MainView {
     if (root) Close();
   }
   HWND hwnd = nullptr;
-  TAdjustableView* root = nullptr;
+  TView* root = nullptr;
 };
 
 TEST_F(WorldWindow, AWorldBuiltInCodeIsShownInItsWindow) {
@@ -314,7 +325,7 @@ TEST_F(WorldWindow, RedrawRequestsOfObjectsReachTheSceneOnly) {
   box->InvalidateScene();
   EXPECT_FALSE(skEmptyRgn(mgr->fSceneRgn));
   EXPECT_TRUE(skEmptyRgn(mgr->fBackgroundRgn));
-  plat::UpdateWindow(mgr->fWindow);
+  plat::UpdateWindow(mgr->Window());
   EXPECT_TRUE(skEmptyRgn(mgr->fSceneRgn));
   box->InvalidateAll();
   EXPECT_FALSE(skEmptyRgn(mgr->fBackgroundRgn));

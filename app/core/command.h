@@ -4,7 +4,7 @@
 // such command commits it.
 #pragma once
 
-#include "app/event_handler.h"
+#include "app/core/event_handler.h"
 
 class TDocument;
 
@@ -79,24 +79,6 @@ class TMenuCommand : public TCommand {
   SK_CLASS_CHAIN(594, 607, 257)
   virtual void InitCommandBase(int16_t number, TDocument* document, TEventHandler* view, NonAbstractObject* notify);
   virtual void IMenuCommand(int16_t number);
-};
-
-class TNewCommand : public TMenuCommand {
- public:
-  SK_CLASS_CHAIN(597, 594, 607, 257)
-  void DoIt() override;
-};
-
-class TQuitCommand : public TMenuCommand {
- public:
-  SK_CLASS_CHAIN(600, 594, 607, 257)
-  void DoIt() override;
-};
-
-class TUndoCommand : public TMenuCommand {
- public:
-  SK_CLASS_CHAIN(601, 594, 607, 257)
-  void DoIt() override;
 };
 
 // Work the application performs before any event, while it is ready: stays queued and is

@@ -1,13 +1,25 @@
-#include "app/event_handler.h"
+#include "app/core/event_handler.h"
 
-#include "app/application.h"
-#include "app/command.h"
+#include "app/core/command.h"
+
+TEventHandler* gTarget = nullptr;
+
+ApplicationServices& AppServices() {
+  static ApplicationServices s;
+  return s;
+}
+
+void PostToApplication(TCommand* command) {
+  if (TEventHandler* app = AppServices().application) app->PostCommand(command);
+  else if (command && command->fFreesOnCompletion) command->Free();
+}
 
 TEventHandler::~TEventHandler() {
   // The application never keeps a freed target.
   if (gTarget == this) {
-    TEventHandler* next = fNextHandler ? fNextHandler : gApplication;
-    if (gApplication && next != this) SetTarget(gApplication, next);
+    const ApplicationServices& s = AppServices();
+    TEventHandler* next = fNextHandler ? fNextHandler : s.application;
+    if (s.application && s.setTarget && next != this) s.setTarget(next);
     else gTarget = nullptr;
   }
   fNextHandler = nullptr;

@@ -1,4 +1,4 @@
-#include "dialogs/equation.h"
+#include "world/equation.h"
 
 #include <gtest/gtest.h>
 

@@ -41,6 +41,28 @@ class TEventHandler : public NonAbstractObject {
   virtual void PostCommand(TCommand* command);
 };
 
+// The handler keys and menu commands go to first (the application while nothing else is).
+extern TEventHandler* gTarget;
+
+// What the core uses of the application object, which fills these when it starts and
+// empties them when it goes. The layers below the application (the world model among them)
+// reach it only through here; while no application runs every entry is empty.
+struct ApplicationServices {
+  // The application object: the last link of every target chain.
+  TEventHandler* application = nullptr;
+  // Makes a handler the target.
+  void (*setTarget)(TEventHandler* handler) = nullptr;
+  // Takes a button release waiting in the event queue; true when there was one.
+  bool (*takeButtonUp)() = nullptr;
+  // Takes a command out of the application's command queue (one being freed).
+  void (*unqueueCommand)(TCommand* command) = nullptr;
+};
+ApplicationServices& AppServices();
+
+// Hands a command to the application's queue. With no application running a command that
+// frees itself on completion is freed; any other stays its maker's.
+void PostToApplication(TCommand* command);
+
 void InitEventHandler(TEventHandler* handler, TEventHandler* next);
 // Calls routine for first and every handler after it; the next link is read before the
 // routine runs, so the routine may unlink or free its handler.

@@ -1,8 +1,6 @@
-#include "app/command.h"
+#include "app/core/command.h"
 
-#include "app/application.h"
-#include "app/document.h"
-#include "platform/message_loop.h"
+#include "platform/window.h"
 #include "toolbox/failure.h"
 
 using namespace plat;
@@ -61,9 +59,9 @@ void TCommand::RedoIt() {}
 void TCommand::UndoIt() {}
 
 bool TCommand::ButtonReleased() {
-  MSG m;
   // A release in the queue ends tracking even while the key state still reads "down".
-  if (gApplication && PollForEvent(gApplication, kSelectButtonUp, &m)) ClearMouseStillDown();
+  const ApplicationServices& s = AppServices();
+  if (s.takeButtonUp && s.takeButtonUp()) ClearMouseStillDown();
   return !IsMouseStillDown();
 }
 
@@ -92,35 +90,6 @@ void TMenuCommand::InitCommandBase(int16_t number, TDocument* document, TEventHa
 
 void TMenuCommand::IMenuCommand(int16_t number) { InitCommandBase(number, nullptr, nullptr, nullptr); }
 
-void TNewCommand::DoIt() {
-  if (gApplication) gApplication->OpenNew(fNumber);
-}
-
-void TQuitCommand::DoIt() {
-  WaitCursor wait;
-  gQuitting = 1;
-  // A cancelled close clears gQuitting, and the program goes on.
-  if (gApplication && !gApplication->CloseAllDocuments()) gQuitting = 0;
-  if (gQuitting) PostQuitMessage(0);
-}
-
-void TUndoCommand::DoIt() {
-  TCommand* last = gTarget ? gTarget->GetLastCommand() : nullptr;
-  if (!last) return;
-  int32_t delta;
-  if (last->fDone) {
-    last->UndoIt();
-    last->fDone = 0;
-    delta = -1;
-  } else {
-    last->RedoIt();
-    last->fDone = 1;
-    delta = 1;
-  }
-  if (last->fCausesChange && last->fDocument)
-    last->fDocument->SetChangeCount(int32_t(uint32_t(last->fDocument->GetChangeCount()) + uint32_t(delta)));
-}
-
 void TQueuedCommand::IMenuCommand(int16_t number) {
   TMenuCommand::IMenuCommand(number);
   fStaysQueued = 1;
@@ -136,7 +105,7 @@ void TQueuedCommand::DoIt() {
 void TQueuedCommand::DoQueuedWork() { fReady = 0; }
 
 TQueuedCommand::~TQueuedCommand() {
-  if (gApplication && gApplication->fCommandQueue) ListDelete(this, gApplication->fCommandQueue);
+  if (AppServices().unqueueCommand) AppServices().unqueueCommand(this);
 }
 
 WaitCursor::WaitCursor() : previous_(SetCursor(LoadStandardCursor(IDC_WAIT))) {}

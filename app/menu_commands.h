@@ -1,0 +1,22 @@
+// The framework's own menu commands: new document, quit, and undo or redo of the last command.
+#pragma once
+
+#include "app/core/command.h"
+
+class TNewCommand : public TMenuCommand {
+ public:
+  SK_CLASS_CHAIN(597, 594, 607, 257)
+  void DoIt() override;
+};
+
+class TQuitCommand : public TMenuCommand {
+ public:
+  SK_CLASS_CHAIN(600, 594, 607, 257)
+  void DoIt() override;
+};
+
+class TUndoCommand : public TMenuCommand {
+ public:
+  SK_CLASS_CHAIN(601, 594, 607, 257)
+  void DoIt() override;
+};

@@ -1,0 +1,209 @@
+#include "platform/mdi.h"
+
+#include "platform/menu.h"
+#include "platform/window_internal.h"
+
+#include <algorithm>
+#include <map>
+
+namespace plat {
+using namespace detail;
+
+namespace {
+
+struct ClientState {
+  HWND active = 0;
+  HWND maximized = 0;     // the maximised child, whose system menu leads the frame's menu bar
+  HMENU sysMenuIn = 0;    // the menu bar that holds it
+  HMENU sysMenu = 0;
+};
+
+std::map<HWND, ClientState>& clients() {
+  static std::map<HWND, ClientState> m;
+  return m;
+}
+
+ClientState* stateOf(HWND client) {
+  auto it = clients().find(client);
+  return it == clients().end() ? nullptr : &it->second;
+}
+
+void repaintCaption(HWND child) {
+  if (IsWindow(child)) SendMessage(child, WM_NCACTIVATE, 0, 0);
+}
+
+void removeSysMenu(ClientState& st) {
+  if (!st.sysMenu) return;
+  if (IsMenu(st.sysMenuIn)) {
+    int n = GetMenuItemCount(st.sysMenuIn);
+    for (int i = 0; i < n; ++i)
+      if (GetSubMenu(st.sysMenuIn, i) == st.sysMenu) {
+        RemoveMenu(st.sysMenuIn, UINT(i), MF_BYPOSITION);
+        break;
+      }
+  }
+  DestroyMenu(st.sysMenu);
+  st.sysMenu = 0;
+  st.sysMenuIn = 0;
+}
+
+void insertSysMenu(HWND client, ClientState& st) {
+  HWND frame = GetParent(client);
+  HMENU bar = frame ? GetMenu(frame) : 0;
+  if (!bar || st.sysMenu) return;
+  HMENU pop = CreatePopupMenu();
+  AppendMenu(pop, MF_STRING, SC_RESTORE, "&Restore");
+  AppendMenu(pop, MF_STRING, SC_MINIMIZE, "Mi&nimize");
+  AppendMenu(pop, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(pop, MF_STRING, SC_CLOSE, "&Close");
+  InsertMenu(bar, 0, MF_BYPOSITION | MF_POPUP, uintptr_t(pop), "-");
+  st.sysMenu = pop;
+  st.sysMenuIn = bar;
+  DrawMenuBar(frame);
+}
+
+void activate(HWND client, HWND child) {
+  ClientState* st = stateOf(client);
+  if (!st || st->active == child) return;
+  if (child && (!IsWindow(child) || GetParent(child) != client)) return;
+  HWND old = st->active;
+  st->active = child;
+  if (child) BringWindowToTop(child);
+  if (old && IsWindow(old)) {
+    repaintCaption(old);
+    SendMessage(old, WM_MDIACTIVATE, FALSE, reinterpret_cast<LPARAM>(child));
+  }
+  st = stateOf(client);
+  if (child && st && st->active == child && IsWindow(child)) {
+    repaintCaption(child);
+    SendMessage(child, WM_MDIACTIVATE, TRUE, reinterpret_cast<LPARAM>(old));
+  }
+}
+
+LRESULT clientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE: clients()[hwnd] = ClientState{}; return 0;
+    case WM_NCDESTROY: {
+      if (ClientState* st = stateOf(hwnd)) removeSysMenu(*st);
+      clients().erase(hwnd);
+      return 0;
+    }
+    case WM_MDIACTIVATE: activate(hwnd, reinterpret_cast<HWND>(wp)); return 0;
+    case WM_MDIGETACTIVE: {
+      ClientState* st = stateOf(hwnd);
+      return st ? reinterpret_cast<LRESULT>(st->active) : 0;
+    }
+    case WM_MDIDESTROY: DestroyWindow(reinterpret_cast<HWND>(wp)); return 0;
+    case WM_MDIMAXIMIZE: ShowWindow(reinterpret_cast<HWND>(wp), SW_SHOWMAXIMIZED); return 0;
+    case WM_MDIRESTORE: ShowWindow(reinterpret_cast<HWND>(wp), SW_RESTORE); return 0;
+    case WM_MDISETMENU: {
+      HWND frame = GetParent(hwnd);
+      HMENU old = frame ? GetMenu(frame) : 0;
+      ClientState* st = stateOf(hwnd);
+      if (!frame || !wp) return LRESULT(old);
+      bool hadSys = st && st->sysMenu;
+      if (st) removeSysMenu(*st);
+      SetMenu(frame, HMENU(wp));
+      if (st && hadSys && st->maximized) insertSysMenu(hwnd, *st);
+      return LRESULT(old);
+    }
+    case WM_SIZE: {
+      ClientState* st = stateOf(hwnd);
+      if (st && st->maximized && IsWindow(st->maximized)) {
+        HWND m = st->maximized;
+        ShowWindow(m, SW_RESTORE);
+        ShowWindow(m, SW_SHOWMAXIMIZED);
+      }
+      return 0;
+    }
+    default: return DefWindowProc(hwnd, msg, wp, lp);
+  }
+}
+
+}  // namespace
+
+namespace detail {
+bool isMdiChild(HWND hwnd) {
+  HWND p = IsWindow(hwnd) ? GetParent(hwnd) : 0;
+  return p && stateOf(p) && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD);
+}
+HWND mdiActiveChild(HWND client) {
+  ClientState* st = stateOf(client);
+  return st ? st->active : 0;
+}
+void mdiChildGone(HWND client, HWND child) {
+  ClientState* st = stateOf(client);
+  if (!st) return;
+  if (st->maximized == child) {
+    st->maximized = 0;
+    removeSysMenu(*st);
+    if (HWND frame = GetParent(client)) DrawMenuBar(frame);
+  }
+  if (st->active != child) return;
+  st->active = 0;
+  if (HWND next = GetTopWindow(client)) activate(client, next);
+}
+void mdiChildMaximized(HWND client, HWND child, bool maximized) {
+  ClientState* st = stateOf(client);
+  if (!st) return;
+  if (maximized) {
+    st->maximized = child;
+    insertSysMenu(client, *st);
+  } else if (st->maximized == child) {
+    st->maximized = 0;
+    removeSysMenu(*st);
+    if (HWND frame = GetParent(client)) DrawMenuBar(frame);
+  }
+}
+}  // namespace detail
+
+HWND CreateMDIClient(HWND frame) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = clientProc;
+    wc.lpszClassName = kMDIClientClass;
+    wc.hbrBackground = HBRUSH(12 + 1);  // the application work space
+    registered = RegisterClass(&wc) != 0;
+  }
+  RECT r{};
+  GetClientRect(frame, &r);
+  CLIENTCREATESTRUCT ccs;
+  return CreateWindow(kMDIClientClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, r.right, r.bottom, frame,
+                      0, nullptr, &ccs);
+}
+
+LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_SIZE:
+      if (IsWindow(client)) {
+        RECT r{};
+        GetClientRect(frame, &r);
+        MoveWindow(client, 0, 0, r.right, r.bottom, TRUE);
+      }
+      return 0;
+    case WM_COMMAND: {
+      UINT id = LOWORD(uint32_t(wp));
+      if (id >= 0xF000 && IsWindow(client))
+        if (HWND active = mdiActiveChild(client)) SendMessage(active, WM_SYSCOMMAND, id, 0);
+      return 0;
+    }
+    default: return DefWindowProc(frame, msg, wp, lp);
+  }
+}
+
+LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_SYSCOMMAND:
+      switch (UINT(wp) & 0xFFF0) {
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_SHOWMINIMIZED); return 0;
+        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
+        default: return 0;
+      }
+    default: return DefWindowProc(hwnd, msg, wp, lp);
+  }
+}
+
+}  // namespace plat
