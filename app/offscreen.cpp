@@ -338,8 +338,6 @@ void TOffScreenView::EraseBackground(const SKRect& rect) {
   if (fManager) fManager->EraseBackgroundArea(rect);
 }
 
-int16_t TOffScreenView::ManagerQuery() { return 0; }
-
 void TOffScreenView::GetFrame(SKRect* out) const {
   *out = SKRect{S16(fLocation.h), S16(fLocation.v), S16(fLocation.h + fSize.h), S16(fLocation.v + fSize.v)};
 }

@@ -87,7 +87,6 @@ class TOffScreenView : public TAdjustableView {
   virtual void EraseBackground(const SKRect& rect);
   // Called by the manager whenever a rectangle joins or leaves its regions.
   virtual void NoteDirtyRect(const SKRect&) {}
-  virtual int16_t ManagerQuery();
   virtual void GetFrame(SKRect* out) const;
   virtual void DrawMarks(const SKRect&) {}
   virtual int16_t HasMarks() { return 0; }
@@ -228,6 +227,7 @@ class TFennsOffScreenMgr : public TOffScreenMgr {
   void ShowFrontArea(const SKRect& rect) override;
   // Raises memory full when either buffer is missing.
   virtual void RequireBuffers();
+  void CheckManager() override { RequireBuffers(); }
   void FreeFirstBuffer() override;
   void FreeSecondBuffer() override;
   void AllocFirstBuffer() override;

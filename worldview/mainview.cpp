@@ -57,6 +57,7 @@ TMainWorldView::~TMainWorldView() {
   if (fWorld && fWorld->fMainView == this) {
     fWorld->fMainView = nullptr;
     fWorld->fOffScreenMgr = nullptr;
+    fWorld->fWindow = nullptr;
     if (fWorld->fViews && ListGetIndex(this, fWorld->fViews) > 0) ListDelete(this, fWorld->fViews);
   }
 }
@@ -486,6 +487,11 @@ void TMainWorldView::Draw(const SKRect& rect) {
   DrawScene(rect);
 }
 
+void TMainWorldView::SetDefaultDrawing() {
+  TWorldView::SetDefaultDrawing();
+  if (fWorld) skRGBBackColor(&fWorld->fBackColor);
+}
+
 // ---- invalidation ----
 
 void TMainWorldView::InvalAll(const SKRect& rect) {
@@ -645,6 +651,7 @@ TMainWorldView* SetUpWorldWindow(TUIWorld* world, TView* window) {
   OnFailure([&] { view->SetUp(window->fDocument, mgr, SKLongPoint{0, 0}, window->fSize, kSizeFollowsSuperView,
                                    kSizeFollowsSuperView, nullptr); },
             [&](const Failure&) { mgr->Free(); });
+  world->fWindow = window->GetWindow();
   world->fOffScreenMgr = mgr;
   world->fMainView = view;
   if (world->fViews) ListInsertLast(view, world->fViews);

@@ -50,6 +50,8 @@ class TMainWorldView : public TWorldView {
   void DrawMarks(const SKRect& rect) override;
   int16_t HasMarks() override;
   void DrawSubViews(const SKRect&) override {}
+  // The default drawing over the world's background colour.
+  void SetDefaultDrawing() override;
   void InvalSceneWhole() override;
   void InvalAllWhole() override;
   void InvalScene(const SKRect& rect) override;

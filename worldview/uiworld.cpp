@@ -13,6 +13,7 @@ TUIWorld::~TUIWorld() {
   if (fMainView) fMainView->fWorld = nullptr;
   fMainView = nullptr;
   fOffScreenMgr = nullptr;
+  fWindow = nullptr;
   if (fMeters) fMeters->Free();
   fMeters = nullptr;
   if (fViews) fViews->Free();

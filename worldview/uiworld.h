@@ -8,6 +8,7 @@
 
 #include "run/runworld.h"
 
+class TDocumentWindow;
 class TMainWorldView;
 class TFennsOffScreenMgr;
 
@@ -51,6 +52,7 @@ class TUIWorld : public TRunWorld {
   int16_t fKeepHistory = 0;
   int16_t fWritingFile = 0;
   int16_t fAutoFrameZero = 0;
+  TDocumentWindow* fWindow = nullptr;
   TMainWorldView* fMainView = nullptr;
   TFennsOffScreenMgr* fOffScreenMgr = nullptr;
   // The views told of player mode, tool, run state, scale and drawing changes.

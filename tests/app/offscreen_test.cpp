@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "tests/artifacts.h"
 #include "tests/platform/qt_app.h"
+#include "toolbox/failure.h"
 #include "toolbox/memory_testing.h"
 #include "toolbox/shapes.h"
 #include "toolbox/text.h"
@@ -298,6 +299,35 @@ TEST_F(OffScreenTest, LostBuffersShowTheLowMemoryTextAndAreReportedOncePer1800Ti
     mgr->Refresh(1);
   }
   EXPECT_EQ(mgr->reports.size(), 2u);
+}
+
+TEST_F(OffScreenTest, APaintWhilePaintingIsOffOnlyBeginsAndEnds) {
+  HDC dc = GetDC(mgr->Window());
+  PatBlt(dc, 0, 0, kW, kH, BLACKNESS);
+  ReleaseDC(mgr->Window(), dc);
+  gPaintEnabled = 0;
+  InvalidateRect(mgr->Window(), nullptr, FALSE);
+  UpdateWindow(mgr->Window());
+  gPaintEnabled = 1;
+  EXPECT_EQ(Px(30, 30), 0u) << "nothing was drawn";
+  RECT u{};
+  EXPECT_FALSE(GetUpdateRect(mgr->Window(), &u, FALSE)) << "but the paint was taken";
+  EXPECT_TRUE(RegionEmpty(mgr->fBlitRgn));
+}
+
+TEST_F(OffScreenTest, WithoutTheBackgroundBufferTheBackgroundPhaseDrawsIntoTheScene) {
+  mgr->FreeSecondBuffer();
+  ASSERT_NE(mgr->fSceneBuffer, nullptr);
+  mgr->fCurrOffScreen = kBackgroundPhase;
+  ASSERT_TRUE(mgr->Focus());
+  EXPECT_EQ(gDraw.dc, mgr->fSceneBuffer->fDC);
+  mgr->fCurrOffScreen = kFrontPhase;
+  auto failed = CatchFailure([&] { mgr->CheckManager(); });
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(failed->code, kMemFullErr);
+  skSetPort(mgr->fPort);
+  mgr->DrawContents();
+  EXPECT_EQ(Px(12, 12), kWhite) << "the low-memory message stands in for the layers";
 }
 
 TEST_F(OffScreenTest, AViewWithoutAManagerInvalidatesItsWindowDirectly) {

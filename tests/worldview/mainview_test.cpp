@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "headless_fixture.h"
@@ -176,6 +177,67 @@ TEST_F(MainView, TickWalks) {
   EXPECT_EQ(walked, 50);
   view.DetachView(&satellite);
   EXPECT_EQ(satellite.fMasterView, nullptr);
+}
+
+// A satellite that notes the broadcasts it receives.
+class TNotingView : public TWorldView {
+ public:
+  explicit TNotingView(std::vector<std::string>* log, std::string name) : log_(log), name_(std::move(name)) {}
+  void RunStateChanged(int16_t state) override { log_->push_back(name_ + " run " + std::to_string(state)); }
+  void ShowInfoKind(uint8_t kind, int16_t value) override {
+    log_->push_back(name_ + " info " + std::to_string(kind) + " " + std::to_string(value));
+  }
+  void FrameChanged(int16_t current, int16_t, int16_t) override { log_->push_back(name_ + " frame " + std::to_string(current)); }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string name_;
+};
+
+TEST_F(MainView, TheMasterTellsItsSatellitesInTheOrderTheyWereAttached) {
+  std::vector<std::string> log;
+  auto* master = new TWorldView;
+  master->fSatellites = NewList();
+  TNotingView a(&log, "a"), b(&log, "b"), c(&log, "c");
+  for (TWorldView* v : {static_cast<TWorldView*>(&b), static_cast<TWorldView*>(&a), static_cast<TWorldView*>(&c)})
+    master->AttachView(v);
+  master->RunStateChanged(1);
+  master->ShowInfoKind(static_cast<uint8_t>(0x1F4), 7);  // only the low 8 bits of the kind travel
+  view.fSatellites = NewList();
+  view.AttachView(&a);
+  view.FrameChanged(12, 0, 20);
+  EXPECT_EQ(view.fCurrentFrame, 12);
+  EXPECT_EQ(log, (std::vector<std::string>{"b run 1", "a run 1", "c run 1", "b info 244 7", "a info 244 7",
+                                            "c info 244 7", "a frame 12"}));
+  view.DetachView(&a);
+  master->DetachView(&a);
+  EXPECT_EQ(a.fMasterView, nullptr);
+  master->DetachView(&a);  // not attached: nothing changes
+  EXPECT_EQ(master->fSatellites->fCount, 2);
+  master->Free();  // a master that goes first lets go of its satellites
+  EXPECT_EQ(b.fMasterView, nullptr);
+  EXPECT_EQ(c.fMasterView, nullptr);
+}
+
+TEST_F(MainView, TracesAreDrawnOncePerFrameShown) {
+  world->fFrameStep = 1;
+  TRectangle* box = Add(NewRectangle(), 5);
+  box->fShapeSize = {1, 1};
+  box->CalcRadius();
+  box->fTrail = 1;
+  view.FrameChanged(3, 0, 10);
+  EXPECT_EQ(view.HasMarks(), 0) << "no track interval: nothing leaves traces";
+  world->fTrackEvery = 2;
+  EXPECT_EQ(view.HasMarks(), 1);
+  view.DrawMarks(SKRect{0, 0, 200, 100});
+  EXPECT_EQ(view.fLastTracedFrame, 3);
+  EXPECT_EQ(view.HasMarks(), 0) << "the frame's traces are drawn";
+  view.FrameChanged(4, 0, 10);
+  EXPECT_EQ(view.HasMarks(), 1);
+  view.InvalAll(SKRect{0, 0, 10, 10});
+  EXPECT_EQ(view.fLastTracedFrame, -1) << "a full invalidation redraws the traces";
+  view.FrameChanged(-1, 0, 10);
+  EXPECT_EQ(view.fCurrentFrame, -1);
 }
 
 struct HitTests : MainView {
