@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "app/application.h"
 #include "toolbox/failure.h"
@@ -286,27 +287,18 @@ void TOffScreenView::InvalAllWhole() {
   fAllPending = 1;
 }
 
-void TOffScreenView::InvalScene(const SKRect& rect) {
-  if (gDraw.printing) return;
+void TOffScreenView::InvalidateThrough(const SKRect& rect, void (TOffScreenMgr::*operation)(const SKRect&)) {
+  if (gDraw.printing || !CanFocus()) return;
   SKRect r;
-  if (!CanFocus()) return;
-  if (!fManager) {
+  if (!fManager)
     InvalRectDirect(rect);
-    return;
-  }
-  if (ToManager(rect, &r)) fManager->InvalScene(r);
+  else if (ToManager(rect, &r))
+    (fManager->*operation)(r);
 }
 
-void TOffScreenView::InvalAll(const SKRect& rect) {
-  if (gDraw.printing) return;
-  SKRect r;
-  if (!CanFocus()) return;
-  if (!fManager) {
-    InvalRectDirect(rect);
-    return;
-  }
-  if (ToManager(rect, &r)) fManager->InvalAll(r);
-}
+void TOffScreenView::InvalScene(const SKRect& rect) { InvalidateThrough(rect, &TOffScreenMgr::InvalScene); }
+
+void TOffScreenView::InvalAll(const SKRect& rect) { InvalidateThrough(rect, &TOffScreenMgr::InvalAll); }
 
 void TOffScreenView::ValidAll(const SKRect& rect) {
   fScenePending = 0;
@@ -445,46 +437,41 @@ void TOffScreenMgr::PrepareDraw() {
     if (auto* o = dynamic_cast<TOffScreenView*>(v)) o->PrepareDraw();
 }
 
+namespace {
+// Adds the rectangle to, or takes it from, each region that exists.
+void ChangeRegions(const SKRect& rect, bool add, std::initializer_list<SKRegion*> regions) {
+  SKRegion* r = NewRegionOrFail();
+  skRectRgn(r, &rect);
+  for (SKRegion* region : regions)
+    if (region) (add ? skUnionRgn : skDiffRgn)(region, r, region);
+  skDisposeRgn(r);
+}
+}  // namespace
+
 void TOffScreenMgr::InvalScene(const SKRect& rect) {
   if (gDraw.printing) return;
   InvalidateOnScreen(rect);
   NoteDirtyRect(rect);
-  if (!fSceneRgn) return;
-  SKRegion* r = NewRegionOrFail();
-  skRectRgn(r, &rect);
-  skUnionRgn(fSceneRgn, r, fSceneRgn);
-  skDisposeRgn(r);
+  ChangeRegions(rect, true, {fSceneRgn});
 }
 
 void TOffScreenMgr::InvalAll(const SKRect& rect) {
   if (gDraw.printing) return;
   InvalidateOnScreen(rect);
   NoteDirtyRect(rect);
-  SKRegion* r = NewRegionOrFail();
-  skRectRgn(r, &rect);
-  if (fSceneRgn) skUnionRgn(fSceneRgn, r, fSceneRgn);
-  if (fBackgroundRgn) skUnionRgn(fBackgroundRgn, r, fBackgroundRgn);
-  skDisposeRgn(r);
+  ChangeRegions(rect, true, {fSceneRgn, fBackgroundRgn});
 }
 
 void TOffScreenMgr::ValidAll(const SKRect& rect) {
   fScenePending = 0;
   NoteDirtyRect(rect);
-  SKRegion* r = NewRegionOrFail();
-  skRectRgn(r, &rect);
-  if (fSceneRgn) skDiffRgn(fSceneRgn, r, fSceneRgn);
-  if (fBackgroundRgn) skDiffRgn(fBackgroundRgn, r, fBackgroundRgn);
-  skDisposeRgn(r);
+  ChangeRegions(rect, false, {fSceneRgn, fBackgroundRgn});
 }
 
 void TOffScreenMgr::ValidBackground(const SKRect& rect) {
   fAllPending = 0;
   NoteDirtyRect(rect);
-  if (!fBackgroundRgn) return;
-  SKRegion* r = NewRegionOrFail();
-  skRectRgn(r, &rect);
-  skDiffRgn(fBackgroundRgn, r, fBackgroundRgn);
-  skDisposeRgn(r);
+  ChangeRegions(rect, false, {fBackgroundRgn});
 }
 
 void TOffScreenMgr::OpenWindow(TDocument* document, TView* superView, SKLongPoint location, SKLongPoint size,
@@ -775,10 +762,7 @@ void TFennsOffScreenMgr::InvalWindowRect(const SKRect& rect) {
   if (gDraw.printing || !HasBuffers()) return;
   RECT r{rect.left, rect.top, rect.right, rect.bottom};
   InvalidateRect(Window(), &r, TRUE);
-  SKRegion* scratch = NewRegionOrFail();
-  skRectRgn(scratch, &rect);
-  skUnionRgn(fBlitRgn, scratch, fBlitRgn);
-  skDisposeRgn(scratch);
+  ChangeRegions(rect, true, {fBlitRgn});
 }
 
 void TFennsOffScreenMgr::BeginBufferPhase(TOffScreenBuffer* buffer, int16_t phase) {
@@ -990,12 +974,7 @@ void TFennsOffScreenMgr::Update(const SKRect& paint) {
   if (!HasBuffers() && !Window()) return;
   PAINTSTRUCT ps;
   BeginPaint(Window(), &ps);
-  if (fBlitRgn) {
-    SKRegion* scratch = NewRegionOrFail();
-    skRectRgn(scratch, &paint);
-    skUnionRgn(scratch, fBlitRgn, fBlitRgn);
-    skDisposeRgn(scratch);
-  }
+  ChangeRegions(paint, true, {fBlitRgn});
   skSetPort(fPort);
   DrawContents();
   EndPaint(Window(), &ps);

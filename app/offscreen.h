@@ -110,6 +110,9 @@ class TOffScreenView : public TAdjustableView {
   bool ToManager(const SKRect& rect, SKRect* out);
   // Whether the view and its superviews are shown, so that it can be focused.
   bool CanFocus();
+  // Hands the rectangle, clipped and in the manager's coordinates, to the manager's operation;
+  // without a manager the view's window is invalidated directly.
+  void InvalidateThrough(const SKRect& rect, void (TOffScreenMgr::*operation)(const SKRect&));
   // Makes the view's child window of the class with the title, and its port; -108 on failure.
   void MakeChildWindow(const char* className, const char* title, TView* superView, SKLongPoint location,
                        SKLongPoint size, plat::DWORD style);

@@ -11,6 +11,7 @@
 #include "app/offscreen.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
+#include "tests/app/view_root.h"
 #include "tests/artifacts.h"
 #include "tests/platform/qt_app.h"
 #include "toolbox/failure.h"
@@ -22,17 +23,6 @@
 using namespace plat;
 
 namespace {
-
-// A view tree's root on a window of its own, as a document window stands for its tree.
-TView* NewRoot(HWND host, int w, int h) {
-  auto* root = new TView;
-  root->fOwlView = new TOwlView(nullptr, root);
-  root->fOwlView->Create(0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h), host);
-  root->fPort = skNewViewPort(nullptr, root->fOwlView);
-  SKLongPoint loc{0, 0}, size{w, h};
-  InitView(root, nullptr, nullptr, loc, size, kSizeKept, kSizeKept);
-  return root;
-}
 
 LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
@@ -103,7 +93,7 @@ class OffScreenTest : public ::testing::Test {
       InstallViewHooks();
     }
     hwnd = CreateWindow("OffScreenTestWindow", "world", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH, nullptr, 0, 0, nullptr);
-    root = NewRoot(hwnd, kW, kH);
+    root = NewRootView(hwnd, kW, kH);
     mgr = new TCountingMgr;
     mgr->OpenOwlWindow(nullptr, root, SKLongPoint{0, 0}, SKLongPoint{kW, kH}, 1, 1);
     view = new TLayerView;

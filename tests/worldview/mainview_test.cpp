@@ -11,6 +11,7 @@
 #include "headless_fixture.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
+#include "tests/app/view_root.h"
 #include "tests/artifacts.h"
 #include "tests/platform/qt_app.h"
 #include "toolbox/shapes.h"
@@ -28,15 +29,6 @@ using plat::HWND;
 
 plat::LRESULT PlainProc(HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) { return plat::DefWindowProc(h, m, w, l); }
 
-TView* NewRoot(HWND host, int w, int h) {
-  auto* root = new TView;
-  root->fOwlView = new TOwlView(nullptr, root);
-  root->fOwlView->Create(0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h), host);
-  root->fPort = skNewViewPort(nullptr, root->fOwlView);
-  SKLongPoint loc{0, 0}, size{w, h};
-  InitView(root, nullptr, nullptr, loc, size, kSizeKept, kSizeKept);
-  return root;
-}
 
 void InitDrawingOnce() {
   TestApp();
@@ -315,7 +307,7 @@ struct WorldWindow : MainView {
     Frame(pixels);
     hwnd = plat::CreateWindow("WorldWindowTest", "world", plat::WS_POPUP | plat::WS_VISIBLE, 0, 0, kW, kH, nullptr, 0, 0,
                               nullptr);
-    root = NewRoot(hwnd, kW, kH);
+    root = NewRootView(hwnd, kW, kH);
     TMainWorldView* v = SetUpWorldWindow(world, root);
     v->fGridShown = 1;
     v->InvalAllWhole();
