@@ -31,8 +31,8 @@ EventLoopState& LoopState() {
 namespace {
 
 constexpr UINT kIdleTimer = 1;
-// Ticks of 1/60 s to the wait's milliseconds, without overflow at "never"; the old timer took
-// at most 65535 ms, after which the loop simply waits again.
+// Ticks of 1/60 s to the wait's milliseconds, without overflow at "never"; the idle timer
+// takes at most 65535 ms, after which the loop simply waits again.
 UINT TicksToTimerMs(int32_t ticks) {
   int64_t ms = int64_t(std::max<int32_t>(ticks, 0)) * 50 / 3;
   return UINT(std::min<int64_t>(ms, 65535));

@@ -31,14 +31,13 @@ SKPoint maxOf(SKPoint a, int w, int h) {
   return MakeSKPoint(int16_t(std::max<int>(SKPointH(a), w)), int16_t(std::max<int>(SKPointV(a), h)));
 }
 
-// Closes a window through its document under the wait cursor.
+// Closes its view, a document window, through the window's document under the wait cursor.
 class TWaitCursorCommand : public TMenuCommand {
  public:
-  SK_CLASS_CHAIN(598, 594, 607, 257)
-  TDocumentWindow* fWindow = nullptr;
+  SK_CLASS_CHAIN(599, 594, 607, 257)
   void DoIt() override {
     WaitCursor wait;
-    CloseWindowByUser(fWindow);
+    if (auto* w = dynamic_cast<TDocumentWindow*>(fView)) CloseWindowByUser(w);
   }
 };
 
@@ -135,16 +134,6 @@ LRESULT TOwlWindow::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (fWindow && gApplication)
         if (TCommand* c = fWindow->DoMenuCommand(31)) gApplication->PostCommand(c);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(self, &ps);
-      if (fWindow) {
-        skSetPort(fWindow->GetPort());
-        fWindow->DrawContents();
-      }
-      EndPaint(self, &ps);
-      return 0;
-    }
     case WM_SIZE:
       SizeMessage(wp, lp);
       return 0;
@@ -237,8 +226,7 @@ void InitDocumentWindow(TDocumentWindow* window, TDocument* document, SKViewPort
   skSetPort(window->GetPort());
   RECT wr{};
   GetWindowRect(owl->fHWindow, &wr);
-  POINT tl{wr.left, wr.top};
-  ScreenToClient(GetParent(owl->fHWindow), &tl);
+  POINT tl = PlaceInParent(owl->fHWindow);
   SKLongPoint loc{tl.x, tl.y}, size{wr.right - wr.left, wr.bottom - wr.top};
   InitView(window, document, nullptr, loc, size, kSizeFromExtent, kSizeFromExtent);
   window->fHasGrowBox = hasGrowBox;
@@ -250,8 +238,6 @@ void InitDocumentWindow(TDocumentWindow* window, TDocument* document, SKViewPort
   window->fIsActiveWindow = 0;
   window->fMinTrackSize = MinTrackSize();
   window->fMaxTrackSize = MaxTrackSize();
-  char caption[256] = {};
-  GetWindowText(owl->fHWindow, caption, sizeof caption);
   if (document) {
     if (gApplication && gApplication->fWindows) ListDelete(window, gApplication->fWindows);
     document->AddWindow(window);
@@ -259,7 +245,7 @@ void InitDocumentWindow(TDocumentWindow* window, TDocument* document, SKViewPort
     if (!title.empty()) SetWindowText(owl->fHWindow, std::string(title.view()).c_str());
     window->fNextHandler = document;
   } else if (gApplication) {
-    if (gApplication->fWindows && ListGetIndex(window, gApplication->fWindows) == 0)
+    if (gApplication->fWindows && ListGetIndex(window, gApplication->fWindows) <= 0)
       ListInsertLast(window, gApplication->fWindows);
     window->fNextHandler = gApplication;
   }
@@ -288,10 +274,11 @@ TCommand* TDocumentWindow::DoMenuCommand(int16_t command) {
   if (command == 31) {
     auto* c = NewCommand<TWaitCursorCommand>();
     FailIfNull(c);
-    c->IMenuCommand(31);
+    c->InitCommandBase(31, nullptr, this, nullptr);
+    // Closing frees the window and perhaps its document: the command must not stay behind
+    // as the last command, nor count as a change of the document.
     c->fCanUndo = 0;
     c->fCausesChange = 0;
-    c->fWindow = this;
     return c;
   }
   return TView::DoMenuCommand(command);
@@ -412,22 +399,16 @@ void TDocumentWindow::Locate(int32_t h, int32_t v, bool invalidate) {
   TView::Locate(h, v, invalidate);
   HWND w = PlatformWindow();
   if (!w) return;
-  RECT wr{};
-  GetWindowRect(w, &wr);
-  POINT tl{wr.left, wr.top};
-  ScreenToClient(GetParent(w), &tl);
+  POINT tl = PlaceInParent(w);
   if (tl.x != h || tl.y != v) skMoveWindow(fPort, int16_t(h), int16_t(v), invalidate);
   if (fIsActiveWindow && IsShown()) ResetCursorRegion();
 }
 
-void TDocumentWindow::DragWindow(SKPoint point) {
-  skWindowDragStub(fPort, point, nullptr);
+void TDocumentWindow::DragWindow(SKPoint) {
+  // The platform moves the window by its caption; the view side takes the new place.
   HWND w = PlatformWindow();
   if (!w) return;
-  RECT wr{};
-  GetWindowRect(w, &wr);
-  POINT tl{wr.left, wr.top};
-  ScreenToClient(GetParent(w), &tl);
+  POINT tl = PlaceInParent(w);
   Locate(tl.x, tl.y, false);
 }
 
@@ -439,8 +420,7 @@ void TDocumentWindow::CenterHook(bool centreH, bool centreV) {
   GetWindowRect(w, &wr);
   GetClientRect(parent, &pr);
   int width = wr.right - wr.left, height = wr.bottom - wr.top;
-  POINT tl{wr.left, wr.top};
-  ScreenToClient(parent, &tl);
+  POINT tl = PlaceInParent(w);
   int x = centreH ? (pr.right - width) / 2 : tl.x, y = centreV ? (pr.bottom - height) / 2 : tl.y;
   MoveWindow(w, x, y, width, height, FALSE);
 }
@@ -544,7 +524,7 @@ TDocumentWindow* TDocument::FirstWindow() const {
 
 void TDocument::AddWindow(TDocumentWindow* window) {
   if (!fWindowList) fWindowList = NewList();
-  if (ListGetIndex(window, fWindowList) == 0) ListInsertLast(window, fWindowList);
+  if (ListGetIndex(window, fWindowList) <= 0) ListInsertLast(window, fWindowList);
   AddView(window);
 }
 
@@ -555,10 +535,10 @@ void TDocument::RemoveWindow(TDocumentWindow* window) {
 
 void TDocument::AddView(TView* view) {
   if (!fViewList) fViewList = NewList();
-  if (ListGetIndex(view, fViewList) == 0) ListInsertLast(view, fViewList);
+  if (ListGetIndex(view, fViewList) <= 0) ListInsertLast(view, fViewList);
   if (auto* w = dynamic_cast<TDocumentWindow*>(view)) {
     if (!fWindowList) fWindowList = NewList();
-    if (ListGetIndex(w, fWindowList) == 0) ListInsertLast(w, fWindowList);
+    if (ListGetIndex(w, fWindowList) <= 0) ListInsertLast(w, fWindowList);
   }
 }
 
@@ -568,7 +548,7 @@ void TDocument::RemoveView(TView* view) {
 }
 
 void TDocument::CloseWindow(TDocumentWindow* window) {
-  if (!window || !fWindowList || ListGetIndex(window, fWindowList) == 0) return;
+  if (!window || !fWindowList || ListGetIndex(window, fWindowList) <= 0) return;
   int shown = 0;
   for (int32_t i = 1; i <= fWindowList->fCount; ++i)
     if (static_cast<TDocumentWindow*>(ListAt(i, fWindowList))->IsShown()) ++shown;

@@ -36,13 +36,6 @@ SKRegion* CursorRegion() {
 
 void ResetCursorRegion() { skSetEmptyRgn(CursorRegion()); }
 
-void AddCursorRect(const SKRect& r) {
-  SKRegion* add = skNewRgnOrFail();
-  skRectRgn(add, &r);
-  skUnionRgn(CursorRegion(), add, CursorRegion());
-  skDisposeRgn(add);
-}
-
 bool UpdateCursorRegionFromViews() {
   POINT p;
   GetCursorPos(&p);
@@ -237,10 +230,7 @@ LRESULT TOwlView::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       LRESULT r = DefaultProc(msg, wp, lp);
       if (TView* v = fOwnerView) {
         fMoveSettled = 0;
-        RECT wr;
-        GetWindowRect(self, &wr);
-        POINT tl{wr.left, wr.top};
-        if (HWND parent = GetParent(self)) ScreenToClient(parent, &tl);
+        POINT tl = PlaceInParent(self);
         if (int16_t(tl.x) != int16_t(v->fLocation.h) || int16_t(tl.y) != int16_t(v->fLocation.v)) {
           skSetPort(v->fPort);
           v->Locate(tl.x, tl.y, false);
@@ -256,6 +246,14 @@ LRESULT TOwlView::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     default:
       return DefaultProc(msg, wp, lp);
   }
+}
+
+POINT PlaceInParent(HWND hwnd) {
+  RECT wr{};
+  GetWindowRect(hwnd, &wr);
+  POINT tl{wr.left, wr.top};
+  if (HWND parent = GetParent(hwnd)) ScreenToClient(parent, &tl);
+  return tl;
 }
 
 // ---- Construction -----------------------------------------------------------------------------
@@ -496,10 +494,7 @@ void TView::Locate(int32_t h, int32_t v, bool invalidate) {
   if (invalidate && fSuperView) fSuperView->InvalidateVRect(GetViewFrame());
   for (int32_t i = 1; i <= SubViewCount(); ++i) SubViewAt(i)->SuperViewMoved(invalidate);
   if (!skMember(this, 605) && fPort && fOwlView && fOwlView->fHWindow) {
-    RECT wr;
-    GetWindowRect(fOwlView->fHWindow, &wr);
-    POINT tl{wr.left, wr.top};
-    if (HWND parent = GetParent(fOwlView->fHWindow)) ScreenToClient(parent, &tl);
+    POINT tl = PlaceInParent(fOwlView->fHWindow);
     if (tl.x != int16_t(h) || tl.y != int16_t(v)) skMoveWindow(fPort, int16_t(h), int16_t(v), invalidate);
   }
 }
@@ -509,8 +504,7 @@ bool TView::SyncWithOwlWindow() {
   HWND w = fOwlView->fHWindow;
   RECT wr;
   GetWindowRect(w, &wr);
-  POINT tl{wr.left, wr.top};
-  if (HWND parent = GetParent(w)) ScreenToClient(parent, &tl);
+  POINT tl = PlaceInParent(w);
   SKLongPoint loc{low16(tl.x), low16(tl.y)}, size{low16(wr.right - wr.left), low16(wr.bottom - wr.top)};
   bool changed = loc != fLocation || size != fSize;
   fLocation = loc;

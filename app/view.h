@@ -181,11 +181,13 @@ void InitViewWithBounds(TView* view, SKRect* firstField, int32_t* clearA, int32_
 
 // The application's cursor region: the mouse's cursor stays valid while it is inside.
 void ResetCursorRegion();
-void AddCursorRect(const SKRect& r);  // in the current port's coordinates
 SKRegion* CursorRegion();
 // Asks the document window under the mouse to set the cursor; answers whether it did. The
 // application class of the program calls it from UpdateCursorRegion.
 bool UpdateCursorRegionFromViews();
+
+// Where a window's top-left corner lies in its parent's client area.
+plat::POINT PlaceInParent(plat::HWND hwnd);
 
 // Fills the drawing port's hooks that need views (focus release, locations, window search).
 void InstallViewHooks();

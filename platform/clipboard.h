@@ -9,7 +9,7 @@ namespace plat {
 enum : UINT { GMEM_FIXED = 0, GMEM_MOVEABLE = 0x0002, GMEM_ZEROINIT = 0x0040, GMEM_DDESHARE = 0x2000 };
 constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
-// Sizes are rounded up to a multiple of 16 bytes, as the old allocator did; GlobalSize answers
+// Sizes are rounded up to a multiple of 16 bytes; GlobalSize answers
 // the rounded size.
 HANDLE GlobalAlloc(UINT flags, DWORD size);
 HANDLE GlobalReAlloc(HANDLE h, DWORD size, UINT flags);

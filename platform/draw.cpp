@@ -1,4 +1,4 @@
-// Rasterisation with the old pixel rules. Every shape is first turned into a pixel mask in
+// Rasterisation with fixed pixel rules (which pixels a line or shape covers). Every shape is first turned into a pixel mask in
 // device coordinates, so that a pixel is combined with the ROP2 mode exactly once per call.
 #include "platform/gdi_internal.h"
 

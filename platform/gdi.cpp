@@ -136,7 +136,7 @@ void surfaceChanged(DCObj* dc) {
 }
 
 namespace {
-// a * b / c rounded half away from zero, as the old mapping did.
+// a * b / c rounded half away from zero, as every mapping mode rounds.
 int mulDiv(int a, int b, int c) {
   if (c == 0) return 0;
   long long n = (long long)a * b;

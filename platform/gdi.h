@@ -68,7 +68,7 @@ struct LOGBRUSH {
   COLORREF lbColor = 0;
   intptr_t lbHatch = 0;  // the pattern bitmap for BS_PATTERN
 };
-// The 50-byte font description of the old API (lfFaceName NUL-terminated, 32 bytes).
+// The 50-byte font description (lfFaceName NUL-terminated, 32 bytes).
 struct LOGFONT {
   int16_t lfHeight = 0, lfWidth = 0, lfEscapement = 0, lfOrientation = 0, lfWeight = 0;
   uint8_t lfItalic = 0, lfUnderline = 0, lfStrikeOut = 0, lfCharSet = 0, lfOutPrecision = 0,

@@ -94,7 +94,7 @@ bool makeEntry(UINT flags, uintptr_t idOrPopup, const char* text, Entry* out) {
 QString qtText(const std::string& text) {
   std::string t = text;
   for (char& c : t)
-    if (c == '\b') c = '\t';  // the old right-aligned shortcut column
+    if (c == '\b') c = '\t';  // '\b' marks the right-aligned shortcut column
   return FromCp1252(t);
 }
 

@@ -1,4 +1,4 @@
-// The settings file, with the old INI semantics: sections and keys compare without regard to
+// The settings file, an INI file: sections and keys compare without regard to
 // case, an empty value is a value (not a missing key), a matching pair of quotes around a
 // value is dropped, ';' starts a comment line, and the file is created on the first write.
 // A bare file name such as "sk.ini" lives in the configuration directory.

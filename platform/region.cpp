@@ -1,4 +1,4 @@
-// Region objects over QRegion with the old combine operations and answers.
+// Region objects over QRegion: the combine operations and their region-kind answers.
 #include "platform/gdi_internal.h"
 
 #include <QImage>

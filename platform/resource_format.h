@@ -38,12 +38,12 @@ inline constexpr int32_t kRtRcData = 10;
 
 inline constexpr const char* kStringListType = "STRL";
 
-// Menu entry flags (the old menu flag values).
+// Menu entry flags, as the resource library stores them.
 inline constexpr uint16_t kMenuGrayed = 0x0001;
 inline constexpr uint16_t kMenuChecked = 0x0008;
 inline constexpr uint16_t kMenuPopup = 0x0010;
 inline constexpr uint16_t kMenuSeparator = 0x0800;
-// Accelerator flags (the old values).
+// Accelerator flags, as the resource library stores them.
 inline constexpr uint8_t kAccelVirtKey = 0x01;
 inline constexpr uint8_t kAccelShift = 0x04;
 inline constexpr uint8_t kAccelControl = 0x08;

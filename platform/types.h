@@ -1,6 +1,6 @@
 // Basic types, handles and constants of the platform layer.
 // Handles are small nonzero numbers so that the program can keep them in the 16-bit fields of
-// its records; numeric values the program stores or compares are the old ones.
+// its records; numeric values the program stores or compares are fixed.
 #pragma once
 
 #include <cstdint>

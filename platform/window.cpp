@@ -214,6 +214,9 @@ class LayerWidget : public QWidget {
     setProperty("plat.hwnd", qulonglong(uintptr_t(h)));
   }
   bool settingGeometry = false;
+  // The window is gone: events still pending for this widget reach no window (its handle
+  // may be given to a new window before the widget is deleted).
+  void detach() { hwnd_ = nullptr; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -314,6 +317,7 @@ class LayerWidget : public QWidget {
 
 WindowObj::~WindowObj() {
   if (widget) {
+    widget->detach();
     widget->hide();
     widget->deleteLater();
   }
@@ -324,7 +328,8 @@ void placeWidget(WindowObj* w) {
   w->widget->settingGeometry = true;
   if (isChildStyle(w)) {
     WindowObj* p = win(w->parent);
-    QPoint off = (p && isChildStyle(p)) ? clientInImage(p).topLeft() : QPoint(0, 0);
+    // A top-level parent's widget begins with its menu bar, a child's with its frame.
+    QPoint off = !p ? QPoint(0, 0) : isChildStyle(p) ? clientInImage(p).topLeft() : QPoint(0, menuStrip(p));
     w->widget->setGeometry(QRect(w->outer.topLeft() + off, w->outer.size()));
   } else {
     QRect c = clientInImage(w).adjusted(0, -menuStrip(w), 0, 0);
@@ -1260,6 +1265,12 @@ int GetSystemMetrics(int index) {
 void SetSystemMetric(int index, int value) {
   initMetrics();
   if (index >= 0 && index < int(gMetrics.size())) gMetrics[size_t(index)] = value;
+  // The desktop window is the screen.
+  if ((index == SM_CXSCREEN || index == SM_CYSCREEN) && gDesktop)
+    if (WindowObj* d = win(gDesktop)) {
+      d->outer = QRect(0, 0, gMetrics[SM_CXSCREEN], gMetrics[SM_CYSCREEN]);
+      resizeImage(d);
+    }
 }
 
 int16_t GetKeyState(int vk) {

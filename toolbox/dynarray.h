@@ -78,14 +78,11 @@ using ElementTest = bool (*)(NonAbstractObject* element, void* parameter);
 
 TObjectList* NewList();
 void ListInit(TObjectList* list);
-inline void ListInitEntry2(TObjectList* list) { ListInit(list); }
 NonAbstractObject* ListAt(int32_t index, TObjectList* list);  // null outside the list
 void ListPutAt(int32_t index, NonAbstractObject* object, TObjectList* list);
 void ListInsertAt(TObjectList* list, NonAbstractObject* object, int32_t index);
 void ListInsertFirst(NonAbstractObject* object, TObjectList* list);
 void ListInsertLast(NonAbstractObject* object, TObjectList* list);
-inline void ListAppendEntry2(NonAbstractObject* o, TObjectList* l) { ListInsertLast(o, l); }
-inline void ListAppendEntry3(NonAbstractObject* o, TObjectList* l) { ListInsertLast(o, l); }
 NonAbstractObject* ListFirst(TObjectList* list);
 NonAbstractObject* ListLast(TObjectList* list);
 NonAbstractObject* ListPopFirst(TObjectList* list);

@@ -30,7 +30,6 @@ inline int ExtLE(Extended a, Extended b) { return !ExtUnordered(a, b) && a <= b;
 inline int ExtGT(Extended a, Extended b) { return ExtUnordered(a, b) || a > b; }
 inline int ExtGE(Extended a, Extended b) { return ExtUnordered(a, b) || a >= b; }
 inline int ExtEQ(Extended a, Extended b) { return ExtUnordered(a, b) || a == b; }
-inline int ExtEQ2(Extended a, Extended b) { return ExtEQ(a, b); }
 inline int ExtNE(Extended a, Extended b) { return !ExtUnordered(a, b) && a != b; }
 inline int ExtIsPositive(Extended x) { return ExtGT(x, 0); }
 inline int ExtIsNegative(Extended x) { return ExtLT(x, 0); }
@@ -72,7 +71,6 @@ int16_t ExtClassify(Extended x);
 
 // Nearest integer, halves away from zero; values beyond 32 bits saturate, NaN gives 0.
 int32_t ExtRound(Extended x);
-inline int32_t ExtRoundToLong(Extended x) { return ExtRound(x); }
 int16_t ExtToShortClamped(Extended x);
 // Every conversion of a real to a screen coordinate goes through this clamp to ±8191.
 int16_t ExtToCoordClamped(Extended x);

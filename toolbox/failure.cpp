@@ -59,7 +59,6 @@ void PassOn(const Failure& f) {
 }  // namespace failure_detail
 
 void RaiseFailure(int16_t code, int32_t message) {
-  skNoOpOnFailure();
   failure_detail::PassOn(Failure(code, message));
 }
 

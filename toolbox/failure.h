@@ -65,8 +65,6 @@ void FailIfNull(const void* p);
 void FailIfZero(int32_t value);
 void FailOnError(int16_t code);
 inline void FailOnResourceError() {}
-inline void skNoOpOnFailure() {}
-inline void NullFailureCall() {}
 
 // What ends the program after the "No handler" box. The framework installs its orderly
 // shut-down; the default leaves through std::exit(EXIT_FAILURE). Must not return.

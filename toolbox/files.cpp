@@ -220,8 +220,6 @@ int16_t GetFileLengthChecked(const void* name, FileRef ref, int32_t* length) {
   return GetFileLength(ref, length);
 }
 
-int16_t NullFileQuery(int16_t, int16_t) { return 0; }
-
 const char* FileNamePart(const char* path) {
   const char* slash = std::strrchr(path, '\\');
   if (slash) return slash + 1;

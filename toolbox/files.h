@@ -39,7 +39,6 @@ int16_t ReadFileBytes(FileRef ref, int32_t* count, void* buffer);
 int16_t WriteFileBytes(FileRef ref, int32_t* count, const void* buffer);
 int16_t GetFileLength(FileRef ref, int32_t* length);
 int16_t GetFileLengthChecked(const void* name, FileRef ref, int32_t* length);
-int16_t NullFileQuery(int16_t, int16_t);
 
 // The text after the last backslash; without one, after the last colon; else the whole text.
 const char* FileNamePart(const char* path);

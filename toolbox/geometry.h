@@ -35,7 +35,6 @@ inline constexpr ExtRect kZeroRect{0, 0, 0, 0};
 inline constexpr ExtVector kZeroVector{0, 0};
 inline constexpr ExtTriple kZeroTriple{0, 0, 0};
 inline void InitGeometryModule() { InitExtendedModule(); }
-inline void GeometryModuleExit() {}
 
 // Results may be one of the operands.
 void VectorMake(ExtVector* out, Extended x, Extended y);

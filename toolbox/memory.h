@@ -32,9 +32,6 @@ constexpr uint32_t kLowResourcePercent = 24;
 void* NewBlock(size_t size);
 void FreeBlock(void* block);
 void* ResizeBlock(void* block, size_t size);
-inline void* AllocBlock(size_t size) { return NewBlock(size); }
-inline void* AllocBlock2(size_t size) { return NewBlock(size); }
-inline void FreeBlockEntry2(void* block) { FreeBlock(block); }
 
 // Relocatable blocks. The data of a block of size n has n + 1 bytes. A null handle, or one
 // whose slot is free, is no block: queries answer 0 or null and changes do nothing
@@ -53,12 +50,6 @@ void FreeHandleRaw(Handle h);
 void EmptyHandle(Handle h);
 int16_t CopyHandle(Handle* h);
 
-inline Handle AllocHandleRaw(uint32_t size) { return AllocHandle(size); }
-inline void* LockHandleEntry2(Handle h) { return LockHandle(h); }
-inline void* LockHandleEntry3(Handle h) { return LockHandle(h); }
-inline void UnlockHandleEntry2(Handle h) { UnlockHandle(h); }
-inline void SetHandleSizeEntry2(Handle h, uint32_t size) { SetHandleSizeOrFail(h, size); }
-inline void FreeHandleEntry2(Handle h) { FreeHandleRaw(h); }
 
 // The block's bytes (null for an empty block). Valid until the block is resized or freed.
 template <class T = uint8_t>
@@ -74,7 +65,6 @@ using UniqueHandle = std::unique_ptr<MasterPointer, HandleDeleter>;
 
 // Memory state.
 bool IsMemoryLow();
-inline bool IsMemoryLowTwin() { return IsMemoryLow(); }
 void FailIfMemoryLow();
 int16_t GetMemoryError();
 void FailOnMemError();
@@ -93,14 +83,3 @@ void SetMemoryFiguresSource(MemoryFigures (*source)());
 // The memory module's initialiser: builds the first slot table and seeds the run-time
 // pseudo-random generator from the date and time.
 void InitMemoryModule();
-
-// Stubs with fixed outcomes.
-inline int16_t NoMemoryError() { return 0; }
-template <class... A>
-int32_t NullMemoryQuery2(A&&...) { return 0; }
-template <class... A>
-int32_t NullHandleCheck(A&&...) { return 0; }
-template <class... A>
-void NullMemoryCall(A&&...) {}
-inline void MemoryModuleExit() {}
-inline uint32_t CompactMem(uint32_t) { return 0; }

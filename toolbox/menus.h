@@ -71,15 +71,3 @@ constexpr int16_t kShellMenuSet = 17384;
 constexpr int16_t kDebugMenuSet = 17385;
 // The frame installs the menu posted in the long parameter of this message.
 constexpr plat::UINT kInstallMenuMessage = plat::WM_USER + 1000;
-
-// Operations of the old menu interface that do nothing here.
-inline void NullMenuOp1(int16_t) {}
-inline void NullMenuOp2(int16_t, int16_t) {}
-inline void NullMenuOp3(int16_t, int16_t, int16_t) {}
-inline HMENU GetMenuHandleNull(int16_t) { return 0; }
-inline HMENU GetMenuHandleNull2(int16_t) { return 0; }
-inline int16_t CountMenuItemsNull(HMENU) { return 0; }
-inline int16_t GetMenuItemNull(HMENU, int16_t) { return 0; }
-inline int16_t NullMenuOp3c(int16_t, int16_t, int16_t) { return 0; }
-inline int16_t MenusNeedUpdateNull() { return 0; }
-inline int16_t MenusNeedUpdateTrue() { return 1; }

@@ -42,9 +42,6 @@ SKCursor* skCopyCursorValue(SKCursor* dst, SKCursor src);
 SKCursor* skGetCursor(SKCursor* dst, int32_t number);
 void skSetCursor(SKCursor c);
 void skDestroyCursor(SKCursor* c, int flags);
-inline plat::HCURSOR skStubZero(int32_t) { return 0; }
-inline void skSetCursorHandleStub(plat::HCURSOR) {}
-inline plat::HCURSOR skGetCursorHandleStub(int32_t) { return 0; }
 
 // Start and end of the drawing module's pictures and cursors.
 void skInitPictures();

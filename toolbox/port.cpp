@@ -15,7 +15,6 @@ SKSystemMetrics gSystemMetrics;
 
 namespace {
 SKViewPort* gViewPorts = nullptr;  // newest first
-int16_t gPermanentMode = 0;
 
 POINT windowTopLeft(HWND w) {
   RECT r{};
@@ -604,5 +603,3 @@ SKSystemMetrics* skGetSystemMetrics(SKSystemMetrics* record) {
   for (int i = 0; i < kSystemMetricCount; ++i) record->values[i] = int16_t(GetSystemMetrics(kOrder[i]));
   return record;
 }
-
-int16_t skSetPermanentMode(int16_t flag) { return std::exchange(gPermanentMode, flag); }

@@ -51,7 +51,7 @@ struct SKViewPort : SKPort {
   SKViewPort* next = nullptr;
 };
 
-// What the drawing port uses of the framework's views (Part of the framework's services):
+// What the drawing port uses of the framework's views:
 // filled by the framework at start; empty hooks do nothing.
 struct SKFrameworkHooks {
   void (*releaseFocus)(NonAbstractObject* view) = nullptr;
@@ -170,7 +170,7 @@ void skGetPen(SKPoint* out);
 void skMove(int16_t dh, int16_t dv);
 void skMoveTo(int16_t h, int16_t v);
 void skLineTo(int16_t h, int16_t v);  // includes its end point
-void skLine(int16_t dh, int16_t dv);  // leaves the end point to the old rule
+void skLine(int16_t dh, int16_t dv);  // leaves out its end point
 
 // Colours.
 void skRGBForeColor(const SKColor* c);
@@ -219,24 +219,3 @@ enum SKMetric : int {
   kMetCXSize, kMetCYSize, kMetCXHThumb, kMetCYVThumb, kMetDBCSEnabled, kMetDebug,
   kMetMenuDropAlignment, kMetMousePresent, kMetPenWindows, kMetSwapButton
 };
-
-// Services that do nothing: the program calls them where it would call the matching
-// Macintosh routine.
-inline void skNoOpPlaceRect(const SKRect*, int16_t, int16_t) {}
-inline void skNoOpOnActivate(SKPort*) {}
-inline void skNoOpRect(const SKRect*) {}
-inline void skNoOpWindowFlag(SKPort*, int16_t) {}
-inline void skNoOpWindowPair(SKPort*, SKPort*) {}
-inline int16_t skNoOpHandleRect(Handle, const SKRect*, const SKColor*) { return 0; }
-inline void skNoOpModeHook() {}
-inline void skNoOpScaleSetup(const SKRect*, const SKRect*, double, double, double, double, double, double) {}
-inline void skNoOp() {}
-inline void skNoOpStartup() {}
-inline int16_t skZoomClickStub(plat::HWND, SKPoint) { return 0; }
-inline void skWindowDragStub(SKPort*, SKPoint, const SKRect*) {}
-inline int32_t skWindowGrowStub(SKPort*, SKPoint, const SKRect*) { return 0; }
-inline void skNoOpPaletteColorA(void*, int16_t, const SKColor*) {}
-inline void skNoOpPaletteColorB(void*, int16_t, const SKColor*) {}
-inline void skNoOpActivatePalette(void*, SKPort*) {}
-inline int32_t skStubTimeZero() { return 0; }
-int16_t skSetPermanentMode(int16_t flag);

@@ -18,7 +18,7 @@ struct PString {
   uint8_t b[kPStrMax + 2] = {};
 
   PString() = default;
-  PString(const char* text);  // NOLINT: C text converts implicitly, as at the old interfaces
+  PString(const char* text);  // NOLINT: C text converts implicitly
   PString(std::string_view text);
 
   int length() const { return b[0]; }
@@ -45,8 +45,6 @@ Handle PStrNewHandle(const PString& source);
 // Access and copying.
 inline int PStrLength(const PString& s) { return s.b[0]; }
 uint8_t PStrCharAt(const PString& s, int index);
-inline uint8_t* PStrText(PString& s) { return s.b; }
-inline uint8_t* PStrBytes(PString& s) { return s.b; }
 inline char* PStrTextPtr(PString& s) { return s.data(); }
 void PStrAssign(PString& dest, const PString& source);
 void PStrCopyTo(const PString& source, PString& dest);

@@ -149,7 +149,6 @@ void skErrorAlert(int16_t code, int32_t message) {
   skParamText(error, reason, operation, gPresetParam3);
   gPresetReason = PString();
   skShowMessage(operation.empty() ? kErrorAlertPlain : kErrorAlertWithOperation);
-  skNoOpAfterAlert();
 }
 
 int32_t RunDialogById(int16_t number, DialogPrepare prepare, DialogItemRoutine itemRoutine,

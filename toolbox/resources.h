@@ -54,7 +54,6 @@ void skSubstituteParams(PString& dest, int16_t n);
 void skShowMessage(int16_t n);
 bool WarningAlert(int16_t n);
 void skErrorAlert(int16_t code, int32_t message);
-inline void skNoOpAfterAlert() {}
 
 // Makes dialog `number` through the dialog factory, lets `prepare` see it, hands the item
 // routine to a dialog of class 514, runs it and answers its result; 0 when it cannot be made.

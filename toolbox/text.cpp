@@ -195,4 +195,3 @@ void skGetStyleFontInfo(const SKTextStyle* style, SKFontMetrics* out) {
   skGetFontInfo(out);
   skSystemFont();
 }
-

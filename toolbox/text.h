@@ -41,4 +41,3 @@ void skTextStyleToLogFont(const SKTextStyle* style, plat::LOGFONT* out);
 void skLogFontToTextStyle(const plat::LOGFONT* lf, SKTextStyle* out);
 void skInitFontCache();
 void skFreeFontCache();
-inline void skTextSizeStub(int16_t) {}

@@ -15,12 +15,8 @@ void skStartTimer(int32_t interval);
 bool skTimerExpired();
 void* skReverseBytes(void* block, uint32_t n);
 void skBlockMove(const void* source, void* destination, uint32_t n);
-inline const void* skPointerIdentity(const void* p) { return p; }
-inline uint32_t skIdentity32(uint32_t v) { return v; }
 SKPoint skPack2Shorts(int16_t h, int16_t v);
 SKRect* skSetRectFromPoints(SKRect* destination, SKPoint topLeft, SKPoint bottomRight);
-template <class... A>
-inline void skDebugTextStub(A&&...) {}
 bool skShiftKeyDown();
 bool skCommandKeyDown();
 bool skOptionKeyDown();
@@ -31,4 +27,3 @@ int16_t skEdgeCrossing(SKPoint a, SKPoint b, SKPoint p);
 // Justification -1 right, 0 centred, 1 left; draws only when `draw` is set; answers the
 // height of the text.
 int16_t skTextBox(plat::HDC dc, const char* text, int32_t length, const SKRect* r, int16_t justification, bool draw);
-inline int16_t skEditCommandStub(int16_t) { return 0; }

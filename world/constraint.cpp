@@ -5,6 +5,7 @@
 
 #include "world/historycursor.h"
 #include "world/point.h"
+#include "world/unitcode.h"
 
 namespace {
 
@@ -463,7 +464,7 @@ void TConstraint::SelectRadioProperty(FourCharCode code) {
 TEquation* TConstraint::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
                                          UnitCode* unit, int16_t* enabled) {
   if (code == kRotationCode || code == kActiveCode) {
-    if (unit) *unit = code == kRotationCode ? 0x00010000u : 0u;
+    if (unit) *unit = code == kRotationCode ? units::kAngle : 0u;
     if (enabled) *enabled = 1;
     return code == kRotationCode ? fRotation : fActiveWhen;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "world/historycursor.h"
+#include "world/unitcode.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ int16_t TLRCnstr::GetRealProperty(FourCharCode code, Extended* value, Extended* 
       GetCurrentLength(value);
     else
       GetCurrentRotation(value);
-    if (unit) *unit = code == Code("curL") ? 0x01000000u : 0x00010000u;
+    if (unit) *unit = code == Code("curL") ? units::kLength : units::kAngle;
     if (enabled) *enabled = 0;
     return 1;
   }
@@ -294,7 +295,7 @@ void TRRope::EachValue(ValueRoutine routine, void* data) {
 TEquation* TRRope::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
                                     UnitCode* unit, int16_t* enabled) {
   if (code == Code("minR") || code == Code("maxR")) {
-    if (unit) *unit = 0x00010000;
+    if (unit) *unit = units::kAngle;
     if (enabled) *enabled = 1;
     return code == Code("minR") ? fMinRotation : fMaxRotation;
   }
@@ -420,8 +421,8 @@ void TPiston::Initialize() {
 }
 
 UnitCode TPiston::DriveUnit(int16_t kind) {
-  static const UnitCode linear[5] = {0x11E00000, 0x01000000, 0x01F00000, 0x01E00000, 0x12D00000};
-  static const UnitCode rotary[5] = {0x12E10000, 0x00010000, 0x00F10000, 0x00E10000, 0x12D00000};
+  static const UnitCode linear[5] = {units::kForce, units::kLength, units::kVelocity, units::kAcceleration, units::kPower};
+  static const UnitCode rotary[5] = {units::kTorque, units::kAngle, units::kAngularVelocity, units::kAngularAcceleration, units::kPower};
   if (kind < 0 || kind > 4) return 0;
   return fRotational ? rotary[kind] : linear[kind];
 }
@@ -788,13 +789,13 @@ void TForce::SelectRadioProperty(FourCharCode code) {
 TEquation* TForce::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
                                     UnitCode* unit, int16_t* enabled) {
   TEquation* v = nullptr;
-  UnitCode u = 0x11E00000;
+  UnitCode u = units::kForce;
   if (!fPolar && code == Code("Fx__")) v = fFx;
   if (!fPolar && code == Code("Fy__")) v = fFy;
   if (fPolar && code == Code("Fl__")) v = fMagnitude;
   if (fPolar && code == Code("F __")) {
     v = fDirection;
-    u = 0x00010000;
+    u = units::kAngle;
   }
   if (v) {
     if (unit) *unit = u;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "world/constraint.h"
+#include "world/unitcode.h"
 
 constexpr int16_t kRopeRecord = 5222;
 constexpr int16_t kRotaryRopeRecord = 5223;
@@ -163,7 +164,7 @@ class TTorque : public TValuedCnstr {
   int16_t GetTagUIConstraint() override { return kTorqueRecord; }
   void ReadOwnFields(TTagReader* reader) override;
   void WriteOwnFields(TTagWriter* writer) override;
-  UnitCode ValueUnit() override { return 0x12E10000; }
+  UnitCode ValueUnit() override { return units::kTorque; }
 };
 
 class TPiston : public TValuedCnstr {
@@ -271,7 +272,7 @@ class TLRope : public TValuedCnstr {
   void SetPopupProperty(FourCharCode code, int16_t item) override;
   TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
                               int16_t* enabled) override;
-  UnitCode ValueUnit() override { return 0x01000000; }
+  UnitCode ValueUnit() override { return units::kLength; }
   // A rope or strut whose length is a formula records that length every frame, ahead of the
   // values of its bases; a rod's length is never recorded.
   int16_t CountValues() override;

@@ -30,7 +30,7 @@ std::string Bracketed(int32_t id) { return "[" + std::to_string(id) + "]"; }
 // Unit code of the exponents of mass, length, time, angle and current: one signed nibble each
 // from the top, biased by 8; an exponent outside -7..7 makes the whole code undefined.
 UnitCode UnitFromExponents(const int8_t unit[8]) {
-  UnitCode code = 0x88888888;
+  UnitCode code = kUndefinedUnit;
   for (int i = 0; i < 5; ++i) {
     int e = unit[i];
     if (e < -7 || e > 7) return kUndefinedUnit;

@@ -4,10 +4,11 @@
 #include <new>
 #include <string>
 
-#include "world/equation.h"
 #include "toolbox/memory.h"
-#include "toolbox/resources.h"
 #include "toolbox/menus.h"
+#include "toolbox/resources.h"
+#include "world/equation.h"
+#include "world/unitcode.h"
 #include "world/world.h"
 
 namespace {
@@ -186,11 +187,11 @@ void TGravCnstr::SelectRadioProperty(FourCharCode code) {
 int16_t TGravCnstr::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
                                     Extended* upper, UnitCode* unit, int16_t* enabled) {
   if (code == Code("grLi")) {
-    Real(value, fStrength, unit, 0x01E00000, enabled, fFieldKind == 1, lower, false);
+    Real(value, fStrength, unit, units::kAcceleration, enabled, fFieldKind == 1, lower, false);
     return 1;
   }
   if (code == Code("grPl")) {
-    Real(value, fStrength2, unit, 0xE3F00000, enabled, fFieldKind == 2, lower, false);
+    Real(value, fStrength2, unit, units::kGravitation, enabled, fFieldKind == 2, lower, false);
     return 1;
   }
   return TEnvCnstr::GetRealProperty(code, value, lower, upper, unit, enabled);
@@ -269,11 +270,11 @@ void TAirCnstr::SelectRadioProperty(FourCharCode code) {
 int16_t TAirCnstr::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
                                    Extended* upper, UnitCode* unit, int16_t* enabled) {
   if (code == Code("aiV ")) {
-    Real(value, fStrength, unit, 0x1FF00000, enabled, fFieldKind == 1, lower, true);
+    Real(value, fStrength, unit, units::kViscosity, enabled, fFieldKind == 1, lower, true);
     return 1;
   }
   if (code == Code("aiV2")) {
-    Real(value, fStrength2, unit, 0x1E000000, enabled, fFieldKind == 2, lower, true);
+    Real(value, fStrength2, unit, units::kMassPerArea, enabled, fFieldKind == 2, lower, true);
     return 1;
   }
   return TEnvCnstr::GetRealProperty(code, value, lower, upper, unit, enabled);
@@ -356,7 +357,7 @@ void TElectCnstr::SelectRadioProperty(FourCharCode code) {
 int16_t TElectCnstr::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
                                      Extended* upper, UnitCode* unit, int16_t* enabled) {
   if (code == Code("elEt")) {
-    Real(value, fStrength, unit, 0x13C0E000, enabled, fFieldKind != 0, lower, false);
+    Real(value, fStrength, unit, units::kElectricConstant, enabled, fFieldKind != 0, lower, false);
     return 1;
   }
   return TEnvCnstr::GetRealProperty(code, value, lower, upper, unit, enabled);
@@ -518,7 +519,7 @@ TEquation* TCustomCnstr::GetValueProperty(FourCharCode code, Extended* lower, Ex
                  : code == Code("smT ") ? fTorque
                                         : nullptr;
   if (v) {
-    if (unit) *unit = v == fTorque ? 0x12E10000u : 0x11E00000u;
+    if (unit) *unit = v == fTorque ? units::kTorque : units::kForce;
     if (enabled) *enabled = 1;
     return v;
   }

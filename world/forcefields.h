@@ -7,6 +7,7 @@
 
 #include "world/constraint.h"
 #include "world/group.h"
+#include "world/vectorhandler.h"
 
 constexpr int16_t kAirFieldRecord = 5150;
 constexpr int16_t kGravityFieldRecord = 5151;
@@ -20,7 +21,7 @@ PString ElectricLaw(Extended k);
 PString AirLinearLaw(Extended c);
 PString AirQuadraticLaw(Extended c);
 
-class TEnvCnstr : public TUICnstr {
+class TEnvCnstr : public TUICnstr, public VectorFieldSource {
  public:
   SK_CLASS_CHAIN(357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
   void Initialize() override;
@@ -34,9 +35,9 @@ class TEnvCnstr : public TUICnstr {
   int16_t GetTagUIConstraint() override { return fKindTag; }
   int16_t MinPointCount() override { return 0; }
 
-  virtual int16_t GetFieldID() { return fID; }
-  virtual int16_t IsInEffect() { return 0; }
-  virtual int16_t ActsOnSingleBodies() { return 1; }
+  int16_t GetFieldID() override { return fID; }
+  int16_t IsInEffect() override { return 0; }
+  int16_t ActsOnSingleBodies() override { return 1; }
   // The field's group, when it has one.
   TGroup* Group();
   // The world's zero mass, when the field knows its world.

@@ -10,6 +10,7 @@
 #include "world/historycursor.h"
 #include "world/material.h"
 #include "world/point.h"
+#include "world/unitcode.h"
 #include "world/world.h"
 
 namespace {
@@ -101,18 +102,18 @@ TEquation* TMass::GetValueProperty(FourCharCode code, Extended* lower, Extended*
   static const Row rows[] = {
       {C("elas"), &TMass::fElasticity, 0, true},      {C("sfri"), &TMass::fStaticFriction, 0, true},
       {C("dfri"), &TMass::fKineticFriction, 0, true}, {C("fri "), &TMass::fKineticFriction, 0, true},
-      {C("chrg"), &TMass::fCharge, 0x00101000, false}, {C("pM_x"), &TMass::fX, 0x01000000, false},
-      {C("pM_y"), &TMass::fY, 0x01000000, false},     {C("pM_ "), &TMass::fAngle, 0x00010000, false},
-      {C("v__x"), &TMass::fVX, 0x01F00000, false},    {C("v__y"), &TMass::fVY, 0x01F00000, false},
-      {C("v__ "), &TMass::fOmega, 0x00F10000, false},
+      {C("chrg"), &TMass::fCharge, units::kCharge, false}, {C("pM_x"), &TMass::fX, units::kLength, false},
+      {C("pM_y"), &TMass::fY, units::kLength, false},     {C("pM_ "), &TMass::fAngle, units::kAngle, false},
+      {C("v__x"), &TMass::fVX, units::kVelocity, false},    {C("v__y"), &TMass::fVY, units::kVelocity, false},
+      {C("v__ "), &TMass::fOmega, units::kAngularVelocity, false},
   };
   if (code == C("m___")) {
-    *unit = 0x10000000;
+    *unit = units::kMass;
     *lower = 0;
     return GetMassValue();
   }
   if (code == C("mome")) {
-    *unit = 0x12000000;
+    *unit = units::kMomentOfInertia;
     *lower = 0;
     return GetMomentValue();
   }
@@ -166,13 +167,13 @@ int16_t TMass::GetRealProperty(FourCharCode code, Extended* value, Extended* low
                                UnitCode* unit, int16_t* enabled) {
   if (code == C("area")) {
     *value = GetArea();
-    *unit = 0x02000000;
+    *unit = units::kArea;
     *enabled = 0;
     return 1;
   }
   if (code == C("dens")) {
     *value = GetDensity();
-    *unit = 0x1E000000;
+    *unit = units::kMassPerArea;
     *lower = 0;
     *enabled = !GetMassValue()->IsFormula();
     return 1;

@@ -6,6 +6,7 @@
 
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
+#include "world/unitcode.h"
 #include "world/world.h"
 
 namespace {
@@ -55,11 +56,11 @@ int16_t TPoint::GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* e
 TEquation* TPoint::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
                                     int16_t* enabled) {
   if (code == C("p__x") || code == C("p__y")) {
-    *unit = 0x01000000;
+    *unit = units::kLength;
     return code == C("p__x") ? fLocalX : fLocalY;
   }
   if (code == C("p__ ")) {
-    *unit = 0x00010000;
+    *unit = units::kAngle;
     return fLocalAngle;
   }
   return TVectorPoint::GetValueProperty(code, lower, upper, unit, enabled);
@@ -429,7 +430,7 @@ void TCOMPoint::Initialize() {
 TEquation* TCOMPoint::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
                                        int16_t* enabled) {
   if (code == C("p__x") || code == C("p__y")) {
-    *unit = 0x01000000;
+    *unit = units::kLength;
     *enabled = 0;
     return code == C("p__x") ? fLocalX : fLocalY;
   }

@@ -126,7 +126,7 @@ void TSpringCnstr::EachValue(ValueRoutine routine, void* data) {
 TEquation* TSpringCnstr::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
                                           UnitCode* unit, int16_t* enabled) {
   if (code == MakeFourCharCode("b___")) {
-    if (unit) *unit = fRotational ? 0x00010000u : 0x01000000u;
+    if (unit) *unit = fRotational ? units::kAngle : units::kLength;
     if (enabled) *enabled = fExponent >= 1;
     return fRestLength;
   }
@@ -154,7 +154,7 @@ void TLSpring::AdjustToPoints() {
 }
 
 UnitCode TLSpring::ValueUnit() {
-  return CombineDimensions(0x10E00000, PowerDimension(0x01000000, static_cast<int16_t>(1 - fExponent)));
+  return CombineDimensions(units::kForcePerLength, PowerDimension(units::kLength, static_cast<int16_t>(1 - fExponent)));
 }
 
 void TRSpring::Initialize() {
@@ -162,7 +162,7 @@ void TRSpring::Initialize() {
   fRotational = 1;
 }
 
-UnitCode TRSpring::ValueUnit() { return PowerDimension(0x12E00000, fExponent); }
+UnitCode TRSpring::ValueUnit() { return PowerDimension(units::kEnergy, fExponent); }
 
 // ---- dampers ----
 
@@ -175,7 +175,7 @@ void TDamperCnstr::BuildElements() {
 }
 
 UnitCode TLDamper::ValueUnit() {
-  return CombineDimensions(0x10F00000, PowerDimension(0x01F00000, static_cast<int16_t>(1 - fExponent)));
+  return CombineDimensions(units::kMassPerTime, PowerDimension(units::kVelocity, static_cast<int16_t>(1 - fExponent)));
 }
 
 void TRDamper::Initialize() {
@@ -184,7 +184,7 @@ void TRDamper::Initialize() {
 }
 
 UnitCode TRDamper::ValueUnit() {
-  return CombineDimensions(0x11F00000, PowerDimension(0x01F00000, static_cast<int16_t>(1 - fExponent)));
+  return CombineDimensions(units::kMomentum, PowerDimension(units::kVelocity, static_cast<int16_t>(1 - fExponent)));
 }
 
 void RegisterSpringKindsInConstraintModule() { RegisterClassOf<TXCnstr>("TXCnstr", MakeFourCharCode("expC")); }

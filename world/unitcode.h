@@ -27,6 +27,13 @@ constexpr UnitCode kMassPerArea = 0x1E000000;
 constexpr UnitCode kCharge = 0x00101000;
 constexpr UnitCode kForcePerLength = 0x10E00000;
 constexpr UnitCode kElectricConstant = 0x13C0E000;
+constexpr UnitCode kPerLength = 0x0F000000;
+constexpr UnitCode kMassPerTime = 0x10F00000;  // a damper's coefficient of exponent 1
+constexpr UnitCode kMomentum = 0x11F00000;
+constexpr UnitCode kPower = 0x12D00000;
+constexpr UnitCode kViscosity = 0x1FF00000;  // the air field's linear coefficient
+// The nibble of the angle's exponent.
+constexpr UnitCode kAngleExponentMask = 0x000F0000;
 // The code the gravity field reports for its constant and the unit handler recognises.
 constexpr UnitCode kGravitation = 0xE3F00000;
 }  // namespace units

@@ -1,4 +1,5 @@
 #include "world/unithandler.h"
+#include "world/unitcode.h"
 
 #include <clocale>
 #include <cmath>
@@ -198,10 +199,10 @@ void TUnitHandler::Initialize() {
 }
 
 UnitCode TUnitHandler::NormalizeCode(UnitCode code) {
-  if (code == kUndefinedUnit || (code & 0x000F0000) == 0 || code == units::kAngularVelocity ||
+  if (code == kUndefinedUnit || (code & units::kAngleExponentMask) == 0 || code == units::kAngularVelocity ||
       code == units::kAngularAcceleration)
     return code;
-  UnitCode cleared = code & ~0x000F0000u;
+  UnitCode cleared = code & ~units::kAngleExponentMask;
   return cleared != 0 ? cleared : code;
 }
 

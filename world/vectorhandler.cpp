@@ -9,7 +9,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/text.h"
 #include "world/drawworld.h"
-#include "world/forcefields.h"
+#include "world/unitcode.h"
 #include "world/vectorthing.h"
 
 PString gVectorNames[13];
@@ -17,7 +17,6 @@ int16_t gVectorXorMode = 0;
 
 namespace {
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
-constexpr UnitCode kPerLength = 0x0F000000;
 int16_t H(SKPoint p) { return SKPointH(p); }
 int16_t V(SKPoint p) { return SKPointV(p); }
 int16_t S16(int32_t v) { return static_cast<int16_t>(v); }
@@ -120,7 +119,7 @@ int16_t TGlobalVectorHandler::GetRealProperty(FourCharCode code, Extended* value
                                         : nullptr;
   if (!field) return TVectorHandlerBase::GetRealProperty(code, value, lower, upper, unit, enabled);
   *value = *field;
-  *unit = kPerLength;
+  *unit = units::kPerLength;
   *lower = 0;
   return 1;
 }
@@ -279,12 +278,12 @@ TLink* TGlobalVectorHandler::FieldOfKind(int16_t kind) const {
 }
 
 int16_t TGlobalVectorHandler::GetFieldNumber(int16_t kind) const {
-  auto* field = dynamic_cast<TEnvCnstr*>(FieldOfKind(kind));
+  auto* field = dynamic_cast<VectorFieldSource*>(FieldOfKind(kind));
   return field ? field->GetFieldID() : 0;
 }
 
 bool TGlobalVectorHandler::IsFieldOn(int16_t kind) const {
-  auto* field = dynamic_cast<TEnvCnstr*>(FieldOfKind(kind));
+  auto* field = dynamic_cast<VectorFieldSource*>(FieldOfKind(kind));
   return field && field->IsInEffect();
 }
 

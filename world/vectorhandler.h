@@ -36,6 +36,19 @@ class TVectorCanvas {
   virtual void DrawLabel(const PString& text, int16_t h, int16_t v) = 0;
 };
 
+// What the vector display asks of a force field: its field number, whether it acts now and
+// whether it acts on each body alone (not between pairs of bodies). The force fields implement
+// it, so the display needs none of their classes.
+class VectorFieldSource {
+ public:
+  virtual int16_t GetFieldID() = 0;
+  virtual int16_t IsInEffect() = 0;
+  virtual int16_t ActsOnSingleBodies() = 0;
+
+ protected:
+  ~VectorFieldSource() = default;
+};
+
 // The thirteen names of string list 1120: kinds 0 to 10, then the x and y label suffixes.
 extern PString gVectorNames[13];
 extern int16_t gVectorXorMode;

@@ -5,7 +5,6 @@
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 #include "world/drawworld.h"
-#include "world/forcefields.h"
 #include "world/historycursor.h"
 
 namespace {
@@ -14,7 +13,7 @@ bool ValidKind(int16_t kind) { return kind >= 0 && kind < kVectorKinds; }
 }  // namespace
 
 bool FieldIsSingle(TLink* field) {
-  auto* f = dynamic_cast<TEnvCnstr*>(field);
+  auto* f = dynamic_cast<VectorFieldSource*>(field);
   return !f || f->ActsOnSingleBodies() || !f->IsInEffect();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fields_fixture.h"
+#include "world/unitcode.h"
 
 using namespace fieldtest;
 
@@ -36,7 +37,7 @@ TEST(ForceFields, GravityKindsSetTheirGroupsAndInvalidateOnlyOnChange) {
   UnitCode unit = 0;
   int16_t enabled = 0;
   ASSERT_TRUE(gravity->GetRealProperty(MakeFourCharCode("grPl"), &value, nullptr, nullptr, &unit, &enabled));
-  EXPECT_EQ(unit, 0xE3F00000u);
+  EXPECT_EQ(unit, units::kGravitation);
   EXPECT_EQ(enabled, 1);
   gravity->SelectRadioProperty(MakeFourCharCode("line"));
   EXPECT_EQ(group->Code(), 3);
