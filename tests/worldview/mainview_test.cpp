@@ -323,6 +323,13 @@ struct WorldWindow : MainView {
     plat::POINT o = plat::ClientOrigin(w);
     return plat::WindowImage(w)->copy(o.x, o.y, kW, kH);
   }
+  // The pixels follow from the drawing rules and the resource library's icons alone.
+  static void ExpectGolden(const QImage& image, const char* name) {
+    std::string path = std::string(SK_TEST_SOURCE_DIR) + "/golden/" + name;
+    QImage expected(QString::fromStdString(path));
+    ASSERT_FALSE(expected.isNull()) << "missing golden image " << path;
+    EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32)) << name;
+  }
   ~WorldWindow() override {
     if (root) Close();
   }
@@ -356,16 +363,14 @@ TEST_F(WorldWindow, AWorldBuiltInCodeIsShownInItsWindow) {
   EXPECT_EQ(image.pixel(80, 50) & 0xFFFFFF, 0u);
   EXPECT_EQ(image.pixel(50, 30) & 0xFFFFFF, 0u);
 
-  const char* golden = SK_TEST_SOURCE_DIR "/golden/world_window_zoom1.png";
-  QImage expected(golden);
-  ASSERT_FALSE(expected.isNull()) << "missing golden image " << golden;
-  EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+  ExpectGolden(image, "world_window_zoom1.png");
   Close();
 
   Open(40);
   QImage zoomed = Client();
   SaveArtifact(zoomed, "_zoom2");
   EXPECT_EQ(zoomed.pixel(40, 100) & 0xFFFFFF, 0u) << "the rectangle's left edge moved with the zoom";
+  ExpectGolden(zoomed, "world_window_zoom2.png");
 }
 
 TEST_F(WorldWindow, RedrawRequestsOfObjectsReachTheSceneOnly) {
