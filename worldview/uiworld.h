@@ -34,6 +34,7 @@ class TUIWorld : public TRunWorld {
   // Bytes a save needs beyond the objects' own.
   int32_t DiskSpaceNeeded();
   Extended CurrentTimeStep() { return fEngine ? fEngine->CurrentDt() : 1.0L; }
+  TStreamObject* NewEmptyWorld() override;
 
   // ---- the window's views ----
   // Redraw requests of the world and its objects go to the main view's layers.
