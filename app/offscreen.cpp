@@ -687,24 +687,14 @@ void TFennsOffScreenMgr::OpenOwlWindow(TDocument* document, TView* superView, SK
 }
 
 TOffScreenBuffer* TFennsOffScreenMgr::MakeBuffer() {
-  void* mem = NewBlock(sizeof(TOffScreenBuffer));
-  FailIfNull(mem);
-  auto* buffer = new (mem) TOffScreenBuffer;
-  OnFailure([&] { buffer->Init(gDraw.dc, S16(fSize.h), S16(fSize.v)); },
-            [&](const Failure&) {
-              buffer->~TOffScreenBuffer();
-              FreeBlock(buffer);
-            });
+  auto* buffer = new (std::nothrow) TOffScreenBuffer;
+  FailIfNull(buffer);
+  OnFailure([&] { buffer->Init(gDraw.dc, S16(fSize.h), S16(fSize.v)); }, [&](const Failure&) { buffer->Free(); });
   return buffer;
 }
 
 namespace {
-void DeleteBuffer(TOffScreenBuffer*& buffer) {
-  if (!buffer) return;
-  buffer->~TOffScreenBuffer();
-  FreeBlock(buffer);
-  buffer = nullptr;
-}
+void DeleteBuffer(TOffScreenBuffer*& buffer) { buffer = FreeObject(buffer); }
 }  // namespace
 
 void TFennsOffScreenMgr::AllocFirstBuffer() {
