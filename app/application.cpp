@@ -2,6 +2,7 @@
 
 #include "app/document.h"
 #include "app/menu_commands.h"
+#include "platform/dialog.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "toolbox/clipboard.h"
@@ -317,7 +318,12 @@ TCommand* TFrameworkApp::HandleEvent(const MSG& event) {
 }
 
 bool TFrameworkApp::ProcessDlgMsg(const MSG& message) {
-  return fAccelTable && fMainWindow && TranslateAccelerator(fMainWindow, fAccelTable, &message);
+  if (fAccelTable && fMainWindow && TranslateAccelerator(fMainWindow, fAccelTable, &message)) return true;
+  // The active modeless dialog (a palette) takes its own keys: Enter, Escape, Tab and its fields'.
+  HWND active = GetActiveWindow();
+  if (!IsDialog(active) || IsModalDialog(active)) return false;
+  MSG copy = message;
+  return IsDialogMessage(active, &copy);
 }
 
 void FlushEvents(TFrameworkApp* app) {
