@@ -97,6 +97,22 @@ scene pyramid(int rows) {
   return s;
 }
 
+// `count` boxes of one size stacked on a floor, each shifted `offset` sideways from the one
+// below, started at rest in touch.
+scene stack(int count, double width, double height, double offset) {
+  scene s;
+  s.name = "stack " + std::to_string(count);
+  s.family = "stack";
+  s.duration = 10;
+  s.gravity = kG;
+  s.collide = true;
+  s.friction = 0.6;
+  s.bodies.push_back(wall(count * (width + std::fabs(offset)) + 10, 1, 0, -0.5));
+  for (int i = 0; i < count; ++i)
+    s.bodies.push_back(box(width, height, 1, i * offset, height / 2 + i * height));
+  return s;
+}
+
 // Discs started in loose rows above an open box, falling in.
 scene rain(int discs) {
   scene s;

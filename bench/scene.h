@@ -54,6 +54,7 @@ struct scene {
 scene chain(int links);
 scene pyramid(int rows);
 scene rain(int discs);
+scene stack(int count, double width, double height, double offset);
 scene gravity_cluster(int count);
 scene lattice(int side);
 scene pendulum();

@@ -81,6 +81,29 @@ rows_case many_unilateral(const std::string& what, int equalities, int unilatera
   return c;
 }
 
+// Nine contacts, so the fallback solves them: rows 0 and 1 push against each other and can
+// meet their targets only while rhs0 + rhs1 <= 0 (the first program: forces 1 and 0), and the
+// friction row of row 0 (force 0.25, the dynamic times the static share of its normal force)
+// moves both targets up by 0.125, past what any forces can meet. The second program has no
+// feasible point: the first program's normal forces stand with the friction force.
+rows_case second_program_infeasible() {
+  rows_case c{"second program without a feasible point", {}, identity(10), {}, {}};
+  c.modes.assign(9, 1);
+  c.modes.push_back(3);
+  c.rhs = {1, -1, 0, 0, 0, 0, 0, 0, 0, 0.5L};
+  c.expected = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0.25L};
+  auto at = [&](int i, int j) -> Extended& { return c.a[size_t(i * 10 + j)]; };
+  at(0, 1) = at(1, 0) = -1;
+  at(0, 9) = at(9, 0) = at(1, 9) = at(9, 1) = -0.5L;
+  c.friction_of.assign(10, -1);
+  c.friction_of[0] = 9;
+  c.static_mu.assign(10, 0);
+  c.dynamic_mu.assign(10, 0);
+  c.static_mu[9] = c.dynamic_mu[9] = 0.5L;
+  c.searched = false;
+  return c;
+}
+
 TEST(ContactSolver, RowsTable) {
   const std::vector<rows_case> cases = {
       {"equalities", {0, 0}, {2, 0, 0, 1}, {2, 3}, {1, 3}},
@@ -104,6 +127,7 @@ TEST(ContactSolver, RowsTable) {
       many_unilateral("nine unilateral rows go to the fallback", 0, 9, false),
       many_unilateral("five unilateral in 24 rows are searched", 19, 5, true),
       many_unilateral("five unilateral in 25 rows go to the fallback", 20, 5, false),
+      second_program_infeasible(),
   };
   for (const rows_case& c : cases) {
     SCOPED_TRACE(c.what);
