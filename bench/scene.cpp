@@ -81,7 +81,8 @@ scene pyramid(int rows) {
   scene s;
   s.name = "pyramid " + std::to_string(rows);
   s.family = "pyramid";
-  s.duration = 4;
+  s.duration = 10;
+  s.watch_from = 5;
   s.gravity = kG;
   s.collide = true;
   s.friction = 0.6;
@@ -104,6 +105,7 @@ scene stack(int count, double width, double height, double offset) {
   s.name = "stack " + std::to_string(count);
   s.family = "stack";
   s.duration = 10;
+  s.watch_from = 5;
   s.gravity = kG;
   s.collide = true;
   s.friction = 0.6;
@@ -222,8 +224,8 @@ scene orbit() {
 }
 
 std::vector<scene> all_scenes() {
-  return {pendulum(),        orbit(),      chain(10), chain(25), chain(50), pyramid(10),
-          pyramid(15),       pyramid(20),  rain(100), gravity_cluster(20),  lattice(10)};
+  return {pendulum(),   orbit(),     chain(10),   chain(25), chain(50),           chain(200),
+          pyramid(10),  pyramid(15), pyramid(20), rain(100), gravity_cluster(20), lattice(10)};
 }
 
 double pendulum_period(const scene& s) {
