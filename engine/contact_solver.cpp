@@ -8,6 +8,7 @@
 #include "engine/force_element.h"
 #include "engine/linalg.h"
 #include "engine/memory.h"
+#include "engine/solver_checks.h"
 #include "engine/world_objects.h"
 
 #include <algorithm>
@@ -357,6 +358,9 @@ struct problem {
         s.forces[r] = l > 0 ? R / arr : -R / arr;
       }
     }
+#if SK_VALIDATE
+    validate(fallback_friction_fault(s, m, n));
+#endif
     for (int32_t r = m; r < n; ++r)
       for (int32_t q = 0; q < m; ++q) s.rhs[q] -= a(q, r) * s.forces[r];
     // The second program's answer stands only when it found a feasible point: a tableau
@@ -393,13 +397,28 @@ struct problem {
       for (int32_t r = e + u; accepted && r < n; ++r)
         if (std::fabs(s.forces[r]) > s.static_friction[r] * normal_sum(r, n) + s.tol_x)
           accepted = false;
-      if (accepted) return;
+      if (accepted) {
+        validate_search();
+        return;
+      }
       for (int32_t r = 0; r < n; ++r) s.trial_forces[r] = s.forces[r];
       solver_leaf_count() = 0;
-      if (search_rows(n, e, u, f) == 0) return;
+      if (search_rows(n, e, u, f) == 0) {
+        validate_search();
+        return;
+      }
     }
     for (int32_t r = 0; r < n; ++r) s.order[r] = r;
     simplex_fallback(e, u, f);
+#if SK_VALIDATE
+    validate(fallback_forces_fault(s, e, u));
+#endif
+  }
+
+  void validate_search() const {
+#if SK_VALIDATE
+    validate(search_result_fault(s, n));
+#endif
   }
 };
 

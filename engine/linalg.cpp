@@ -127,6 +127,8 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
   for (int32_t j = 0; j < r; ++j) {
     if (j == c) {  // every column has its pivot
       g = j;
+      // The candidate rows left over have no pivot: they are dependent and are tested.
+      if (dependent == 0 && *check > j) dependent = *check - j;
       break;
     }
     report_count(j, c);

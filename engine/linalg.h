@@ -26,7 +26,7 @@ void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b);
 // (square symmetric systems), 0 on the whole remaining block. pivots (min(rows, columns)
 // entries): pivots[j] receives the column exchanged with column j. pivot_count receives the number of independent rows. Answers 1
 // when the dependent candidate rows are inconsistent (check then holds their number), else
-// 0. check 0 never tests consistency.
+// 0; rows beyond the columns count as dependent. check 0 never tests consistency.
 int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows, int32_t columns,
                        int32_t* check, int32_t* pivot_count, int diagonal);
 // x (columns) receives a solution; unknowns without a pivot are 0.

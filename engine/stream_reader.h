@@ -83,10 +83,6 @@ class stream_reader {
   // One object record; answers whether to go on. Objects read are appended to `read_list`.
   bool read_record(handle_array& read_list);
 
-  // An object type whose body this engine cannot read yet: the stream is refused as
-  // defective rather than read wrongly.
-  void unreadable_body() { fail(reader_code::defective); }
-
  private:
   bool is_separator(int32_t c) const;
   void consume_link_only();
