@@ -293,13 +293,14 @@ void simplex_pivot(matrix_rows t, int32_t i1, int32_t k1, int32_t pr, int32_t pc
 int32_t simplex_pivot_cap(int32_t m, int32_t n) { return 100 + 20 * (m + n); }
 
 void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, int32_t m3,
-                   int32_t* result, const simplex_work& w, int32_t pivot_cap) {
+                   int32_t* result, const simplex_work& w, int32_t pivot_cap,
+                   Extended tolerance_factor) {
   (void)m3;  // m = m1 + m2 + m3 is the caller's duty
   Extended big = 0;
   for (int32_t i = 2; i <= m + 1; ++i) {
     for (int32_t k = 2; k <= n + 1; ++k) big = std::max(big, magnitude(t[i][k]));
   }
-  simplex_tolerance = n * big * 1e-12L;
+  simplex_tolerance = n * big * tolerance_factor;
   const Extended tol = simplex_tolerance;
 
   int32_t candidate_count = n;

@@ -3,6 +3,7 @@
 #include "engine/contact_solver.h"
 
 #include "engine/body.h"
+#include "engine/ext80.h"
 #include "engine/force_element.h"
 
 #include "read_world_fixture.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,6 +141,54 @@ TEST(ContactSolver, RowsTable) {
       EXPECT_NEAR(double(r.forces[i]), double(c.expected[i]), 1e-12) << "row " << i;
     if (c.searched) EXPECT_GT(r.passes, 0);
     else EXPECT_EQ(r.passes, 0);
+  }
+}
+
+// The normal rows of a resting pyramid of ten rows (55 unit boxes), taken from one solve
+// of a run: with the standard pivot tolerance the tableau's first phase grows until it
+// reports no feasible point, and the stopped tableau's values once came out as forces of
+// ten times the weight of a box. A second try with a coarser tolerance finds the program
+// feasible, and no contact carries more than the whole pyramid weighs.
+TEST(ContactSolver, ResolvesAFalseInfeasibleVerdictOfTheFallback) {
+  std::ifstream in(std::string(SK_ENGINE_TEST_DATA) + "/resting_pyramid_program.txt");
+  ASSERT_TRUE(in) << "fixture missing";
+  std::string line;
+  auto value = [](const std::string& hex) {
+    uint8_t bytes[10];
+    for (int k = 0; k < 10; ++k) bytes[k] = uint8_t(std::stoi(hex.substr(size_t(2 * k), 2), nullptr, 16));
+    return eng::load_ext(bytes);
+  };
+  int32_t n = 0;
+  while (std::getline(in, line) && (line.empty() || line[0] == '#')) {
+  }
+  n = std::stoi(line);
+  eng::contact_solver s;
+  for (int j = 0; j < 5; ++j) s.mode_ends[j] = n;
+  s.mode_ends[0] = 0;
+  eng::ensure_solver_capacity(s, n + 4);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) s.system_matrix[i][j] = 0;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind, hex;
+    int32_t i = 0, j = 0;
+    words >> kind >> i;
+    if (kind == "a") words >> j;
+    words >> hex;
+    if (kind == "rhs") s.rhs[i] = value(hex);
+    else s.system_matrix[i][j] = value(hex);
+  }
+  s.diagonal_max = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    s.diagonal_max = std::max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
+    s.friction_row[i] = -1;
+    s.row_ratio[i] = 1;
+  }
+  eng::solve_rows(s, n);
+  const Extended weight = 55 * 9.81L;
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_GE(s.forces[i], 0) << "row " << i;
+    EXPECT_LE(s.forces[i], weight) << "row " << i;
   }
 }
 
