@@ -381,8 +381,8 @@ struct problem {
       for (int32_t q = 0; q < m; ++q) s.rhs[q] -= a(q, r) * s.forces[r];
     // The second program's answer stands only when it found a feasible point: a tableau
     // stopped without one holds values that are no forces at all (in a resting pyramid they
-    // came out a thousand times the weight and flung it apart). The first program's forces,
-    // which the friction forces were sized on, stand instead.
+    // came out hundreds of times the largest contact force and flung it apart). The first
+    // program's forces, which the friction forces were sized on, stand instead.
     for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
     const bool no_feasible_point = solve_lp(m, e, u);
     if (no_feasible_point)

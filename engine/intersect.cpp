@@ -223,7 +223,6 @@ edge_choice walk_to_shallowest_edge(const pair_view& v, int s, int32_t k0) {
   return best;
 }
 
-// Step 8 helper: keeps the two deepest features, best first.
 // Two features of a contact closer than this fraction of the reference edge's length are
 // one point (they differ by rounding only).
 constexpr Extended kDistinctFeatures = 1e-9L;
