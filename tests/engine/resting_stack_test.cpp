@@ -46,24 +46,21 @@ settled run_and_watch(const skbench::scene& s, skbench::preset p, double from) {
 // infeasible, and its second program (after the friction pass) once left a stopped tableau's
 // values as forces: both flung boxes out. Settled after a second, no box moves faster than a
 // millimetre a second.
-TEST(RestingStacks, APyramidOfSevenRowsStaysAtRest) {
+void expect_pyramid_rests(int rows, skbench::preset p, double seconds) {
   ASSERT_EQ(init_engine(), 0);
-  skbench::scene s = skbench::pyramid(7);
-  s.duration = 10;
-  const settled r = run_and_watch(s, skbench::preset::standard, 1);
+  skbench::scene s = skbench::pyramid(rows);
+  s.duration = seconds;
+  const settled r = run_and_watch(s, p, 1);
   EXPECT_TRUE(r.ok) << r.error;
   EXPECT_LT(r.fastest, 1e-3);
   free_engine();
 }
 
+TEST(RestingStacks, APyramidOfSevenRowsStaysAtRest) { expect_pyramid_rests(7, skbench::preset::standard, 10); }
+
+// The variable step with error control costs more: two seconds, the first one settling.
 TEST(RestingStacks, APyramidOfSevenRowsStaysAtRestWithErrorControl) {
-  ASSERT_EQ(init_engine(), 0);
-  skbench::scene s = skbench::pyramid(7);
-  s.duration = 2;
-  const settled r = run_and_watch(s, skbench::preset::accurate, 1);
-  EXPECT_TRUE(r.ok) << r.error;
-  EXPECT_LT(r.fastest, 1e-3);
-  free_engine();
+  expect_pyramid_rests(7, skbench::preset::accurate, 2);
 }
 
 // Stacks of boxes of one size: shifted a little each (the centre of what stands on a box
