@@ -6,9 +6,9 @@
 #include "engine/element_term.h"
 #include "engine/force_apply.h"
 #include "engine/force_element.h"
+#include "engine/invariant_checks.h"
 #include "engine/linalg.h"
 #include "engine/memory.h"
-#include "engine/solver_checks.h"
 #include "engine/world_objects.h"
 
 #include <algorithm>

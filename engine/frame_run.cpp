@@ -14,6 +14,7 @@
 #include "engine/history.h"
 #include "engine/integration_group.h"
 #include "engine/integrator.h"
+#include "engine/invariant_checks.h"
 #include "engine/world_objects.h"
 #include "engine/world_prepare.h"
 #include "engine/world_state.h"
@@ -307,7 +308,13 @@ void run_frame(world_state& w, const uint8_t* inputs, uint8_t* history, int32_t 
   try {
     world_objects& c = *w.objects;
     const int32_t k = history_check(w.cursor, history, history_size, frame_size(c), frame_step_of(w));
+#if SK_VALIDATE
+    const int64_t slot = w.cursor.offset;
+#endif
     advance_frame(w, k);
+#if SK_VALIDATE
+    validate(history_frame_fault(slot, w.cursor.offset, frame_size(c)));
+#endif
     history_count_frame(w.cursor);
     filter_run_status(w.statistics, w.run_status);
   } catch (...) {

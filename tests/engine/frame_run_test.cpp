@@ -260,7 +260,10 @@ class fenced_block {
     base_ = static_cast<uint8_t*>(
         mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     if (base_ == MAP_FAILED) base_ = nullptr;
-    if (base_) mprotect(base_ + page_, page_, PROT_NONE);
+    if (base_ && mprotect(base_ + page_, page_, PROT_NONE) != 0) {
+      munmap(base_, 2 * page_);
+      base_ = nullptr;
+    }
     size_ = size;
   }
   ~fenced_block() {

@@ -1,4 +1,4 @@
-#include "engine/solver_checks.h"
+#include "engine/invariant_checks.h"
 
 #include <cmath>
 #include <cstdio>
@@ -82,6 +82,15 @@ const char* fallback_forces_fault(const contact_solver& s, int32_t e, int32_t u)
   for (int32_t r = e; r < e + u; ++r)
     if (s.forces[r] < bound) return fault("a fallback normal force pulls", r, s.forces[r], bound);
   return nullptr;
+}
+
+const char* history_frame_fault(int64_t slot, int64_t written_to, int32_t s) {
+  const int64_t expected = slot + int64_t(s) * kExtendedImage;
+  if (written_to == expected) return nullptr;
+  std::snprintf(message, sizeof message,
+                "a history frame of %d values took %lld bytes instead of %lld", s,
+                static_cast<long long>(written_to - slot), static_cast<long long>(expected - slot));
+  return message;
 }
 
 void validation_failed(const char* what) {

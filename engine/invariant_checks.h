@@ -1,7 +1,7 @@
-// Invariant checks of the force solver's results, run where the build sets SK_VALIDATE.
-// Each check recomputes from the final forces what the solver's own tests guarantee and
-// answers a description of the first broken invariant, or nullptr when all hold. The rows
-// are those the complementarity solve sees: upper limits already turned into lower limits.
+// Invariant checks, run where the build sets SK_VALIDATE. Each check recomputes what the
+// code it follows guarantees and answers a description of the first broken invariant, or
+// nullptr when all hold. The force solver's rows are those the complementarity solve sees:
+// upper limits already turned into lower limits.
 #pragma once
 
 #include "engine/contact_solver.h"
@@ -22,6 +22,10 @@ const char* fallback_friction_fault(const contact_solver& s, int32_t m, int32_t 
 
 // After the linear-programming fallback: no unilateral row (rows e to e+u-1) pulls.
 const char* fallback_forces_fault(const contact_solver& s, int32_t e, int32_t u);
+
+// After a frame is written from byte `slot` of the history block: the objects wrote
+// exactly the frame size the header gives, s values of 10 bytes.
+const char* history_frame_fault(int64_t slot, int64_t written_to, int32_t s);
 
 // Prints the broken invariant and aborts: a result known to be wrong is never passed on,
 // and nothing is thrown across the engine's C boundary.

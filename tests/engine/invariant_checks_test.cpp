@@ -1,6 +1,6 @@
-// The solver's invariant checks on results given directly: each broken invariant is named,
-// a sound result passes, and a broken one aborts with its description.
-#include "engine/solver_checks.h"
+// The force solver's invariant checks on results given directly: each broken invariant is
+// named, a sound result passes, and a broken one aborts with its description.
+#include "engine/invariant_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +49,11 @@ TEST_F(SolverChecks, SearchResults) {
   };
   const check_case cases[] = {
       {"sound", [](contact_solver&) {}, nullptr},
-      {"a released contact", [](contact_solver& c) { c.rhs[1] = -1, c.forces[1] = 0, c.forces[2] = 0; },
-       nullptr},
+      {"a released contact",
+       [](contact_solver& c) { c.rhs[1] = -1, c.forces[1] = 0, c.forces[2] = 0; }, nullptr},
       {"sticking at the cone", [](contact_solver& c) { c.forces[2] = c.rhs[2] = -1; }, nullptr},
-      {"equality off", [](contact_solver& c) { c.forces[0] = 1.5L; }, "an equality row does not hold"},
+      {"equality off", [](contact_solver& c) { c.forces[0] = 1.5L; },
+       "an equality row does not hold"},
       {"pulling", [](contact_solver& c) { c.rhs[1] = c.forces[1] = -1; }, "a unilateral row pulls"},
       {"violated", [](contact_solver& c) { c.forces[1] = 0; }, "a unilateral row is violated"},
       {"pushing apart", [](contact_solver& c) { c.rhs[1] = -1; },
