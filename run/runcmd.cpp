@@ -21,6 +21,8 @@ constexpr int16_t kComputeFrameZero = 1042;
 constexpr int32_t kSliceIdleInterval = 20;
 
 RunTickSource gTicks = skTickCount;
+// Run commands made and not yet stopped, for the menu layer's question.
+int32_t gActiveRuns = 0;
 // Events are handled from inside a slice only once the clock has reached this tick.
 int32_t gNextRedrawTick = 0;
 
@@ -90,6 +92,7 @@ TRunCmd* SetCurrentRunCommand(TRunCmd* command) {
 }
 
 void InitRunModule() {
+  MenuServices().runCommandActive = [] { return gActiveRuns > 0; };
   gSingleDocument = 1;
   gCurrRunCmd = nullptr;
   gRunTracking = 0;
@@ -97,6 +100,7 @@ void InitRunModule() {
 }
 
 TRunCmd::~TRunCmd() {
+  if (!fStopped) --gActiveRuns;
   if (gApplication && gApplication->fCommandQueue && InQueue()) ListDelete(this, gApplication->fCommandQueue);
   if (fWorld) fWorld->RemoveRunCommand(this);
   if (gCurrRunCmd == this) gCurrRunCmd = nullptr;
@@ -127,6 +131,7 @@ void TRunCmd::IRunCmd(int16_t number, TDocument* document, TEventHandler* view, 
   fWorld = world;
   fStopFrame = stopFrame < 0 ? -1 : stopFrame;
   fGoTo = goTo;
+  if (fStopped) ++gActiveRuns;
   fStopped = 0;
   fSynchronous = 0;
   if (stopOthers) world->StopRunCommands();
@@ -270,6 +275,7 @@ void TRunCmd::Progress(Extended a, Extended b, Extended c) {
 void TRunCmd::Stop() {
   if (fStopped) return;
   fStopped = 1;
+  --gActiveRuns;
   EndTracking();
   if (InQueue()) {
     Free();
