@@ -36,7 +36,6 @@ class TUIWorld : public TRunWorld {
   TLink* fUnitHandler = nullptr;
   int16_t fKeepHistory = 0;
   int16_t fWritingFile = 0;
-  int16_t fAutoFrameZero = 0;
 };
 
 // A new world for the document, set up; a failure frees it and passes on.
