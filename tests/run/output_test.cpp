@@ -1,0 +1,223 @@
+// Meters in a running world: recording in the recorded order with a rotated display, playback,
+// saving and reading back, and the data export's text, compared with files written by hand.
+#include "run/output.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/document.h"
+#include "run/dataexport.h"
+#include "run/engine.h"
+#include "run/history.h"
+#include "run/input.h"
+#include "run/runworld.h"
+#include "toolbox/files.h"
+#include "toolbox/worldstream.h"
+#include "world/handlerlink.h"
+#include "world/unithandler.h"
+
+namespace {
+
+class OutputModules : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // Names are measured with the platform's font metrics, which need the application.
+    static int argc = 1;
+    static char name[] = "run_tests";
+    static char* argv[] = {name, nullptr};
+    if (QGuiApplication::instance() == nullptr) new QGuiApplication(argc, argv);
+    RegisterLinkClasses();
+    InitEngineModule();
+    InitUnitModule();
+    RegisterInstrumentClasses();
+    RegisterOutputClass();
+    skFinishClassRegistry();
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kOutputModules =
+    ::testing::AddGlobalTestEnvironment(new OutputModules);
+
+ExportClockTime FixedClock() { return {1996, 3, 5, 9, 7, 3}; }
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The expected texts are kept with LF line ends; the export writes CR LF.
+std::string Expected(const std::string& name) {
+  std::string text = Slurp(std::string(SK_TEST_DATA_DIR) + "/" + name), out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string TextOf(Handle block) {
+  if (block == nullptr) return "<null>";
+  std::string text(static_cast<const char*>(block->data), GetHandleSize(block));
+  FreeHandle(block);
+  return text;
+}
+
+TOutput* MakeMeter(const char* name, std::vector<std::pair<const char*, const char*>> fields) {
+  TOutput* m = InitializeOrFree(NewOutput(), [](TOutput& o) { o.Initialize(); });
+  m->SetName(PString(name));
+  m->SetFieldCount(static_cast<int16_t>(fields.size()));
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const auto n = static_cast<int16_t>(i + 1);
+    m->SetFieldLabel(n, PString(fields[i].first));
+    m->Field(n)->fSource->SetText(PString(fields[i].second));
+  }
+  return m;
+}
+
+struct Meters : ::testing::Test {
+  Meters() {
+    SetExportClock(FixedClock);
+    world = new TRunWorld;
+    world->Initialize();
+    engine = new TEngine;
+    engine->Initialize();
+    engine->SetAccuracy(kPresetCustom);
+    engine->fAutoTimeStep = engine->fAutoTolerance = 0;
+    engine->fTimeStep = 1;
+    TLink::LinkAdd(world, engine);
+    units = NewUnitHandler();
+    units->LoadUnitSystem(1);
+    TLink::LinkAdd(world, units);
+  }
+  ~Meters() override {
+    for (TOutput* m : meters) {
+      TLink::LinkRemove(world, m);
+      m->Free();
+    }
+    TLink::LinkRemove(world, units);
+    units->Free();
+    TLink::LinkRemove(world, engine);
+    engine->Free();
+    world->Free();
+    SetExportClock(nullptr);
+  }
+  TOutput* Add(TOutput* m) {
+    TLink::LinkAdd(world, m);
+    meters.push_back(m);
+    return m;
+  }
+  void Run(int16_t last) {
+    auto f = CatchFailure([&] { world->RunToFrame(last, nullptr); });
+    ASSERT_FALSE(f) << f->code;
+  }
+  TObjectList* List(std::vector<TOutput*> which) {
+    TObjectList* l = NewList();
+    for (TOutput* m : which) ListInsertLast(m, l);
+    return l;
+  }
+  std::string Block(std::vector<TOutput*> which, int16_t first, int16_t last, int16_t firstField, int16_t headers) {
+    TObjectList* l = List(which);
+    THandleDataExporter* e = NewHandleDataExporter();
+    Handle block = nullptr;
+    auto f = CatchFailure([&] {
+      e->IHandleDataExporter(1002, &document, world, &view, first, last, 0, firstField, headers, l);
+      block = e->ExportToHandle();
+    });
+    e->Free();
+    ListDeleteAll(l);
+    l->Free();
+    return f ? "<failure " + std::to_string(f->code) + ">" : TextOf(block);
+  }
+  TRunWorld* world;
+  TEngine* engine;
+  TUnitHandler* units;
+  std::vector<TOutput*> meters;
+  TDocument document;
+  TEventHandler view;
+};
+
+TEST_F(Meters, CycledFieldsRecordPlayBackSaveAndExportUnderTheirLabels) {
+  TOutput* m = Add(MakeMeter("M", {{"A", "t"}, {"B", "2*t"}, {"C", "3*t"}}));
+  m->CycleFields();  // display order C A B of the recorded A B C
+  ASSERT_EQ(m->fRotation, 1);
+  EXPECT_EQ(std::string(m->GetFieldLabel(1).view()), "C");
+  EXPECT_EQ(m->CountValues(), 3);
+  Run(4);
+  world->GoToFrame(2, 1);
+  EXPECT_EQ(m->fLoadedFrame, 2);
+  EXPECT_EQ(m->GetFieldValue(1), 6.0L);  // C = 3·t at t = 2
+  EXPECT_EQ(m->GetFieldValue(2), 2.0L);  // A
+  EXPECT_EQ(m->GetFieldValue(3), 4.0L);  // B
+  EXPECT_EQ(Block({m}, 4, 4, 1, 1), Expected("cycled_meter.txt"));
+
+  // Saved and read back: the rotation, labels and formulas come back in their places.
+  std::vector<TStreamObject*> objects;
+  for (int32_t i = 1; i <= world->fCount; ++i) objects.push_back(world->LinkedAt(i));
+  TTagWriter* writer = WriteWorldObjects(objects, 1, world, 1, nullptr);
+  Handle saved = writer->DetachHandle();
+  delete writer;
+  TRunWorld* back = new TRunWorld;
+  back->Initialize();
+  auto failed = CatchFailure([&] { ReadWorldFromHandle(saved, 1, back, nullptr, nullptr)->FinishAndFree(); });
+  FreeHandle(saved);
+  ASSERT_FALSE(failed) << failed->code;
+  TOutput* again = nullptr;
+  for (int32_t i = 1; i <= back->fCount; ++i)
+    if (back->LinkedAt(i)->IsMember(kOutputClass)) again = static_cast<TOutput*>(back->LinkedAt(i));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->fRotation, 1);
+  ASSERT_EQ(again->FieldCount(), 3);
+  PString formula;
+  again->GetFieldSource(1)->GetText(&formula);
+  EXPECT_EQ(std::string(formula.view()), "3*t");
+  EXPECT_EQ(std::string(again->GetFieldLabel(2).view()), "A");
+  back->FreeLinkedObjects();
+  back->Free();
+}
+
+TEST_F(Meters, ExportTextWithAndWithoutHeaderAndFirstField) {
+  TOutput* a = Add(MakeMeter("Ball", {{"t", "t"}, {"x", "2*t"}, {"v", "3*t"}}));
+  TOutput* b = Add(MakeMeter("Cart", {{"s", "t"}, {"y", "4*t"}}));
+  TOutput* lone = Add(MakeMeter("Clock", {{"time", "t"}}));
+  Run(2);
+  struct Case {
+    int16_t firstField, headers;
+    const char* file;
+  } cases[] = {
+      {1, 1, "export_first_headers.txt"},
+      {0, 1, "export_headers.txt"},
+      {1, 0, "export_first.txt"},
+      {0, 0, "export_plain.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Block({a, lone, b}, 0, 2, c.firstField, c.headers), Expected(c.file)) << c.file;
+  // One frame, and a descending range.
+  EXPECT_EQ(Block({a}, 1, 1, 0, 0), "2.00\t3.00\r\n");
+  EXPECT_EQ(Block({a}, 2, 0, 0, 0), "4.00\t6.00\r\n2.00\t3.00\r\n0.00\t0.00\r\n");
+  // A hidden field drops out of the columns; no exportable meter is a silent refusal.
+  a->SetFieldShown(2, 0);
+  EXPECT_EQ(Block({a}, 0, 0, 0, 1), "Data From: \r\nat:  9:07:03 1996/ 5/ 3\r\nBall\r\nv\r\n0.00\r\n");
+  EXPECT_EQ(Block({lone}, 0, 2, 0, 1), "<failure 0>");
+}
+
+TEST_F(Meters, ExportDataGivesEveryRecordedFrameOrNothing) {
+  TOutput* a = Add(MakeMeter("Ball", {{"t", "t"}, {"x", "2*t"}}));
+  TObjectList* l = List({a});
+  EXPECT_EQ(ExportData(104, l, &document, world, &view, 0, 0, 0), nullptr);  // nothing recorded
+  Run(1);
+  EXPECT_EQ(TextOf(ExportData(104, l, &document, world, &view, 0, 0, 0)), "0.00\r\n2.00\r\n");
+  EXPECT_EQ(TextOf(ExportData(104, l, &document, world, &view, 0, 1, 0)), "0.00\t0.00\r\n1.00\t2.00\r\n");
+  EXPECT_EQ(ExportData(104, l, &document, nullptr, &view, 0, 0, 0), nullptr);
+  ListDeleteAll(l);
+  l->Free();
+}
+
+}  // namespace
