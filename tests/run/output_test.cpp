@@ -221,3 +221,109 @@ TEST_F(Meters, ExportDataGivesEveryRecordedFrameOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::filesystem::path ExportFolder() {
+  const char* config = std::getenv("SK_CONFIG_DIR");
+  std::filesystem::path dir = config ? std::filesystem::path(config) : std::filesystem::temp_directory_path();
+  dir /= "exports";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+struct FileExport : Meters {
+  FileExport() {
+    meter = Add(MakeMeter("Ball", {{"t", "t"}, {"x", "2*t"}}));
+    target = (ExportFolder() / "data.txt").string();
+    std::ofstream(target, std::ios::binary) << "old";
+    list = List({meter});
+  }
+  ~FileExport() override {
+    ListDeleteAll(list);
+    list->Free();
+    std::filesystem::remove(target);
+  }
+  TDataExporter* Exporter(int16_t first, int16_t last, int16_t headers) {
+    TDataExporter* e = NewDataExporter();
+    ExportTarget t;
+    t.type = MakeFourCharCode("TEXT");
+    t.name = PString(target);
+    e->IDataExporter(1002, &document, world, &view, MakeFourCharCode("TEXT"), t, ExportTarget{}, 0, first, last, 0, 1,
+                     headers, list);
+    return e;
+  }
+  std::string TemporaryFile() { return target + ".part"; }
+  TOutput* meter;
+  std::string target;
+  TObjectList* list;
+};
+
+TEST_F(FileExport, TheWalkComputesTheRangeAndReplacesTheTargetAtTheEnd) {
+  TDataExporter* e = Exporter(0, 3, 1);
+  auto failed = CatchFailure([&] { e->DoIt(); });
+  ASSERT_FALSE(failed) << failed->code;
+  e->Free();
+  EXPECT_EQ(world->History()->FrameCount(), 4);  // computed on the way
+  // Without a document title the header names the target.
+  EXPECT_EQ(Slurp(target), "Data From: " + target + "\r\nat:  9:07:03 1996/ 5/ 3\r\nBall\r\nt\tx\r\n" +
+                               "0.00\t0.00\r\n1.00\t2.00\r\n2.00\t4.00\r\n3.00\t6.00\r\n");
+  EXPECT_FALSE(std::filesystem::exists(TemporaryFile()));
+  // Backward from a frame already shown: every frame once, in walking order.
+  world->GoToFrame(2, 1);
+  e = Exporter(2, 0, 0);
+  failed = CatchFailure([&] { e->DoIt(); });
+  ASSERT_FALSE(failed) << failed->code;
+  e->Free();
+  EXPECT_EQ(Slurp(target), "2.00\t4.00\r\n1.00\t2.00\r\n0.00\t0.00\r\n");
+}
+
+TEST_F(FileExport, AnInterruptedExportKeepsItsCompleteLinesAndAFailedWriteKeepsTheOldTarget) {
+  Run(3);
+  TDataExporter* e = Exporter(0, 3, 0);
+  e->BeginExport();
+  for (int16_t frame : {0, 1}) {
+    e->fCurrentExportFrame = frame;
+    e->WriteFrame();
+  }
+  EXPECT_EQ(Slurp(target), "old");  // the target is replaced only at the end
+  e->Cancel();                      // the user declined to go on
+  e->Free();
+  EXPECT_EQ(Slurp(target), "0.00\t0.00\r\n1.00\t2.00\r\n");
+
+  std::ofstream(target, std::ios::binary) << "old";
+  e = Exporter(0, 3, 0);
+  e->BeginExport();
+  e->fCurrentExportFrame = 0;
+  e->WriteFrame();
+  skCloseFile(e->fFile, 0);  // the file goes away under the export
+  e->fCurrentExportFrame = 1;
+  auto failed = CatchFailure([&] { e->WriteFrame(); });
+  ASSERT_TRUE(failed);
+  EXPECT_NE(failed->code, 0);
+  e->Free();
+  EXPECT_EQ(Slurp(target), "old");
+  EXPECT_FALSE(std::filesystem::exists(TemporaryFile()));
+}
+
+TEST_F(FileExport, InitialisationRefusesWhatCannotBeExported) {
+  TObjectList* empty = NewList();
+  TDataExporter* e = NewDataExporter();
+  auto failed = CatchFailure([&] {
+    e->IDataExporter(1002, &document, world, &view, 0, ExportTarget{}, ExportTarget{}, 0, 0, 1, 0, 1, 1, empty);
+  });
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->code, 0);  // silent
+  e->Free();
+  e = NewDataExporter();
+  failed = CatchFailure([&] {
+    e->IDataExporter(1002, &document, world, &view, 0, ExportTarget{}, ExportTarget{}, 0, 0, 1, 0, 1, 1, nullptr);
+  });
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->code, kMemFullErr);
+  e->Free();
+  empty->Free();
+  EXPECT_EQ(Slurp(target), "old");
+}
+
+}  // namespace
