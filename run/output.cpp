@@ -619,7 +619,9 @@ SKPoint TOutput::ContentToOuterSize(SKPoint content) {
   h = static_cast<int16_t>(h + 8 + (fShowName ? fLineHeight : 0));
   // Every field button ends at least 4 pixels above the bottom.
   if (FieldCount() > 2) {
-    const int16_t lastButtonBottom = static_cast<int16_t>(16 + 3 + 16 * (FieldCount() - 2) - 2);
+    // The style button ends 16 below the top; field button i starts 3 + 16·(i - 2) below it
+    // and is 14 high.
+    const int16_t lastButtonBottom = static_cast<int16_t>(16 + 3 + 16 * (FieldCount() - 2) + 14);
     h = std::max<int16_t>(h, static_cast<int16_t>(lastButtonBottom + 4));
   }
   return MakeSKPoint(w, h);

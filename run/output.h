@@ -75,6 +75,29 @@ class TOutput : public TInOutput {
   void ForgetFrames(int16_t frame) override;
   virtual void LoadFrameValues(int16_t frame, THistoryCursor* cursor, bool track);
 
+  // ---- drawing: the fixed part in the background layer, what changes in the scene layer,
+  // and the graph's step for each frame shown ----
+  void DrawBackgroundLayer(const SKRect& rect, uint8_t mode) override { DrawGadget(rect, mode); }
+  void DrawSceneLayer(const SKRect& rect, uint8_t mode) override;
+  void DrawGadget(const SKRect& rect, uint8_t mode) override;
+  void DrawLabel(const SKRect& rect) override;
+  SKRect GetLabelRect() override;
+  virtual void DrawBody(const SKRect& rect, uint8_t flags);
+  virtual void DrawTrace(const SKRect& rect, bool restart);
+  virtual bool WantsTraces() { return fStyle == kMeterGraph; }
+  virtual void DrawTextStyle(const SKRect& content);
+  virtual void DrawBarStyle(const SKRect& content);
+  virtual SKRect GetBarRect(int16_t i);
+  virtual void DrawBars(const SKRect& rect);
+  virtual void ComputeValuePixels();
+  virtual void ComputeZeroPixels();
+  virtual void DrawGraph(const SKRect& update);
+  virtual void DrawGrid(SKPoint size, const SKRect& content, const SKRect& clip);
+  virtual void DrawGraphPoint(const SKRect& content, const SKRect& clip, bool newSegment);
+  virtual SKRect GetStyleButtonRect();
+  // The frame buttons of fields 2..n (framed meters with more than two fields).
+  virtual SKRect GetFieldButtonRect(int16_t i);
+
   // ---- layout ----
   void SizeChanged() override;
   SKRect GetContentRect() override;
@@ -157,6 +180,13 @@ class TOutput : public TInOutput {
   // not one or its field is not there (or hidden, for the codes that need it shown).
   TMeterField* ForFieldCode(FourCharCode code, char* letter, int16_t* number);
   void InvalidateContent();
+  void DrawFieldButton(const SKRect& button, int16_t i, const SKRect& update);
+  void DrawAxisLabels(const SKRect& content);
+  void DrawAxes(const SKRect& content);
+  void DrawGridLines(TMeterField* field, bool vertical, int16_t extent, const SKRect& content);
+  bool FramesRead();
+  // Visits frames first..last of the history with the cursor on this meter's values.
+  void DrawCurveFrames(int16_t first, int16_t last, const SKRect& content, const SKRect& clip);
 };
 
 TOutput* NewOutput();

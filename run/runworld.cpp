@@ -32,17 +32,6 @@ bool CommitApplicationLastCommand() {
 
 CommitLastCommandHook gCommitLastCommand = CommitApplicationLastCommand;
 
-// The recorders read their values through the history's own cursor.
-class THistoryFrameCursor : public THistoryCursor {
- public:
-  explicit THistoryFrameCursor(THistory* history) : fHistory(history) {}
-  Extended ReadValue() const override { return HistoryReadValue(fHistory); }
-  void NextValue() override { HistoryNextValue(fHistory); }
-
- private:
-  THistory* fHistory;
-};
-
 // Keeps the history block locked for a region and restores the lock state it found.
 class HistoryLock {
  public:

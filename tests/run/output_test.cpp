@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include "tests/platform/qt_app.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,10 +30,7 @@ class OutputModules : public ::testing::Environment {
  public:
   void SetUp() override {
     // Names are measured with the platform's font metrics, which need the application.
-    static int argc = 1;
-    static char name[] = "run_tests";
-    static char* argv[] = {name, nullptr};
-    if (QGuiApplication::instance() == nullptr) new QGuiApplication(argc, argv);
+    TestApp();
     RegisterLinkClasses();
     InitEngineModule();
     InitUnitModule();
