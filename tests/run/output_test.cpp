@@ -20,6 +20,7 @@
 #include "run/input.h"
 #include "run/runworld.h"
 #include "toolbox/files.h"
+#include "toolbox/pictures.h"
 #include "toolbox/worldstream.h"
 #include "world/handlerlink.h"
 #include "world/unithandler.h"
@@ -321,6 +322,18 @@ TEST_F(FileExport, InitialisationRefusesWhatCannotBeExported) {
   e->Free();
   empty->Free();
   EXPECT_EQ(Slurp(target), "old");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MeterResources, NoValueTextArrowsAndExportTitle) {
+  EXPECT_EQ(std::string(gNoValueText.view()), "---");
+  for (const char* name : {"UpArrow", "LeftArrow", "DownArrow", "RightArrow"})
+    EXPECT_NE(skLoadToolIcon(name), plat::HICON{}) << name;
+  TExportRunCommand command;
+  EXPECT_EQ(std::string(command.ProgressTitle().view()), "Exporting data");
 }
 
 }  // namespace
