@@ -15,10 +15,12 @@
 
 #include "app/document.h"
 #include "run/dataexport.h"
+#include "run/exportcmd.h"
 #include "run/engine.h"
 #include "run/history.h"
 #include "run/input.h"
 #include "run/runworld.h"
+#include "tests/run/meter_world.h"
 #include "toolbox/files.h"
 #include "toolbox/pictures.h"
 #include "toolbox/worldstream.h"
@@ -69,54 +71,10 @@ std::string TextOf(Handle block) {
   return text;
 }
 
-TOutput* MakeMeter(const char* name, std::vector<std::pair<const char*, const char*>> fields) {
-  TOutput* m = InitializeOrFree(NewOutput(), [](TOutput& o) { o.Initialize(); });
-  m->SetName(PString(name));
-  m->SetFieldCount(static_cast<int16_t>(fields.size()));
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const auto n = static_cast<int16_t>(i + 1);
-    m->SetFieldLabel(n, PString(fields[i].first));
-    m->Field(n)->fSource->SetText(PString(fields[i].second));
-  }
-  return m;
-}
-
-struct Meters : ::testing::Test {
-  Meters() {
-    SetExportClock(FixedClock);
-    world = new TRunWorld;
-    world->Initialize();
-    engine = new TEngine;
-    engine->Initialize();
-    engine->SetAccuracy(kPresetCustom);
-    engine->fAutoTimeStep = engine->fAutoTolerance = 0;
-    engine->fTimeStep = 1;
-    TLink::LinkAdd(world, engine);
-    units = NewUnitHandler();
-    units->LoadUnitSystem(1);
-    TLink::LinkAdd(world, units);
-  }
-  ~Meters() override {
-    for (TOutput* m : meters) {
-      TLink::LinkRemove(world, m);
-      m->Free();
-    }
-    TLink::LinkRemove(world, units);
-    units->Free();
-    TLink::LinkRemove(world, engine);
-    engine->Free();
-    world->Free();
-    SetExportClock(nullptr);
-  }
-  TOutput* Add(TOutput* m) {
-    TLink::LinkAdd(world, m);
-    meters.push_back(m);
-    return m;
-  }
-  void Run(int16_t last) {
-    auto f = CatchFailure([&] { world->RunToFrame(last, nullptr); });
-    ASSERT_FALSE(f) << f->code;
-  }
+struct Meters : ::testing::Test, metertest::MeterWorld {
+  Meters() { SetExportClock(FixedClock); }
+  ~Meters() override { SetExportClock(nullptr); }
+  void Run(int16_t last) { ASSERT_EQ(RunTo(last), 1); }
   TObjectList* List(std::vector<TOutput*> which) {
     TObjectList* l = NewList();
     for (TOutput* m : which) ListInsertLast(m, l);
@@ -135,16 +93,12 @@ struct Meters : ::testing::Test {
     l->Free();
     return f ? "<failure " + std::to_string(f->code) + ">" : TextOf(block);
   }
-  TRunWorld* world;
-  TEngine* engine;
-  TUnitHandler* units;
-  std::vector<TOutput*> meters;
   TDocument document;
   TEventHandler view;
 };
 
 TEST_F(Meters, CycledFieldsRecordPlayBackSaveAndExportUnderTheirLabels) {
-  TOutput* m = Add(MakeMeter("M", {{"A", "t"}, {"B", "2*t"}, {"C", "3*t"}}));
+  TOutput* m = Add("M", {{"A", "t"}, {"B", "2*t"}, {"C", "3*t"}});
   m->CycleFields();  // display order C A B of the recorded A B C
   ASSERT_EQ(m->fRotation, 1);
   EXPECT_EQ(std::string(m->GetFieldLabel(1).view()), "C");
@@ -183,9 +137,9 @@ TEST_F(Meters, CycledFieldsRecordPlayBackSaveAndExportUnderTheirLabels) {
 }
 
 TEST_F(Meters, ExportTextWithAndWithoutHeaderAndFirstField) {
-  TOutput* a = Add(MakeMeter("Ball", {{"t", "t"}, {"x", "2*t"}, {"v", "3*t"}}));
-  TOutput* b = Add(MakeMeter("Cart", {{"s", "t"}, {"y", "4*t"}}));
-  TOutput* lone = Add(MakeMeter("Clock", {{"time", "t"}}));
+  TOutput* a = Add("Ball", {{"t", "t"}, {"x", "2*t"}, {"v", "3*t"}});
+  TOutput* b = Add("Cart", {{"s", "t"}, {"y", "4*t"}});
+  TOutput* lone = Add("Clock", {{"time", "t"}});
   Run(2);
   struct Case {
     int16_t firstField, headers;
@@ -207,7 +161,7 @@ TEST_F(Meters, ExportTextWithAndWithoutHeaderAndFirstField) {
 }
 
 TEST_F(Meters, ExportDataGivesEveryRecordedFrameOrNothing) {
-  TOutput* a = Add(MakeMeter("Ball", {{"t", "t"}, {"x", "2*t"}}));
+  TOutput* a = Add("Ball", {{"t", "t"}, {"x", "2*t"}});
   TObjectList* l = List({a});
   EXPECT_EQ(ExportData(104, l, &document, world, &view, 0, 0, 0), nullptr);  // nothing recorded
   Run(1);
@@ -232,7 +186,7 @@ std::filesystem::path ExportFolder() {
 
 struct FileExport : Meters {
   FileExport() {
-    meter = Add(MakeMeter("Ball", {{"t", "t"}, {"x", "2*t"}}));
+    meter = Add("Ball", {{"t", "t"}, {"x", "2*t"}});
     target = (ExportFolder() / "data.txt").string();
     std::ofstream(target, std::ios::binary) << "old";
     list = List({meter});
@@ -334,6 +288,69 @@ TEST(MeterResources, NoValueTextArrowsAndExportTitle) {
     EXPECT_NE(skLoadToolIcon(name), plat::HICON{}) << name;
   TExportRunCommand command;
   EXPECT_EQ(std::string(command.ProgressTitle().view()), "Exporting data");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExportDialogInput, FrameNumbersAreWholeNumbersFrom0To32766) {
+  struct Case {
+    const char* text;
+    int frame;  // -1: refused
+  } cases[] = {{"0", 0}, {"32766", 32766}, {" 12 ", 12}, {"32767", -1}, {"-1", -1}, {"abc", -1},
+               {"", -1},  {"1e3", -1},     {"4.5", -1},  {"999999", -1}};
+  for (const Case& c : cases) {
+    int16_t frame = -7;
+    const bool ok = ParseExportFrame(PString(c.text), &frame);
+    EXPECT_EQ(ok, c.frame >= 0) << c.text;
+    if (ok) {
+      EXPECT_EQ(frame, c.frame) << c.text;
+    }
+  }
+}
+
+// A main view that keeps the export range.
+struct KeepingView : TEventHandler, ExportRangeKeeper {
+  ExportSettings GetExportRange() override { return settings; }
+  void SetExportRange(const ExportSettings& s) override { settings = s; }
+  ExportSettings settings;
+};
+
+struct ExportCommand : FileExport {
+  KeepingView keeper;
+  int16_t CodeOfDoIt(TFileExportCommand* c) {
+    auto f = CatchFailure([&] { c->DoIt(); });
+    return f ? f->code : 1;
+  }
+};
+
+TEST_F(ExportCommand, RefusalsAndTheRunCommandItMakes) {
+  TExportFramesCommand* frames = NewExportFramesCommand();
+  frames->IFileExportCommand(kExportFramesCommand, &document, &keeper, world, 0);
+  EXPECT_EQ(CodeOfDoIt(frames), kExportImpossibleErr);
+  frames->Free();
+
+  TExportDataCommand* data = NewExportDataCommand();
+  data->IExportDataCommand(kExportDataCommand, &document, &keeper, world, list);
+  SetExportFileDialog(nullptr);
+  EXPECT_EQ(CodeOfDoIt(data), kExportImpossibleErr);  // no dialog to ask with
+  SetExportFileDialog([](TRunWorld*, ExportRangeKeeper*, PString*) { return false; });
+  EXPECT_EQ(CodeOfDoIt(data), 0);  // cancelled: silent
+  SetExportFileDialog(nullptr);
+  EXPECT_EQ(Slurp(target), "old");
+
+  // The run command takes the range and options the dialog left in the view.
+  keeper.settings = ExportSettings{1, 2, 0, 0, 0};
+  ExportTarget t;
+  t.name = PString(target);
+  TExportRunCommand* run = data->MakeExportRunCommand(t, ExportTarget{}, 0);
+  ASSERT_NE(run, nullptr);
+  EXPECT_TRUE(run->IsMember(582));
+  run->DoIt();
+  run->Free();
+  data->Free();
+  EXPECT_EQ(Slurp(target), "2.00\r\n4.00\r\n");
 }
 
 }  // namespace

@@ -5,18 +5,16 @@
 #include <QDir>
 #include <QImage>
 
-#include "run/engine.h"
 #include "run/output.h"
-#include "run/runworld.h"
+#include "tests/run/meter_world.h"
 #include "tests/toolbox/drawing_fixture.h"
 #include "toolbox/pictures.h"
-#include "world/unithandler.h"
 
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
 
-struct MeterDrawing : ::testing::Test {
+struct MeterDrawing : ::testing::Test, metertest::MeterWorld {
   void SetUp() override {
     owner.hwnd = drawing_test::makeWindow(plat::WS_POPUP | plat::WS_VISIBLE, 0, 0, kWidth, kHeight);
     ASSERT_NE(owner.hwnd, nullptr);
@@ -24,32 +22,12 @@ struct MeterDrawing : ::testing::Test {
     skLinkViewPort(port);
     skSetPort(port);
     plat::PatBlt(gDraw.dc, 0, 0, kWidth, kHeight, plat::WHITENESS);
-    world = new TRunWorld;
-    world->Initialize();
-    engine = new TEngine;
-    engine->Initialize();
-    engine->SetAccuracy(kPresetCustom);
-    engine->fAutoTimeStep = engine->fAutoTolerance = 0;
-    engine->fTimeStep = 1;
-    TLink::LinkAdd(world, engine);
-    units = NewUnitHandler();
-    units->LoadUnitSystem(1);
-    TLink::LinkAdd(world, units);
   }
   void TearDown() override {
     QDir().mkpath(SK_ARTIFACTS_DIR);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     Image().save(QString::fromStdString(std::string(SK_ARTIFACTS_DIR) + "/" + info->test_suite_name() + "." +
                                         info->name() + ".png"));
-    if (meter) {
-      TLink::LinkRemove(world, meter);
-      meter->Free();
-    }
-    TLink::LinkRemove(world, units);
-    units->Free();
-    TLink::LinkRemove(world, engine);
-    engine->Free();
-    world->Free();
     skDisposeViewPort(port, 1);
     plat::DestroyWindow(owner.hwnd);
   }
@@ -59,19 +37,12 @@ struct MeterDrawing : ::testing::Test {
   }
   QRgb Px(int x, int y) const { return Image().pixel(x, y) & 0xFFFFFF; }
   TOutput* Meter(int16_t style, std::vector<std::pair<const char*, const char*>> fields) {
-    meter = InitializeOrFree(NewOutput(), [](TOutput& o) { o.Initialize(); });
-    meter->SetName(PString("Meter"));
-    TLink::LinkAdd(world, meter);
-    meter->SetFieldCount(static_cast<int16_t>(fields.size()));
-    for (size_t i = 0; i < fields.size(); ++i) {
-      meter->SetFieldLabel(static_cast<int16_t>(i + 1), PString(fields[i].first));
-      meter->Field(static_cast<int16_t>(i + 1))->fSource->SetText(PString(fields[i].second));
-    }
+    meter = Add("Meter", fields);
     meter->SetStyle(style);
     return meter;
   }
   void Draw() {
-    SKRect all{0, 0, kHeight, kWidth};
+    SKRect all;
     all.left = 0;
     all.top = 0;
     all.right = kWidth;
@@ -81,15 +52,11 @@ struct MeterDrawing : ::testing::Test {
     meter->DrawSceneLayer(all, 0);
   }
   void Show(int16_t frame) {
-    auto f = CatchFailure([&] { world->RunToFrame(frame, nullptr); });
-    ASSERT_FALSE(f) << f->code;
+    ASSERT_EQ(RunTo(frame), 1);
     world->GoToFrame(frame, 1);
   }
   drawing_test::FakeOwner owner;
   SKViewPort* port = nullptr;
-  TRunWorld* world = nullptr;
-  TEngine* engine = nullptr;
-  TUnitHandler* units = nullptr;
   TOutput* meter = nullptr;
 };
 
