@@ -655,8 +655,9 @@ void TOutput::ConstrainSize(SKPoint* size) {
 // ---------------------------------------------------------------- properties
 
 TMeterField* TOutput::ForFieldCode(FourCharCode code, char* letter, int16_t* number) {
-  const char c0 = static_cast<char>(code >> 24), c1 = static_cast<char>(code >> 16);
-  const char c2 = static_cast<char>(code >> 8), c3 = static_cast<char>(code);
+  // The first character is in the lowest byte.
+  const char c0 = static_cast<char>(code), c1 = static_cast<char>(code >> 8);
+  const char c2 = static_cast<char>(code >> 16), c3 = static_cast<char>(code >> 24);
   if (c0 != 'o' || c1 != ' ' || c3 < '0' || c3 > '4') return nullptr;
   if (std::string_view("s-biaezn").find(c2) == std::string_view::npos) return nullptr;
   *letter = c2;
@@ -667,6 +668,11 @@ TMeterField* TOutput::ForFieldCode(FourCharCode code, char* letter, int16_t* num
   const bool needsShown = std::string_view("-biaz").find(c2) != std::string_view::npos;
   if (needsShown && *number != 1 && !f->fShown) return nullptr;
   return f;
+}
+
+FourCharCode TOutput::NextLabelCode() const {
+  // The digit is the fourth character, in the highest byte.
+  return MakeFourCharCode("o n0") + (static_cast<FourCharCode>(FieldCount()) << 24);
 }
 
 int16_t TOutput::GetSpecialProperty(FourCharCode code) {
@@ -809,7 +815,7 @@ int16_t TOutput::GetStringProperty(FourCharCode code, PString* value, int16_t* e
     return 1;
   }
   // The label code one past the last field reads empty: setting it adds a field.
-  if (code == MakeFourCharCode("o n0") + static_cast<FourCharCode>(FieldCount()) && FieldCount() < kMaxMeterFields) {
+  if (code == NextLabelCode() && FieldCount() < kMaxMeterFields) {
     *value = PString();
     *enabled = 1;
     return 1;
@@ -826,7 +832,7 @@ void TOutput::SetStringProperty(FourCharCode code, const PString& value) {
     return;
   }
   const int16_t n = FieldCount();
-  if (code == MakeFourCharCode("o n0") + static_cast<FourCharCode>(n) && n < kMaxMeterFields) {
+  if (code == NextLabelCode() && n < kMaxMeterFields) {
     if (value.empty()) return;
     SetFieldCount(static_cast<int16_t>(n + 1));
     SetFieldLabel(static_cast<int16_t>(n + 1), value);

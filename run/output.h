@@ -179,6 +179,8 @@ class TOutput : public TInOutput {
   // The field a per-field code ("o", blank, letter, digit) addresses, or null when the code is
   // not one or its field is not there (or hidden, for the codes that need it shown).
   TMeterField* ForFieldCode(FourCharCode code, char* letter, int16_t* number);
+  // The label code of the field one past the last: setting it adds a field.
+  FourCharCode NextLabelCode() const;
   void InvalidateContent();
   void DrawFieldButton(const SKRect& button, int16_t i, const SKRect& update);
   void DrawAxisLabels(const SKRect& content);

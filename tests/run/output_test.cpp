@@ -114,12 +114,12 @@ TEST_F(Meters, CycledFieldsRecordPlayBackSaveAndExportUnderTheirLabels) {
   // Saved and read back: the rotation, labels and formulas come back in their places.
   std::vector<TStreamObject*> objects;
   for (int32_t i = 1; i <= world->fCount; ++i) objects.push_back(world->LinkedAt(i));
-  TTagWriter* writer = WriteWorldObjects(objects, 1, world, 1, nullptr);
+  TTagWriter* writer = WriteWorldObjects(objects, 1, world, 2, nullptr);
   Handle saved = writer->DetachHandle();
   delete writer;
   TRunWorld* back = new TRunWorld;
   back->Initialize();
-  auto failed = CatchFailure([&] { ReadWorldFromHandle(saved, 1, back, nullptr, nullptr)->FinishAndFree(); });
+  auto failed = CatchFailure([&] { ReadWorldFromHandle(saved, 2, back, nullptr, nullptr)->FinishAndFree(); });
   FreeHandle(saved);
   ASSERT_FALSE(failed) << failed->code;
   TOutput* again = nullptr;
@@ -351,6 +351,92 @@ TEST_F(ExportCommand, RefusalsAndTheRunCommandItMakes) {
   run->Free();
   data->Free();
   EXPECT_EQ(Slurp(target), "2.00\r\n4.00\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+struct MeterFields : ::testing::Test, metertest::MeterWorld {};
+
+TEST_F(MeterFields, PropertyCodesAndFieldEditing) {
+  TOutput* m = Add("M", {{"A", "t"}, {"B", "2*t"}, {"C", "3*t"}});
+  int16_t value = 0, enabled = 0;
+  // Field 1's automatic range reads as off while paging is on, whatever it holds.
+  m->SetFieldAutoRange(1, 1);
+  ASSERT_TRUE(m->GetBooleanProperty(MakeFourCharCode("o b0"), &value, &enabled));
+  EXPECT_EQ(value, 0);
+  m->SetWrap(0);
+  m->GetBooleanProperty(MakeFourCharCode("o b0"), &value, &enabled);
+  EXPECT_EQ(value, 1);
+  // Units are not answered while bars are shown; the dash flag only with a positive minimum.
+  m->SetStyle(kMeterBar);
+  EXPECT_FALSE(m->GetBooleanProperty(MakeFourCharCode("o Un"), &value, &enabled));
+  EXPECT_FALSE(m->GetBooleanProperty(MakeFourCharCode("o -1"), &value, &enabled));
+  m->SetFieldRange(2, 1, 5);
+  EXPECT_TRUE(m->GetBooleanProperty(MakeFourCharCode("o -1"), &value, &enabled));
+  // The label code one past the last field adds a field; an empty formula removes one.
+  m->CycleFields();
+  m->SetStringProperty(MakeFourCharCode("o n3"), PString("D"));
+  ASSERT_EQ(m->FieldCount(), 4);
+  EXPECT_EQ(std::string(m->GetFieldLabel(4).view()), "D");
+  TEquation empty;
+  empty.Initialize();
+  empty.SetText(PString(""));
+  m->SetValueProperty(MakeFourCharCode("o e1"), &empty);
+  ASSERT_EQ(m->FieldCount(), 3);
+  EXPECT_EQ(m->fRotation, 0);  // deleting a field resets the rotation
+  EXPECT_EQ(std::string(m->GetFieldLabel(2).view()), "B");
+}
+
+TEST_F(MeterFields, TextMetersNeverRangeAndDroppedFramesLeaveTheIntervalLists) {
+  TOutput* m = Add("M", {{"A", "t"}, {"B", "4*t"}});
+  m->SetWrap(0);
+  m->SetFieldAutoRange(2, 1);
+  ASSERT_EQ(RunTo(8), 1);
+  for (int16_t frame = 0; frame <= 8; ++frame) world->GoToFrame(frame, 1);
+  EXPECT_EQ(m->Field(2)->fMax, 1);  // text style: no automatic range
+  EXPECT_TRUE(m->Field(2)->Contains(8));
+  m->ForgetFrames(5);
+  EXPECT_FALSE(m->Field(2)->Contains(5));
+  EXPECT_TRUE(m->Field(2)->Contains(4));
+  EXPECT_EQ(m->fLoadedFrame, -42);
+  // Graph style: the shown field grows on the frames numbered 3 modulo 4.
+  m->SetStyle(kMeterGraph);
+  world->GoToFrame(3, 1);
+  EXPECT_EQ(m->Field(2)->fMax, 2 * 12 - 0);
+}
+
+TEST_F(MeterFields, LabelCharactersSurviveWriteAndRead) {
+  const PString label("\xBF\xD8" "d\xC6 speed");
+  EXPECT_EQ(MeterLabelFromStream(MeterLabelToStream(label)), label);
+  // What older documents hold reads as the program shows it.
+  EXPECT_EQ(MeterLabelFromStream(PString("\xBF\xC6")), PString("\xD8" "d"));
+}
+
+TEST_F(MeterFields, MoreThanFiveFieldsIsADefectiveRecord) {
+  TOutput* m = Add("M", {{"A", "t"}});
+  TTagWriter* writer = WriteWorldObjects({m}, 1, world, 2, nullptr);
+  Handle block = writer->DetachHandle();
+  delete writer;
+  // The field count of record 5216 follows its tag (binary: big-endian 16-bit words).
+  auto* bytes = static_cast<uint8_t*>(block->data);
+  const uint32_t size = GetHandleSize(block);
+  bool patched = false;
+  for (uint32_t i = 0; i + 3 < size && !patched; ++i)
+    if (bytes[i] == 0x14 && bytes[i + 1] == 0x60 && bytes[i + 2] == 0 && bytes[i + 3] == 1) {
+      bytes[i + 3] = 6;
+      patched = true;
+    }
+  ASSERT_TRUE(patched);
+  TRunWorld* back = new TRunWorld;
+  back->Initialize();
+  auto failed = CatchFailure([&] { ReadWorldFromHandle(block, 2, back, nullptr, nullptr)->FinishAndFree(); });
+  FreeHandle(block);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->code, kBadBinaryData);
+  back->FreeLinkedObjects();
+  back->Free();
 }
 
 }  // namespace
