@@ -168,7 +168,8 @@ PString TDataExporter::TemporaryPath() const {
   // Beside the target, so that the rename never crosses file systems.
   std::string text(path.view());
   text += ".part";
-  if (text.size() > kPStrMax) text.erase(0, text.size() - kPStrMax);  // never happens for short paths
+  // A path too long to take the suffix cannot be written beside.
+  if (text.size() > kPStrMax) RaiseFailure(kNoSuchFileErr, 0);
   return PString(std::string_view(text));
 }
 
@@ -240,6 +241,7 @@ void TDataExporter::WriteColumnHeaders() {
 void TDataExporter::WriteFrame() {
   ReportProgress();
   const std::vector<TOutput*> meters = MetersOf(fMeters);
+  const int32_t lineStart = fWriter->fUsed;
   struct Context {
     TExportTextWriter* writer;
     bool wrote;
@@ -258,8 +260,8 @@ void TDataExporter::WriteFrame() {
     if (i + 1 < meters.size() && context.wrote) fWriter->WriteTabs(1);
   }
   if (!context.wrote) {
-    // A frame the history does not hold writes no line; a part of a line stays unwritten.
-    fWriter->fUsed = 0;
+    // A frame the history does not hold writes no line, not even a part of one.
+    fWriter->fUsed = lineStart;
     fLastWritten = 0;
     return;
   }

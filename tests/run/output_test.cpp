@@ -151,6 +151,8 @@ TEST_F(Meters, ExportTextWithAndWithoutHeaderAndFirstField) {
       {0, 0, "export_plain.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(Block({a, lone, b}, 0, 2, c.firstField, c.headers), Expected(c.file)) << c.file;
+  // Frames the history does not hold write no line and keep the lines before them.
+  EXPECT_EQ(Block({a}, 1, 5, 0, 0), "2.00\t3.00\r\n4.00\t6.00\r\n");
   // One frame, and a descending range.
   EXPECT_EQ(Block({a}, 1, 1, 0, 0), "2.00\t3.00\r\n");
   EXPECT_EQ(Block({a}, 2, 0, 0, 0), "4.00\t6.00\r\n2.00\t3.00\r\n0.00\t0.00\r\n");
