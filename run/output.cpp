@@ -1,6 +1,7 @@
 #include "run/output.h"
 
 #include <algorithm>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -884,4 +885,92 @@ void TOutput::SetColorProperty(FourCharCode code, const SKColor& color) {
     return;
   }
   SetFieldColour(number, color);
+}
+
+// ---------------------------------------------------------------- attaching and buttons
+
+namespace {
+// Every mark in the text becomes with; without a mark, every fallback does.
+bool ReplacePlaceholder(std::string& text, char mark, char fallback, std::string_view with) {
+  const char target = text.find(mark) != std::string::npos ? mark : fallback;
+  bool changed = false;
+  for (size_t at = text.find(target); at != std::string::npos; at = text.find(target, at + with.size())) {
+    text.replace(at, 1, with);
+    changed = true;
+  }
+  return changed;
+}
+}  // namespace
+
+void TOutput::SetObjects(TLink* first, TLink* second) {
+  TInOutput::SetObjects(first, second);
+  if (first) AddDependent(first);
+  if (second) AddDependent(second);
+  for (int16_t i = 1; i <= FieldCount(); ++i) {
+    TEquation* source = Field(i)->fSource;
+    if (!source->IsFormula()) continue;
+    std::string text(source->GetTextPtr(), static_cast<size_t>(source->GetTextLength()));
+    bool changed = ReplacePlaceholder(text, '\xA6', '$', fIDText);
+    if (first) changed |= ReplacePlaceholder(text, '\xA5', '&', first->fIDText);
+    if (second) changed |= ReplacePlaceholder(text, '\xB0', '@', second->fIDText);
+    if (changed) source->SetTextBytes(text.data(), static_cast<int32_t>(text.size()));
+    UnitCode unit = 0;
+    if (source->ParseEquationText(&unit, 1) == 0) SetFieldUnit(i, unit);
+  }
+}
+
+bool TOutput::HitButton(SKPoint point) {
+  if (!fFramed) return false;
+  SKRect style = GetStyleButtonRect();
+  if (skPtInRect(point, &style)) {
+    fTrackedButton = 1;
+    return true;
+  }
+  if (FieldCount() > 2)
+    for (int16_t i = 2; i <= FieldCount(); ++i) {
+      SKRect b = GetFieldButtonRect(i);
+      if (skPtInRect(point, &b)) {
+        fTrackedButton = i;
+        return true;
+      }
+    }
+  return false;
+}
+
+SKRect TOutput::GetTrackedButtonRect() {
+  if (fTrackedButton == 1) return GetStyleButtonRect();
+  SKRect r{};
+  if (fTrackedButton >= 2) {
+    r = GetFieldButtonRect(fTrackedButton);
+    r.left = static_cast<int16_t>(r.left - 1);
+    r.top = static_cast<int16_t>(r.top - 1);
+    r.right = static_cast<int16_t>(r.right + 1);
+    r.bottom = static_cast<int16_t>(r.bottom + 1);
+  }
+  return r;
+}
+
+bool TOutput::TrackButton(int16_t phase, SKPoint point) {
+  if (phase == 0) {
+    fButtonDown = 1;
+    return true;
+  }
+  if (phase == 1) {
+    SKRect r = GetTrackedButtonRect();
+    const int16_t inside = skPtInRect(point, &r) ? 1 : 0;
+    const bool changed = inside != fButtonDown;
+    fButtonDown = inside;
+    return changed;
+  }
+  const int16_t button = fTrackedButton;
+  const bool act = fButtonDown != 0;
+  fTrackedButton = 0;
+  fButtonDown = 0;
+  if (act && button == 1) {
+    // Text, then graph, then bar, then text again.
+    SetStyle(fStyle == kMeterText ? kMeterGraph : fStyle == kMeterGraph ? kMeterBar : kMeterText);
+  } else if (act && button >= 2) {
+    SetFieldShown(button, IsFieldShown(button) ? 0 : 1);
+  }
+  return act;
 }

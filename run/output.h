@@ -98,6 +98,16 @@ class TOutput : public TInOutput {
   // The frame buttons of fields 2..n (framed meters with more than two fields).
   virtual SKRect GetFieldButtonRect(int16_t i);
 
+  // ---- attaching and the frame buttons ----
+  // The name's placeholders, then the objects become dependents and every field's formula
+  // has its placeholders replaced by the ids of the meter and the two objects.
+  void SetObjects(TLink* first, TLink* second) override;
+  // A press on the style button (1) or a field button (its number) starts tracking it.
+  virtual bool HitButton(SKPoint point);
+  // Phase 0 press, 1 move (answers whether the pressed look changed), 2 release (acts).
+  virtual bool TrackButton(int16_t phase, SKPoint point);
+  virtual SKRect GetTrackedButtonRect();
+
   // ---- layout ----
   void SizeChanged() override;
   SKRect GetContentRect() override;

@@ -442,3 +442,45 @@ TEST_F(MeterFields, MoreThanFiveFieldsIsADefectiveRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MeterFields, AttachingFillsThePlaceholdersOfTheFormulas) {
+  TOutput* m = Add("M", {{"A", "y[\xA5]"}, {"B", "x[&]+x[@]"}, {"C", "t"}});
+  TOutput* first = Add("F", {{"A", "t"}});
+  TOutput* second = Add("S", {{"A", "t"}});
+  m->SetObjects(first, second);
+  PString a, b;
+  m->GetFieldSource(1)->GetText(&a);
+  m->GetFieldSource(2)->GetText(&b);
+  EXPECT_EQ(std::string(a.view()), std::string("y[") + first->fIDText + "]");
+  EXPECT_EQ(std::string(b.view()), std::string("x[") + first->fIDText + "]+x[" + second->fIDText + "]");
+  EXPECT_TRUE(m->HasDependent(first));
+  EXPECT_TRUE(m->HasDependent(second));
+}
+
+TEST_F(MeterFields, FrameButtonsSwitchTheStyleAndTheFields) {
+  TOutput* m = Add("M", {{"A", "t"}, {"B", "2*t"}, {"C", "3*t"}});
+  auto centre = [](SKRect r) { return MakeSKPoint(static_cast<int16_t>((r.left + r.right) / 2), static_cast<int16_t>((r.top + r.bottom) / 2)); };
+  // Style button: text, graph, bar, text.
+  for (int16_t expected : {kMeterGraph, kMeterBar, kMeterText}) {
+    ASSERT_TRUE(m->HitButton(centre(m->GetStyleButtonRect())));
+    m->TrackButton(0, centre(m->GetStyleButtonRect()));
+    EXPECT_TRUE(m->TrackButton(2, centre(m->GetStyleButtonRect())));
+    EXPECT_EQ(m->fStyle, expected);
+  }
+  // A field button toggles its field; released outside it, nothing happens.
+  ASSERT_TRUE(m->HitButton(centre(m->GetFieldButtonRect(3))));
+  EXPECT_EQ(m->fTrackedButton, 3);
+  m->TrackButton(0, centre(m->GetFieldButtonRect(3)));
+  EXPECT_TRUE(m->TrackButton(1, MakeSKPoint(-100, -100)));  // left the button
+  EXPECT_FALSE(m->TrackButton(2, MakeSKPoint(-100, -100)));
+  EXPECT_TRUE(m->IsFieldShown(3));
+  m->HitButton(centre(m->GetFieldButtonRect(3)));
+  m->TrackButton(0, centre(m->GetFieldButtonRect(3)));
+  m->TrackButton(2, centre(m->GetFieldButtonRect(3)));
+  EXPECT_FALSE(m->IsFieldShown(3));
+  EXPECT_EQ(m->fTrackedButton, 0);
+}
+
+}  // namespace
