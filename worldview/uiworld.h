@@ -66,7 +66,6 @@ class TUIWorld : public TRunWorld {
   TLink* fUnitHandler = nullptr;
   int16_t fKeepHistory = 0;
   int16_t fWritingFile = 0;
-  int16_t fAutoFrameZero = 0;
   int16_t fGadgetsLocked = 0;  // command 1026: pressing a gadget operates it
   int16_t fPlayerMode = 0;
   TDocumentWindow* fWindow = nullptr;
