@@ -239,6 +239,7 @@ void TRunCmd::Step() {
         return Handled::PassOn;
       });
   if (!ended) SetCurrentRunCommand(previous);
+  fWorld->ApplyPendingInputChange();
 }
 
 void RunProgressCallback(int32_t* abort, Extended* a, Extended* b, Extended* c) {
@@ -290,6 +291,7 @@ void TRunCmd::FinishAndStop() {
 }
 
 void TRunCmd::BeginStep() {
+  fWorld->ApplyPendingInputChange();
   if (!fDragChangesWorld) return;
   fDragChangesWorld = 0;
   fWorld->AfterRun();

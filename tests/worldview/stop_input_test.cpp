@@ -275,3 +275,54 @@ TEST_F(Inputs, TheInputRecordRoundTrips) {
 
 }  // namespace
 }  // namespace headless
+
+namespace headless {
+namespace {
+
+// The user moves a number field's value while a frame is computed.
+struct ChangesInput : TRunCmd {
+  void Progress(Extended, Extended, Extended) override {
+    if (changed || fWorld->History()->FrameCount() < 6) return;
+    changed = true;
+    framesDuringCall = fWorld->History()->FrameCount();
+    input->fUserSet = 1;
+    input->SetValue(5, 1);
+    framesAfterChange = fWorld->History()->FrameCount();
+  }
+  TInput* input = nullptr;
+  bool changed = false;
+  int framesDuringCall = 0, framesAfterChange = 0;
+};
+
+TEST_F(Inputs, AChangeDuringTheEngineCallTakesEffectAfterIt) {
+  TInput* in = AddInput(40);
+  in->SetStyle(kInputNumberField);
+  in->SetRange(0, 10);
+  in->SetValue(1, 0);
+  gTickStep = 11;
+  auto* run = new ChangesInput;
+  run->Initialize();
+  run->input = in;
+  run->IRunCmd(kRunCommand, nullptr, nullptr, nullptr, world, 12, 0, 0);
+  run->DoIt();
+  EXPECT_TRUE(run->changed);
+  EXPECT_EQ(run->framesAfterChange, run->framesDuringCall) << "the history is not cut under the engine";
+  run->Free();
+  EXPECT_EQ(History()->FrameCount(), 13);
+  std::vector<Extended> recorded;
+  world->EachRecorderFrameDo(0, 12, in,
+                             [](int16_t, THistory* h, void* p) {
+                               static_cast<std::vector<Extended>*>(p)->push_back(HistoryReadValue(h));
+                             },
+                             &recorded);
+  // The frame being computed keeps the value it started with; the frames after it get the new.
+  ASSERT_EQ(recorded.size(), 13u);
+  int firstNew = -1;
+  for (int k = 0; k <= 12; ++k)
+    if (recorded[k] == 5 && firstNew < 0) firstNew = k;
+  ASSERT_GT(firstNew, 5);
+  for (int k = 0; k <= 12; ++k) EXPECT_EQ(recorded[k], k < firstNew ? 1 : 5) << k;
+}
+
+}  // namespace
+}  // namespace headless
