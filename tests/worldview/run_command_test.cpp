@@ -234,3 +234,64 @@ TEST_F(RunCommands, ResetRecordingForgetsTheFramesAndReloads) {
 
 }  // namespace
 }  // namespace headless
+
+namespace headless {
+namespace {
+
+// A gadget under the mouse and the view that forwarded its drag; the mouse is released after
+// three moves.
+struct FakeTarget : RunDragTarget {
+  bool DragChangesWorld(SKPoint) override { return changes; }
+  bool TrackDrag(int16_t phase, SKPoint, SKPoint, SKPoint, bool) override {
+    phases.push_back(phase);
+    return true;
+  }
+  bool changes = false;
+  std::vector<int16_t> phases;
+};
+struct FakePartner : RunDragPartner {
+  bool IsTracking() override { return true; }
+  void DragTracked(RunDragTarget*, int16_t phase) override { told.push_back(phase); }
+  bool TakeMouseEvent(SKPoint* point) override {
+    *point = MakeSKPoint(static_cast<int16_t>(10 + n), 10);
+    return ++n > 3;
+  }
+  int n = 0;
+  std::vector<int16_t> told;
+};
+
+TEST_F(RunCommands, ARunCarriesADragUntilTheMouseIsReleased) {
+  gTickStep = 11;
+  FakeTarget target;
+  FakePartner partner;
+  TRunCmd* run = world->NewRunCommand(kRunCommand, 8, 0, 0);
+  run->StartTracking(&partner, &target, MakeSKPoint(10, 10));
+  EXPECT_EQ(gRunTracking, 1);
+  EXPECT_EQ(world->fTracking, 1);
+  run->DoIt();
+  EXPECT_EQ(world->GetCurrentFrame(), 8);
+  EXPECT_EQ(target.phases, (std::vector<int16_t>{0, 1, 1, 1, 2}));
+  EXPECT_EQ(partner.told, target.phases);
+  EXPECT_EQ(gRunTracking, 0);
+  EXPECT_EQ(world->fTracking, 0);
+  run->Free();
+}
+
+TEST_F(RunCommands, ADragThatChangesTheWorldCutsTheFramesAfterTheCurrentOne) {
+  world->RunToFrame(10, nullptr);
+  world->GoToFrame(4, 0);
+  gTickStep = 11;
+  FakeTarget target;
+  target.changes = true;
+  FakePartner partner;
+  TRunCmd* run = world->NewRunCommand(kRunCommand, 6, 0, 0);
+  run->StartTracking(&partner, &target, MakeSKPoint(10, 10));
+  app->PostCommand(run);
+  EXPECT_GE(PerformQueued(), 1);
+  EXPECT_EQ(Queued(), 0);
+  EXPECT_EQ(world->GetCurrentFrame(), 6);
+  EXPECT_EQ(History()->FrameCount(), 7) << "frames 5 to 10 were computed before the drag";
+}
+
+}  // namespace
+}  // namespace headless
