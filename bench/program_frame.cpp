@@ -10,10 +10,8 @@
 #include "run/history.h"
 #include "run/runcmd.h"
 #include "toolbox/services.h"
+#include "tests/worldview/world_builder.h"
 #include "world/bodies.h"
-#include "world/constraint_kinds.h"
-#include "world/forcefields.h"
-#include "world/group.h"
 #include "world/link.h"
 #include "world/shapes.h"
 #include "worldview/uiworld.h"
@@ -67,35 +65,13 @@ struct Scene {
     return o;
   }
   TPoint* Dot(int16_t id, TMass* body, Extended x, Extended y) {
-    TPoint* p = Add(NewPoint(), id);
-    p->AttachToMass(body ? body : static_cast<TMass*>(ground));
-    p->SetWorldPose(ExtTriple{x, y, 0});
-    return p;
+    return world_builder::Dot(world, id, body ? body : static_cast<TMass*>(ground), x, y);
   }
   template <class T>
   T* Between(int16_t id, TPoint* p, TPoint* q) {
-    T* k = NewConstraintOf<T>();
-    k->SetID(id);
-    if (k->fTextStyle.size == 0) k->fTextStyle.size = 10;
-    TLink::LinkAdd(world, k);
-    k->SetBooleanProperty(MakeFourCharCode("A Al"), 1);
-    p->AddAttached(k);
-    if (q) q->AddAttached(k);
-    return k;
+    return world_builder::Between<T>(world, id, p, q);
   }
-  void Gravity(int16_t groupId, int16_t fieldId) {
-    TGravGroup* group = NewGroupOf<TGravGroup>();
-    group->SetID(groupId);
-    TLink::LinkAdd(world, group);
-    group->SetMode(0, 0);
-    group->SetReference(ground);
-    TGravCnstr* g = NewConstraintOf<TGravCnstr>();
-    g->SetID(fieldId);
-    TLink::LinkAdd(world, g);
-    g->SetBooleanProperty(MakeFourCharCode("A Al"), 1);
-    g->SetGroup(group);
-    g->SetKindAndValue(1, 9.81L);
-  }
+  void Gravity(int16_t groupId, int16_t fieldId) { world_builder::Gravity(world, ground, groupId, fieldId); }
   TRectangle* Box(int16_t id, Extended x, Extended y, Extended w, Extended h) {
     TRectangle* r = Add(NewRectangle(), id);
     r->fShapeSize = {w, h};

@@ -155,6 +155,11 @@ void TRunCmd::StoreFailure(int16_t code, int32_t message) {
 }
 
 void TRunCmd::DoIt() {
+  if (!fWorld) {
+    // The world was closed while the command waited: there is nothing left to run.
+    fFreesOnCompletion = 1;
+    return;
+  }
   if (!(fNumber == kComputeFrameZero && fWorld->GetCurrentFrame() >= 0)) {
     Guard(
         [&] {
