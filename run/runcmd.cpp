@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/document.h"
+#include "dialogs/dialog_window.h"
 #include "run/runworld.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
@@ -144,7 +145,8 @@ bool TRunCmd::InQueue() const {
 }
 
 bool TRunCmd::IsReady() {
-  if (gCurrRunCmd) return false;
+  // Not while a slice runs, nor while an object dialog runs modally.
+  if (gCurrRunCmd || gCommitAtOnce) return false;
   if (fWorld && !fWorld->IsCurrentRun(this)) return false;
   return TCommand::IsReady();
 }
