@@ -283,6 +283,8 @@ void TInput::TellFrame(int16_t frame, THistoryCursor* cursor) {
     if (!fTracking) fUserSet = 0;
     return;
   }
+  // A button's value follows its state: the recorded frame says whether it was held.
+  if (fStyle == kInputButton) fPressed = recorded > fMinimum ? 1 : 0;
   SetValue(recorded, 0);
 }
 

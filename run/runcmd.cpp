@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/document.h"
+#include "dialogs/dialog_window.h"
 #include "run/runworld.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
@@ -144,7 +145,8 @@ bool TRunCmd::InQueue() const {
 }
 
 bool TRunCmd::IsReady() {
-  if (gCurrRunCmd) return false;
+  // Not while a slice runs, nor while an object dialog runs modally.
+  if (gCurrRunCmd || gCommitAtOnce) return false;
   if (fWorld && !fWorld->IsCurrentRun(this)) return false;
   return TCommand::IsReady();
 }
@@ -155,6 +157,11 @@ void TRunCmd::StoreFailure(int16_t code, int32_t message) {
 }
 
 void TRunCmd::DoIt() {
+  if (!fWorld) {
+    // The world was closed while the command waited: there is nothing left to run.
+    fFreesOnCompletion = 1;
+    return;
+  }
   if (!(fNumber == kComputeFrameZero && fWorld->GetCurrentFrame() >= 0)) {
     Guard(
         [&] {
@@ -239,6 +246,7 @@ void TRunCmd::Step() {
         return Handled::PassOn;
       });
   if (!ended) SetCurrentRunCommand(previous);
+  fWorld->ApplyPendingInputChange();
 }
 
 void RunProgressCallback(int32_t* abort, Extended* a, Extended* b, Extended* c) {
@@ -290,6 +298,7 @@ void TRunCmd::FinishAndStop() {
 }
 
 void TRunCmd::BeginStep() {
+  fWorld->ApplyPendingInputChange();
   if (!fDragChangesWorld) return;
   fDragChangesWorld = 0;
   fWorld->AfterRun();

@@ -623,10 +623,11 @@ TCommand* TRunWorld::DoMenuCommand(int16_t command, int16_t* out) {
     case kRunCommand:
       if (GetKeyState(plat::VK_SHIFT) < 0) {
         // Shift: show the last recorded frame at once, then run on from there.
-        TRunCmd* toLast = NewRunCommand(kRunCommand, GetLastFrame(), 1, 0);
-        toLast->fSynchronous = 1;
-        if (gApplication) gApplication->PostCommand(toLast);
-        else toLast->Free();
+        if (TRunCmd* toLast = NewRunCommand(kRunCommand, GetLastFrame(), 1, 0)) {
+          toLast->fSynchronous = 1;
+          if (gApplication) gApplication->PostCommand(toLast);
+          else toLast->Free();
+        }
         return NewFrameCommand(kRunCommand, 0);
       }
       return NewFrameCommand(kRunCommand, 1);

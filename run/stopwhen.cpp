@@ -73,8 +73,9 @@ void TStopWhen::SetConditionCount(int16_t n) {
 }
 
 bool TStopWhen::ForConditionCode(FourCharCode code, char letter, void (*routine)(TStopCondition*, void*), void* data) {
-  char c0 = static_cast<char>(code >> 24), c1 = static_cast<char>(code >> 16), c2 = static_cast<char>(code >> 8),
-       c3 = static_cast<char>(code);
+  // The first character is the code's low byte.
+  char c0 = static_cast<char>(code), c1 = static_cast<char>(code >> 8), c2 = static_cast<char>(code >> 16),
+       c3 = static_cast<char>(code >> 24);
   if (c0 != letter || c2 != ' ' || c3 != ' ') return false;
   if (TStopCondition* condition = ConditionAt(static_cast<int16_t>(c1 - '0'))) routine(condition, data);
   return true;

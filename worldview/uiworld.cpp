@@ -174,3 +174,11 @@ void TUIWorld::FrameChanged() {
   fMainView->FrameChanged(GetCurrentFrame(), 0, GetLastFrame());
   fMainView->InvalSceneWhole();
 }
+
+void TUIWorld::UpdateMainView() {
+  if (fMainView) fMainView->UpdateNow();
+}
+
+void TUIWorld::RunStateChanged(int16_t state) {
+  if (fMainView) fMainView->RunStateChanged(state);
+}

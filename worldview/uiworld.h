@@ -60,6 +60,9 @@ class TUIWorld : public TRunWorld {
   void LinkNeedsRedraw(TLink* object) override;
   // The shown frame changed: the views follow it and the scene is drawn anew.
   void FrameChanged() override;
+  // A run shows every frame at once, and tells the views of its state.
+  void UpdateMainView() override;
+  void RunStateChanged(int16_t state) override;
   void* GetMainView() override { return fMainView; }
 
   TObjectList* fMeters = nullptr;

@@ -6,72 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
-#include "headless_fixture.h"
-#include "run/runcmd.h"
-#include "tests/platform/qt_app.h"
+#include "run_fixture.h"
 #include "toolbox/menus.h"
-#include "world/shapes.h"
 
 namespace headless {
 namespace {
 
 [[maybe_unused]] ::testing::Environment* const kModules = ::testing::AddGlobalTestEnvironment(new Modules);
-
-// The run machinery's clock: every reading advances it by gTickStep.
-int32_t gNow = 0;
-int32_t gTickStep = 0;
-int32_t ScriptedTicks() { return gNow += gTickStep; }
-
-struct RunCommands : HeadlessWorld {
-  RunCommands() {
-    TestApp();
-    LoopState() = EventLoopState{};
-    LoopState().firstIdle = false;
-    app = new TFrameworkApp;
-    IApplication(app);
-    gNow = 0;
-    gTickStep = 0;
-    SetRunTickSource(ScriptedTicks);
-    InitRunModule();
-    box = Add(NewRectangle(), 5);
-    box->fShapeSize = {1, 0.5L};
-    box->CalcRadius();
-    box->SetWorldPose(ExtTriple{0, 0, 0});
-    box->SetVelocity({1, 0});
-    FixStep(0.1L);
-  }
-  ~RunCommands() override {
-    world->StopRunCommands();
-    DrainQueue();
-    app->Free();
-    gApplication = nullptr;
-    SetRunTickSource(nullptr);
-    gSingleDocument = 1;
-  }
-  int32_t Queued() { return app->fCommandQueue ? app->fCommandQueue->fCount : 0; }
-  TCommand* QueuedAt(int32_t i) { return static_cast<TCommand*>(ListAt(i, app->fCommandQueue)); }
-  void DrainQueue() {
-    while (Queued() > 0) {
-      auto* c = QueuedAt(1);
-      ListDeleteAt(1, app->fCommandQueue);
-      c->Free();
-    }
-  }
-  // Performs queued commands as the application does, until none is left or ready.
-  int PerformQueued(int limit = 1000) {
-    int n = 0;
-    while (n < limit) {
-      TCommand* c = app->NextQueuedCommand();
-      if (!c) break;
-      app->PerformCommand(c);
-      ++n;
-    }
-    return n;
-  }
-  TFrameworkApp* app = nullptr;
-  TRectangle* box = nullptr;
-};
 
 TEST_F(RunCommands, FrameCommandsChooseTheirStopFrameAndMode) {
   world->RunToFrame(5, nullptr);
@@ -289,6 +230,67 @@ TEST_F(RunCommands, ResetRecordingForgetsTheFramesAndReloads) {
   EXPECT_EQ(world->GetCurrentFrame(), -1);
   EXPECT_EQ(world->fEngineLoaded, 1);
   reset->Free();
+}
+
+}  // namespace
+}  // namespace headless
+
+namespace headless {
+namespace {
+
+// A gadget under the mouse and the view that forwarded its drag; the mouse is released after
+// three moves.
+struct FakeTarget : RunDragTarget {
+  bool DragChangesWorld(SKPoint) override { return changes; }
+  bool TrackDrag(int16_t phase, SKPoint, SKPoint, SKPoint, bool) override {
+    phases.push_back(phase);
+    return true;
+  }
+  bool changes = false;
+  std::vector<int16_t> phases;
+};
+struct FakePartner : RunDragPartner {
+  bool IsTracking() override { return true; }
+  void DragTracked(RunDragTarget*, int16_t phase) override { told.push_back(phase); }
+  bool TakeMouseEvent(SKPoint* point) override {
+    *point = MakeSKPoint(static_cast<int16_t>(10 + n), 10);
+    return ++n > 3;
+  }
+  int n = 0;
+  std::vector<int16_t> told;
+};
+
+TEST_F(RunCommands, ARunCarriesADragUntilTheMouseIsReleased) {
+  gTickStep = 11;
+  FakeTarget target;
+  FakePartner partner;
+  TRunCmd* run = world->NewRunCommand(kRunCommand, 8, 0, 0);
+  run->StartTracking(&partner, &target, MakeSKPoint(10, 10));
+  EXPECT_EQ(gRunTracking, 1);
+  EXPECT_EQ(world->fTracking, 1);
+  run->DoIt();
+  EXPECT_EQ(world->GetCurrentFrame(), 8);
+  EXPECT_EQ(target.phases, (std::vector<int16_t>{0, 1, 1, 1, 2}));
+  EXPECT_EQ(partner.told, target.phases);
+  EXPECT_EQ(gRunTracking, 0);
+  EXPECT_EQ(world->fTracking, 0);
+  run->Free();
+}
+
+TEST_F(RunCommands, ADragThatChangesTheWorldCutsTheFramesAfterTheCurrentOne) {
+  world->RunToFrame(10, nullptr);
+  world->GoToFrame(4, 0);
+  gTickStep = 11;
+  FakeTarget target;
+  target.changes = true;
+  FakePartner partner;
+  TRunCmd* run = world->NewRunCommand(kRunCommand, 6, 0, 0);
+  run->StartTracking(&partner, &target, MakeSKPoint(10, 10));
+  app->PostCommand(run);
+  EXPECT_GE(PerformQueued(), 1);
+  EXPECT_EQ(Queued(), 0);
+  EXPECT_EQ(world->GetCurrentFrame(), 6);
+  EXPECT_EQ(History()->FrameCount(), 7) << "frames 5 to 10 were computed before the drag";
 }
 
 }  // namespace
