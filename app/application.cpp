@@ -143,11 +143,10 @@ void IApplication(TFrameworkApp* app) {
   app->fAccelTable = LoadAccelerators(GetResourceInstance(), "SHELL");
   InitEventHandler(app, nullptr);
   app->fWindows = NewList();
-  auto* queue = new (std::nothrow) TCommandQueue;
-  FailIfNull(queue);
-  ListInit(queue);
-  queue->fChunk = 26;
-  app->fCommandQueue = queue;
+  app->fCommandQueue = new (std::nothrow) TCommandQueue;
+  FailIfNull(app->fCommandQueue);
+  ListInit(app->fCommandQueue);
+  app->fCommandQueue->fChunk = 26;
   app->fOpenAtStartup = 1;
   app->fDocuments = NewList();
 

@@ -82,7 +82,7 @@ TSpringCnstr::~TSpringCnstr() { ::FreeObject(fRestLength); }
 void TSpringCnstr::Initialize() {
   fRestLength = nullptr;
   TXCnstr::Initialize();
-  OnFailure([&] { fRestLength = NewEquation(); }, [&](const Failure&) { Free(); });
+  fRestLength = NewEquation();
 }
 
 void TSpringCnstr::BuildElements() {

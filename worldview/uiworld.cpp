@@ -24,6 +24,12 @@ TUIWorld* NewUIWorld(TLink* document) {
   return InitializeOrFree(new (std::nothrow) TUIWorld, [&](TUIWorld& w) { w.IUIWorld(document); });
 }
 
+TStreamObject* TUIWorld::NewEmptyWorld() {
+  TUIWorld* w = NewUIWorld(nullptr);
+  w->FreeLinkedObjects();  // the default world's objects: a document brings its own
+  return w;
+}
+
 void TUIWorld::ReadDefaultWorld() {
   ReadWorldResourceAll(kDefaultWorldResource, this);
   if (fCount == 0) RaiseFailure(kBadWorldResource, 0);

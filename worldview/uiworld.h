@@ -30,6 +30,7 @@ class TUIWorld : public TRunWorld {
   // Bytes a save needs beyond the objects' own.
   int32_t DiskSpaceNeeded();
   Extended CurrentTimeStep() { return fEngine ? fEngine->CurrentDt() : 1.0L; }
+  TStreamObject* NewEmptyWorld() override;
 
   TObjectList* fMeters = nullptr;
   TLink* fUnitHandler = nullptr;
