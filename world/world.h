@@ -58,6 +58,8 @@ class TWorld : public THandlerLink {
   virtual int16_t HandleRunStatus(int32_t, int32_t) { return 1; }
   virtual void TracksChanged() {}
   virtual void SelectionChanged(int16_t) {}
+  // After property changes: the user-interface world brings its editing windows up to date.
+  virtual void ObjectsEdited(int16_t) {}
   virtual Extended GetDefaultSize() { return 0.1L; }
   virtual void EachFrameDo(int16_t, int16_t, LinkRoutine, void*) {}
   virtual void GetRunScales(Extended*, Extended*, Extended*, Extended*, Extended*) {}
