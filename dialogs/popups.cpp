@@ -203,7 +203,7 @@ void TPopupItem::SetCurrentItem(int16_t index) {
 
 void TPopupItem::UpdatePopup(int16_t enabled, int16_t redraw) {
   if (fCurrentIndex == -1) fCurrentIndex = 0;
-  TResListPopup::UpdateControl();
+  Redraw();
   SetSelection(redraw, fCurrentIndex);
   if (enabled != fEnabled) Enable(enabled, 0);
   if (fMixed == enabled) SetDimmed(!enabled, redraw);

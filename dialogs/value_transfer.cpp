@@ -43,6 +43,8 @@ constexpr Extended kPresetUpper = Extended(3.4e38f);
 
 void TObjectDialogWindow::RefreshItems() {
   if (!fTargets || !fNative) return;
+  // The items' own updates never travel back to the objects.
+  ControlChange change;
   OnFailure([&] {
     struct Context {
       TObjectDialogWindow* window;
@@ -60,6 +62,7 @@ void TObjectDialogWindow::RefreshItems() {
 
 void TObjectDialogWindow::TransferObjectToItems(TDialogItem* item, int16_t redraw) {
   if (!item) return;
+  ControlChange change;
   const FourCharCode code = item->fCode;
   const int16_t filtered = FilterOf(item);
   switch (item->fValueKind) {
