@@ -31,6 +31,9 @@ class TUIWorld : public TRunWorld {
   int32_t DiskSpaceNeeded();
   Extended CurrentTimeStep() { return fEngine ? fEngine->CurrentDt() : 1.0L; }
   TStreamObject* NewEmptyWorld() override;
+  // Queued with the application as an undoable move of the thing's position record; without
+  // an application the thing moves at once.
+  void MoveThingTo(TThing* thing, const ExtTriple& pose) override;
 
   TObjectList* fMeters = nullptr;
   TLink* fUnitHandler = nullptr;
