@@ -36,7 +36,9 @@ constexpr UINT kIdleTimer = 1;
 // Ticks of 1/60 s to the wait's milliseconds, without overflow at "never"; the idle timer
 // takes at most 65535 ms, after which the loop simply waits again.
 UINT TicksToTimerMs(int32_t ticks) {
-  int64_t ms = int64_t(std::max<int32_t>(ticks, 0)) * 50 / 3;
+  // Rounded up: a wait a fraction of a millisecond short of the interval would find it not
+  // yet over and wait a whole interval more.
+  int64_t ms = (int64_t(std::max<int32_t>(ticks, 0)) * 50 + 2) / 3;
   return UINT(std::min<int64_t>(ms, 65535));
 }
 

@@ -12,7 +12,7 @@
 
 namespace eng {
 
-class handle_array;
+struct handle_array;
 class property_value;
 
 // Reader codes.

@@ -1296,11 +1296,26 @@ HCURSOR gCurrentCursor = 0;
 
 HCURSOR SetCursor(HCURSOR c) { return std::exchange(gCurrentCursor, c); }
 
-uint64_t TickCount64() {
+namespace {
+bool gClockHeld = false;
+uint64_t gHeldAt = 0;  // real milliseconds when the clock was held
+
+uint64_t RealMilliseconds() {
   static QElapsedTimer timer;
   if (!timer.isValid()) timer.start();
-  return uint64_t(timer.elapsed()) + gClockOffset;
+  return uint64_t(timer.elapsed());
 }
+}  // namespace
+
+uint64_t TickCount64() { return (gClockHeld ? gHeldAt : RealMilliseconds()) + gClockOffset; }
+
+// Letting go never turns the clock back: real time has only gone on while it was held.
+void HoldClock(bool held) {
+  if (held && !gClockHeld) gHeldAt = RealMilliseconds();
+  gClockHeld = held;
+}
+
+bool ClockHeld() { return gClockHeld; }
 
 DWORD GetTickCount() { return DWORD(TickCount64() & 0xFFFFFFFFu); }
 

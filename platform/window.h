@@ -224,6 +224,16 @@ QImage* WindowImage(HWND hwnd);  // the window's backing image (outer size, RGB3
 QWidget* WindowWidget(HWND hwnd);
 POINT ClientOrigin(HWND hwnd);   // where the client area lies in the backing image
 void AdvanceClock(uint64_t ms);  // moves the layer's clock forward (tests)
+// Held (tests), the layer's clock stands still but for AdvanceClock, and a wait that only a
+// timer can end moves the clock on to that timer at once instead of waiting in real time.
+void HoldClock(bool held);
+bool ClockHeld();
+struct HeldClock {  // holds the clock for a scope (tests)
+  HeldClock() { HoldClock(true); }
+  ~HeldClock() { HoldClock(false); }
+  HeldClock(const HeldClock&) = delete;
+  HeldClock& operator=(const HeldClock&) = delete;
+};
 void NoteKeyEvent(int vk, bool down);  // records input as if delivered
 void NoteCursorPos(POINT screen);
 void SetSystemMetric(int index, int value);  // tests may drive metrics
