@@ -159,3 +159,18 @@ TEST_F(DialogCommands, AnIdOfNoObjectDialogFailsAsMemoryFull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogCommands, TheWorldsBackgroundColourComesFromTheColourDialog) {
+  InstallDialogServices();
+  QueueColorAnswer(true, RGB(0, 128, 255));
+  EXPECT_TRUE(world_->ChooseBackColor());
+  EXPECT_EQ(world_->fBackColor, ColorFromDialog(0, 128, 255));
+  QueueColorAnswer(false, 0);
+  EXPECT_FALSE(world_->ChooseBackColor());
+  EXPECT_EQ(world_->fBackColor, ColorFromDialog(0, 128, 255));
+  SetColorDialogProc(nullptr);
+}
+
+}  // namespace
