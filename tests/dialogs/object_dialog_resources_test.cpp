@@ -56,17 +56,17 @@ bool ReadDescription(int16_t id, std::vector<Item>* items, std::string* error) {
   while (start < text.size()) {
     size_t end = text.find(';', start);
     if (end == std::string::npos) end = text.size();
-    const std::string spec = text.substr(start, end - start);
+    const std::string entry = text.substr(start, end - start);
     start = end + 1;
-    if (spec.empty()) continue;
+    if (entry.empty()) continue;
     Item item;
-    const size_t blank = spec.find(' ');
-    item.className = spec.substr(0, blank);
+    const size_t blank = entry.find(' ');
+    item.className = entry.substr(0, blank);
     for (int i = 0; i < classes; ++i)
       if (item.className == rows[i].name) item.classId = rows[i].classId;
-    item.number = int16_t(ReadDescriptionNumber(spec.substr(blank + 1)));
-    const size_t quote = spec.find('\'');
-    if (quote != std::string::npos && spec.size() >= quote + 5) item.code = spec.substr(quote + 1, 4);
+    item.number = int16_t(ReadDescriptionNumber(entry.substr(blank + 1)));
+    const size_t quote = entry.find('\'');
+    if (quote != std::string::npos && entry.size() >= quote + 5) item.code = entry.substr(quote + 1, 4);
     items->push_back(item);
   }
   if (int32_t(items->size()) != count)
