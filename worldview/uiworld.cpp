@@ -5,6 +5,7 @@
 #include "app/property_commands.h"
 #include "toolbox/worldstream.h"
 #include "world/thing.h"
+#include "worldview/mainview.h"
 
 namespace {
 constexpr int16_t kUnitHandlerClass = 431;
@@ -40,14 +41,22 @@ class TMoveThingCommand : public TTargetListCommand {
 }  // namespace
 
 TUIWorld::~TUIWorld() {
+  if (fMainView) fMainView->fWorld = nullptr;
+  fMainView = nullptr;
+  fOffScreenMgr = nullptr;
+  fWindow = nullptr;
   if (fMeters) fMeters->Free();
   fMeters = nullptr;
+  if (fViews) fViews->Free();
+  fViews = nullptr;
 }
 
 void TUIWorld::IUIWorld(TLink* document) {
   InitializeFor(document);
   fMeters = NewList();
   FailIfNull(fMeters);
+  fViews = NewList();
+  FailIfNull(fViews);
   ReadDefaultWorld();
 }
 
@@ -103,4 +112,34 @@ void TUIWorld::MoveThingTo(TThing* thing, const ExtTriple& pose) {
       },
       [&](const Failure&) { command->Free(); });
   PostToApplication(command);
+}
+
+void TUIWorld::InvalidateScene() {
+  if (fMainView) fMainView->InvalSceneWhole();
+}
+
+void TUIWorld::InvalidateAll() {
+  if (fMainView) fMainView->InvalAllWhole();
+}
+
+void TUIWorld::InvalidateRect(const SKRect& rect) {
+  if (fMainView) fMainView->InvalAll(rect);
+}
+
+void TUIWorld::InvalidateSceneRect(const SKRect& rect) {
+  if (fMainView) fMainView->InvalScene(rect);
+}
+
+void TUIWorld::LinkNeedsRedraw(TLink* object) {
+  auto* drawn = dynamic_cast<TDrawLink*>(object);
+  if (drawn && drawn->IsInBackground())
+    InvalidateAll();
+  else
+    InvalidateScene();
+}
+
+void TUIWorld::FrameChanged() {
+  if (!fMainView) return;
+  fMainView->FrameChanged(GetCurrentFrame(), 0, GetLastFrame());
+  fMainView->InvalSceneWhole();
 }
