@@ -174,3 +174,20 @@ TEST_F(DialogCommands, TheWorldsBackgroundColourComesFromTheColourDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogCommands, ADialogAlreadyShowingTheObjectComesForwardAndTheSecondCommandEndsQuietly) {
+  std::optional<Failure> second;
+  auto ended = RunBodyDialog({Look([&](HWND) {
+                                second = CatchFailure([&] { NewDialogCommand()->IObjectDialogCommand(10410, disc_); });
+                              }),
+                              PressButton(IDCANCEL)});
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->code, kQuietCancelErr);
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->code, kCancelled);
+  EXPECT_EQ(UnansweredDialogs(), 0);
+}
+
+}  // namespace

@@ -105,7 +105,9 @@ TEST(ObjectDialogResources, EveryDescriptionFitsItsTemplateAndItsItemsSettings) 
     EXPECT_TRUE(error.empty()) << error;
     // A part (the 'more' part of id + 1) lies in its dialog's template.
     DialogTemplate t;
-    if (!LoadDialogTemplate(library, int{id}, &t)) ASSERT_TRUE(LoadDialogTemplate(library, int{id - 1}, &t));
+    if (!LoadDialogTemplate(library, int{id}, &t)) {
+      ASSERT_TRUE(LoadDialogTemplate(library, int{id - 1}, &t));
+    }
     std::map<int, int> kinds;
     for (const DialogControl& c : t.controls) kinds[c.id] = c.kind;
     ++checked;
