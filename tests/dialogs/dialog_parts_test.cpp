@@ -2,6 +2,7 @@
 // and removed when hidden, the dialog growing and shrinking by the part's height.
 #include "dialog_fixture.h"
 #include "dialogs/native_dialog.h"
+#include "world/link.h"
 
 using namespace plat;
 
@@ -22,7 +23,33 @@ end
 resource "MDDi" 1039
   i16 40
 end
+descriptions
+  1200 "1;1;1;TEditText 4 'base'"
+  1201 "1;1;1;TEditText 6 'aaaa'"
+  1202 "1;1;1;TEditText 8 'bbbb'"
+end
+dialog 1200 "Palette" 0 0 200 60
+  edit 4 "" 70 8 80 12
+  edit 6 "" 70 24 80 12
+  edit 8 "" 70 40 80 12
+end
+# Release everything without targets; part 1201 for 'aaaa' objects, 1202 for 'bbbb' ones.
+resource "l)(a" 1200
+  i16 1 2
+  text "aaaa"
+  i16 1201 0
+  text "bbbb"
+  i16 1202 0
+end
 )";
+
+// An edited object of one signature.
+class TSigned : public TLink {
+ public:
+  explicit TSigned(FourCharCode s) : signature(s) {}
+  bool IsKindOfSignature(FourCharCode s) override { return s == signature; }
+  FourCharCode signature;
+};
 
 class DialogParts : public DialogTest {
  protected:
@@ -65,6 +92,43 @@ TEST_F(DialogParts, TheMorePartGrowsTheDialogByItsHeight) {
   EXPECT_EQ(Height(dlg), before);
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(dlg, kButtonMore)));
   DestroyWindow(dlg);
+}
+
+TEST_F(DialogParts, APalettesPartsFollowTheClassesOfItsTargets) {
+  auto* w = new TPaletteDialogWindow;
+  DialogOpenRecord r;
+  r.window = w;
+  r.idCopy = r.cancelResult = 1200;
+  r.dialogId = 1200;
+  w->Open(r, nullptr, nullptr);
+  w->ShowModeless();
+  HWND dlg = w->fNative->fHwnd;
+  TObjectList* targets = NewList();
+  auto* a = new TSigned(MakeFourCharCode("aaaa"));
+  auto* b = new TSigned(MakeFourCharCode("bbbb"));
+  a->Initialize();
+  b->Initialize();
+  ListInsertLast(b, targets);
+  w->SetDialogTarget(targets, nullptr, nullptr, 1);
+  w->UpdateSelectionParts(1);
+  EXPECT_EQ(w->FindPartItem(1201), nullptr);
+  EXPECT_NE(w->FindPartItem(1202), nullptr);
+
+  // The entry first in the table for any target decides the primary part.
+  ListInsertLast(a, targets);
+  w->UpdateSelectionParts(1);
+  EXPECT_NE(w->FindPartItem(1201), nullptr);
+
+  // Without targets, a table whose first word is not 0 releases every item.
+  ListDelete(a, targets);
+  ListDelete(b, targets);
+  w->UpdateSelectionParts(1);
+  EXPECT_EQ(ListGetSize(w->fNative->fItems), 0);
+  w->SetDialogTarget(nullptr, nullptr, nullptr, 0);
+  DestroyWindow(dlg);
+  a->Free();
+  b->Free();
+  targets->Free();
 }
 
 }  // namespace
