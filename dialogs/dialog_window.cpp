@@ -8,9 +8,11 @@
 #include "app/frame.h"
 #include "dialogs/about_box.h"
 #include "dialogs/basic_items.h"
+#include "dialogs/value_fields.h"
 #include "toolbox/failure.h"
 #include "toolbox/resources.h"
 #include "toolbox/services.h"
+#include "world/drawworld.h"
 #include "world/unithandler.h"
 
 using namespace plat;
@@ -225,7 +227,11 @@ bool TMoreDialogWindow::IsCodeActive(FourCharCode code) const {
 void TObjectDialogWindow::SetUnitHandler(NonAbstractObject* handler) {
   if (handler == fUnitHandler) return;
   fUnitHandler = handler;
-  // The value fields take the handler for their units (the value fields issue adds them).
+  if (!fNative) return;
+  auto* units = handler && skMember(handler, 431) ? static_cast<TUnitHandler*>(handler) : nullptr;
+  fNative->EachItem([](TDialogItem* item, void* h) {
+    if (skMember(item, 536)) static_cast<TSVEdit*>(item)->SetUnitHandler(static_cast<TUnitHandler*>(h));
+  }, units);
 }
 
 void TObjectDialogWindow::SetDialogTarget(TObjectList* targets, TEventHandler* owner, NonAbstractObject* context,
@@ -379,6 +385,19 @@ void InstallDialogServices() {
     return window;
   };
   gShowAboutBox = [] { RunAboutBox(MainWindowHandle()); };
+  // The world's background colour: the platform's colour dialog, fully open, custom colours white.
+  SetColorDialogProc([](uint8_t* red, uint8_t* green, uint8_t* blue) {
+    CHOOSECOLOR choose;
+    choose.owner = MainWindowHandle();
+    choose.color = RGB(*red, *green, *blue);
+    for (COLORREF& c : choose.custom) c = RGB(255, 255, 255);
+    choose.fullOpen = true;
+    if (!plat::ChooseColor(&choose)) return false;
+    *red = uint8_t(GetRValue(choose.color));
+    *green = uint8_t(GetGValue(choose.color));
+    *blue = uint8_t(GetBValue(choose.color));
+    return true;
+  });
   s.runDialog = [](NonAbstractObject* dialog) -> int32_t { return static_cast<TDialogWindow*>(dialog)->RunModal(); };
   s.setDialogItemRoutine = [](NonAbstractObject* dialog, DialogItemRoutine routine, void* data) {
     if (skMember(dialog, 514)) static_cast<TPlainDialogWindow*>(dialog)->SetItemRoutine(routine, data);

@@ -107,14 +107,29 @@ class TObjectDialogWindow : public TDialogWindow {
   virtual void SetDialogTarget(TObjectList* targets, TEventHandler* owner, NonAbstractObject* context, int16_t flag);
   virtual void SetUnitHandler(NonAbstractObject* handler);
   virtual void EachTarget(void (*routine)(NonAbstractObject*, void*), int16_t filtered, void* parameter);
-  // The selection parts that follow the targets are rebuilt here (the dialog-parts issue).
-  virtual void UpdateSelectionParts(int16_t rebuild) { (void)rebuild; }
+  // The value transfer: every item from the targets, one item from the targets, and a
+  // user's change of an item to the targets through a property-change command.
+  void RefreshItems() override;
+  virtual void TransferObjectToItems(TDialogItem* item, int16_t redraw);
+  void TransferItemToObject(TDialogItem* item) override;
+  // Adds the targets (those of the class filter with `filtered`) and performs the command
+  // at once during a modal run, else queues it.
+  virtual void PostChangeCommand(TCommand* command, int16_t filtered);
+  // Parts: the items of a description other than the dialog's, built into the dialog while
+  // the part is shown and removed when it is hidden.
+  virtual TDialogItem* FindPartItem(int16_t descriptionId);
+  virtual void RemovePartItems(TDialogItem* item);
+  void ShowPart(int16_t descriptionId, int16_t show) override;
+  virtual void ReleaseAllItems(int16_t descriptionId);
+  // The palette's parts chosen by the classes of its targets (the 'l)(a' table).
+  virtual void UpdateSelectionParts(int16_t rebuild);
 };
 
 class TSelectionDialogWindow : public TObjectDialogWindow {
  public:
   SK_CLASS_CHAIN(454, 453, 612, 587, 257)
   void Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) override;
+  void UpdateSelectionParts(int16_t) override {}
 };
 
 class TPaletteDialogWindow : public TObjectDialogWindow {
@@ -140,6 +155,10 @@ class TMoreDialogWindow : public TSelectionDialogWindow {
   SK_CLASS_CHAIN(457, 454, 453, 612, 587, 257)
   NativeKind NativeKindOf() const override { return NativeKind::More; }
   bool IsCodeActive(FourCharCode code) const override;
+  // The 'more' part (description dialog id + 1) grows the dialog by its 'MDDi' height.
+  void ShowPart(int16_t descriptionId, int16_t show) override;
+  // A single target that has no 'more' values shows the part with both buttons disabled.
+  void RefreshItems() override;
 };
 
 // The deferred refresh: stays queued for its window's whole life.
