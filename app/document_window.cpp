@@ -405,7 +405,7 @@ void TDocumentWindow::Locate(int32_t h, int32_t v, bool invalidate) {
 }
 
 void TDocumentWindow::DragWindow(SKPoint point) {
-  skWindowDragStub(fPort, point, nullptr);
+  (void)point;  // the window manager drags top-level windows; a document window stays put here
   HWND w = PlatformWindow();
   if (!w) return;
   POINT tl = PlaceInParent(w);

@@ -15,6 +15,10 @@
 //            popups and separators), u8 length, the text; a popup entry is followed at once by
 //            its own menu body
 //   kRtAccelerator: u16 count n, then n entries: u8 flags (kAccel...), u16 virtual key, u16 id
+//   kRtDialog: u16 x, y, width, height (dialog units), u16 font points, u8 length + font name,
+//            u8 length + caption, u16 count n, then n controls: u8 kind (DialogControlKind),
+//            u8 flags (kControl...), i16 id, u16 x, y, width, height, u8 length + text
+//   "DESC": a dialog description: the characters of one string, no terminator
 #pragma once
 
 #include <cstdint>
@@ -37,6 +41,27 @@ inline constexpr int32_t kRtAccelerator = 9;
 inline constexpr int32_t kRtRcData = 10;
 
 inline constexpr const char* kStringListType = "STRL";
+inline constexpr const char* kDescriptionType = "DESC";
+
+// Controls of a dialog template.
+enum DialogControlKind : uint8_t {
+  kControlStatic = 1, kControlEdit = 2, kControlButton = 3, kControlCheck = 4, kControlRadio = 5,
+  kControlGroup = 6, kControlCombo = 7, kControlScrollBar = 8, kControlBitmapButton = 9
+};
+inline constexpr const char* kDialogControlNames[] = {
+    "", "static", "edit", "button", "check", "radio", "group", "combo", "scrollbar", "bitmapbutton"};
+inline uint8_t DialogControlKindOf(const char* name) {
+  for (uint8_t k = 1; k < sizeof kDialogControlNames / sizeof *kDialogControlNames; ++k) {
+    const char* a = kDialogControlNames[k];
+    const char* b = name;
+    while (*a && *a == *b) ++a, ++b;
+    if (*a == 0 && *b == 0) return k;
+  }
+  return 0;
+}
+inline constexpr uint8_t kControlDefault = 0x01;
+inline constexpr uint8_t kControlHidden = 0x02;
+inline constexpr uint8_t kControlDisabled = 0x04;
 
 // Menu entry flags, as the resource library stores them.
 inline constexpr uint16_t kMenuGrayed = 0x0001;

@@ -182,6 +182,8 @@ void GetScrollRange(HWND hwnd, int bar, int* min, int* max) {
   if (max) *max = b ? b->max : 0;
 }
 
+bool IsScrollBarControl(HWND hwnd) { return barOf(hwnd) != nullptr; }
+
 int ScrollBarDrawCount(HWND hwnd) {
   Bar* b = barOf(hwnd);
   return b ? b->draws : 0;

@@ -24,6 +24,8 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);  // answers the prev
 int GetScrollPos(HWND hwnd, int bar);
 void SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw);
 void GetScrollRange(HWND hwnd, int bar, int* min, int* max);
+// Whether the window is a scroll bar control of the layer.
+bool IsScrollBarControl(HWND hwnd);
 // How many times the control was drawn (tests: a redraw that should not happen).
 int ScrollBarDrawCount(HWND hwnd);
 

@@ -43,10 +43,12 @@ int16_t HandleEngineRunStatus(const TEngine* engine, int16_t code, int16_t flag)
   FailIfZero(skLookupErrorStringOverride(code, kStatusTextTable, status) && status.length() > 0);
   if (!skLookupErrorStringOverride(code, kStatusReasonTable, reason)) reason = PString();
   skParamText(status, reason, PString(), PString());
-  int16_t number = StatusDialogNumber(code, flag);
-  if (number == kStatusDialogPlain) {
-    skShowMessage(number);
-    return 1;
-  }
-  return WarningAlert(number) ? 1 : 0;
+  const int16_t number = StatusDialogNumber(code, flag);
+  PString text;
+  skSubstituteParams(text, number);
+  // The dialog's code is the engine status + 6000 for the engine's mapped codes.
+  const int32_t dialogCode = code >= -27998 && code <= -27000 ? code + 29999 + 6000 : 0;
+  const int answer = skRunMessageById(number, text, dialogCode);
+  if (answer < 0) RaiseFailure(kMemFullErr, 0);  // the dialog cannot be made
+  return number == kStatusDialogPlain || answer == 1 ? 1 : 0;
 }

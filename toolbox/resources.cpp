@@ -1,6 +1,8 @@
 #include "toolbox/resources.h"
 
 #include <cstring>
+
+#include "platform/dialog.h"
 #include <new>
 #include <string>
 
@@ -120,10 +122,8 @@ namespace {
 bool ShowMessageText(int16_t n, bool ask) {
   PString text;
   skSubstituteParams(text, n);
-  if (Services().runMessageDialog) {
-    int r = Services().runMessageDialog(n, text);
-    if (r >= 0) return r == 1;
-  }
+  int r = skRunMessageById(n, text);
+  if (r >= 0) return r == 1;
   UINT type = plat::MB_ICONEXCLAMATION | (ask ? plat::MB_OKCANCEL : plat::MB_OK);
   return plat::MessageBox(MainWindowHandle(), text.c_str(), kProgramTitle, type) == plat::IDOK;
 }
@@ -157,17 +157,14 @@ int32_t RunDialogById(int16_t number, DialogPrepare prepare, DialogItemRoutine i
   if (s.newDialogWindow == nullptr || s.runDialog == nullptr) return 0;
   NonAbstractObject* dialog = s.newDialogWindow(number, nullptr);
   if (dialog == nullptr) return 0;
-  int32_t result = 0;
   OnFailure(
       [&] {
         if (prepare) prepare(dialog, data);
         if (skMember(dialog, 514) && s.setDialogItemRoutine)
           s.setDialogItemRoutine(dialog, itemRoutine, itemData);
-        result = s.runDialog(dialog);
       },
       [&](const Failure&) { dialog->Free(); });
-  dialog->Free();
-  return result;
+  return s.runDialog(dialog);  // the run frees the dialog once it has answered
 }
 
 TMessageDialog::~TMessageDialog() { PStrDestroy(fText, 1); }
@@ -198,4 +195,44 @@ void skDestroyMessageDialog(TMessageDialog* dialog, int flags) {
   PStrDestroy(dialog->fText, 1);
   dialog->fText = nullptr;
   if (flags & 1) dialog->Free();
+}
+
+void skMessageDialogSetup(TMessageDialog* dialog, HWND window) {
+  if (dialog == nullptr || dialog->fText == nullptr) return;
+  if (plat::GetDlgItem(window, 100)) plat::SetDlgItemText(window, 100, dialog->fText->c_str());
+}
+
+namespace {
+
+plat::BOOL MessageDialogProc(HWND window, UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
+  if (msg == plat::WM_INITDIALOG) {
+    plat::SetWindowLong(window, plat::GWL_USERDATA, lp);
+    skMessageDialogSetup(reinterpret_cast<TMessageDialog*>(lp), window);
+    return plat::TRUE;
+  }
+  if (msg == plat::WM_COMMAND && plat::HIWORD(uint32_t(wp)) == plat::BN_CLICKED) {
+    const int id = int16_t(plat::LOWORD(uint32_t(wp)));
+    if (id == 100) return plat::FALSE;
+    plat::EndDialog(window, id);
+    return plat::TRUE;
+  }
+  return plat::FALSE;
+}
+
+}  // namespace
+
+int skRunMessageDialog(TMessageDialog* dialog) {
+  if (dialog == nullptr) return -1;
+  return plat::DialogBoxParam(GetResourceModule(), int{dialog->fNumber}, dialog->fParent, MessageDialogProc,
+                              reinterpret_cast<plat::LPARAM>(dialog));
+}
+
+int skRunMessageById(int16_t n, const PString& text, int32_t code) {
+  if (Services().runMessageDialog) return Services().runMessageDialog(n, text);
+  TMessageDialog* dialog = skNewMessageDialog(nullptr, MainWindowHandle(), n, text.c_str(), GetResourceModule());
+  if (dialog == nullptr) return -1;
+  skSetMessageDialogCode(dialog, code);
+  int answer = skRunMessageDialog(dialog);
+  skDestroyMessageDialog(dialog, 1);
+  return answer < 0 ? -1 : answer == plat::IDOK ? 1 : 0;
 }

@@ -57,7 +57,7 @@ void skErrorAlert(int16_t code, int32_t message);
 
 // Makes dialog `number` through the dialog factory, lets `prepare` see it, hands the item
 // routine to a dialog of class 514, runs it and answers its result; 0 when it cannot be made.
-// The dialog is freed after its run.
+// The run frees the dialog once it has answered; a failure before the run frees it too.
 int32_t RunDialogById(int16_t number, DialogPrepare prepare, DialogItemRoutine itemRoutine,
                       void* data, void* itemData);
 
@@ -76,4 +76,14 @@ TMessageDialog* skNewMessageDialog(TMessageDialog* dialog, HWND parent, int16_t 
                                    const char* text, HINSTANCE module);
 void skAppendMessageDialogText(TMessageDialog* dialog, const PString& unused, const PString& text);
 void skSetMessageDialogCode(TMessageDialog* dialog, int32_t code);
+// At window set-up: the text into item 100, when the dialog has that item.
+void skMessageDialogSetup(TMessageDialog* dialog, HWND window);
+// Runs the dialog modally over its parent; answers the id of the button that ended it
+// (1 for OK), -1 when its window cannot be made.
+int skRunMessageDialog(TMessageDialog* dialog);
+// Shows message n (list 1100, with the parameters) in its message dialog; answers 1 for
+// its OK button, 0 for any other end, -1 when the dialog cannot be made.
+// `code` is the dialog's code (skSetMessageDialogCode). A test's runMessageDialog service,
+// when set, answers instead.
+int skRunMessageById(int16_t n, const PString& text, int32_t code = 0);
 void skDestroyMessageDialog(TMessageDialog* dialog, int flags);

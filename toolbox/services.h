@@ -32,7 +32,7 @@ struct ToolboxServices {
   HWND (*mainWindow)() = nullptr;
   // A new dialog window for a dialog number, or null when unknown or it cannot be made.
   NonAbstractObject* (*newDialogWindow)(int16_t number, void* data) = nullptr;
-  // Runs a dialog window modally and answers its result.
+  // Runs a dialog window modally and answers its result; the window is freed by its run.
   int32_t (*runDialog)(NonAbstractObject* dialog) = nullptr;
   // Equips the item object of a dialog window of class 514.
   void (*setDialogItemRoutine)(NonAbstractObject* dialog, DialogItemRoutine routine,

@@ -185,6 +185,8 @@ class Compiler {
       else if (kw == "cursor") Image(l, plat::kRtCursor);
       else if (kw == "menu") Menu(l);
       else if (kw == "accelerators") Accelerators(l);
+      else if (kw == "dialog") Dialog(l);
+      else if (kw == "descriptions") Descriptions(l);
       else l.Fail("unknown statement: " + kw);
     }
   }
@@ -357,6 +359,79 @@ class Compiler {
     Store(l, Key{true, plat::kRtAccelerator, ""}, name, bytes);
   }
 
+  // A dialog template: its rectangle in dialog units, caption and font, then its controls.
+  void Dialog(Line& l) {
+    Key name = KeyToken(l, "name");
+    std::string caption = l.Quoted();
+    if (caption.size() > 255) l.Fail("a caption has at most 255 characters");
+    int64_t rect[4];
+    for (int64_t& v : rect) v = l.Number(0, 32767);
+    std::string font = "Sans Serif";
+    int64_t points = 8;
+    while (!l.AtEnd()) {
+      std::string w = l.Word();
+      if (w == "font") {
+        font = l.Quoted();
+        if (font.empty() || font.size() > 255) l.Fail("a font name needs 1 to 255 characters");
+        points = l.Number(1, 72);
+      } else {
+        l.Fail("unknown dialog option: " + w);
+      }
+    }
+    std::vector<uint8_t> controls;
+    std::set<int64_t> ids;
+    int64_t count = 0;
+    Body(l, [&](Line& b) {
+      std::string kind = b.Word();
+      auto k = plat::DialogControlKindOf(kind.c_str());
+      if (k == 0) b.Fail("unknown control kind: " + kind);
+      int64_t id = b.Number(-1, 32767);
+      if (id != -1 && !ids.insert(id).second) b.Fail("control id " + std::to_string(id) + " given twice");
+      std::string text = b.Quoted();
+      if (text.size() > 255) b.Fail("a control text has at most 255 characters");
+      int64_t r[4];
+      for (int64_t& v : r) v = b.Number(0, 32767);
+      uint8_t flags = 0;
+      while (!b.AtEnd()) {
+        std::string f = b.Word();
+        if (f == "default") flags |= plat::kControlDefault;
+        else if (f == "hidden") flags |= plat::kControlHidden;
+        else if (f == "disabled") flags |= plat::kControlDisabled;
+        else b.Fail("unknown control flag: " + f);
+      }
+      controls.push_back(k);
+      controls.push_back(flags);
+      Put16(controls, id);
+      for (int64_t v : r) Put16(controls, v);
+      controls.push_back(static_cast<uint8_t>(text.size()));
+      controls.insert(controls.end(), text.begin(), text.end());
+      ++count;
+    });
+    std::vector<uint8_t> bytes;
+    for (int64_t v : rect) Put16(bytes, v);
+    Put16(bytes, points);
+    bytes.push_back(static_cast<uint8_t>(font.size()));
+    bytes.insert(bytes.end(), font.begin(), font.end());
+    bytes.push_back(static_cast<uint8_t>(caption.size()));
+    bytes.insert(bytes.end(), caption.begin(), caption.end());
+    Put16(bytes, count);
+    bytes.insert(bytes.end(), controls.begin(), controls.end());
+    Store(l, Key{true, plat::kRtDialog, ""}, name, bytes);
+  }
+
+  // Dialog descriptions: a table of their own, one string of at most 255 characters each.
+  void Descriptions(Line& l) {
+    l.ExpectEnd();
+    Body(l, [&](Line& b) {
+      int64_t id = b.Number(0, 65535);
+      std::string t = b.Quoted();
+      b.ExpectEnd();
+      if (t.size() > 255) b.Fail("a description string has at most 255 characters");
+      Store(b, Key{false, 0, plat::kDescriptionType}, Key{true, static_cast<int32_t>(id), ""},
+            std::vector<uint8_t>(t.begin(), t.end()));
+    });
+  }
+
   void Errs(Line& l) {
     int64_t number = l.Number(-32768, 32767);
     l.ExpectEnd();
@@ -434,6 +509,13 @@ class Compiler {
         }
         bytes.insert(bytes.end(), t.begin(), t.end());
         if (kind == "cstr") bytes.push_back(0);
+      } else if (kind == "fixed") {
+        int64_t width = b.Number(1, 255);
+        std::string t = b.Quoted();
+        b.ExpectEnd();
+        if (t.size() >= static_cast<size_t>(width)) b.Fail("the text does not fit its field with its terminator");
+        t.resize(static_cast<size_t>(width), '\0');
+        bytes.insert(bytes.end(), t.begin(), t.end());
       } else if (kind == "file") {
         std::string path = b.Quoted();
         b.ExpectEnd();

@@ -181,14 +181,16 @@ class TFakeDialog : public NonAbstractObject {
   static inline TFakeDialog* last = nullptr;
 };
 
-TEST(RunDialogById, MakesPreparesEquipsRunsAndFrees) {
+TEST(RunDialogById, MakesPreparesEquipsAndRunsTheDialogThatItsRunFrees) {
   ToolboxServices saved = Services();
   Services().newDialogWindow = [](int16_t n, void*) -> NonAbstractObject* {
     return n == 10 ? (TFakeDialog::last = new TFakeDialog) : nullptr;
   };
   Services().runDialog = [](NonAbstractObject* d) -> int32_t {
     auto* f = static_cast<TFakeDialog*>(d);
-    return f->prepared && f->routine && f->itemData ? 77 : 1;
+    const int32_t answer = f->prepared && f->routine && f->itemData ? 77 : 1;
+    f->Free();
+    return answer;
   };
   Services().setDialogItemRoutine = [](NonAbstractObject* d, DialogItemRoutine r, void* data) {
     static_cast<TFakeDialog*>(d)->routine = r;

@@ -1,0 +1,112 @@
+// The basic dialog items: static text, edit text, popup, check box, group box, radio button,
+// push button and bitmap button, each driving one native control.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dialogs/dialog_item.h"
+
+class TStaticText : public TDialogItem {
+ public:
+  SK_CLASS_CHAIN(622, 613, 587, 257)
+  PString fShownText, fHiddenText;
+  void UpdateControl() override;
+  void Hide(int16_t detach) override;
+  void Show() override;
+  void Place(int16_t dx, int16_t dy) override;
+  void SetMixed() override;
+  void ClearMixed() override;
+  void GetText(PString& out) override;
+  void SetText(const PString& text) override;
+  int32_t GetNumber() override;
+};
+
+class TEditText : public TDialogItem {
+ public:
+  SK_CLASS_CHAIN(623, 613, 587, 257)
+  PString fLeftLabel, fEditText, fRightLabel;
+  PString fPreviousText;  // what the field held when the program last set it
+  void UpdateControl() override;
+  void Hide(int16_t detach) override;
+  void Show() override;
+  void Place(int16_t dx, int16_t dy) override;
+  void SetMixed() override;
+  void ClearMixed() override;
+  void GetText(PString& out) override;
+  void SetText(const PString& text) override;
+  int32_t GetNumber() override;
+  void SetMaxLength(int16_t n) override;
+  virtual void SetEditText(const PString& text, int16_t redraw);
+  // Puts back the text the program last set (after a value error).
+  virtual void RestorePreviousText();
+};
+
+class TPopup : public TDialogItem {
+ public:
+  SK_CLASS_CHAIN(616, 613, 587, 257)
+  ~TPopup() override;
+  TNativeControl* fComboBox = nullptr;
+  std::vector<std::string>* fComboData = nullptr;  // the entries
+  void UpdateControl() override;
+  void Hide(int16_t detach) override;
+  void Show() override;
+  void Place(int16_t dx, int16_t dy) override;
+  void SetMixed() override;
+  void ClearMixed() override;
+  void GetText(PString& out) override;
+  void SetText(const PString& text) override;
+};
+
+class TCheck : public TDialogItem {
+ public:
+  SK_CLASS_CHAIN(618, 613, 587, 257)
+  int16_t fCheckFlag = 0;
+  void UpdateControl() override;
+  void Place(int16_t dx, int16_t dy) override;
+};
+
+class TCluster : public TDialogItem {
+ public:
+  SK_CLASS_CHAIN(617, 613, 587, 257)
+  void UpdateControl() override;
+  void Place(int16_t dx, int16_t dy) override;
+};
+
+class TRadio : public TDialogItem {
+ public:
+  SK_CLASS_CHAIN(619, 613, 587, 257)
+  void UpdateControl() override;
+  void Place(int16_t dx, int16_t dy) override;
+};
+
+class TButton : public TDialogItem {
+ public:
+  SK_CLASS_CHAIN(621, 613, 587, 257)
+  void UpdateControl() override;
+  void Place(int16_t dx, int16_t dy) override;
+};
+
+class TBBut : public TDialogItem {
+ public:
+  SK_CLASS_CHAIN(620, 613, 587, 257)
+  void UpdateControl() override;
+  void Place(int16_t dx, int16_t dy) override;
+  void SetMixed() override;
+  void ClearMixed() override;
+};
+
+// The constructors the factory calls: (native dialog, item number, code, resource module).
+TDialogItem* NewStaticText(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
+TDialogItem* NewEditText(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
+TDialogItem* NewPopup(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
+TDialogItem* NewCheck(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
+TDialogItem* NewCluster(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
+TDialogItem* NewRadio(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
+TDialogItem* NewButton(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
+TDialogItem* NewBBut(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
+
+// The 'Stat' resource shared by every dialog: records of 66 bytes (shown text, hidden text,
+// item number).
+constexpr int16_t kStaticTextsResource = 100;
+constexpr int kStaticRecordSize = 66;

@@ -1,0 +1,395 @@
+#include "dialogs/dialog_window.h"
+
+#include <new>
+
+#include "app/application.h"
+#include "app/frame.h"
+#include "dialogs/about_box.h"
+#include "dialogs/basic_items.h"
+#include "toolbox/failure.h"
+#include "toolbox/resources.h"
+#include "toolbox/services.h"
+#include "world/unithandler.h"
+
+using namespace plat;
+
+int16_t gCommitAtOnce = 0;
+
+namespace {
+
+constexpr int16_t kValueErrorDialog = 299;
+constexpr int16_t kValueErrorTexts = 300;
+constexpr int16_t kFormulaWarning = 1502;
+constexpr int16_t kFormulaErrorTable = 128;
+constexpr int32_t kFirstFormulaError = -28819, kLastFormulaError = -28809;
+constexpr FourCharCode FourChars(const char (&t)[5]) {
+  return uint32_t(uint8_t(t[0])) | (uint32_t(uint8_t(t[1])) << 8) | (uint32_t(uint8_t(t[2])) << 16) |
+         (uint32_t(uint8_t(t[3])) << 24);
+}
+
+HWND ParentWindowOf(TEventHandler* view) {
+  (void)view;  // views answer their window through the framework; none is a dialog's parent yet
+  return gApplication ? gApplication->fMainWindow : nullptr;
+}
+
+}  // namespace
+
+// ---- TDialogWindow ------------------------------------------------------------------------------
+
+TDialogWindow::~TDialogWindow() {
+  if (fNative && fNative->fOwner == this) fNative->fOwner = nullptr;
+}
+
+void TDialogWindow::SetDialogOwner(TEventHandler* owner) {
+  fOwner = owner;
+  fNextHandler = owner ? owner : gApplication;
+}
+
+void TDialogWindow::CreateNativePeer(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) {
+  fNative = nullptr;
+  fParentView = parentView;
+  fIdCopy = record.idCopy;
+  fCancelResult = record.cancelResult;
+  fNative = NewNativeDialog(NativeKindOf(), ParentWindowOf(parentView), record.dialogId, GetResourceModule(), this,
+                            record.command);
+  fResultChosen = 0;
+  fResult = kBlankResult;
+  SetDialogOwner(owner);
+}
+
+void TDialogWindow::Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) {
+  InitEventHandler(this, gApplication);
+  CreateNativePeer(record, parentView, owner);
+}
+
+int16_t TDialogWindow::IsActive() const { return fNative ? fNative->IsActive() : 0; }
+bool TDialogWindow::CanCloseWindow() { return fNative ? fNative->CanClose() : true; }
+void TDialogWindow::ShowModeless() {
+  if (fNative) fNative->MakeWindow();
+}
+void TDialogWindow::AddItem(TDialogItem* item) {
+  if (fNative) fNative->AddItem(item);
+}
+void TDialogWindow::Show() {
+  fResultChosen = 0;
+  fResult = kBlankResult;
+  ShowModeless();
+}
+
+void TDialogWindow::SetResult(FourCharCode code) {
+  if (fResultChosen) return;  // a result chosen earlier stays
+  if (!CanCloseWindow()) RaiseFailure(kCancelled, 0);
+  fResultChosen = 1;
+  fResult = code;
+}
+
+int32_t TDialogWindow::RunModal() {
+  if (gApplication) gApplication->CommitLastCommand();
+  TNativeDialog* native = fNative;
+  if (!native) RaiseFailure(kMemFullErr, 0);
+  const int32_t ended = native->Execute();
+  // The answer is taken while the window still exists; the native dialog, and this window
+  // with it, go afterwards.
+  const int32_t answer = ended == IDCANCEL ? fCancelResult : int32_t(fResult);
+  native->Free();
+  return answer;
+}
+
+void TDialogWindow::ItemValueError(int32_t error, TDialogItem* item) {
+  if (error == 0) return;
+  if (error != -1) {
+    PString text;
+    if (error < 0) {
+      // A program code shows its own text, never the text of a field error.
+      skLookupErrorStringOverride(static_cast<int16_t>(error), kErrorTextTable, text);
+    } else {
+      skGetIndString(text, kValueErrorTexts, error >= 1 && error <= 5 ? error : 1);
+    }
+    skParamText(text, PString(), PString(), PString());
+    skShowMessage(kValueErrorDialog);
+    if (fNative && fNative->fHwnd) {
+      SetActiveWindow(fNative->fHwnd);
+      if (HWND h = item ? item->ControlWindow() : nullptr; h && GetFocus() != h) {
+        ControlChange change;
+        SetFocus(h);
+      }
+    }
+  }
+  if (item && skMember(item, 623)) static_cast<TEditText*>(item)->RestorePreviousText();
+}
+
+void TPlainDialogWindow::SetItemRoutine(void (*routine)(NonAbstractObject*, void*), void* data) {
+  if (!routine || !fNative) return;
+  struct Call {
+    void (*routine)(NonAbstractObject*, void*);
+    void* data;
+  } call{routine, data};
+  fNative->EachItem([](TDialogItem* item, void* p) {
+    auto* c = static_cast<Call*>(p);
+    c->routine(item, c->data);
+  }, &call);
+}
+
+// ---- TObjectDialogWindow ------------------------------------------------------------------------
+
+TObjectDialogWindow::~TObjectDialogWindow() {
+  if (fRefresh) {
+    if (gApplication && gApplication->fCommandQueue) ListDelete(fRefresh, gApplication->fCommandQueue);
+    fRefresh->Free();
+  }
+  if (fLinkList) fLinkList->Free();
+}
+
+void TObjectDialogWindow::Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) {
+  fTargets = nullptr;
+  fContext = nullptr;
+  fRefresh = nullptr;
+  fLinkList = nullptr;
+  fUnitHandler = nullptr;
+  fEnabledOnly = 1;
+  fEditing = fRebuilding = fActive = 0;
+  TDialogWindow::Open(record, parentView, owner);
+  fNotShownYet = 1;
+  fDialogId = record.dialogId;
+  OnFailure(
+      [&] {
+        auto* refresh = new (std::nothrow) TRefreshCommand;
+        FailIfNull(refresh);
+        refresh->IMenuCommand(kRefreshCommandNumber);
+        refresh->fPriority = 128;
+        refresh->fCanUndo = refresh->fCausesChange = 0;
+        refresh->fWindow = this;
+        fRefresh = refresh;
+        if (gApplication) gApplication->PostCommand(refresh);
+        fLinkList = NewList();
+      },
+      [&](const Failure&) {
+        // The native dialog owns this window: freeing it frees both.
+        if (fNative) fNative->Free();
+        else Free();
+      });
+}
+
+void TSelectionDialogWindow::Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) {
+  TObjectDialogWindow::Open(record, parentView, owner);
+  fClassFilter = -1;
+}
+
+void TCommandDialogWindow::Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) {
+  TSelectionDialogWindow::Open(record, parentView, owner);
+  fCommand = record.command;
+  fTitle = record.title;
+}
+
+void TObjectDialogWindow::Show() {
+  TDialogWindow::Show();
+  RequestRefresh(1);
+}
+
+int32_t TObjectDialogWindow::RunModal() {
+  const int16_t saved = gCommitAtOnce;
+  gCommitAtOnce = 1;
+  struct Restore {
+    int16_t v;
+    ~Restore() { gCommitAtOnce = v; }
+  } restore{saved};
+  return TDialogWindow::RunModal();
+}
+
+void TObjectDialogWindow::RequestRefresh(int16_t rebuild) {
+  if (!fRefresh) return;
+  fRefresh->fPending = 1;
+  fRefresh->fRebuild = int16_t(fRefresh->fRebuild || rebuild);
+}
+
+void TObjectDialogWindow::CancelRefresh(int16_t flag) {
+  if (!fRefresh) return;
+  fRefresh->fPending = fRefresh->fRebuild = int16_t(!flag);
+}
+
+void TObjectDialogWindow::DoRefresh(int16_t rebuild) {
+  if (rebuild) UpdateSelectionParts(1);
+  else RefreshItems();
+}
+
+bool TObjectDialogWindow::IsCodeActive(FourCharCode code) const {
+  return int32_t(code) != fCancelResult && int32_t(code) != fIdCopy;
+}
+
+bool TCommandDialogWindow::IsCodeActive(FourCharCode code) const {
+  return code != FourChars("md_l") && TObjectDialogWindow::IsCodeActive(code);
+}
+
+bool TMoreDialogWindow::IsCodeActive(FourCharCode code) const {
+  return code != FourChars("more") || TObjectDialogWindow::IsCodeActive(code);
+}
+
+void TObjectDialogWindow::SetUnitHandler(NonAbstractObject* handler) {
+  if (handler == fUnitHandler) return;
+  fUnitHandler = handler;
+  // The value fields take the handler for their units (the value fields issue adds them).
+}
+
+void TObjectDialogWindow::SetDialogTarget(TObjectList* targets, TEventHandler* owner, NonAbstractObject* context,
+                                          int16_t flag) {
+  if (flag && targets == fTargets) return;
+  if (flag) {
+    fTargets = targets;
+    fContext = context;
+    NonAbstractObject* unitHandler = nullptr;
+    if (context && skMember(context, 589))
+      for (int32_t i = 1; i <= ListGetSize(static_cast<TObjectList*>(context)); ++i)
+        if (NonAbstractObject* o = ListAt(i, static_cast<TObjectList*>(context)); o && skMember(o, 431)) {
+          unitHandler = o;
+          break;
+        }
+    SetUnitHandler(unitHandler);
+    if (fOwner) fNextHandler = gApplication;
+    SetDialogOwner(owner);
+  } else {
+    fTargets = nullptr;
+    fContext = nullptr;
+    SetUnitHandler(nullptr);
+    Guard([&] { SetDialogOwner(nullptr); }, [](const Failure&) { return Handled::Resume; });
+  }
+  RequestRefresh(1);
+}
+
+void TObjectDialogWindow::EachTarget(void (*routine)(NonAbstractObject*, void*), int16_t filtered, void* parameter) {
+  for (int32_t i = 1; fTargets && i <= ListGetSize(fTargets); ++i) {
+    NonAbstractObject* target = ListAt(i, fTargets);
+    const bool usesFilter = skMember(this, 454) ? fClassFilter != -1 : true;
+    if (filtered && usesFilter && fClassFilter != -1 && !skMember(target, int16_t(fClassFilter))) continue;
+    routine(target, parameter);
+  }
+}
+
+void TObjectDialogWindow::ItemValueError(int32_t error, TDialogItem* item) {
+  if (error < kFirstFormulaError || error > kLastFormulaError) {
+    TDialogWindow::ItemValueError(error, item);
+    return;
+  }
+  PString text;
+  skLookupErrorStringOverride(static_cast<int16_t>(error), kFormulaErrorTable, text);
+  skParamText(text, PString(), PString(), PString());
+  if (fEditing) {
+    if (WarningAlert(kFormulaWarning)) {
+      TDialogWindow::ItemValueError(-1, item);
+    } else if (item) {
+      PString current;
+      item->GetText(current);
+      item->SetText(current);
+    }
+    if (fNative && fNative->fHwnd) {
+      SetActiveWindow(fNative->fHwnd);
+      if (HWND h = item ? item->ControlWindow() : nullptr) {
+        ControlChange change;
+        SetFocus(h);
+      }
+    }
+    if (fNative) fNative->fCanClose = 0;
+    return;
+  }
+  skShowMessage(kValueErrorDialog);
+  TDialogWindow::ItemValueError(-1, item);
+  if (fNative) fNative->fCanClose = 1;
+}
+
+// ---- The deferred refresh ---------------------------------------------------------------------------
+
+bool TRefreshCommand::IsReady() {
+  return fReady || (fPending && fWindow && fWindow->fNative && fWindow->fNative->fHwnd &&
+                    IsWindowVisible(fWindow->fNative->fHwnd));
+}
+
+void TRefreshCommand::DoQueuedWork() {
+  if (fPending && fWindow) fWindow->DoRefresh(fRebuild);
+  fPending = fRebuild = 0;
+  fReady = 0;
+}
+
+// ---- The factory ------------------------------------------------------------------------------------
+
+namespace {
+
+enum class Made { None, Selection, More, Plain, Command, Palette, Seam };
+
+Made WindowFor(int16_t id) {
+  switch (id) {
+    case 1005: case 1009: case 1014: case 1056: case 1077: case 1400: case 1500:
+    case 10420: case 10421: case 10422: case 10423: case 10425:
+      return Made::Selection;
+    case 1015: case 1039: return Made::More;
+    case 1104: return Made::Plain;
+    case 1600: case 10410: case 10411: case 10412: case 10413: case 10414: case 10415:
+      return Made::Command;
+    case 10000: case 10100: return Made::Palette;
+    case 3002: case 10424: return Made::Seam;
+    default: return Made::None;
+  }
+}
+
+// Makes the window of the class and opens it; the failure of the opening passes on.
+template <class T>
+TDialogWindow* MakeAndOpen(int16_t id, int16_t command, TEventHandler* owner) {
+  T* window = new (std::nothrow) T;
+  FailIfNull(window);
+  DialogOpenRecord record;
+  record.window = window;
+  record.idCopy = record.cancelResult = id;
+  record.dialogId = id;
+  record.command = command;
+  OnFailure([&] { window->Open(record, nullptr, owner); },
+            [&](const Failure&) {
+              // A window whose native dialog was made goes with it; else it is freed alone.
+              if (!window->fNative) window->Free();
+            });
+  return window;
+}
+
+}  // namespace
+
+TDialogWindow* (*gNewSpecialDialogWindow)(int16_t id, TEventHandler* owner) = nullptr;
+
+TDialogWindow* NewDialogWindow(int16_t id, TEventHandler* owner) {
+  constexpr int16_t kWindowCommand = 10000;
+  switch (WindowFor(id)) {
+    case Made::Selection: return MakeAndOpen<TSelectionDialogWindow>(id, 0, owner);
+    case Made::More: return MakeAndOpen<TMoreDialogWindow>(id, kWindowCommand, owner);
+    case Made::Plain: return MakeAndOpen<TPlainDialogWindow>(id, kWindowCommand, owner);
+    case Made::Command: return MakeAndOpen<TCommandDialogWindow>(id, kWindowCommand, owner);
+    case Made::Palette: {
+      TDialogWindow* palette = MakeAndOpen<TPaletteDialogWindow>(id, kWindowCommand, owner);
+      palette->Show();
+      if (palette->fNative && palette->fNative->fHwnd) ShowWindow(palette->fNative->fHwnd, SW_HIDE);
+      return palette;
+    }
+    // The progress indicator (3002) and the vector settings dialog (10424) are made by
+    // gNewSpecialDialogWindow, which their issues fill; until then they have no window.
+    case Made::Seam: return gNewSpecialDialogWindow ? gNewSpecialDialogWindow(id, owner) : nullptr;
+    case Made::None: return nullptr;
+  }
+  return nullptr;
+}
+
+void InstallDialogServices() {
+  ToolboxServices& s = Services();
+  s.newDialogWindow = [](int16_t number, void*) -> NonAbstractObject* {
+    TDialogWindow* window = nullptr;
+    Guard([&] { window = NewDialogWindow(number, nullptr); }, [](const Failure&) { return Handled::Resume; });
+    return window;
+  };
+  gShowAboutBox = [] { RunAboutBox(MainWindowHandle()); };
+  s.runDialog = [](NonAbstractObject* dialog) -> int32_t { return static_cast<TDialogWindow*>(dialog)->RunModal(); };
+  s.setDialogItemRoutine = [](NonAbstractObject* dialog, DialogItemRoutine routine, void* data) {
+    if (skMember(dialog, 514)) static_cast<TPlainDialogWindow*>(dialog)->SetItemRoutine(routine, data);
+  };
+  // In the number format of the program's unit handler.
+  s.extendedToText = [](Extended value, PString& out) {
+    if (!gGlobalUnitHandler) {
+      RealToPStr(NumberFormat{0, 20}, value, out);
+      return;
+    }
+    RealToPStr(NumberFormat{uint8_t(gGlobalUnitHandler->fNumberStyle), gGlobalUnitHandler->fDigits}, value, out);
+  };
+}

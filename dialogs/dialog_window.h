@@ -1,0 +1,165 @@
+// Dialog windows: the program-side object of one open dialog, owning its native dialog,
+// answering its result and reporting bad item values; the object dialog windows edit a list
+// of world objects. Made by dialog id (NewDialogWindow) and opened with an open record.
+#pragma once
+
+#include <cstdint>
+
+#include "app/core/command.h"
+#include "app/core/event_handler.h"
+#include "dialogs/native_dialog.h"
+#include "toolbox/dynarray.h"
+#include "toolbox/pstring.h"
+
+// 1 during the modal run of an object dialog: changes are performed and committed at once.
+extern int16_t gCommitAtOnce;
+
+constexpr FourCharCode kBlankResult = 0x20202020;  // four blanks
+
+struct DialogOpenRecord {
+  class TDialogWindow* window = nullptr;
+  int32_t idCopy = 0;
+  int32_t cancelResult = 0;
+  int16_t dialogId = 0;
+  int16_t command = 0;
+  PString title;
+};
+
+class TDialogWindow : public TEventHandler {
+ public:
+  SK_CLASS_CHAIN(612, 587, 257)
+  ~TDialogWindow() override;
+
+  int32_t fIdCopy = 0;
+  int32_t fCancelResult = 0;
+  FourCharCode fResult = kBlankResult;
+  TEventHandler* fOwner = nullptr;
+  TEventHandler* fParentView = nullptr;
+  TNativeDialog* fNative = nullptr;
+  int16_t fResultChosen = 0;
+
+  virtual void SetActive(int16_t flag) { (void)flag; }
+  virtual int16_t IsActive() const;
+  virtual bool CanCloseWindow();
+  virtual void ItemValueError(int32_t error, TDialogItem* item);
+  virtual void DialogClosing() {}
+  virtual void SetResult(FourCharCode code);
+  virtual void ShowModeless();
+  virtual void AddItem(TDialogItem* item);
+  virtual void Show();
+  virtual int32_t RunModal();
+  virtual void Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner);
+  virtual void DialogShown() {}
+  virtual NativeKind NativeKindOf() const { return NativeKind::Standard; }
+  virtual int16_t CommandNumber() const { return 0; }
+  virtual void ClearEditing() {}
+  virtual void SetEditing() {}
+  // Every item filled again from the edited objects (the value transfer).
+  virtual void RefreshItems() {}
+  virtual void CancelRefresh(int16_t flag) { (void)flag; }
+  virtual void RequestRefresh(int16_t rebuild) { (void)rebuild; }
+  virtual void TransferItemToObject(TDialogItem* item) { (void)item; }
+  virtual void ShowPart(int16_t descriptionId, int16_t show) { (void)descriptionId, (void)show; }
+
+  void CreateNativePeer(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner);
+  void SetDialogOwner(TEventHandler* owner);
+};
+
+// Runs with its caller's callbacks: the item routine is called with each of its items.
+class TPlainDialogWindow : public TDialogWindow {
+ public:
+  SK_CLASS_CHAIN(514, 612, 587, 257)
+  void SetItemRoutine(void (*routine)(NonAbstractObject* item, void* data), void* data);
+};
+
+class TRefreshCommand;
+
+class TObjectDialogWindow : public TDialogWindow {
+ public:
+  SK_CLASS_CHAIN(453, 612, 587, 257)
+  ~TObjectDialogWindow() override;
+
+  NonAbstractObject* fContext = nullptr;
+  int16_t fDialogId = 0;
+  int16_t fNotShownYet = 1;
+  TObjectList* fTargets = nullptr;
+  int32_t fClassFilter = -1;
+  TObjectList* fLinkList = nullptr;
+  TRefreshCommand* fRefresh = nullptr;
+  int16_t fEnabledOnly = 1;
+  int16_t fEditing = 0;
+  NonAbstractObject* fUnitHandler = nullptr;
+  int16_t fRebuilding = 0;
+  int16_t fActive = 0;
+
+  void SetActive(int16_t flag) override { fActive = flag; }
+  void ItemValueError(int32_t error, TDialogItem* item) override;
+  void Show() override;
+  int32_t RunModal() override;
+  void Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) override;
+  void DialogShown() override { fNotShownYet = 0; }
+  void ClearEditing() override { fEditing = 0; }
+  void SetEditing() override { fEditing = 1; }
+  void RequestRefresh(int16_t rebuild) override;
+  void CancelRefresh(int16_t flag) override;
+  virtual void DoRefresh(int16_t rebuild);
+  virtual bool IsCodeActive(FourCharCode code) const;
+  virtual void SetDialogTarget(TObjectList* targets, TEventHandler* owner, NonAbstractObject* context, int16_t flag);
+  virtual void SetUnitHandler(NonAbstractObject* handler);
+  virtual void EachTarget(void (*routine)(NonAbstractObject*, void*), int16_t filtered, void* parameter);
+  // The selection parts that follow the targets are rebuilt here (the dialog-parts issue).
+  virtual void UpdateSelectionParts(int16_t rebuild) { (void)rebuild; }
+};
+
+class TSelectionDialogWindow : public TObjectDialogWindow {
+ public:
+  SK_CLASS_CHAIN(454, 453, 612, 587, 257)
+  void Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) override;
+};
+
+class TPaletteDialogWindow : public TObjectDialogWindow {
+ public:
+  SK_CLASS_CHAIN(455, 453, 612, 587, 257)
+  NativeKind NativeKindOf() const override { return NativeKind::Palette; }
+};
+
+class TCommandDialogWindow : public TSelectionDialogWindow {
+ public:
+  SK_CLASS_CHAIN(456, 454, 453, 612, 587, 257)
+  int16_t fCommand = 0;
+  PString fTitle;
+  int16_t fFlag = 0;
+  NativeKind NativeKindOf() const override { return NativeKind::Command; }
+  int16_t CommandNumber() const override { return fCommand; }
+  bool IsCodeActive(FourCharCode code) const override;
+  void Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) override;
+};
+
+class TMoreDialogWindow : public TSelectionDialogWindow {
+ public:
+  SK_CLASS_CHAIN(457, 454, 453, 612, 587, 257)
+  NativeKind NativeKindOf() const override { return NativeKind::More; }
+  bool IsCodeActive(FourCharCode code) const override;
+};
+
+// The deferred refresh: stays queued for its window's whole life.
+class TRefreshCommand : public TQueuedCommand {
+ public:
+  SK_CLASS_CHAIN(458, 544, 594, 607, 257)
+  TObjectDialogWindow* fWindow = nullptr;
+  int16_t fPending = 0;
+  int16_t fRebuild = 0;
+  bool IsReady() override;
+  void DoQueuedWork() override;
+};
+constexpr int16_t kRefreshCommandNumber = 7000;
+
+// The window for a dialog id, opened; null for an id of no dialog. Raises memory full when
+// the window cannot be made; failures of the opening pass on.
+TDialogWindow* NewDialogWindow(int16_t dialogId, TEventHandler* owner);
+// Makes the windows of the progress indicator (3002) and the vector settings dialog (10424),
+// which their own issues bring; null until they set it.
+extern TDialogWindow* (*gNewSpecialDialogWindow)(int16_t id, TEventHandler* owner);
+// Fills the toolbox's dialog services (newDialogWindow, runDialog, setDialogItemRoutine,
+// extendedToText) and the frame's About box.
+void InstallDialogServices();

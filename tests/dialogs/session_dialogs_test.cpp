@@ -1,0 +1,154 @@
+// Through the session driver: the About box from the frame's command, and an error alert and
+// a run status shown from their templates while the program runs, answered by script, the
+// answers reaching their callers.
+#include <gtest/gtest.h>
+
+#include "app/core/command.h"
+#include "dialog_fixture.h"
+#include "platform/accelerator.h"
+#include "dialogs/dialog_window.h"
+#include "platform/dialog.h"
+#include "run/engine.h"
+#include "run/runstatus.h"
+#include "tests/session/session_driver.h"
+#include "toolbox/resources.h"
+
+using namespace plat;
+
+namespace {
+
+// Work the application performs: an error alert, then a status that asks whether to go on.
+class TAlertingCommand : public TCommand {
+ public:
+  void DoIt() override {
+    skErrorAlert(kMemFullErr, 0);
+    // Without an engine every status is reported.
+    goesOn = HandleEngineRunStatus(nullptr, int16_t(2109 - 29999), 1);
+    done = true;
+  }
+  static inline int16_t goesOn = -1;
+  static inline bool done = false;
+};
+
+struct SessionDialogs : testing::Test {
+  void SetUp() override {
+    InstallDialogServices();
+    ClearDialogAnswers();
+    SetDialogScripting(true);
+  }
+  void TearDown() override {
+    SetDialogScripting(false);
+    ClearDialogAnswers();
+  }
+  // Keeps the dialog's text and writes its image, as the user sees it.
+  DialogStep Seen(session::Session& s, const std::string& name, std::string* text) {
+    return Look([&s, name, text](HWND dlg) {
+      char t[512];
+      GetDlgItemText(dlg, 100, t, sizeof t);
+      *text = t;
+      s.WriteArtifact(s.Grab(dlg), name);
+    });
+  }
+};
+
+TEST_F(SessionDialogs, TheAboutBoxComesWithTheFramesCommandAndGoesWithOk) {
+  session::Session s;
+  std::string memory;
+  QueueDialogAnswer({Look([&](HWND dlg) {
+                       char t[64];
+                       GetDlgItemText(dlg, 103, t, sizeof t);
+                       memory = t;
+                       EXPECT_FALSE(IsWindowEnabled(s.Frame())) << "the frame waits for the box";
+                       s.WriteArtifact(s.Grab(dlg));
+                     }),
+                     PressButton(IDOK)});
+  s.ChooseCommand(931);
+  s.WaitForIdle();
+  EXPECT_EQ(UnansweredDialogs(), 0);
+  EXPECT_NE(memory.find(" KB"), std::string::npos);
+  EXPECT_TRUE(IsWindowEnabled(s.Frame()));
+}
+
+TEST_F(SessionDialogs, AnErrorAlertAndARunStatusFromTheirTemplatesAnsweredByScript) {
+  struct Row {
+    int button;
+    int16_t goesOn;
+  } rows[] = {{IDOK, 1}, {IDCANCEL, 0}};
+  for (const Row& r : rows) {
+    session::Session s;
+    std::string alertText, statusText;
+    QueueDialogAnswer({Seen(s, "SessionDialogs.ErrorAlert", &alertText), PressButton(IDOK)});
+    QueueDialogAnswer({Seen(s, "SessionDialogs.RunStatus", &statusText), PressButton(r.button)});
+    TAlertingCommand::done = false;
+    auto* command = new TAlertingCommand;
+    InitCommand(command, 1, nullptr, nullptr, nullptr);
+    s.App()->PostCommand(command);
+    s.WaitForIdle();
+    ASSERT_TRUE(TAlertingCommand::done);
+    EXPECT_EQ(UnansweredDialogs(), 0);
+    EXPECT_EQ(alertText.rfind("The operation could not be completed, because ", 0), 0u) << alertText;
+    EXPECT_NE(statusText.find("Go on?"), std::string::npos) << statusText;
+    EXPECT_EQ(TAlertingCommand::goesOn, r.goesOn);
+    EXPECT_TRUE(s.MessageBoxTexts().empty()) << "no plain message box stands in";
+  }
+}
+
+class SessionDialogTables : public DialogTest {};
+
+TEST_F(SessionDialogTables, DeactivationGivesBackTheAcceleratorsInForceBefore) {
+  session::Session s;
+  Install("accelerators \"FLOATER\"\n  \"N\" 16394 ctrl\nend\naccelerators \"PLAYER\"\n  \"R\" 1031 ctrl\nend\n");
+  const HACCEL before = LoadAccelerators(GetResourceModule(), "PLAYER");
+  s.App()->fAccelTable = before;
+  TDialogWindow* w = NewDialogWindow(1104, nullptr);
+  ASSERT_NE(w, nullptr);
+  HACCEL during = 0;
+  QueueDialogAnswer({Look([&](HWND) { during = s.App()->fAccelTable; }), PressButton(IDCANCEL)});
+  EXPECT_EQ(w->RunModal(), 1104);
+  EXPECT_NE(during, before) << "the dialog's own table while it is active";
+  EXPECT_NE(during, HACCEL(0));
+  EXPECT_EQ(s.App()->fAccelTable, before) << "not the shell's table: the one in force before";
+}
+
+// Counts the refreshes the queue performs for it.
+class TRefreshedDialog : public TSelectionDialogWindow {
+ public:
+  int refreshes = 0, rebuilds = 0;
+  void RefreshItems() override { ++refreshes; }
+  void UpdateSelectionParts(int16_t rebuild) override { rebuilds += rebuild; }
+};
+
+TEST_F(SessionDialogTables, TheDeferredRefreshRunsFromTheQueueWhileTheDialogIsShown) {
+  session::Session s;
+  Install();
+  auto* w = new TRefreshedDialog;
+  DialogOpenRecord r;
+  r.window = w;
+  r.idCopy = r.cancelResult = r.dialogId = 1104;
+  w->Open(r, nullptr, nullptr);
+  TCommandQueue* queue = s.App()->fCommandQueue;
+  ASSERT_EQ(ListGetIndex(w->fRefresh, queue) > 0, true) << "posted at open";
+  auto pump = [&] {
+    for (int i = 0; i < 5; ++i) s.App()->PollEvent(false);
+  };
+  w->RequestRefresh(0);
+  pump();
+  EXPECT_EQ(w->refreshes, 0) << "not while the dialog is not shown";
+  w->ShowModeless();
+  ShowWindow(w->fNative->fHwnd, SW_SHOW);
+  pump();
+  // The window's set-up fills the items, then the pending refresh runs, once.
+  const int afterSetUp = w->refreshes - 1;
+  EXPECT_EQ(afterSetUp, 1);
+  w->RequestRefresh(1);
+  pump();
+  EXPECT_EQ(w->rebuilds, 1);
+  EXPECT_EQ(w->refreshes, afterSetUp + 1);
+  pump();
+  EXPECT_EQ(w->refreshes, afterSetUp + 1) << "nothing pending: nothing done";
+  TRefreshCommand* refresh = w->fRefresh;
+  DestroyWindow(w->fNative->fHwnd);
+  EXPECT_LT(ListGetIndex(refresh, queue), 1) << "freed, and so dequeued, with its window";
+}
+
+}  // namespace
