@@ -158,16 +158,22 @@ void EndSessionFromSignal() {
   if (ok) PostQuitMessage(0);
 }
 
-void InstallSignalHandling() {
-  if (gSignalNotifier || !QCoreApplication::instance()) return;
+// The signal is caught from the very start; what it asks waits in the pipe until the event
+// loop runs.
+void CatchTerminateSignal() {
+  if (gSignalPipe[0] >= 0) return;
   if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  gSignalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
-  QObject::connect(gSignalNotifier.get(), &QSocketNotifier::activated, [] { EndSessionFromSignal(); });
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnTerminateSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
+}
+
+void WatchTerminateSignal() {
+  if (gSignalNotifier || gSignalPipe[0] < 0 || !QCoreApplication::instance()) return;
+  gSignalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+  QObject::connect(gSignalNotifier.get(), &QSocketNotifier::activated, [] { EndSessionFromSignal(); });
 }
 
 void RemoveSignalHandling() {
@@ -225,7 +231,6 @@ TMainApp* StartProgram(const std::string& startDocument, int showState) {
     ShutDownProgram();
     return nullptr;
   }
-  InstallSignalHandling();
   return gMainApp;
 }
 
@@ -237,7 +242,6 @@ int RunProgram() {
 }
 
 void ShutDownProgram() {
-  RemoveSignalHandling();
   if (gMainApp) {
     gMainApp->CloseAllDocuments();
     gFirstPaletteDialog = gSecondPaletteDialog = nullptr;  // the dialog windows go with the frame
@@ -259,14 +263,20 @@ int SkMain(int argc, char** argv) {
     std::printf("usage: sk [document]   opens the world document, or a new untitled world\n");
     return 0;
   }
-  QApplication qt(argc, argv);
+  CatchTerminateSignal();
+  // The program makes its Qt application; a caller that has one already (a test) keeps it.
+  std::unique_ptr<QApplication> qt;
+  if (!QCoreApplication::instance()) qt = std::make_unique<QApplication>(argc, argv);
+  WatchTerminateSignal();
+  int status = 0;
   if (!AcquireInstanceLock()) {
     MessageBox(nullptr, kAlreadyRunningText, kProgramCaption, MB_OK);
-    return 0;
+  } else {
+    status = 1;
+    if (StartProgram(argc > 1 ? argv[1] : "", SW_SHOWNORMAL)) status = RunProgram();
+    ShutDownProgram();
+    ReleaseInstanceLock();
   }
-  int status = 1;
-  if (StartProgram(argc > 1 ? argv[1] : "", SW_SHOWNORMAL)) status = RunProgram();
-  ShutDownProgram();
-  ReleaseInstanceLock();
+  RemoveSignalHandling();
   return status;
 }
