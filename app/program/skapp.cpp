@@ -5,6 +5,7 @@
 #include "app/program/skdoc.h"
 #include "dialogs/dialog_window.h"
 #include "dialogs/native_dialog.h"
+#include "dialogs/progress_indicator.h"
 #include "run/runworld.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
@@ -35,6 +36,7 @@ void TSKApp::ISKApp() {
   fCommandQueue->fChunk += 20;
   SwitchMenuSet(gPlayerMode ? kPlayerMenuSet : kShellMenuSet);
   fOpenAtStartup = 1;
+  CreateProgressIndicator();
 }
 
 TCommand* TSKApp::DoMenuCommand(int16_t command) {

@@ -17,6 +17,7 @@
 #include "app/palette_window.h"
 #include "app/view.h"
 #include "dialogs/dialog_window.h"
+#include "dialogs/progress_indicator.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "platform/scrollbar.h"
@@ -245,6 +246,7 @@ void ShutDownProgram() {
   if (gMainApp) {
     gMainApp->CloseAllDocuments();
     gFirstPaletteDialog = gSecondPaletteDialog = nullptr;  // the dialog windows go with the frame
+    FreeProgressIndicator();
     if (gMainFrame) delete gMainFrame;
     gMainApp->Free();
     gMainApp = nullptr;
