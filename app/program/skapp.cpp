@@ -1,5 +1,7 @@
 #include "app/program/skapp.h"
 
+#include <utility>
+
 #include "app/document_window.h"
 #include "app/frame.h"
 #include "app/program/skdoc.h"
@@ -111,4 +113,14 @@ void MakePaletteDialogs() {
   gSecondPaletteDialog = NewDialogWindow(10100, nullptr);
   FailIfNull(gSecondPaletteDialog);
   if (skMember(gApplication, 489)) SwitchMenuSet(gPlayerMode ? kPlayerMenuSet : kShellMenuSet);
+}
+
+void FreePaletteDialogs() {
+  for (TDialogWindow** palette : {&gFirstPaletteDialog, &gSecondPaletteDialog}) {
+    TDialogWindow* p = std::exchange(*palette, nullptr);
+    if (!p) continue;
+    // The native dialog owns its window object and frees it with itself.
+    if (p->fNative) p->fNative->Free();
+    else p->Free();
+  }
 }

@@ -245,7 +245,7 @@ int RunProgram() {
 void ShutDownProgram() {
   if (gMainApp) {
     gMainApp->CloseAllDocuments();
-    gFirstPaletteDialog = gSecondPaletteDialog = nullptr;  // the dialog windows go with the frame
+    FreePaletteDialogs();
     FreeProgressIndicator();
     if (gMainFrame) delete gMainFrame;
     gMainApp->Free();
