@@ -11,8 +11,6 @@ else
   build="$SK_ROOT/build-test"
   sk_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-export QT_QPA_PLATFORM=offscreen
-export SK_CONFIG_DIR="$build/test-config"
-mkdir -p "$SK_CONFIG_DIR"
+# Every test's environment (headless Qt, a settings folder of its own) comes from CMake.
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300

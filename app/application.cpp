@@ -3,6 +3,7 @@
 #include "app/document.h"
 #include "app/file_document.h"
 #include "app/menu_commands.h"
+#include "platform/dialog.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "toolbox/clipboard.h"
@@ -36,7 +37,9 @@ constexpr UINT kIdleTimer = 1;
 // Ticks of 1/60 s to the wait's milliseconds, without overflow at "never"; the idle timer
 // takes at most 65535 ms, after which the loop simply waits again.
 UINT TicksToTimerMs(int32_t ticks) {
-  int64_t ms = int64_t(std::max<int32_t>(ticks, 0)) * 50 / 3;
+  // Rounded up: a wait a fraction of a millisecond short of the interval would find it not
+  // yet over and wait a whole interval more.
+  int64_t ms = (int64_t(std::max<int32_t>(ticks, 0)) * 50 + 2) / 3;
   return UINT(std::min<int64_t>(ms, 65535));
 }
 
@@ -144,11 +147,10 @@ void IApplication(TFrameworkApp* app) {
   app->fAccelTable = LoadAccelerators(GetResourceInstance(), "SHELL");
   InitEventHandler(app, nullptr);
   app->fWindows = NewList();
-  auto* queue = new (std::nothrow) TCommandQueue;
-  FailIfNull(queue);
-  ListInit(queue);
-  queue->fChunk = 26;
-  app->fCommandQueue = queue;
+  app->fCommandQueue = new (std::nothrow) TCommandQueue;
+  FailIfNull(app->fCommandQueue);
+  ListInit(app->fCommandQueue);
+  app->fCommandQueue->fChunk = 26;
   app->fOpenAtStartup = 1;
   app->fDocuments = NewList();
 
@@ -319,7 +321,12 @@ TCommand* TFrameworkApp::HandleEvent(const MSG& event) {
 }
 
 bool TFrameworkApp::ProcessDlgMsg(const MSG& message) {
-  return fAccelTable && fMainWindow && TranslateAccelerator(fMainWindow, fAccelTable, &message);
+  if (fAccelTable && fMainWindow && TranslateAccelerator(fMainWindow, fAccelTable, &message)) return true;
+  // The active modeless dialog (a palette) takes its own keys: Enter, Escape, Tab and its fields'.
+  HWND active = GetActiveWindow();
+  if (!IsDialog(active) || IsModalDialog(active)) return false;
+  MSG copy = message;
+  return IsDialogMessage(active, &copy);
 }
 
 void FlushEvents(TFrameworkApp* app) {

@@ -405,8 +405,8 @@ void TDocumentWindow::Locate(int32_t h, int32_t v, bool invalidate) {
   if (fIsActiveWindow && IsShown()) ResetCursorRegion();
 }
 
-void TDocumentWindow::DragWindow(SKPoint point) {
-  (void)point;  // the window manager drags top-level windows; a document window stays put here
+void TDocumentWindow::DragWindow(SKPoint) {
+  // The platform moves the window by its caption; the view side takes the new place.
   HWND w = PlatformWindow();
   if (!w) return;
   POINT tl = PlaceInParent(w);

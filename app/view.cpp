@@ -36,13 +36,6 @@ SKRegion* CursorRegion() {
 
 void ResetCursorRegion() { skSetEmptyRgn(CursorRegion()); }
 
-void AddCursorRect(const SKRect& r) {
-  SKRegion* add = skNewRgnOrFail();
-  skRectRgn(add, &r);
-  skUnionRgn(CursorRegion(), add, CursorRegion());
-  skDisposeRgn(add);
-}
-
 bool UpdateCursorRegionFromViews() {
   POINT p;
   GetCursorPos(&p);

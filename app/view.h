@@ -181,7 +181,6 @@ void InitViewWithBounds(TView* view, SKRect* firstField, int32_t* clearA, int32_
 
 // The application's cursor region: the mouse's cursor stays valid while it is inside.
 void ResetCursorRegion();
-void AddCursorRect(const SKRect& r);  // in the current port's coordinates
 SKRegion* CursorRegion();
 // Asks the document window under the mouse to set the cursor; answers whether it did. The
 // application class of the program calls it from UpdateCursorRegion.

@@ -219,6 +219,15 @@ LRESULT TNativeControl::Default(UINT msg, WPARAM wp, LPARAM lp) {
   return oldProc_ ? CallWindowProc(oldProc_, fHwnd, msg, wp, lp) : DefWindowProc(fHwnd, msg, wp, lp);
 }
 
+void TNativeControl::EditingHere() {
+  fItem->SetFocused(1);
+  if (fDialog) {
+    fDialog->CollapseEditSelections();
+    if (fDialog->fOwner) fDialog->fOwner->SetEditing();
+  }
+  SendMessage(fHwnd, EM_SETSEL, 0, -1);  // the whole text selected
+}
+
 void TNativeControl::ValidateEdit(bool fromKey, int16_t userAction) {
   TDialogItem* item = fItem;
   TNativeDialog* d = fDialog;
@@ -288,12 +297,7 @@ LRESULT TNativeControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (msg == WM_SETFOCUS) {
         LRESULT r = Default(msg, wp, lp);
         ControlChange change;
-        fItem->SetFocused(1);
-        if (fDialog) {
-          fDialog->CollapseEditSelections();
-          if (fDialog->fOwner) fDialog->fOwner->SetEditing();
-        }
-        SendMessage(fHwnd, EM_SETSEL, 0, -1);
+        EditingHere();
         return r;
       }
       if (msg == WM_KILLFOCUS) {
@@ -310,12 +314,7 @@ LRESULT TNativeControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         ControlChange change;
         ValidateEdit(true, userAction);
         if (!fItem || !fHwnd) return r;
-        fItem->SetFocused(1);
-        if (fDialog) {
-          fDialog->CollapseEditSelections();
-          if (fDialog->fOwner) fDialog->fOwner->SetEditing();
-        }
-        SendMessage(fHwnd, EM_SETSEL, 0, -1);
+        EditingHere();
         return r;
       }
       return Default(msg, wp, lp);

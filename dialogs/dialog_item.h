@@ -147,6 +147,8 @@ class TNativeControl : public NonAbstractObject {
   plat::WNDPROC oldProc_ = nullptr;
   int lastScrollPos_ = 0;
   void ValidateEdit(bool fromKey, int16_t userAction);
+  // The field has the focus and the user edits it: the other fields' selections collapse.
+  void EditingHere();
   void Scroll(int code, int position, int16_t userAction);
 };
 

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "app/application.h"
+#include "app/document_window.h"
+#include "app/view.h"
 #include "app/frame.h"
 #include "dialogs/about_box.h"
 #include "dialogs/basic_items.h"
@@ -27,8 +29,11 @@ constexpr FourCharCode FourChars(const char (&t)[5]) {
          (uint32_t(uint8_t(t[3])) << 24);
 }
 
+// The window of the view's document window; the application's main window without a view.
 HWND ParentWindowOf(TEventHandler* view) {
-  (void)view;  // views answer their window through the framework; none is a dialog's parent yet
+  if (view && skMember(view, 628))
+    if (TDocumentWindow* window = static_cast<TView*>(view)->GetWindow())
+      if (HWND h = window->PlatformWindow()) return h;
   return gApplication ? gApplication->fMainWindow : nullptr;
 }
 
@@ -151,23 +156,16 @@ void TObjectDialogWindow::Open(const DialogOpenRecord& record, TEventHandler* pa
   TDialogWindow::Open(record, parentView, owner);
   fNotShownYet = 1;
   fDialogId = record.dialogId;
-  OnFailure(
-      [&] {
-        auto* refresh = new (std::nothrow) TRefreshCommand;
-        FailIfNull(refresh);
-        refresh->IMenuCommand(kRefreshCommandNumber);
-        refresh->fPriority = 128;
-        refresh->fCanUndo = refresh->fCausesChange = 0;
-        refresh->fWindow = this;
-        fRefresh = refresh;
-        if (gApplication) gApplication->PostCommand(refresh);
-        fLinkList = NewList();
-      },
-      [&](const Failure&) {
-        // The native dialog owns this window: freeing it frees both.
-        if (fNative) fNative->Free();
-        else Free();
-      });
+  // A failure here passes on to the maker of the window, which frees it (NewDialogWindow).
+  auto* refresh = new (std::nothrow) TRefreshCommand;
+  FailIfNull(refresh);
+  refresh->IMenuCommand(kRefreshCommandNumber);
+  refresh->fPriority = 128;
+  refresh->fCanUndo = refresh->fCausesChange = 0;
+  refresh->fWindow = this;
+  fRefresh = refresh;
+  if (gApplication) gApplication->PostCommand(refresh);
+  fLinkList = NewList();
 }
 
 void TSelectionDialogWindow::Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) {
@@ -341,8 +339,9 @@ TDialogWindow* MakeAndOpen(int16_t id, int16_t command, TEventHandler* owner) {
   record.command = command;
   OnFailure([&] { window->Open(record, nullptr, owner); },
             [&](const Failure&) {
-              // A window whose native dialog was made goes with it; else it is freed alone.
-              if (!window->fNative) window->Free();
+              // A window whose native dialog was made goes with it (the native dialog owns it).
+              if (window->fNative) window->fNative->Free();
+              else window->Free();
             });
   return window;
 }

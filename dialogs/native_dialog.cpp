@@ -1,6 +1,7 @@
 #include "dialogs/native_dialog.h"
 
 #include <map>
+#include <utility>
 #include <new>
 
 #include "app/application.h"
@@ -26,7 +27,7 @@ BOOL NativeDialogProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (auto it = dialogsByWindow().find(h); it != dialogsByWindow().end()) {
     d = it->second;
   } else if (gCreating) {
-    d = gCreating;
+    d = std::exchange(gCreating, nullptr);
     d->fHwnd = h;
     dialogsByWindow()[h] = d;
   }
@@ -353,6 +354,9 @@ bool TNativeMoreDialog::Command(int16_t id, int code) {
 }
 
 void TNativePaletteDialog::CloseRequest() { ShowWindow(fHwnd, SW_HIDE); }
+void TNativePaletteDialog::CloseWindow(int) {
+  if (fHwnd) ShowWindow(fHwnd, SW_HIDE);
+}
 
 LRESULT TNativeDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
   // Queued commands run here, never inside a control change.

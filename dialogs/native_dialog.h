@@ -76,7 +76,7 @@ class TNativeDialog : public NonAbstractObject {
   TNativeControl* ControlOfWindow(plat::HWND hwnd) const;
   bool IsModal() const { return modal_; }
   // Ends the dialog (modal: with the result; modeless: its window is destroyed).
-  void CloseWindow(int result);
+  virtual void CloseWindow(int result);
   void Resized(int width, int height);
   plat::LRESULT WindowProc(plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp, bool* handled);
 
@@ -104,6 +104,7 @@ class TNativePaletteDialog : public TNativeDialog {
   static constexpr int16_t kClassChain[] = {611, 624, 257};
   std::span<const int16_t> Chain() const override { return kClassChain; }
   void CloseRequest() override;
+  void CloseWindow(int result) override;  // hides it: a palette is never closed
 };
 
 enum class NativeKind { Standard, Command, More, Palette };

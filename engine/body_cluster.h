@@ -1,10 +1,10 @@
 // A connected set of bodies (type 203), made by the engine when a run is prepared: its
 // bodies, the force pairs evaluated for it (graph edges taken from the lower-index end)
-// and its constraining force elements.
+// and its constraining force elements. A stream may also carry one: it reads as any object
+// does, its value fields and nothing more, and the run builds its clusters beside it.
 #pragma once
 
 #include "engine/containers.h"
-#include "engine/stream_reader.h"
 #include "engine/world_object.h"
 
 namespace eng {
@@ -13,7 +13,6 @@ class body_cluster : public world_object {
  public:
   int32_t kind_code() const override { return type_code::body_cluster; }
   int32_t record_type() const override { return type_code::body_cluster; }
-  void read(stream_reader& reader) override { reader.unreadable_body(); }
   void initialize(int32_t type) override {
     world_object::initialize(type);
     next = nullptr;

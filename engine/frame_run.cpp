@@ -14,6 +14,7 @@
 #include "engine/history.h"
 #include "engine/integration_group.h"
 #include "engine/integrator.h"
+#include "engine/invariant_checks.h"
 #include "engine/world_objects.h"
 #include "engine/world_prepare.h"
 #include "engine/world_state.h"
@@ -279,12 +280,13 @@ void advance_frame(world_state& w, int32_t k) {
   }
 }
 
-void load_last_frame(world_state& w, uint8_t* history) {
+void load_last_frame(world_state& w, uint8_t* history, int64_t history_size) {
   world_objects& c = *w.objects;
   w.cursor.block = history;  // the block the word "frame" counts during this call
   w.cursor.offset = 0;
   const uint8_t* last = nullptr;
-  const int32_t n = last_frame_pointer(history, frame_size(c), frame_step_of(w), &last);
+  const int32_t n =
+      last_frame_pointer(history, history_size, frame_size(c), frame_step_of(w), &last);
   w.started = 0;
   if (n == 0) {
     set_group_clocks(w, 0);
@@ -300,13 +302,19 @@ void run_frame(world_state& w, const uint8_t* inputs, uint8_t* history, int32_t 
   inputs_scope scope(inputs);
   choose_run_steps(w);
   if (w.reload) {
-    load_last_frame(w, history);
+    load_last_frame(w, history, history_size);
     w.reload = 0;
   }
   try {
     world_objects& c = *w.objects;
     const int32_t k = history_check(w.cursor, history, history_size, frame_size(c), frame_step_of(w));
+#if SK_VALIDATE
+    const int64_t slot = w.cursor.offset;
+#endif
     advance_frame(w, k);
+#if SK_VALIDATE
+    validate(history_frame_fault(slot, w.cursor.offset, frame_size(c)));
+#endif
     history_count_frame(w.cursor);
     filter_run_status(w.statistics, w.run_status);
   } catch (...) {
@@ -321,7 +329,7 @@ void load_world_history(world_state& w, uint8_t* history) {
   prepare_run(w);
   choose_run_steps(w);
   reset_run_statistics(w.statistics);
-  load_last_frame(w, history);
+  load_last_frame(w, history, kHistorySizeUnknown);
 }
 
 int32_t collect_group_problem(world_state& w, integration_group& g, pointer_list* contacts) {

@@ -21,7 +21,7 @@ void prepare_run(world_state& w);
 // The step settings of the run, chosen once per prepared run.
 void choose_run_steps(world_state& w);
 void advance_frame(world_state& w, int32_t k);
-void load_last_frame(world_state& w, uint8_t* history);
+void load_last_frame(world_state& w, uint8_t* history, int64_t history_size);
 
 void insert_group(world_state& w, integration_group* g);
 void unlink_group(world_state& w, integration_group* g);

@@ -49,16 +49,19 @@ void history_count_frame(const history_cursor& cursor) {
   hist_put32(cursor.block, kHistFramesAt, hist_get32(cursor.block, kHistFramesAt) + 1);
 }
 
-int32_t last_frame_pointer(uint8_t* block, int32_t s, Extended frame_step,
+int32_t last_frame_pointer(uint8_t* block, int64_t size, int32_t s, Extended frame_step,
                            const uint8_t** last) {
   *last = nullptr;
+  if (block == nullptr || size < kHistoryHeaderSize) raise_error(kHistoryFull);
   int32_t n = hist_get32(block, kHistFramesAt);
   const int32_t c = hist_get32(block, kHistRingAt);
   if (c < 0) raise_error(kBadHistory);
   if (n > 0 && hist_get32(block, kHistFrameSizeAt) != s) raise_error(kBadHistory);
+  const int64_t frame_at = n > 0 ? slot_offset(ring_slot(n, c), s) : 0;
+  if (n > 0 && size - frame_at < int64_t(s) * kExtendedImage) raise_error(kBadHistory);
   history_write_header(block, frame_step, s);
   if (n <= 0) return 0;
-  *last = block + slot_offset(ring_slot(n, c), s);
+  *last = block + frame_at;
   return n;
 }
 

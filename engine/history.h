@@ -53,10 +53,15 @@ int32_t history_check(history_cursor& cursor, uint8_t* block, int64_t size, int3
 // After the whole frame is written: the frame is counted.
 void history_count_frame(const history_cursor& cursor);
 
+// load_hist passes no size: the program's block is taken to hold what its header says.
+constexpr int64_t kHistorySizeUnknown = INT64_MAX;
+
 // Rewrites the engine's header fields and answers the number of stored frames and the
-// address of the last one (none when there is none). Raises 1101 when the header does not
-// fit the world; the header is compared before it is rewritten.
-int32_t last_frame_pointer(uint8_t* block, int32_t s, Extended frame_step,
+// address of the last one (none when there is none). The header is checked against the
+// world and the block's size before any byte is read past it or written: 1201 for a block
+// shorter than the header, 1101 for a header that does not fit the world or whose last
+// frame lies past the block's end.
+int32_t last_frame_pointer(uint8_t* block, int64_t size, int32_t s, Extended frame_step,
                            const uint8_t** last);
 
 // n, for the diagnostic word "frame"; 0 for a block that is absent.

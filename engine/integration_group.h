@@ -4,7 +4,6 @@
 
 #include "engine/body_cluster.h"
 #include "engine/containers.h"
-#include "engine/stream_reader.h"
 #include "engine/world_object.h"
 
 #include <limits>
@@ -15,7 +14,6 @@ class integration_group : public world_object {
  public:
   int32_t kind_code() const override { return type_code::integration_group; }
   int32_t record_type() const override { return type_code::integration_group; }
-  void read(stream_reader& reader) override { reader.unreadable_body(); }
   // Clock 0, no step limit, buffer 0, nothing loaded, normal step control.
   void initialize(int32_t type) override;
   // Destroys the contacts of the three lists and the clusters.

@@ -103,9 +103,12 @@ void copy_state_buffer(integration_group& g, int32_t from, int32_t to) {
   });
 }
 
+// A welded member's records are never loaded (its compound's root carries it): they enter
+// neither the error estimate nor the limit checks.
 Extended estimate_error(integration_group& g, int32_t p, int32_t q) {
   Extended e = 0;
   for_each_body(g, [&](body& b) {
+    if (b.is_member()) return;
     const Extended* a = state_of(p, b);
     const Extended* c = state_of(q, b);
     const double dx = std::fabs(double(a[0] - c[0]));
@@ -122,6 +125,7 @@ void check_limits(integration_group& g, int32_t index, bool skip) {
   for (body_cluster* c = g.clusters; c; c = c->next) {
     for (int32_t i = 0; i < c->bodies.count(); ++i) {
       body& b = *c->bodies.at<body>(i);
+      if (b.is_member()) continue;
       const double L = double(b.radius());
       const Extended* r = state_of(index, b);
       if (s.velocity_check && (std::fabs(double(r[3])) > s.velocity_limit ||

@@ -26,7 +26,7 @@ void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b);
 // (square symmetric systems), 0 on the whole remaining block. pivots (min(rows, columns)
 // entries): pivots[j] receives the column exchanged with column j. pivot_count receives the number of independent rows. Answers 1
 // when the dependent candidate rows are inconsistent (check then holds their number), else
-// 0. check 0 never tests consistency.
+// 0; rows beyond the columns count as dependent. check 0 never tests consistency.
 int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows, int32_t columns,
                        int32_t* check, int32_t* pivot_count, int diagonal);
 // x (columns) receives a solution; unknowns without a pivot are 0.
@@ -51,12 +51,17 @@ struct simplex_work {
   int32_t* open_surplus;
 };
 
+// The pivot tolerance of simplex_solve is this factor times the number of variables times the
+// largest constraint coefficient.
+constexpr Extended kSimplexToleranceFactor = 1e-12L;
+
 // result: 0 optimum (row_vars[i] is basic in row i with its value in T[i+1][1], every other
 // variable 0, the optimum in T[1][1]), 1 unbounded, -1 infeasible. A problem that has not
 // settled after pivot_cap exchanges (degenerate cycling) reports -1; a negative cap means
 // simplex_pivot_cap(m, n).
 void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, int32_t m3,
-                   int32_t* result, const simplex_work& work, int32_t pivot_cap = -1);
+                   int32_t* result, const simplex_work& work, int32_t pivot_cap = -1,
+                   Extended tolerance_factor = kSimplexToleranceFactor);
 int32_t simplex_pivot_cap(int32_t m, int32_t n);
 
 }  // namespace eng

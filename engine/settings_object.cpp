@@ -26,7 +26,7 @@ void settings_object::read(stream_reader& reader) {
   block.warning_2107 = block.warning_2130 = warnings;
   block.max_step = reader.read_real();
   block.step_method = reader.read_int();
-  block.solver_tolerance = reader.read_real();
+  block.solver_tolerance = block.record_tolerance = reader.read_real();
   block.reserved = reader.read_real();
   block.frame_step = reader.read_real();
   block.collision_setting = reader.read_real();

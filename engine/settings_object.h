@@ -24,12 +24,15 @@ struct settings_block {
   Extended reserved = 0;
   int16_t merge_contacts = 0;
   int16_t reserved_mode = 0;
+  // The solver tolerance as the record gave it (0 without a record): choose_time_step
+  // replaces solver_tolerance but never this, so preparing again derives the same switch.
+  Extended record_tolerance = 0;
 
   // Derived from the fields above when a run is prepared (choose_time_step).
   int16_t collision_check = 0;
   int16_t error_control = 0;
   int16_t variable_step = 0;
-  int16_t constraint_correction = 0;  // the record's solver_tolerance was positive
+  int16_t constraint_correction = 0;  // the record's solver tolerance was positive
   Extended velocity_limit = 0;
   Extended acceleration_limit = 0;
   Extended link_tolerance = 0;

@@ -105,11 +105,17 @@ bool polygon_shape::contains_point(const vect2& p) {
   return inside != 0;
 }
 
+// Only the outline's own edges count: an inner edge of a decomposed polygon has no surface
+// normal. A piece with no outer edge at all falls back to every edge.
 int32_t polygon_shape::nearest_edge(const vect2& p) {
   const int32_t n = entry_count();
-  int32_t best = 0;
+  int32_t first_outer = 0;
+  while (first_outer < n && entry_mark(first_outer)) ++first_outer;
+  const bool any_outer = first_outer < n;
+  int32_t best = any_outer ? first_outer : 0;
   Extended best_distance = kPlusInfinity;
   for (int32_t i = 0; i < n; ++i) {
+    if (any_outer && entry_mark(i)) continue;
     vect2 a, c;
     entry_world_vertex(i, a);
     entry_world_vertex((i + 1) % n, c);

@@ -12,7 +12,7 @@
 
 namespace eng {
 
-class handle_array;
+struct handle_array;
 class property_value;
 
 // Reader codes.
@@ -82,10 +82,6 @@ class stream_reader {
   void read_header();
   // One object record; answers whether to go on. Objects read are appended to `read_list`.
   bool read_record(handle_array& read_list);
-
-  // An object type whose body this engine cannot read yet: the stream is refused as
-  // defective rather than read wrongly.
-  void unreadable_body() { fail(reader_code::defective); }
 
  private:
   bool is_separator(int32_t c) const;

@@ -40,8 +40,7 @@ step_suggestion suggest_step(Extended span, int32_t flag, Extended c) {
 
 void choose_time_step(settings_block& b, int32_t flag, Extended span, Extended c) {
   b.merge_contacts = 0;
-  // Read before the tolerance is replaced below.
-  b.constraint_correction = b.solver_tolerance > 0 ? 1 : 0;
+  b.constraint_correction = b.record_tolerance > 0 ? 1 : 0;
   if (b.settings_mode <= 0 && b.settings_mode >= -2) {
     step_suggestion s = suggest_step(span, flag, c);
     b.frame_step = s.step;

@@ -26,7 +26,10 @@ std::map<std::pair<HINSTANCE, std::string>, HACCEL>& loaded() {
 HACCEL gNextTable = 0;
 
 std::string keyText(const ResKey& k) {
-  if (k.isNumber) return "#" + std::to_string(k.number);
+  if (k.isNumber) {
+    std::string t = "#";
+    return t += std::to_string(k.number);
+  }
   std::string t = k.text;
   for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
   return t;

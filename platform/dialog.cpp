@@ -7,10 +7,8 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>

@@ -92,6 +92,11 @@ void waitForEvents() {
   uint64_t now = TickCount64(), next = std::numeric_limits<uint64_t>::max();
   for (const Timer& t : timers()) next = std::min(next, t.due);
   if (next <= now) return;
+  // The caller has just taken in what Qt had pending, so only the timer can end this wait.
+  if (ClockHeld() && next != std::numeric_limits<uint64_t>::max()) {
+    AdvanceClock(next - now);
+    return;
+  }
   std::unique_ptr<QTimer> wake;
   if (next != std::numeric_limits<uint64_t>::max()) {
     wake = std::make_unique<QTimer>();

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -107,17 +109,56 @@ int CopyValue(std::string_view v, char* buffer, int size) {
 
 }  // namespace
 
-std::string ConfigDirectory() {
-  if (const char* dir = std::getenv("SK_CONFIG_DIR"); dir && *dir) return dir;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/sk";
-  const char* home = std::getenv("HOME");
+std::string ConfigDirectoryFrom(const char* skConfigDir, const char* xdgConfigHome, const char* home) {
+  if (skConfigDir && *skConfigDir) return skConfigDir;
+  if (xdgConfigHome && *xdgConfigHome) return std::string(xdgConfigHome) + "/sk";
   return std::string(home && *home ? home : ".") + "/.config/sk";
+}
+
+namespace {
+struct Confinement {
+  fs::path root;  // absolute and normal; empty: not confined
+  ConfigRefusal refused = nullptr;
+};
+Confinement& confinement() {
+  static Confinement c;
+  return c;
+}
+
+fs::path Normal(const std::string& dir) { return fs::absolute(fs::path(dir)).lexically_normal(); }
+
+bool Inside(const fs::path& dir, const fs::path& root) {
+  auto [r, d] = std::mismatch(root.begin(), root.end(), dir.begin(), dir.end());
+  // A trailing separator of the root leaves an empty last element.
+  return r == root.end() || (std::next(r) == root.end() && r->empty());
+}
+}  // namespace
+
+void ConfineConfigDirectory(const std::string& root, ConfigRefusal refused) {
+  confinement() = {Normal(root), refused};
+}
+
+namespace {
+// The directory itself, or the confinement's root in place of one outside it.
+std::string Confined(const std::string& dir) {
+  const Confinement& c = confinement();
+  if (c.root.empty() || Inside(Normal(dir), c.root)) return dir;
+  if (c.refused) c.refused(dir, c.root.string());
+  return c.root.string();
+}
+}  // namespace
+
+std::string ConfigDirectory() {
+  return Confined(ConfigDirectoryFrom(std::getenv("SK_CONFIG_DIR"), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
 }
 
 std::string ProfilePath(const char* file) {
   std::string name = file && *file ? file : "sk.ini";
   // The name is the program's text; the configuration directory the operating system's.
-  if (name.find('/') != std::string::npos) return NativePath(name).string();
+  if (name.find('/') != std::string::npos) {
+    fs::path path = NativePath(name);
+    return (fs::path(Confined(path.parent_path().string())) / path.filename()).string();
+  }
   return (fs::path(ConfigDirectory()) / NativePath(name)).string();
 }
 

@@ -12,6 +12,16 @@ namespace plat {
 
 // $SK_CONFIG_DIR when set, else $XDG_CONFIG_HOME/sk, else ~/.config/sk.
 std::string ConfigDirectory();
+// The same rule over the values given (null or empty: not set).
+std::string ConfigDirectoryFrom(const char* skConfigDir, const char* xdgConfigHome, const char* home);
+
+// Test processes only: from now on the configuration directory, and the folder of a settings
+// file named with its path, must lie inside `root`. One that would not (the user's own
+// settings, say) is reported to `refused`, and `root` stands in its place, so that no
+// settings file outside it is read or written.
+using ConfigRefusal = void (*)(const std::string& wouldBe, const std::string& root);
+void ConfineConfigDirectory(const std::string& root, ConfigRefusal refused);
+
 // Where a settings file of that name (Windows-1252) is, as a path of the operating system:
 // a bare name lies in the configuration directory.
 std::string ProfilePath(const char* file);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/ext80.h"
+#include "toolbox/validate.h"
 
 namespace {
 
@@ -73,15 +74,9 @@ uint8_t* THistory::FramePtr(int16_t n) {
 }
 
 void THistory::Allocate() {
-  OnFailure(
-      [&] {
-        Handle h = AllocHandle(kHistoryMinSize);
-        FailIfNull(h);
-        fHist = h;
-        fHistSize = kHistoryMinSize;
-        std::memset(HandleData(fHist), 0, 42);
-      },
-      [&](const Failure&) { Free(); });
+  fHist = AllocHandle(kHistoryMinSize);
+  fHistSize = kHistoryMinSize;
+  std::memset(HandleData(fHist), 0, 42);
 }
 
 int32_t THistory::HeaderLong(uint32_t offset) {
@@ -107,9 +102,13 @@ void THistory::SetFrameCount(int32_t n) {
   Resize(static_cast<uint32_t>(size));
   SetHeaderLong(kStoredFramesOffset, n);
   if (fCurrentFrame > n - 1) fCurrentFrame = static_cast<int16_t>(n - 1);
+  ValidateHistory(this);
 }
 
-void THistory::Grow() { Resize(fHistSize + static_cast<uint32_t>(fGrowthChunk)); }
+void THistory::Grow() {
+  Resize(fHistSize + static_cast<uint32_t>(fGrowthChunk));
+  ValidateHistory(this);
+}
 
 void THistory::Clear() {
   CatchFailure([&] {
@@ -119,6 +118,7 @@ void THistory::Clear() {
   SetHeaderLong(kWrapLengthOffset, 0);
   SetHeaderLong(kStoredFramesOffset, 0);
   fCurrentFrame = -1;
+  ValidateHistory(this);
 }
 
 void THistory::SetValuesPerFrame(int16_t n) {
@@ -129,6 +129,7 @@ void THistory::SetValuesPerFrame(int16_t n) {
 
 int16_t THistory::TruncateAfterCurrent() {
   SetHeaderLong(kStoredFramesOffset, fCurrentFrame + 1);
+  ValidateHistory(this);
   return static_cast<int16_t>(fCurrentFrame + 1);
 }
 
@@ -220,6 +221,7 @@ int16_t THistory::WrappedFrames() {
 
 void THistory::SetWrap(int16_t on) {
   SetHeaderLong(kWrapLengthOffset, on ? FrameCount() - 1 : 0);
+  ValidateHistory(this);
 }
 
 void THistory::Purge(int16_t purge) {
@@ -261,20 +263,32 @@ Extended HistoryReadValue(THistory* h) {
 void HistoryNextValue(THistory* h) { h->SkipValues(1); }
 int16_t HistoryFrameIndex(THistory* h) { return h->fCurrentFrame; }
 
-THistory* NewHistory() {
-  auto* h = new (std::nothrow) THistory();
-  FailIfNull(h);
-  h->Initialize();
-  return h;
+void ValidateHistory(THistory* h) {
+  if constexpr (!validation::kOn) return;
+  if (!h->fHist) {
+    SK_CHECK(h->fHistSize == 0, "a history without a block has size 0");
+    return;
+  }
+  SK_CHECK(h->fHistSize == GetHandleSize(h->fHist), "the history's size is its block's");
+  SK_CHECK(h->fHistSize >= kHistoryHeaderSize, "the history block holds its header");
+  SK_CHECK(h->fValuesPerFrame >= 0 && h->fRecordSize == h->fValuesPerFrame * kHistoryValueSize,
+           "the record size follows the values per frame");
+  const int32_t frames = h->HeaderLong(kStoredFramesOffset);
+  const int32_t wrap = h->HeaderLong(kWrapLengthOffset);
+  SK_CHECK(frames >= 0 && frames <= kMaxHistoryFrames + (wrap > 0 ? 1 : 0), "the stored frames are in range");
+  SK_CHECK(wrap >= 0 && wrap <= kMaxHistoryFrames, "the wrap length is in range");
+  SK_CHECK(h->fCurrentFrame >= -1 && h->fCurrentFrame < frames,
+           "the current frame is a stored frame or none");
+  const uint64_t slots = wrap > 0 && frames > wrap ? static_cast<uint64_t>(wrap) + 1 : static_cast<uint64_t>(frames);
+  SK_CHECK(kHistoryHeaderSize + slots * static_cast<uint64_t>(h->fRecordSize) <= h->fHistSize,
+           "the stored frames fit in the history block");
 }
 
-void InitHistoryModule() {
-  SetWorldHistoryFactory([]() -> TWorldHistory* {
-    auto* h = new (std::nothrow) THistory();
-    if (h) h->Initialize();
-    return h;
-  });
+THistory* NewHistory() {
+  return InitializeOrFree(new (std::nothrow) THistory(), [](THistory& h) { h.Initialize(); });
 }
+
+void InitHistoryModule() { SetWorldHistoryFactory([]() -> TWorldHistory* { return NewHistory(); }); }
 
 // ---- the document form ----
 
@@ -358,7 +372,7 @@ int16_t ReadHistoryRecord(THistory* history, TTagReader* reader) {
     int32_t wrap = elementSize == 4 ? GetBE32(p + 28) : GetLE32(p + kWrapLengthOffset);
     int32_t headerFrames = elementSize == 4 ? GetBE32(p + 32) : GetLE32(p + kStoredFramesOffset);
     int32_t frameSize = GetLE32(p + (elementSize == 4 ? 36 : kFrameSizeOffset));
-    if (frames < 0 || frames > kMaxHistoryFrames || perFrame < 0 || perFrame > INT16_MAX ||
+    if (frames < 0 || frames > kMaxHistoryFrames + (wrap > 0 ? 1 : 0) || perFrame < 0 || perFrame > INT16_MAX ||
         current < -1 || current >= frames || wrap < 0 || wrap > kMaxHistoryFrames ||
         headerFrames != frames || (frames > 0 && frameSize != perFrame))
       RaiseFailure(kBadBinaryData, 0);
@@ -370,7 +384,10 @@ int16_t ReadHistoryRecord(THistory* history, TTagReader* reader) {
     OnFailure([&] { history->AdoptBlock(elementSize, &h); }, [&](const Failure&) { if (h) FreeHandle(h); });
     history->SetCurrentFrame(static_cast<int16_t>(current));
   });
-  if (!failed) return 0;
+  if (!failed) {
+    ValidateHistory(history);
+    return 0;
+  }
   if (history) history->Clear();
   return failed->code;
 }

@@ -17,7 +17,8 @@ constexpr uint32_t kHistoryFileHeaderSize = 40;
 constexpr uint32_t kHistoryTrailerSize = 24;
 constexpr uint32_t kHistoryMinSize = 58926;  // the header and 5888 values
 constexpr int32_t kHistoryValueSize = 10;
-// Frame numbers are 16-bit with 0x7FFF meaning none: a history keeps at most this many.
+// Frame numbers are 16-bit with 0x7FFF meaning none: a history keeps at most this many. A ring
+// goes on up to frame number 32766, so its count of stored frames reaches one more.
 constexpr int32_t kMaxHistoryFrames = 32766;
 // Header fields (little-endian int32 at these offsets).
 constexpr uint32_t kWrapLengthOffset = 34;
@@ -86,6 +87,11 @@ class THistory : public TWorldHistory {
 Extended HistoryReadValue(THistory* history);
 void HistoryNextValue(THistory* history);
 int16_t HistoryFrameIndex(THistory* history);
+
+// Validation builds: the history's bookkeeping holds after a write (its size is its block's,
+// the record size follows the values per frame, the counts are in range and the stored frames
+// fit in the block); a failed check aborts. Nothing in other builds.
+void ValidateHistory(THistory* history);
 
 THistory* NewHistory();
 // Installs the history factory of worlds.

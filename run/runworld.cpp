@@ -8,6 +8,7 @@
 #include "engine/ext80.h"
 #include "run/runstatus.h"
 #include "toolbox/resources.h"
+#include "toolbox/validate.h"
 #include "toolbox/worldstream.h"
 #include "world/constraint.h"
 #include "world/historycursor.h"
@@ -294,8 +295,9 @@ void TRunWorld::RunToFrame(int16_t target, engine_progress_fn callback) {
   THistory* history = History();
   if (!history || !history->fHist) RaiseFailure(kMemFullErr, 0);
   if (target == 0 && history->WrappedFrames() > 0) {
-    history->SetWrap(0);
+    // Frame 0 alone first, so that the ring's frames never outnumber its slots.
     SetStoredFrames(1);
+    history->SetWrap(0);
     GoToFrame(0, 1);
     return;
   }
@@ -326,6 +328,13 @@ void TRunWorld::RunToFrame(int16_t target, engine_progress_fn callback) {
         ResetRecording(1);
         RaiseFailure(kBadBinaryData, MakeMessage(kRunMessageList, kFrameLayoutMessage));
       }
+    }
+    if (stored) {
+      // Validation builds check every frame, not only the first after a load.
+      SK_CHECK(history->HeaderLong(kFrameSizeOffset) == history->ValuesPerFrame() &&
+                   history->ValuesPerFrame() == CountFrameValues(),
+               "the engine's frame layout is the program's");
+      ValidateHistory(history);
     }
     if (code == 0) continue;
     if (!fTracking) UnlockEngineWorld();

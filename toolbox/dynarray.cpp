@@ -101,7 +101,7 @@ void ArrayInit(int32_t capacity, int16_t elementSize, TDynamicArray* array) {
   array->fElementSize = elementSize;
   array->fShift = ShiftFor(elementSize);
   array->fChunk = 6;
-  OnFailure([&] { ArraySetCapacity(capacity, array); }, [&](const Failure&) { array->Free(); });
+  ArraySetCapacity(capacity, array);
 }
 
 void ArraySetCapacity(int32_t n, TDynamicArray* a) {
@@ -221,10 +221,7 @@ int32_t TObjectList::IndexOf(NonAbstractObject* object) { return ListGetIndex(ob
 void TObjectList::Add(NonAbstractObject* object) { ListInsertLast(object, this); }
 
 TObjectList* NewList() {
-  auto* list = new (std::nothrow) TObjectList;
-  FailIfNull(list);
-  ListInit(list);
-  return list;
+  return InitializeOrFree(new (std::nothrow) TObjectList, [](TObjectList& l) { ListInit(&l); });
 }
 
 void ListInit(TObjectList* list) {

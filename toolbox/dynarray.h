@@ -42,6 +42,7 @@ class TDynamicArray : public TIterable {
 
 // Indexes outside the array are clipped to it: an insert outside 1..count+1 goes to the
 // nearer end, a run that passes the end stops there.
+// The array's initialiser; when it fails the array stays its maker's to free.
 void ArrayInit(int32_t capacity, int16_t elementSize, TDynamicArray* array);
 void ArraySetCapacity(int32_t n, TDynamicArray* array);
 inline int32_t ListGetSize(const TDynamicArray* array) { return array->fCount; }

@@ -17,6 +17,7 @@ namespace {
 std::vector<std::unique_ptr<MasterPointer[]>> gTables;
 MasterPointer* gFreeHead = nullptr;
 int gLiveHandles = 0;
+int gLiveBlocks = 0;
 int16_t gMemError = 0;
 MemoryFigures (*gFiguresSource)() = nullptr;
 
@@ -83,9 +84,17 @@ uint64_t KernelAvailableBytes() {
 
 }  // namespace
 
-void* NewBlock(size_t size) { return RawAlloc(size == 0 ? 1 : size); }
+void* NewBlock(size_t size) {
+  void* block = RawAlloc(size == 0 ? 1 : size);
+  if (block != nullptr) ++gLiveBlocks;
+  return block;
+}
 
-void FreeBlock(void* block) { std::free(block); }
+void FreeBlock(void* block) {
+  if (block == nullptr) return;
+  std::free(block);
+  --gLiveBlocks;
+}
 
 void* ResizeBlock(void* block, size_t size) {
   if (block == nullptr) return NewBlock(size);
@@ -225,5 +234,6 @@ namespace memtest {
 ScopedAllocationFailure::ScopedAllocationFailure(int succeed) { gAllowedAllocations = succeed; }
 ScopedAllocationFailure::~ScopedAllocationFailure() { gAllowedAllocations = -1; }
 int LiveHandles() { return gLiveHandles; }
+int LiveBlocks() { return gLiveBlocks; }
 int SlotCapacity() { return static_cast<int>(gTables.size()) * kSlotsPerTable; }
 }  // namespace memtest

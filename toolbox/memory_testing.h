@@ -16,6 +16,8 @@ class ScopedAllocationFailure {
 
 // Relocatable blocks now allocated (slots in use).
 int LiveHandles();
+// Fixed blocks now allocated (objects among them).
+int LiveBlocks();
 // Slots in all tables.
 int SlotCapacity();
 

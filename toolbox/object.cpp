@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "toolbox/memory.h"
 #include "toolbox/resources.h"
 
 namespace {
@@ -151,6 +152,22 @@ void skFreeClassRegistry() {
   gDepth = -1;
   gStreamSigs.clear();
   gCreateSigs.clear();
+}
+
+void* NonAbstractObject::operator new(std::size_t size) {
+  void* block = NewBlock(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void* NonAbstractObject::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return NewBlock(size);
+}
+
+void NonAbstractObject::operator delete(void* block) noexcept { FreeBlock(block); }
+
+void NonAbstractObject::operator delete(void* block, const std::nothrow_t&) noexcept {
+  FreeBlock(block);
 }
 
 NonAbstractObject* skNewObjectBySignature(FourCharCode signature) {

@@ -33,10 +33,19 @@ inline int16_t At(std::span<const int16_t> chain, int level) {
   int16_t ClassIdAt(int level) const override { return class_chain::At(kClassChain, level); }
 
 // Objects are made in two steps: the constructor sets the field defaults (also what
-// InitFields resets), then an initialiser sets the object up and may fail, in which case the
-// half-made object is freed. Objects live on the heap and are freed through Free.
+// InitFields resets), then an initialiser sets the object up and may fail. An initialiser never
+// frees its own object: the code that made the object frees it when the initialiser fails
+// (InitializeOrFree), and the destructor releases whatever the initialiser took by then.
+// Objects live in fixed blocks of the memory layer and are freed through Free.
 class NonAbstractObject {
  public:
+  // Fixed blocks of the memory layer, so that a simulated allocation failure reaches objects
+  // too. The plain form throws std::bad_alloc (memory full on the failure chain).
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block) noexcept;
+  static void operator delete(void* block, const std::nothrow_t&) noexcept;
+
   NonAbstractObject() = default;
   NonAbstractObject(const NonAbstractObject&) = delete;
   NonAbstractObject& operator=(const NonAbstractObject&) = delete;
@@ -61,8 +70,8 @@ T* FreeObject(T* object) {
   return nullptr;
 }
 
-// Runs the initialiser on a newly made object; when it fails the object is freed and the
-// failure passes on.
+// Runs the initialiser on a newly made object (null raises memory full); when it fails the
+// object is freed and the failure passes on.
 template <class T, class Init>
 T* InitializeOrFree(T* object, Init&& init) {
   FailIfNull(object);
@@ -96,7 +105,7 @@ int16_t skClassIdOfSignature(FourCharCode signature);
 uint32_t skClassSizeOfSignature(FourCharCode signature);
 FourCharCode skSignatureOfClassName(const PString& name);
 // A new object of the class, initialised (Initialize); null for an unknown signature.
-// Raises -108 when the object cannot be made; a failing initialiser frees it.
+// Raises -108 when the object cannot be made; when its initialiser fails the object is freed.
 NonAbstractObject* skCreateObjectBySignature(FourCharCode signature);
 
 // The translation from a signature met in a stream to the signature of the class to create:

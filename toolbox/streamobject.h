@@ -50,6 +50,9 @@ class TStreamObject {
   // World operations a finished read calls on its target world; nothing in other objects.
   virtual void AfterRead() {}
   virtual void DrawAll() {}
+  // A new world of this world's own class holding no objects, into which validation builds
+  // read a document written from this world back; null for other objects (no check is made).
+  virtual TStreamObject* NewEmptyWorld() { return nullptr; }
 
   // Frees the object without unlinking it (destruction).
   virtual void FreeStreamObject() = 0;

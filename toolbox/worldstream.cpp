@@ -1,7 +1,10 @@
 #include "toolbox/worldstream.h"
 
+#include <string>
+
 #include "toolbox/kvmx.h"
 #include "toolbox/resources.h"
+#include "toolbox/validate.h"
 
 namespace {
 
@@ -28,10 +31,11 @@ void WriteObjectWhole(TStreamObject* object, TTagWriter* writer, void*) {
   object->WriteObject(writer, 0);
 }
 
-TTagWriter* NewWorldWriter(const std::vector<TStreamObject*>& objects, int16_t document,
-                           TStreamObject* first, int16_t kind, WriteObjectProc callback,
-                           ByteStream* stream, void* data) {
-  CheckKind(kind);
+namespace {
+
+TTagWriter* WriteStream(const std::vector<TStreamObject*>& objects, int16_t document,
+                        TStreamObject* first, int16_t kind, WriteObjectProc callback,
+                        ByteStream* stream, void* data) {
   TTagWriter* writer = NewWriterOfKind(kind);
   OnFailure(
       [&] {
@@ -43,6 +47,65 @@ TTagWriter* NewWorldWriter(const std::vector<TStreamObject*>& objects, int16_t d
         writer->Finish();
       },
       [&](const Failure&) { delete writer; });
+  return writer;
+}
+
+// The document of the world and its objects, each written whole.
+std::string DocumentBytes(TStreamObject* world, const std::vector<TStreamObject*>& objects,
+                          int16_t document, int16_t kind) {
+  TTagWriter* writer =
+      WriteStream(objects, document, world, kind, WriteObjectWhole, nullptr, nullptr);
+  UniqueHandle block(writer->DetachHandle());
+  delete writer;
+  return std::string(HandleData<char>(block.get()), GetHandleSize(block.get()));
+}
+
+// Validation: a document of a world and all its objects, read into an empty world of the
+// same class, writes the same bytes again.
+void CheckRoundTrip(TStreamObject* world, const std::vector<TStreamObject*>& objects,
+                    int16_t document, int16_t kind) {
+  TStreamObject* scratch = world->NewEmptyWorld();
+  if (!scratch) return;
+  std::string written, again;
+  OnFailure(
+      [&] {
+        written = DocumentBytes(world, objects, document, kind);
+        UniqueHandle block(
+            AllocHandleFromData(written.data(), static_cast<uint32_t>(written.size())));
+        ReadWorldFromHandle(block.get(), kind, scratch, nullptr, nullptr)->FinishAndFree();
+        std::vector<TStreamObject*> read;
+        for (int32_t i = 1; i <= scratch->CountLinks(); ++i) read.push_back(scratch->LinkAt(i));
+        again = DocumentBytes(scratch, read, document, kind);
+      },
+      [&](const Failure&) {
+        scratch->FreeLinkedObjects();
+        scratch->FreeStreamObject();
+      });
+  scratch->FreeLinkedObjects();
+  scratch->FreeStreamObject();
+  SK_CHECK(again == written, "a document read back writes other bytes");
+}
+
+bool HoldsAllLinks(TStreamObject* world, const std::vector<TStreamObject*>& objects) {
+  if (static_cast<int32_t>(objects.size()) != world->CountLinks()) return false;
+  for (int32_t i = 1; i <= world->CountLinks(); ++i)
+    if (objects[static_cast<size_t>(i - 1)] != world->LinkAt(i)) return false;
+  return true;
+}
+
+}  // namespace
+
+TTagWriter* NewWorldWriter(const std::vector<TStreamObject*>& objects, int16_t document,
+                           TStreamObject* first, int16_t kind, WriteObjectProc callback,
+                           ByteStream* stream, void* data) {
+  CheckKind(kind);
+  TTagWriter* writer = WriteStream(objects, document, first, kind, callback, stream, data);
+  // Validation builds read a whole document back: a world with every object it holds, in order.
+  if constexpr (validation::kOn) {
+    if (document != 0 && first && callback == WriteObjectWhole && HoldsAllLinks(first, objects))
+      OnFailure([&] { CheckRoundTrip(first, objects, document, kind); },
+                [&](const Failure&) { delete writer; });
+  }
   return writer;
 }
 

@@ -66,10 +66,8 @@ void TConstraintElement::WriteTo(TTagWriter* writer) {
 }
 
 TConstraintElement* NewConstraintElement() {
-  auto* e = new (std::nothrow) TConstraintElement();
-  FailIfNull(e);
-  e->Initialize();
-  return e;
+  return InitializeOrFree(new (std::nothrow) TConstraintElement(),
+                          [](TConstraintElement& e) { e.Initialize(); });
 }
 
 // ---- TConstraint ----
@@ -94,17 +92,13 @@ void TConstraint::Initialize() {
   fCurrentPoint = nullptr;
   fElements = nullptr;
   TThing::Initialize();
-  OnFailure(
-      [&] {
-        fElasticity = MakeValue();
-        fActiveWhen = MakeValue();
-        fRotation = MakeValue();
-        fPoints = NewLinkList();
-        FailIfNull(fPoints);
-        fElements = NewLinkList();
-        FailIfNull(fElements);
-      },
-      [&](const Failure&) { Free(); });
+  fElasticity = MakeValue();
+  fActiveWhen = MakeValue();
+  fRotation = MakeValue();
+  fPoints = NewLinkList();
+  FailIfNull(fPoints);
+  fElements = NewLinkList();
+  FailIfNull(fElements);
 }
 
 int16_t TConstraint::ElementCount() const { return fElements ? static_cast<int16_t>(fElements->fCount) : 0; }

@@ -164,7 +164,7 @@ TValuedCnstr::~TValuedCnstr() { ::FreeObject(fValue); }
 void TValuedCnstr::Initialize() {
   fValue = nullptr;
   TLRCnstr::Initialize();
-  OnFailure([&] { fValue = NewEquation(); }, [&](const Failure&) { Free(); });
+  fValue = NewEquation();
 }
 
 void TValuedCnstr::ReadOwnFields(TTagReader* reader) {
@@ -234,12 +234,8 @@ TRRope::~TRRope() {
 void TRRope::Initialize() {
   fMaxRotation = fMinRotation = nullptr;
   TLRCnstr::Initialize();
-  OnFailure(
-      [&] {
-        fMaxRotation = NewEquation();
-        fMinRotation = NewEquation();
-      },
-      [&](const Failure&) { Free(); });
+  fMaxRotation = NewEquation();
+  fMinRotation = NewEquation();
   fRotational = 1;
 }
 
@@ -417,7 +413,7 @@ void TPiston::Initialize() {
   fLimitKind = 2;
   fLimit = nullptr;
   TValuedCnstr::Initialize();
-  OnFailure([&] { fLimit = NewEquation(); }, [&](const Failure&) { Free(); });
+  fLimit = NewEquation();
 }
 
 UnitCode TPiston::DriveUnit(int16_t kind) {
@@ -631,14 +627,10 @@ void TForce::Initialize() {
   fArrowLength = 0;
   fLegacyBody = nullptr;
   TForceBase::Initialize();
-  OnFailure(
-      [&] {
-        fFx = NewEquation();
-        fFy = NewEquation();
-        fMagnitude = NewEquation();
-        fDirection = NewEquation();
-      },
-      [&](const Failure&) { Free(); });
+  fFx = NewEquation();
+  fFy = NewEquation();
+  fMagnitude = NewEquation();
+  fDirection = NewEquation();
 }
 
 int16_t TForce::EngineReferenceId() { return fRefBody ? fRefBody->fID : 0; }

@@ -293,8 +293,5 @@ class TCustomConstraint : public TConstraint {
 
 template <class T>
 T* NewConstraintOf() {
-  auto* c = new (std::nothrow) T();
-  FailIfNull(c);
-  c->Initialize();
-  return c;
+  return InitializeOrFree(new (std::nothrow) T(), [](T& c) { c.Initialize(); });
 }

@@ -8,10 +8,7 @@ namespace {
 ColorDialogProc gColorDialog = nullptr;
 
 TDrawOrderList* NewDrawOrderList() {
-  auto* l = new (std::nothrow) TDrawOrderList();
-  FailIfNull(l);
-  l->Initialize();
-  return l;
+  return InitializeOrFree(new (std::nothrow) TDrawOrderList(), [](TDrawOrderList& l) { l.Initialize(); });
 }
 
 bool Reaches(TDrawLink* from, TDrawLink* to, int32_t limit) {
@@ -107,9 +104,7 @@ void TDrawWorld::Initialize() {
 }
 
 TDrawWorld* NewDrawWorld() {
-  auto* w = new (std::nothrow) TDrawWorld();
-  FailIfNull(w);
-  return InitializeOrFree(w, [](TDrawWorld& x) { x.Initialize(); });
+  return InitializeOrFree(new (std::nothrow) TDrawWorld(), [](TDrawWorld& x) { x.Initialize(); });
 }
 
 void TDrawWorld::LinkAdded(TLink* object) {

@@ -25,7 +25,11 @@ bool WholeNumber(const PString& text, Extended* value) {
   return true;
 }
 
-std::string Bracketed(int32_t id) { return "[" + std::to_string(id) + "]"; }
+std::string Bracketed(int32_t id) {
+  std::string s = "[";
+  s += std::to_string(id);
+  return s += "]";
+}
 
 // Unit code of the exponents of mass, length, time, angle and current: one signed nibble each
 // from the top, biased by 8; an exponent outside -7..7 makes the whole code undefined.

@@ -399,13 +399,9 @@ void TCustomCnstr::Initialize() {
   fCommand = 10423;
   fFieldKind = 0;
   fSample = 1;
-  OnFailure(
-      [&] {
-        fForceX = NewEquation();
-        fForceY = NewEquation();
-        fTorque = NewEquation();
-      },
-      [&](const Failure&) { Free(); });
+  fForceX = NewEquation();
+  fForceY = NewEquation();
+  fTorque = NewEquation();
 }
 
 namespace {

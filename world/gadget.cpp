@@ -262,7 +262,7 @@ void TPictGadget::Initialize() {
   fVisibleNow = 1;
   fActive = nullptr;
   TGadget::Initialize();
-  OnFailure([&] { fActive = NewEquation(); }, [&](const Failure&) { Free(); });
+  fActive = NewEquation();
 }
 
 int16_t TPictGadget::GetSpecialProperty(FourCharCode code) {
@@ -488,17 +488,11 @@ void TPictGadget::WriteRecords(TTagWriter* writer) {
 }
 
 TGadget* NewGadget() {
-  auto* g = new (std::nothrow) TGadget();
-  FailIfNull(g);
-  g->Initialize();
-  return g;
+  return InitializeOrFree(new (std::nothrow) TGadget(), [](TGadget& g) { g.Initialize(); });
 }
 
 TPictGadget* NewPictGadget() {
-  auto* g = new (std::nothrow) TPictGadget();
-  FailIfNull(g);
-  g->Initialize();
-  return g;
+  return InitializeOrFree(new (std::nothrow) TPictGadget(), [](TPictGadget& g) { g.Initialize(); });
 }
 
 void RegisterGadgetClasses() {

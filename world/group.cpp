@@ -116,14 +116,10 @@ void TGroup::Initialize() {
   fMode = 1;
   fIncludeListed = 0;
   THandlerLink::Initialize();
-  OnFailure(
-      [&] {
-        auto* list = new (std::nothrow) TPairList();
-        FailIfNull(list);
-        fPairs = list;
-        fPairs->Initialize(0);
-      },
-      [&](const Failure&) { Free(); });
+  // A failure leaves the pair list to the destructor, with the group's maker freeing it.
+  fPairs = new (std::nothrow) TPairList();
+  FailIfNull(fPairs);
+  fPairs->Initialize(0);
 }
 
 void TGroup::SetReference(TLink* reference) {
@@ -408,10 +404,7 @@ void TCollisionGroup::WriteGroupFields(TTagWriter* writer) { writer->WriteReserv
 
 template <class T>
 T* NewGroupOf() {
-  auto* g = new (std::nothrow) T();
-  FailIfNull(g);
-  g->Initialize();
-  return g;
+  return InitializeOrFree(new (std::nothrow) T(), [](T& g) { g.Initialize(); });
 }
 template TGroup* NewGroupOf<TGroup>();
 template TGravGroup* NewGroupOf<TGravGroup>();

@@ -9,7 +9,7 @@
 
 class TWorldHistory : public NonAbstractObject {
  public:
-  // Allocates the block; a failure frees the history and passes on.
+  // Allocates the block; a failure passes on, the history staying its owner's to free.
   virtual void Allocate() = 0;
   virtual int16_t TruncateAfterCurrent() = 0;
   virtual int16_t WrappedFrames() = 0;

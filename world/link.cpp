@@ -467,8 +467,8 @@ bool TLink::HasDependent(const TLink* object) const { return Holds(fDependents, 
 std::vector<TLink*> TLink::LinksSnapshot() const { return Snapshot(const_cast<TLink*>(this)); }
 
 TObjectList* NewLinkList() {
-  TObjectList* list = new (std::nothrow) TObjectList();
-  if (list) ListInit(list);
+  TObjectList* list = nullptr;
+  CatchFailure([&] { list = NewList(); });
   return list;
 }
 

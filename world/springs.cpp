@@ -32,9 +32,11 @@ void BuildDamperLaw(TEquation* e, const TEquation& b, int16_t id, int16_t expone
   }
   e->SetText(Text("-("));
   e->AppendEquation(b);
-  std::string tail = ") * Constraint[" + std::to_string(id) + (rotary ? "].dv.r" : "].dv.x");
-  if (exponent > 1) tail += "^" + std::to_string(exponent);
-  if (exponent < 0) tail += "^(" + std::to_string(exponent) + ")";
+  std::string tail = ") * Constraint[";
+  tail += std::to_string(id);
+  tail += rotary ? "].dv.r" : "].dv.x";
+  if (exponent > 1) (tail += "^") += std::to_string(exponent);
+  if (exponent < 0) ((tail += "^(") += std::to_string(exponent)) += ")";
   e->AppendText(Text(tail));
 }
 
@@ -82,7 +84,7 @@ TSpringCnstr::~TSpringCnstr() { ::FreeObject(fRestLength); }
 void TSpringCnstr::Initialize() {
   fRestLength = nullptr;
   TXCnstr::Initialize();
-  OnFailure([&] { fRestLength = NewEquation(); }, [&](const Failure&) { Free(); });
+  fRestLength = NewEquation();
 }
 
 void TSpringCnstr::BuildElements() {

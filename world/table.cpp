@@ -16,11 +16,10 @@ TTable::~TTable() { fValues = ::FreeObject(fValues); }
 void TTable::Initialize() {
   fValues = nullptr;
   TLink::Initialize();
-  auto* values = new (std::nothrow) TDynamicArray();
-  FailIfNull(values);
+  fValues = new (std::nothrow) TDynamicArray();
+  FailIfNull(fValues);
   // Elements are whole Extended values in memory; the wire forms carry their 10-byte image.
-  ArrayInit(0, static_cast<int16_t>(sizeof(Extended)), values);
-  fValues = values;
+  ArrayInit(0, static_cast<int16_t>(sizeof(Extended)), fValues);
 }
 
 void TTable::SetPoint(int16_t i, const ExtVector& v) {
@@ -126,9 +125,7 @@ void TTable::WriteRecords(TTagWriter* writer) {
 }
 
 TTable* NewTable() {
-  auto* t = new (std::nothrow) TTable();
-  FailIfNull(t);
-  return InitializeOrFree(t, [](TTable& x) { x.Initialize(); });
+  return InitializeOrFree(new (std::nothrow) TTable(), [](TTable& x) { x.Initialize(); });
 }
 
 void RegisterTableClasses() {

@@ -24,10 +24,10 @@ void TWorld::Initialize() {
   fHistory = nullptr;
   fRecordHistory = 1;
   THandlerLink::Initialize();
-  TWorldHistory* history = NewWorldHistory();
-  FailIfNull(history);
-  history->Allocate();  // frees the history itself when it fails
-  fHistory = history;
+  fHistory = NewWorldHistory();
+  FailIfNull(fHistory);
+  // A failure leaves the history to the destructor, with the world's maker freeing it.
+  fHistory->Allocate();
 }
 
 void TWorld::LinkAdded(TLink* object) {

@@ -54,10 +54,7 @@ bool AnyWithMark1(TObjectList* list) {
 }
 
 TWorldLinkList* NewWorldLinkList() {
-  auto* list = new (std::nothrow) TWorldLinkList();
-  FailIfNull(list);
-  ListInit(list);
-  return list;
+  return InitializeOrFree(new (std::nothrow) TWorldLinkList(), [](TWorldLinkList& l) { ListInit(&l); });
 }
 
 }  // namespace
@@ -128,22 +125,17 @@ void TXWorld::Initialize() {
   TDrawWorld::Initialize();
   fTool = cArrowTool;
   fToolClicks = 2;
-  OnFailure(
-      [&] {
-        fFrames = NewLinkList();
-        FailIfNull(fFrames);
-        fSelection = NewLinkList();
-        FailIfNull(fSelection);
-        fBodiesById = NewWorldLinkList();
-        fPointsById = NewWorldLinkList();
-        fOtherThingsById = NewWorldLinkList();
-        auto* queued = new (std::nothrow) TWorldQueuedCommand();
-        FailIfNull(queued);
-        fQueuedCommand = queued;
-        queued->Initialize(this, 0);
-        PostToApplication(queued);
-      },
-      [&](const Failure&) { Free(); });
+  fFrames = NewLinkList();
+  FailIfNull(fFrames);
+  fSelection = NewLinkList();
+  FailIfNull(fSelection);
+  fBodiesById = NewWorldLinkList();
+  fPointsById = NewWorldLinkList();
+  fOtherThingsById = NewWorldLinkList();
+  fQueuedCommand = new (std::nothrow) TWorldQueuedCommand();
+  FailIfNull(fQueuedCommand);
+  fQueuedCommand->Initialize(this, 0);
+  PostToApplication(fQueuedCommand);
 }
 
 TReferenceFrame* TXWorld::FrameAt(int16_t n) const {
@@ -840,8 +832,5 @@ void TXWorld::TellFrame(int16_t frame, THistoryCursor* cursor) {
 }
 
 TXWorld* NewXWorld() {
-  auto* w = new (std::nothrow) TXWorld();
-  FailIfNull(w);
-  w->Initialize();
-  return w;
+  return InitializeOrFree(new (std::nothrow) TXWorld(), [](TXWorld& w) { w.Initialize(); });
 }

@@ -38,6 +38,7 @@ class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TestApp();
+    plat::HoldClock(true);  // time moves only as the test and the loop's waits move it
     plat::messageQueue().posted.clear();
     plat::messageQueue().quitPosted = false;
     LoopState() = EventLoopState{};
@@ -54,6 +55,7 @@ class AppTest : public ::testing::Test {
     plat::messageQueue().quitPosted = false;
     plat::NoteKeyEvent(plat::VK_LBUTTON, false);
     plat::NoteKeyEvent(plat::VK_CONTROL, false);
+    plat::HoldClock(false);
   }
   TTestApplication* app = nullptr;
 };

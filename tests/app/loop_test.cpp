@@ -1,4 +1,4 @@
-// The loop in real time: idle calls at a handler's interval, the tracking loop under capture
+// The loop: idle calls at a handler's interval, the tracking loop under capture
 // fed by the user's moves, and a real top-level window with the "SHELL" menu bar that runs
 // until a quit arrives through its menu accelerators.
 #include "app_fixture.h"
@@ -6,7 +6,6 @@
 #include "app/frame.h"
 #include "platform/menu.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -20,13 +19,13 @@ namespace {
 class TIdler : public TEventHandler {
  public:
   int16_t DoIdle(IdlePhase phase) override {
-    calls.push_back({phase, clock.elapsed()});
+    calls.push_back({phase, TickCount64()});
     return 0;
   }
-  std::vector<std::pair<IdlePhase, qint64>> calls;
-  QElapsedTimer clock;
+  std::vector<std::pair<IdlePhase, uint64_t>> calls;
 };
 
+// The fixture holds the clock: each wait moves it on to the idle timer at once.
 TEST_F(AppTest, IdleHandlersAreCalledAtTheirIntervalAndNeverMeansNever) {
   auto* every20 = new TIdler;  // 20 ticks: a third of a second
   auto* never = new TIdler;
@@ -34,24 +33,22 @@ TEST_F(AppTest, IdleHandlersAreCalledAtTheirIntervalAndNeverMeansNever) {
   InitEventHandler(every20, never);
   every20->fIdleInterval = 20;
   SetTarget(app, every20);
-  QElapsedTimer run;
-  run.start();
-  every20->clock.start();
-  while (run.elapsed() < 1200) app->PollEvent(true);
+  const uint64_t start = TickCount64();
+  while (TickCount64() - start < 2000) app->PollEvent(true);
   EXPECT_TRUE(never->calls.empty());
-  ASSERT_GE(every20->calls.size(), 2u);  // about 4 in 1.2 s; fewer only on a loaded machine
-  EXPECT_LE(every20->calls.size(), 5u);
+  // The begin phase at the first wait's end, then one call each 20 ticks: seven in two seconds.
+  ASSERT_EQ(every20->calls.size(), 7u);
   EXPECT_EQ(every20->calls[0].first, kIdleBegin);
   for (size_t i = 1; i < every20->calls.size(); ++i) {
     EXPECT_EQ(every20->calls[i].first, kIdleContinue);
-    qint64 gap = every20->calls[i].second - every20->calls[i - 1].second;
-    EXPECT_GE(gap, 300) << i;  // 20 ticks: never sooner than about 333 ms
-    EXPECT_LE(gap, 1000) << i;
+    EXPECT_EQ(every20->calls[i].second - every20->calls[i - 1].second, 334u) << i;  // 20 ticks, rounded up
   }
-  // Input ends the idle period with the end phase.
+  // Input ends the idle period with the end phase, at once.
+  const uint64_t before = TickCount64();
   PostMessage(nullptr, WM_USER, 0, 0);
   app->PollEvent(true);
   EXPECT_EQ(every20->calls.back().first, kIdleEnd);
+  EXPECT_EQ(every20->calls.back().second, before);
   SetTarget(app, app);
   every20->Free();
   never->Free();

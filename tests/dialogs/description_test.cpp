@@ -158,6 +158,16 @@ TEST_F(Description, ABrokenDescriptionIsAResourceErrorWithItsId) {
   }
 }
 
+TEST_F(Description, ADialogWindowWithABrokenDescriptionIsNotMade) {
+  Install("descriptions\n 1104 \"1;1;1;TEditText 4 'ed\"\nend\n");
+  TDialogWindow* made = nullptr;
+  std::optional<Failure> f = Guard([&] { made = NewDialogWindow(1104, nullptr); },
+                                   [](const Failure&) { return Handled::Resume; });
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->code, kBadDescriptionErr);
+  EXPECT_EQ(made, nullptr);
+}
+
 TEST(DescriptionNumbers, BlanksAreSkippedAndDigitsRunTogether) {
   struct Row {
     const char* text;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/basic_items.h"
+#include "dialogs/description.h"
 #include "dialogs/dialog_window.h"
 #include "platform/dialog.h"
 #include "platform/resource_library.h"
@@ -79,11 +81,54 @@ resource "TChe" 8
 end
 )";
 
+// An edit field whose text "bad" is invalid (error 2), as a value field's would be.
+class TCheckedEdit : public TEditText {
+ public:
+  int32_t ValidateText() override {
+    PString t;
+    GetText(t);
+    return std::string(t.c_str()) == "bad" ? 2 : 0;
+  }
+};
+
+// The dialog's item `number`, or null.
+template <class T = TDialogItem>
+T* ItemOf(TNativeDialog* d, int16_t number) {
+  for (int32_t i = 1; i <= ListGetSize(d->fItems); ++i)
+    if (auto* item = static_cast<TDialogItem*>(ListAt(i, d->fItems)); item->fItemNumber == number)
+      return static_cast<T*>(item);
+  return nullptr;
+}
+
+// Replaces the description's item `number` by an item of class T on the same control.
+template <class T>
+T* ReplaceItem(TNativeDialog* d, int16_t number) {
+  TDialogItem* old = ItemOf(d, number);
+  TNativeControl* control = old->GetControl();
+  const FourCharCode code = old->fCode;
+  d->RemoveItem(old);
+  control->fItem = nullptr;
+  old->fControl = nullptr;
+  old->Free();
+  auto* item = new T;
+  InitDialogItem(item, d, number, code);
+  item->fEnabled = 1;
+  control->LinkItem(item);
+  d->AddItem(item);
+  SortDialogItems(d);
+  return item;
+}
+
 class DialogTest : public testing::Test {
  protected:
   // Sources beyond the shared ones, for the tests that need their own descriptions.
   void Install(const std::string& extra = "") {
     DialogTestApp();
+    if (instance_) {
+      SetResourceInstance(nullptr);
+      plat::FreeLibrary(instance_);
+      instance_ = nullptr;
+    }
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(rc::Compile({{"fixture", kFixtureResources}, {"extra", extra}}, &bytes, &error)) << error;
@@ -100,6 +145,7 @@ class DialogTest : public testing::Test {
     Services().runMessageDialog = nullptr;
     SetResourceInstance(nullptr);
     if (instance_) plat::FreeLibrary(instance_);
+    instance_ = nullptr;
   }
   static std::string ArtifactPath(const std::string& name) {
     QDir().mkpath(SK_ARTIFACTS_DIR);

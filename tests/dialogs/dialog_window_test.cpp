@@ -35,16 +35,6 @@ class TCountingDialog : public TSelectionDialogWindow {
   void TransferItemToObject(TDialogItem*) override { ++transfers; }
 };
 
-// An edit field whose text "bad" is invalid (error 2), as a value field's would be.
-class TCheckedEdit : public TEditText {
- public:
-  int32_t ValidateText() override {
-    PString t;
-    GetText(t);
-    return std::string(t.c_str()) == "bad" ? 2 : 0;
-  }
-};
-
 // A stand-in of a value field (its class is what activation asks for).
 class TValueFieldStandIn : public TEditText {
  public:
@@ -73,28 +63,7 @@ class DialogWindow : public DialogTest {
   }
   template <class T>
   static T* Item(TDialogWindow* w, int16_t number) {
-    for (int32_t i = 1; i <= ListGetSize(w->fNative->fItems); ++i)
-      if (auto* item = static_cast<TDialogItem*>(ListAt(i, w->fNative->fItems)); item->fItemNumber == number)
-        return static_cast<T*>(item);
-    return nullptr;
-  }
-  // Replaces the description's item 6 by an item of class T on the same control.
-  template <class T>
-  static T* ReplaceItem6(TDialogWindow* w) {
-    TNativeDialog* d = w->fNative;
-    TDialogItem* old = Item<TDialogItem>(w, 6);
-    TNativeControl* control = old->GetControl();
-    d->RemoveItem(old);
-    control->fItem = nullptr;
-    old->fControl = nullptr;
-    old->Free();
-    auto* item = new T;
-    InitDialogItem(item, d, 6, MakeFourCharCode("edi2"));
-    item->fEnabled = 1;
-    control->LinkItem(item);
-    d->AddItem(item);
-    SortDialogItems(d);
-    return item;
+    return ItemOf<T>(w->fNative, number);
   }
   struct Alert {
     int16_t number;
@@ -202,7 +171,7 @@ TEST_F(DialogWindow, ItemStatesShowInTheirControls) {
 TEST_F(DialogWindow, EnterInAnInvalidFieldAlertsOnceAndCancelNever) {
   {
     TCountingDialog* w = OpenWindow();
-    ReplaceItem6<TCheckedEdit>(w);
+    ReplaceItem<TCheckedEdit>(w->fNative, 6);
     int alertsWhileOpen = -1;
     QueueDialogAnswer({TypeText(6, "bad"), PressKey(VK_RETURN), Look([&](HWND dlg) {
                          alertsWhileOpen = int(alerts.size());
@@ -218,7 +187,7 @@ TEST_F(DialogWindow, EnterInAnInvalidFieldAlertsOnceAndCancelNever) {
   alerts.clear();
   for (DialogStep cancel : {PressButton(IDCANCEL), PressKey(VK_ESCAPE)}) {
     TCountingDialog* w = OpenWindow();
-    ReplaceItem6<TCheckedEdit>(w);
+    ReplaceItem<TCheckedEdit>(w->fNative, 6);
     QueueDialogAnswer({TypeText(6, "bad"), cancel});
     EXPECT_EQ(w->RunModal(), 1104);
     EXPECT_TRUE(alerts.empty());
@@ -252,7 +221,7 @@ TEST_F(DialogWindow, ActivationFocusesTheFirstValueFieldOnly) {
   // holds nothing else (1105), never past a label (1104).
   for (bool valueField : {true, false}) {
     TCountingDialog* w = OpenWindow(valueField ? 1105 : 1104);
-    if (valueField) ReplaceItem6<TValueFieldStandIn>(w);
+    if (valueField) ReplaceItem<TValueFieldStandIn>(w->fNative, 6);
     HWND focused = nullptr, field4 = nullptr, field6 = nullptr;
     QueueDialogAnswer({Look([&](HWND dlg) {
                          focused = GetFocus();
@@ -359,6 +328,26 @@ TEST_F(DialogWindow, TheSlidersBarGoesToTheRangesEndsAndLeavingItChangesNothingU
   FocusItem(4)(dlg);
   EXPECT_EQ(slider->tracked.back(), 44);
   DestroyWindow(dlg);
+}
+
+TEST_F(DialogWindow, APaletteIsMadeHiddenAndItsCloseOnlyHidesIt) {
+  Install(std::string(kFixtureDescription) + "dialog 10000 \"Palette\" 0 0 100 40\n  edit 4 \"\" 8 8 80 12\n  button 2 \"Close\" 50 24 42 14\nend\n");
+  TDialogWindow* palette = NewDialogWindow(10000, nullptr);
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->ClassId(), 455);
+  HWND h = palette->fNative->fHwnd;
+  ASSERT_TRUE(IsWindow(h));
+  EXPECT_FALSE(IsWindowVisible(h));
+  EXPECT_EQ(ListGetSize(palette->fNative->fItems), 0) << "a palette keeps no items";
+  ShowWindow(h, SW_SHOW);
+  SendMessage(h, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(h));
+  EXPECT_FALSE(IsWindowVisible(h));
+  ShowWindow(h, SW_SHOW);
+  PressButton(IDCANCEL)(h);
+  EXPECT_TRUE(IsWindow(h));
+  EXPECT_FALSE(IsWindowVisible(h));
+  DestroyWindow(h);
 }
 
 TEST(AboutBox, FreeMemoryFormat) {

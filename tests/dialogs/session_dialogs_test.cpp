@@ -5,6 +5,7 @@
 
 #include "app/core/command.h"
 #include "dialog_fixture.h"
+#include "dialogs/basic_items.h"
 #include "platform/accelerator.h"
 #include "dialogs/dialog_window.h"
 #include "platform/dialog.h"
@@ -108,6 +109,36 @@ TEST_F(SessionDialogTables, DeactivationGivesBackTheAcceleratorsInForceBefore) {
   EXPECT_NE(during, before) << "the dialog's own table while it is active";
   EXPECT_NE(during, HACCEL(0));
   EXPECT_EQ(s.App()->fAccelTable, before) << "not the shell's table: the one in force before";
+}
+
+TEST_F(SessionDialogTables, AModelessDialogTakesItsKeysFromTheProgramsLoop) {
+  session::Session s;
+  Install("descriptions\n 1104 \"1;1;1;TEditText 4 'edit'\"\nend\n");
+  static int alerts;
+  alerts = 0;
+  Services().runMessageDialog = [](int16_t n, const PString&) {
+    alerts += n == 299;
+    return 1;
+  };
+  auto* w = new TSelectionDialogWindow;
+  DialogOpenRecord r;
+  r.window = w;
+  r.idCopy = r.cancelResult = r.dialogId = 1104;
+  w->Open(r, nullptr, nullptr);
+  TNativeDialog* d = w->fNative;
+  ReplaceItem<TCheckedEdit>(d, 4);
+  w->ShowModeless();
+  HWND dlg = d->fHwnd;
+  ShowWindow(dlg, SW_SHOW);
+  TypeText(4, "bad")(dlg);
+  s.Key(Qt::Key_Return);
+  for (int i = 0; i < 20; ++i) s.App()->PollEvent(false);
+  EXPECT_EQ(alerts, 1) << "Enter in the invalid field: one alert";
+  EXPECT_TRUE(IsWindow(dlg)) << "and the dialog stays";
+  s.Key(Qt::Key_Escape);
+  for (int i = 0; i < 20; ++i) s.App()->PollEvent(false);
+  EXPECT_FALSE(IsWindow(dlg)) << "Escape cancels it";
+  EXPECT_EQ(alerts, 1);
 }
 
 // Counts the refreshes the queue performs for it.

@@ -198,4 +198,41 @@ TEST_F(WorldTest, ShapesAnswerForTheirBodiesInTheWorld) {
     EXPECT_FALSE(l.shape_at(i)->contains_point(vect2{21.5L, 1.5L}));  // the notch
 }
 
+// A point just inside a piece, beside an edge the decomposition made, is nearest to that
+// inner edge; the nearest edge that answers it must still be one of the outline's.
+TEST_F(WorldTest, TheNearestEdgeOfAPieceIsAnOuterEdge) {
+  world_stream s;
+  s.table(7, 2, {0, 0, 2, 0, 2, 1, 1, 1, 1, 2, 0, 2}).end();
+  s.polygon(3, 7).body_record(20, 0, 0, 0, 0, 0, 1, 1).end();
+  ASSERT_EQ(read(s), 0);
+  ASSERT_EQ(prepare(), 0);
+  start_objects(enter());
+  body& l = object<body>(1200, 3);
+  int inner_edges = 0;
+  for (int32_t i = 0; i < l.shape_count(); ++i) {
+    shape& piece = *l.shape_at(i);
+    const int32_t n = piece.entry_count();
+    vect2 middle{0, 0};
+    for (int32_t k = 0; k < n; ++k) {
+      vect2 v;
+      ASSERT_TRUE(piece.entry_world_vertex(k, v));
+      middle.x += v.x / n;
+      middle.y += v.y / n;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+      if (!piece.entry_mark(k)) continue;
+      ++inner_edges;
+      vect2 a, b;
+      piece.entry_world_vertex(k, a);
+      piece.entry_world_vertex((k + 1) % n, b);
+      // The edge's midpoint, a hundredth of the way toward the piece's centre.
+      const vect2 m{(a.x + b.x) / 2, (a.y + b.y) / 2};
+      const vect2 p{m.x + (middle.x - m.x) * 0.01L, m.y + (middle.y - m.y) * 0.01L};
+      ASSERT_TRUE(piece.contains_point(p));
+      EXPECT_FALSE(piece.entry_mark(piece.nearest_edge(p))) << "piece " << i << " edge " << k;
+    }
+  }
+  EXPECT_GE(inner_edges, 2);  // one cut, seen from both of its pieces
+}
+
 }  // namespace

@@ -11,6 +11,9 @@
 #include <array>
 #include <functional>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace sktest;
 
 namespace {
@@ -247,6 +250,78 @@ TEST_F(FrameRun, AFullBlockAnswers1201AndTheSameFrameSucceedsOnceItGrows) {
   ASSERT_EQ(grown.run_frames(3), 0);
   EXPECT_EQ(full.frames(), 3);
   EXPECT_EQ(0, std::memcmp(full.history.data(), grown.history.data(), kHeader + 3 * frame_bytes));
+}
+
+// A block that ends where the readable memory ends: any byte the engine touched past the
+// block's end would fault.
+class fenced_block {
+ public:
+  explicit fenced_block(size_t size) : page_(size_t(sysconf(_SC_PAGESIZE))) {
+    base_ = static_cast<uint8_t*>(
+        mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (base_ == MAP_FAILED) base_ = nullptr;
+    if (base_ && mprotect(base_ + page_, page_, PROT_NONE) != 0) {
+      munmap(base_, 2 * page_);
+      base_ = nullptr;
+    }
+    size_ = size;
+  }
+  ~fenced_block() {
+    if (base_) munmap(base_, 2 * page_);
+  }
+  fenced_block(const fenced_block&) = delete;
+  fenced_block& operator=(const fenced_block&) = delete;
+  uint8_t* data() const { return base_ + page_ - size_; }
+  int32_t size() const { return int32_t(size_); }
+  bool ok() const { return base_ != nullptr; }
+
+ private:
+  size_t page_;
+  uint8_t* base_ = nullptr;
+  size_t size_ = 0;
+};
+
+TEST_F(FrameRun, ABlockIsCheckedAgainstItsHeaderBeforeTheLastFrameIsRestored) {
+  const world_stream s = free_fall(2, 0.01L);
+  const int32_t frame_bytes = 11 * 10;
+  const uint8_t in[4] = {};
+  struct block_case {
+    const char* name;
+    int32_t size;
+    int32_t frames;  // the header's count of stored frames
+    int32_t ring;
+    int32_t answer;
+  };
+  const block_case cases[] = {
+      {"shorter than the header", kHeader - 1, 0, 0, 1201},
+      {"a count past the end", kHeader + frame_bytes, 3, 0, 1101},
+      {"a ring slot past the end", kHeader + 2 * frame_bytes, 4, 5, 1101},
+  };
+  for (const block_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool unlocked : {false, true}) {
+      world_run w(s);
+      ASSERT_EQ(w.read_result, 0);
+      if (unlocked) {
+        ASSERT_EQ(w.run_frames(1), 0);
+        ASSERT_EQ(unlock_world(w.handle), 0);
+      }
+      fenced_block block(size_t(c.size));
+      ASSERT_TRUE(block.ok());
+      std::memset(block.data(), 0, size_t(c.size));
+      if (c.size >= kHeader) {
+        put32(block.data(), 34, c.ring);
+        put32(block.data(), 38, c.frames);
+        put32(block.data(), 42, 11);
+      }
+      std::vector<uint8_t> before(block.data(), block.data() + c.size);
+      EXPECT_EQ(run_world(w.handle, in, block.data(), block.size(), nullptr, nullptr), c.answer);
+      EXPECT_EQ(0, std::memcmp(before.data(), block.data(), size_t(c.size)));
+      // The refused block left the world as it was: a sound block runs it from frame 0.
+      EXPECT_EQ(w.run(), 0);
+      EXPECT_EQ(w.frames(), unlocked ? 2 : 1);
+    }
+  }
 }
 
 TEST_F(FrameRun, UnlockAndLoadContinueFromTheLastStoredFrame) {
@@ -512,6 +587,54 @@ TEST_F(FrameRun, AWorldWithoutBodiesStoresItsPointsAndRecorders) {
     EXPECT_EQ(w.value(k, 1), 2);
     EXPECT_EQ(w.value(k, 3), k);
   }
+}
+
+// A stream may carry a body cluster or an integration group: each is read as an object of
+// the world with its value fields, and the run builds its own clusters and groups beside it.
+TEST_F(FrameRun, ClusterAndGroupRecordsAreReadAndTheRunIsUnchanged) {
+  world_stream plain = free_fall(2, 0.01L), with = free_fall(2, 0.01L);
+  with.object(20, 203).end();
+  with.object(21, 204).values({"time"}).end();
+  world_run a(plain), b(with);
+  ASSERT_EQ(a.read_result, 0);
+  ASSERT_EQ(b.read_result, 0);
+  ASSERT_EQ(a.run_frames(3), 0);
+  ASSERT_EQ(b.run_frames(3), 0);
+  ASSERT_EQ(b.frame_size(), a.frame_size() + 1);
+  for (int k = 0; k < 3; ++k) {
+    for (int v = 0; v < a.frame_size(); ++v) EXPECT_EQ(b.value(k, v), a.value(k, v)) << k << v;
+    EXPECT_NEAR(double(b.value(k, a.frame_size())), 0.01 * k, 1e-15) << k;
+  }
+}
+
+// A welded member moves with its compound's root: its own state record is never loaded, so
+// neither the error estimate nor the limit checks may read it. The member's outline size
+// (which changes no dynamics here: masses and moments are given) then changes nothing.
+TEST_F(FrameRun, ACompoundsMemberRecordsEnterNoErrorEstimateAndNoLimitCheck) {
+  auto spun = [](long double member_diameter) {
+    world_stream s;
+    run_settings r;
+    r.error_control = 1;
+    r.velocity_check = 1;
+    r.acceleration_check = 1;
+    settings_record(s, 1, r);
+    s.oval(2, 1).body_record(0, 0, 0, 0, 0, 2, 1, 1).end();  // the root, spinning
+    s.oval(3, member_diameter).body_record(0, 0, 0, 0, 0, 2, 1, 1).end();
+    s.point(4, 2, 0, 0).end();
+    s.point(5, 3, 0, 0).end();
+    s.point(6, 0, 0, 0).end();
+    s.element(7, -1, 0, {4, 5}, {{1, 0, 0, 0}, {1, 0, 1, 0}, {1, 0, 2, 0}}).end();  // weld
+    s.element(8, 0, 0, {6, 4}, {{0, 0, 2, 10}}).end();                             // torque
+    return s;
+  };
+  world_run small(spun(1)), large(spun(1000));
+  ASSERT_EQ(small.read_result, 0);
+  ASSERT_EQ(large.read_result, 0);
+  EXPECT_EQ(small.run_frames(5), 0);
+  EXPECT_EQ(large.run_frames(5), 0);
+  ASSERT_EQ(large.frame_size(), small.frame_size());
+  const size_t bytes = kHeader + 5 * size_t(small.frame_size()) * 10;
+  EXPECT_EQ(0, std::memcmp(small.history.data(), large.history.data(), bytes));
 }
 
 TEST_F(FrameRun, LoadingAnEmptyBlockStartsTheRunAtFrameZero) {

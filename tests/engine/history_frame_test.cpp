@@ -75,7 +75,9 @@ TEST_F(WorldTest, BodiesRestoreFromAStoredFrame) {
   body& b = object<body>(1200, 7);
   set_state(b, pose{100, 100, 1}, pose{9, 9, 9});
   const uint8_t* last = nullptr;
-  ASSERT_EQ(last_frame_pointer(block.data(), frame_size(w), w.settings.frame_step, &last), 1);
+  ASSERT_EQ(last_frame_pointer(block.data(), int64_t(block.size()), frame_size(w),
+                               w.settings.frame_step, &last),
+            1);
   restore_bodies(w, last);
   EXPECT_EQ(body_pose(b).x, 7);
   EXPECT_EQ(body_pose(b).y, 1);

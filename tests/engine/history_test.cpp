@@ -59,7 +59,7 @@ TEST(History, RingKeepsFrameZeroAndCyclesTheRest) {
   EXPECT_EQ(slot_value(2), 5);
   EXPECT_EQ(slot_value(3), 6);
   const uint8_t* last = nullptr;
-  EXPECT_EQ(eng::last_frame_pointer(block.data(), 1, 0.25L, &last), 7);
+  EXPECT_EQ(eng::last_frame_pointer(block.data(), int64_t(block.size()), 1, 0.25L, &last), 7);
   EXPECT_EQ(last, block.data() + 46 + 30);
 }
 
@@ -101,13 +101,15 @@ TEST(History, LoadingAnotherWorldsBlockLeavesItsHeader) {
   eng::hist_put32(block.data(), 38, 1);
   eng::hist_put32(block.data(), 42, 18);
   const uint8_t* last = nullptr;
-  EXPECT_EQ(failure_of([&] { eng::last_frame_pointer(block.data(), 19, 1, &last); }),
+  EXPECT_EQ(failure_of([&] {
+              eng::last_frame_pointer(block.data(), int64_t(block.size()), 19, 1, &last);
+            }),
             eng::kBadHistory);
   EXPECT_EQ(eng::hist_get32(block.data(), 42), 18);
   EXPECT_EQ(eng::hist_get32(block.data(), 4), 0);
   // An empty block: nothing to restore, the header is written.
   std::vector<uint8_t> empty(46, 0);
-  EXPECT_EQ(eng::last_frame_pointer(empty.data(), 19, 0.5L, &last), 0);
+  EXPECT_EQ(eng::last_frame_pointer(empty.data(), int64_t(empty.size()), 19, 0.5L, &last), 0);
   EXPECT_EQ(last, nullptr);
   EXPECT_EQ(eng::hist_get32(empty.data(), 42), 19);
 }

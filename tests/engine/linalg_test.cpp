@@ -96,7 +96,12 @@ TEST(RankEliminate, Cases) {
       {"dependent, consistent", 2, 2, {1, 1, 1, 1}, {1, 1}, 2, 1, 0, 1, 1},
       {"dependent, inconsistent", 2, 2, {1, 1, 1, 1}, {1, 2}, 2, 1, 1, 1, 1},
       {"inconsistent but unchecked", 2, 2, {1, 1, 1, 1}, {1, 2}, 0, 1, 0, 1, 0},
-      {"more rows than columns", 3, 2, {1, 0, 0, 1, 1, 1}, {1, 1, 5}, 3, 0, 0, 2, 0},
+      // Rows left over once every column has its pivot are dependent rows and are tested.
+      {"more rows than columns, consistent", 3, 2, {1, 0, 0, 1, 1, 1}, {1, 1, 2}, 3, 0, 0, 2, 1},
+      {"more rows than columns, inconsistent", 3, 2, {1, 0, 0, 1, 1, 1}, {1, 1, 5}, 3, 0, 1, 2, 1},
+      {"more rows than columns, unchecked", 3, 2, {1, 0, 0, 1, 1, 1}, {1, 1, 5}, 0, 0, 0, 2, 0},
+      {"a dependent row, then more rows than columns", 4, 2, {1, 0, 2, 0, 0, 1, 1, 1},
+       {1, 2, 1, 3}, 4, 0, 1, 2, 2},
       {"regular, complete pivoting", 3, 3, {2, 1, 1, 1, 3, 2, 1, 0, 0}, {4, 5, 6}, 3, 0, 0, 3, 0},
       {"rank 2 of 3, consistent", 3, 3, {1, 2, 3, 2, 4, 6.5L, 3, 6, 9.5L}, {1, 2.5L, 3.5L}, 3, 0,
        0, 2, 1},
@@ -113,7 +118,7 @@ TEST(RankEliminate, Cases) {
         << r.what;
     EXPECT_EQ(g, r.pivots_out) << r.what;
     EXPECT_EQ(check, r.check_out) << r.what;
-    if (r.answer != 0 || r.check_in == 0 || r.r > r.c) continue;
+    if (r.answer != 0 || r.check_in == 0) continue;
     std::vector<Extended> x(r.c, -7);
     eng::rank_solve(m.rows_table(), x.data(), b.data(), piv.data(), r.r, r.c, g);
     EXPECT_LT(residual(r.a, r.r, r.c, x, r.b), 1e-17L) << r.what;

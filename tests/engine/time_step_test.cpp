@@ -77,7 +77,7 @@ TEST(TimeStep, DerivedSwitchesAndLimits) {
   settings_block b = given(0.01L, 0.01L);
   b.accuracy = 0.002L;
   b.collision_setting = 1;
-  b.solver_tolerance = 0.5L;
+  b.solver_tolerance = b.record_tolerance = 0.5L;
   b.merge_contacts = 1;
   choose_time_step(b, 0, 0, 0);
   EXPECT_EQ(b.merge_contacts, 0);
@@ -90,7 +90,7 @@ TEST(TimeStep, DerivedSwitchesAndLimits) {
   EXPECT_EQ(b.link_tolerance, 0.002L * 0.15L);
 
   b = given(0.01L, 0.01L);
-  b.solver_tolerance = 0;
+  b.solver_tolerance = b.record_tolerance = 0;
   b.accuracy = 0;
   choose_time_step(b, 0, 0, 0);
   EXPECT_EQ(b.constraint_correction, 0);

@@ -5,6 +5,7 @@
 #include "engine/settings_object.h"
 #include "engine/table_object.h"
 #include "read_world_fixture.h"
+#include "run_scene.h"
 
 #include <numbers>
 
@@ -92,6 +93,38 @@ TEST_F(WorldTest, EveryRecordKindIsReadPreparedStartedAndUnprepared) {
   ASSERT_EQ(prepare(), 0);
   EXPECT_EQ(w.body_list.count(), 3);
   EXPECT_TRUE(same_compound(rect, poly));
+}
+
+// The switches a run derives from the settings come out the same however often the world is
+// prepared: with no settings record, the defaults stand each time.
+TEST_F(WorldTest, PreparingAgainDerivesTheSameSettings) {
+  struct settings_case {
+    const char* name;
+    bool record;
+    long double tolerance;
+    int correction;
+  };
+  for (const settings_case& c : {settings_case{"no settings record", false, 0, 0},
+                                 settings_case{"no tolerance", true, 0, 0},
+                                 settings_case{"a tolerance", true, 0.5L, 1}}) {
+    SCOPED_TRACE(c.name);
+    world_stream s;
+    if (c.record) {
+      sktest::run_settings r;
+      r.solver_tolerance = c.tolerance;
+      sktest::settings_record(s, 1, r);
+    }
+    sktest::disc(s, 2, 0, 0, 1, 0);
+    ASSERT_EQ(read(s), 0);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_EQ(prepare(), 0);
+      world_objects& w = enter();
+      choose_settings(w);
+      EXPECT_EQ(w.settings.constraint_correction, c.correction);
+      unprepare_objects(w);
+    }
+  }
 }
 
 TEST_F(WorldTest, ReaderRefusesMissingBodyRecordsAndOversizedElements) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang under AddressSanitizer and UBSan in build-fuzz/
 # and fuzzes one target: tests/fuzz/fuzz.sh TARGET [SECONDS]   (default 600 seconds)
+# Installs what is missing first, as run.sh and test.sh do, and clang with its fuzzing runtime.
 # Targets: read_binary read_text parse_formula run_frames (the engine's), read_document
 # read_clipboard (the program's documents). New inputs go to
 # build-fuzz/corpus/TARGET (seeded from tests/fuzz/corpus/TARGET); a crashing input is
@@ -9,6 +10,13 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 target="${1:?usage: fuzz.sh TARGET [SECONDS]}"
 seconds="${2:-600}"
+case "$target" in
+  read_binary|read_text|parse_formula|run_frames) ;;
+  *) echo "fuzz.sh: no target $target (read_binary read_text parse_formula run_frames)" >&2; exit 2 ;;
+esac
+source "$root/tools.sh"
+# libclang-rt-dev holds libFuzzer and the sanitizer runtimes of Debian's default clang.
+sk_install clang libclang-rt-dev
 build="$root/build-fuzz"
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -32,8 +32,10 @@ class MessageLoop : public ::testing::Test {
     ValidateRect(hwnd, nullptr);
     ValidateRect(other, nullptr);
     clearQueue();
+    HoldClock(true);  // waits move the clock on to their timer instead of taking real time
   }
   void TearDown() override {
+    HoldClock(false);
     ReleaseCapture();
     DestroyWindow(hwnd);
     DestroyWindow(other);
@@ -130,11 +132,19 @@ TEST_F(MessageLoop, TimerComesAtItsIntervalOncePerTaking) {
   EXPECT_FALSE(KillTimer(hwnd, 7));
 }
 
-TEST_F(MessageLoop, GetMessageWaitsInQtUntilTheTimer) {
+TEST_F(MessageLoop, GetMessageWaitsUntilTheTimer) {
+  const uint64_t start = TickCount64();
   SetTimer(hwnd, 1, 30, nullptr);
   MSG m;
   ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
   EXPECT_EQ(m.message, WM_TIMER);
+  EXPECT_EQ(TickCount64() - start, 30u);  // the held clock went on to the timer, no further
+  // A message that comes first ends the wait without moving the clock.
+  SetTimer(hwnd, 1, 30, nullptr);
+  PostMessage(hwnd, WM_USER, 0, 0);
+  ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+  EXPECT_EQ(m.message, WM_USER);
+  EXPECT_EQ(TickCount64() - start, 30u);
   KillTimer(hwnd, 1);
   PostQuitMessage(3);
   EXPECT_FALSE(GetMessage(&m, 0, 0, 0));

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "tests/test_process.h"
 
 namespace {
 
@@ -119,34 +122,57 @@ TEST_F(Profile, AFileThatCannotBeWrittenFailsAndLeavesNothingBehind) {
 }
 
 TEST(ConfigDirectory, FollowsTheEnvironment) {
-  auto get = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::optional<std::string>(v) : std::nullopt;
-  };
-  auto put = [](const char* name, const std::optional<std::string>& v) {
-    if (v) setenv(name, v->c_str(), 1);
-    else unsetenv(name);
-  };
-  auto sk = get("SK_CONFIG_DIR"), xdg = get("XDG_CONFIG_HOME"), home = get("HOME");
   struct Case {
-    std::optional<std::string> sk, xdg, home;
+    const char *sk, *xdg, *home;
     std::string dir;
   } cases[] = {
       {"/a", "/b", "/h", "/a"},
-      {std::nullopt, "/b", "/h", "/b/sk"},
+      {nullptr, "/b", "/h", "/b/sk"},
       {"", "/b", "/h", "/b/sk"},
-      {std::nullopt, std::nullopt, "/h", "/h/.config/sk"},
-      {std::nullopt, "", "/h", "/h/.config/sk"},
+      {nullptr, nullptr, "/h", "/h/.config/sk"},
+      {nullptr, "", "/h", "/h/.config/sk"},
+      {nullptr, nullptr, nullptr, "./.config/sk"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::ConfigDirectoryFrom(c.sk, c.xdg, c.home), c.dir);
+}
+
+// A test process never reaches a settings file outside its own folder: a lookup that would
+// is reported and answered with the folder itself.
+TEST(ConfigDirectory, ATestProcessIsConfinedToItsOwnFolder) {
+  const std::string root = sk_test::TestConfigRoot();
+  ASSERT_FALSE(root.empty());
+  EXPECT_EQ(plat::ConfigDirectory(), std::getenv("SK_CONFIG_DIR"));
+  static std::vector<std::string> refused;
+  refused.clear();
+  plat::ConfineConfigDirectory(root, [](const std::string& wouldBe, const std::string&) { refused.push_back(wouldBe); });
+  const std::string saved = std::getenv("SK_CONFIG_DIR");
+  struct Case {
+    std::string dir;
+    bool inside;
+  } cases[] = {
+      {root, true}, {root + "/", true}, {root + "/sub/dir", true}, {root + "/a/../b", true},
+      {root + "x", false}, {root + "/..", false}, {"/", false}, {"", false},  // "": ~/.config/sk
   };
   for (const Case& c : cases) {
-    put("SK_CONFIG_DIR", c.sk);
-    put("XDG_CONFIG_HOME", c.xdg);
-    put("HOME", c.home);
-    EXPECT_EQ(plat::ConfigDirectory(), c.dir);
+    SCOPED_TRACE(c.dir);
+    refused.clear();
+    setenv("SK_CONFIG_DIR", c.dir.c_str(), 1);
+    std::string dir = plat::ConfigDirectory();
+    EXPECT_EQ(refused.empty(), c.inside);
+    if (!c.inside) {
+      EXPECT_EQ(fs::path(dir), fs::absolute(root).lexically_normal());
+      EXPECT_EQ(fs::path(plat::ProfilePath("sk.ini")).parent_path(), fs::path(dir)) << "the settings file follows";
+    }
   }
-  put("SK_CONFIG_DIR", sk);
-  put("XDG_CONFIG_HOME", xdg);
-  put("HOME", home);
+  // A settings file named with its path is held to the same folder.
+  setenv("SK_CONFIG_DIR", saved.c_str(), 1);
+  refused.clear();
+  EXPECT_EQ(plat::ProfilePath((root + "/sub/other.ini").c_str()), root + "/sub/other.ini");
+  EXPECT_TRUE(refused.empty());
+  EXPECT_EQ(fs::path(plat::ProfilePath("/elsewhere/other.ini")), fs::absolute(root).lexically_normal() / "other.ini");
+  EXPECT_EQ(refused, std::vector<std::string>{"/elsewhere"});
+  setenv("SK_CONFIG_DIR", saved.c_str(), 1);
+  sk_test::ConfineToTestConfigRoot();
 }
 
 }  // namespace

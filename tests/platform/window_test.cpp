@@ -179,9 +179,10 @@ TEST(Input, KeyStateAndTicks) {
   POINT p;
   GetCursorPos(&p);
   EXPECT_EQ(p, (POINT{12, 34}));
+  HeldClock held;
   DWORD t0 = GetTickCount();
   AdvanceClock(1000);
-  EXPECT_GE(GetTickCount() - t0, 1000u);
+  EXPECT_EQ(GetTickCount() - t0, 1000u);
 }
 
 }  // namespace

@@ -18,8 +18,12 @@
 #include "app/program/startup.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
+#include "tests/test_process.h"
 
 namespace {
+
+// A configuration folder of a program started by the test, inside the test's own.
+QString OwnFolder() { return QString::fromStdString(sk_test::TestConfigRoot()) + "/sk-XXXXXX"; }
 
 QProcessEnvironment EnvironmentFor(const QString& config) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -29,7 +33,7 @@ QProcessEnvironment EnvironmentFor(const QString& config) {
 }
 
 TEST(Binary, StartsAndEndsWithTheSessionLeavingItsPlacement) {
-  QTemporaryDir config;
+  QTemporaryDir config(OwnFolder());
   QProcess sk;
   sk.setProcessEnvironment(EnvironmentFor(config.path()));
   sk.start(SK_BINARY, {});
@@ -58,7 +62,7 @@ TEST(Binary, PrintsItsVersionAndHelp) {
 }
 
 TEST(Binary, ASecondInstanceIsRefusedWithItsMessage) {
-  QTemporaryDir config;
+  QTemporaryDir config(OwnFolder());
   QProcess first;
   first.setProcessEnvironment(EnvironmentFor(config.path()));
   first.start(SK_BINARY, {});

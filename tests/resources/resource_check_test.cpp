@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/resource_library.h"
+#include "tests/resources/named_resources.h"
 #include "toolbox/resources.h"
 
 namespace {
@@ -28,24 +29,45 @@ struct Library : testing::Test {
   }
 };
 
-TEST_F(Library, NamedResourcesExist) {
-  struct Named {
-    const char* type;
-    int number;
-  } named[] = {{"errs", 128}, {"errs", 129}, {"errs", 1128}, {"errs", 1129}, {"errs", 131},
-                 {"errs", 1131}, {"HIER", 10}};
-  for (const Named& n : named)
-    EXPECT_NE(plat::FindResource(instance, n.number, n.type), nullptr) << n.type << " " << n.number;
-  struct Str {
-    int list, index;
-  } strings[] = {{kMessageList, kErrorAlertWithOperation}, {kMessageList, kErrorAlertPlain},
-                 {39999, 1}, {39999, 3}, {39999, 35}, {39999, 36}, {39999, 37}, {kMessageList, 1503},
-                 {kMessageList, 1504}, {kMessageList, 2145}, {kMessageList, 2146},
-                 {kMessageList, 2147}};
-  for (const Str& s : strings) {
+// The numbers and names come from the program's sources, not from a list kept here.
+TEST_F(Library, EveryResourceTheSourcesNameExists) {
+  using resource_scan::Kind;
+  resource_scan::Scan scan = resource_scan::ScanSources(SK_SOURCE_DIR);
+  EXPECT_TRUE(scan.loadersNotFound.empty())
+      << "a loader the scan looks for is no longer in the sources (renamed?): " << scan.loadersNotFound.front();
+  ASSERT_FALSE(scan.references.empty()) << "the scan found no resource the sources name";
+  for (const resource_scan::Reference& r : scan.references) {
+    SCOPED_TRACE(r.where);
     std::string text;
-    EXPECT_TRUE(plat::LoadIndString(instance, s.list, s.index, &text)) << s.list << "/" << s.index;
-    EXPECT_FALSE(text.empty()) << s.list << "/" << s.index;
+    switch (r.kind) {
+      case Kind::StringList:
+        EXPECT_TRUE(plat::LoadIndString(instance, int(r.number), int(r.index), &text) && !text.empty())
+            << "string list " << r.number << " entry " << r.index;
+        break;
+      case Kind::Message:
+        EXPECT_TRUE(plat::LoadIndString(instance, kMessageList, int(r.number), &text) && !text.empty())
+            << "message " << r.number;
+        break;
+      case Kind::ErrorTable:
+        EXPECT_NE(plat::FindResource(instance, int(r.number), "errs"), nullptr) << "error table " << r.number;
+        break;
+      case Kind::Typed: {
+        // Numbers are signed 16 bits in the program; the library may file them unsigned.
+        auto n = static_cast<int16_t>(r.number);
+        EXPECT_TRUE(plat::FindResource(instance, int(n), r.type.c_str()) ||
+                    plat::FindResource(instance, int(uint16_t(n)), r.type.c_str()))
+            << r.type << " " << r.number;
+        break;
+      }
+      case Kind::Named:
+        if (r.name.empty())
+          EXPECT_NE(plat::FindResource(instance, int(r.number), plat::ResKey(r.rtType)), nullptr)
+              << "resource type " << r.rtType << " number " << r.number;
+        else
+          EXPECT_NE(plat::FindResource(instance, r.name.c_str(), plat::ResKey(r.rtType)), nullptr)
+              << "resource type " << r.rtType << " named " << r.name;
+        break;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "toolbox/bytestream.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
+#include "toolbox/validate.h"
 #include "world/link.h"
 
 namespace {
@@ -173,6 +174,33 @@ TEST_F(HistoryFixture, Record19999RoundTripsAtSinglePrecision) {
   EXPECT_EQ(back->ReadNextValue(), 500.25L);
   EXPECT_EQ(back->ReadNextValue(), 501.25L);
   back->Free();
+}
+
+TEST_F(HistoryFixture, Record19999OfARingAtTheLastFrameNumberReadsBack) {
+  // A ring of 9 slots that ran up to frame 32766 counts 32767 stored frames.
+  Record(2, 10);
+  h->SetWrap(1);
+  h->SetHeaderLong(kStoredFramesOffset, kMaxHistoryFrames + 1);
+  h->SetCurrentFrame(kMaxHistoryFrames);
+  THistory* back = NewHistory();
+  back->Allocate();
+  EXPECT_EQ(ReadRecord19999(back, WriteRecord19999(h)), 0);
+  EXPECT_EQ(back->LastFrame(), kMaxHistoryFrames);
+  EXPECT_EQ(back->CurrentFrame(), kMaxHistoryFrames);
+  EXPECT_EQ(back->WrapLength(), 9);
+  // Without a ring that count is refused.
+  h->SetHeaderLong(kWrapLengthOffset, 0);
+  h->SetHeaderLong(kStoredFramesOffset, kMaxHistoryFrames + 1);
+  EXPECT_EQ(ReadRecord19999(back, WriteRecord19999(h)), kBadBinaryData);
+  back->Free();
+}
+
+TEST_F(HistoryFixture, ValidationBuildsStopAtBookkeepingThatDoesNotHold) {
+  if (!validation::kOn) GTEST_SKIP() << "validation builds only";
+  h->SetValuesPerFrame(100);
+  h->SetHeaderLong(kStoredFramesOffset, 1000);  // frames the block has no room for
+  EXPECT_DEATH(h->SetWrap(1), "the stored frames fit in the history block");
+  h->SetHeaderLong(kStoredFramesOffset, 0);
 }
 
 TEST_F(HistoryFixture, Record19999OfTheMinimumBlockHolds5888Floats) {

@@ -82,11 +82,28 @@ TEST(DynamicArray, GrowthFailureKeepsElementsAndAShrinkNeverFails) {
   EXPECT_EQ(items.list->fCapacity, 12) << "kept the larger storage";
 }
 
-TEST(DynamicArray, InitialiserFailureFreesTheArray) {
-  memtest::ScopedAllocationFailure fail;
-  auto f = CatchFailure([] { NewList(); });  // ASan reports a leak if the array stayed
-  ASSERT_TRUE(f.has_value());
-  EXPECT_EQ(f->code, -108);
+TEST(DynamicArray, AFailedInitialiserLeavesTheArrayToItsMaker) {
+  // NewList frees its list whether the object or its storage cannot be had.
+  for (int succeed : {0, 1}) {
+    const int before = memtest::LiveBlocks();
+    memtest::ScopedAllocationFailure fail(succeed);
+    auto f = CatchFailure([] { NewList(); });
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->code, -108);
+    EXPECT_EQ(memtest::LiveBlocks(), before) << succeed;
+  }
+  // The initialiser itself frees nothing: the array is still there to set up again.
+  auto* array = new TDynamicArray;
+  {
+    memtest::ScopedAllocationFailure fail;
+    auto f = CatchFailure([&] { ArrayInit(4, 8, array); });
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->code, -108);
+  }
+  ArrayInit(4, 8, array);
+  EXPECT_EQ(array->fElementSize, 8);
+  EXPECT_GE(array->fCapacity, 4);
+  array->Free();
 }
 
 TEST(ObjectList, WalksSurviveDeletionAndInsertion) {

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+
+#include "tests/comma_locale.h"
 
 namespace {
 
@@ -122,15 +123,17 @@ TEST(Extended, FormatExtended) {
       {0, 0.95L, "1"},         {0, 0.9L, "9e-01"},       {1, 0.0995L, "0.1"},        {3, -10000, "-10000.000"},
       {3, 0.00099995L, "0.001"}, {4, 1.5L, "1.5000e+00"}, {0, 0, "0"},               {-1, 2, "2.000000e+00"},
   };
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // no effect on the text when present
-  for (const Case& c : cases) {
-    PString out;
-    FormatExtended(out, c.p, 0, c.x);
-    EXPECT_EQ(out.view(), c.text) << c.p << " " << c.x;
-  }
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  auto check = [&] {
+    for (const Case& c : cases) {
+      PString out;
+      FormatExtended(out, c.p, 0, c.x);
+      EXPECT_EQ(out.view(), c.text) << c.p << " " << c.x;
+    }
+  };
+  check();
+  sk_test::CommaLocale comma;  // a decimal comma changes nothing
+  ASSERT_TRUE(comma.ok()) << comma.missing();
+  check();
 }
 
 TEST(Extended, TextFormReadsBackEveryValueExactly) {

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <string>
+
+#include "tests/comma_locale.h"
 
 namespace {
 
@@ -124,9 +125,6 @@ TEST(PString, IntegerConversions) {
 }
 
 TEST(PString, TextToRealIsLocaleFree) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
   struct Case {
     const char* text;
     Extended value;
@@ -137,16 +135,20 @@ TEST(PString, TextToRealIsLocaleFree) {
       {"0x10", 0, false},   {"nan", 0, false},    {"inf", 0, false},   {"3,5", 3, true},
       {".5", 0.5L, true},   {"0.1", 0.1L, true},
   };
-  for (const Case& c : cases) {
-    Extended v = -99;
-    EXPECT_EQ(TextToReal(PString(c.text), &v), c.ok) << c.text;
-    EXPECT_EQ(v, c.value) << c.text;
-  }
-  Extended big = 0;
-  EXPECT_TRUE(TextToReal(PString("1e99999"), &big));
-  EXPECT_TRUE(std::isinf(big));
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  if (!german) GTEST_LOG_(INFO) << "no German locale here; ran in the C locale only";
+  auto check = [&] {
+    for (const Case& c : cases) {
+      Extended v = -99;
+      EXPECT_EQ(TextToReal(PString(c.text), &v), c.ok) << c.text;
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+    Extended big = 0;
+    EXPECT_TRUE(TextToReal(PString("1e99999"), &big));
+    EXPECT_TRUE(std::isinf(big));
+  };
+  check();
+  sk_test::CommaLocale comma;
+  ASSERT_TRUE(comma.ok()) << comma.missing();
+  check();
 }
 
 TEST(PString, RealTextAndHelpers) {

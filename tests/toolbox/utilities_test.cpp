@@ -11,11 +11,10 @@ using namespace plat;
 namespace {
 
 TEST(Ticks, SixtiethsOfASecondAndTheTimer) {
+  HeldClock held;
   int32_t t0 = skTickCount();
   AdvanceClock(1000);
-  int32_t d = skTickCount() - t0;
-  EXPECT_GE(d, 60);
-  EXPECT_LE(d, 61);  // at most one tick of real time passes meanwhile
+  EXPECT_EQ(skTickCount() - t0, 60);
   skStartTimer(0);
   EXPECT_TRUE(skTimerExpired());
   EXPECT_TRUE(skTimerExpired());  // re-armed with interval 0

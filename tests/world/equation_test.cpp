@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <memory>
 #include <string>
 
 #include "engine/engine.h"
 #include "toolbox/failure.h"
+#include "tests/comma_locale.h"
 
 namespace {
 
@@ -37,9 +37,8 @@ TEST(ExtendedToText, TwentyOneDigitsInTheCLocale) {
       {0, "0"},
   };
   // A user locale with a decimal comma changes nothing.
-  const char* had = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = had ? had : "C";
-  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  sk_test::CommaLocale comma;
+  ASSERT_TRUE(comma.ok()) << comma.missing();
   for (const auto& c : cases) {
     PString out;
     ExtendedToText(&c.value, &out);
@@ -48,7 +47,6 @@ TEST(ExtendedToText, TwentyOneDigitsInTheCLocale) {
     ScanDecimalReal(out.view(), &back);
     EXPECT_EQ(back, c.value) << "reads back exactly: " << c.text;
   }
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST_F(EquationTest, NumbersFormulasAndText) {

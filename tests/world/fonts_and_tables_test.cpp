@@ -8,6 +8,7 @@
 
 #include "platform/profile.h"
 #include "stream_fixture.h"
+#include "tests/test_process.h"
 #include "toolbox/fonts.h"
 #include "toolbox/resources.h"
 
@@ -21,8 +22,8 @@ class FontSettings : public ::testing::Test {
   void SetUp() override {
     const char* had = std::getenv("SK_CONFIG_DIR");
     saved_ = had ? had : "";
-    char dir[] = "/tmp/sk_fonts_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dir = sk_test::TestConfigRoot() + "/fonts-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     dir_ = dir;
     setenv("SK_CONFIG_DIR", dir_.c_str(), 1);
   }

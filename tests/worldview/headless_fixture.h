@@ -4,13 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <vector>
 
 #include "run/engine.h"
 #include "run/history.h"
 #include "toolbox/services.h"
 #include "world/bodies.h"
+#include "world/constraint.h"
+#include "world/forcefields.h"
+#include "world/gadget.h"
+#include "world/group.h"
+#include "world/handlerlink.h"
 #include "world/link.h"
+#include "world/springs.h"
+#include "world/table.h"
 #include "worldview/uiworld.h"
 
 namespace headless {
@@ -18,14 +26,27 @@ namespace headless {
 class Modules : public ::testing::Environment {
  public:
   void SetUp() override {
-    InitLinkModule();
+    // Gadgets and constraints measure their text with the platform's fonts.
+    static int argc = 1;
+    static char name[] = "worldview_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+    // Every class a document may hold, as the program registers them.
+    RegisterLinkClasses();
     InitHistoryModule();
     RegisterBodyClasses();
+    RegisterTableClasses();
+    RegisterConstraintClasses();
+    RegisterSpringClasses();
+    RegisterEnvClasses();
+    RegisterGroupClass();
+    RegisterGadgetClasses();
     InitEngineModule();
     skFinishClassRegistry();
   }
   void TearDown() override {
     TermEngineModule();
+    ExitConstraintModule();
     skFreeClassRegistry();
   }
 };

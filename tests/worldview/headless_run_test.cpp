@@ -8,6 +8,7 @@
 #include "headless_fixture.h"
 #include "toolbox/resources.h"
 #include "toolbox/services.h"
+#include "toolbox/validate.h"
 #include "world/shapes.h"
 
 namespace headless {
@@ -201,6 +202,15 @@ TEST_F(FreeMotion, AFrameLayoutTheEngineDoesNotShareFailsLoudly) {
   TLink::LinkRemove(world, &extra);
   world->RunToFrame(3, nullptr);
   EXPECT_EQ(History()->FrameCount(), 4);
+}
+
+TEST_F(FreeMotion, ValidationBuildsCheckTheFrameLayoutOnEveryFrame) {
+  if (!validation::kOn) GTEST_SKIP() << "validation builds only";
+  Build();
+  world->RunToFrame(3, nullptr);
+  // A layout that changes after the first frame of a loading.
+  History()->SetValuesPerFrame(static_cast<int16_t>(History()->ValuesPerFrame() + 1));
+  EXPECT_DEATH(world->RunToFrame(5, nullptr), "the engine's frame layout is the program's");
 }
 
 TEST_F(FreeMotion, RecordersReadTheirOwnValuesBackAfterTheStates) {

@@ -1,0 +1,102 @@
+#include "engine/invariant_checks.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace eng {
+
+namespace {
+
+// A row equation solved through the elimination with dependent rows holds only within its
+// consistency test, which is relative (1e-4 per column); a factor of ten above it leaves
+// rounding alone and still catches a force that is plainly wrong.
+constexpr Extended kEquationSlack = 1e-3L;
+// Forces computed in closed form are exact up to rounding.
+constexpr Extended kRoundingSlack = 1e-12L;
+
+thread_local char message[160];
+
+const char* fault(const char* what, int32_t row, Extended value, Extended bound) {
+  std::snprintf(message, sizeof message, "%s: row %d, %.12Lg against %.12Lg", what, row, value,
+                bound);
+  return message;
+}
+
+// The ratio-weighted normal forces of the unilateral rows below `end` that carry friction
+// row r.
+Extended normal_sum(const contact_solver& s, int32_t r, int32_t end) {
+  Extended sum = 0;
+  for (int32_t q = 0; q < end; ++q)
+    if (s.friction_row[q] == r) sum += s.forces[q] * s.row_ratio[q];
+  return sum;
+}
+
+}  // namespace
+
+const char* search_result_fault(const contact_solver& s, int32_t n) {
+  const int32_t e = s.mode_ends[0], unilateral_end = s.mode_ends[2];
+  for (int32_t r = 0; r < unilateral_end; ++r) {
+    // The gap of row r under all forces; rows outside the final system carry force 0.
+    Extended y = 0, size = std::fabs(s.rhs[r]);
+    for (int32_t k = 0; k < n; ++k) {
+      const Extended term = s.system_matrix[r][k] * s.forces[k];
+      y += term;
+      size += std::fabs(term);
+    }
+    const Extended gap = y - s.rhs[r];
+    const Extended slack = s.tol_b + kEquationSlack * n * size;
+    if (r < e) {
+      if (std::fabs(gap) > slack) return fault("an equality row does not hold", r, gap, slack);
+      continue;
+    }
+    if (s.forces[r] < -s.tol_x) return fault("a unilateral row pulls", r, s.forces[r], -s.tol_x);
+    if (gap < -slack) return fault("a unilateral row is violated", r, gap, -slack);
+    if (s.forces[r] > s.tol_x && gap > slack)
+      return fault("a unilateral row pushes while it separates", r, gap, slack);
+  }
+  for (int32_t r = unilateral_end; r < n; ++r) {
+    const Extended normal = std::fabs(normal_sum(s, r, unilateral_end));
+    const Extended mu = std::fmax(s.static_friction[r], s.row_ratio[r]);
+    const Extended bound = mu * normal * (1 + kEquationSlack * n) + s.tol_x;
+    if (std::fabs(s.forces[r]) > bound)
+      return fault("a friction force leaves its cone", r, s.forces[r], bound);
+  }
+  return nullptr;
+}
+
+const char* fallback_friction_fault(const contact_solver& s, int32_t m, int32_t n) {
+  for (int32_t r = m; r < n; ++r) {
+    const Extended limit = std::fabs(s.row_ratio[r] * s.static_friction[r] * normal_sum(s, r, m));
+    const Extended bound = limit * (1 + kRoundingSlack);
+    if (std::fabs(s.forces[r]) > bound)
+      return fault("a fallback friction force leaves its cone", r, s.forces[r], bound);
+  }
+  return nullptr;
+}
+
+const char* fallback_forces_fault(const contact_solver& s, int32_t e, int32_t u) {
+  Extended largest = 0;
+  for (int32_t r = 0; r < e + u; ++r) largest = std::fmax(largest, std::fabs(s.forces[r]));
+  const Extended bound = -(s.tol_x + kRoundingSlack * largest);
+  for (int32_t r = e; r < e + u; ++r)
+    if (s.forces[r] < bound) return fault("a fallback normal force pulls", r, s.forces[r], bound);
+  return nullptr;
+}
+
+const char* history_frame_fault(int64_t slot, int64_t written_to, int32_t s) {
+  const int64_t expected = slot + int64_t(s) * kExtendedImage;
+  if (written_to == expected) return nullptr;
+  std::snprintf(message, sizeof message,
+                "a history frame of %d values took %lld bytes instead of %lld", s,
+                static_cast<long long>(written_to - slot), static_cast<long long>(expected - slot));
+  return message;
+}
+
+void validation_failed(const char* what) {
+  std::fprintf(stderr, "engine invariant broken: %s\n", what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace eng

@@ -1,0 +1,38 @@
+// Invariant checks, run where the build sets SK_VALIDATE. Each check recomputes what the
+// code it follows guarantees and answers a description of the first broken invariant, or
+// nullptr when all hold. The force solver's rows are those the complementarity solve sees:
+// upper limits already turned into lower limits.
+#pragma once
+
+#include "engine/contact_solver.h"
+
+#include <cstdint>
+
+namespace eng {
+
+// After an accepted all-clamped trial or a successful search over n rows: every equality
+// row holds; every unilateral row neither pulls (its force is at least -tol_x) nor is
+// violated, and it pushes only where it is engaged; every friction force lies inside its
+// cone. Row equations are taken within the leaf solve's consistency tolerance.
+const char* search_result_fault(const contact_solver& s, int32_t n);
+
+// After the fallback's friction forces are set (rows m to n-1), before its second linear
+// program: each lies inside the cone of the normal forces it was computed from.
+const char* fallback_friction_fault(const contact_solver& s, int32_t m, int32_t n);
+
+// After the linear-programming fallback: no unilateral row (rows e to e+u-1) pulls.
+const char* fallback_forces_fault(const contact_solver& s, int32_t e, int32_t u);
+
+// After a frame is written from byte `slot` of the history block: the objects wrote
+// exactly the frame size the header gives, s values of 10 bytes.
+const char* history_frame_fault(int64_t slot, int64_t written_to, int32_t s);
+
+// Prints the broken invariant and aborts: a result known to be wrong is never passed on,
+// and nothing is thrown across the engine's C boundary.
+[[noreturn]] void validation_failed(const char* what);
+
+inline void validate(const char* fault) {
+  if (fault) validation_failed(fault);
+}
+
+}  // namespace eng
