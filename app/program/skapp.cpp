@@ -9,6 +9,7 @@
 #include "dialogs/native_dialog.h"
 #include "dialogs/progress_indicator.h"
 #include "run/runworld.h"
+#include "worldview/mainview.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 
@@ -103,6 +104,8 @@ void InitApplicationModule() {
   gFirstPaletteDialog = gSecondPaletteDialog = nullptr;
   gCreatorCode = kWorldCreator;
   gApplicationName = PString("Skelvar II");
+  // The application's values of other modules' defaults, in force because this module is last.
+  ApplyApplicationGridLimits();
 }
 
 void TermApplicationModule() { gApplicationName = PString(); }

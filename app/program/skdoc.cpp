@@ -11,6 +11,7 @@
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/worldstream.h"
+#include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 
 namespace {
@@ -31,6 +32,8 @@ void MakePlainWorldWindow(TSKDoc* document) {
             [&](const Failure&) { window->Free(); });
   window->fClosesDocument = 1;
   window->fOpensWithDocument = 1;
+  // The off-screen manager and the main view that show the world.
+  SetUpWorldWindow(document->fSKWorld, window);
 }
 
 // The stream errors of a document are reported as a damaged document, keeping the message.
@@ -105,9 +108,9 @@ TSKDoc::~TSKDoc() {
   for (int16_t c : kWorldCommands) EnableCommand(c, 0);
 }
 
-int16_t TSKDoc::DoIdle(IdlePhase) { return 0; }  // the world's idle work comes with the world window
-
-void TSKDoc::DoSetupMenus() { TFileDocument::DoSetupMenus(); }
+// The world's idle work (TUIWorld::DoIdle) comes with the world window's classes; until then
+// the document has none.
+int16_t TSKDoc::DoIdle(IdlePhase) { return 0; }
 
 void TSKDoc::DoInitialState() { ReadDefaultState(); }
 

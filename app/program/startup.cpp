@@ -14,6 +14,7 @@
 #include "app/document_window.h"
 #include "app/file_document.h"
 #include "app/frame.h"
+#include "app/offscreen.h"
 #include "app/palette_window.h"
 #include "app/view.h"
 #include "dialogs/dialog_window.h"
@@ -40,6 +41,7 @@
 #include "world/springs.h"
 #include "world/table.h"
 #include "world/unithandler.h"
+#include "worldview/mainview.h"
 
 using namespace plat;
 
@@ -91,6 +93,8 @@ const Module kModules[] = {
     {"springs", RegisterSpringClasses},
     {"groups", RegisterGroupClass},
     {"environment", RegisterEnvClasses},
+    {"off-screen drawing", InitOffScreenModule},
+    {"main world view", InitMainWorldViewModule},
     {"history", InitHistoryModule},
     {"application", InitApplicationModule},
 };

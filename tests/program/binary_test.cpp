@@ -32,15 +32,19 @@ QProcessEnvironment EnvironmentFor(const QString& config) {
   return env;
 }
 
+// Starts sk over the configuration folder; true once its lock there shows that it is up.
+bool StartSk(QProcess& sk, const QTemporaryDir& config) {
+  sk.setProcessEnvironment(EnvironmentFor(config.path()));
+  sk.start(SK_BINARY, {});
+  if (!sk.waitForStarted(30000)) return false;
+  for (int i = 0; i < 3000 && !QFile::exists(config.filePath("sk.lock")); ++i) sk.waitForFinished(10);
+  return QFile::exists(config.filePath("sk.lock"));
+}
+
 TEST(Binary, StartsAndEndsWithTheSessionLeavingItsPlacement) {
   QTemporaryDir config(OwnFolder());
   QProcess sk;
-  sk.setProcessEnvironment(EnvironmentFor(config.path()));
-  sk.start(SK_BINARY, {});
-  ASSERT_TRUE(sk.waitForStarted(30000));
-  // The lock in the configuration folder shows that the program is up.
-  for (int i = 0; i < 3000 && !QFile::exists(config.filePath("sk.lock")); ++i) sk.waitForFinished(10);
-  ASSERT_TRUE(QFile::exists(config.filePath("sk.lock")));
+  ASSERT_TRUE(StartSk(sk, config));
   ::kill(static_cast<pid_t>(sk.processId()), SIGTERM);
   ASSERT_TRUE(sk.waitForFinished(60000));
   EXPECT_EQ(sk.exitStatus(), QProcess::NormalExit);
@@ -64,11 +68,7 @@ TEST(Binary, PrintsItsVersionAndHelp) {
 TEST(Binary, ASecondInstanceIsRefusedWithItsMessage) {
   QTemporaryDir config(OwnFolder());
   QProcess first;
-  first.setProcessEnvironment(EnvironmentFor(config.path()));
-  first.start(SK_BINARY, {});
-  ASSERT_TRUE(first.waitForStarted(30000));
-  for (int i = 0; i < 3000 && !QFile::exists(config.filePath("sk.lock")); ++i) first.waitForFinished(10);
-  ASSERT_TRUE(QFile::exists(config.filePath("sk.lock")));
+  ASSERT_TRUE(StartSk(first, config));
 
   // The second instance runs in this process, over the same configuration folder.
   const char* saved = std::getenv("SK_CONFIG_DIR");
