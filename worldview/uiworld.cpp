@@ -36,6 +36,9 @@ TUIWorld* NewUIWorld(TLink* document) {
 TStreamObject* TUIWorld::NewEmptyWorld() {
   TUIWorld* w = NewUIWorld(nullptr);
   w->FreeLinkedObjects();  // the default world's objects: a document brings its own
+  // A world read back from a document file writes what this one writes, its frames included.
+  w->fKeepHistory = fKeepHistory;
+  w->fWritingFile = fWritingFile;
   return w;
 }
 
