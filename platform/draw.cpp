@@ -526,6 +526,47 @@ void bltRect(DCObj* dc, const QRect& d, DWORD rop, Src&& src) {
   surfaceChanged(dc);
 }
 
+// The raster operations that need no per-pixel combination, over the clip: a fill with one
+// colour (WHITENESS, BLACKNESS) or a plain copy of another image's pixels (SRCCOPY at 1:1).
+// Pixels outside the source read as white, as they do on the general path.
+void fillVisible(DCObj* dc, const QRect& d, QRgb rgb) {
+  Surface s = surfaceOf(dc);
+  if (!s.image || d.isEmpty()) return;
+  QRect box = d.translated(s.origin);
+  for (const QRect& cr : effectiveClip(dc, s)) {
+    QRect r = cr.intersected(box);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(s.image->scanLine(y));
+      std::fill(line + r.left(), line + r.right() + 1, rgb);
+    }
+  }
+  surfaceChanged(dc);
+}
+
+void copyVisible(DCObj* dc, const QRect& d, const QImage& src, QPoint srcAtD) {
+  Surface s = surfaceOf(dc);
+  if (!s.image || d.isEmpty()) return;
+  QRect box = d.translated(s.origin);
+  QPoint shift = srcAtD - d.topLeft() - s.origin;  // image position + shift = source position
+  for (const QRect& cr : effectiveClip(dc, s)) {
+    QRect r = cr.intersected(box);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(s.image->scanLine(y));
+      int sy = y + shift.y();
+      if (sy < 0 || sy >= src.height()) {
+        std::fill(line + r.left(), line + r.right() + 1, 0xFFFFFFFFu);
+        continue;
+      }
+      auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
+      for (int x = r.left(); x <= r.right(); ++x) {
+        int sx = x + shift.x();
+        line[x] = sx >= 0 && sx < src.width() ? (0xFF000000u | from[sx]) : 0xFFFFFFFFu;
+      }
+    }
+  }
+  surfaceChanged(dc);
+}
+
 QRect normalized(int x, int y, int w, int h) {
   if (w < 0) { x += w; w = -w; }
   if (h < 0) { y += h; h = -h; }
@@ -543,6 +584,10 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   QRect lr = normalized(x, y, w, h);
   QRect d = deviceRect(dc, lr.left(), lr.top(), lr.left() + lr.width(), lr.top() + lr.height());
   d.adjust(0, 0, -1, -1);
+  if (rop == WHITENESS || rop == BLACKNESS) {
+    fillVisible(dc, d, rop == WHITENESS ? 0xFFFFFFFFu : 0xFF000000u);
+    return TRUE;
+  }
   bltRect(dc, d, rop, [](int, int) { return 0u; });
   return TRUE;
 }
@@ -566,10 +611,15 @@ BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
   uint32_t dstBk = toRgb(dst->st.bkColor), dstText = toRgb(dst->st.textColor);
   bool monoToColour = ss.mono && !ds.mono && dst->type != DCObj::MetaDC;
   bool colourToMono = !ss.mono && ds.mono;
+  // 32-bit images are read straight from their scan lines.
+  const QImage& simg = *ss.image;
+  const bool direct = simg.format() == QImage::Format_RGB32 || simg.format() == QImage::Format_ARGB32;
+  const auto* bits = reinterpret_cast<const QRgb*>(simg.constBits());
+  const int stride = simg.bytesPerLine() / 4, sW = simg.width(), sH = simg.height();
   auto sample = [&](int u, int v) -> uint32_t {  // u, v: offsets in the source rectangle
     int px = s0.x() + u, py = s0.y() + v;
-    if (!ss.image->rect().contains(px, py)) return 0xFFFFFF;
-    uint32_t c = ss.image->pixel(px, py) & 0xFFFFFF;
+    if (px < 0 || py < 0 || px >= sW || py >= sH) return 0xFFFFFF;
+    uint32_t c = (direct ? bits[py * stride + px] : simg.pixel(px, py)) & 0xFFFFFF;
     if (monoToColour) return c == 0xFFFFFF ? dstBk : dstText;
     if (colourToMono) return c == srcBk ? 0xFFFFFF : 0;
     return c;
@@ -588,6 +638,10 @@ BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
   int dw = d1.x() - d0.x(), dh = d1.y() - d0.y();
   if (dw == 0 || dh == 0) return FALSE;
   QRect dr = normalized(d0.x(), d0.y(), dw, dh);
+  if (rop == SRCCOPY && dw == dsw && dh == dsh && dw > 0 && dh > 0 && !ss.mono && !ds.mono && ds.image != ss.image) {
+    copyVisible(dst, dr, *ss.image, s0);
+    return TRUE;
+  }
   bltRect(dst, dr, rop, [&](int px, int py) {
     // Position inside the destination rectangle, mirrored where an extent is negative.
     long long u = px - d0.x(), v = py - d0.y();

@@ -126,12 +126,34 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
   auto* ic = lookup<IconObj>(icon, Kind::Icon);
   DCObj* dc = dcOf(hdc);
   if (!ic || !dc) return FALSE;
+  int w = ic->andMask.width(), h = ic->andMask.height();
+  Surface s = surfaceOf(dc);
+  auto is32 = [](const QImage& i) { return i.format() == QImage::Format_RGB32 || i.format() == QImage::Format_ARGB32; };
+  if (dc->type != DCObj::MetaDC && s.image && !s.mono && scaleX(dc->st, w) == w && scaleY(dc->st, h) == h &&
+      is32(ic->andMask) && is32(ic->xorImage) && ic->xorImage.size() == ic->andMask.size()) {
+    // On pixels the two blocks below come to (destination AND mask) XOR image, done at once.
+    QRect box = QRect(toDevice(dc->st, x, y), QSize(w, h)).translated(s.origin);
+    QPoint at = box.topLeft();
+    for (const QRect& cr : effectiveClip(dc, s)) {
+      QRect r = cr.intersected(box);
+      for (int py = r.top(); py <= r.bottom(); ++py) {
+        auto* line = reinterpret_cast<QRgb*>(s.image->scanLine(py));
+        auto* andLine = reinterpret_cast<const QRgb*>(ic->andMask.constScanLine(py - at.y()));
+        auto* xorLine = reinterpret_cast<const QRgb*>(ic->xorImage.constScanLine(py - at.y()));
+        for (int px = r.left(); px <= r.right(); ++px) {
+          int u = px - at.x();
+          line[px] = 0xFF000000u | (((line[px] & andLine[u]) ^ xorLine[u]) & 0xFFFFFF);
+        }
+      }
+    }
+    surfaceChanged(dc);
+    return TRUE;
+  }
   // Destination AND mask, then XOR image, through memory DCs so metafiles record two blocks.
   HBITMAP mask = CreateBitmapFromImage(ic->andMask, false);
   HBITMAP img = CreateBitmapFromImage(ic->xorImage, false);
   HDC mem = CreateCompatibleDC(0);
   HGDIOBJ old = SelectObject(mem, mask);
-  int w = ic->andMask.width(), h = ic->andMask.height();
   BitBlt(hdc, x, y, w, h, mem, 0, 0, SRCAND);
   SelectObject(mem, img);
   BitBlt(hdc, x, y, w, h, mem, 0, 0, SRCINVERT);

@@ -205,8 +205,10 @@ int vkOf(int k) {
 
 class LayerWidget : public QWidget {
  public:
-  LayerWidget(HWND h, QWidget* parent) : QWidget(parent), hwnd_(h) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+  LayerWidget(HWND h, QWidget* parent, bool showsParent) : QWidget(parent), hwnd_(h), showsParent_(showsParent) {
+    // A window of a class that shows its parent paints nothing: its parent's pixels show.
+    if (showsParent) setAttribute(Qt::WA_NoSystemBackground);
+    else setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setProperty("plat.hwnd", qulonglong(uintptr_t(h)));
@@ -219,7 +221,7 @@ class LayerWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     WindowObj* w = win(hwnd_);
-    if (!w || w->image.isNull()) return;
+    if (!w || w->image.isNull() || showsParent_) return;
     QPainter p(this);
     QPoint offset = isChildStyle(w) ? QPoint(0, 0) : clientInImage(w).topLeft() - QPoint(0, menuStrip(w));
     p.drawImage(QPoint(0, 0), w->image, QRect(offset, size()));
@@ -256,6 +258,7 @@ class LayerWidget : public QWidget {
 
  private:
   HWND hwnd_;
+  bool showsParent_;
 
   void noteCursor(QMouseEvent* e) {
     QPoint g = e->globalPosition().toPoint();
@@ -588,7 +591,7 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
     topLevels().push_back(hwnd);
   }
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    wo->widget = new LayerWidget(hwnd, parentWidget);
+    wo->widget = new LayerWidget(hwnd, parentWidget, (wo->classStyle & CS_SHOWSPARENT) != 0);
     wo->widget->setWindowTitle(FromCp1252(wo->text));
     placeWidget(wo);
   }
@@ -739,6 +742,17 @@ BOOL BringWindowToTop(HWND hwnd) {
   std::erase(list, hwnd);
   list.push_back(hwnd);
   if (w->widget) w->widget->raise();
+  return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND after, int, int, int, int, UINT flags) {
+  WindowObj* w = win(hwnd);
+  // Only the order among siblings is served, and only to the bottom.
+  if (!w || after != HWND_BOTTOM || (flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) return FALSE;
+  std::vector<HWND>& list = isChildStyle(w) ? win(w->parent)->children : topLevels();
+  std::erase(list, hwnd);
+  list.insert(list.begin(), hwnd);
+  if (w->widget) w->widget->lower();
   return TRUE;
 }
 

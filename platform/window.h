@@ -50,7 +50,13 @@ constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x
                 WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000,
                 WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
                                       WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-constexpr UINT CS_VREDRAW = 0x0001, CS_HREDRAW = 0x0002, CS_DBLCLKS = 0x0008, CS_OWNDC = 0x0020;
+constexpr UINT CS_VREDRAW = 0x0001, CS_HREDRAW = 0x0002, CS_DBLCLKS = 0x0008, CS_OWNDC = 0x0020,
+               CS_BYTEALIGNCLIENT = 0x1000, CS_BYTEALIGNWINDOW = 0x2000;
+// The layer's own class style: the window's widget paints nothing, so its parent's pixels
+// show through it (windows whose parent draws for them).
+constexpr UINT CS_SHOWSPARENT = 0x00010000;
+constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOACTIVATE = 0x0010;
+inline const HWND HWND_BOTTOM = reinterpret_cast<HWND>(intptr_t(1));
 constexpr int CW_USEDEFAULT = int(0x80000000u);
 
 enum : int {
@@ -148,6 +154,9 @@ BOOL IsZoomed(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h, BOOL repaint);
 BOOL BringWindowToTop(HWND hwnd);
+// Moves the window to the bottom of its siblings (after HWND_BOTTOM, with SWP_NOMOVE and
+// SWP_NOSIZE); other placements answer FALSE.
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int w, int h, UINT flags);
 HWND SetParent(HWND hwnd, HWND parent);
 HWND GetParent(HWND hwnd);
 HWND GetTopWindow(HWND parent);  // the top child in the z-order; 0 when none

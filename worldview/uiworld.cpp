@@ -3,20 +3,29 @@
 #include <new>
 
 #include "toolbox/worldstream.h"
+#include "worldview/mainview.h"
 
 namespace {
 constexpr int16_t kUnitHandlerClass = 431;
 }  // namespace
 
 TUIWorld::~TUIWorld() {
+  if (fMainView) fMainView->fWorld = nullptr;
+  fMainView = nullptr;
+  fOffScreenMgr = nullptr;
+  fWindow = nullptr;
   if (fMeters) fMeters->Free();
   fMeters = nullptr;
+  if (fViews) fViews->Free();
+  fViews = nullptr;
 }
 
 void TUIWorld::IUIWorld(TLink* document) {
   InitializeFor(document);
   fMeters = NewList();
   FailIfNull(fMeters);
+  fViews = NewList();
+  FailIfNull(fViews);
   ReadDefaultWorld();
 }
 
@@ -57,3 +66,33 @@ void TUIWorld::LinkRemoved(TLink* o) {
 void TUIWorld::InputChanged(TLink* o) { LinkChanged(o, o->IsMember(kInputClass) ? 1 : 0); }
 
 int32_t TUIWorld::DiskSpaceNeeded() { return 12288 + 256 * fCount; }
+
+void TUIWorld::InvalidateScene() {
+  if (fMainView) fMainView->InvalSceneWhole();
+}
+
+void TUIWorld::InvalidateAll() {
+  if (fMainView) fMainView->InvalAllWhole();
+}
+
+void TUIWorld::InvalidateRect(const SKRect& rect) {
+  if (fMainView) fMainView->InvalAll(rect);
+}
+
+void TUIWorld::InvalidateSceneRect(const SKRect& rect) {
+  if (fMainView) fMainView->InvalScene(rect);
+}
+
+void TUIWorld::LinkNeedsRedraw(TLink* object) {
+  auto* drawn = dynamic_cast<TDrawLink*>(object);
+  if (drawn && drawn->IsInBackground())
+    InvalidateAll();
+  else
+    InvalidateScene();
+}
+
+void TUIWorld::FrameChanged() {
+  if (!fMainView) return;
+  fMainView->FrameChanged(GetCurrentFrame(), 0, GetLastFrame());
+  fMainView->InvalSceneWhole();
+}

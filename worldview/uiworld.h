@@ -8,6 +8,10 @@
 
 #include "run/runworld.h"
 
+class TDocumentWindow;
+class TMainWorldView;
+class TFennsOffScreenMgr;
+
 constexpr int16_t kMeterClass = 509;
 constexpr int16_t kDefaultWorldResource = 10;
 
@@ -32,11 +36,30 @@ class TUIWorld : public TRunWorld {
   Extended CurrentTimeStep() { return fEngine ? fEngine->CurrentDt() : 1.0L; }
   TStreamObject* NewEmptyWorld() override;
 
+  // ---- the window's views ----
+  // Redraw requests of the world and its objects go to the main view's layers.
+  void InvalidateScene() override;
+  void InvalidateAll() override;
+  void InvalidateRect(const SKRect& rect) override;
+  void InvalidateSceneRect(const SKRect& rect) override;
+  // The whole view for an object drawn with the background, else the scene.
+  void LinkNeedsRedraw(TLink* object) override;
+  // The shown frame changed: the views follow it and the scene is drawn anew.
+  void FrameChanged() override;
+  void* GetMainView() override { return fMainView; }
+
   TObjectList* fMeters = nullptr;
   TLink* fUnitHandler = nullptr;
   int16_t fKeepHistory = 0;
   int16_t fWritingFile = 0;
   int16_t fAutoFrameZero = 0;
+  TDocumentWindow* fWindow = nullptr;
+  TMainWorldView* fMainView = nullptr;
+  TFennsOffScreenMgr* fOffScreenMgr = nullptr;
+  // The views told of player mode, tool, run state, scale and drawing changes.
+  TObjectList* fViews = nullptr;
+  // Track interval in frames: things leave a trace mark every so many frames (0 none).
+  int16_t fTrackEvery = 0;
 };
 
 // A new world for the document, set up; a failure frees it and passes on.

@@ -191,6 +191,27 @@ TEST_F(Pixels, StretchBltScales) {
   DeleteObject(bm);
 }
 
+// Plain copies and fills keep to the clip region; source pixels past the bitmap read as white.
+TEST_F(Pixels, CopiesAndFillsKeepToTheClip) {
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bm = CreateCompatibleBitmap(dc, 4, 4);
+  SelectObject(mem, bm);
+  PatBlt(mem, 0, 0, 4, 4, BLACKNESS);
+  PatBlt(dc, 0, 0, 64, 48, BLACKNESS);
+  HRGN clip = CreateRectRgn(2, 2, 20, 20);
+  SelectClipRgn(dc, clip);
+  BitBlt(dc, 0, 0, 8, 8, mem, 0, 0, SRCCOPY);  // 4 by 4 black, then white past the bitmap
+  EXPECT_EQ(px(3, 3), 0u);
+  EXPECT_EQ(px(5, 5), 0xFFFFFFu);
+  EXPECT_EQ(px(1, 1), 0u) << "outside the clip";
+  PatBlt(dc, 0, 0, 64, 48, WHITENESS);
+  EXPECT_EQ(inked(), 64 * 48 - 18 * 18);
+  SelectClipRgn(dc, 0);
+  DeleteObject(clip);
+  DeleteDC(mem);
+  DeleteObject(bm);
+}
+
 TEST_F(Pixels, PatternBrushUsesTextAndBackgroundColours) {
   const uint8_t rows[16] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0};
   HBITMAP bm = CreateBitmap(8, 8, 1, 1, rows);

@@ -1,0 +1,146 @@
+// TMainWorldView: the view that shows the world in its window, master of the window's world
+// views and main subview of its off-screen manager. It draws the background (the ground, the
+// grid, the objects' back parts), the traces of moving objects, the scene (the objects
+// themselves, the view frame's axes and eye), and while objects are dragged the moving ones over
+// a frozen picture of the rest; it computes the grid steps and ruler ticks and finds the object
+// under a point (the topmost wins).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "toolbox/geometry.h"
+#include "worldview/worldview.h"
+
+class TUIWorld;
+class TUnitHandler;
+class TDrawLink;
+class TReferenceFrame;
+
+// The three pixel limits of the grid computation: a major step spans at least `low` and at
+// most `high` pixels; above `minor` pixels it has 10 subdivisions, else 4.
+struct GridPixelLimits {
+  Extended low = 20, minor = 30, high = 80;
+};
+extern GridPixelLimits gGridLimits;
+// The module's defaults (20, 30, 80).
+void InitMainWorldViewModule();
+// The values the application module's initialiser sets after the modules' own (24, 44, 110).
+void ApplyApplicationGridLimits();
+
+// Drawing flags handed to the objects: tracked, member of the tracked list.
+constexpr uint8_t kDrawnAsTracked = 1;
+constexpr uint8_t kInTrackedList = 2;
+
+class TMainWorldView : public TWorldView {
+ public:
+  SK_CLASS_CHAIN(372, 573, 374, 373, 628, 587, 257)
+  ~TMainWorldView() override;
+
+  // Shows the world; the lists, units and view frame are the world's own.
+  virtual void IMainWorldView(TUIWorld* world);
+  const char* ViewTitle() const override { return "TMainWorldView"; }
+  bool IsMainWorldView() const override { return true; }
+
+  // ---- layers ----
+  void Draw(const SKRect& rect) override;
+  void DrawFront(const SKRect& rect) override;
+  void DrawScene(const SKRect& rect) override;
+  void DrawBackground(const SKRect& rect) override;
+  void DrawMarks(const SKRect& rect) override;
+  int16_t HasMarks() override;
+  void DrawSubViews(const SKRect&) override {}
+  // The default drawing over the world's background colour.
+  void SetDefaultDrawing() override;
+  void InvalSceneWhole() override;
+  void InvalAllWhole() override;
+  void InvalScene(const SKRect& rect) override;
+  void InvalAll(const SKRect& rect) override;
+  void Resize(int32_t width, int32_t height, bool invalidate) override;
+
+  // ---- master operations ----
+  void DrawingChanged() override;
+  void UpdateTransform() override;
+  void PrepareToDraw() override;
+  void SetTrackMode(int16_t mode) override;
+  void FrameChanged(int16_t current, int16_t first, int16_t last) override;
+  void RunStateChanged(int16_t state) override;
+  void SetExportRange(const int16_t range[5]) override;
+  void GetExportRange(int16_t out[5]) override;
+  void SetSequenceExport(const int16_t values[3], FourCharCode type) override;
+  void GetSequenceExport(int16_t out[3], FourCharCode* type) override;
+  void GetScale(Extended* major, Extended* minor, Extended* finest, int16_t* minorCount) override;
+  void ScaleChanged() override;
+  void EachGridLine(int16_t axis, GridLineRoutine routine, void* data) override;
+  void EachTick(int16_t axis, TickRoutine routine, void* data) override;
+  void TransformChanged() override;
+
+  // ---- object passes ----
+  virtual void DrawBackgroundObjects(const SKRect& rect);
+  virtual void DrawSceneObjects(const SKRect& rect);
+  virtual void DrawTrackedObjects(const SKRect& rect);
+  virtual void DrawBodiesToTracked(const SKRect& rect);
+  virtual void DrawFromStop(const SKRect& rect);
+  virtual void DrawBacksToTracked(const SKRect& rect);
+  virtual void DrawGadgetBacksToTracked(const SKRect& rect);
+  virtual void DrawTrackBackground(const SKRect& rect);
+  virtual void DrawFrameMarks(const SKRect& rect, int16_t suppress);
+  virtual void DrawObjectsInList(const SKRect& rect, const std::vector<TDrawLink*>& list, uint8_t flags);
+  virtual void DrawGrid(const SKRect& rect);
+
+  // ---- grid ----
+  virtual void ComputeGrid();
+  // Calls routine(position, value, major) at each visible major position along the axis (0
+  // horizontal, 1 vertical), and at each minor one between them when withMinor is set.
+  virtual void EachStep(int16_t axis, int16_t withMinor, TickRoutine routine, void* data);
+  virtual void WorldToViewPoint(const ExtVector& world, SKPoint* out);
+
+  // ---- hit tests (after PrepareToDraw; the topmost object wins) ----
+  virtual TDrawLink* ObjectUnderPoint(SKPoint point);
+  virtual TDrawLink* SelectedHandleAt(SKPoint point, int16_t* handle);
+  virtual TDrawLink* BodyAtWorldPoint(const ExtVector& world);
+  virtual TDrawLink* TextBoxAt(SKPoint point);
+
+  // ---- tracking ----
+  // Whether a tracker moves the object now (it belongs to the front layer meanwhile).
+  virtual bool IsTracked(TDrawLink* object);
+  void SetTracked(TDrawLink* object, bool tracked);
+
+  TUIWorld* fWorld = nullptr;
+  TransformRecord fTransform = kIdentityTransform;
+  int16_t fTransformValid = 0;
+  TUnitHandler* fUnits = nullptr;
+  int16_t fGridValid = 0;
+  Extended fMinorStep = 0;
+  Extended fMajorStep = 0;
+  int16_t fMinorCount = 0;
+  Extended fFinestStep = 0;
+  int16_t fCurrentFrame = -1;
+  int16_t fGridShown = 0;
+  int16_t fLastTracedFrame = -1;
+  int16_t fTrackMode = 0;
+  int16_t fTrackDirty = 0;
+  int32_t fScrollStep = 12;
+  std::vector<TDrawLink*> fTrackedList;
+  TDrawLink* fStopObject = nullptr;
+  int16_t fRunning = 0;
+  int16_t fExportRange[5] = {0, 0, 0, 1, 1};
+  int16_t fSequenceExport[3] = {0, 0, 0};
+  FourCharCode fSequenceType = MakeFourCharCode("PICT");
+
+ private:
+  std::vector<TDrawLink*> fTrackedObjects;
+  TReferenceFrame* ViewFrame() const;
+  std::vector<TDrawLink*> Gadgets() const;
+  std::vector<TDrawLink*> Bodies() const;
+  std::vector<TDrawLink*> ThingsList() const;
+  void DrawOne(TDrawLink* object, const SKRect& rect, uint8_t flags, int which);
+  // A body followed by its attached objects, each drawn when shown.
+  void EachBodyWithAttached(TDrawLink* body, void (*routine)(TDrawLink*, void*), void* data);
+  void DrawTraces(const SKRect& rect);
+};
+
+// The world window's set-up: the off-screen manager filling the window and the main world
+// view in it, shown with the world; the world keeps both. The world document's window
+// set-up calls it for a new window; the window's other satellites come with the full window.
+TMainWorldView* SetUpWorldWindow(TUIWorld* world, TView* window);
