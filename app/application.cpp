@@ -2,6 +2,7 @@
 
 #include "app/document.h"
 #include "app/menu_commands.h"
+#include "app/world_change.h"
 #include "platform/dialog.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
@@ -493,6 +494,11 @@ void TFrameworkApp::CommitLastCommand() {
 
 void TFrameworkApp::PerformCommand(TCommand* command) {
   if (!command) return;
+  // An engine call pumping events must not see its world change under it.
+  if (InEngineCall() && command->IsMember(kWorldChangeCommandClass)) {
+    PostCommand(command);
+    return;
+  }
   if (command->fTracksMouse) {
     command = TrackMouseLoop(this, command);
     if (!command) return;
