@@ -41,6 +41,8 @@ class TMoveThingCommand : public TTargetListCommand {
 }  // namespace
 
 TUIWorld::~TUIWorld() {
+  FreeSelectTrackers();
+  FreeTrackerCache();
   if (fMainView) fMainView->fWorld = nullptr;
   fMainView = nullptr;
   fOffScreenMgr = nullptr;

@@ -210,7 +210,10 @@ void Session::WaitForIdle(int maxRounds) {
     QCoreApplication::processEvents();
     MSG m;
     bool pending = PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
-    bool queued = app_->fCommandQueue && app_->fCommandQueue->fCount > 0;
+    // A command that stays queued waits idle until it is ready again.
+    bool queued = false;
+    for (int32_t c = 1; app_->fCommandQueue && c <= app_->fCommandQueue->fCount; ++c)
+      if (static_cast<TCommand*>(ListAt(c, app_->fCommandQueue))->IsReady()) queued = true;
     if (!pending && !queued) return;
     if (pending && m.message == WM_QUIT) return;
     app_->PollEvent(false);
