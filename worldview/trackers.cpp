@@ -170,12 +170,12 @@ void TPointCreateTracker::IPointCreateTracker(int16_t number, TUIWorld* world, T
 }
 
 void TPointCreateTracker::PrepareChange() {
-  // The body the point lands on changes with it (its points, an anchor's fixing).
+  // The body the point lands on: undo unlinks the point, which gives the body back its points
+  // and, for an anchor, its freedom.
   auto* world = dynamic_cast<TUIWorld*>(fTarget);
   fBody = nullptr;
   if (world && world->fMainView) fBody = dynamic_cast<TThing*>(world->fMainView->BodyAtWorldPoint(fAnchor));
   if (!fBody && world) fBody = dynamic_cast<TThing*>(world->GetZeroMass());
-  if (fBody) RecordTag(fBody, -2);
   TCreateTracker::PrepareChange();
 }
 
@@ -194,7 +194,15 @@ TCommand* TPointCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool m
 
 void TAnchorCreateTracker::DoChange() {
   TPointCreateTracker::DoChange();
-  if (auto* anchor = dynamic_cast<TAnchor*>(fPoint)) SettleNewAnchor(anchor);
+  // An anchor on the ground, or on a body that is anchored already, does not stay: the change
+  // is taken back and ends quietly, keeping nothing for undo.
+  auto* anchor = dynamic_cast<TAnchor*>(fPoint);
+  TMass* body = anchor ? anchor->fMass : nullptr;
+  bool stays = body && body->fID != 0;
+  if (body)
+    for (TPoint* p : body->fPoints)
+      if (p != anchor && dynamic_cast<TAnchor*>(p)) stays = false;
+  if (!stays) RaiseFailure(kQuietCancelErr, 0);
   Redraw(dynamic_cast<TUIWorld*>(fTarget));
 }
 

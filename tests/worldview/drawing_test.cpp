@@ -228,10 +228,14 @@ TEST_F(Drawing, PointsLandOnTheBodyUnderThePressAndAnchorsFixIt) {
   std::vector<TAnchor*> anchors = All<TAnchor>();
   ASSERT_EQ(anchors.size(), 1u);
   EXPECT_EQ(anchors[0]->fMass, box);
-  // An anchor on the ground leaves again.
-  ASSERT_EQ(Choose(2505), 0);
-  Click(300, 250);
-  EXPECT_EQ(All<TAnchor>().size(), 1u);
+  // An anchor on the ground, or a second one on the anchored body, does not stay, and leaves
+  // nothing to undo.
+  for (auto [h, v] : {std::pair{300, 250}, std::pair{100, 100}}) {
+    ASSERT_EQ(Choose(2505), 0);
+    Click(h, v);
+    EXPECT_EQ(All<TAnchor>().size(), 1u) << h;
+    EXPECT_EQ(session.App()->fLastCommand, nullptr) << h;
+  }
 }
 
 TEST_F(Drawing, ClicksSelectWithoutUndoAndHeldPressesMoveNothing) {
