@@ -125,6 +125,15 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   void EndCreation(TLink* prototype) override;
   void BeforeTracking() override {}
   void FollowDrag() override { InvalidateAll(); }
+  // Before any editing command or dialog. A world edited only at its first frame ("frs ")
+  // that shows a later frame asks to go back (message 1503), goes back on OK, and in either case
+  // ends the edit silently (failure 0).
+  void PrepareForEdit() override;
+  // A gadget is not selected while gadgets cannot be selected; things always can.
+  void SetSelected(TDrawLink* object, int16_t on, int16_t redraw) override;
+  // Gadgets can be selected unless they are locked, the world is in player mode or the rotate
+  // tool is chosen; selected gadgets are let go when that ends.
+  void UpdateGadgetsSelectable();
 
   TObjectList* fMeters = nullptr;
   TLink* fUnitHandler = nullptr;
@@ -154,6 +163,7 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   int16_t fSnapToViewGrid = 1;
   Extended fSnapStep = 0.1L;
   int32_t fNextPreloadTick = 0;
+  int16_t fGadgetsLocked = 0;  // command 1026: pressing a gadget operates it
 };
 
 // A new world for the document, set up; a failure frees it and passes on.

@@ -87,6 +87,7 @@ void TUIWorld::SetTool(int16_t tool, int16_t presses) {
   int16_t oldTool = fTool, oldPresses = fToolClicks;
   TXWorld::SetTool(tool, presses);
   if (IsCreationTool(tool)) {
+    if (tool == kTextTool && fGadgetsLocked) fGadgetsLocked = 0;
     OnFailure([&] { fCreationTracker = CreationTracker(tool); },
               [&](const Failure&) {
                 fCreationTracker = nullptr;
@@ -98,6 +99,7 @@ void TUIWorld::SetTool(int16_t tool, int16_t presses) {
     fCreationTracker = nullptr;
   }
   if (fTool != oldTool || fToolClicks != oldPresses) {
+    UpdateGadgetsSelectable();
     for (int32_t i = 1; fViews && i <= fViews->fCount; ++i)
       if (auto* view = dynamic_cast<TWorldView*>(ListAt(i, fViews))) view->ToolChanged(fTool, fToolClicks);
   }
@@ -197,6 +199,7 @@ TCommand* TUIWorld::MouseDown(SKPoint point, const SKMouseEvent* event) {
   // A press while the simulation runs does nothing.
   if (fRunState != 0) return nullptr;
   if (!fMainView) return nullptr;
+  PrepareForEdit();
   SKLongPt at{SKPointH(point), SKPointV(point)};
   int16_t keys = KeysOf(event);
   int32_t tick = event ? event->tick : skTickCount();
