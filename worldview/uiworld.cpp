@@ -43,6 +43,8 @@ class TMoveThingCommand : public TTargetListCommand {
 }  // namespace
 
 TUIWorld::~TUIWorld() {
+  if (fSelectionCommand) fSelectionCommand->Free();  // it leaves the queue as it goes
+  fSelectionCommand = nullptr;
   FreeSelectTrackers();
   FreeTrackerCache();
   if (fMainView) fMainView->fWorld = nullptr;
@@ -61,9 +63,52 @@ void TUIWorld::IUIWorld(TLink* document) {
   FailIfNull(fMeters);
   fViews = NewList();
   FailIfNull(fViews);
+  fSelectionCommand = new (std::nothrow) TSelectionChangedCommand;
+  FailIfNull(fSelectionCommand);
+  fSelectionCommand->ISelectionChangedCommand(this);
+  // Without an application (a world built in code) it waits unqueued and never runs.
+  if (AppServices().application) PostToApplication(fSelectionCommand);
   ReadDefaultWorld();
   UpdateGadgetsSelectable();
 }
+
+void TSelectionChangedCommand::ISelectionChangedCommand(TUIWorld* world) {
+  Initialize(world, 7000);
+  fFreesOnCompletion = 0;  // the world's own, for its whole life
+  fUIWorld = world;
+  fAnalysePending = fSelectionFlags = fTrackersPending = 0;
+}
+
+void TSelectionChangedCommand::NoteSelectionChanged(int16_t flag) {
+  fSelectionFlags = (fSelectionFlags || flag) ? 1 : 0;
+  fAnalysePending = 1;
+  fReady = 1;
+}
+
+void TSelectionChangedCommand::NoteTrackersStale() {
+  fTrackersPending = 1;
+  fReady = 1;
+}
+
+void TSelectionChangedCommand::DoQueuedWork() {
+  TWorldQueuedCommand::DoQueuedWork();
+  if (!fUIWorld) return;
+  if (fAnalysePending) {
+    fUIWorld->AnalyzeSelection(fSelectionFlags);
+    fSelectionFlags = fAnalysePending = 0;
+  }
+  if (fTrackersPending) {
+    fUIWorld->PrepareSelectTrackers();
+    fTrackersPending = 0;
+  }
+}
+
+void TUIWorld::SelectionChanged(int16_t flag) {
+  TRunWorld::SelectionChanged(flag);
+  if (fSelectionCommand) fSelectionCommand->NoteSelectionChanged(flag);
+}
+
+void TUIWorld::AnalyzeSelection(int16_t) {}
 
 TUIWorld* NewUIWorld(TLink* document) {
   return InitializeOrFree(new (std::nothrow) TUIWorld, [&](TUIWorld& w) { w.IUIWorld(document); });

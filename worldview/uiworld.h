@@ -48,6 +48,26 @@ TTrackerCache* NewTrackerCache();
 // The cached tracker of the command number, or null.
 TCommand* FindCachedTracker(int16_t number, TTrackerCache* cache);
 
+class TUIWorld;
+
+// Waits in the application's queue for the world's changes: any number of selection or value
+// changes and stale prepared trackers between two runs of the queue cost one analysis of the
+// selection and one preparation of the trackers.
+class TSelectionChangedCommand : public TWorldQueuedCommand {
+ public:
+  SK_CLASS_CHAIN(483, 565, 544, 594, 607, 257)
+  void ISelectionChangedCommand(TUIWorld* world);
+  // flag 1: the selection changed; 0: values of selected objects changed.
+  void NoteSelectionChanged(int16_t flag);
+  void NoteTrackersStale();
+  void DoQueuedWork() override;
+
+  TUIWorld* fUIWorld = nullptr;
+  int16_t fAnalysePending = 0;
+  int16_t fSelectionFlags = 0;
+  int16_t fTrackersPending = 0;
+};
+
 class TUIWorld : public TRunWorld, public TrackingWorld {
  public:
   SK_CLASS_CHAIN(469, 566, 450, 426, 422, 421, 591, 590, 589, 257)
@@ -112,6 +132,11 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // Seam: the press on a body's velocity arrow or grab area, tested before the handles; the
   // drawn-constraints work fills it with the vector tracker. Null: no arrow was hit.
   virtual TCommand* VelocityArrowTracker(SKPoint point, const SKMouseEvent* event);
+  // Selection changes reach the selection-changed command.
+  void SelectionChanged(int16_t flag) override;
+  // Seam: the menus' and floating windows' reading of the selection (flag 1: it changed),
+  // filled with the Define and Measure menus; until then nothing is analysed.
+  virtual void AnalyzeSelection(int16_t flag);
   // A double click on an object that names a dialog. Seam: the object dialog command comes
   // with the dialog items; until then nothing opens.
   virtual void OpenObjectDialog(TDrawLink* object);
@@ -148,6 +173,7 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // Track interval in frames: things leave a trace mark every so many frames (0 none).
   int16_t fTrackEvery = 0;
 
+  TSelectionChangedCommand* fSelectionCommand = nullptr;
   TCommand* fCreationTracker = nullptr;
   TTrackerCache* fTrackerCache = nullptr;
   TLinkDragTracker* fLinkDragTracker = nullptr;

@@ -280,6 +280,8 @@ TCommand* TUIWorld::MouseDown(SKPoint point, const SKMouseEvent* event) {
     if (fTrackerCache) ListDelete(t, fTrackerCache);  // it belongs to whoever performs it now
   }
   fJustActivated = 0;
+  // A tracker handed out is missing now: the queue's next run prepares it again.
+  if (fSelectionCommand) fSelectionCommand->NoteTrackersStale();
   UpdateCursor();
   return result;
 }

@@ -164,6 +164,40 @@ TEST_F(Drawing, PressCountsAndToolsWithoutPrototypes) {
   EXPECT_EQ(view->fCursor.number, 11);
 }
 
+TEST_F(Drawing, IdleTimePreparesTheCommonToolsInOrderAndBacksOffAfterAFailure) {
+  auto cached = [&](int16_t tool) { return FindCachedTracker(tool, world->fTrackerCache) != nullptr; };
+  gPreloadAllowed = false;
+  world->PreloadTrackers();
+  EXPECT_FALSE(cached(2503)) << "nothing before a command was posted";
+  gPreloadAllowed = true;
+  // One a call, in the order 2503, 2500, 2502; 2511 has no prototype yet, so the fourth call fails.
+  for (int16_t tool : {2503, 2500, 2502}) {
+    world->PreloadTrackers();
+    EXPECT_TRUE(cached(tool)) << tool;
+  }
+  world->PreloadTrackers();
+  EXPECT_FALSE(gPreloadAllowed);
+  int32_t backOff = world->fNextPreloadTick;
+  gPreloadAllowed = true;
+  world->PreloadTrackers();
+  EXPECT_EQ(world->fNextPreloadTick, backOff) << "it waits 1800 ticks";
+  session.AdvanceTicks(1801);
+  world->PreloadTrackers();
+  EXPECT_GT(world->fNextPreloadTick, backOff) << "then tries again";
+}
+
+TEST_F(Drawing, PressesWhileRunningDoNothingAndHandedOutTrackersAreMadeAgain) {
+  Choose(2503);
+  world->fRunState = 1;
+  Drag(100, 100, 160, 140);
+  EXPECT_TRUE(All<TShapeMass>().empty());
+  world->fRunState = 0;
+  Choose(2000);
+  Settle();
+  Click(300, 200);  // the marquee is handed out
+  EXPECT_NE(world->fMarqueeTracker, nullptr) << "the queue's next run prepared a new one";
+}
+
 TEST_F(Drawing, EachBodyToolMakesItsBodyOfTheDraggedSizeUndoably) {
   struct Case {
     int16_t tool;
