@@ -490,21 +490,6 @@ void TShapeResizeTracker::MoveStep(bool pointChanged) {
 
 namespace {
 
-template <class T>
-T* NewTracker() {
-  auto* tracker = new (std::nothrow) T;
-  if (!tracker) RaiseFailure(kMemFullErr, 0);
-  return tracker;
-}
-
-// Frees the half-made tracker when its set-up fails.
-template <class T, class Setup>
-T* MakeTracker(Setup setup) {
-  T* tracker = NewTracker<T>();
-  OnFailure([&] { setup(tracker); }, [&](const Failure&) { tracker->Free(); });
-  return tracker;
-}
-
 TCommand* MakeShapeCreate(int16_t tool, void*, TLink* world, TTagReader* reader, TDrawLink* prototype) {
   auto* shape = dynamic_cast<TShapeMass*>(prototype);
   auto* ui = dynamic_cast<TUIWorld*>(world);

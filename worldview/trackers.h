@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "app/mouse_trackers.h"
+#include "toolbox/failure.h"
 #include "world/drawlink.h"
 
 class TUIWorld;
@@ -195,3 +197,13 @@ class TShapeResizeTracker : public TLinkMoveTracker {
 
 // Installs the makers through which the world's objects make these trackers.
 void InstallWorldTrackerMakers();
+
+// A new tracker of the class set up by `setup`: memory full (-108) when it cannot be made, and
+// freed again when its set-up fails.
+template <class T, class Setup>
+T* MakeTracker(Setup setup) {
+  auto* tracker = new (std::nothrow) T;
+  if (!tracker) RaiseFailure(kMemFullErr, 0);
+  OnFailure([&] { setup(tracker); }, [&](const Failure&) { tracker->Free(); });
+  return tracker;
+}

@@ -38,14 +38,6 @@ int16_t KeysOf(const SKMouseEvent* event) {
   return static_cast<int16_t>(keys);
 }
 
-template <class T, class Setup>
-T* NewPrepared(Setup setup) {
-  auto* tracker = new (std::nothrow) T;
-  if (!tracker) RaiseFailure(kMemFullErr, 0);
-  OnFailure([&] { setup(tracker); }, [&](const Failure&) { tracker->Free(); });
-  return tracker;
-}
-
 }  // namespace
 
 // ---- the cache ----
@@ -171,14 +163,14 @@ void TUIWorld::PreloadTrackers() {
 
 void TUIWorld::PrepareSelectTrackers() {
   if (!fLinkDragTracker)
-    fLinkDragTracker = NewPrepared<TLinkDragTracker>([&](TLinkDragTracker* t) { t->ILinkDragTracker(kSelectCommand, this, 0, 0); });
+    fLinkDragTracker = MakeTracker<TLinkDragTracker>([&](TLinkDragTracker* t) { t->ILinkDragTracker(kSelectCommand, this, 0, 0); });
   if (!fMarqueeTracker)
-    fMarqueeTracker = NewPrepared<TMarqueeTracker>([&](TMarqueeTracker* t) { t->IMarqueeTracker(this); });
-  if (!fRotateTracker) fRotateTracker = NewPrepared<TRotateTracker>([&](TRotateTracker* t) { t->IMoveTracker(this); });
+    fMarqueeTracker = MakeTracker<TMarqueeTracker>([&](TMarqueeTracker* t) { t->IMarqueeTracker(this); });
+  if (!fRotateTracker) fRotateTracker = MakeTracker<TRotateTracker>([&](TRotateTracker* t) { t->IMoveTracker(this); });
   if (!fMoveObjectTracker)
-    fMoveObjectTracker = NewPrepared<TMoveObjectTracker>([&](TMoveObjectTracker* t) { t->IMoveTracker(this); });
+    fMoveObjectTracker = MakeTracker<TMoveObjectTracker>([&](TMoveObjectTracker* t) { t->IMoveTracker(this); });
   if (!fMoveSelectionTracker)
-    fMoveSelectionTracker = NewPrepared<TMoveSelectionTracker>([&](TMoveSelectionTracker* t) { t->IMoveTracker(this); });
+    fMoveSelectionTracker = MakeTracker<TMoveSelectionTracker>([&](TMoveSelectionTracker* t) { t->IMoveTracker(this); });
 }
 
 void TUIWorld::FreeSelectTrackers() {
