@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolbox/extended.h"
 #include "toolbox/failure.h"
 #include "toolbox/pictures.h"
 #include "toolbox/shapes.h"
@@ -71,6 +72,7 @@ void TMainWorldView::IMainWorldView(TUIWorld* world) {
   fCurrentFrame = world ? world->GetCurrentFrame() : -1;
   fLastTracedFrame = -1;
   fHandlesMouse = 1;
+  fIdleInterval = 5;
   fCursor = gDefaultCursor;
 }
 
@@ -655,6 +657,38 @@ TCommand* TMainWorldView::DoMouseCommand(SKPoint point, const SKMouseEvent* even
     return nullptr;
   }
   return fWorld->MouseDown(point, event);
+}
+
+int16_t TMainWorldView::DoIdle(IdlePhase) {
+  if (!fWorld || !fOwlView || !fOwlView->fHWindow) return 0;
+  plat::POINT p;
+  plat::GetCursorPos(&p);
+  plat::ScreenToClient(fOwlView->fHWindow, &p);
+  bool inside = p.x >= 0 && p.y >= 0 && p.x <= fSize.h && p.y <= fSize.v;
+  if (inside)
+    fModifierDown = (plat::GetKeyState(plat::VK_SHIFT) < 0 || plat::GetKeyState(plat::VK_CONTROL) < 0) ? 1 : 0;
+  bool shown = inside;
+  if (!shown && !fMouseInside) return 0;
+  SKPoint at = MakeSKPoint(static_cast<int16_t>(p.x), static_cast<int16_t>(p.y));
+  fWorld->TrackHandles(at, shown);
+  SKLongPt raw{p.x, p.y};
+  if (raw == fLastMouse) return 0;
+  PrepareToDraw();
+  fLastMouse = raw;
+  ExtVector w = fTracking.ViewToWorld(raw);
+  Extended step = fWorld->PositionSnapStep();
+  ExtSnapToMultiple(&w.x, step);
+  ExtSnapToMultiple(&w.y, step);
+  if (shown == (fMouseInside != 0) && w.x == fLastWorld.x && w.y == fLastWorld.y) return 0;
+  SKLongPt v = fTracking.WorldToView(w);
+  plat::POINT screen{v.h, v.v};
+  plat::ClientToScreen(fOwlView->fHWindow, &screen);
+  SKPoint now = MakeSKPoint(static_cast<int16_t>(screen.x), static_cast<int16_t>(screen.y));
+  MouseTracked(fLastScreen, now, fLastWorld, WorldPoint{w.x, w.y}, fMouseInside, shown ? 1 : 0);
+  fMouseInside = shown ? 1 : 0;
+  fLastWorld = {w.x, w.y};
+  fLastScreen = now;
+  return 0;
 }
 
 bool TMainWorldView::DoSetCursor(SKPoint point, SKRegion* region) {

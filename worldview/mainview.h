@@ -130,6 +130,9 @@ class TMainWorldView : public TWorldView {
   virtual TDrawLink* TextBoxAt(SKPoint point);
 
   // ---- mouse, cursor and zoom ----
+  // The idle watch of the mouse: the rotate tool's handles follow it, and the satellites are
+  // told the snapped world point whenever it or the inside state changes.
+  int16_t DoIdle(IdlePhase phase) override;
   // The magnifiers zoom; every other tool's press is the world's.
   TCommand* DoMouseCommand(SKPoint point, const SKMouseEvent* event, int16_t modifiers) override;
   bool DoSetCursor(SKPoint point, SKRegion* region) override;
@@ -173,6 +176,12 @@ class TMainWorldView : public TWorldView {
   FourCharCode fSequenceType = MakeFourCharCode("PICT");
   // Shift or Control was down at the last press or cursor choice (the magnifier's inversion).
   int16_t fModifierDown = 0;
+  // The idle watch: the last raw view point (-1, -1 at first), the last reported screen point
+  // and world point, and whether the mouse was inside.
+  SKLongPt fLastMouse{-1, -1};
+  SKPoint fLastScreen = 0;
+  WorldPoint fLastWorld;
+  int16_t fMouseInside = 0;
   SKCursor fCursor;
   TMainViewTracking fTracking{this};
 

@@ -363,6 +363,24 @@ TEST_F(Drawing, HandleDragsResizeARectangleAndMoveAPoint) {
   EXPECT_NEAR(double(Pose(box).x), 5.5, 1e-9) << "the body stays";
 }
 
+TEST_F(Drawing, WithTheRotateToolTheThingUnderTheMouseShowsItsHandles) {
+  TRectangle* box = Box(5, -5, 4, 4, 7);
+  session.WaitForIdle();
+  Settle();  // the first press prepares the trackers
+  ASSERT_EQ(Choose(2003), 0);
+  session.MoveTo(At(100, 100));
+  session.WaitForIdle();
+  view->DoIdle(kIdleContinue);
+  EXPECT_EQ(world->fHandlesObject, box);
+  EXPECT_EQ(view->fMouseInside, 1);
+  // The world point the satellites are told is snapped to the grid.
+  Extended step = world->PositionSnapStep();
+  EXPECT_NEAR(double(view->fLastWorld.x / step), std::round(double(view->fLastWorld.x / step)), 1e-9);
+  ASSERT_EQ(Choose(2000), 0);
+  view->DoIdle(kIdleContinue);
+  EXPECT_EQ(world->fHandlesObject, nullptr) << "only the rotate tool shows them";
+}
+
 TEST_F(Drawing, TheMagnifierZoomsAboutTheClickAndShiftZoomsOut) {
   ASSERT_EQ(Choose(2005), 0);
   Click(100, 60);
