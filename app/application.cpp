@@ -477,7 +477,7 @@ void TFrameworkApp::PostCommand(TCommand* command) {
 }
 
 TCommand* TFrameworkApp::NextQueuedCommand() {
-  if (!fCommandQueue) return nullptr;
+  if (!fCommandQueue || fCommandsHeld > 0) return nullptr;
   for (int32_t i = 1; i <= fCommandQueue->fCount; ++i) {
     auto* c = static_cast<TCommand*>(ListAt(i, fCommandQueue));
     if (c && c->IsReady()) {

@@ -5,8 +5,8 @@
 #include "app/property_commands.h"
 #include "toolbox/resources.h"
 #include "toolbox/worldstream.h"
-#include "worldview/mainview.h"
 #include "world/thing.h"
+#include "worldview/mainview.h"
 
 namespace {
 constexpr int16_t kUnitHandlerClass = 431;

@@ -164,7 +164,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   TLink* fUnitHandler = nullptr;
   int16_t fKeepHistory = 0;
   int16_t fWritingFile = 0;
-  int16_t fAutoFrameZero = 0;
+  int16_t fGadgetsLocked = 0;  // command 1026: pressing a gadget operates it
+  int16_t fPlayerMode = 0;
   TDocumentWindow* fWindow = nullptr;
   TMainWorldView* fMainView = nullptr;
   TFennsOffScreenMgr* fOffScreenMgr = nullptr;
@@ -183,13 +184,11 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   TMoveSelectionTracker* fMoveSelectionTracker = nullptr;  // drags the selection
   TDrawLink* fHandlesObject = nullptr;
   int16_t fJustActivated = 1;
-  int16_t fPlayerMode = 0;
   int16_t fDrawMode = 2;
   int16_t fSnapOn = 1;
   int16_t fSnapToViewGrid = 1;
   Extended fSnapStep = 0.1L;
   int32_t fNextPreloadTick = 0;
-  int16_t fGadgetsLocked = 0;  // command 1026: pressing a gadget operates it
 };
 
 // A new world for the document, set up; a failure frees it and passes on.
