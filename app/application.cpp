@@ -549,8 +549,11 @@ void TFrameworkApp::ShowError(int16_t code, int32_t message) { skErrorAlert(code
 
 // ---- Commands ---------------------------------------------------------------------------------
 
+bool gPreloadAllowed = false;
+
 void TFrameworkApp::PostCommand(TCommand* command) {
   if (!command) return;
+  gPreloadAllowed = true;
   if (fCommandQueue) fCommandQueue->InsertCommand(command);
   else if (command->fFreesOnCompletion) command->Free();
 }

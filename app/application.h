@@ -88,6 +88,9 @@ class TFrameworkApp : public TEventHandler {
 };
 
 extern TFrameworkApp* gApplication;
+// Set whenever the application posts a command: idle work that prepares for the user's next
+// action may run (the world's creation trackers); the idle work clears it when it backs off.
+extern bool gPreloadAllowed;
 extern TCommand* gCommandProduced;  // made while the current message was dispatched
 extern int16_t gQuitting;           // set while the application quits; a cancel clears it
 
