@@ -55,6 +55,10 @@ class TLSpring : public TSpringCnstr {
   UnitCode ValueUnit() override;
   void AdjustToPoints() override;
   virtual int16_t GetCoilCount(int16_t) { return 4; }
+  // A zig-zag of GetCoilCount peaks between 1/(n+2) and 1 - 1/(n+2) of each segment.
+  void DrawConstraintPart(int16_t index, SKPoint start, SKPoint end, const SegmentRecord& segment,
+                          uint8_t flags) override;
+  bool HitSegmentShape(Extended u, Extended v) override;
 };
 
 class TRSpring : public TSpringCnstr {
@@ -69,6 +73,7 @@ class TRSpring : public TSpringCnstr {
                   Extended* high2) override;
 
   UnitCode ValueUnit() override;
+  const char* GetRotationalIcon() override { return fLocked ? "RLockSpringCnstrIcon" : "RSpringCnstrIcon"; }
 };
 
 class TDamperCnstr : public TXCnstr {
@@ -89,6 +94,12 @@ class TLDamper : public TDamperCnstr {
   int16_t GetTagUIConstraint() override { return kLinearDamperRecord; }
   int16_t GetDialogCommand() override { return 10413; }
   UnitCode ValueUnit() override;
+  // A dashpot: a cylinder open towards the end with the piston's plate inside it.
+  void DrawConstraintPart(int16_t index, SKPoint start, SKPoint end, const SegmentRecord& segment,
+                          uint8_t flags) override;
+  bool HitSegmentShape(Extended u, Extended v) override {
+    return std::fabs(v) <= 1.1L && u >= 0.43L && u <= 0.63L;
+  }
 };
 
 class TRDamper : public TDamperCnstr {
@@ -98,6 +109,7 @@ class TRDamper : public TDamperCnstr {
   void Initialize() override;
   int16_t GetTagUIConstraint() override { return kRotaryDamperRecord; }
   UnitCode ValueUnit() override;
+  const char* GetRotationalIcon() override { return fLocked ? "RLockDamperCnstrIcon" : "RDamperCnstrIcon"; }
 };
 
 // The force laws as formula texts, built on the element through the value-object operations:
