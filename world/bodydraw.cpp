@@ -285,8 +285,8 @@ void TPoint::Draw(const SKRect& rect, uint8_t mode) {
     if (auto* c = dynamic_cast<TConstraint*>(a)) constraints.push_back(c);
   bool showMark = true;
   for (TConstraint* c : constraints) c->PrePointDraw(this, mode, rect, &showMark);
-  if (fMass) fMass->DrawPointLink(this, fOutside);
-  // The ground's mark stands for the point's.
+  // The ground's mark stands for the point's, and goes with it.
+  if (fMass && (showMark || fMass->fID != 0)) fMass->DrawPointLink(this, fOutside);
   if (showMark && !(fMass && fMass->fID == 0)) {
     SKPoint p = GetQDPos();
     SKRect near = Grown(rect, 4);

@@ -120,8 +120,11 @@ void TConstraint::PostPointDraw(TLink* point, uint8_t flags, const SKRect& rect)
         }
       }
   }
-  if (!draw || !IsShown()) return;
-  // The point's pen and colour are given back after the constraint's own.
+  if (draw) DrawInFull(rect, flags);
+}
+
+void TConstraint::DrawInFull(const SKRect& rect, uint8_t flags) {
+  if (!IsShown()) return;
   SKPenState pen;
   SKColor fore;
   skGetPenState(&pen);

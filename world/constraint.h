@@ -89,6 +89,8 @@ class TConstraint : public TThing {
   virtual void PrePointDraw(TLink*, uint8_t, const SKRect&, bool*) {}
   virtual void PostPointDraw(TLink* point, uint8_t flags, const SKRect& rect);
   virtual void DrawShape(uint8_t) {}
+  // The thing's draw operation (pen set-up, figure, name); the pen and colour are given back.
+  void DrawInFull(const SKRect& rect, uint8_t flags);
   virtual int16_t HighlightsPoints() { return 1; }
   // The feedback of a drag: the figure drawn thick as an outline when the two modes differ.
   virtual void DrawDragFeedback(int16_t fromMode, int16_t toMode);

@@ -52,6 +52,8 @@ class TLSpring : public TSpringCnstr {
   int16_t GetTagUIConstraint() override { return kLinearSpringRecord; }
   PString GetInMenuName() override { return PString("InSpringMenu"); }
   int16_t GetDialogCommand() override { return 10411; }
+  // The spring's dialog command is enabled while the spring is selected.
+  void SetupMenus() override;
   UnitCode ValueUnit() override;
   void AdjustToPoints() override;
   virtual int16_t GetCoilCount(int16_t) { return 4; }
@@ -93,6 +95,7 @@ class TLDamper : public TDamperCnstr {
                  589, 257)
   int16_t GetTagUIConstraint() override { return kLinearDamperRecord; }
   int16_t GetDialogCommand() override { return 10413; }
+  void SetupMenus() override;
   UnitCode ValueUnit() override;
   // A dashpot: a cylinder open towards the end with the piston's plate inside it.
   void DrawConstraintPart(int16_t index, SKPoint start, SKPoint end, const SegmentRecord& segment,

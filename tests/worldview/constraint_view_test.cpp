@@ -8,6 +8,7 @@
 
 #include "tests/artifacts.h"
 #include "world/constraint_kinds.h"
+#include "world/slot.h"
 #include "world/springs.h"
 #include "world_window_fixture.h"
 
@@ -241,6 +242,116 @@ TEST_F(ConstraintView, AForceFollowsItsTailAndHasTwoHandles) {
   ExtTriple pose;
   static_cast<TPoint*>(force->fCurrentPoint)->GetWorldPose(&pose, 0);
   EXPECT_EQ(pose.x, 4);
+}
+
+}  // namespace
+}  // namespace headless
+
+namespace headless {
+namespace {
+
+// A slot on a 2 m by 2 m box centred at (10, -10), its base point at (0.5, 0.2) on the box.
+struct SlotView : ConstraintView {
+  void Make(Extended degrees, TPoint* other = nullptr) {
+    box = Add(NewRectangle(), 5);
+    box->fShapeSize = {2, 2};
+    box->CalcRadius();
+    box->SetWorldPose(ExtTriple{10, -10, 0});
+    base = Dot(10.5L, -9.8L, box);
+    slot = NewSlot();
+    slot->SetID(++nextId);
+    TLink::LinkAdd(world, slot);
+    slot->fActiveWhen->SetValue(1);
+    slot->fRotation->SetValue(degrees * 3.14159265358979323846L / 180);
+    base->AddAttached(slot);
+    if (other) other->AddAttached(slot);
+    Frame(10);
+    view.PrepareToDraw();
+  }
+  TRectangle* box = nullptr;
+  TPoint* base = nullptr;
+  TSlot* slot = nullptr;
+};
+
+TEST_F(SlotView, TheSlotEndsLieOnTheEdgesOfTheBodysBox) {
+  struct Case {
+    Extended degrees;
+    bool onVerticalEdges;
+  } cases[] = {{0, true}, {30, true}, {60, false}, {90, false}};
+  for (const Case& c : cases) {
+    Make(c.degrees);
+    ExtVector e1, e2;
+    slot->SlotEnds(&e1, &e2);
+    Extended t = std::tan(c.degrees * 3.14159265358979323846L / 180);
+    if (c.onVerticalEdges) {
+      EXPECT_EQ(e1.x, 1) << c.degrees;
+      EXPECT_EQ(e2.x, -1) << c.degrees;
+      EXPECT_NEAR(double(e1.y), double(0.2L + 0.5L * t), 1e-12) << c.degrees;
+    } else {
+      EXPECT_EQ(e1.y, 1) << c.degrees;
+      EXPECT_EQ(e2.y, -1) << c.degrees;
+      EXPECT_NEAR(double(e1.x), double(0.5L + 0.8L / t), 1e-12) << c.degrees;
+    }
+    // On the screen through the box's transform: (x, y) on the box is at (100 + 10x, 100 - 10y).
+    EXPECT_EQ(slot->fSlotEnd1, MakeSKPoint(static_cast<int16_t>(std::lround(double(100 + 10 * e1.x))),
+                                           static_cast<int16_t>(std::lround(double(100 - 10 * e1.y)))))
+        << c.degrees;
+    world->FreeLinkedObjects();
+    ground = NewZeroMass();
+    TLink::LinkAdd(world, ground);
+  }
+}
+
+TEST_F(SlotView, OtherPointsAlignAndTakeThePress) {
+  TPoint* other = Dot(13, -7);
+  Make(0, other);
+  slot->AlignPoints(0, nullptr);
+  ExtTriple w;
+  other->GetWorldPose(&w, 1);
+  EXPECT_NEAR(double(w.y), -9.8, 1e-12) << "on the slot line";
+  EXPECT_NEAR(double(w.x), 13, 1e-12);
+  view.PrepareToDraw();
+  SKPoint p = other->GetQDPos();
+  EXPECT_FALSE(slot->HitTest(p)) << "the point takes the press";
+  EXPECT_TRUE(slot->HitTest(MakeSKPoint(95, 100)));
+  EXPECT_TRUE(slot->HitTest(MakeSKPoint(95, 102))) << "4 pixels off a horizontal slot";
+  EXPECT_FALSE(slot->HitTest(MakeSKPoint(95, 103)));
+  EXPECT_TRUE(slot->InRect(SKRect{90, 90, 110, 110}));
+  EXPECT_FALSE(slot->InRect(SKRect{91, 90, 110, 110}));
+  EXPECT_EQ(slot->AllowsPointDrag(other), 1);
+  EXPECT_EQ(slot->AllowsPointDrag(base), 0);
+
+  slot->PrepareElements();
+  ASSERT_EQ(slot->ElementCount(), 1);
+  EXPECT_EQ(slot->ElementAt(1)->fKind, 1);
+  EXPECT_EQ(slot->ElementAt(1)->fComponent, 1);
+  EXPECT_EQ(slot->fRefBody, box);
+  slot->SetLocked(1);
+  slot->PrepareElements();
+  ASSERT_EQ(slot->ElementCount(), 2);
+  EXPECT_EQ(slot->ElementAt(2)->fComponent, 2);
+
+  QImage image = Shown();
+  SaveArtifact(image);
+  EXPECT_TRUE(Black(image, 95, 97)) << "the double line";
+  EXPECT_TRUE(Black(image, 95, 99));
+  EXPECT_FALSE(Black(image, 95, 98));
+}
+
+TEST_F(SlotView, ABaseOnNoBodyIsNoBase) {
+  Make(0);
+  base->fMass = nullptr;
+  EXPECT_EQ(slot->BasePoint(), nullptr);
+  EXPECT_FALSE(slot->HitTest(MakeSKPoint(95, 98)));
+  slot->SetAngle(1);
+  EXPECT_EQ(slot->fRotation->fValue, 0);
+  base->fMass = box;
+  box->SetMark2(1);
+  slot->SetAngle(1);
+  EXPECT_EQ(slot->fRotation->fValue, 0) << "a marked body keeps its slot";
+  box->SetMark2(0);
+  slot->SetAngle(1);
+  EXPECT_EQ(slot->fRotation->fValue, 1);
 }
 
 }  // namespace
