@@ -497,5 +497,8 @@ TPictGadget* NewPictGadget() {
 
 void RegisterGadgetClasses() {
   RegisterClassOf<TGadget>("TGadget", MakeFourCharCode("gadg"));
-  RegisterClassOf<TPictGadget>("TPictGadget", MakeFourCharCode("picg"));
+  // Every picture gadget read or made is a metafile gadget.
+  skRegisterClass(PString("TPictGadget"), MakeFourCharCode("picg"), TPictGadget::kClassId,
+                  []() -> NonAbstractObject* { return new (std::nothrow) TMetafileGadget(); },
+                  sizeof(TMetafileGadget));
 }
