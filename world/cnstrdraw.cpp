@@ -52,9 +52,7 @@ bool TConstraint::InRect(const SKRect& rect) {
   for (int32_t i = 1; i <= fPoints->fCount; ++i) {
     auto* d = dynamic_cast<TDrawLink*>(static_cast<TLink*>(ListAt(i, fPoints)));
     if (!d) return false;
-    SKPoint p = d->GetQDPos();
-    if (SKPointH(p) < rect.left || SKPointH(p) > rect.right || SKPointV(p) < rect.top || SKPointV(p) > rect.bottom)
-      return false;
+    if (!InRectWithEdges(d->GetQDPos(), rect)) return false;
   }
   return true;
 }
@@ -533,12 +531,9 @@ bool TForce::IsValid() {
 
 bool TForce::InRect(const SKRect& rect) {
   ComputeGeometry();
-  auto inside = [&](SKPoint p) {
-    return SKPointH(p) >= rect.left && SKPointH(p) <= rect.right && SKPointV(p) >= rect.top && SKPointV(p) <= rect.bottom;
-  };
-  if (!inside(fTipScreen)) return false;
+  if (!InRectWithEdges(fTipScreen, rect)) return false;
   auto* point = dynamic_cast<TDrawLink*>(fCurrentPoint);
-  return !point || inside(point->GetQDPos());
+  return !point || InRectWithEdges(point->GetQDPos(), rect);
 }
 
 bool TForce::HitHandle(SKPoint mouse, int16_t* handle) {

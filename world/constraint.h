@@ -199,6 +199,11 @@ void RegisterConstraintClasses();
 void ExitConstraintModule();
 extern Extended gDefaultWidthBase;
 
+// Whether the screen point lies in the rectangle, its right and bottom edges included.
+inline bool InRectWithEdges(SKPoint p, const SKRect& r) {
+  return SKPointH(p) >= r.left && SKPointH(p) <= r.right && SKPointV(p) >= r.top && SKPointV(p) <= r.bottom;
+}
+
 // What a constraint asks of its points: the body a point is on (null when none) and its
 // world pose, the angle holding the point's own angle on its body.
 TLink* PointBody(TLink* point);

@@ -491,9 +491,8 @@ TGadget* NewGadget() {
   return InitializeOrFree(new (std::nothrow) TGadget(), [](TGadget& g) { g.Initialize(); });
 }
 
-TPictGadget* NewPictGadget() {
-  return InitializeOrFree(new (std::nothrow) TPictGadget(), [](TPictGadget& g) { g.Initialize(); });
-}
+// Every picture gadget the program makes keeps its picture as a metafile.
+TPictGadget* NewPictGadget() { return NewMetafileGadget(); }
 
 void RegisterGadgetClasses() {
   RegisterClassOf<TGadget>("TGadget", MakeFourCharCode("gadg"));

@@ -103,28 +103,25 @@ void TSlot::GetWorldPose(ExtTriple* out, int16_t withAngle) {
   if (withAngle) out->third = fRotation->fValue;
 }
 
+namespace {
+// A value in one frame in the other: a pose with its angle, or a vector.
+void Apply(const TransformRecord& t, ExtTriple* v, int16_t withAngle) {
+  if (withAngle) return TransformPose(t, *v, v);
+  ExtVector w;
+  TransformPoint(t, ExtVector{v->x, v->y}, &w);
+  v->x = w.x;
+  v->y = w.y;
+}
+}  // namespace
+
 void TSlot::LocalToWorld(ExtTriple* v, int16_t withAngle) {
   BuildBodyToWorld();
-  if (withAngle)
-    TransformPose(fSlotFrame, *v, v);
-  else {
-    ExtVector w;
-    TransformPoint(fSlotFrame, ExtVector{v->x, v->y}, &w);
-    v->x = w.x;
-    v->y = w.y;
-  }
+  Apply(fSlotFrame, v, withAngle);
 }
 
 void TSlot::WorldToLocal(ExtTriple* v, int16_t withAngle) {
   MakeWorldToSlot();
-  if (withAngle)
-    TransformPose(fWorldToSlot, *v, v);
-  else {
-    ExtVector w;
-    TransformPoint(fWorldToSlot, ExtVector{v->x, v->y}, &w);
-    v->x = w.x;
-    v->y = w.y;
-  }
+  Apply(fWorldToSlot, v, withAngle);
 }
 
 void TSlot::PoseChanged() {
@@ -270,10 +267,7 @@ bool TSlot::HitTest(SKPoint mouse) {
 }
 
 bool TSlot::InRect(const SKRect& rect) {
-  auto inside = [&](SKPoint p) {
-    return SKPointH(p) >= rect.left && SKPointH(p) <= rect.right && SKPointV(p) >= rect.top && SKPointV(p) <= rect.bottom;
-  };
-  return BasePoint() && inside(fSlotEnd1) && inside(fSlotEnd2);
+  return BasePoint() && InRectWithEdges(fSlotEnd1, rect) && InRectWithEdges(fSlotEnd2, rect);
 }
 
 // ---- the joint ----
