@@ -602,7 +602,8 @@ void TForce::SetFromDrag(int16_t handle, const ExtVector& position) {
 }
 
 void TForce::OwnerLinked() {
-  if (auto* world = dynamic_cast<TWorld*>(GetOwner())) fScale = world->GetForceScale();
+  // fScale stays as the record or the initialiser gave it: taking the owner's force scale here
+  // would overwrite the scale a document's force was read with.
   ShapeChanged(0);
   InvalidateScene();
 }

@@ -164,6 +164,7 @@ class TForce : public TForceBase {
   void ForceFromTail();
   // Handle 0 moves the point, handle 3 the tail, to the world position.
   void SetFromDrag(int16_t handle, const ExtVector& position);
+  // Joining its world, the force is drawn anew there.
   void OwnerLinked() override;
 
   int16_t fPolar = 0;
