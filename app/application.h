@@ -40,6 +40,9 @@ class TFrameworkApp : public TEventHandler {
   TCommandQueue* fCommandQueue = nullptr;
   int16_t fOpenAtStartup = 0;
   TCommand* fLastCommand = nullptr;
+  // While nonzero no queued command is performed: the program is inside an engine call, whose
+  // world no command may change or free; the commands wait until the call has returned.
+  int16_t fCommandsHeld = 0;
   // Of the platform application: the main window and the accelerator table.
   plat::HWND fMainWindow = nullptr;
   plat::HACCEL fAccelTable = 0;

@@ -2,11 +2,45 @@
 
 #include <new>
 
+#include "app/property_commands.h"
+#include "toolbox/resources.h"
 #include "toolbox/worldstream.h"
+#include "world/thing.h"
 #include "worldview/mainview.h"
 
 namespace {
 constexpr int16_t kUnitHandlerClass = 431;
+// The command number of a move made for an object (the world window's drag command).
+constexpr int16_t kMoveCommand = 2004;
+constexpr int16_t kRotateTool = 2003;
+constexpr int16_t kFirstFrameOnlyMessage = 1503;
+
+// Moves its target things to one world pose; undo and redo restore their position records. The
+// target list lets go of a thing freed while the command waits in the queue.
+class TMoveThingCommand : public TTargetListCommand {
+ public:
+  explicit TMoveThingCommand(const ExtTriple& pose) : pose_(pose) {}
+  void QueueTargets() override {
+    struct Queue {
+      TWorldChangeCommand* command;
+      TLink* thing;
+    } queue{this, nullptr};
+    for (int32_t i = 1; i <= fTargets->fCount; ++i) {
+      queue.thing = fTargets->LinkedAt(i);
+      if (auto* thing = dynamic_cast<TThing*>(queue.thing))
+        thing->GetPositionTag([](int16_t tag, void* data) {
+          auto* q = static_cast<Queue*>(data);
+          q->command->RecordTag(q->thing, tag);
+        }, &queue);
+    }
+  }
+  void ApplyToTarget(TLink* object) override {
+    if (auto* thing = dynamic_cast<TThing*>(object)) thing->SetWorldPose(pose_);
+  }
+
+ private:
+  ExtTriple pose_;
+};
 }  // namespace
 
 TUIWorld::~TUIWorld() {
@@ -27,6 +61,7 @@ void TUIWorld::IUIWorld(TLink* document) {
   fViews = NewList();
   FailIfNull(fViews);
   ReadDefaultWorld();
+  UpdateGadgetsSelectable();
 }
 
 TUIWorld* NewUIWorld(TLink* document) {
@@ -67,6 +102,49 @@ void TUIWorld::InputChanged(TLink* o) { LinkChanged(o, o->IsMember(kInputClass) 
 
 int32_t TUIWorld::DiskSpaceNeeded() { return 12288 + 256 * fCount; }
 
+void TUIWorld::MoveThingTo(TThing* thing, const ExtTriple& pose) {
+  if (!AppServices().application) {
+    TRunWorld::MoveThingTo(thing, pose);
+    return;
+  }
+  auto* command = new (std::nothrow) TMoveThingCommand(pose);
+  FailIfNull(command);
+  OnFailure(
+      [&] {
+        command->ITargetListCommand(kMoveCommand, this, 1);
+        command->AddTarget(thing);
+      },
+      [&](const Failure&) { command->Free(); });
+  PostToApplication(command);
+}
+
+void TUIWorld::PrepareForEdit() {
+  if (fRunState != 0 || !fOptionFRS || GetCurrentFrame() <= 0) return;
+  if (WarningAlert(kFirstFrameOnlyMessage)) GoToFrame(0, 0);
+  RaiseFailure(kCancelled, 0);
+}
+
+void TUIWorld::SetSelected(TDrawLink* object, int16_t on, int16_t redraw) {
+  if (!object || object->IsSelected() == (on != 0)) return;
+  if (on && !fGadgetsSelectable && object->IsGadget()) return;
+  TRunWorld::SetSelected(object, on, redraw);
+}
+
+void TUIWorld::SetTool(int16_t tool, int16_t flag) {
+  TRunWorld::SetTool(tool, flag);
+  UpdateGadgetsSelectable();
+}
+
+void TUIWorld::UpdateGadgetsSelectable() {
+  int16_t selectable = !fGadgetsLocked && !fPlayerMode && fTool != kRotateTool ? 1 : 0;
+  if (selectable == fGadgetsSelectable) return;
+  fGadgetsSelectable = selectable;
+  if (!selectable)
+    for (TDrawLink* o : Selection())
+      if (o->IsGadget()) SetSelectedState(o, 0, 1);
+  CursorsChanged();
+}
+
 void TUIWorld::InvalidateScene() {
   if (fMainView) fMainView->InvalSceneWhole();
 }
@@ -95,4 +173,12 @@ void TUIWorld::FrameChanged() {
   if (!fMainView) return;
   fMainView->FrameChanged(GetCurrentFrame(), 0, GetLastFrame());
   fMainView->InvalSceneWhole();
+}
+
+void TUIWorld::UpdateMainView() {
+  if (fMainView) fMainView->UpdateNow();
+}
+
+void TUIWorld::RunStateChanged(int16_t state) {
+  if (fMainView) fMainView->RunStateChanged(state);
 }

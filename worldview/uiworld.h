@@ -34,6 +34,20 @@ class TUIWorld : public TRunWorld {
   // Bytes a save needs beyond the objects' own.
   int32_t DiskSpaceNeeded();
   Extended CurrentTimeStep() { return fEngine ? fEngine->CurrentDt() : 1.0L; }
+  // Before any editing command or dialog. A world edited only at its first frame ("frs ")
+  // that shows a later frame asks to go back (message 1503), goes back on OK, and in either case
+  // ends the edit silently (failure 0).
+  void PrepareForEdit() override;
+  // A gadget is not selected while gadgets cannot be selected; things always can.
+  void SetSelected(TDrawLink* object, int16_t on, int16_t redraw) override;
+  void SetTool(int16_t tool, int16_t flag) override;
+  // Gadgets can be selected unless they are locked, the world is in player mode or the rotate
+  // tool is chosen; selected gadgets are let go when that ends.
+  void UpdateGadgetsSelectable();
+
+  // Queued with the application as an undoable move of the thing's position record; without
+  // an application the thing moves at once.
+  void MoveThingTo(TThing* thing, const ExtTriple& pose) override;
   TStreamObject* NewEmptyWorld() override;
 
   // ---- the window's views ----
@@ -46,13 +60,17 @@ class TUIWorld : public TRunWorld {
   void LinkNeedsRedraw(TLink* object) override;
   // The shown frame changed: the views follow it and the scene is drawn anew.
   void FrameChanged() override;
+  // A run shows every frame at once, and tells the views of its state.
+  void UpdateMainView() override;
+  void RunStateChanged(int16_t state) override;
   void* GetMainView() override { return fMainView; }
 
   TObjectList* fMeters = nullptr;
   TLink* fUnitHandler = nullptr;
   int16_t fKeepHistory = 0;
   int16_t fWritingFile = 0;
-  int16_t fAutoFrameZero = 0;
+  int16_t fGadgetsLocked = 0;  // command 1026: pressing a gadget operates it
+  int16_t fPlayerMode = 0;
   TDocumentWindow* fWindow = nullptr;
   TMainWorldView* fMainView = nullptr;
   TFennsOffScreenMgr* fOffScreenMgr = nullptr;
