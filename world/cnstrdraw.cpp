@@ -9,8 +9,6 @@
 #include "toolbox/shapes.h"
 #include "world/constraint_kinds.h"
 #include "world/springs.h"
-#include "world/world.h"
-#include "world/xworld.h"
 
 namespace {
 
@@ -57,23 +55,6 @@ bool TConstraint::InRect(const SKRect& rect) {
   return true;
 }
 
-void TConstraint::SetSelected(int16_t on, int16_t redraw) {
-  bool was = IsSelected();
-  TThing::SetSelected(on, redraw);
-  if (!fPoints || was == (on != 0) || !HighlightsPoints()) return;
-  auto* world = dynamic_cast<TXWorld*>(WorldOf(this));
-  for (int32_t i = 1; i <= fPoints->fCount; ++i) {
-    auto* d = dynamic_cast<TDrawLink*>(static_cast<TLink*>(ListAt(i, fPoints)));
-    if (!d) continue;
-    if (on)
-      d->SetSelected(1, redraw);
-    // A point the user did not select gives up the highlight with the constraint, so that it
-    // can still be selected itself.
-    else if (!(world && world->fSelection && ListGetIndex(d, world->fSelection) > 0))
-      d->SetSelected(0, redraw);
-  }
-}
-
 void TConstraint::SelectionChanged(int16_t on, int16_t redraw) {
   TThing::SelectionChanged(on, redraw);
   if (!IsSelected() || !GetOwner() || !fPoints) return;
@@ -103,22 +84,18 @@ void TConstraint::GetScreenToBody(TransformRecord* out) {
 }
 
 void TConstraint::PostPointDraw(TLink* point, uint8_t flags, const SKRect& rect) {
-  bool draw = false;
-  if (!IsSelected()) {
-    draw = point == fCurrentPoint;
-  } else {
-    auto* d = dynamic_cast<TDrawLink*>(point);
-    if (point == fCurrentPoint && d && d->IsSelected()) draw = true;
-    if (!draw && fPoints)
-      for (int32_t i = 1; i <= fPoints->fCount; ++i) {
-        auto* p = dynamic_cast<TDrawLink*>(static_cast<TLink*>(ListAt(i, fPoints)));
-        if (p && p->IsSelected()) {
-          draw = p == point;
-          break;
-        }
+  // Drawn once per pass: after the current point, or while the constraint is selected after
+  // its current point when that is selected too, else after its first selected point.
+  TLink* drawnAfter = fCurrentPoint;
+  if (IsSelected() && fPoints && !(fCurrentPoint && static_cast<TDrawLink*>(fCurrentPoint)->IsSelected()))
+    for (int32_t i = 1; i <= fPoints->fCount; ++i) {
+      auto* p = dynamic_cast<TDrawLink*>(static_cast<TLink*>(ListAt(i, fPoints)));
+      if (p && p->IsSelected()) {
+        drawnAfter = p;
+        break;
       }
-  }
-  if (draw) DrawInFull(rect, flags);
+    }
+  if (point == drawnAfter) DrawInFull(rect, flags);
 }
 
 void TConstraint::DrawInFull(const SKRect& rect, uint8_t flags) {

@@ -75,8 +75,6 @@ class TConstraint : public TThing {
   bool HitTest(SKPoint point) override;
   // Marquee selection: every point's screen position inside the rectangle, edges included.
   bool InRect(const SKRect& rect) override;
-  // Highlighting the constraint highlights its points when HighlightsPoints answers 1.
-  void SetSelected(int16_t on, int16_t redraw) override;
   void SelectionChanged(int16_t on, int16_t redraw) override;
   // A constraint goes with an object only when every one of its points is linked to it.
   bool GoesWith(TLink* object) override;
@@ -91,7 +89,6 @@ class TConstraint : public TThing {
   virtual void DrawShape(uint8_t) {}
   // The thing's draw operation (pen set-up, figure, name); the pen and colour are given back.
   void DrawInFull(const SKRect& rect, uint8_t flags);
-  virtual int16_t HighlightsPoints() { return 1; }
   // The feedback of a drag: the figure drawn thick as an outline when the two modes differ.
   virtual void DrawDragFeedback(int16_t fromMode, int16_t toMode);
 

@@ -299,9 +299,7 @@ void TSlot::AlignPoints(int16_t, TLink* point) {
       ExtSnapToMultiple(&w.x, step);
       w.third = 0;
       LocalToWorld(&w, 1);
-      // Seam: the move goes through the point directly; the undoable move through the owner
-      // (the world's point-move command) replaces it when the world change commands land.
-      p->SetWorldPose(w);
+      p->MoveToViaOwner(w);  // undoable where the world offers undo
     }
   }
   Invalidate();

@@ -199,7 +199,7 @@ TEST_F(ConstraintView, CoincidentEndsMakeADegenerateSegment) {
   EXPECT_EQ(Shown(), image) << "nothing is drawn";
 }
 
-TEST_F(ConstraintView, MarqueeAndHighlightGoThroughThePoints) {
+TEST_F(ConstraintView, AMarqueeSelectsAConstraintByItsPoints) {
   TPoint* a = Dot(2, -2);
   TPoint* b = Dot(8, -2);
   TLRope* rope = Between<TLRope>(a, b);
@@ -209,12 +209,11 @@ TEST_F(ConstraintView, MarqueeAndHighlightGoThroughThePoints) {
   EXPECT_FALSE(rope->InRect(SKRect{21, 10, 90, 30}));
 
   world->SetSelected(rope, 1, 0);
-  EXPECT_TRUE(a->IsSelected());
-  EXPECT_TRUE(b->IsSelected());
   world->SetSelected(b, 1, 0);
+  EXPECT_TRUE(b->IsSelected()) << "a point of a selected constraint can still be selected";
   world->SetSelected(rope, 0, 0);
-  EXPECT_FALSE(a->IsSelected()) << "a point highlighted with the rope is released with it";
-  EXPECT_TRUE(b->IsSelected()) << "a point the user selected stays selected";
+  EXPECT_FALSE(a->IsSelected());
+  EXPECT_TRUE(b->IsSelected());
 }
 
 TEST_F(ConstraintView, AForceFollowsItsTailAndHasTwoHandles) {
