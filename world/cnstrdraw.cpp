@@ -160,12 +160,6 @@ TLink* TLRCnstr::PointAt(int32_t index) {
   return static_cast<TLink*>(ListAt(index, fPoints));
 }
 
-SegmentRecord* TLRCnstr::SegmentAt(int16_t index) {
-  if (index == 1) return &fFirstSegment;
-  if (index < 2 || index - 2 >= static_cast<int16_t>(fMoreSegments.size())) return nullptr;
-  return &fMoreSegments[static_cast<size_t>(index - 2)];
-}
-
 void TLRCnstr::ScaleY(Extended dx, Extended dy, Extended* k) {
   Extended length = dx == 0 ? std::fabs(dy) : dy == 0 ? std::fabs(dx) : std::floor(std::sqrt(dx * dx + dy * dy));
   *k = length > 0 ? fWidthBase / length : 0;

@@ -94,8 +94,6 @@ class TLRCnstr : public TJointCnstr {
   virtual void PrepareGeometry() {}
   virtual void ScaleY(Extended dx, Extended dy, Extended* k);
   virtual void AssumeVSValid();
-  // The segment through the point's screen position.
-  SegmentRecord* SegmentAt(int16_t index);
   TLink* PointAt(int32_t index);  // 1-based
 
   SegmentRecord fFirstSegment;
