@@ -9,6 +9,7 @@
 #include "toolbox/port.h"
 #include "toolbox/shapes.h"
 #include "toolbox/text.h"
+#include "world/constraint.h"
 #include "world/point.h"
 #include "world/polygon.h"
 #include "world/shapes.h"
@@ -27,7 +28,7 @@ plat::HICON IconNamed(const char* name) {
   return icon;
 }
 
-void PlotIcon(const char* name, SKPoint at) { skPlotIcon(IconNamed(name), SKPointH(at), SKPointV(at)); }
+void PlotIcon(const char* name, SKPoint at) { PlotNamedIcon(name, at); }
 
 int16_t S16(int32_t v) { return static_cast<int16_t>(v); }
 
@@ -80,6 +81,8 @@ class TPortCanvas : public TVectorCanvas {
 };
 
 }  // namespace
+
+void PlotNamedIcon(const char* name, SKPoint at) { skPlotIcon(IconNamed(name), SKPointH(at), SKPointV(at)); }
 
 // ---- TVectorThing ----
 
@@ -163,6 +166,10 @@ bool TMass::HitTestDeep(SKPoint point, TDrawLink** out) {
       *out = *it;
       return true;
     }
+  // The constraints at the body's points come before the body: they lie over it.
+  for (auto it = fPoints.rbegin(); it != fPoints.rend(); ++it)
+    for (TLink* a : (*it)->fAttached)
+      if (auto* c = dynamic_cast<TConstraint*>(a); c && c->IsShown() && c->HitTestDeep(point, out)) return true;
   return TVectorMass::HitTestDeep(point, out);
 }
 
@@ -271,12 +278,21 @@ void TPoint::GetBodyToScreen(TransformRecord* out) {
     *out = kIdentityTransform;
 }
 
-void TPoint::Draw(const SKRect& rect, uint8_t) {
-  if (fMass) fMass->DrawPointLink(this, fOutside);
-  if (fMass && fMass->fID == 0) return;  // the ground's mark stands for the point's
-  SKPoint p = GetQDPos();
-  SKRect near = Grown(rect, 4);
-  if (skPtInRect(p, &near)) PlotIcon("PointIcon", p);
+void TPoint::Draw(const SKRect& rect, uint8_t mode) {
+  // The constraints at the point may hide its mark, and each is drawn after its representative point.
+  std::vector<TConstraint*> constraints;
+  for (TLink* a : fAttached)
+    if (auto* c = dynamic_cast<TConstraint*>(a)) constraints.push_back(c);
+  bool showMark = true;
+  for (TConstraint* c : constraints) c->PrePointDraw(this, mode, rect, &showMark);
+  // The ground's mark stands for the point's, and goes with it.
+  if (fMass && (showMark || fMass->fID != 0)) fMass->DrawPointLink(this, fOutside);
+  if (showMark && !(fMass && fMass->fID == 0)) {
+    SKPoint p = GetQDPos();
+    SKRect near = Grown(rect, 4);
+    if (skPtInRect(p, &near)) PlotIcon("PointIcon", p);
+  }
+  for (TConstraint* c : constraints) c->PostPointDraw(this, mode, rect);
 }
 
 bool TPoint::InRect(const SKRect& rect) {

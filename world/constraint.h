@@ -21,6 +21,9 @@ constexpr int16_t kConstraintRecord = 5233;
 constexpr int16_t kBodyClass = 440;
 // The engine takes at most this many points and elements per record.
 constexpr int16_t kMaxElementItems = 15;
+// Drawing mode bit of a constraint's own figure drawn as drag feedback (ends moved by one
+// pixel, rotational kinds as a small ring).
+constexpr uint8_t kDrawFeedback = 4;
 
 // One equation for the engine: a value (constant or formula) bound to a quantity.
 class TConstraintElement : public TEquation {
@@ -67,6 +70,27 @@ class TConstraint : public TThing {
   void SetValueProperty(FourCharCode code, TEquation* value) override;
   SKPoint GetQDPos() override;
   bool IsSelectable() override { return true; }
+
+  // ---- on screen: a constraint has no shape of its own; it is drawn and picked at its points ----
+  bool HitTest(SKPoint point) override;
+  // Marquee selection: every point's screen position inside the rectangle, edges included.
+  bool InRect(const SKRect& rect) override;
+  void SelectionChanged(int16_t on, int16_t redraw) override;
+  // A constraint goes with an object only when every one of its points is linked to it.
+  bool GoesWith(TLink* object) override;
+  void GetBodyToScreen(TransformRecord* out) override;
+  void GetScreenToBody(TransformRecord* out) override;
+  void GetWorldBounds(ExtVector*, ExtVector*) override {}
+  void Draw(const SKRect&, uint8_t mode) override { DrawShape(mode); }
+  // Each point calls these around drawing its mark: PrePointDraw may clear the mark, and
+  // PostPointDraw draws the constraint once per pass, after its representative point.
+  virtual void PrePointDraw(TLink*, uint8_t, const SKRect&, bool*) {}
+  virtual void PostPointDraw(TLink* point, uint8_t flags, const SKRect& rect);
+  virtual void DrawShape(uint8_t) {}
+  // The thing's draw operation (pen set-up, figure, name); the pen and colour are given back.
+  void DrawInFull(const SKRect& rect, uint8_t flags);
+  // The feedback of a drag: the figure drawn thick as an outline when the two modes differ.
+  virtual void DrawDragFeedback(int16_t fromMode, int16_t toMode);
 
   virtual void GetCurrentLength(Extended* out);
   virtual void GetCurrentRotation(Extended* out);
@@ -153,6 +177,14 @@ class TUICnstr : public TConstraint {
   virtual int16_t GetTagUIConstraint() { return -1; }
   virtual void ReadOwnFields(TTagReader*) {}
   virtual void WriteOwnFields(TTagWriter*) {}
+  // The object's own colour and a dashed pen: how an inactive constraint is drawn.
+  virtual void SetInactivePen();
+  // The pen set-up of a thing, then the dashed pen when the constraint is inactive (not
+  // highlighted, not drawn as outline or own shape, "active when" not above 0).
+  void PrepareFill(uint8_t mode) override;
+  // The current point's transforms when the position properties are the current point's.
+  void GetBodyToWorld(TransformRecord* out) override;
+  void GetWorldToBody(TransformRecord* out) override;
 
   int16_t fElementsValid = 0;
   int16_t fUserElementCount = 0;
@@ -163,6 +195,11 @@ class TUICnstr : public TConstraint {
 void RegisterConstraintClasses();
 void ExitConstraintModule();
 extern Extended gDefaultWidthBase;
+
+// Whether the screen point lies in the rectangle, its right and bottom edges included.
+inline bool InRectWithEdges(SKPoint p, const SKRect& r) {
+  return SKPointH(p) >= r.left && SKPointH(p) <= r.right && SKPointV(p) >= r.top && SKPointV(p) <= r.bottom;
+}
 
 // What a constraint asks of its points: the body a point is on (null when none) and its
 // world pose, the angle holding the point's own angle on its body.

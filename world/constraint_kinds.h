@@ -4,7 +4,10 @@
 // constraint whose elements are all the document's.
 #pragma once
 
+#include <cmath>
+#include <functional>
 #include <new>
+#include <vector>
 
 #include "world/constraint.h"
 #include "world/unitcode.h"
@@ -33,6 +36,17 @@ class TJointCnstr : public TUICnstr {
   int16_t fLocked = 0;
 };
 
+// The screen geometry of one segment between consecutive points. Segment coordinates (u, v)
+// map to the screen as x = start.x + u·dx + v·m30, y = start.y + u·dy + v·m20: u runs from 0
+// at the start to 1 at the end, v across the segment, one unit being k·|d| pixels.
+struct SegmentRecord {
+  Extended dx = 0, dy = 0;
+  Extended m20 = 0, m30 = 0;  // dx·k and -dy·k
+  Extended inverse[4] = {0, 0, 0, 0};  // of the matrix (dx, dy, m20, m30); valid with the screen geometry
+  Extended k = 0;
+  int16_t degenerate = 0;  // start and end coincide, or k is 0: drawn and picked as a line
+};
+
 class TLRCnstr : public TJointCnstr {
  public:
   SK_CLASS_CHAIN(398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
@@ -52,6 +66,39 @@ class TLRCnstr : public TJointCnstr {
   int16_t EngineReferenceId() override;
   // The cached segment geometry of a linear kind is computed again on the next use.
   void ShapeChanged(int16_t flag) override;
+  void ViewChanged() override;
+  void LinkMoved(TLink* object) override;
+
+  // ---- geometry, drawing and hit tests ----
+  SKPoint GetQDPos() override;
+  bool IsValid() override;
+  bool HitTest(SKPoint point) override;
+  void DrawShape(uint8_t flags) override;
+  void PrePointDraw(TLink* point, uint8_t flags, const SKRect& rect, bool* showMark) override;
+  // Computes the points' screen positions and the segment records when they are not valid
+  // (or a point moved on the screen since).
+  virtual void ComputeGeometry();
+  // Moves to, or draws a line to, the screen point of (u, v); flag 4 adds a dot when drawing.
+  void PlotInSegment(const SegmentRecord& segment, SKPoint start, Extended u, Extended v, uint8_t flags,
+                     bool draw);
+  // index, start, end, segment; answering true stops the walk.
+  using SegmentRoutine = std::function<bool(int16_t, SKPoint, SKPoint, SegmentRecord&)>;
+  bool EachSegmentDo(const SegmentRoutine& routine) { return EachVSVDo(routine, false); }
+  virtual bool EachVSVDo(const SegmentRoutine& routine, bool assure);
+  virtual const char* GetRotationalIcon() { return fLocked ? "RLockCnstrIcon" : "RCnstrIcon"; }
+  virtual void DrawConstraintPart(int16_t index, SKPoint start, SKPoint end, const SegmentRecord& segment,
+                                  uint8_t flags);
+  virtual bool HitSegmentShape(Extended, Extended) { return false; }
+  // Answers 1 only for a degenerate record.
+  virtual int16_t ComputeSegment(SKPoint start, SKPoint end, SegmentRecord* out);
+  virtual void PrepareGeometry() {}
+  virtual void ScaleY(Extended dx, Extended dy, Extended* k);
+  virtual void AssumeVSValid();
+  TLink* PointAt(int32_t index);  // 1-based
+
+  SegmentRecord fFirstSegment;
+  std::vector<SegmentRecord> fMoreSegments;  // one per point after the second
+  std::vector<SKPoint> fGeometryPoints;  // the screen positions the segments were computed from
 
   int16_t fRotational = 0;
   int16_t fGeometryValid = 0;
@@ -100,6 +147,24 @@ class TForce : public TForceBase {
   int16_t EngineReferenceId() override;
   void SetPolar(int16_t on);
 
+  // ---- the arrow: head at the point, tail at fTip (fTipScreen on the screen) ----
+  void ComputeGeometry() override;
+  bool EachVSVDo(const SegmentRoutine& routine, bool assure) override;
+  void DrawConstraintPart(int16_t index, SKPoint start, SKPoint end, const SegmentRecord& segment,
+                          uint8_t flags) override;
+  bool HitSegmentShape(Extended u, Extended v) override;
+  bool IsValid() override;
+  bool InRect(const SKRect& rect) override;
+  // Handle 0 at the point, handle 3 at the tail; the point first.
+  bool HitHandle(SKPoint point, int16_t* handle) override;
+  void DrawDragFeedback(int16_t fromMode, int16_t toMode) override;
+  // The components (or length and angle) as constants from the point and the tail.
+  void ForceFromTail();
+  // Handle 0 moves the point, handle 3 the tail, to the world position.
+  void SetFromDrag(int16_t handle, const ExtVector& position);
+  // Joining its world, the force is drawn anew there.
+  void OwnerLinked() override;
+
   int16_t fPolar = 0;
   TEquation* fFx = nullptr;
   TEquation* fFy = nullptr;
@@ -130,6 +195,7 @@ class TPin : public TLRCnstr {
   // The two points are held together in the ground's x and y unless a reference body is set:
   // along the line of two coincident points the directions would follow rounding noise.
   int16_t EngineReferenceId() override { return fRefBody ? fRefBody->fID : 0; }
+  const char* GetRotationalIcon() override { return "PinIcon"; }
 };
 
 class TValuedCnstr : public TLRCnstr {
@@ -165,6 +231,7 @@ class TTorque : public TValuedCnstr {
   void ReadOwnFields(TTagReader* reader) override;
   void WriteOwnFields(TTagWriter* writer) override;
   UnitCode ValueUnit() override { return units::kTorque; }
+  void PrePointDraw(TLink*, uint8_t, const SKRect&, bool* showMark) override { *showMark = false; }
 };
 
 class TPiston : public TValuedCnstr {
@@ -215,6 +282,9 @@ class TLPiston : public TPiston {
   SK_CLASS_CHAIN(405, 404, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
   PString GetInMenuName() override { return PString("InActuatorMenu"); }
   PString GetOutMenuName() override { return TLRCnstr::GetOutMenuName(); }
+  void DrawConstraintPart(int16_t index, SKPoint start, SKPoint end, const SegmentRecord& segment,
+                          uint8_t flags) override;
+  bool HitSegmentShape(Extended u, Extended v) override { return u <= 0.5L && std::fabs(v) <= 0.26L; }
 };
 
 class TRPiston : public TPiston {
@@ -229,6 +299,7 @@ class TRPiston : public TPiston {
   int16_t GetTagUIConstraint() override { return kRotaryPistonRecord; }
   void ReadOwnFields(TTagReader* reader) override;
   void WriteOwnFields(TTagWriter* writer) override;
+  const char* GetRotationalIcon() override { return "RPistonCnstrIcon"; }
 };
 
 class TRRope : public TLRCnstr {
@@ -280,6 +351,13 @@ class TLRope : public TValuedCnstr {
   void ReadValues(TTagReader* reader, int16_t count) override;
   void TellFrame(int16_t frame, THistoryCursor* cursor) override;
   bool RecordsLength() const { return fRopeType != 0 && fValue->IsFormula(); }
+  // Type 0 (rod) is a line; a rope (2) sags in an S by its slack, a strut (1) shows a gap
+  // between its halves while shorter than the distance of its points.
+  void ScaleY(Extended dx, Extended dy, Extended* k) override;
+  void PrepareGeometry() override;
+  void DrawConstraintPart(int16_t index, SKPoint start, SKPoint end, const SegmentRecord& segment,
+                          uint8_t flags) override;
+  bool HitSegmentShape(Extended u, Extended v) override;
 
   Extended fSlack = 1.0L;
   int16_t fRopeType = 0;

@@ -113,6 +113,9 @@ class TDrawLink : public TNamedLink {
   uint32_t fDrawState = 0;  // bit 0 selected, bit 1 mark 1, bit 2 mark 2
 };
 
+// Plots an icon of the resource library (loaded once by name) centred on the screen point.
+void PlotNamedIcon(const char* name, SKPoint at);
+
 // The default text style and its font information, made by RegisterLinkClasses.
 extern SKFontInfo gDefaultFontInfo;
 

@@ -491,11 +491,13 @@ TGadget* NewGadget() {
   return InitializeOrFree(new (std::nothrow) TGadget(), [](TGadget& g) { g.Initialize(); });
 }
 
-TPictGadget* NewPictGadget() {
-  return InitializeOrFree(new (std::nothrow) TPictGadget(), [](TPictGadget& g) { g.Initialize(); });
-}
+// Every picture gadget the program makes keeps its picture as a metafile.
+TPictGadget* NewPictGadget() { return NewMetafileGadget(); }
 
 void RegisterGadgetClasses() {
   RegisterClassOf<TGadget>("TGadget", MakeFourCharCode("gadg"));
-  RegisterClassOf<TPictGadget>("TPictGadget", MakeFourCharCode("picg"));
+  // Every picture gadget read or made is a metafile gadget.
+  skRegisterClass(PString("TPictGadget"), MakeFourCharCode("picg"), TPictGadget::kClassId,
+                  []() -> NonAbstractObject* { return new (std::nothrow) TMetafileGadget(); },
+                  sizeof(TMetafileGadget));
 }

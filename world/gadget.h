@@ -133,7 +133,35 @@ class TPictGadget : public TGadget {
   int16_t fVisibleNow = 1;
 };
 
+// The picture gadget the program makes: its picture, a metafile, is kept in documents in two
+// records 10013, the metafile form (an 8-byte description: mapping mode, x and y extent, a
+// handle word; then the metafile bits) and the old picture format's form. With no picture
+// filters here, the second form is written only as it was read from a document and kept, else
+// empty; an empty second record reads as no such form.
+class TMetafileGadget : public TPictGadget {
+ public:
+  SK_CLASS_CHAIN(568, 443, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  ~TMetafileGadget() override;
+  int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
+  void ReadLinkedObject(TTagReader* reader, int16_t tag, int16_t recordType, TStreamObject* found) override;
+  void WriteRecord(int16_t tag, TTagWriter* writer) override;
+  void WriteRecords(TTagWriter* writer) override;
+  void DrawContents(const SKRect& rect) override;
+  void SetPictureData(SKPicture* picture, int16_t number) override;
+  SKPicture* GetPicture() override;
+  void AttachToBody(TLink* mass, int16_t attach) override;
+  // Turns what the 10013 records brought into the picture. A metafile form shorter than its
+  // description, or whose bits are not a valid metafile, fails with -25002.
+  void ConvertPendingData();
+
+  Handle fPendingMetafile = nullptr;
+  Handle fPendingPict = nullptr;
+  Handle fCachedPict = nullptr;
+  int16_t fWritePict = 0;
+};
+
 TGadget* NewGadget();
 TPictGadget* NewPictGadget();
-// Registers "TGadget" 'gadg' and "TPictGadget" 'picg'.
+TMetafileGadget* NewMetafileGadget();
+// Registers "TGadget" 'gadg' and "TPictGadget" 'picg' (whose factory makes a TMetafileGadget).
 void RegisterGadgetClasses();

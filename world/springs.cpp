@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "toolbox/menus.h"
 #include "world/unitcode.h"
 
 namespace {
@@ -190,6 +191,16 @@ UnitCode TRDamper::ValueUnit() {
 }
 
 void RegisterSpringKindsInConstraintModule() { RegisterClassOf<TXCnstr>("TXCnstr", MakeFourCharCode("expC")); }
+
+void TLSpring::SetupMenus() {
+  THandlerLink::SetupMenus();
+  EnableCommand(GetDialogCommand(), IsSelected() ? 1 : 0);
+}
+
+void TLDamper::SetupMenus() {
+  THandlerLink::SetupMenus();
+  EnableCommand(GetDialogCommand(), IsSelected() ? 1 : 0);
+}
 
 void RegisterSpringClasses() {
   RegisterClassOf<TLSpring>("TLSpring", MakeFourCharCode("spng"));

@@ -52,9 +52,15 @@ class TLSpring : public TSpringCnstr {
   int16_t GetTagUIConstraint() override { return kLinearSpringRecord; }
   PString GetInMenuName() override { return PString("InSpringMenu"); }
   int16_t GetDialogCommand() override { return 10411; }
+  // The spring's dialog command is enabled while the spring is selected.
+  void SetupMenus() override;
   UnitCode ValueUnit() override;
   void AdjustToPoints() override;
   virtual int16_t GetCoilCount(int16_t) { return 4; }
+  // A zig-zag of GetCoilCount peaks between 1/(n+2) and 1 - 1/(n+2) of each segment.
+  void DrawConstraintPart(int16_t index, SKPoint start, SKPoint end, const SegmentRecord& segment,
+                          uint8_t flags) override;
+  bool HitSegmentShape(Extended u, Extended v) override;
 };
 
 class TRSpring : public TSpringCnstr {
@@ -69,6 +75,7 @@ class TRSpring : public TSpringCnstr {
                   Extended* high2) override;
 
   UnitCode ValueUnit() override;
+  const char* GetRotationalIcon() override { return fLocked ? "RLockSpringCnstrIcon" : "RSpringCnstrIcon"; }
 };
 
 class TDamperCnstr : public TXCnstr {
@@ -88,7 +95,14 @@ class TLDamper : public TDamperCnstr {
                  589, 257)
   int16_t GetTagUIConstraint() override { return kLinearDamperRecord; }
   int16_t GetDialogCommand() override { return 10413; }
+  void SetupMenus() override;
   UnitCode ValueUnit() override;
+  // A dashpot: a cylinder open towards the end with the piston's plate inside it.
+  void DrawConstraintPart(int16_t index, SKPoint start, SKPoint end, const SegmentRecord& segment,
+                          uint8_t flags) override;
+  bool HitSegmentShape(Extended u, Extended v) override {
+    return std::fabs(v) <= 1.1L && u >= 0.43L && u <= 0.63L;
+  }
 };
 
 class TRDamper : public TDamperCnstr {
@@ -98,6 +112,7 @@ class TRDamper : public TDamperCnstr {
   void Initialize() override;
   int16_t GetTagUIConstraint() override { return kRotaryDamperRecord; }
   UnitCode ValueUnit() override;
+  const char* GetRotationalIcon() override { return fLocked ? "RLockDamperCnstrIcon" : "RDamperCnstrIcon"; }
 };
 
 // The force laws as formula texts, built on the element through the value-object operations:

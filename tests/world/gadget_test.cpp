@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "fields_fixture.h"
+#include "platform/gdi.h"
+#include "toolbox/pictures.h"
+#include "toolbox/tagwriter.h"
 #include "world/gadget.h"
 
 using namespace fieldtest;
@@ -109,5 +112,72 @@ TEST(Gadgets, PictureGadgetRecordsInEveryEncoding) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->fConditional, 1);
     EXPECT_EQ(TextOf(*read->fActive), "sin(time)");
+  }
+}
+
+namespace {
+// A picture gadget holding a metafile of a framed rectangle, 40 by 30 pixels.
+TMetafileGadget* MetafileGadget(int16_t id) {
+  plat::HDC dc = plat::CreateMetaFile(nullptr);
+  plat::Rectangle(dc, 2, 2, 38, 28);
+  plat::HMETAFILE mf = plat::CloseMetaFile(dc);
+  SKPicture* picture = skNewPictureFromMetafile(nullptr, plat::MM_ANISOTROPIC, -40, -30, mf);
+  plat::DeleteMetaFile(mf);
+  TMetafileGadget* g = NewMetafileGadget();
+  g->SetID(id);
+  g->fTextStyle.size = 10;
+  g->SetPictureData(picture, 0);
+  return g;
+}
+
+// The document bytes with the first 10013 record's handle item replaced.
+std::string WithMetafileForm(std::string doc, const std::string& form) {
+  std::string tag = streamtest::Hex("27 1D");  // 10013
+  size_t at = doc.find(tag);
+  EXPECT_NE(at, std::string::npos);
+  size_t item = at + 2;
+  uint32_t length = (uint8_t(doc[item]) << 24) | (uint8_t(doc[item + 1]) << 16) | (uint8_t(doc[item + 2]) << 8) |
+                    uint8_t(doc[item + 3]);
+  std::string len(4, '\0');
+  for (int i = 0; i < 4; ++i) len[size_t(i)] = char((form.size() >> (24 - 8 * i)) & 0xFF);
+  return doc.substr(0, item) + len + form + doc.substr(item + 4 + length);
+}
+}  // namespace
+
+TEST(Gadgets, APictureSavesAndReopensInItsMetafileForm) {
+  Scene s;
+  TMetafileGadget* g = MetafileGadget(42);
+  TLink::LinkAdd(s.world, g);
+  ASSERT_NE(g->fPicture, nullptr);
+  const std::string doc = streamtest::Write({g}, 2, 1);
+  // 5240, the metafile form, an empty old form, 5243.
+  size_t first = doc.find(streamtest::Hex("27 1D")), second = doc.find(streamtest::Hex("27 1D"), first + 2);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(doc.substr(second + 2, 4), streamtest::Hex("00 00 00 00")) << "no old form without a filter";
+
+  Scene t;
+  ASSERT_EQ(streamtest::ReadInto(doc, 2, t.world), kNone);
+  auto* read = dynamic_cast<TMetafileGadget*>(t.world->FindByID(42));
+  ASSERT_NE(read, nullptr) << "every picture gadget read is a metafile gadget";
+  ASSERT_NE(read->GetPicture(), nullptr);
+  EXPECT_EQ(read->fCachedPict, nullptr) << "an empty second record is no old form";
+  EXPECT_EQ(read->fPicture->frame, g->fPicture->frame);
+  EXPECT_EQ(read->fSize, g->fSize);
+  Scene again;
+  EXPECT_EQ(streamtest::ReadInto(streamtest::Write(t.Objects(), 2, 1), 2, again.world), kNone) << "and saves again";
+}
+
+TEST(Gadgets, AMalformedMetafileFormIsRefused) {
+  Scene s;
+  TMetafileGadget* g = MetafileGadget(43);
+  TLink::LinkAdd(s.world, g);
+  const std::string doc = streamtest::Write({g}, 2, 1);
+  const std::string header = streamtest::Hex("08 00 D8 FF E2 FF 00 00");
+  std::vector<uint8_t> bits = plat::GetMetaFileBits(g->fPicture->metafile);
+  const std::string cut(bits.begin(), bits.end() - 8);  // the last record reaches past the bits
+  for (const std::string& form : {std::string("\x08\x00\x01\x00\x02\x00", 6), header, header + std::string(18, '\x7F'),
+                                  header + cut}) {
+    Scene t;
+    EXPECT_EQ(streamtest::ReadInto(WithMetafileForm(doc, form), 2, t.world), kBadBinaryData) << form.size();
   }
 }

@@ -17,6 +17,7 @@
 #include "world/group.h"
 #include "world/handlerlink.h"
 #include "world/link.h"
+#include "world/slot.h"
 #include "world/springs.h"
 #include "world/table.h"
 #include "worldview/uiworld.h"
@@ -38,6 +39,7 @@ class Modules : public ::testing::Environment {
     RegisterTableClasses();
     RegisterConstraintClasses();
     RegisterSpringClasses();
+    RegisterSlotClass();
     RegisterEnvClasses();
     RegisterGroupClass();
     RegisterGadgetClasses();
