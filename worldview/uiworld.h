@@ -200,7 +200,9 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   int16_t fSnapOn = 1;
   int16_t fSnapToViewGrid = 1;
   Extended fSnapStep = 0.1L;
+  // After a failed preparation, none is tried before this tick (while fPreloadWaits is set).
   int32_t fNextPreloadTick = 0;
+  int16_t fPreloadWaits = 0;
 };
 
 // A new world for the document, set up; a failure frees it and passes on.

@@ -139,7 +139,10 @@ void TUIWorld::PreloadTrackers() {
       UnlockEngineWorld();
       return;
     }
-    if (!gPreloadAllowed || skTickCount() <= fNextPreloadTick) return;
+    // Ticks are compared by difference, so a wrap never stalls the preparation.
+    if (fPreloadWaits && int32_t(uint32_t(skTickCount()) - uint32_t(fNextPreloadTick)) <= 0) return;
+    fPreloadWaits = 0;
+    if (!gPreloadAllowed) return;
     for (int16_t tool : kPreloadedTools) {
       if (FindCachedTracker(tool, fTrackerCache)) continue;
       bool failed = CatchFailure([&] { CreationTracker(tool); }).has_value();
@@ -153,7 +156,8 @@ void TUIWorld::PreloadTrackers() {
         failed = true;
       }
       if (failed) {
-        fNextPreloadTick = skTickCount() + kPreloadBackOffTicks;
+        fNextPreloadTick = int32_t(uint32_t(skTickCount()) + uint32_t(kPreloadBackOffTicks));
+        fPreloadWaits = 1;
         gPreloadAllowed = false;
       }
       return;
