@@ -2,6 +2,7 @@
 
 #include "app/document.h"
 #include "app/menu_commands.h"
+#include "app/world_change.h"
 #include "platform/dialog.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
@@ -493,6 +494,11 @@ void TFrameworkApp::CommitLastCommand() {
 
 void TFrameworkApp::PerformCommand(TCommand* command) {
   if (!command) return;
+  // An engine call pumping events must not see its world change under it.
+  if (InEngineCall() && command->IsMember(kWorldChangeCommandClass)) {
+    PostCommand(command);
+    return;
+  }
   if (command->fTracksMouse) {
     command = TrackMouseLoop(this, command);
     if (!command) return;
@@ -537,51 +543,60 @@ TCommand* TrackMouseLoop(TFrameworkApp* app, TCommand* command) {
   };
   HWND window = tracker->fView && v.window ? v.window(tracker->fView) : nullptr;
   if (window) SetCapture(window);
-  SKLongPt anchor = tracker->fMousePoint, previous = anchor, next = anchor;
-  if (tracker->fConstrainsMouse) tracker->TrackConstrain(anchor, previous, next);
-  replace(tracker->TrackMouse(0, anchor, previous, next, true));
-  previous = next;
-  if (tracker) tracker->TrackFeedback(anchor, previous, true, true);
-  bool moved = false;
-  SetMouseStillDown();
-  gCommandProduced = nullptr;
-  while (tracker && !tracker->ButtonReleased()) {
-    focus();
-    MSG m;
-    if (PollForEvent(app, kSelectMouseMove, &m)) {
-      POINT p{int16_t(LOWORD(uint32_t(m.lParam))), int16_t(HIWORD(uint32_t(m.lParam)))};
-      if (window && m.hwnd && m.hwnd != window) {
-        ClientToScreen(m.hwnd, &p);
-        ScreenToClient(window, &p);
-      }
-      next = {p.x, p.y};
-      DispatchEvent(app, m);
-    } else if (PollForEvent(app, kSelectButtonWaiting, &m)) {
-      mouse(next);
-    } else if (PollForEvent(app, kSelectAllButButtons, &m)) {
-      DispatchEvent(app, m);
-    }
-    if (!tracker) break;
-    if (!moved) {
-      if (tracker->fConstrainsMouse) tracker->TrackConstrain(anchor, previous, next);
-      moved = true;  // the hysteresis is 0 in both directions: the first cycle counts as moved
-    }
-    if (moved || tracker->fNotifyEveryRound) {
-      if (tracker->fNotify && tracker->fView && v.notify) v.notify(tracker->fNotify, tracker);
-      if (tracker->fConstrainsMouse) tracker->TrackConstrain(anchor, previous, next);
-    }
-    bool mouseMoved = previous != next;
-    tracker->TrackFeedback(anchor, previous, false, mouseMoved);
-    replace(tracker->TrackMouse(1, anchor, previous, next, mouseMoved));
-    previous = next;
-    if (tracker) tracker->TrackFeedback(anchor, previous, true, mouseMoved);
-  }
-  focus();
-  if (!moved) next = previous;
-  if (tracker) {
-    tracker->TrackFeedback(anchor, previous, false, true);
-    replace(tracker->TrackMouse(2, anchor, previous, next, true));
-  }
+  // Any failure inside tracking lets go of the mouse and of the tracker before it passes on.
+  OnFailure(
+      [&] {
+        SKLongPt anchor = tracker->fMousePoint, previous = anchor, next = anchor;
+        if (tracker->fConstrainsMouse) tracker->TrackConstrain(anchor, previous, next);
+        replace(tracker->TrackMouse(0, anchor, previous, next, true));
+        previous = next;
+        if (tracker) tracker->TrackFeedback(anchor, previous, true, true);
+        bool moved = false;
+        SetMouseStillDown();
+        gCommandProduced = nullptr;
+        while (tracker && !tracker->ButtonReleased()) {
+          focus();
+          MSG m;
+          if (PollForEvent(app, kSelectMouseMove, &m)) {
+            POINT p{int16_t(LOWORD(uint32_t(m.lParam))), int16_t(HIWORD(uint32_t(m.lParam)))};
+            if (window && m.hwnd && m.hwnd != window) {
+              ClientToScreen(m.hwnd, &p);
+              ScreenToClient(window, &p);
+            }
+            next = {p.x, p.y};
+            DispatchEvent(app, m);
+          } else if (PollForEvent(app, kSelectButtonWaiting, &m)) {
+            mouse(next);
+          } else if (PollForEvent(app, kSelectAllButButtons, &m)) {
+            DispatchEvent(app, m);
+          }
+          if (!tracker) break;
+          if (!moved) {
+            if (tracker->fConstrainsMouse) tracker->TrackConstrain(anchor, previous, next);
+            moved = true;  // the hysteresis is 0 in both directions: the first cycle counts as moved
+          }
+          if (moved || tracker->fNotifyEveryRound) {
+            if (tracker->fNotify && tracker->fView && v.notify) v.notify(tracker->fNotify, tracker);
+            if (tracker->fConstrainsMouse) tracker->TrackConstrain(anchor, previous, next);
+          }
+          bool mouseMoved = previous != next;
+          tracker->TrackFeedback(anchor, previous, false, mouseMoved);
+          replace(tracker->TrackMouse(1, anchor, previous, next, mouseMoved));
+          previous = next;
+          if (tracker) tracker->TrackFeedback(anchor, previous, true, mouseMoved);
+        }
+        focus();
+        if (!moved) next = previous;
+        if (tracker) {
+          tracker->TrackFeedback(anchor, previous, false, true);
+          replace(tracker->TrackMouse(2, anchor, previous, next, true));
+        }
+      },
+      [&](const Failure&) {
+        ReleaseCapture();
+        ClearMouseStillDown();
+        if (tracker && tracker->fFreesOnCompletion) tracker->Free();
+      });
   ReleaseCapture();
   return tracker;
 }

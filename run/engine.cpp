@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/world_change.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
 #include "world/unitcode.h"
@@ -386,6 +387,7 @@ int16_t TEngine::ReadWorld(const uint8_t* data, int32_t length) {
 
 int16_t TEngine::RunWorld(const uint8_t* inputs, uint8_t* history, int32_t historySize,
                           engine_progress_fn callback) {
+  EngineCallScope call;  // world changes wait while the callback pumps events
   return EngineErrorToOSErr(run_world(fEngineWorld, inputs, history, historySize, nullptr, callback));
 }
 

@@ -81,6 +81,17 @@ void HandleStream::Open(Handle block) {
 }
 
 void HandleStream::Advance(uint32_t count) { fPosition += count; }
+
+void HandleStream::Reserve(uint32_t count) {
+  uint64_t end = static_cast<uint64_t>(fPosition) + count;
+  // As WriteAt sizes the block: the multiple of its step strictly above the end.
+  uint64_t need = ((end >> fShift) + 1) << fShift;
+  if (need <= fSize) return;
+  if (need > UINT32_MAX) RaiseFailure(-108, 0);
+  SetHandleSizeOrFail(fBlock, static_cast<uint32_t>(need));
+  std::memset(Bytes(fBlock) + fSize, 0, static_cast<uint32_t>(need) - fSize);
+  fSize = static_cast<uint32_t>(need);
+}
 bool HandleStream::AtEnd() { return fPosition >= fSize; }
 uint32_t HandleStream::GetLength() { return fSize; }
 uint32_t HandleStream::GetPosition() { return fPosition; }

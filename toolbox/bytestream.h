@@ -43,6 +43,9 @@ class HandleStream : public ByteStream {
   // Attaches the block (which stays the caller's): position 0, size the block's size.
   virtual void Open(Handle block);
   virtual void Advance(uint32_t count);
+  // Grows the block so that `count` more bytes can be written at the position without a
+  // further allocation; -108 when memory is short.
+  void Reserve(uint32_t count);
 
   bool AtEnd() override;
   uint32_t GetLength() override;

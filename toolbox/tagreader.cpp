@@ -574,7 +574,11 @@ void IdMatchingReader::ConnectAll() {}
 
 int16_t IdMatchingReader::DispatchTag(TStreamObject* object) {
   if (object->GetID() != fCurrID) return 0;
+  bool disposes = fCurrTag == kLinkOnlyRecord;
   ReadTagInto(object);
+  // A live object read joins the root link, so that the end of the read finishes it as it
+  // finishes the objects made anew (values that follow from others are derived again).
+  if (!disposes && object != fTargetWorld) object->LinkTo(fRootLink);
   return 1;
 }
 

@@ -241,8 +241,8 @@ void TMass::SetColorProperty(FourCharCode code, const SKColor& color) {
 
 void TMass::DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data) {
   if (code == C("fiCo") || code == C("trkO") || code == C("shwG") || code == C("thik")) {
+    // Appearance only: the recorded frames stay valid, so the flag is left as it was.
     routine(kMassRecord, data);
-    *handled = 1;
     return;
   }
   TVectorMass::DoToProperty(code, handled, routine, data);
@@ -524,8 +524,9 @@ int16_t TMass::ReadRecord(TTagReader* reader, int16_t tag) {
       fTrack = (flags >> 2) & 1;
       fMaterial = reader->ReadShort();
       if (fMaterial == 0) fMassGiven = 1;
-      fMomentModel = reader->ReadShort();
-      if (fMomentModel == 0) fMomentModel = kMomentGiven;
+      // Through SetMomentModel, so that a live body read again (undo) drops a stale given moment.
+      int16_t model = reader->ReadShort();
+      SetMomentModel(model == 0 ? int16_t(kMomentGiven) : model);
       reader->SkipReserved(1);
       return 1;
     }

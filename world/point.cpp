@@ -6,6 +6,7 @@
 
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
+#include "world/constraint.h"
 #include "world/unitcode.h"
 #include "world/world.h"
 
@@ -330,6 +331,28 @@ void TPoint::AddAttached(TLink* object) {
 
 void TPoint::EachAttached(LinkRoutine routine, void* data) {
   for (TLink* a : std::vector<TLink*>(fAttached)) routine(a, data);
+}
+
+bool TPoint::AllAttachedAgree() {
+  if (!CanBeDragged() || fAttached.empty()) return false;
+  for (TLink* a : fAttached)
+    if (auto* c = dynamic_cast<TConstraint*>(a); c && !c->AllowsPointDrag(this)) return false;
+  return true;
+}
+
+void TPoint::MoveToViaOwner(const ExtTriple& pose) {
+  if (TWorld* world = WorldOf(this))
+    world->MoveThingTo(this, pose);
+  else
+    SetWorldPose(pose);
+}
+
+void TPoint::RelayToDependents(TLink* sender, TLink* first, TLink* second, TLinkChangeRecorder* command) {
+  TVectorPoint::RelayToDependents(sender, first, second, command);
+  if (sender && sender == fMass && command) command->RecordTag(this, kPointRecord);
+  if (!sender || std::find(fAttached.begin(), fAttached.end(), sender) == fAttached.end()) return;
+  for (TLink* other : std::vector<TLink*>(fAttached))
+    if (other != sender) other->TLink::RelayToDependents(sender, first, second, command);
 }
 
 bool TPoint::IsInFrontOf(TPoint* other) {

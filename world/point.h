@@ -73,6 +73,14 @@ class TPoint : public TVectorPoint {
   virtual int16_t IsAttachable() { return 1; }
   virtual void CalcScreen();
   void EachAttached(LinkRoutine routine, void* data);
+  // Whether a press on the point drags it alone: the point can be dragged, has attached
+  // objects, and every attached constraint lets it go.
+  virtual bool AllAttachedAgree();
+  // The owner world moves the point (undoably where it offers undo); without one it moves itself.
+  virtual void MoveToViaOwner(const ExtTriple& pose);
+  // A change of the body reaches a change command as the point's record 1500; a notice from
+  // one attached object goes on to the others.
+  void RelayToDependents(TLink* sender, TLink* first, TLink* second, TLinkChangeRecorder* command) override;
 
   virtual PString GetInMenuName() { return PString("InPointMenu"); }
   virtual PString GetOutMenuName() { return PString("OutPointMenu"); }
@@ -128,6 +136,10 @@ class TCOMPoint : public TPoint {
   void WriteRecords(TTagWriter* writer) override;
   void TellFrame(int16_t code, THistoryCursor* cursor) override;
   int16_t IsAttachable() override { return 0; }
+  // Relayed without the command: the engine places the point, so undo keeps nothing of it.
+  void RelayToDependents(TLink* sender, TLink* first, TLink* second, TLinkChangeRecorder*) override {
+    TPoint::RelayToDependents(sender, first, second, nullptr);
+  }
   bool HitTest(SKPoint p) override;
   void Draw(const SKRect& rect, uint8_t mode) override;
   void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;

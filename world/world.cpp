@@ -1,6 +1,7 @@
 #include "world/world.h"
 
 #include "toolbox/memory.h"
+#include "world/thing.h"
 
 namespace {
 WorldHistoryFactory gHistoryFactory = nullptr;
@@ -119,3 +120,5 @@ void TWorld::LinkToUnitHandler(TLink* object) {
     }
   }
 }
+
+void TWorld::MoveThingTo(TThing* thing, const ExtTriple& pose) { thing->SetWorldPose(pose); }

@@ -9,6 +9,8 @@
 
 constexpr int16_t kCopyStampRecord = 10001;
 
+class TThing;
+
 class TWorld : public THandlerLink {
  public:
   SK_CLASS_CHAIN(426, 422, 421, 591, 590, 589, 257)
@@ -58,6 +60,11 @@ class TWorld : public THandlerLink {
   virtual int16_t HandleRunStatus(int32_t, int32_t) { return 1; }
   virtual void TracksChanged() {}
   virtual void SelectionChanged(int16_t) {}
+  // After property changes: the user-interface world brings its editing windows up to date.
+  virtual void ObjectsEdited(int16_t) {}
+  // Moves a thing of the world to a world pose; the user-interface world makes the move an
+  // undoable command.
+  virtual void MoveThingTo(TThing* thing, const ExtTriple& pose);
   virtual Extended GetDefaultSize() { return 0.1L; }
   virtual void EachFrameDo(int16_t, int16_t, LinkRoutine, void*) {}
   virtual void GetRunScales(Extended*, Extended*, Extended*, Extended*, Extended*) {}

@@ -2,11 +2,42 @@
 
 #include <new>
 
+#include "app/property_commands.h"
 #include "toolbox/worldstream.h"
 #include "worldview/mainview.h"
+#include "world/thing.h"
 
 namespace {
 constexpr int16_t kUnitHandlerClass = 431;
+// The command number of a move made for an object (the world window's drag command).
+constexpr int16_t kMoveCommand = 2004;
+
+// Moves its target things to one world pose; undo and redo restore their position records. The
+// target list lets go of a thing freed while the command waits in the queue.
+class TMoveThingCommand : public TTargetListCommand {
+ public:
+  explicit TMoveThingCommand(const ExtTriple& pose) : pose_(pose) {}
+  void QueueTargets() override {
+    struct Queue {
+      TWorldChangeCommand* command;
+      TLink* thing;
+    } queue{this, nullptr};
+    for (int32_t i = 1; i <= fTargets->fCount; ++i) {
+      queue.thing = fTargets->LinkedAt(i);
+      if (auto* thing = dynamic_cast<TThing*>(queue.thing))
+        thing->GetPositionTag([](int16_t tag, void* data) {
+          auto* q = static_cast<Queue*>(data);
+          q->command->RecordTag(q->thing, tag);
+        }, &queue);
+    }
+  }
+  void ApplyToTarget(TLink* object) override {
+    if (auto* thing = dynamic_cast<TThing*>(object)) thing->SetWorldPose(pose_);
+  }
+
+ private:
+  ExtTriple pose_;
+};
 }  // namespace
 
 TUIWorld::~TUIWorld() {
@@ -95,4 +126,20 @@ void TUIWorld::FrameChanged() {
   if (!fMainView) return;
   fMainView->FrameChanged(GetCurrentFrame(), 0, GetLastFrame());
   fMainView->InvalSceneWhole();
+}
+
+void TUIWorld::MoveThingTo(TThing* thing, const ExtTriple& pose) {
+  if (!AppServices().application) {
+    TRunWorld::MoveThingTo(thing, pose);
+    return;
+  }
+  auto* command = new (std::nothrow) TMoveThingCommand(pose);
+  FailIfNull(command);
+  OnFailure(
+      [&] {
+        command->ITargetListCommand(kMoveCommand, this, 1);
+        command->AddTarget(thing);
+      },
+      [&](const Failure&) { command->Free(); });
+  PostToApplication(command);
 }

@@ -47,6 +47,9 @@ class TUIWorld : public TRunWorld {
   // The shown frame changed: the views follow it and the scene is drawn anew.
   void FrameChanged() override;
   void* GetMainView() override { return fMainView; }
+  // Queued with the application as an undoable move of the thing's position record; without
+  // an application the thing moves at once.
+  void MoveThingTo(TThing* thing, const ExtTriple& pose) override;
 
   TObjectList* fMeters = nullptr;
   TLink* fUnitHandler = nullptr;

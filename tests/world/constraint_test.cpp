@@ -567,3 +567,49 @@ TEST(Constraints, DrivesAndLimitsOfPistonsActInTheEngine) {
     }
   }
 }
+
+TEST(Constraints, ABodyChangeReachesTheCommandAsItsPointsRecordsButNotTheCentreOfMass) {
+  ConstraintScene s;
+  TCOMPoint* centre = NewCOMPoint();
+  centre->SetID(20);
+  TLink::LinkAdd(s.world, centre);
+  centre->AttachToMass(s.ground);
+  TPoint* onGround = s.Dot(21, s.ground);
+  TLink* doomed = NewLink();
+  Recorder recorder;
+  s.a->AddLinksAndRelay(doomed, nullptr, &recorder);
+  // The ground is never deleted itself; its notice is handed to its points directly.
+  for (TPoint* p : {static_cast<TPoint*>(centre), onGround}) p->RelayToDependents(s.ground, doomed, nullptr, &recorder);
+  auto recorded = [&](TLink* o) {
+    for (auto& [object, tag] : recorder.tags)
+      if (object == o && tag == kPointRecord) return true;
+    return false;
+  };
+  EXPECT_TRUE(recorded(s.pa));
+  EXPECT_TRUE(recorded(s.pinA));
+  EXPECT_TRUE(recorded(onGround));
+  EXPECT_FALSE(recorded(centre));  // the engine places it: nothing of it to undo
+  EXPECT_FALSE(recorded(s.pb));
+  doomed->UnlinkAll();
+}
+
+TEST(Constraints, APointIsDraggedAloneOnlyWhenEveryAttachedConstraintLetsIt) {
+  ConstraintScene s;
+  EXPECT_FALSE(s.tip->AllAttachedAgree());  // nothing attached
+  s.Between<TLSpring>(38, s.pa, s.pb);
+  EXPECT_TRUE(s.pa->AllAttachedAgree());
+  TLRCnstr* hinge = s.Between<TLRCnstr>(39, s.pa, s.pc);
+  EXPECT_TRUE(s.pa->AllAttachedAgree());
+  hinge->fRotational = 1;
+  EXPECT_FALSE(s.pa->AllAttachedAgree());
+  EXPECT_TRUE(s.pb->AllAttachedAgree());
+}
+
+TEST(Constraints, APointMovedThroughAWorldWithoutUndoMovesAtOnce) {
+  ConstraintScene s;
+  s.tip->MoveToViaOwner(ExtTriple{3, 4, 0});
+  ExtTriple pose;
+  s.tip->GetWorldPose(&pose, 0);
+  EXPECT_NEAR(static_cast<double>(pose.x), 3, 1e-12);
+  EXPECT_NEAR(static_cast<double>(pose.y), 4, 1e-12);
+}
