@@ -9,29 +9,11 @@
 
 using namespace plat;
 
-namespace {
-
-// Construction common to every item: the base fields, then the native control of the item's
-// kind and number (one kept from an earlier build of the dialog, or a new one), linked.
-template <class T>
-T* MakeItem(TNativeDialog* dialog, int16_t number, FourCharCode code, int16_t kindNumber, int16_t valueKind,
-            int16_t enabled = 1, int16_t stretches = 0) {
-  T* item = new (std::nothrow) T;
-  if (!item) return nullptr;
-  InitDialogItem(item, dialog, number, code);
-  item->fValueKind = valueKind;
-  item->fEnabled = enabled;
-  item->fStretches = stretches;
-  TNativeControl* control = dialog->TakeControl(kindNumber, number);
-  if (!control) control = dialog->NewControl(kindNumber, number);
-  if (!control) {
-    item->Free();
-    return nullptr;
-  }
-  control->LinkItem(item);
-  if (dialog->fHwnd) control->Attach(dialog->fHwnd);
-  return item;
+HWND Companion(const TDialogItem* item, int delta) {
+  return item->fDialog && item->fDialog->fHwnd ? GetDlgItem(item->fDialog->fHwnd, item->fItemNumber + delta) : nullptr;
 }
+
+namespace {
 
 void SetWindowPString(HWND h, const PString& text) {
   if (h) SetWindowText(h, text.c_str());
@@ -52,10 +34,6 @@ int32_t TextToNumber(const PString& text) {
   int64_t v = 0;
   for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = std::min<int64_t>(v * 10 + (s[i] - '0'), INT32_MAX);
   return static_cast<int32_t>(neg ? -v : v);
-}
-
-HWND Companion(const TDialogItem* item, int delta) {
-  return item->fDialog && item->fDialog->fHwnd ? GetDlgItem(item->fDialog->fHwnd, item->fItemNumber + delta) : nullptr;
 }
 
 void ShowAll(std::initializer_list<HWND> windows, int cmd) {

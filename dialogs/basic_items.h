@@ -2,10 +2,38 @@
 // push button and bitmap button, each driving one native control.
 #pragma once
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "dialogs/dialog_item.h"
+#include "dialogs/native_dialog.h"
+
+// Construction common to every item: the base fields, then the native control of the item's
+// kind and number (one kept from an earlier build of the dialog, or a new one), linked. Null
+// when memory is short.
+template <class T>
+T* MakeItem(TNativeDialog* dialog, int16_t number, FourCharCode code, int16_t kindNumber, int16_t valueKind,
+            int16_t enabled = 1, int16_t stretches = 0) {
+  T* item = new (std::nothrow) T;
+  if (!item) return nullptr;
+  InitDialogItem(item, dialog, number, code);
+  item->fValueKind = valueKind;
+  item->fEnabled = enabled;
+  item->fStretches = stretches;
+  TNativeControl* control = dialog->TakeControl(kindNumber, number);
+  if (!control) control = dialog->NewControl(kindNumber, number);
+  if (!control) {
+    item->Free();
+    return nullptr;
+  }
+  control->LinkItem(item);
+  if (dialog->fHwnd) control->Attach(dialog->fHwnd);
+  return item;
+}
+
+// The control of the item number `number + delta` of the item's dialog, or null.
+plat::HWND Companion(const TDialogItem* item, int delta);
 
 class TStaticText : public TDialogItem {
  public:
@@ -56,6 +84,9 @@ class TPopup : public TDialogItem {
   void ClearMixed() override;
   void GetText(PString& out) override;
   void SetText(const PString& text) override;
+  // The user chose another entry; true when the item has dealt with the choice itself and
+  // nothing more goes to the objects.
+  virtual bool SelectionChanged() { return false; }
 };
 
 class TCheck : public TDialogItem {

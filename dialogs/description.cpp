@@ -5,21 +5,22 @@
 
 #include "dialogs/basic_items.h"
 #include "dialogs/native_dialog.h"
+#include "dialogs/popups.h"
+#include "dialogs/value_fields.h"
 #include "platform/resource_format.h"
 #include "toolbox/failure.h"
 #include "toolbox/resources.h"
 
 namespace {
 
-// The classes the dialog items issue brings have no constructor here yet (null).
 const ItemClassRow kRows[] = {
-    {"TMSlider", 542, nullptr},     {"TEditText", 623, NewEditText}, {"TMEditText", 503, nullptr},
-    {"TMNumberText", 504, nullptr}, {"TSVEdit", 536, nullptr},      {"TBlankSVEdit", 539, nullptr},
-    {"TCluster", 617, NewCluster},  {"TSKREdit", 537, nullptr},      {"SVREdit", 538, nullptr},
-    {"TStaticText", 622, NewStaticText}, {"TPopup", 616, NewPopup}, {"TMNumberPopup", 520, nullptr},
-    {"TCMNUPopup", 519, nullptr},   {"TRGBPopup", 521, nullptr},     {"TPenPopup", 523, nullptr},
-    {"TPatternPopup", 522, nullptr}, {"TRadio", 619, NewRadio},      {"TMRadio", 507, nullptr},
-    {"TMPictRadio", 508, nullptr},  {"TCheck", 618, NewCheck},       {"TBBut", 620, NewBBut},
+    {"TMSlider", 542, NewMSlider},         {"TEditText", 623, NewEditText},     {"TMEditText", 503, NewMEditText},
+    {"TMNumberText", 504, NewMNumberText}, {"TSVEdit", 536, NewSVEdit},         {"TBlankSVEdit", 539, NewBlankSVEdit},
+    {"TCluster", 617, NewCluster},         {"TSKREdit", 537, NewSKREdit},       {"SVREdit", 538, NewSVREditItem},
+    {"TStaticText", 622, NewStaticText},   {"TPopup", 616, NewPopup},           {"TMNumberPopup", 520, NewMNumberPopup},
+    {"TCMNUPopup", 519, NewCMNUPopup},     {"TRGBPopup", 521, NewRGBPopup},     {"TPenPopup", 523, NewPenPopup},
+    {"TPatternPopup", 522, NewPatternPopup}, {"TRadio", 619, NewRadio},         {"TMRadio", 507, NewMRadio},
+    {"TMPictRadio", 508, NewMPictRadio},   {"TCheck", 618, NewCheck},           {"TBBut", 620, NewBBut},
     {"TButton", 621, NewButton},
 };
 
@@ -98,7 +99,6 @@ TDialogItem* NewDialogItem(std::string& text, TNativeDialog* dialog) {
     FourCharCode code = 0;
     if (!ParseItemSpec(text, row.name, &number, &code, dialog)) continue;
     if (TDialogItem* found = FindDialogItem(row.classId, number, code, dialog)) return found;
-    if (!row.make) return nullptr;  // a class of the dialog items issue: no item yet
     TDialogItem* item = row.make(dialog, number, code, GetResourceModule());
     FailIfNull(item);
     return item;

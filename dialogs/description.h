@@ -15,8 +15,6 @@ constexpr int16_t kBadDescriptionErr = -25005;
 struct ItemClassRow {
   const char* name;
   int16_t classId;
-  // Null for the classes the dialog items issue brings: their names are taken out of the
-  // description and make no item yet.
   TDialogItem* (*make)(TNativeDialog*, int16_t, FourCharCode, plat::HINSTANCE);
 };
 // The 22 classes, in the order the factory tries them.

@@ -380,6 +380,10 @@ void TNativeControl::Notify(int code, int position) {
       if (auto* popup = static_cast<TPopup*>(skMember(fItem, 616) ? fItem : nullptr)) {
         int sel = int(SendMessage(fHwnd, CB_GETCURSEL, 0, 0));
         popup->fValue = int16_t(sel + 1);
+        if (userAction && popup->SelectionChanged()) {
+          RefreshWhenModal(fItem);
+          return;
+        }
       }
       if (userAction) TransferFromItem(fItem);
       RefreshWhenModal(fItem);

@@ -96,6 +96,12 @@ class TDialogItem : public TEventHandler {
   virtual void Tracking(int16_t position) { (void)position; }
   virtual void Changed() {}
 
+  // When the user changed the value since the program last set it: flag := (value is 1), true.
+  bool GetChangedFlag(int16_t* flag) const {
+    if (fValue == fLastValue) return false;
+    *flag = fValue == 1;
+    return true;
+  }
   // The window of the item's control (its template control in the dialog), or null.
   plat::HWND ControlWindow() const;
   // Widens the control by dx, keeping its place and height.

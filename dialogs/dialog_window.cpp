@@ -8,6 +8,7 @@
 #include "app/frame.h"
 #include "dialogs/about_box.h"
 #include "dialogs/basic_items.h"
+#include "dialogs/value_fields.h"
 #include "toolbox/failure.h"
 #include "toolbox/resources.h"
 #include "toolbox/services.h"
@@ -225,7 +226,11 @@ bool TMoreDialogWindow::IsCodeActive(FourCharCode code) const {
 void TObjectDialogWindow::SetUnitHandler(NonAbstractObject* handler) {
   if (handler == fUnitHandler) return;
   fUnitHandler = handler;
-  // The value fields take the handler for their units (the value fields issue adds them).
+  if (!fNative) return;
+  auto* units = handler && skMember(handler, 431) ? static_cast<TUnitHandler*>(handler) : nullptr;
+  fNative->EachItem([](TDialogItem* item, void* h) {
+    if (skMember(item, 536)) static_cast<TSVEdit*>(item)->SetUnitHandler(static_cast<TUnitHandler*>(h));
+  }, units);
 }
 
 void TObjectDialogWindow::SetDialogTarget(TObjectList* targets, TEventHandler* owner, NonAbstractObject* context,

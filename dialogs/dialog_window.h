@@ -107,6 +107,14 @@ class TObjectDialogWindow : public TDialogWindow {
   virtual void SetDialogTarget(TObjectList* targets, TEventHandler* owner, NonAbstractObject* context, int16_t flag);
   virtual void SetUnitHandler(NonAbstractObject* handler);
   virtual void EachTarget(void (*routine)(NonAbstractObject*, void*), int16_t filtered, void* parameter);
+  // The value transfer: every item from the targets, one item from the targets, and a
+  // user's change of an item to the targets through a property-change command.
+  void RefreshItems() override;
+  virtual void TransferObjectToItems(TDialogItem* item, int16_t redraw);
+  void TransferItemToObject(TDialogItem* item) override;
+  // Adds the targets (those of the class filter with `filtered`) and performs the command
+  // at once during a modal run, else queues it.
+  virtual void PostChangeCommand(TCommand* command, int16_t filtered);
   // The selection parts that follow the targets are rebuilt here (the dialog-parts issue).
   virtual void UpdateSelectionParts(int16_t rebuild) { (void)rebuild; }
 };

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -279,6 +280,45 @@ LRESULT CALLBACK_control(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         b->setCurrentIndex(c->selection);
       }
       return LRESULT(c->entries.size() - 1);
+    case CB_INSERTSTRING: {
+      if (!c) return CB_ERR;
+      const int at = int(int32_t(wp)) < 0 || size_t(wp) > c->entries.size() ? int(c->entries.size()) : int(wp);
+      c->entries.insert(c->entries.begin() + at, lp ? reinterpret_cast<const char*>(lp) : "");
+      if (c->selection >= at) ++c->selection;
+      if (auto* b = qobject_cast<QComboBox*>(c->widget.data())) {
+        QSignalBlocker block(b);
+        b->insertItem(at, FromCp1252(c->entries[size_t(at)]));
+        b->setCurrentIndex(c->selection);
+      }
+      return LRESULT(at);
+    }
+    case CB_DELETESTRING: {
+      if (!c || int32_t(wp) < 0 || size_t(wp) >= c->entries.size()) return CB_ERR;
+      const int at = int(wp);
+      c->entries.erase(c->entries.begin() + at);
+      if (c->selection == at) c->selection = CB_ERR;
+      else if (c->selection > at) --c->selection;
+      if (auto* b = qobject_cast<QComboBox*>(c->widget.data())) {
+        QSignalBlocker block(b);
+        b->removeItem(at);
+        b->setCurrentIndex(c->selection);
+      }
+      return LRESULT(c->entries.size());
+    }
+    case CB_GETLBTEXTLEN:
+      if (!c || int32_t(wp) < 0 || size_t(wp) >= c->entries.size()) return CB_ERR;
+      return LRESULT(c->entries[size_t(wp)].size());
+    case CB_GETLBTEXT: {
+      // The buffer must hold CB_GETLBTEXTLEN characters and the terminating zero.
+      if (!c || int32_t(wp) < 0 || size_t(wp) >= c->entries.size() || !lp) return CB_ERR;
+      const std::string& e = c->entries[size_t(wp)];
+      std::memcpy(reinterpret_cast<char*>(lp), e.c_str(), e.size() + 1);
+      return LRESULT(e.size());
+    }
+    case EM_SETREADONLY:
+      if (c)
+        if (auto* e = qobject_cast<QLineEdit*>(c->widget.data())) e->setReadOnly(wp != 0);
+      return TRUE;
     case CB_GETCOUNT: return c ? LRESULT(c->entries.size()) : 0;
     case CB_GETCURSEL: return c ? c->selection : CB_ERR;
     case CB_RESETCONTENT:
@@ -672,6 +712,43 @@ BOOL CheckDlgButton(HWND dlg, int id, int state) {
 
 int IsDlgButtonChecked(HWND dlg, int id) { return int(SendDlgItemMessage(dlg, id, BM_GETCHECK, 0, 0)); }
 
+// ---- The colour dialog ------------------------------------------------------------------------
+
+namespace {
+struct ColorAnswer {
+  bool ok;
+  COLORREF color;
+};
+std::deque<ColorAnswer>& colorAnswers() {
+  static std::deque<ColorAnswer> a;
+  return a;
+}
+}  // namespace
+
+void QueueColorAnswer(bool ok, COLORREF color) { colorAnswers().push_back({ok, color}); }
+
+bool ChooseColor(CHOOSECOLOR* choose) {
+  if (!choose) return false;
+  if (gScripting) {
+    if (colorAnswers().empty()) {
+      ++gUnanswered;
+      return false;
+    }
+    const ColorAnswer a = colorAnswers().front();
+    colorAnswers().pop_front();
+    if (a.ok) choose->color = a.color & 0x00FFFFFF;
+    return a.ok;
+  }
+  QColorDialog dialog(QColor(GetRValue(choose->color), GetGValue(choose->color), GetBValue(choose->color)));
+  for (int i = 0; i < 16; ++i)
+    QColorDialog::setCustomColor(i, QColor(GetRValue(choose->custom[i]), GetGValue(choose->custom[i]),
+                                           GetBValue(choose->custom[i])));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QColor c = dialog.selectedColor();
+  choose->color = RGB(c.red(), c.green(), c.blue());
+  return true;
+}
+
 // ---- Scripted answers -------------------------------------------------------------------------
 
 void QueueDialogAnswer(std::vector<DialogStep> steps) { answers().push_back(std::move(steps)); }
@@ -679,6 +756,7 @@ void SetDialogScripting(bool on) { gScripting = on; }
 int UnansweredDialogs() { return gUnanswered; }
 void ClearDialogAnswers() {
   answers().clear();
+  colorAnswers().clear();
   gUnanswered = 0;
 }
 

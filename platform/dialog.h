@@ -24,9 +24,10 @@ using DLGPROC = BOOL (*)(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
 enum : UINT {
   WM_INITDIALOG = 0x0110, WM_NEXTDLGCTL = 0x0028,
   // Control messages (the old numbers).
-  EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_LIMITTEXT = 0x00C5,
+  EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_LIMITTEXT = 0x00C5, EM_SETREADONLY = 0x00CF,
   BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_CLICK = 0x00F5,
-  CB_ADDSTRING = 0x0143, CB_GETCOUNT = 0x0146, CB_GETCURSEL = 0x0147, CB_RESETCONTENT = 0x014B,
+  CB_ADDSTRING = 0x0143, CB_DELETESTRING = 0x0144, CB_GETCOUNT = 0x0146, CB_GETCURSEL = 0x0147,
+  CB_GETLBTEXT = 0x0148, CB_GETLBTEXTLEN = 0x0149, CB_INSERTSTRING = 0x014A, CB_RESETCONTENT = 0x014B,
   CB_SETCURSEL = 0x014E
 };
 // Notification codes (high word of WM_COMMAND's wParam).
@@ -92,6 +93,20 @@ BOOL SetDlgItemText(HWND dialog, int id, const char* text);
 int GetDlgItemText(HWND dialog, int id, char* buf, int max);
 BOOL CheckDlgButton(HWND dialog, int id, int state);
 int IsDlgButtonChecked(HWND dialog, int id);
+
+// ---- The colour dialog ------------------------------------------------------------------------
+struct CHOOSECOLOR {
+  HWND owner = nullptr;
+  COLORREF color = 0;         // in: the preset colour; out: the chosen one
+  COLORREF custom[16] = {};   // the custom colours offered
+  bool fullOpen = false;
+};
+// Runs the colour dialog modally; true with the chosen colour on OK, false on Cancel. While
+// scripting is on it takes the next queued colour answer instead (none queued: cancelled and
+// counted as unanswered).
+bool ChooseColor(CHOOSECOLOR* choose);
+// The next colour dialog ends with OK and this colour, or with Cancel.
+void QueueColorAnswer(bool ok, COLORREF color);
 
 // ---- Scripted answers -------------------------------------------------------------------------
 // A step acts on the modal dialog that is up, as its user would. The steps of one answer run

@@ -1,0 +1,141 @@
+// Drop-down items whose entries come from the resource library: the resource-list popup, the
+// property popup with its extra entry for mixed values and its "_" marks, the menu-command and
+// number popups, and the colour, pattern and pen popups.
+#pragma once
+
+#include <cstdint>
+
+#include "dialogs/basic_items.h"
+#include "toolbox/streamtypes.h"
+
+// The drop-down of a 'U7Po' resource: entries of one resource type, ids base + first to
+// base + last. The entries are kept in fComboData and mirrored into the control.
+class TResListPopup : public TPopup {
+ public:
+  SK_CLASS_CHAIN(378, 616, 613, 587, 257)
+
+  int16_t fBaseId = 0;
+  int16_t fListItemNumber = 0;
+  int16_t fListOption = 0;
+  int16_t fListReserved = 0;
+  int16_t fHasListType = 0;
+  FourCharCode fListType = 0;
+
+  // Reloads the list; a missing 'U7Po' or entry raises the resource error.
+  void SetLongs(int32_t a, int32_t b) override;
+  void UpdateControl() override;
+  // Sets the fields without loading entries.
+  virtual void IResListPopup(int16_t baseId, int16_t option, FourCharCode type);
+
+  // The list: positions from 0.
+  int EntryCount() const;
+  std::string EntryText(int position) const;
+  void InsertEntry(int position, const std::string& text);
+  void DeleteEntry(int position);
+  void SelectPosition(int position);
+  // The drop-down's selected position, -1 for none.
+  int SelectedPosition() const;
+
+  // Construction and reload: the entries of 'U7Po' `number`; strict raises on a missing one.
+  void LoadEntries(int16_t number, bool strict);
+};
+
+class TPopupItem : public TResListPopup {
+ public:
+  SK_CLASS_CHAIN(518, 378, 616, 613, 587, 257)
+  ~TPopupItem() override;
+
+  int16_t fCurrentIndex = -1;
+  int16_t fItemFlag = 0;
+  int16_t fHasExtraEntry = 0;
+  int16_t fExtraShown = 0;
+  PString fExtraText;  // at most 31 characters
+  plat::COLORREF fForeColor = 0;
+  plat::COLORREF fBackColor = 0xFFFFFFFF;
+  int16_t fDisagreeing = 0;  // the edited objects met so far disagree
+
+  void SetLongs(int32_t a, int32_t b) override;
+  void ReadPopupResource();
+
+  virtual void ShowExtraEntry(int16_t show);
+  virtual void MarkEntries(int16_t index);
+  virtual void SetSelection(int16_t redraw, int16_t index);
+  virtual void ClearMarks();
+  // One call per edited object with the entry index of its value.
+  virtual void SetCurrentItem(int16_t index);
+  virtual void UpdatePopup(int16_t enabled, int16_t redraw);
+  // The chosen list position; true when the user chose a value.
+  virtual bool GetChoice(int16_t* position);
+  virtual void SetCommandValue(int16_t command);
+  virtual bool GetCommandValue(int16_t* command);
+  virtual void SetPopupValue(int16_t value);
+  virtual bool GetPopupValue(int16_t* value);
+  // Entry index and value through the 'mCmd' table of fBaseId.
+  virtual int16_t IndexToValue(int16_t index);
+  virtual int16_t ValueToIndex(int16_t value);
+
+  // The list position of entry `index` (one more while the extra entry is shown).
+  int PositionOfIndex(int index) const { return fExtraShown ? index + 1 : index; }
+  int IndexOfPosition(int position) const { return fExtraShown ? position - 1 : position; }
+};
+
+class TCMNUPopup : public TPopupItem {
+ public:
+  SK_CLASS_CHAIN(519, 518, 378, 616, 613, 587, 257)
+  void SetLongs(int32_t a, int32_t b) override;
+};
+
+class TMNumberPopup : public TPopupItem {
+ public:
+  SK_CLASS_CHAIN(520, 518, 378, 616, 613, 587, 257)
+  void SetLongs(int32_t a, int32_t b) override;
+};
+
+// Windows colours (0x00BBGGRR) from and to the program's colours (high byte of each channel).
+plat::COLORREF WindowsColorOf(const SKColor& c);
+SKColor SKColorOf(plat::COLORREF c);
+constexpr SKColor kWhiteColor{0xFFFF, 0xFFFF, 0xFFFF};
+constexpr SKColor kBlackColor{0, 0, 0};
+
+class TRGBPopup : public TPopupItem {
+ public:
+  SK_CLASS_CHAIN(521, 518, 378, 616, 613, 587, 257)
+  static constexpr int kMaxColors = 100;
+
+  SKColor fCurrentColor = kWhiteColor;
+  PString fColorSetName;
+  FourCharCode fForeLink1 = 0x20202020, fForeLink2 = 0x20202020, fBackLink = 0x20202020;
+  int16_t fColorCount = 0;
+  plat::COLORREF fColors[kMaxColors] = {};
+
+  void ReadColorResource();
+  void SetLongs(int32_t a, int32_t b) override;
+  bool SelectionChanged() override;
+  void SetSelection(int16_t redraw, int16_t index) override;
+  void UpdatePopup(int16_t enabled, int16_t redraw) override;
+
+  virtual void ApplyColorToLinks();
+  virtual void ChooseOtherColor();
+  virtual void SetColorValue(const SKColor& color);
+  virtual bool GetColorValue(SKColor* color);
+  virtual void ColorOfIndex(int16_t position, SKColor* color);
+  virtual int16_t IndexOfColor(const SKColor& color);
+  virtual bool CanChooseOther();
+  virtual void SetCurrentColor(const SKColor& color);
+};
+
+class TPatternPopup : public TPopupItem {
+ public:
+  SK_CLASS_CHAIN(522, 518, 378, 616, 613, 587, 257)
+};
+
+class TPenPopup : public TPopupItem {
+ public:
+  SK_CLASS_CHAIN(523, 518, 378, 616, 613, 587, 257)
+};
+
+TDialogItem* NewCMNUPopup(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
+TDialogItem* NewMNumberPopup(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
+TDialogItem* NewRGBPopup(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
+TDialogItem* NewPatternPopup(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
+TDialogItem* NewPenPopup(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
