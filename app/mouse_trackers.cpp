@@ -207,6 +207,7 @@ TCommand* TMouseTracker::TrackMouse(int16_t phase, SKLongPt, SKLongPt, SKLongPt&
 // ---- TPointTracker ----
 
 TPointTracker::~TPointTracker() {
+  AbandonChange();  // while the objects it reads back are still there
   if (fObjects) {
     fObjects->FreeRootLink();  // objects read but never handed to the world
     delete std::exchange(fObjects, nullptr);
@@ -326,8 +327,13 @@ void TCreateTracker::FinishOnce() {
 
 bool TCreateTracker::ButtonReleased() {
   if (fButtonReleased) return true;
-  if (fClickClick) return false;
-  return TMouseTracker::ButtonReleased();
+  if (!fClickClick) return TMouseTracker::ButtonReleased();
+  // A double click or a key ends click-by-click creation. They are taken here, at the top of
+  // the loop's round, before the loop hands the round's other events on.
+  MSG m;
+  if (gApplication && (PollForEvent(gApplication, kSelectDoubleClick, &m) || PollForEvent(gApplication, kSelectKeys, &m)))
+    fButtonReleased = 1;
+  return fButtonReleased != 0;
 }
 
 TCommand* TCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
@@ -348,8 +354,6 @@ TCommand* TCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved)
         if (AcceptPoint(fNext)) fPrevious = fNext;
       }
       mouse = p;
-    } else if (PollForEvent(gApplication, kSelectDoubleClick, &m) || PollForEvent(gApplication, kSelectKeys, &m)) {
-      fButtonReleased = 1;
     }
   } else if (phase == 2) {
     FinishOnce();

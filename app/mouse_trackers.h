@@ -66,6 +66,8 @@ constexpr int32_t kPinMargin = 16;
 class TMouseTracker : public TWorldChangeCommand {
  public:
   SK_CLASS_CHAIN(410, 429, 607, 257)
+  // A tracker freed after its change began, without performing it, leaves the world as before.
+  ~TMouseTracker() override { AbandonChange(); }
 
   // The world change (no view), the target's tracking view and its grid transforms.
   virtual void ITracker(int16_t number, TLink* target, int16_t canUndo, int16_t mode);

@@ -1,5 +1,6 @@
 #include "app/world_change.h"
 
+#include <optional>
 #include <utility>
 
 #include "toolbox/bytestream.h"
@@ -50,8 +51,16 @@ TWorldChangeCommand::~TWorldChangeCommand() {
   delete fBeforeReader;
   delete fAfterReader;
   TWorld* world = TargetWorld();
-  // A recording the world shows again is the world's; any other the command set aside is freed.
-  if (fSavedHistory && fResetsRecording && world && world->fHistory != fSavedHistory) fSavedHistory->Free();
+  if (!fSavedHistory || !world || world->fHistory == fSavedHistory) return;
+  // A change given up before it ended gives the world its recording back; otherwise the
+  // recording the command set aside is not the world's any more.
+  if (!world->fHistory && CatchFailure([&] { world->SwapHistory(fSavedHistory); }) == std::nullopt) return;
+  fSavedHistory->Free();
+}
+
+void TWorldChangeCommand::AbandonChange() {
+  // Begun (the before-snapshot taken) but never finished: what the change did is read back.
+  if (fPrepared && fBeforeWriter && fBeforeBlock) CatchFailure([&] { RollBack(); });
 }
 
 void TWorldChangeCommand::IWorldChangeCommand(int16_t number, TEventHandler* view, TLink* target,
@@ -218,6 +227,7 @@ void TWorldChangeCommand::ReadSnapshot(Handle block, IdMatchingReader*& reader) 
   if (!fResetsRecording || !world) {
     reader->Read();
     reader->FinishRead();
+    reader->Reset();  // the live objects leave the reader's root link
     return;
   }
   // The objects changed by reading must not start a new recording.
@@ -226,6 +236,7 @@ void TWorldChangeCommand::ReadSnapshot(Handle block, IdMatchingReader*& reader) 
       [&] {
         reader->Read();
         reader->FinishRead();
+        reader->Reset();
       },
       [&](const Failure&) { world->SetHistoryFlag(flag); });
   world->SetHistoryFlag(flag);

@@ -80,6 +80,9 @@ class TWorldChangeCommand : public TCommand, public TLinkChangeRecorder {
   // recording set aside, and the room the after-snapshot needs made sure of.
   void WriteBeforeSnapshot();
   void WriteAfterSnapshot();
+  // For a command freed after its change began and before it ended (a tracker given up): the
+  // before-snapshot is read back.
+  void AbandonChange();
 
  private:
   // Reads a snapshot block into the live objects with the world's recording flag cleared, then

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/property_commands.h"
+#include "toolbox/resources.h"
 #include "toolbox/worldstream.h"
 #include "worldview/mainview.h"
 #include "world/thing.h"
@@ -11,6 +12,8 @@ namespace {
 constexpr int16_t kUnitHandlerClass = 431;
 // The command number of a move made for an object (the world window's drag command).
 constexpr int16_t kMoveCommand = 2004;
+constexpr int16_t kRotateTool = 2003;
+constexpr int16_t kFirstFrameOnlyMessage = 1503;
 
 // Moves its target things to one world pose; undo and redo restore their position records. The
 // target list lets go of a thing freed while the command waits in the queue.
@@ -58,6 +61,7 @@ void TUIWorld::IUIWorld(TLink* document) {
   fViews = NewList();
   FailIfNull(fViews);
   ReadDefaultWorld();
+  UpdateGadgetsSelectable();
 }
 
 TUIWorld* NewUIWorld(TLink* document) {
@@ -142,4 +146,31 @@ void TUIWorld::MoveThingTo(TThing* thing, const ExtTriple& pose) {
       },
       [&](const Failure&) { command->Free(); });
   PostToApplication(command);
+}
+
+void TUIWorld::PrepareForEdit() {
+  if (fRunState != 0 || !fOptionFRS || GetCurrentFrame() <= 0) return;
+  if (WarningAlert(kFirstFrameOnlyMessage)) GoToFrame(0, 0);
+  RaiseFailure(kCancelled, 0);
+}
+
+void TUIWorld::SetSelected(TDrawLink* object, int16_t on, int16_t redraw) {
+  if (!object || object->IsSelected() == (on != 0)) return;
+  if (on && !fGadgetsSelectable && object->IsGadget()) return;
+  TRunWorld::SetSelected(object, on, redraw);
+}
+
+void TUIWorld::SetTool(int16_t tool, int16_t flag) {
+  TRunWorld::SetTool(tool, flag);
+  UpdateGadgetsSelectable();
+}
+
+void TUIWorld::UpdateGadgetsSelectable() {
+  int16_t selectable = !fGadgetsLocked && !fPlayerMode && fTool != kRotateTool ? 1 : 0;
+  if (selectable == fGadgetsSelectable) return;
+  fGadgetsSelectable = selectable;
+  if (!selectable)
+    for (TDrawLink* o : Selection())
+      if (o->IsGadget()) SetSelectedState(o, 0, 1);
+  CursorsChanged();
 }

@@ -50,6 +50,17 @@ class TUIWorld : public TRunWorld {
   // Queued with the application as an undoable move of the thing's position record; without
   // an application the thing moves at once.
   void MoveThingTo(TThing* thing, const ExtTriple& pose) override;
+  // Before any editing command or dialog. A world edited only at its first frame ("frs ")
+  // that shows a later frame asks to go back (message 1503), goes back on OK, and in either case
+  // ends the edit silently (failure 0).
+  void PrepareForEdit() override;
+  // A gadget is not selected while gadgets cannot be selected; things always can.
+  void SetSelected(TDrawLink* object, int16_t on, int16_t redraw) override;
+  void SetTool(int16_t tool, int16_t flag) override;
+  // Gadgets can be selected unless they are locked, the world is in player mode or the rotate
+  // tool is chosen; selected gadgets are let go when that ends.
+  void UpdateGadgetsSelectable();
+
 
   TObjectList* fMeters = nullptr;
   TLink* fUnitHandler = nullptr;
@@ -63,6 +74,8 @@ class TUIWorld : public TRunWorld {
   TObjectList* fViews = nullptr;
   // Track interval in frames: things leave a trace mark every so many frames (0 none).
   int16_t fTrackEvery = 0;
+  int16_t fGadgetsLocked = 0;  // command 1026: pressing a gadget operates it
+  int16_t fPlayerMode = 0;
 };
 
 // A new world for the document, set up; a failure frees it and passes on.

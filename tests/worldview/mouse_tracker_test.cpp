@@ -64,13 +64,31 @@ class TTrackWorld : public TUIWorld, public TrackingWorld {
   Extended TrackGridStep() override { return step; }
   int16_t TrackMode() override { return mode; }
   void EndTracking() override { ++endings; }
-  void EndCreation(TLink*) override {}
+  void EndCreation(TLink*) override { ++creations; }
   void BeforeTracking() override {}
   void FollowDrag() override {}
   TrackingView* view = nullptr;
   Extended step = 1;  // a grid point every ten pixels
   int16_t mode = 1;
   int endings = 0;
+  int creations = 0;
+};
+
+// Creates point after point; the points it accepts are noted.
+class TClickTracker : public TCreateTracker {
+ public:
+  bool AcceptPoint(const ExtVector& p) override {
+    accepted.push_back(p);
+    return true;
+  }
+  TCommand* TrackMouse(int16_t phase, SKLongPt a, SKLongPt p, SKLongPt& n, bool moved) override {
+    TCommand* result = TCreateTracker::TrackMouse(phase, a, p, n, moved);
+    if (step < script.size()) script[step++]();
+    return result;
+  }
+  std::vector<ExtVector> accepted;
+  std::vector<std::function<void()>> script;
+  size_t step = 0;
 };
 
 // Moves a body by the tracked distance; a scripted step runs in every round of the loop.
@@ -278,17 +296,21 @@ TEST_F(Trackers, APressThatNeverMovesKeepsNothingForUndo) {
 TEST_F(Trackers, AFailureInsideTrackingGivesBackTheCaptureAndAFailedDragMovesNothing) {
   ExtTriple start = PoseOf(body);
   TMoveTracker* t = Tracker(1, {50, 50});
-  t->script = {[] { MoveTo(80, 60); }, [] { RaiseFailure(2, 0); }};
+  TOval* moved = body;
+  t->script = {[] { MoveTo(80, 60); }, [] {},
+               [moved] { moved->SetWorldPose(ExtTriple{8, 6, 0}); },  // follows the mouse live
+               [] { RaiseFailure(2, 0); }};
   auto failure = CatchFailure([&] { app->PerformCommand(t); });  // frees the tracker
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->code, 2);
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_FALSE(IsMouseStillDown());
+  EXPECT_EQ(PoseOf(body).x, start.x);  // the begun change given up is read back
+  EXPECT_EQ(PoseOf(body).y, start.y);
 
   NoteKeyEvent(VK_LBUTTON, true);
   TMoveTracker* u = Tracker(1, {50, 50});
   u->fail = true;
-  TOval* moved = body;
   u->script = {[] { MoveTo(80, 60); }, [] {},
                [moved] { moved->SetWorldPose(ExtTriple{8, 6, 0}); },  // follows the mouse live
                [] { Release(80, 60); }};
@@ -334,6 +356,53 @@ TEST_F(Trackers, ARubberBandDrawnTwiceLeavesTheImageAsItWas) {
   EXPECT_EQ(app->NextQueuedCommand(), posted);
   posted->Free();
   tracker->Free();
+}
+
+TEST_F(Trackers, AMousePointOutsideTheViewScrollsItAndIsPinned16PixelsBeyondItsEdge) {
+  auto* band = new TFeedbackTracker;
+  band->IFeedbackTracker(1100, world);
+  SKLongPt p{20, 20};
+  band->TrackConstrain(p, p, p);  // the anchor
+  for (auto [out, pinned] : {std::pair<SKLongPt, SKLongPt>{{400, 300}, {216, 166}},
+                             {{-50, 70}, {-16, 70}},
+                             {{100, 60}, {100, 60}}}) {
+    band->fConstrainedThisStep = 0;
+    SKLongPt next = out;
+    band->TrackConstrain(p, p, next);
+    EXPECT_EQ(next, pinned);
+    EXPECT_EQ(band->fConstrainResult, out == pinned ? 0 : 1);
+  }
+  band->Free();
+}
+
+TEST_F(Trackers, ClickByClickCreationEndsOnTheFirstPointOrOnAKey) {
+  for (bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "a key" : "a click on the first point");
+    world->creations = 0;
+    world->mode = 1;
+    auto* t = new TClickTracker;
+    t->ICreateTracker(2520, world, 0, 0, nullptr, nullptr);
+    t->InitTrackerFromTarget({20, 20}, skTickCount(), 0);
+    t->fClickClick = 1;
+    t->fFreesOnCompletion = 0;  // kept to be read
+    NoteKeyEvent(VK_LBUTTON, false);  // between the clicks the button is up
+    t->script = {[] { PostMessage(gWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(80, 60)); },
+                 [] { PostMessage(gWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(120, 90)); },
+                 [byKey] {
+                   if (byKey)
+                     PostMessage(gWindow, WM_KEYDOWN, VK_RETURN, 0);
+                   else
+                     PostMessage(gWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(21, 19));  // (2, 2) again
+                 }};
+    app->PerformCommand(t);
+    ASSERT_EQ(t->accepted.size(), 2u);
+    EXPECT_EQ(t->accepted[0].x, 8);
+    EXPECT_EQ(t->accepted[1].y, 9);
+    EXPECT_EQ(world->creations, 1);  // finished once
+    EXPECT_EQ(app->fLastCommand, t);
+    app->CommitLastCommand();
+    t->Free();
+  }
 }
 
 }  // namespace

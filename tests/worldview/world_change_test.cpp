@@ -269,6 +269,18 @@ TEST_F(Recording, AChangeThatDoesNotMatterToTheSimulationKeepsTheFrames) {
   command->Free();
 }
 
+TEST_F(Recording, AChangeWithoutUndoSetsTheRecordingAsideAndGivesItBackWhenNothingResetIt) {
+  auto* command = NewSetColorCommand();
+  command->ISetColorCommand(1, world, 0, C("fiCo"), SKColor{1, 2, 3});
+  command->AddTarget(disc);
+  command->DoIt();
+  EXPECT_EQ(command->fResetsRecording, 1);  // the dialogs' changes do not ask their targets
+  EXPECT_EQ(world->fHistory, recorded);
+  EXPECT_GE(Frames(), 3);
+  command->Free();
+  EXPECT_EQ(world->fHistory, recorded);
+}
+
 TEST_F(Recording, TheFlagIsTheOrOfTheTargetsAnswers) {
   TRectangle* box = Box(6);
   // A colour matters to no target; the density of the disc does.
