@@ -5,7 +5,4 @@ source "$(dirname "${BASH_SOURCE[0]}")/tools.sh"
 sk_install
 build="$SK_ROOT/build-release"
 sk_build "$build" -DCMAKE_BUILD_TYPE=Release -DSK_BUILD_TESTS=OFF -DSK_BUILD_BENCH=OFF
-if [ -x "$build/app/sk" ]; then
-  exec "$build/app/sk" "$@"
-fi
-echo "Built the engine and libraries; the program sk is not built yet."
+exec "$build/sk" "$@"

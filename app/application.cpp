@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/document.h"
+#include "app/file_document.h"
 #include "app/menu_commands.h"
 #include "app/world_change.h"
 #include "platform/dialog.h"
@@ -8,6 +9,7 @@
 #include "platform/msgbox.h"
 #include "toolbox/clipboard.h"
 #include "toolbox/failure.h"
+#include "toolbox/filedialog.h"
 #include "toolbox/files.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
@@ -154,6 +156,7 @@ void IApplication(TFrameworkApp* app) {
   app->fDocuments = NewList();
 
   Services().mainWindow = [] { return gApplication ? gApplication->fMainWindow : nullptr; };
+  Services().clearQuitFlag = [] { gQuitting = 0; };
   MenuLayerServices& m = MenuServices();
   m.setAccelerators = [](HACCEL table) {
     if (gApplication) gApplication->fAccelTable = table;
@@ -406,6 +409,7 @@ T* MakeMenuCommand(int16_t number) {
 TCommand* TFrameworkApp::DoMenuCommand(int16_t command) {
   if (command >= 10 && command <= 19) return MakeMenuCommand<TNewCommand>(command);
   if (command == 35) return nullptr;
+  if (command >= 20 && command <= 29) return MakeMenuCommand<TOpenCommand>(command);
   if (command == 36) return MakeMenuCommand<TQuitCommand>(command);
   if (command == 101) return MakeMenuCommand<TUndoCommand>(command);
   return TEventHandler::DoMenuCommand(command);
@@ -461,6 +465,84 @@ TCommand* TFrameworkApp::MenuEvent(int32_t menuItem) {
   std::optional<Failure> f = CatchFailure([&] { result = target->DoMenuCommand(command); });
   if (f) RaiseFailure(f->code, f->message ? f->message : int32_t(command));
   return result;
+}
+
+// ---- Documents --------------------------------------------------------------------------------
+
+void TFrameworkApp::OpenNew(int16_t command) {
+  TDocument* doc = DoMakeDocument(KindOfFileType(command, nullptr));
+  FailIfNull(doc);
+  OnFailure(
+      [&] {
+        doc->DoInitialState();
+        doc->DoMakeWindows(false);
+        doc->DoMakeViews();
+        PString title;
+        doc->DefaultTitle(title);
+        if (!title.empty()) doc->SetTitle(title);
+        AddDocument(doc);
+      },
+      [&](const Failure&) { doc->Free(); });
+  doc->ShowWindows();
+}
+
+void TFrameworkApp::OpenOld(int16_t command, const OpenFileReply& reply) {
+  if (TDocument* open = FindDocumentByName(reply.name)) {
+    open->ShowAlreadyOpen();
+    return;
+  }
+  TDocument* doc = DoMakeDocument(KindOfFileType(command, &reply));
+  FailIfNull(doc);
+  OnFailure(
+      [&] {
+        doc->ReadFromFile(reply, false);
+        doc->DoMakeWindows(false);
+        doc->DoMakeViews();
+        doc->SetTitle(doc->fFileName);
+        AddDocument(doc);
+      },
+      [&](const Failure&) { doc->Free(); });
+  doc->ShowWindows();
+}
+
+void TFrameworkApp::AddDocument(TDocument* document) {
+  if (fDocuments && ListGetIndex(document, fDocuments) <= 0) ListInsertLast(document, fDocuments);
+  RebuildWindowMenu();
+}
+
+void TFrameworkApp::RemoveDocument(TDocument* document) {
+  if (fDocuments) ListDelete(document, fDocuments);
+  RebuildWindowMenu();
+}
+
+bool TFrameworkApp::CloseAllDocuments() {
+  while (fDocuments && fDocuments->fCount > 0) {
+    auto* doc = static_cast<TDocument*>(ListLast(fDocuments));
+    std::optional<Failure> f = CatchFailure([&] { doc->Close(); });
+    if (f) {
+      gQuitting = 0;
+      if (f->code != kCancelled) ShowError(f->code, f->message);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool AskFileToOpen(TFrameworkApp* app, int16_t, OpenFileReply* reply) {
+  FlushEvents(app);
+  FileDialogReply chosen;
+  PString name;
+  RunFileDialog(PString(), name, &chosen, FileDialogKind::kOpen);
+  if (!chosen.good) {
+    reply->good = 0;
+    reply->fileType = 0xFFFFFFFF;
+    reply->name = PString();
+    return false;
+  }
+  reply->good = 1;
+  reply->fileType = chosen.fileType;
+  reply->name = chosen.name;
+  return true;
 }
 
 void TFrameworkApp::ShowError(int16_t code, int32_t message) { skErrorAlert(code, message); }

@@ -65,14 +65,23 @@ class TFrameworkApp : public TEventHandler {
   virtual void Run();
   virtual bool ProcessDlgMsg(const plat::MSG& message);
   virtual TDocument* FrontDocument() { return nullptr; }  // of the front document window
-  virtual void OpenNew(int16_t command) { (void)command; }
-  virtual void OpenOld(int16_t command, const OpenFileReply& reply) { (void)command, (void)reply; }
+  // A new, uninitialised document of the kind; the program's application makes its documents.
+  virtual TDocument* DoMakeDocument(int16_t kind) { (void)kind; return nullptr; }
+  // The document kind for an open-file reply (null for a new document): the command here.
+  virtual int16_t KindOfFileType(int16_t command, const OpenFileReply* reply) { (void)reply; return command; }
+  // A new untitled document with its windows, shown; a failure frees it and passes on.
+  virtual void OpenNew(int16_t command);
+  // The document of the file, read and shown; one that is open already comes to the front.
+  virtual void OpenOld(int16_t command, const OpenFileReply& reply);
+  virtual void AddDocument(TDocument* document);
+  virtual void RemoveDocument(TDocument* document);
   virtual void SetupTheMenus();
   virtual TCommand* MenuEvent(int32_t menuItem);
   virtual void ShowError(int16_t code, int32_t message);
   virtual bool UpdateCursorRegion() { return false; }  // the document windows set cursors
-  // Closes every document; false when the user cancelled (the quit then stops).
-  virtual bool CloseAllDocuments() { return true; }
+  // Closes every document, the last opened first; false when the user cancelled or a save
+  // failed (its alert shown): the quit flag is then clear and the documents left stay open.
+  virtual bool CloseAllDocuments();
 };
 
 extern TFrameworkApp* gApplication;
@@ -101,6 +110,8 @@ void WarnLowResources(TFrameworkApp* app);
 void SetUndoText(int16_t done, int16_t number);
 void DispatchEvent(TFrameworkApp* app, const plat::MSG& message);
 void FlushEvents(TFrameworkApp* app);
+// Runs the open-file dialog; false when cancelled (the reply's type is then 0xFFFFFFFF).
+bool AskFileToOpen(TFrameworkApp* app, int16_t command, OpenFileReply* reply);
 // Waits for a message up to `ticks`; false for a null event (the wait's timer ran out).
 bool WaitForEvent(TFrameworkApp* app, int32_t ticks, plat::MSG* message);
 // Takes one message of the selector's kind without waiting.

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/document.h"
 #include "platform/mdi.h"
+#include "platform/msgbox.h"
 #include "toolbox/failure.h"
 #include "toolbox/menus.h"
 #include "toolbox/shapes.h"
@@ -509,7 +510,7 @@ TDocument::~TDocument() {
   while (fWindowList && fWindowList->fCount > 0) static_cast<TDocumentWindow*>(ListLast(fWindowList))->Free();
   fWindowList = ListFreeIfNotNull(fWindowList);
   fViewList = ListFreeIfNotNull(fViewList);
-  if (gApplication && gApplication->fDocuments) ListDelete(this, gApplication->fDocuments);
+  if (gApplication) gApplication->RemoveDocument(this);
   if (gTarget == this && gApplication) SetTarget(gApplication, gApplication);
 }
 
@@ -557,8 +558,17 @@ void TDocument::CloseWindow(TDocumentWindow* window) {
 }
 
 void TDocument::Close() {
+  int answer = fChangeCount != 0 ? AskSaveChanges() : IDNO;
+  if (answer == IDCANCEL) {
+    gQuitting = 0;
+    RaiseFailure(kCancelled, 0);
+  }
   if (gApplication && gApplication->fLastCommand && gApplication->fLastCommand->fDocument == this)
     gApplication->CommitLastCommand();
+  if (fChangeCount != 0) {
+    if (answer == IDYES) Save(31, !fHasFile, false);
+    else DiscardChanges();
+  }
   for (int32_t i = 1; fWindowList && i <= fWindowList->fCount; ++i)
     static_cast<TDocumentWindow*>(ListAt(i, fWindowList))->Close();
   Free();

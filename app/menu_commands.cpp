@@ -10,6 +10,14 @@ void TNewCommand::DoIt() {
   if (gApplication) gApplication->OpenNew(fNumber);
 }
 
+void TOpenCommand::DoIt() {
+  if (!gApplication) return;
+  OpenFileReply reply;
+  if (!AskFileToOpen(gApplication, fNumber, &reply)) return;
+  WaitCursor wait;
+  gApplication->OpenOld(fNumber, reply);
+}
+
 void TQuitCommand::DoIt() {
   WaitCursor wait;
   gQuitting = 1;

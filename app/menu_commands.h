@@ -9,6 +9,13 @@ class TNewCommand : public TMenuCommand {
   void DoIt() override;
 };
 
+// Commands 20-29: the open-file dialog, then the application's OpenOld under the wait cursor.
+class TOpenCommand : public TMenuCommand {
+ public:
+  SK_CLASS_CHAIN(598, 594, 607, 257)
+  void DoIt() override;
+};
+
 class TQuitCommand : public TMenuCommand {
  public:
   SK_CLASS_CHAIN(600, 594, 607, 257)

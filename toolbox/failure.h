@@ -23,6 +23,7 @@ constexpr int16_t kFileNotFoundErr = -35;
 constexpr int16_t kBadAccessErr = -36;
 constexpr int16_t kPositionErr = -40;
 constexpr int16_t kTooManyFilesErr = -42;
+constexpr int16_t kDiskFullErr = -34;
 constexpr int16_t kNoSuchFileErr = -43;
 constexpr int16_t kNullHandleErr = -46;
 constexpr int16_t kBadRefErr = -51;

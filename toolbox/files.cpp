@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -132,6 +133,59 @@ int16_t DeleteFileByName(const PString& name) {
     case EACCES: case EPERM: case EROFS: case EISDIR: case EBUSY: return kAccessDeniedErr;
     default: return kBadAccessErr;
   }
+}
+
+PString FolderOfPath(const PString& path) {
+  std::string_view v = path.view();
+  size_t slash = v.find_last_of('/');
+  if (slash == std::string_view::npos) return PString(".");
+  if (slash == 0) return PString("/");
+  return PString(v.substr(0, slash));
+}
+
+int16_t TestFileWritable(const PString& name) {
+  std::string path;
+  if (!NameToSystem(name, &path)) return kBadAccessErr;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    return 0;
+  }
+  if (errno != EEXIST) return kBadAccessErr;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return kBadAccessErr;
+  fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);  // no O_TRUNC: the file stays as it is
+  if (fd < 0) return kBadAccessErr;
+  ::close(fd);
+  return 0;
+}
+
+int16_t GetFreeSpaceFor(const PString& name, int64_t* bytes) {
+  *bytes = 0;
+  std::string folder;
+  if (!NameToSystem(FolderOfPath(name), &folder)) return kFileNotFoundErr;
+  struct statvfs fs;
+  if (::statvfs(folder.c_str(), &fs) != 0) return OpenError(errno);
+  *bytes = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+  return 0;
+}
+
+int16_t MakeTempFileBeside(const PString& name, PString* temp) {
+  std::string folder;
+  if (!NameToSystem(FolderOfPath(name), &folder)) return kFileNotFoundErr;
+  std::string pattern = folder + "/.sk-save-XXXXXX";
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return errno == ENOSPC || errno == EDQUOT ? kDiskFullErr : OpenError(errno);
+  ::close(fd);
+  bool lossless = true;
+  std::string bytes = plat::ToCp1252(QString::fromUtf8(pattern.c_str()), &lossless);
+  if (!lossless) {
+    ::unlink(pattern.c_str());
+    return kFileNotFoundErr;
+  }
+  *temp = PString(bytes);
+  return 0;
 }
 
 int16_t RenameFileByName(const PString& oldName, const PString& newName) {

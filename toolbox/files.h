@@ -40,6 +40,17 @@ int16_t WriteFileBytes(FileRef ref, int32_t* count, const void* buffer);
 int16_t GetFileLength(FileRef ref, int32_t* length);
 int16_t GetFileLengthChecked(const void* name, FileRef ref, int32_t* length);
 
+// Saving without harm to what is there: whether a file of the name can be written (an existing
+// file is opened for writing and left as it was, a missing one is made and removed again),
+// -36 when it cannot; the bytes free for an unprivileged writer on the file system of the
+// name's folder, in 64 bits; and a new, empty file of a unique name in the same folder (so
+// that renaming it over the name never crosses file systems).
+int16_t TestFileWritable(const PString& name);
+int16_t GetFreeSpaceFor(const PString& name, int64_t* bytes);
+int16_t MakeTempFileBeside(const PString& name, PString* temp);
+// The folder part of a path, without its last separator; "." for a bare name.
+PString FolderOfPath(const PString& path);
+
 // The text after the last backslash; without one, after the last colon; else the whole text.
 const char* FileNamePart(const char* path);
 // Within FileNamePart, the text after the first '.'; without a dot, the empty text at the end.

@@ -44,6 +44,8 @@ struct ToolboxServices {
   void (*extendedToText)(Extended value, PString& out) = nullptr;
   // Shows the document window that holds a view in its restored state.
   void (*restoreDocumentWindow)(NonAbstractObject* view) = nullptr;
+  // Clears the application's quit flag: a cancelled file dialog keeps the program running.
+  void (*clearQuitFlag)() = nullptr;
 };
 
 ToolboxServices& Services();

@@ -29,6 +29,15 @@ class TUIWorld : public TRunWorld {
   void LinkAdded(TLink* object) override;
   void LinkRemoved(TLink* object) override;
   TLink* GetContext() override { return fDocument; }
+  // Record 19999: the recorded frames, written only into a document file while fKeepHistory
+  // is set; a history read back is checked against the frame layout by the document.
+  int16_t CanRead(int16_t tag) override;
+  int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
+  void WriteRecord(int16_t tag, TTagWriter* writer) override;
+  void WriteRecords(TTagWriter* writer) override;
+  // After a read: a history whose frames do not have the world's layout is dropped; false
+  // then (the document stays open without its recorded frames).
+  bool HistoryFitsLayout();
   // An input's change invalidates the frames; another object's only needs a redraw.
   void InputChanged(TLink* object);
   // Bytes a save needs beyond the objects' own.

@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang under AddressSanitizer and UBSan in build-fuzz/
 # and fuzzes one target: tests/fuzz/fuzz.sh TARGET [SECONDS]   (default 600 seconds)
 # Installs what is missing first, as run.sh and test.sh do, and clang with its fuzzing runtime.
-# Targets: read_binary read_text parse_formula run_frames. New inputs go to
+# Targets: read_binary read_text parse_formula run_frames (the engine's), read_document
+# read_clipboard (the program's documents). New inputs go to
 # build-fuzz/corpus/TARGET (seeded from tests/fuzz/corpus/TARGET); a crashing input is
 # written to build-fuzz/artifacts/. Keep the inputs that showed a fault in tests/fuzz/corpus/.
 set -euo pipefail

@@ -1,7 +1,11 @@
 // Feeds every kept input of a target's corpus folder through its entry point once, so that
 // every fault found by fuzzing stays fixed. No new inputs are made here.
 //   fuzz_replay CORPUS_DIR TARGET
+#ifdef SK_DOCUMENT_TARGETS
+#include "document_targets.h"
+#else
 #include "fuzz_targets.h"
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +21,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const skfuzz::fuzz_target* target = nullptr;
-  for (const auto& t : skfuzz::kTargets)
+#ifdef SK_DOCUMENT_TARGETS
+  const auto& targets = skfuzz::kDocumentTargets;
+#else
+  const auto& targets = skfuzz::kTargets;
+#endif
+  for (const auto& t : targets)
     if (std::strcmp(t.name, argv[2]) == 0) target = &t;
   if (!target) {
     std::fprintf(stderr, "no fuzz target %s\n", argv[2]);

@@ -65,7 +65,18 @@ std::vector<std::string>& TFramedView::Clicks() {
 
 // ---- The session ------------------------------------------------------------------------------
 
-Session::Session(int screenW, int screenH) {
+Session::Session(int screenW, int screenH) : Session(ProgramStart{}, screenW, screenH) {
+  app_ = new TSessionApplication;
+  base_ = app_;
+  IApplication(app_);
+  InstallViewHooks();
+  ComputeTrackSizes();
+  CreateFrameWindow("Skelvar II");
+  if (HWND f = Frame()) ShowWindow(f, SW_SHOWNORMAL);
+  WaitForIdle();
+}
+
+Session::Session(ProgramStart, int screenW, int screenH) {
   TestApp();
   SetSystemMetric(SM_CXSCREEN, screenW);
   SetSystemMetric(SM_CYSCREEN, screenH);
@@ -76,20 +87,15 @@ Session::Session(int screenW, int screenH) {
   LoopState() = EventLoopState{};
   LoopState().firstIdle = false;
   TFramedView::Clicks().clear();
-  app_ = new TSessionApplication;
-  IApplication(app_);
-  InstallViewHooks();
-  ComputeTrackSizes();
-  CreateFrameWindow("Skelvar II");
-  if (HWND f = Frame()) ShowWindow(f, SW_SHOWNORMAL);
-  WaitForIdle();
 }
 
 Session::~Session() {
   SetMessageBoxResponder(nullptr);
-  if (app_) app_->CloseAllDocuments();
-  DestroyFrame();
-  app_->Free();
+  if (app_) {
+    app_->CloseAllDocuments();
+    DestroyFrame();
+    app_->Free();
+  }
   MenuServices() = MenuLayerServices{};
   ViewTrackingServices() = ViewTracking{};
   messageQueue().posted.clear();
@@ -210,12 +216,21 @@ void Session::WaitForIdle(int maxRounds) {
     QCoreApplication::processEvents();
     MSG m;
     bool pending = PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
-    bool queued = app_->fCommandQueue && app_->fCommandQueue->fCount > 0;
+    if (!base_) return;
+    // Commands that wait in the queue without being ready (a dialog's deferred refresh) are
+    // no work to wait for.
+    bool queued = false;
+    for (int32_t k = 1; base_->fCommandQueue && k <= base_->fCommandQueue->fCount && !queued; ++k)
+      queued = static_cast<TCommand*>(ListAt(k, base_->fCommandQueue))->IsReady();
     if (!pending && !queued) return;
     if (pending && m.message == WM_QUIT) return;
-    app_->PollEvent(false);
+    base_->PollEvent(false);
   }
-  ADD_FAILURE() << "the program did not become idle";
+  MSG m;
+  bool pending = PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+  ADD_FAILURE() << "the program did not become idle: "
+                << (pending ? "message " + std::to_string(m.message) : std::string("no message")) << ", "
+                << (base_ && base_->fCommandQueue ? base_->fCommandQueue->fCount : 0) << " queued commands";
 }
 
 void Session::AdvanceTicks(int32_t ticks) { AdvanceClock(uint64_t(std::max(0, ticks)) * 1000 / 60); }

@@ -11,8 +11,8 @@
 //   QImage img = s.Grab(s.Frame());             // the pixels a user sees of a window
 //   s.WriteArtifact(img);                       // <build>/artifacts/<test name>.png
 //
-// The frame is started directly (the program's start-up is not there yet); the documents are
-// small test documents (TSessionDocument) until the documents classes exist.
+// A Session starts the frame directly with small test documents (TSessionDocument); a
+// ProgramSession (program_session.h) starts the real program through its start-up.
 #pragma once
 
 #include "app/application.h"
@@ -64,11 +64,14 @@ class Session {
  public:
   // The screen is made `screenW` by `screenH` pixels for the session.
   explicit Session(int screenW = 800, int screenH = 600);
-  ~Session();  // destroys the frame (which writes sk.ini) and then the application
+  virtual ~Session();  // destroys the frame (which writes sk.ini) and then the application
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // The session's own application; null in a session of the real program.
   TSessionApplication* App() const { return app_; }
+  // The application the session drives.
+  TFrameworkApp* Application() const { return base_; }
   TSKMDIFrame* FrameObject() const { return gMainFrame; }
   plat::HWND Frame() const;
   plat::HWND Client() const;
@@ -108,6 +111,13 @@ class Session {
   QImage Grab(plat::HWND hwnd) const;           // the window with its children, as shown
   // Writes <build>/artifacts/<name or the current test's name>.png; answers the path.
   std::string WriteArtifact(const QImage& image, const std::string& name = {}) const;
+
+ protected:
+  // The screen and the program-wide state set up, no application made: a session of the real
+  // program makes its application through the program's start-up.
+  struct ProgramStart {};
+  Session(ProgramStart, int screenW, int screenH);
+  TFrameworkApp* base_ = nullptr;
 
  private:
   QWidget* widgetAt(plat::POINT screen, QPoint* local) const;

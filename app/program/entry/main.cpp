@@ -1,0 +1,3 @@
+#include "app/program/startup.h"
+
+int main(int argc, char** argv) { return SkMain(argc, argv); }

@@ -1,0 +1,112 @@
+#include "app/program/skapp.h"
+
+#include "app/document_window.h"
+#include "app/frame.h"
+#include "app/program/skdoc.h"
+#include "dialogs/dialog_window.h"
+#include "dialogs/native_dialog.h"
+#include "run/runworld.h"
+#include "toolbox/menus.h"
+#include "toolbox/resources.h"
+
+using namespace plat;
+
+int16_t gOneDocumentOpen = 0;
+TDialogWindow* gFirstPaletteDialog = nullptr;
+TDialogWindow* gSecondPaletteDialog = nullptr;
+FourCharCode gCreatorCode = 0;
+PString gApplicationName;
+
+namespace {
+// String list 39999: the memory-full hints with one document open and with more.
+constexpr int16_t kManyDocumentsHint = 1, kOneDocumentHint = 3;
+
+void HidePalette(TDialogWindow* palette) {
+  if (palette && palette->fNative && palette->fNative->fHwnd) ShowWindow(palette->fNative->fHwnd, SW_HIDE);
+}
+}  // namespace
+
+bool CommandStopsRun(int16_t number) {
+  return number == 36 || number == 600 || number == 10 || number == 31 || number == 0;
+}
+
+void TSKApp::ISKApp() {
+  IApplication(this);
+  fCommandQueue->fChunk += 20;
+  SwitchMenuSet(gPlayerMode ? kPlayerMenuSet : kShellMenuSet);
+  fOpenAtStartup = 1;
+}
+
+TCommand* TSKApp::DoMenuCommand(int16_t command) {
+  if (command < 0) return nullptr;
+  if (command == 1053 || command == 1054) {
+    gPlayerMode = command == 1054 ? 1 : 0;
+    SwitchMenuSet(gPlayerMode ? kPlayerMenuSet : kShellMenuSet);
+    return nullptr;
+  }
+  return TFrameworkApp::DoMenuCommand(command);
+}
+
+void TSKApp::DoSetupMenus() {
+  TFrameworkApp::DoSetupMenus();
+  for (int16_t c : {1104, 5000, 5001}) EnableCommand(c, 0);
+  for (int16_t c : {901, 911, 912, 913, 921, 931}) EnableCommand(c, 1);
+  EnableCommand(1054, !gPlayerMode);
+  EnableCommand(1053, gPlayerMode != 0);
+}
+
+void TSKApp::PostCommand(TCommand* command) {
+  // The undo rule (an undo of a world change with a recorded snapshot stops the run too)
+  // comes with the world's change commands.
+  if (command && CommandStopsRun(command->fNumber) && gStopRunningSimulation) gStopRunningSimulation();
+  TFrameworkApp::PostCommand(command);
+}
+
+void TSKApp::ShowError(int16_t code, int32_t message) {
+  if (code == kMemFullErr && message == 0) {
+    const int32_t open = fDocuments ? fDocuments->fCount : 0;
+    message = MakeMessage(kRunMessageList, open < 2 ? kOneDocumentHint : kManyDocumentsHint);
+  }
+  TFrameworkApp::ShowError(code, message);
+}
+
+void TSKApp::AddDocument(TDocument* document) {
+  TFrameworkApp::AddDocument(document);
+  gOneDocumentOpen = fDocuments && fDocuments->fCount == 1;
+}
+
+void TSKApp::RemoveDocument(TDocument* document) {
+  TFrameworkApp::RemoveDocument(document);
+  gOneDocumentOpen = fDocuments && fDocuments->fCount == 1;
+  if (!fDocuments || fDocuments->fCount == 0) {
+    HidePalette(gFirstPaletteDialog);
+    HidePalette(gSecondPaletteDialog);
+  }
+}
+
+int16_t TSKApp::KindOfFileType(int16_t, const OpenFileReply* reply) {
+  return reply ? ::KindOfFileType(reply->fileType) : 1204;
+}
+
+TDocument* TSKApp::DoMakeDocument(int16_t kind) { return NewSKDoc(kind); }
+
+TDocument* TSKApp::FrontDocument() {
+  TDocumentWindow* w = ActiveDocumentWindow();
+  return w && w->IsShown() ? w->fDocument : nullptr;
+}
+
+void InitApplicationModule() {
+  gFirstPaletteDialog = gSecondPaletteDialog = nullptr;
+  gCreatorCode = kWorldCreator;
+  gApplicationName = PString("Skelvar II");
+}
+
+void TermApplicationModule() { gApplicationName = PString(); }
+
+void MakePaletteDialogs() {
+  gFirstPaletteDialog = NewDialogWindow(10000, nullptr);
+  FailIfNull(gFirstPaletteDialog);
+  gSecondPaletteDialog = NewDialogWindow(10100, nullptr);
+  FailIfNull(gSecondPaletteDialog);
+  if (skMember(gApplication, 489)) SwitchMenuSet(gPlayerMode ? kPlayerMenuSet : kShellMenuSet);
+}

@@ -1,0 +1,282 @@
+#include "app/program/startup.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/document_window.h"
+#include "app/file_document.h"
+#include "app/frame.h"
+#include "app/palette_window.h"
+#include "app/view.h"
+#include "dialogs/dialog_window.h"
+#include "platform/message_loop.h"
+#include "platform/msgbox.h"
+#include "platform/scrollbar.h"
+#include "run/engine.h"
+#include "run/history.h"
+#include "toolbox/fonts.h"
+#include "toolbox/memory.h"
+#include "toolbox/menus.h"
+#include "toolbox/object.h"
+#include "toolbox/pictures.h"
+#include "toolbox/resources.h"
+#include "toolbox/text.h"
+#include "toolbox/utilities.h"
+#include "world/bodies.h"
+#include "world/constraint.h"
+#include "world/forcefields.h"
+#include "world/gadget.h"
+#include "world/group.h"
+#include "world/handlerlink.h"
+#include "world/springs.h"
+#include "world/table.h"
+#include "world/unithandler.h"
+
+using namespace plat;
+
+#ifndef SK_VERSION
+#define SK_VERSION "0.1"
+#endif
+
+namespace {
+
+std::vector<std::string>& Modules() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+struct Module {
+  const char* name;
+  void (*init)();
+};
+
+void InitApplicationGlobals() {
+  EventLoopState& s = LoopState();
+  s.lowMemoryInterval = 7200;
+  s.nextWarningTick = static_cast<int32_t>(skTickCount());
+  gOneDocumentOpen = 0;
+  ComputeTrackSizes();
+}
+
+// The fixed order of the module initialisers; the application module is last, so that its
+// overrides of other modules' defaults are the ones in force.
+const Module kModules[] = {
+    {"engine", InitEngineModule},
+    {"application globals", InitApplicationGlobals},
+    {"font cache", skInitFontCache},
+    {"memory", InitMemoryModule},
+    {"menus", InitAbsentCommandTable},
+    {"dialogs", InstallDialogServices},
+    {"palette windows", TPaletteWindow::Register},
+    {"file documents", [] { gDefaultExtension = PString(".KVM"); }},
+    {"drawing", skInitDrawing},
+    {"pictures", skInitPictures},
+    {"scroll bars", RegisterScrollBarClass},
+    {"views", InstallViewHooks},
+    {"links", RegisterLinkClasses},
+    {"units", InitUnitModule},
+    {"bodies", RegisterBodyClasses},
+    {"gadgets", RegisterGadgetClasses},
+    {"tables", RegisterTableClasses},
+    {"constraints", RegisterConstraintClasses},
+    {"springs", RegisterSpringClasses},
+    {"groups", RegisterGroupClass},
+    {"environment", RegisterEnvClasses},
+    {"history", InitHistoryModule},
+    {"application", InitApplicationModule},
+};
+
+TMainApp* gMainApp = nullptr;
+HWND gSplash = nullptr;
+int gSignalPipe[2] = {-1, -1};
+std::unique_ptr<QSocketNotifier> gSignalNotifier;
+
+LRESULT SplashProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r{0, 0, 214, 324};
+    FillRect(dc, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    RECT title{0, 100, 214, 140};
+    DrawText(dc, kProgramCaption, -1, &title, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+    RECT notice{0, 324 - 85, 214, 324 - 55};
+    DrawText(dc, "A two-dimensional physics laboratory", -1, &notice, DT_CENTER | DT_SINGLELINE);
+    MoveTo(dc, 0, 238);
+    LineTo(dc, 214, 238);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+HWND MakeSplash() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = SplashProc;
+    wc.lpszClassName = "SplashScreen";
+    registered = RegisterClass(&wc) != 0;
+  }
+  const int w = 214, h = 324;
+  int x = int16_t(GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = int16_t(GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+  HWND splash = CreateWindow("SplashScreen", "SplashScreen", WS_POPUP | WS_BORDER, x, y, w, h, nullptr, 0, 0, nullptr);
+  if (!splash) return nullptr;
+  ShowWindow(splash, SW_SHOWNORMAL);
+  UpdateWindow(splash);
+  return splash;
+}
+
+// A failure before the event loop: its cause in a box, then the shut-down.
+void ReportStartFailure(const Failure& f) {
+  PString error;
+  skLookupErrorStringOverride(f.code, kErrorTextTable, error);
+  std::string text = "SK could not start";
+  if (!error.empty()) text += ", because " + std::string(error.view());
+  text += ".";
+  MessageBox(nullptr, text.c_str(), kProgramCaption, MB_ICONHAND | MB_OK);
+}
+
+// SIGTERM ends the session: the save question as on quit, then the program leaves its loop.
+void OnTerminateSignal(int) {
+  const char c = 1;
+  if (gSignalPipe[1] >= 0) (void)!::write(gSignalPipe[1], &c, 1);
+}
+
+void EndSessionFromSignal() {
+  char buffer[16];
+  while (::read(gSignalPipe[0], buffer, sizeof buffer) > 0) {}
+  HWND frame = gApplication ? gApplication->fMainWindow : nullptr;
+  bool ok = frame ? SendMessage(frame, WM_QUERYENDSESSION, 0, 0) != 0 : true;
+  if (ok) PostQuitMessage(0);
+}
+
+// The signal is caught from the very start; what it asks waits in the pipe until the event
+// loop runs.
+void CatchTerminateSignal() {
+  if (gSignalPipe[0] >= 0) return;
+  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnTerminateSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void WatchTerminateSignal() {
+  if (gSignalNotifier || gSignalPipe[0] < 0 || !QCoreApplication::instance()) return;
+  gSignalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+  QObject::connect(gSignalNotifier.get(), &QSocketNotifier::activated, [] { EndSessionFromSignal(); });
+}
+
+void RemoveSignalHandling() {
+  signal(SIGTERM, SIG_DFL);
+  gSignalNotifier.reset();
+  for (int& fd : gSignalPipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+}  // namespace
+
+const std::vector<std::string>& InitialisedModules() { return Modules(); }
+
+void InitAllModules() {
+  Modules().clear();
+  for (const Module& m : kModules) {
+    m.init();
+    Modules().push_back(m.name);
+  }
+  skFinishClassRegistry();
+}
+
+void TermAllModules() {
+  TermApplicationModule();
+  TermUnitModule();
+  TermEngineModule();
+  skFreeClassRegistry();
+  Modules().clear();
+}
+
+void TSKApp::InitMainWindow() {
+  CreateFrameWindow(kProgramCaption);
+  if (!fMainWindow) RaiseFailure(kMemFullErr, 0);
+  MakePaletteDialogs();
+}
+
+TMainApp* StartProgram(const std::string& startDocument, int showState) {
+  std::optional<Failure> failed = CatchFailure([&] {
+    EventLoopState& s = LoopState();
+    s = EventLoopState{};
+    s.startDocument = startDocument;
+    s.startShowState = showState;
+    InitAllModules();
+    gMainApp = new (std::nothrow) TMainApp;
+    FailIfNull(gMainApp);
+    gMainApp->ISKApp();
+    gSplash = MakeSplash();
+    s.splash = gSplash;
+    gMainApp->InitMainWindow();
+  });
+  if (failed) {
+    ReportStartFailure(*failed);
+    ShutDownProgram();
+    return nullptr;
+  }
+  return gMainApp;
+}
+
+int RunProgram() {
+  if (!gMainApp) return 1;
+  LoopState().eventDepth = 0;
+  gMainApp->MainEventLoop();
+  return 0;
+}
+
+void ShutDownProgram() {
+  if (gMainApp) {
+    gMainApp->CloseAllDocuments();
+    gFirstPaletteDialog = gSecondPaletteDialog = nullptr;  // the dialog windows go with the frame
+    if (gMainFrame) delete gMainFrame;
+    gMainApp->Free();
+    gMainApp = nullptr;
+  }
+  if (LoopState().splash && IsWindow(LoopState().splash)) DestroyWindow(LoopState().splash);
+  LoopState().splash = gSplash = nullptr;
+  if (!Modules().empty()) TermAllModules();
+}
+
+int SkMain(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("sk %s\n", SK_VERSION);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf("usage: sk [document]   opens the world document, or a new untitled world\n");
+    return 0;
+  }
+  CatchTerminateSignal();
+  // The program makes its Qt application; a caller that has one already (a test) keeps it.
+  std::unique_ptr<QApplication> qt;
+  if (!QCoreApplication::instance()) qt = std::make_unique<QApplication>(argc, argv);
+  WatchTerminateSignal();
+  int status = 0;
+  if (!AcquireInstanceLock()) {
+    MessageBox(nullptr, kAlreadyRunningText, kProgramCaption, MB_OK);
+  } else {
+    status = 1;
+    if (StartProgram(argc > 1 ? argv[1] : "", SW_SHOWNORMAL)) status = RunProgram();
+    ShutDownProgram();
+    ReleaseInstanceLock();
+  }
+  RemoveSignalHandling();
+  return status;
+}

@@ -1,0 +1,344 @@
+// The program as it starts, through its own start-up: the untitled worlds, the save question,
+// Save As and its clash with another open document, saved worlds reopened byte for byte in both
+// forms, saves that fail leaving the old file as it was, and damaged documents refused.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QTemporaryDir>
+
+#include "app/program/startup.h"
+#include "platform/message_loop.h"
+#include "platform/msgbox.h"
+#include "toolbox/resources.h"
+#include "tests/session/program_session.h"
+#include "toolbox/files.h"
+#include "world/shapes.h"
+#include "worldview/uiworld.h"
+
+using namespace plat;
+
+namespace {
+
+std::string Bytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
+
+struct Program : testing::Test {
+  QTemporaryDir dir;
+  QString Path(const char* name) const { return dir.filePath(name); }
+  std::string PathStd(const char* name) const { return Path(name).toStdString(); }
+  static std::string Title(TDocument* d) { return std::string(d->fFileName.view()); }
+  static bool QuitPosted() {
+    MSG m;
+    return PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+  }
+};
+
+TEST(FileTypes, KindsAndFileTypesMapBothWays) {
+  struct Case {
+    const char* type;
+    int16_t kind;
+  } cases[] = {{"TEXT", 1200}, {"kvmP", 1201}, {"kvmX", 1202}, {"kv P", 1203}, {"kv X", 1204}, {"KVMd", 1205}};
+  for (const Case& c : cases) {
+    FourCharCode type = skOSTypeFromCStr(c.type);
+    EXPECT_EQ(KindOfFileType(type), c.kind) << c.type;
+    EXPECT_EQ(FileTypeOfKind(c.kind), type) << c.kind;
+  }
+  EXPECT_EQ(KindOfFileType(skOSTypeFromCStr("PICT")), 1204) << "any other type is a world document";
+  TMainApp app;
+  OpenFileReply reply;
+  reply.fileType = skOSTypeFromCStr("TEXT");
+  EXPECT_EQ(app.KindOfFileType(20, &reply), 1200);
+  EXPECT_EQ(app.KindOfFileType(10, nullptr), 1204) << "a new document";
+  for (int16_t c : {36, 600, 10, 31, 0}) EXPECT_TRUE(CommandStopsRun(c)) << c;
+  for (int16_t c : {30, 1031, 101}) EXPECT_FALSE(CommandStopsRun(c)) << c;
+}
+
+TEST_F(Program, StartsWithItsModulesInOrderAndANewUntitledWorldEachTime) {
+  session::ProgramSession s;
+  ASSERT_TRUE(s.Started());
+  const auto& modules = InitialisedModules();
+  ASSERT_FALSE(modules.empty());
+  EXPECT_EQ(modules.front(), "engine");
+  EXPECT_EQ(modules.back(), "application");
+  EXPECT_NE(std::find(modules.begin(), modules.end(), "history"), modules.end());
+
+  ASSERT_EQ(s.Documents().size(), 1u);
+  TSKDoc* first = s.Documents()[0];
+  const int n = gUntitledCount;
+  EXPECT_EQ(Title(first), "Untitled #" + std::to_string(n));
+  ASSERT_NE(first->FirstWindow(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(first->FirstWindow()->PlatformWindow()));
+  EXPECT_TRUE(IsWindowVisible(s.Frame()));
+  EXPECT_EQ(LoopState().splash, nullptr) << "the splash goes at the first idle moment";
+
+  s.ChooseCommand(10);
+  s.WaitForIdle();
+  ASSERT_EQ(s.Documents().size(), 2u);
+  EXPECT_EQ(Title(s.Documents()[1]), "Untitled #" + std::to_string(n + 1));
+  EXPECT_EQ(gOneDocumentOpen, 0);
+  s.WriteArtifact(s.Grab(s.Frame()));
+}
+
+TEST_F(Program, ClosingAnUnchangedWorldAsksNothing) {
+  session::ProgramSession s;
+  s.AnswerMessageBoxes({IDCANCEL});
+  s.ChooseCommand(31);
+  s.WaitForIdle();
+  EXPECT_TRUE(s.MessageBoxTexts().empty());
+  EXPECT_TRUE(s.Documents().empty());
+}
+
+TEST_F(Program, CancelAtTheSaveQuestionKeepsTheWorldAndTheProgram) {
+  session::ProgramSession s;
+  TSKDoc* doc = s.Documents().at(0);
+  doc->SetChangeCount(1);
+  s.AnswerMessageBoxes({IDCANCEL});
+  s.ChooseCommand(36);
+  s.WaitForIdle();
+  ASSERT_EQ(s.MessageBoxTexts().size(), 1u);
+  EXPECT_NE(s.MessageBoxTexts()[0].find("quitting"), std::string::npos) << s.MessageBoxTexts()[0];
+  EXPECT_EQ(s.Documents().size(), 1u);
+  EXPECT_EQ(gQuitting, 0);
+  EXPECT_FALSE(QuitPosted());
+}
+
+TEST_F(Program, AFailedSaveWhileQuittingKeepsTheWorldAndTheProgram) {
+  session::ProgramSession s;
+  s.Documents().at(0)->SetChangeCount(1);
+  s.AnswerMessageBoxes({IDYES});
+  s.AnswerFileDialogs({PathStd("no such folder/a.sk")});
+  s.AnswerAlerts(1);
+  s.ChooseCommand(36);
+  s.WaitForIdle();
+  ASSERT_EQ(s.AlertTexts().size(), 1u) << "the failed save is reported";
+  EXPECT_NE(s.AlertTexts()[0].find("save"), std::string::npos) << s.AlertTexts()[0];
+  EXPECT_EQ(s.Documents().size(), 1u);
+  EXPECT_NE(s.Documents()[0]->fChangeCount, 0);
+  EXPECT_EQ(gQuitting, 0);
+  EXPECT_FALSE(QuitPosted());
+}
+
+TEST_F(Program, SaveAsOntoAnotherOpenWorldsNameIsRefused) {
+  session::ProgramSession s;
+  s.AnswerFileDialogs({PathStd("a.sk")});
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  ASSERT_EQ(Title(s.Documents().at(0)), PathStd("a.sk"));
+  const std::string saved = Bytes(Path("a.sk"));
+  ASSERT_FALSE(saved.empty());
+
+  s.ChooseCommand(10);
+  s.WaitForIdle();
+  ASSERT_EQ(s.Documents().size(), 2u);
+  s.AnswerFileDialogs({PathStd("a.sk")});
+  s.AnswerAlerts(1);
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  ASSERT_EQ(s.AlertTexts().size(), 1u);
+  EXPECT_EQ(Bytes(Path("a.sk")), saved) << "the other world's file is untouched";
+  EXPECT_NE(Title(s.Documents()[1]), PathStd("a.sk"));
+
+  // Onto its own name it is allowed, and replaces the file.
+  s.AnswerFileDialogs({PathStd("b.sk"), PathStd("b.sk")});
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  EXPECT_EQ(Title(s.Documents()[1]), PathStd("b.sk"));
+  EXPECT_EQ(s.AlertTexts().size(), 1u);
+}
+
+TEST_F(Program, ASavedWorldStartsWithItsSignatureAndReopensToAnIdenticalSave) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* signature;
+  } cases[] = {{"w.sk", "w2.sk", "JqqX"}, {"t.kvm", "t2.kvm", "KVMX"}};
+  session::ProgramSession s;
+  TSKDoc* doc = s.Documents().at(0);
+  auto* box = NewRectangle();
+  box->SetID(5);
+  TLink::LinkAdd(doc->fSKWorld, box);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    ASSERT_FALSE(s.Documents().empty());
+    s.AnswerFileDialogs({PathStd(c.first)});
+    s.ChooseCommand(32);
+    s.WaitForIdle();
+    const std::string first = Bytes(Path(c.first));
+    ASSERT_GE(first.size(), 4u);
+    EXPECT_EQ(first.substr(0, 4), c.signature);
+    EXPECT_EQ(s.Documents()[0]->fChangeCount, 0);
+    s.ChooseCommand(31);
+    s.WaitForIdle();
+    ASSERT_TRUE(s.Documents().empty());
+
+    s.AnswerFileDialogs({PathStd(c.first)});
+    s.ChooseCommand(20);
+    s.WaitForIdle();
+    ASSERT_EQ(s.Documents().size(), 1u);
+    EXPECT_EQ(Title(s.Documents()[0]), PathStd(c.first));
+    s.AnswerFileDialogs({PathStd(c.second)});
+    s.ChooseCommand(32);
+    s.WaitForIdle();
+    EXPECT_EQ(Bytes(Path(c.second)), first);
+  }
+  // Opening a file that an open world shows brings it forward and opens nothing.
+  s.AnswerFileDialogs({PathStd("t2.kvm")});
+  s.ChooseCommand(20);
+  s.WaitForIdle();
+  EXPECT_EQ(s.Documents().size(), 1u);
+}
+
+// A world document whose write can be made to fail half way, or to need more room than any
+// disk has.
+class TFailingDoc : public TSKDoc {
+ public:
+  bool failWrite = false, huge = false;
+  void DoWrite(FileRef file, bool makingCopy) override {
+    if (!failWrite) return TSKDoc::DoWrite(file, makingCopy);
+    int32_t n = 5;
+    WriteFileBytes(file, &n, "Jqq?!");
+    RaiseFailure(kBadAccessErr, 0);
+  }
+  void GetSaveSizes(int64_t& data, int64_t& resources) override {
+    TSKDoc::GetSaveSizes(data, resources);
+    if (huge) data += int64_t(1) << 62;
+  }
+};
+
+TEST_F(Program, ASaveThatFailsLeavesTheOldFileAsItWasAndTheWorldChanged) {
+  session::ProgramSession s;
+  auto* doc = new TFailingDoc;
+  doc->ISKDoc(kWorldType);
+  s.Program()->AddDocument(doc);
+  const PString name(PathStd("old.sk"));
+  doc->fFileName = name;
+  doc->Save(32, false, false);  // the first save, asked for no name
+  const std::string before = Bytes(Path("old.sk"));
+  ASSERT_EQ(before.substr(0, 4), "JqqX");
+  struct Case {
+    bool failWrite, huge;
+    int16_t code;
+  } cases[] = {{true, false, kBadAccessErr}, {false, true, kDiskFullErr}};
+  for (const Case& c : cases) {
+    doc->failWrite = c.failWrite;
+    doc->huge = c.huge;
+    doc->SetChangeCount(3);
+    std::optional<Failure> f = CatchFailure([&] { doc->Save(30, false, false); });
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->code, c.code);
+    EXPECT_EQ(f->message, MakeMessage(kSaveMessageList, kSaveMessage));
+    EXPECT_EQ(Bytes(Path("old.sk")), before);
+    EXPECT_EQ(doc->fChangeCount, 3);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
+  }
+  doc->SetChangeCount(0);
+  doc->Close();
+}
+
+TEST_F(Program, ADamagedOrOldBinaryDocumentIsRefusedAndNothingElseIsTouched) {
+  session::ProgramSession s;
+  TSKDoc* other = s.Documents().at(0);
+  other->SetChangeCount(2);
+  struct Case {
+    const char* name;
+    const char* bytes;
+  } cases[] = {{"bad.sk", "JqqX\x01\x02garbage"}, {"bad.kvm", "KVMX\r\nnot a world"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile f(Path(c.name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.bytes);
+    f.close();
+    s.AnswerFileDialogs({PathStd(c.name)});
+    s.AnswerAlerts(1);
+    size_t alerts = s.AlertTexts().size();
+    s.ChooseCommand(20);
+    s.WaitForIdle();
+    EXPECT_EQ(s.AlertTexts().size(), alerts + 1);
+    ASSERT_EQ(s.Documents().size(), 1u);
+    EXPECT_EQ(s.Documents()[0], other);
+    EXPECT_EQ(other->fChangeCount, 2);
+  }
+  // A document of the old binary form has no converter: refused, never an empty world.
+  OpenFileReply reply;
+  reply.name = PString(PathStd("bad.sk"));
+  reply.fileType = kOldBinaryType;
+  std::optional<Failure> f = CatchFailure([&] { s.Program()->OpenOld(20, reply); });
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->code, kOldFormatErr);
+  EXPECT_EQ(s.Documents().size(), 1u);
+}
+
+TEST_F(Program, TheRecordedFramesAreSavedAndDroppedWhenTheyDoNotFitTheWorld) {
+  session::ProgramSession s;
+  TSKDoc* doc = s.Documents().at(0);
+  TUIWorld* world = doc->fSKWorld;
+  auto* box = NewRectangle();
+  box->SetID(5);
+  box->fShapeSize = {1, 0.5L};
+  box->CalcRadius();
+  TLink::LinkAdd(world, box);
+  world->RunToFrame(4, nullptr);
+  ASSERT_EQ(world->History()->FrameCount(), 5);
+  world->fKeepHistory = 1;
+  s.AnswerFileDialogs({PathStd("h.sk")});
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  // A second body joins while the recording stays: its frames no longer fit the world.
+  world->fEngineLoaded = 0;
+  auto* other = NewRectangle();
+  other->SetID(6);
+  other->fShapeSize = {1, 0.5L};
+  other->CalcRadius();
+  TLink::LinkAdd(world, other);
+  ASSERT_EQ(world->History()->FrameCount(), 5);
+  s.AnswerFileDialogs({PathStd("bad-history.sk")});
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  s.ChooseCommand(31);
+  s.WaitForIdle();
+  ASSERT_TRUE(s.Documents().empty());
+
+  s.AnswerFileDialogs({PathStd("h.sk")});
+  s.ChooseCommand(20);
+  s.WaitForIdle();
+  ASSERT_EQ(s.Documents().size(), 1u);
+  EXPECT_EQ(s.Documents()[0]->fSKWorld->History()->FrameCount(), 5);
+
+  s.AnswerFileDialogs({PathStd("bad-history.sk")});
+  s.AnswerAlerts(1);
+  s.ChooseCommand(20);
+  s.WaitForIdle();
+  ASSERT_EQ(s.Documents().size(), 2u) << "the world opens without its frames";
+  EXPECT_EQ(s.Documents()[1]->fSKWorld->History()->FrameCount(), 0);
+  ASSERT_EQ(s.AlertTexts().size(), 1u);
+  EXPECT_NE(s.AlertTexts()[0].find("recorded frames"), std::string::npos);
+}
+
+TEST_F(Program, TheExitAcceleratorQuits) {
+  session::ProgramSession s;
+  // The control key goes down first and stays down, as a user's hand does.
+  QWidget* focus = WindowWidget(s.Frame());
+  ASSERT_NE(focus, nullptr);
+  QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+  QCoreApplication::sendEvent(focus, &control);
+  QKeyEvent q(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+  QCoreApplication::sendEvent(focus, &q);
+  s.WaitForIdle();
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+  QCoreApplication::sendEvent(focus, &release);
+  s.WaitForIdle();
+  EXPECT_TRUE(QuitPosted());
+  EXPECT_TRUE(s.Documents().empty());
+}
+
+}  // namespace

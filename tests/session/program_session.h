@@ -1,0 +1,43 @@
+// A session of the real program: started through the program's own start-up (modules,
+// application, frame, palettes, the first idle moment with its untitled world or start
+// document) and shut down through its shut-down. File dialogs are answered by script.
+//
+//   session::ProgramSession s;                 // sk as it starts, at its first idle moment
+//   s.AnswerFileDialogs({"/tmp/x/a.sk"});     // the next file dialogs choose these ("" cancels)
+//   s.ChooseCommand(32);                      // Save As
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/program/skapp.h"
+#include "app/program/skdoc.h"
+#include "tests/session/session_driver.h"
+
+namespace session {
+
+class ProgramSession : public Session {
+ public:
+  explicit ProgramSession(const std::string& startDocument = {}, int screenW = 800, int screenH = 600);
+  ~ProgramSession() override;
+
+  TMainApp* Program() const { return static_cast<TMainApp*>(base_); }
+  bool Started() const { return base_ != nullptr; }
+  // The world documents in opening order.
+  std::vector<TSKDoc*> Documents() const;
+  // Answers the coming file dialogs in order with these paths (UTF-8; empty: Cancel).
+  void AnswerFileDialogs(std::vector<std::string> paths);
+  const std::vector<std::string>& FileDialogTitles() const { return dialogTitles_; }
+  // The next `count` message dialogs (alerts, warnings) are answered with `button`; their
+  // texts (item 100) are kept in AlertTexts(). Any other dialog is cancelled and counted.
+  void AnswerAlerts(int count, int button = 1);
+  const std::vector<std::string>& AlertTexts() const { return alertTexts_; }
+
+ private:
+  std::deque<std::string> filePaths_;
+  std::vector<std::string> dialogTitles_;
+  std::vector<std::string> alertTexts_;
+};
+
+}  // namespace session

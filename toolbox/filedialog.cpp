@@ -1,0 +1,50 @@
+#include "toolbox/filedialog.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/cp1252.h"
+#include "platform/filedialog.h"
+#include "toolbox/files.h"
+#include "toolbox/services.h"
+
+void RunFileDialog(const PString& prompt, PString& name, FileDialogReply* reply, FileDialogKind kind) {
+  plat::FileDialogRequest request;
+  request.owner = MainWindowHandle();
+  request.title = std::string(prompt.view());
+  request.name = std::string(name.view());
+  request.save = kind != FileDialogKind::kOpen;
+  request.historyBox = kind == FileDialogKind::kSaveWithHistory;
+  request.history = gSaveHistoryOption != 0;
+  plat::FileDialogAnswer answer = plat::RunFileDialog(request);
+  if (!answer.ok) {
+    if (Services().clearQuitFlag) Services().clearQuitFlag();
+    reply->good = 0;
+    return;
+  }
+  if (request.historyBox) gSaveHistoryOption = answer.history ? 1 : 0;
+  bool lossless = true;
+  std::string bytes = plat::ToCp1252(answer.path, &lossless);
+  if (!lossless || bytes.size() > 255) RaiseFailure(kFileNotFoundErr, 0);
+  name = PString(bytes);
+  reply->good = 1;
+  reply->name = name;
+  reply->fileType = GetFileTypeCode(name);
+}
+
+int32_t FreeMemoryThousands() {
+  long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  if (pages < 0 || size < 0) return 0;
+  int64_t k = static_cast<int64_t>(pages) * size / 1000;
+  return k > INT32_MAX ? INT32_MAX : static_cast<int32_t>(k);
+}
+
+void MemoryInfoTexts(int16_t freeResourcesPercent, int32_t freeThousands, PString* resourcesText,
+                     PString* memoryText) {
+  char text[64];
+  std::snprintf(text, sizeof text, "    Free Resources   %d %%  ", int(freeResourcesPercent));
+  *resourcesText = PString(text);
+  std::snprintf(text, sizeof text, "    Free Memory      %ld K", static_cast<long>(freeThousands));
+  *memoryText = PString(text);
+}
