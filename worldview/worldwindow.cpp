@@ -7,6 +7,7 @@
 #include "platform/window.h"
 #include "toolbox/port.h"
 #include "toolbox/shapes.h"
+#include "world/unithandler.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 
@@ -115,7 +116,8 @@ void TUIWorld::MakeWindows(TDocument* document) {
     fWindow->fMaxTrackSize = MaxTrackSize();
   }
   SetBackColor(fBackColor);
-  if (!fUnitHandler) RaiseFailure(kBadWorldResource, 0);
+  // The world's own units, else the program's.
+  if (!fUnitHandler && !gGlobalUnitHandler) RaiseFailure(kBadWorldResource, 0);
   if (!fMainView) SetUpWorldWindow(this, fWindow);
   SyncDrawMode();
   fWindow->SetTargetView(fMainView);
