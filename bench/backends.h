@@ -24,12 +24,7 @@ struct outcome {
   std::string error;      // why the run did not complete
   double wall = 0;        // seconds of wall time, the building of the world included
   double simulated = 0;   // seconds of simulated time reached
-  bool cut_short = false;  // stopped at the wall-time budget before the scene's duration
 };
-
-// A run that takes longer stops at the next frame; its cost is still the wall time over the
-// simulated time reached.
-constexpr double kWallBudget = 60;
 
 // Our engine through its exported calls, one run_world per frame, in a world of its own; the
 // engine must be started.

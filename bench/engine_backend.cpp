@@ -51,9 +51,7 @@ outcome run_engine(const scene& s, const run_settings& rs, const observer& obs, 
       break;
     }
     out.simulated = f * rs.frame_step;
-    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    out.cut_short = f < frames && spent > kWallBudget;
-    if (every_step || f == frames || out.cut_short) {
+    if (every_step || f == frames) {
       // Bodies come first in a frame, in ascending id: scene order.
       const int32_t size = le32(history.data() + 42);
       const uint8_t* frame = history.data() + 46 + (f == 0 ? 0 : size_t(size) * 10);
@@ -65,7 +63,6 @@ outcome run_engine(const scene& s, const run_settings& rs, const observer& obs, 
       }
       obs(out.simulated, states);
     }
-    if (out.cut_short) break;
   }
   out.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   free_world(world);

@@ -29,6 +29,9 @@ void tracker::observe(double t, const std::vector<body_state>& st) {
       if (!std::isfinite(v)) finite_ = false;
   final_ = st;
   if (!finite_) return;
+  if (s_.watch_from >= 0 && t >= s_.watch_from - 1e-9)
+    for (size_t i = 0; i < st.size(); ++i)
+      if (!s_.bodies[i].fixed) fastest_ = std::max(fastest_, std::hypot(st[i].vx, st[i].vy));
   const double e = energy(st);
   // The pendulum crosses the vertical below its pivot; the orbit's separation crosses the
   // positive x axis.
@@ -64,9 +67,13 @@ metrics tracker::result() const {
     const double exact = s_.family == "pendulum" ? pendulum_period(s_) : orbit_period(s_);
     m.period_error = std::fabs(m.period - exact) / exact;
   }
-  for (size_t i = 0; i < final_.size(); ++i)
-    if (!s_.bodies[i].fixed)
-      m.max_speed = std::max(m.max_speed, std::hypot(final_[i].vx, final_[i].vy));
+  if (s_.watch_from >= 0) {
+    m.max_speed = fastest_;
+  } else {
+    for (size_t i = 0; i < final_.size(); ++i)
+      if (!s_.bodies[i].fixed)
+        m.max_speed = std::max(m.max_speed, std::hypot(final_[i].vx, final_[i].vy));
+  }
   return m;
 }
 

@@ -13,7 +13,7 @@ struct metrics {
   double energy_drift = -1;  // largest |E - E0| over the run, relative to the scene's scale
   double period = -1;        // measured period (accuracy scenes), -1 when not seen
   double period_error = -1;  // |measured - exact| / exact
-  double max_speed = -1;     // largest body speed in the final state
+  double max_speed = -1;     // largest body speed: in the final state, or over the watched time
   bool finite = true;        // no state ever became infinite or not a number
 };
 
@@ -31,6 +31,7 @@ class tracker {
   double last_t_ = 0, last_c_ = 0;  // the quantity whose upward zero crossings mark periods
   std::vector<double> crossings_;
   std::vector<body_state> final_;
+  double fastest_ = 0;  // over the watched time
   bool finite_ = true;
 };
 

@@ -81,7 +81,8 @@ scene pyramid(int rows) {
   scene s;
   s.name = "pyramid " + std::to_string(rows);
   s.family = "pyramid";
-  s.duration = 4;
+  s.duration = 10;
+  s.watch_from = 5;
   s.gravity = kG;
   s.collide = true;
   s.friction = 0.6;
@@ -94,6 +95,23 @@ scene pyramid(int rows) {
       s.bodies.push_back(box(side, side, 1, x, side / 2 + row * side));
     }
   }
+  return s;
+}
+
+// `count` boxes of one size stacked on a floor, each shifted `offset` sideways from the one
+// below, started at rest in touch.
+scene stack(int count, double width, double height, double offset) {
+  scene s;
+  s.name = "stack " + std::to_string(count);
+  s.family = "stack";
+  s.duration = 10;
+  s.watch_from = 5;
+  s.gravity = kG;
+  s.collide = true;
+  s.friction = 0.6;
+  s.bodies.push_back(wall(count * (width + std::fabs(offset)) + 10, 1, 0, -0.5));
+  for (int i = 0; i < count; ++i)
+    s.bodies.push_back(box(width, height, 1, i * offset, height / 2 + i * height));
   return s;
 }
 
@@ -206,8 +224,8 @@ scene orbit() {
 }
 
 std::vector<scene> all_scenes() {
-  return {pendulum(),        orbit(),      chain(10), chain(25), chain(50), pyramid(10),
-          pyramid(15),       pyramid(20),  rain(100), gravity_cluster(20),  lattice(10)};
+  return {pendulum(),   orbit(),     chain(10),   chain(25), chain(50),           chain(200),
+          pyramid(10),  pyramid(15), pyramid(20), rain(100), gravity_cluster(20), lattice(10)};
 }
 
 double pendulum_period(const scene& s) {

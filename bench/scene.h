@@ -38,6 +38,9 @@ struct scene {
   std::string family;  // scenes of one family differ only in size
   bool accuracy = false;
   double duration = 1;  // simulated seconds
+  // When 0 or more, the largest body speed is taken over the run from this time on (a stack
+  // must stay at rest); otherwise from the final state.
+  double watch_from = -1;
   double gravity = 0;   // uniform, downwards
   // Pairwise attraction G m1 m2 / (r^2 + softening^2) between every two bodies, when G > 0.
   double G = 0, softening = 0;
@@ -54,6 +57,7 @@ struct scene {
 scene chain(int links);
 scene pyramid(int rows);
 scene rain(int discs);
+scene stack(int count, double width, double height, double offset);
 scene gravity_cluster(int count);
 scene lattice(int side);
 scene pendulum();

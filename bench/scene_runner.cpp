@@ -30,11 +30,13 @@ struct result {
   bool ok = false;
   std::string error;
   double cost = 0;  // median wall seconds per simulated second
-  double reached = -1;  // simulated seconds reached when the run was cut short at the budget
   metrics m;
 };
 
 int g_runs = 5;
+
+// The scenes of up to this many free bodies must run faster than real time.
+constexpr int kRealTimeBodies = 55;
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -53,18 +55,16 @@ result measure(const scene& s, const std::string& engine, const std::string& lab
   for (int k = 0; k < g_runs; ++k) {
     tracker tr(s);
     const bool detail = k == 0;  // later runs only time the computation
-    // The accuracy scenes are watched at every step of the first run; the others only at the end.
-    const outcome o = run([&](double t, const std::vector<body_state>& st) { tr.observe(t, st); }, detail && s.accuracy);
+    // The accuracy scenes and the stacks are watched at every step of the first run; the
+    // others only at the end.
+    const bool watch = detail && (s.accuracy || s.watch_from >= 0);
+    const outcome o = run([&](double t, const std::vector<body_state>& st) { tr.observe(t, st); }, watch);
     if (!o.ok || o.simulated <= 0) {
       r.error = o.error.empty() ? "no time simulated" : o.error;
       return r;
     }
     if (detail) r.m = tr.result();
     costs.push_back(o.wall / o.simulated);
-    if (o.cut_short) {
-      r.reached = o.simulated;  // one run of a minute is enough
-      break;
-    }
     if (k == 0 && o.wall > 2 && g_runs > 3) {
       // A long scene: three runs make the median.
       for (int j = 1; j < 3; ++j) {
@@ -80,11 +80,24 @@ result measure(const scene& s, const std::string& engine, const std::string& lab
   return r;
 }
 
+std::string fmt(double v, const char* f = "%.3g");
+
+std::string engine_label(const run_settings& rs) {
+  std::string label = rs.mode == preset::standard ? "standard" : "accurate";
+  if (rs.frame_step != run_settings{}.frame_step || rs.accuracy != run_settings{}.accuracy)
+    label += ", frame " + fmt(rs.frame_step) + " s, accuracy " + fmt(rs.accuracy);
+  return label;
+}
+
+result engine_result(const scene& s, const run_settings& rs) {
+  return measure(s, "engine", engine_label(rs),
+                 [&](const observer& obs, bool every) { return run_engine(s, rs, obs, every); });
+}
+
 result engine_result(const scene& s, preset p) {
   run_settings rs;
   rs.mode = p;
-  return measure(s, "engine", p == preset::standard ? "standard" : "accurate",
-                 [&](const observer& obs, bool every) { return run_engine(s, rs, obs, every); });
+  return engine_result(s, rs);
 }
 
 peer_settings customary_box2d() { return {"60 Hz, 8/3 iterations", 60, 8, 3}; }
@@ -98,7 +111,7 @@ result peer_result(const scene& s, const std::string& engine, const peer_setting
   });
 }
 
-std::string fmt(double v, const char* f = "%.3g") {
+std::string fmt(double v, const char* f) {
   if (v < 0 || !std::isfinite(v)) return "-";
   char buf[64];
   std::snprintf(buf, sizeof buf, f, v);
@@ -111,7 +124,6 @@ bool diverged(const result& r) { return !r.m.finite || r.m.max_speed > 1e3; }
 std::string cell(const result& r) {
   if (!r.ok) return "n/a (" + r.error + ")";
   std::string c = fmt(r.cost);
-  if (r.reached >= 0) c += " (cut at " + fmt(r.reached, "%.2f") + " s)";
   if (diverged(r)) c += " (diverged)";
   return c;
 }
@@ -183,6 +195,13 @@ int main_impl(int argc, char** argv) {
     }
   }
   const std::vector<scene> scenes = all_scenes();
+  if (!only.empty() &&
+      std::none_of(scenes.begin(), scenes.end(), [&](const scene& s) { return s.name.find(only) != std::string::npos; })) {
+    std::fprintf(stderr, "no scene's name contains \"%s\"; the scenes are:", only.c_str());
+    for (const scene& s : scenes) std::fprintf(stderr, " \"%s\"", s.name.c_str());
+    std::fprintf(stderr, "\n");
+    return 2;
+  }
   if (!streams_dir.empty()) {
     // The scenes' record streams, for instance as seeds of the frame-run fuzz target.
     for (const scene& s : scenes) {
@@ -237,11 +256,11 @@ int main_impl(int argc, char** argv) {
           series[r->engine + "|" + s.family].push_back({bodies, r->cost});
           growth[s.family][r->engine][bodies] = r->cost;
         }
-      if (s.family == "pyramid")
+      if (s.watch_from >= 0)
         stack_rows << "| " << s.name << " | " << fmt(eng_std.ok ? eng_std.m.max_speed : -1) << " | "
                    << fmt(b60.ok ? b60.m.max_speed : -1) << " | " << fmt(c60.ok ? c60.m.max_speed : -1) << " | "
                    << fmt(btu.ok ? btu.m.max_speed : -1) << " | " << fmt(ctu.ok ? ctu.m.max_speed : -1) << " |\n";
-      if (bodies <= 50) {
+      if (bodies <= kRealTimeBodies) {
         const bool real_time = eng_std.ok && eng_std.cost < 1 && !diverged(eng_std);
         all_real_time = all_real_time && real_time;
         targets << "- " << s.name << " (" << bodies << " bodies): "
@@ -255,8 +274,20 @@ int main_impl(int argc, char** argv) {
       continue;
     }
 
-    // Accuracy scenes: the engine at both presets, the peers over a sweep of step rates.
-    const result eng_acc = engine_result(s, preset::accurate);
+    // Accuracy scenes: the engine over a sweep of its own settings (each preset, frame step
+    // and accuracy; the first is the standard preset as measured above), the peers over a
+    // sweep of step rates.
+    std::vector<result> engine_sweep{eng_std};
+    for (preset p : {preset::standard, preset::accurate})
+      for (double frame : {0.01, 0.001})
+        for (double accuracy : {1e-2, 1e-3, 1e-4, 1e-5}) {
+          if (p == preset::standard && frame == 0.01 && accuracy == 1e-2) continue;
+          run_settings rs;
+          rs.mode = p;
+          rs.frame_step = frame;
+          rs.accuracy = accuracy;
+          engine_sweep.push_back(engine_result(s, rs));
+        }
     std::map<std::string, std::vector<std::pair<double, double>>> sweep_period, sweep_energy;  // per peer
     std::ostringstream sweep_rows;
     for (const std::string peer : {"Box2D", "Chipmunk"}) {
@@ -273,7 +304,8 @@ int main_impl(int argc, char** argv) {
                    << fmt(r.m.period_error) << " | " << fmt(r.m.energy_drift) << " |\n";
       }
     }
-    for (const result* e : {&eng_std, &eng_acc}) {
+    for (const result& engine_row : engine_sweep) {
+      const result* e = &engine_row;
       if (!e->ok) {
         acc_rows << "| " << s.name << " | engine " << e->settings << " | n/a (" << e->error
                  << ") | - | - | - | - | - | - |\n";
@@ -344,10 +376,10 @@ int main_impl(int argc, char** argv) {
   md << "# Engine benchmarks\n\n"
      << "Written by `bench/run` on " << date << " (" << cpu_model() << "), one process, one core. "
      << "Times are medians of " << g_runs << " runs (3 for runs of more than 2 s), in wall seconds per "
-     << "simulated second: below 1 is faster than real time. A run is cut at " << kWallBudget
-     << " s of wall time (its cost is then taken over the simulated time reached); \"diverged\" marks "
-        "a run that ended with a body faster than 1000 m/s. Chipmunk's Debian build has its debug "
-        "checks on.\n\n"
+     << "simulated second: below 1 is faster than real time. Every run goes to the end of its "
+        "scene, however long it takes. \"diverged\" marks a run with a body faster than 1000 m/s "
+        "(stacks: at any frame of their last 5 s; the others: at the end) or a state that is not "
+        "finite. Chipmunk's Debian build has its debug checks on.\n\n"
      << "- engine: our engine through its exported calls, one `run_world` per frame of 0.01 s, accuracy "
         "0.01; *standard* is the program's standard preset (predictor-corrector, locked step, checks on), "
         "*accurate* its accurate preset (variable step with error control).\n"
@@ -368,16 +400,21 @@ int main_impl(int argc, char** argv) {
         "|E - E0| over the run, relative to m g L (pendulum) or |E0| (orbit). \"Best peer\" is the "
         "smaller error of Box2D and Chipmunk at the engine's wall time, interpolated over their sweep "
         "of step rates (* where the engine's time lies outside the sweep and its end is taken); the "
-        "ratio is best peer error / engine error (the target is at least 100).\n\n"
+        "ratio is best peer error / engine error (the target is at least 100). The engine is swept "
+        "over its own settings as the peers are over their step rates: each preset at frame steps "
+        "of 0.01 and 0.001 s and accuracies from 0.01 to 1e-5, so that its rows and the peers' "
+        "sweeps are two work-precision curves compared at equal wall time.\n\n"
         "| scene | engine, settings | cost | period error | best peer | ratio | energy drift | best peer | "
         "ratio |\n|---|---|---|---|---|---|---|---|---|\n";
   md << acc_rows.str() << "\n### Peer sweeps\n\n| scene | peer | step rate | cost | period error | energy drift |\n"
         "|---|---|---|---|---|---|\n"
      << sweep_all.str() << "\n";
-  md << "## Stack drift\n\nLargest box speed (m/s) after 4 s of settling.\n\n| scene | engine | Box2D 60 Hz | "
+  md << "## Stack drift\n\nLargest box speed (m/s) over the last 5 s of 10 s, started at rest in touch.\n\n"
+        "| scene | engine | Box2D 60 Hz | "
         "Chipmunk 60 Hz | Box2D tuned | Chipmunk tuned |\n|---|---|---|---|---|---|\n"
      << stack_rows.str() << "\n";
-  md << "## Targets\n\nEvery scene of up to 50 bodies faster than real time (frame step 0.01 s, accuracy "
+  md << "## Targets\n\nEvery scene of up to " << kRealTimeBodies
+     << " bodies faster than real time (frame step 0.01 s, accuracy "
         "0.01, standard preset): "
      << (engine_runs == 0 ? "not measured" : all_real_time ? "met" : "NOT met") << ".\n\n"
      << targets.str() << "\n";

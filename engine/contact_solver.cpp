@@ -29,6 +29,7 @@ constexpr int32_t kFewRows = 4;
 constexpr int32_t kSmallSystem = 24;
 constexpr Extended kLeafReportDivisor = 1000;
 constexpr Extended kFrictionShrink = 0.7L;
+constexpr Extended kSimplexRetryFactor = 1e-10L;  // the pivot tolerance of the second try
 constexpr int32_t kCorrectionPasses = 100;
 constexpr int32_t kCorrectionWarnPass = 12;  // the warning stops it after its 14th evaluation
 
@@ -281,7 +282,9 @@ struct problem {
   }
 
   // The linear program over the rows 0 to m-1; true when it has no feasible point.
-  bool solve_lp(int32_t m, int32_t e, int32_t u) {
+  // The tableau of the linear program over the rows 0 to m-1, into W, with the numbers of its
+  // at-most and at-least constraints.
+  void build_tableau(int32_t m, int32_t e, int32_t u, int32_t& at_most, int32_t& at_least) {
     Extended** t = s.work_matrix;
     const int32_t vars = 2 * e + u;
     for (int32_t i = 0; i <= m + 2; ++i)
@@ -299,7 +302,7 @@ struct problem {
       for (int32_t j = e; j < m; ++j) t[row][2 * e + (j - e) + 2] = -sgn * a(i, j);
       ++row;
     };
-    int32_t at_most = 0, at_least = 0;
+    at_most = at_least = 0;
     for (int32_t i = e; i < m; ++i)
       if (s.rhs[i] < 0) {
         put(i, -1);
@@ -311,10 +314,23 @@ struct problem {
         ++at_least;
       }
     for (int32_t i = 0; i < e; ++i) put(i, s.rhs[i] < 0 ? -1 : 1);
-    int32_t result = 0;
+  }
+
+  bool solve_lp(int32_t m, int32_t e, int32_t u) {
+    Extended** t = s.work_matrix;
+    const int32_t vars = 2 * e + u;
+    int32_t result = 0, at_most = 0, at_least = 0;
     const simplex_work work{s.simplex_vectors[0], s.simplex_vectors[1], s.simplex_vectors[2],
                             s.simplex_vectors[3], s.simplex_vectors[4]};
-    simplex_solve(t, m, vars, at_most, at_least, e, &result, work);
+    // A tableau that pivots on entries barely above the tolerance can grow until its first
+    // phase ends with artificial variables far from zero: a program with no feasible point
+    // that a resting stack's previous frame solved with ease. Such a verdict is checked once
+    // with a coarser pivot tolerance, on a tableau built afresh.
+    for (const Extended factor : {kSimplexToleranceFactor, kSimplexRetryFactor}) {
+      build_tableau(m, e, u, at_most, at_least);
+      simplex_solve(t, m, vars, at_most, at_least, e, &result, work, -1, factor);
+      if (result != kSimplexInfeasible) break;
+    }
     for (int32_t i = 0; i < m; ++i) s.forces[i] = 0;
     for (int32_t i = 1; i <= m; ++i) {
       const int32_t v = work.row_vars[i];
@@ -363,7 +379,14 @@ struct problem {
 #endif
     for (int32_t r = m; r < n; ++r)
       for (int32_t q = 0; q < m; ++q) s.rhs[q] -= a(q, r) * s.forces[r];
-    solve_lp(m, e, u);
+    // The second program's answer stands only when it found a feasible point: a tableau
+    // stopped without one holds values that are no forces at all (in a resting pyramid they
+    // came out hundreds of times the largest contact force and flung it apart). The first
+    // program's forces, which the friction forces were sized on, stand instead.
+    for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
+    const bool no_feasible_point = solve_lp(m, e, u);
+    if (no_feasible_point)
+      for (int32_t r = 0; r < m; ++r) s.forces[r] = s.solution[r];
   }
 
   void solve_complementarity() {

@@ -223,10 +223,9 @@ edge_choice walk_to_shallowest_edge(const pair_view& v, int s, int32_t k0) {
   return best;
 }
 
-// Step 8 helper: keeps the two deepest features, best first.
-struct deepest {
-  Extended best1 = kMinusInfinity, best2 = kMinusInfinity;
-};
+// Two features of a contact closer than this fraction of the reference edge's length are
+// one point (they differ by rounding only).
+constexpr Extended kDistinctFeatures = 1e-9L;
 
 }  // namespace
 
@@ -294,43 +293,57 @@ polygon_overlap_result polygon_overlap(polygon_work_buffer& buffer) {
     vect2_sub(w, x, *ref_edge.start);
     return vect2_cross(u, w);
   };
-  deepest d;
-  for (int32_t i = 0; i < v.n(o); ++i) {
-    const int32_t crossings[2] = {buffer.first_crossing[o][i], buffer.second_crossing[o][i]};
-    for (int32_t t : crossings) {
-      if (t < 0 || t == e) continue;
-      vect2 x;
-      // Decided crossings whose meeting point rounding cannot find give no feature.
-      if (!segments_intersect(v.edge(o, i), v.edge(ref, t), &x)) continue;
-      const Extended depth = depth_of(x);
-      if (!(depth > d.best2)) continue;
-      if (depth > d.best1) {
-        out.slot[1] = out.slot[0];
-        out.point[1] = out.point[0];
-        d.best2 = d.best1;
-        out.slot[0] = kSlotCrossing;
-        out.point[0] = x;
-        d.best1 = depth;
-      } else {
-        out.slot[1] = kSlotCrossing;
-        out.point[1] = x;
-        d.best2 = depth;
+  // The candidates in a fixed order: the crossing points, edge by edge, then the inside
+  // vertices. The first feature is the first deepest candidate; the second is the first
+  // deepest of the others that lies apart from the first. Where two boxes of one width
+  // stand corner above corner, a corner is both a crossing point and an inside vertex:
+  // kept twice, it would leave the other corner of the contact carrying nothing.
+  struct candidate {
+    int32_t slot = kSlotEmpty;
+    vect2 at{};
+    Extended depth = kMinusInfinity;
+  };
+  auto each_candidate = [&](auto&& visit) {
+    for (int32_t i = 0; i < v.n(o); ++i) {
+      const int32_t crossings[2] = {buffer.first_crossing[o][i], buffer.second_crossing[o][i]};
+      for (int32_t t : crossings) {
+        if (t < 0 || t == e) continue;
+        vect2 x;
+        // Decided crossings whose meeting point rounding cannot find give no feature.
+        if (!segments_intersect(v.edge(o, i), v.edge(ref, t), &x)) continue;
+        visit(candidate{kSlotCrossing, x, depth_of(x)});
       }
     }
-  }
-  for (int32_t i = 0; i < v.n(o); ++i) {
-    if (buffer.inside[o][i] != 1) continue;
-    const Extended depth = depth_of(v.p(o).vertex(i));
-    if (!(depth > d.best2)) continue;
-    if (depth > d.best1) {
-      out.slot[1] = out.slot[0];
-      d.best2 = d.best1;
-      out.slot[0] = i;
-      d.best1 = depth;
-    } else {
-      out.slot[1] = i;
-      d.best2 = depth;
+    for (int32_t i = 0; i < v.n(o); ++i) {
+      if (buffer.inside[o][i] != 1) continue;
+      const vect2& x = v.p(o).vertex(i);
+      visit(candidate{i, x, depth_of(x)});
     }
+  };
+  vect2 edge_vector;
+  vect2_sub(edge_vector, *ref_edge.end, *ref_edge.start);
+  const Extended apart2 = kDistinctFeatures * kDistinctFeatures * vect2_norm2(edge_vector);
+  candidate first, second;
+  int32_t index = 0, first_index = -1;
+  each_candidate([&](const candidate& c) {
+    if (c.depth > first.depth) {
+      first = c;
+      first_index = index;
+    }
+    ++index;
+  });
+  index = 0;
+  each_candidate([&](const candidate& c) {
+    vect2 gap;
+    vect2_sub(gap, c.at, first.at);
+    if (index++ != first_index && c.depth > second.depth && vect2_norm2(gap) > apart2) second = c;
+  });
+  // Crossing points are read from point[0] on, in slot order.
+  int32_t points = 0;
+  for (int k = 0; k < 2; ++k) {
+    const candidate& c = k == 0 ? first : second;
+    out.slot[k] = c.slot;
+    if (c.slot == kSlotCrossing) out.point[points++] = c.at;
   }
   for (int32_t s : out.slot) {
     if (s >= 0) ++out.vertex_count;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <utility>
 
 #include "engine/call_frame.h"
@@ -264,15 +265,22 @@ int32_t simplex_leaving(matrix_rows t, int32_t m, int32_t n, const int32_t* row_
 }
 
 // Exchange step at T[pr+1][pc+1] over rows 1..i1+1 and columns 1..k1+1.
+// A row whose entry in the pivot column is zero, and a column whose entry in the pivot row is
+// zero, take no change: only the pivot row's other nonzero columns are visited, in order.
 void simplex_pivot(matrix_rows t, int32_t i1, int32_t k1, int32_t pr, int32_t pc) {
   const Extended p = 1 / t[pr + 1][pc + 1];
+  const Extended* pivot_row = t[pr + 1];
+  static std::vector<int32_t> columns;
+  columns.clear();
+  for (int32_t c = 1; c <= k1 + 1; ++c)
+    if (c != pc + 1 && pivot_row[c] != 0) columns.push_back(c);
   for (int32_t r = 1; r <= i1 + 1; ++r) {
     if (r == pr + 1) continue;
     t[r][pc + 1] *= p;
     const Extended f = t[r][pc + 1];
-    for (int32_t c = 1; c <= k1 + 1; ++c) {
-      if (c != pc + 1) t[r][c] -= t[pr + 1][c] * f;
-    }
+    if (f == 0) continue;
+    Extended* row = t[r];
+    for (const int32_t c : columns) row[c] -= pivot_row[c] * f;
   }
   for (int32_t c = 1; c <= k1 + 1; ++c) {
     if (c != pc + 1) t[pr + 1][c] *= -p;
@@ -285,13 +293,14 @@ void simplex_pivot(matrix_rows t, int32_t i1, int32_t k1, int32_t pr, int32_t pc
 int32_t simplex_pivot_cap(int32_t m, int32_t n) { return 100 + 20 * (m + n); }
 
 void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, int32_t m3,
-                   int32_t* result, const simplex_work& w, int32_t pivot_cap) {
+                   int32_t* result, const simplex_work& w, int32_t pivot_cap,
+                   Extended tolerance_factor) {
   (void)m3;  // m = m1 + m2 + m3 is the caller's duty
   Extended big = 0;
   for (int32_t i = 2; i <= m + 1; ++i) {
     for (int32_t k = 2; k <= n + 1; ++k) big = std::max(big, magnitude(t[i][k]));
   }
-  simplex_tolerance = n * big * 1e-12L;
+  simplex_tolerance = n * big * tolerance_factor;
   const Extended tol = simplex_tolerance;
 
   int32_t candidate_count = n;

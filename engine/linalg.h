@@ -51,12 +51,17 @@ struct simplex_work {
   int32_t* open_surplus;
 };
 
+// The pivot tolerance of simplex_solve is this factor times the number of variables times the
+// largest constraint coefficient.
+constexpr Extended kSimplexToleranceFactor = 1e-12L;
+
 // result: 0 optimum (row_vars[i] is basic in row i with its value in T[i+1][1], every other
 // variable 0, the optimum in T[1][1]), 1 unbounded, -1 infeasible. A problem that has not
 // settled after pivot_cap exchanges (degenerate cycling) reports -1; a negative cap means
 // simplex_pivot_cap(m, n).
 void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, int32_t m3,
-                   int32_t* result, const simplex_work& work, int32_t pivot_cap = -1);
+                   int32_t* result, const simplex_work& work, int32_t pivot_cap = -1,
+                   Extended tolerance_factor = kSimplexToleranceFactor);
 int32_t simplex_pivot_cap(int32_t m, int32_t n);
 
 }  // namespace eng

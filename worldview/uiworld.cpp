@@ -5,8 +5,8 @@
 #include "app/property_commands.h"
 #include "toolbox/resources.h"
 #include "toolbox/worldstream.h"
-#include "worldview/mainview.h"
 #include "world/thing.h"
+#include "worldview/mainview.h"
 
 namespace {
 constexpr int16_t kUnitHandlerClass = 431;
@@ -110,36 +110,6 @@ bool TUIWorld::HistoryFitsLayout() {
 
 int32_t TUIWorld::DiskSpaceNeeded() { return 12288 + 256 * fCount; }
 
-void TUIWorld::InvalidateScene() {
-  if (fMainView) fMainView->InvalSceneWhole();
-}
-
-void TUIWorld::InvalidateAll() {
-  if (fMainView) fMainView->InvalAllWhole();
-}
-
-void TUIWorld::InvalidateRect(const SKRect& rect) {
-  if (fMainView) fMainView->InvalAll(rect);
-}
-
-void TUIWorld::InvalidateSceneRect(const SKRect& rect) {
-  if (fMainView) fMainView->InvalScene(rect);
-}
-
-void TUIWorld::LinkNeedsRedraw(TLink* object) {
-  auto* drawn = dynamic_cast<TDrawLink*>(object);
-  if (drawn && drawn->IsInBackground())
-    InvalidateAll();
-  else
-    InvalidateScene();
-}
-
-void TUIWorld::FrameChanged() {
-  if (!fMainView) return;
-  fMainView->FrameChanged(GetCurrentFrame(), 0, GetLastFrame());
-  fMainView->InvalSceneWhole();
-}
-
 void TUIWorld::MoveThingTo(TThing* thing, const ExtTriple& pose) {
   if (!AppServices().application) {
     TRunWorld::MoveThingTo(thing, pose);
@@ -181,4 +151,34 @@ void TUIWorld::UpdateGadgetsSelectable() {
     for (TDrawLink* o : Selection())
       if (o->IsGadget()) SetSelectedState(o, 0, 1);
   CursorsChanged();
+}
+
+void TUIWorld::InvalidateScene() {
+  if (fMainView) fMainView->InvalSceneWhole();
+}
+
+void TUIWorld::InvalidateAll() {
+  if (fMainView) fMainView->InvalAllWhole();
+}
+
+void TUIWorld::InvalidateRect(const SKRect& rect) {
+  if (fMainView) fMainView->InvalAll(rect);
+}
+
+void TUIWorld::InvalidateSceneRect(const SKRect& rect) {
+  if (fMainView) fMainView->InvalScene(rect);
+}
+
+void TUIWorld::LinkNeedsRedraw(TLink* object) {
+  auto* drawn = dynamic_cast<TDrawLink*>(object);
+  if (drawn && drawn->IsInBackground())
+    InvalidateAll();
+  else
+    InvalidateScene();
+}
+
+void TUIWorld::FrameChanged() {
+  if (!fMainView) return;
+  fMainView->FrameChanged(GetCurrentFrame(), 0, GetLastFrame());
+  fMainView->InvalSceneWhole();
 }

@@ -35,9 +35,6 @@ class TSatelliteView : public TWorldView {
   const char* ViewTitle() const override;
   void DrawBackground(const SKRect& rect) override;
   void DrawSubViews(const SKRect&) override {}
-  bool IsScrollBarView() const override {
-    return fKind == SatelliteKind::HScrollBar || fKind == SatelliteKind::VScrollBar;
-  }
 
   SatelliteKind fKind;
 };

@@ -3,6 +3,7 @@
 #include "engine/contact_solver.h"
 
 #include "engine/body.h"
+#include "engine/ext80.h"
 #include "engine/force_element.h"
 
 #include "read_world_fixture.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,29 @@ rows_case many_unilateral(const std::string& what, int equalities, int unilatera
   return c;
 }
 
+// Nine contacts, so the fallback solves them: rows 0 and 1 push against each other and can
+// meet their targets only while rhs0 + rhs1 <= 0 (the first program: forces 1 and 0), and the
+// friction row of row 0 (force 0.25, the dynamic times the static share of its normal force)
+// moves both targets up by 0.125, past what any forces can meet. The second program has no
+// feasible point: the first program's normal forces stand with the friction force.
+rows_case second_program_infeasible() {
+  rows_case c{"second program without a feasible point", {}, identity(10), {}, {}};
+  c.modes.assign(9, 1);
+  c.modes.push_back(3);
+  c.rhs = {1, -1, 0, 0, 0, 0, 0, 0, 0, 0.5L};
+  c.expected = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0.25L};
+  auto at = [&](int i, int j) -> Extended& { return c.a[size_t(i * 10 + j)]; };
+  at(0, 1) = at(1, 0) = -1;
+  at(0, 9) = at(9, 0) = at(1, 9) = at(9, 1) = -0.5L;
+  c.friction_of.assign(10, -1);
+  c.friction_of[0] = 9;
+  c.static_mu.assign(10, 0);
+  c.dynamic_mu.assign(10, 0);
+  c.static_mu[9] = c.dynamic_mu[9] = 0.5L;
+  c.searched = false;
+  return c;
+}
+
 TEST(ContactSolver, RowsTable) {
   const std::vector<rows_case> cases = {
       {"equalities", {0, 0}, {2, 0, 0, 1}, {2, 3}, {1, 3}},
@@ -104,6 +130,7 @@ TEST(ContactSolver, RowsTable) {
       many_unilateral("nine unilateral rows go to the fallback", 0, 9, false),
       many_unilateral("five unilateral in 24 rows are searched", 19, 5, true),
       many_unilateral("five unilateral in 25 rows go to the fallback", 20, 5, false),
+      second_program_infeasible(),
   };
   for (const rows_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,6 +141,54 @@ TEST(ContactSolver, RowsTable) {
       EXPECT_NEAR(double(r.forces[i]), double(c.expected[i]), 1e-12) << "row " << i;
     if (c.searched) EXPECT_GT(r.passes, 0);
     else EXPECT_EQ(r.passes, 0);
+  }
+}
+
+// The normal rows of a resting pyramid of ten rows (55 unit boxes), taken from one solve
+// of a run: with the standard pivot tolerance the tableau's first phase grows until it
+// reports no feasible point, and the stopped tableau's values once came out as forces of
+// ten times the weight of a box. A second try with a coarser tolerance finds the program
+// feasible, and no contact carries more than the whole pyramid weighs.
+TEST(ContactSolver, ResolvesAFalseInfeasibleVerdictOfTheFallback) {
+  std::ifstream in(std::string(SK_ENGINE_TEST_DATA) + "/resting_pyramid_program.txt");
+  ASSERT_TRUE(in) << "fixture missing";
+  std::string line;
+  auto value = [](const std::string& hex) {
+    uint8_t bytes[10];
+    for (int k = 0; k < 10; ++k) bytes[k] = uint8_t(std::stoi(hex.substr(size_t(2 * k), 2), nullptr, 16));
+    return eng::load_ext(bytes);
+  };
+  int32_t n = 0;
+  while (std::getline(in, line) && (line.empty() || line[0] == '#')) {
+  }
+  n = std::stoi(line);
+  eng::contact_solver s;
+  for (int j = 0; j < 5; ++j) s.mode_ends[j] = n;
+  s.mode_ends[0] = 0;
+  eng::ensure_solver_capacity(s, n + 4);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) s.system_matrix[i][j] = 0;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind, hex;
+    int32_t i = 0, j = 0;
+    words >> kind >> i;
+    if (kind == "a") words >> j;
+    words >> hex;
+    if (kind == "rhs") s.rhs[i] = value(hex);
+    else s.system_matrix[i][j] = value(hex);
+  }
+  s.diagonal_max = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    s.diagonal_max = std::max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
+    s.friction_row[i] = -1;
+    s.row_ratio[i] = 1;
+  }
+  eng::solve_rows(s, n);
+  const Extended weight = 55 * 9.81L;
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_GE(s.forces[i], 0) << "row " << i;
+    EXPECT_LE(s.forces[i], weight) << "row " << i;
   }
 }
 

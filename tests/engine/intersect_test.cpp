@@ -112,6 +112,31 @@ TEST(PolygonOverlap, CornerOverlapGivesAVertexAndACrossingPoint) {
   expect_point(r.point[0], at_left ? 1.5L : 2, at_left ? 2 : 1.5L);
 }
 
+// A box standing on one of its own width, corner above corner, its left side a hair deeper:
+// each lower corner is a crossing point of the outlines and an inside vertex of the other
+// box at once. The two features must be the two corners, not one corner twice.
+TEST(PolygonOverlap, AlignedCornersGiveBothCorners) {
+  for (Extended w : {0.4L, 0.6L, 0.7L, 0.8L, 1.2L}) {
+    SCOPED_TRACE(static_cast<double>(w));
+    const Extended d1 = 1.5e-3L, d2 = 1.5e-3L - 1e-15L;
+    const piece lower = box(0, 0, w, 1);
+    for (bool swapped : {false, true}) {
+      const piece upper({{0, 1 - d1}, {w, 1 - d2}, {w, 2 - d2}, {0, 2 - d1}}, {w / 2, 1.5L});
+      const eng::polygon_overlap_result r = swapped ? overlap(upper, lower) : overlap(lower, upper);
+      ASSERT_GE(r.reference, 0);
+      const piece& other = (r.reference == 0) != swapped ? upper : lower;
+      std::vector<Extended> xs;
+      for (int k = 0, points = 0; k < 2; ++k) {
+        ASSERT_NE(r.slot[k], eng::kSlotEmpty);
+        xs.push_back(r.slot[k] == eng::kSlotCrossing ? r.point[points++].x : other.view.vertex(r.slot[k]).x);
+      }
+      std::sort(xs.begin(), xs.end());
+      EXPECT_NEAR(static_cast<double>(xs[0]), 0, 1e-15);
+      EXPECT_NEAR(static_cast<double>(xs[1]), static_cast<double>(w), 1e-15);
+    }
+  }
+}
+
 TEST(PolygonOverlap, InnerEdgeCrossingIsDecidedByBodyPositions) {
   // b reaches 0.5 into a through a's right edge and a 0.5 into b through b's left edge:
   // equal depths make b the reference. When b's bottom edge is an inner edge of its

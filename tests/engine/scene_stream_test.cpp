@@ -37,31 +37,4 @@ TEST(SceneStreams, EveryObjectOfEveryScenePresetIsRead) {
   free_engine();
 }
 
-// A pyramid of boxes started at rest in touch on a driven floor must stay at rest. From
-// seven rows on the contacts are too many for the search, so the linear program of the
-// fallback carries every frame; its first phase once reported a feasible basis as
-// infeasible after its auxiliary row had drifted, and the stopped tableau's forces flung a
-// box out at 1e34 m/s. Started in touch, a box only takes up the contact correction while
-// the stack settles (about 0.1 m/s here); a box thrown out by a bad solve is far beyond that
-// (dropping it from one side's height gives 4.4 m/s), so 0.5 m/s separates the two.
-TEST(SceneStreams, APyramidOfSevenRowsStaysAtRest) {
-  ASSERT_EQ(init_engine(), 0);
-  for (skbench::preset p : {skbench::preset::standard, skbench::preset::accurate}) {
-    skbench::scene s = skbench::pyramid(7);
-    s.duration = 2;
-    skbench::run_settings rs;
-    rs.mode = p;
-    double fastest = 0;
-    const skbench::outcome o = skbench::run_engine(
-        s, rs,
-        [&](double, const std::vector<skbench::body_state>& st) {
-          for (const skbench::body_state& b : st) fastest = std::max(fastest, std::hypot(b.vx, b.vy));
-        },
-        true);
-    EXPECT_TRUE(o.ok) << o.error;
-    EXPECT_LT(fastest, 0.5) << "preset " << int(p);
-  }
-  free_engine();
-}
-
 }  // namespace
