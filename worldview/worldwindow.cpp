@@ -9,6 +9,7 @@
 #include "toolbox/shapes.h"
 #include "world/unithandler.h"
 #include "worldview/mainview.h"
+#include "worldview/rulers.h"
 #include "worldview/uiworld.h"
 
 int32_t gWindowCascadeOffset = 0;
@@ -44,8 +45,6 @@ void Move(TWorldView* v, int32_t dh, int32_t dv) {
 const char* TSatelliteView::ViewTitle() const {
   switch (fKind) {
     case SatelliteKind::ToolStrip: return "TPaletteFrame";
-    case SatelliteKind::VRuler: return "TVRulerView";
-    case SatelliteKind::HRuler: return "THRulerView";
     case SatelliteKind::HScrollBar:
     case SatelliteKind::VScrollBar: return "TScrollBarContainer";
     case SatelliteKind::Coords: return "TCoordsView";
@@ -64,6 +63,15 @@ void TSatelliteView::DrawBackground(const SKRect& rect) {
   SKRect frame{0, 0, w, h};
   skFrameRect(&frame);
   SetDefaultDrawing();
+}
+
+void TSatelliteView::SuperViewChangedSize(SKLongPoint delta, bool invalidate) {
+  TWorldView::SuperViewChangedSize(delta, invalidate);
+  if (fKind == SatelliteKind::VScrollBar) {
+    if (delta.h != 0) MoveBy(delta.h, 0, invalidate);
+  } else if (fKind != SatelliteKind::ToolStrip && delta.v != 0) {
+    MoveBy(0, delta.v, invalidate);
+  }
 }
 
 namespace {
@@ -190,13 +198,22 @@ void TUIWorld::ShowRulers(int16_t on) {
   if (!fMainView || (fHRuler != nullptr) == (on != 0)) return;
   if (on) {
     const SKLongPoint at = fMainView->fLocation, size = fMainView->fSize;
-    // The vertical ruler stops where the horizontal one begins.
-    fVRuler = NewSatellite(SatelliteKind::VRuler, this, at, {kRulerWidth, size.v - kRulerWidth}, kSizeKept,
-                           kSizeFollowsSuperView);
+    // The rulers keep to the main view's area: the vertical one stops where the horizontal
+    // one begins.
+    auto* units = fMainView->fUnits;
+    auto* vertical = new (std::nothrow) TVRulerView;
+    if (!vertical) RaiseFailure(kMemFullErr, 0);
+    vertical->IVRulerView(fMainView->fDocument, fOffScreenMgr, at, size.v - kRulerWidth, fMainView, units);
+    vertical->InvalAllWhole();
+    fVRuler = vertical;
     OnFailure(
         [&] {
-          fHRuler = NewSatellite(SatelliteKind::HRuler, this, {at.h + kRulerWidth, at.v + size.v - kRulerWidth},
-                                 {size.h - kRulerWidth, kRulerWidth}, kSizeFollowsSuperView, kSizeKept);
+          auto* horizontal = new (std::nothrow) THRulerView;
+          if (!horizontal) RaiseFailure(kMemFullErr, 0);
+          horizontal->IHRulerView(fMainView->fDocument, fOffScreenMgr, {at.h + kRulerWidth, at.v + size.v - kRulerWidth},
+                                  size.h - kRulerWidth, fMainView, units);
+          horizontal->InvalAllWhole();
+          fHRuler = horizontal;
         },
         [&](const Failure&) {
           fVRuler->Free();
