@@ -13,6 +13,7 @@
 #include "tests/session/session_driver.h"
 #include "world/unithandler.h"
 #include "worldview/mainview.h"
+#include "worldview/rulers.h"
 #include "worldview/worldwindow.h"
 
 namespace headless {
@@ -223,6 +224,100 @@ TEST_F(WorldLayout, EverySatelliteShown) {
     const bool apart = v->fLocation.h + v->fSize.h <= main.at.h || v->fLocation.h >= main.at.h + main.size.h ||
                        v->fLocation.v + v->fSize.v <= main.at.v || v->fLocation.v >= main.at.v + main.size.v;
     EXPECT_TRUE(apart) << static_cast<TOffScreenView*>(v)->ViewTitle();
+  }
+}
+
+// Rulers that note what they draw, drawn by the window's manager as the real ones are.
+template <class Base>
+struct NotingRuler : Base {
+  struct Tick {
+    int16_t position, length;
+  };
+  struct Label {
+    int16_t position;
+    Extended value;
+    int16_t end;
+  };
+  std::vector<Tick> ticks;
+  std::vector<Label> labels;
+  void DrawTicks() override {
+    ticks.clear();
+    labels.clear();
+    Base::DrawTicks();
+  }
+  void DrawTick(int16_t position, int16_t length) override {
+    ticks.push_back({position, length});
+    Base::DrawTick(position, length);
+  }
+  void DrawLabel(int16_t position, Extended value) override {
+    const int16_t before = this->fAxis == 0 ? static_cast<THRulerView*>(static_cast<TRulerView*>(this))->fLastLabelEnd : 0;
+    Base::DrawLabel(position, value);
+    const int16_t after = this->fAxis == 0 ? static_cast<THRulerView*>(static_cast<TRulerView*>(this))->fLastLabelEnd : 1;
+    if (after != before) labels.push_back({position, value, after});
+  }
+};
+
+TEST_F(WorldLayout, RulerTicksAtThreeZooms) {
+  world->ShowRulers(1);
+  TMainWorldView* main = world->fMainView;
+  auto* h = new NotingRuler<THRulerView>;
+  h->IHRulerView(main->fDocument, world->fOffScreenMgr, world->fHRuler->fLocation, world->fHRuler->fSize.h, main,
+                 main->fUnits);
+  auto* v = new NotingRuler<TVRulerView>;
+  v->IVRulerView(main->fDocument, world->fOffScreenMgr, world->fVRuler->fLocation, world->fVRuler->fSize.v, main,
+                 main->fUnits);
+  struct Zoom {
+    Extended pixelsPerMetre;
+    int majorPixels;
+    int minorCount;
+  };
+  for (Zoom z : {Zoom{20, 100, 10}, Zoom{35, 35, 4}, Zoom{2000, 100, 10}}) {
+    world->SetMainViewScale(z.pixelsPerMetre);
+    h->InvalSceneWhole();
+    v->InvalSceneWhole();
+    session.WaitForIdle();
+    const double scale = static_cast<double>(z.pixelsPerMetre);
+    ASSERT_FALSE(h->ticks.empty()) << scale;
+    std::vector<int16_t> majors;
+    for (auto t : h->ticks)
+      if (t.length == 12) majors.push_back(t.position);
+      else EXPECT_EQ(t.length, kMinorTickLength);
+    ASSERT_GE(majors.size(), 3u) << scale;
+    for (size_t i = 1; i < majors.size(); ++i) EXPECT_NEAR(majors[i] - majors[i - 1], z.majorPixels, 1) << scale;
+    EXPECT_EQ(h->ticks.size(), majors.size() * static_cast<size_t>(z.minorCount)) << scale;
+
+    ASSERT_FALSE(h->labels.empty()) << scale;
+    Extended major = 0, minor = 0, finest = 0;
+    int16_t count = 0;
+    main->GetScale(&major, &minor, &finest, &count);
+    if (z.minorCount == 4) {
+      // Every other major tick, at the multiples of twice the step.
+      EXPECT_EQ(h->labels.size(), (majors.size() + 1) / 2) << scale;
+      for (auto l : h->labels) {
+        const Extended k = l.value / (2 * major);
+        EXPECT_NEAR(static_cast<double>(k - std::round(k)), 0.0, 1e-9) << static_cast<double>(l.value);
+      }
+    } else {
+      // Every major tick whose label keeps 9 pixels from the last one's end; the first always.
+      EXPECT_EQ(h->labels.front().position, majors.front()) << scale;
+      for (size_t i = 1; i < h->labels.size(); ++i) EXPECT_GE(h->labels[i].position, h->labels[i - 1].end + 9);
+      size_t next = 0;
+      int16_t lastEnd = -900;
+      for (int16_t p : majors) {
+        const bool labelled = next < h->labels.size() && h->labels[next].position == p;
+        if (labelled) lastEnd = h->labels[next++].end;
+        else EXPECT_LT(p, lastEnd + 9) << "a label left out only where it would crowd the last";
+      }
+    }
+    // The vertical ruler labels every major tick.
+    size_t verticalMajors = 0;
+    for (auto t : v->ticks) verticalMajors += t.length == 24 ? 1 : 0;
+    EXPECT_EQ(v->labels.size(), verticalMajors) << scale;
+  }
+  TWorldView* views[] = {h, v};
+  for (TWorldView* view : views) {
+    view->Show(false, false);
+    view->Free();
   }
 }
 
