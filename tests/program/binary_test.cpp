@@ -58,7 +58,9 @@ TEST(Binary, PrintsItsVersionAndHelp) {
 }
 
 TEST(Binary, ASecondInstanceIsRefusedWithItsMessage) {
-  QTemporaryDir config;
+  // Inside the test's own configuration folder, where the in-process instance may look.
+  const char* own = std::getenv("SK_CONFIG_DIR");
+  QTemporaryDir config(own && *own ? QString::fromUtf8(own) + "/instance-XXXXXX" : QString());
   QProcess first;
   first.setProcessEnvironment(EnvironmentFor(config.path()));
   first.start(SK_BINARY, {});
