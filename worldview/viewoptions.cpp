@@ -245,13 +245,23 @@ void TUIWorld::DoToAnyProperty(int16_t dialogCommand, int16_t* handled, TagRouti
 
 // ---- snap steps ----
 
+namespace {
+struct GridSteps {
+  Extended major = 0, minor = 0, finest = 0;
+};
+GridSteps StepsOf(TMainWorldView* view) {
+  GridSteps g;
+  int16_t count = 0;
+  view->GetScale(&g.major, &g.minor, &g.finest, &count);
+  return g;
+}
+}  // namespace
+
 Extended TUIWorld::PositionSnapStep() {
   if (fSnapOn && !fSnapToViewGrid) return fSnapStep;
   if (!fMainView) return TRunWorld::GetSnapStep();
-  Extended major = 0, minor = 0, finest = 0;
-  int16_t count = 0;
-  fMainView->GetScale(&major, &minor, &finest, &count);
-  return fSnapOn ? minor : finest;
+  const GridSteps g = StepsOf(fMainView);
+  return fSnapOn ? g.minor : g.finest;
 }
 
 Extended TUIWorld::AngleSnapStep() {
@@ -259,21 +269,9 @@ Extended TUIWorld::AngleSnapStep() {
   return fSnapOn ? 3.1415927L / 36.0L : 0.0L;
 }
 
-Extended TUIWorld::FinestStep() {
-  if (!fMainView) return TRunWorld::GetSnapStep();
-  Extended major = 0, minor = 0, finest = 0;
-  int16_t count = 0;
-  fMainView->GetScale(&major, &minor, &finest, &count);
-  return finest;
-}
+Extended TUIWorld::FinestStep() { return fMainView ? StepsOf(fMainView).finest : TRunWorld::GetSnapStep(); }
 
-Extended TUIWorld::MajorStep() {
-  if (!fMainView) return TRunWorld::GetSnapStep();
-  Extended major = 0, minor = 0, finest = 0;
-  int16_t count = 0;
-  fMainView->GetScale(&major, &minor, &finest, &count);
-  return major;
-}
+Extended TUIWorld::MajorStep() { return fMainView ? StepsOf(fMainView).major : TRunWorld::GetSnapStep(); }
 
 void TUIWorld::SetSnapOptions(int16_t snapOn, int16_t toViewGrid) {
   fSnapOn = snapOn ? 1 : 0;
