@@ -86,7 +86,8 @@ TSKDoc::~TSKDoc() {
       }
     }
   }
-  // The views and windows go before the world they show.
+  // The views and windows go before the world they show; the world lets go of its views first.
+  if (fSKWorld) fSKWorld->CloseFrameSubviews();
   while (fWindowList && fWindowList->fCount > 0) static_cast<TDocumentWindow*>(ListLast(fWindowList))->Free();
   if (fSKWorld) {
     fSKWorld->FreeLinkedObjects();

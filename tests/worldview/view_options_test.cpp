@@ -105,6 +105,7 @@ TEST_F(ViewOptions, SettingsRecordMatchesItsByteVectorAndReadsBack) {
   EXPECT_EQ(world->fWrapAllowed, 0);
   EXPECT_EQ(world->fBackColor.red, 0x1234);
   EXPECT_EQ(world->fBackColor.green, 0xFF00);
+  other->FreeLinkedObjects();
   other->Free();
 }
 
