@@ -129,6 +129,8 @@ void TUIWorld::MakeWindows(TDocument* document) {
   if (!fMainView) SetUpWorldWindow(this, fWindow);
   SyncDrawMode();
   fWindow->SetTargetView(fMainView);
+  // Seam: a document that asks for it (record 10000) is centred on its world area with its
+  // first stored view by the main view's scrolling; until then the view only takes the frame.
   if (fCentreOnOpen) fMainView->TransformChanged();
   SetPlayerMode(fPlayerMode);
   ApplyLayout();
