@@ -549,14 +549,17 @@ void TFrameworkApp::ShowError(int16_t code, int32_t message) { skErrorAlert(code
 
 // ---- Commands ---------------------------------------------------------------------------------
 
+bool gPreloadAllowed = false;
+
 void TFrameworkApp::PostCommand(TCommand* command) {
   if (!command) return;
+  gPreloadAllowed = true;
   if (fCommandQueue) fCommandQueue->InsertCommand(command);
   else if (command->fFreesOnCompletion) command->Free();
 }
 
 TCommand* TFrameworkApp::NextQueuedCommand() {
-  if (!fCommandQueue) return nullptr;
+  if (!fCommandQueue || fCommandsHeld > 0) return nullptr;
   for (int32_t i = 1; i <= fCommandQueue->fCount; ++i) {
     auto* c = static_cast<TCommand*>(ListAt(i, fCommandQueue));
     if (c && c->IsReady()) {

@@ -40,6 +40,9 @@ class TFrameworkApp : public TEventHandler {
   TCommandQueue* fCommandQueue = nullptr;
   int16_t fOpenAtStartup = 0;
   TCommand* fLastCommand = nullptr;
+  // While nonzero no queued command is performed: the program is inside an engine call, whose
+  // world no command may change or free; the commands wait until the call has returned.
+  int16_t fCommandsHeld = 0;
   // Of the platform application: the main window and the accelerator table.
   plat::HWND fMainWindow = nullptr;
   plat::HACCEL fAccelTable = 0;
@@ -85,6 +88,9 @@ class TFrameworkApp : public TEventHandler {
 };
 
 extern TFrameworkApp* gApplication;
+// Set whenever the application posts a command: idle work that prepares for the user's next
+// action may run (the world's creation trackers); the idle work clears it when it backs off.
+extern bool gPreloadAllowed;
 extern TCommand* gCommandProduced;  // made while the current message was dispatched
 extern int16_t gQuitting;           // set while the application quits; a cancel clears it
 

@@ -145,7 +145,13 @@ void TOwlView::MousePress(UINT msg, WPARAM wp, LPARAM lp) {
   event.shift = (wp & MK_SHIFT) != 0;
   event.control = (wp & MK_CONTROL) != 0;
   event.clicks = msg == WM_LBUTTONDBLCLK ? 2 : 1;
+  // The press's own time: the message waited in the queue since it was posted.
   event.tick = skTickCount();
+  const MSG& current = LoopState().currentEvent;
+  if (current.message == msg && current.hwnd == fHWindow && current.lParam == lp) {
+    DWORD waited = GetTickCount() - current.time;  // milliseconds, wrap-safe
+    event.tick -= int32_t(uint64_t(waited) * 6 / 100);
+  }
   SKLongPoint point{int16_t(LOWORD(uint32_t(lp))), int16_t(HIWORD(uint32_t(lp)))};
   // The press goes down the tree from its root, front-most subview first, in the root's
   // coordinates: the platform window under the mouse only says where it happened.

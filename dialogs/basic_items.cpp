@@ -189,15 +189,7 @@ void TEditText::SetMaxLength(int16_t n) {
 // ---- TPopup -----------------------------------------------------------------------------------
 
 TDialogItem* NewPopup(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  auto* item = MakeItem<TPopup>(d, n, c, kOwlComboBox, kKindPlainPopup);
-  if (!item) return nullptr;
-  item->fComboBox = item->fControl;
-  item->fComboData = new (std::nothrow) std::vector<std::string>;
-  if (!item->fComboData) {
-    item->Free();
-    return nullptr;
-  }
-  return item;
+  return MakePopupItem<TPopup>(d, n, c, kKindPlainPopup);
 }
 
 TPopup::~TPopup() { delete fComboData; }

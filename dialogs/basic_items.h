@@ -127,6 +127,21 @@ class TBBut : public TDialogItem {
   void ClearMixed() override;
 };
 
+// A popup item of class T on its combo box, with its list of entries; null when memory is
+// short.
+template <class T>
+T* MakePopupItem(TNativeDialog* d, int16_t n, FourCharCode c, int16_t valueKind) {
+  T* item = MakeItem<T>(d, n, c, kOwlComboBox, valueKind);
+  if (!item) return nullptr;
+  item->fComboBox = item->fControl;
+  item->fComboData = new (std::nothrow) std::vector<std::string>;
+  if (!item->fComboData) {
+    item->Free();
+    return nullptr;
+  }
+  return item;
+}
+
 // The constructors the factory calls: (native dialog, item number, code, resource module).
 TDialogItem* NewStaticText(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);
 TDialogItem* NewEditText(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);

@@ -21,6 +21,15 @@ std::vector<TDialogCommand*>& Running() {
   return running;
 }
 
+// A window made for the command goes with its native dialog once that exists.
+template <class W>
+void FreeWindow(W*& window) {
+  if (!window) return;
+  if (window->fNative) window->fNative->Free();
+  else window->Free();
+  window = nullptr;
+}
+
 bool ShowsObject(TObjectDialogWindow* window, NonAbstractObject* object) {
   return window && window->fTargets && ListGetIndex(object, window->fTargets) > 0;
 }
@@ -37,19 +46,13 @@ void TDialogCommand::IDialogCommand(int16_t number, TLink* target, TObjectList* 
     TDialogWindow* window = NewDialogWindow(number, nullptr);
     if (window && skMember(window, 453)) {
       fWindow = static_cast<TObjectDialogWindow*>(window);
-    } else if (window) {
-      // Not an object dialog: it goes again with its native dialog.
-      if (window->fNative) window->fNative->Free();
-      else window->Free();
+    } else {
+      FreeWindow(window);  // not an object dialog
     }
     if (!fWindow) RaiseFailure(kMemFullErr, 0);
     if (objects) fWindow->SetDialogTarget(objects, fDocument, target, 1);
   }, [&](const Failure&) {
-    if (fWindow) {
-      if (fWindow->fNative) fWindow->fNative->Free();
-      else fWindow->Free();
-      fWindow = nullptr;
-    }
+    FreeWindow(fWindow);
     Free();
   });
 }
@@ -130,11 +133,7 @@ void TObjectDialogCommand::IObjectDialogCommand(int16_t number, TLink* object) {
     ListInsertLast(object, fObjects);
     fWindow->SetDialogTarget(fObjects, fDocument, fTarget, 1);
   }, [&](const Failure&) {
-    if (fWindow) {
-      if (fWindow->fNative) fWindow->fNative->Free();
-      else fWindow->Free();
-      fWindow = nullptr;
-    }
+    FreeWindow(fWindow);
     Free();
   });
 }

@@ -12,6 +12,7 @@
 #include "toolbox/failure.h"
 #include "toolbox/resources.h"
 #include "toolbox/services.h"
+#include "world/drawworld.h"
 #include "world/unithandler.h"
 
 using namespace plat;
@@ -384,6 +385,19 @@ void InstallDialogServices() {
     return window;
   };
   gShowAboutBox = [] { RunAboutBox(MainWindowHandle()); };
+  // The world's background colour: the platform's colour dialog, fully open, custom colours white.
+  SetColorDialogProc([](uint8_t* red, uint8_t* green, uint8_t* blue) {
+    CHOOSECOLOR choose;
+    choose.owner = MainWindowHandle();
+    choose.color = RGB(*red, *green, *blue);
+    for (COLORREF& c : choose.custom) c = RGB(255, 255, 255);
+    choose.fullOpen = true;
+    if (!plat::ChooseColor(&choose)) return false;
+    *red = uint8_t(GetRValue(choose.color));
+    *green = uint8_t(GetGValue(choose.color));
+    *blue = uint8_t(GetBValue(choose.color));
+    return true;
+  });
   s.runDialog = [](NonAbstractObject* dialog) -> int32_t { return static_cast<TDialogWindow*>(dialog)->RunModal(); };
   s.setDialogItemRoutine = [](NonAbstractObject* dialog, DialogItemRoutine routine, void* data) {
     if (skMember(dialog, 514)) static_cast<TPlainDialogWindow*>(dialog)->SetItemRoutine(routine, data);

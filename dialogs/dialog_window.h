@@ -115,14 +115,21 @@ class TObjectDialogWindow : public TDialogWindow {
   // Adds the targets (those of the class filter with `filtered`) and performs the command
   // at once during a modal run, else queues it.
   virtual void PostChangeCommand(TCommand* command, int16_t filtered);
-  // The selection parts that follow the targets are rebuilt here (the dialog-parts issue).
-  virtual void UpdateSelectionParts(int16_t rebuild) { (void)rebuild; }
+  // Parts: the items of a description other than the dialog's, built into the dialog while
+  // the part is shown and removed when it is hidden.
+  virtual TDialogItem* FindPartItem(int16_t descriptionId);
+  virtual void RemovePartItems(TDialogItem* item);
+  void ShowPart(int16_t descriptionId, int16_t show) override;
+  virtual void ReleaseAllItems(int16_t descriptionId);
+  // The palette's parts chosen by the classes of its targets (the 'l)(a' table).
+  virtual void UpdateSelectionParts(int16_t rebuild);
 };
 
 class TSelectionDialogWindow : public TObjectDialogWindow {
  public:
   SK_CLASS_CHAIN(454, 453, 612, 587, 257)
   void Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) override;
+  void UpdateSelectionParts(int16_t) override {}
 };
 
 class TPaletteDialogWindow : public TObjectDialogWindow {
@@ -148,6 +155,10 @@ class TMoreDialogWindow : public TSelectionDialogWindow {
   SK_CLASS_CHAIN(457, 454, 453, 612, 587, 257)
   NativeKind NativeKindOf() const override { return NativeKind::More; }
   bool IsCodeActive(FourCharCode code) const override;
+  // The 'more' part (description dialog id + 1) grows the dialog by its 'MDDi' height.
+  void ShowPart(int16_t descriptionId, int16_t show) override;
+  // A single target that has no 'more' values shows the part with both buttons disabled.
+  void RefreshItems() override;
 };
 
 // The deferred refresh: stays queued for its window's whole life.

@@ -15,19 +15,6 @@ constexpr FourCharCode kBlankCode = 0x20202020;
 constexpr FourCharCode kZeroCode = MakeFourCharCode("0000");
 constexpr char kMark = '_';
 
-template <class T>
-T* MakePopup(TNativeDialog* d, int16_t n, FourCharCode c, int16_t valueKind) {
-  T* item = MakeItem<T>(d, n, c, kOwlComboBox, valueKind);
-  if (!item) return nullptr;
-  item->fComboBox = item->fControl;
-  item->fComboData = new (std::nothrow) std::vector<std::string>;
-  if (!item->fComboData) {
-    item->Free();
-    return nullptr;
-  }
-  return item;
-}
-
 // Constructs the popup's own parts; a failure frees the half-made item and passes on.
 template <class T, class F>
 TDialogItem* Finish(T* item, F&& construct) {
@@ -416,20 +403,20 @@ void ConstructPopupItem(T* item, int16_t n) {
 }  // namespace
 
 TDialogItem* NewCMNUPopup(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  return Finish(MakePopup<TCMNUPopup>(d, n, c, kKindMenuCommand), [n](TCMNUPopup* p) { ConstructPopupItem(p, n); });
+  return Finish(MakePopupItem<TCMNUPopup>(d, n, c, kKindMenuCommand), [n](TCMNUPopup* p) { ConstructPopupItem(p, n); });
 }
 TDialogItem* NewMNumberPopup(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  return Finish(MakePopup<TMNumberPopup>(d, n, c, kKindPopup), [n](TMNumberPopup* p) { ConstructPopupItem(p, n); });
+  return Finish(MakePopupItem<TMNumberPopup>(d, n, c, kKindPopup), [n](TMNumberPopup* p) { ConstructPopupItem(p, n); });
 }
 TDialogItem* NewRGBPopup(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  return Finish(MakePopup<TRGBPopup>(d, n, c, kKindColour), [n](TRGBPopup* p) {
+  return Finish(MakePopupItem<TRGBPopup>(d, n, c, kKindColour), [n](TRGBPopup* p) {
     ConstructPopupItem(p, n);
     p->ReadColorResource();
   });
 }
 TDialogItem* NewPatternPopup(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  return Finish(MakePopup<TPatternPopup>(d, n, c, kKindPopup), [n](TPatternPopup* p) { ConstructPopupItem(p, n); });
+  return Finish(MakePopupItem<TPatternPopup>(d, n, c, kKindPopup), [n](TPatternPopup* p) { ConstructPopupItem(p, n); });
 }
 TDialogItem* NewPenPopup(TNativeDialog* d, int16_t n, FourCharCode c, HINSTANCE) {
-  return Finish(MakePopup<TPenPopup>(d, n, c, kKindPopup), [n](TPenPopup* p) { ConstructPopupItem(p, n); });
+  return Finish(MakePopupItem<TPenPopup>(d, n, c, kKindPopup), [n](TPenPopup* p) { ConstructPopupItem(p, n); });
 }

@@ -390,6 +390,13 @@ void TMSlider::Changed() {
   owner->ItemValueError(error, fPartner);
 }
 
+TSliderButton::~TSliderButton() {
+  // The native dialog frees its buttons; the slider that outlives one forgets it.
+  if (fSlider)
+    for (TSliderButton*& b : fSlider->fButtons)
+      if (b == this) b = nullptr;
+}
+
 void TSliderButton::Notify(int code, int) {
   // A preset acts on the button's click, as every button does.
   if (code != BN_CLICKED || !fSlider || gInControlChange) return;

@@ -134,6 +134,7 @@ class TMSlider : public TDialogItem {
 class TSliderButton : public TNativeControl {
  public:
   TSliderButton(TNativeDialog* dialog, int16_t id) : TNativeControl(dialog, kOwlButton, id) {}
+  ~TSliderButton() override;
   Extended fPresetValue = 0;
   TMSlider* fSlider = nullptr;
   void Notify(int code, int position) override;

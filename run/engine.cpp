@@ -379,10 +379,18 @@ int16_t TEngine::ClearWorld() { return EngineErrorToOSErr(clear_world(fEngineWor
 
 int16_t TEngine::UnlockWorld() { return EngineErrorToOSErr(unlock_world(fEngineWorld)); }
 
-int16_t TEngine::ReadWorld(const uint8_t* data, int32_t length) {
-  int16_t code = EngineErrorToOSErr(read_world(fEngineWorld, data, length));
-  if ((code >= -28999 && code <= -28900) || (code >= -28799 && code <= -28700)) code = kBadBinaryData;
+int16_t EngineReadErrorToOSErr(int32_t engineResult) {
+  int16_t code = EngineErrorToOSErr(engineResult);
+  // The reader's own codes (1000 to 1099, 1200 to 1299, and 1312 for a force element of too
+  // many points or terms) all say the stream is defective.
+  if ((code >= -28999 && code <= -28900) || (code >= -28799 && code <= -28700) ||
+      engineResult == kEngineTooManyTerms)
+    code = kBadBinaryData;
   return code;
+}
+
+int16_t TEngine::ReadWorld(const uint8_t* data, int32_t length) {
+  return EngineReadErrorToOSErr(read_world(fEngineWorld, data, length));
 }
 
 int16_t TEngine::RunWorld(const uint8_t* inputs, uint8_t* history, int32_t historySize,

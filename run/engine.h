@@ -19,6 +19,7 @@ constexpr int16_t kEngineSettingsCommand = 1039;
 constexpr int16_t kEngineOutOfMemory = 1202;
 constexpr int16_t kEngineHistoryFull = 1201;
 constexpr int16_t kEngineAborted = 2101;
+constexpr int16_t kEngineTooManyTerms = 1312;  // a force element of more than 15 points or terms
 // The same, mapped.
 constexpr int16_t kHistoryFullErr = -28798;
 constexpr int16_t kRunAbortedErr = -27898;
@@ -31,6 +32,8 @@ enum : int16_t { kPresetFast = 0, kPresetStandard = 1, kPresetAccurate = 2, kPre
 // 0 stays 0, the engine's out-of-memory becomes memory full (-108), any other n becomes
 // n - 29999 in 16-bit arithmetic.
 int16_t EngineErrorToOSErr(int32_t engineResult);
+// The mapping of read_world's results: every defect of the record stream becomes -25002.
+int16_t EngineReadErrorToOSErr(int32_t engineResult);
 
 class TEngine : public THandlerLink {
  public:

@@ -10,6 +10,7 @@
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 #include "world/historybase.h"
+#include "world/historycursor.h"
 
 constexpr int16_t kHistoryRecord = 19999;
 constexpr uint32_t kHistoryHeaderSize = 46;
@@ -87,6 +88,17 @@ class THistory : public TWorldHistory {
 Extended HistoryReadValue(THistory* history);
 void HistoryNextValue(THistory* history);
 int16_t HistoryFrameIndex(THistory* history);
+
+// The recorders read their values through the history's own cursor.
+class THistoryFrameCursor : public THistoryCursor {
+ public:
+  explicit THistoryFrameCursor(THistory* history) : fHistory(history) {}
+  Extended ReadValue() const override { return HistoryReadValue(fHistory); }
+  void NextValue() override { HistoryNextValue(fHistory); }
+
+ private:
+  THistory* fHistory;
+};
 
 // Validation builds: the history's bookkeeping holds after a write (its size is its block's,
 // the record size follows the values per frame, the counts are in range and the stored frames

@@ -6,7 +6,10 @@
 
 #include "app/application.h"
 #include "engine/ext80.h"
+#include "run/input.h"
+#include "run/runcmd.h"
 #include "run/runstatus.h"
+#include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/validate.h"
 #include "toolbox/worldstream.h"
@@ -28,17 +31,6 @@ bool CommitApplicationLastCommand() {
 }
 
 CommitLastCommandHook gCommitLastCommand = CommitApplicationLastCommand;
-
-// The recorders read their values through the history's own cursor.
-class THistoryFrameCursor : public THistoryCursor {
- public:
-  explicit THistoryFrameCursor(THistory* history) : fHistory(history) {}
-  Extended ReadValue() const override { return HistoryReadValue(fHistory); }
-  void NextValue() override { HistoryNextValue(fHistory); }
-
- private:
-  THistory* fHistory;
-};
 
 // Keeps the history block locked for a region and restores the lock state it found.
 class HistoryLock {
@@ -78,7 +70,14 @@ void Remove(TObjectList* list, TLink* link) {
 void SetCommitLastCommandHook(CommitLastCommandHook hook) { gCommitLastCommand = hook; }
 
 TRunWorld::~TRunWorld() {
-  for (TObjectList** list : {reinterpret_cast<TObjectList**>(&fRecorders), &fInputs}) {
+  // A run command outlives its world only in the application's queue: it must not come back.
+  if (fRunCommands) {
+    fClosing = 1;
+    StopRunCommands();
+    for (int32_t i = ListGetSize(fRunCommands); i >= 1; --i)
+      static_cast<TRunCmd*>(ListAt(i, fRunCommands))->fWorld = nullptr;
+  }
+  for (TObjectList** list : {reinterpret_cast<TObjectList**>(&fRecorders), &fInputs, &fRunCommands}) {
     if (*list) (*list)->Free();
     *list = nullptr;
   }
@@ -99,6 +98,8 @@ void TRunWorld::Initialize() {
   fRecorders->Insert(this);
   fInputs = NewList();
   FailIfNull(fInputs);
+  fRunCommands = NewList();
+  FailIfNull(fRunCommands);
   fInputValues = AllocHandle(4);
   FailIfNull(fInputValues);
   std::memset(HandleData(fInputValues), 0, 4);
@@ -147,7 +148,9 @@ void TRunWorld::LinkIDChanged(TLink* o, int16_t oldId) {
 
 void TRunWorld::LinkChanged(TLink* sender, int16_t code) {
   TXWorld::LinkChanged(sender, code);
-  if (code != 0 || (sender && sender == fEngine)) ResetRecording(0);
+  // An input's change keeps the frames up to the current one; any other change forgets them.
+  if (code != 0 && sender && sender->IsMember(kInputClass)) InputValueChanged();
+  else if (code != 0 || (sender && sender == fEngine)) ResetRecording(0);
 }
 
 void TRunWorld::FreeLinkedObjects() {
@@ -160,18 +163,22 @@ void TRunWorld::FreeLinkedObjects() {
 void TRunWorld::ResetRecording(int16_t force) {
   THistory* history = History();
   if (!force && history && !fEngineLoaded) return;
+  StopRunCommands();
   fEngineLoaded = 0;
   fCheckLayout = 0;
-  if (!fRecordHistory) return;
-  if (!history) {
-    history = NewHistory();
-    FailIfNull(history);
-    history->Allocate();  // frees the history when it fails
-    SetHistory(history);
+  fInputChangePending = 0;
+  if (fRecordHistory) {
+    if (!history) {
+      history = NewHistory();
+      FailIfNull(history);
+      history->Allocate();  // frees the history when it fails
+      SetHistory(history);
+    }
+    int16_t hadFrame = history->CurrentFrame();
+    history->Clear();
+    if (hadFrame >= 0) NotifyFrameChanged(-1);
   }
-  int16_t hadFrame = history->CurrentFrame();
-  history->Clear();
-  if (hadFrame >= 0) NotifyFrameChanged(-1);
+  if (fAutoFrameZero) PostFrameCommand(kComputeFrameZeroCommand, 0);
 }
 
 void TRunWorld::SetStoredFrames(int32_t n) {
@@ -207,7 +214,29 @@ int32_t TRunWorld::CountFrameValues() {
   return n;
 }
 
-Extended TRunWorld::InputValueOf(TLink*) { return 0; }
+Extended TRunWorld::InputValueOf(TLink* link) {
+  auto* input = dynamic_cast<TInput*>(link);
+  return input ? input->fValue : 0;
+}
+
+void TRunWorld::InputValueChanged() {
+  if (fInEngineCall || (gCurrRunCmd && gCurrRunCmd->fWorld == this)) {
+    fInputChangePending = 1;
+    return;
+  }
+  THistory* history = History();
+  if (!history) return;
+  fInputChangePending = 0;
+  // Frame 0 is the start the user drew; it stays whatever the input says.
+  SetStoredFrames(std::max(history->CurrentFrame() + 1, 1));
+}
+
+void TRunWorld::ApplyPendingInputChange() {
+  if (!fInputChangePending || fInEngineCall) return;
+  fInputChangePending = 0;
+  THistory* history = History();
+  if (history) SetStoredFrames(std::max(history->CurrentFrame() + 1, 1));
+}
 
 void TRunWorld::FillInputValues() {
   int32_t n = ListGetSize(fInputs);
@@ -274,16 +303,22 @@ void TRunWorld::WrapHistory(const Failure& failure) {
 
 void TRunWorld::GrowHistory() {
   THistory* history = History();
+  bool budgetReached = false;
   auto grow = [&] {
     uint64_t next = static_cast<uint64_t>(history->BlockSize()) + static_cast<uint64_t>(history->fGrowthChunk);
-    if (fHistoryBudget != 0 && next > fHistoryBudget) RaiseFailure(kMemFullErr, 0);
+    if (fHistoryBudget != 0 && next > fHistoryBudget) {
+      budgetReached = true;
+      RaiseFailure(kMemFullErr, 0);
+    }
     history->Grow();
   };
-  auto firstTry = Guard(grow, [](const Failure& f) { return f.code == kMemFullErr ? Handled::Resume : Handled::PassOn; });
+  auto memoryFull = [](const Failure& f) { return f.code == kMemFullErr ? Handled::Resume : Handled::PassOn; };
+  auto firstTry = Guard(grow, memoryFull);
   if (!firstTry) return;
-  // Committing the last command frees its undo copies; then the growth is tried once more.
-  if (gCommitLastCommand && gCommitLastCommand()) {
-    auto secondTry = Guard(grow, [](const Failure& f) { return f.code == kMemFullErr ? Handled::Resume : Handled::PassOn; });
+  // Committing the last command frees its undo copies, which helps only when memory ran out:
+  // a history at its budget stays there, and the user keeps the undo.
+  if (!budgetReached && gCommitLastCommand && gCommitLastCommand()) {
+    auto secondTry = Guard(grow, memoryFull);
     if (!secondTry) return;
     WrapHistory(*secondTry);
     return;
@@ -317,7 +352,9 @@ void TRunWorld::RunToFrame(int16_t target, engine_progress_fn callback) {
     {
       HistoryLock lock(history);
       BlockLock inputs(fInputValues);
+      ++fInEngineCall;
       code = fEngine->RunWorld(inputs.bytes(), history->BlockPtr(), history->BlockSize(), callback);
+      --fInEngineCall;
     }
     bool stored = code == 0 || (code >= kFirstRunStatusErr && code <= kLastRunStatusErr && code != kRunAbortedErr);
     if (stored && fCheckLayout) {
@@ -496,4 +533,156 @@ void TRunWorld::EachRecorderFrameDo(int16_t from, int16_t to, TLink* recorder,
     history->SkipValues(offset);
     routine(static_cast<int16_t>(frame), history, parameter);
   }
+}
+
+// ---- run commands ----
+
+void TRunWorld::SetRunning(int16_t state) {
+  if (state == fRunState) return;
+  fRunState = state;
+  if (state != 0) {
+    DeselectAll();
+    HideFloatersForRun();
+  }
+  EnableRunCommands(0);
+  RunStateChanged(state);
+}
+
+void TRunWorld::PostFrameCommand(int16_t command, int16_t stopOthers) {
+  if (fClosing) return;
+  TRunCmd* run = NewFrameCommand(command, stopOthers);
+  if (run && gApplication) gApplication->PostCommand(run);
+  else if (run) run->Free();
+}
+
+TRunCmd* TRunWorld::NewFrameCommand(int16_t command, int16_t stopOthers) {
+  THistory* history = History();
+  int16_t current = GetCurrentFrame();
+  int16_t first = history ? history->WrappedFrames() : 0;
+  switch (command) {
+    case kRewindCommand:
+      return NewRunCommand(command, 0, 1, stopOthers);
+    case kPlayBackCommand:
+      return NewRunCommand(command, first, 0, stopOthers);
+    case kComputeFrameZeroCommand:
+      if (current >= 0) return nullptr;
+      return NewRunCommand(command, 0, 1, 0);
+    case kNextFrameCommand:
+      return NewRunCommand(command, current < 0 ? 1 : static_cast<int16_t>(current + 1), 1, stopOthers);
+    case kPreviousFrameCommand:
+      return NewRunCommand(command, std::max<int16_t>(static_cast<int16_t>(current - 1), first), 1, stopOthers);
+    default:
+      return NewRunCommand(command, kNoEndFrame, 0, stopOthers);
+  }
+}
+
+TRunCmd* TRunWorld::NewRunCommand(int16_t command, int16_t stopFrame, int16_t goTo, int16_t stopOthers) {
+  if (fClosing) return nullptr;
+  TRunCmd* run = NewRunCmd();
+  FailIfNull(run);
+  run->Initialize();
+  OnFailure([&] { run->IRunCmd(command, RunDocument(), nullptr, nullptr, this, stopFrame, goTo, stopOthers); },
+            [&](const Failure&) { run->Free(); });
+  return run;
+}
+
+void TRunWorld::AddRunCommand(TRunCmd* command) {
+  ListInsertLast(command, fRunCommands);
+  if (!fCurrentRun) fCurrentRun = static_cast<TRunCmd*>(ListAt(1, fRunCommands));
+}
+
+void TRunWorld::RemoveRunCommand(TRunCmd* command) {
+  if (!fRunCommands || ListGetIndex(command, fRunCommands) <= 0) return;
+  ListDelete(command, fRunCommands);
+  if (fCurrentRun == command)
+    fCurrentRun = ListGetSize(fRunCommands) > 0 ? static_cast<TRunCmd*>(ListAt(1, fRunCommands)) : nullptr;
+  if (ListGetSize(fRunCommands) == 0 && !fClosing) CatchFailure([&] { SetRunning(0); });
+}
+
+void TRunWorld::StopRunCommands() {
+  if (!fRunCommands) return;
+  std::vector<TRunCmd*> copy;
+  for (int32_t i = 1; i <= ListGetSize(fRunCommands); ++i) copy.push_back(static_cast<TRunCmd*>(ListAt(i, fRunCommands)));
+  for (TRunCmd* command : copy)
+    if (ListGetIndex(command, fRunCommands) > 0) command->Stop();
+  fTracking = 0;
+}
+
+bool TRunWorld::IsCurrentRun(TRunCmd* command) {
+  if (command != fCurrentRun || !History()) return false;
+  if (IsSelectionEmpty()) return true;
+  HideFloatersForRun();
+  DeselectAll();
+  return false;
+}
+
+TCommand* TRunWorld::DoMenuCommand(int16_t command, int16_t* out) {
+  int16_t plain = static_cast<int16_t>(command & ~0x4000);
+  *out = 1;
+  switch (plain) {
+    case kRunCommand:
+      if (GetKeyState(plat::VK_SHIFT) < 0) {
+        // Shift: show the last recorded frame at once, then run on from there.
+        if (TRunCmd* toLast = NewRunCommand(kRunCommand, GetLastFrame(), 1, 0)) {
+          toLast->fSynchronous = 1;
+          if (gApplication) gApplication->PostCommand(toLast);
+          else toLast->Free();
+        }
+        return NewFrameCommand(kRunCommand, 0);
+      }
+      return NewFrameCommand(kRunCommand, 1);
+    case kRewindCommand:
+    case kPlayBackCommand:
+    case kNextFrameCommand:
+    case kPreviousFrameCommand:
+      return NewFrameCommand(plain, 1);
+    case kStopCommand:
+      StopRunCommands();
+      return nullptr;
+    case kRunOrStopCommand:
+      if (fCurrentRun && !fCurrentRun->IsStopped() && fCurrentRun->IsRunMode())
+        return DoMenuCommand(kStopCommand, out);
+      return DoMenuCommand(kRunCommand, out);
+    case kResetStartHereCommand:
+      return NewResetStartHereCmd(this);
+    case kResetRecordingCommand:
+      StopRunCommands();
+      return NewResetRecordingCmd(this);
+    default:
+      break;
+  }
+  return TXWorld::DoMenuCommand(command, out);
+}
+
+void TRunWorld::SetupMenus() {
+  TXWorld::SetupMenus();
+  EnableRunCommands(IsMemoryLow() ? 1 : 0);
+}
+
+namespace {
+PString RunOrStopText(int16_t entry) {
+  PString text;
+  skGetIndString(text, kRunOrStopTexts, entry);
+  return text;
+}
+}  // namespace
+
+void TRunWorld::EnableRunCommands(int16_t busy) {
+  int16_t current = GetCurrentFrame();
+  int16_t last = GetLastFrame();
+  EnableCommand(kRunCommand, busy == 0);
+  EnableCommand(kNextFrameCommand, busy == 0);
+  if (fRunState == 0) {
+    EnableCommand(kRunOrStopCommand, busy == 0);
+    SetCommandText(kRunOrStopCommand, RunOrStopText(3));
+    EnableCommand(kStopCommand, 0);
+  } else {
+    EnableCommand(kRunOrStopCommand, 1);
+    SetCommandText(kRunOrStopCommand, RunOrStopText(4));
+    EnableCommand(kStopCommand, 1);
+  }
+  bool back = fRunState == 1 || current > 0;
+  for (int16_t c : {kRewindCommand, kPlayBackCommand, kPreviousFrameCommand}) EnableCommand(c, back);
+  EnableCommand(kResetStartHereCommand, (busy == 0 && last > 0) || fRunState == 1 || current > 0);
+  EnableCommand(kResetRecordingCommand, busy == 0 && last > 0);
 }

@@ -13,6 +13,8 @@
 #include "world/xworld.h"
 
 class THistoryCursor;
+class TRunCmd;
+class TDocument;
 
 constexpr int16_t kInputClass = 465;
 constexpr int16_t kNoEndFrame = 0x7FFF;
@@ -27,6 +29,14 @@ constexpr int16_t kFrameLayoutMessage = 36;
 constexpr int16_t kLastFrameMessage = 37;
 // Frame numbers are 16-bit and 0x7FFF means none: the last frame a run can reach.
 constexpr int16_t kLastFrameNumber = kNoEndFrame - 1;
+// The frame commands of the Run menu and the buttons.
+enum : int16_t {
+  kRunCommand = 1031, kRewindCommand = 1032, kStopCommand = 1034, kRunOrStopCommand = 1035,
+  kPlayBackCommand = 1036, kComputeFrameZeroCommand = 1042, kResetStartHereCommand = 1043,
+  kResetRecordingCommand = 1100, kNextFrameCommand = 1101, kPreviousFrameCommand = 1102
+};
+// The texts of command 1035: entry 3 (run) or 4 (stop) of this list.
+constexpr int16_t kRunOrStopTexts = 989;
 
 // What the run path does when the history cannot grow: commit the application's last command,
 // freeing what it keeps for undo (the default), answering whether there was one to commit.
@@ -62,15 +72,48 @@ class TRunWorld : public TXWorld {
   virtual void SetEndFrame(int16_t frame);
   void AfterRun() override;
   int16_t NextRunFrame() override;
-  virtual void SetRunning(int16_t state) { fRunState = state; }
+  virtual void SetRunning(int16_t state);
   // The frame size the program expects: 8 per body, 3 per point, the recorders' own counts.
   int32_t CountFrameValues();
   // The values a recorder adds to every frame: its own count when the engine takes it, else 0.
   static int16_t FrameValueCount(TLink* recorder);
   // Writes the InputValue array of the inputs list into fInputValues (sized to the inputs).
   void FillInputValues();
-  // The value an input gadget hands the engine now; the input class answers it (0 here).
+  // The value an input gadget hands the engine now: the input's own value.
   virtual Extended InputValueOf(TLink* input);
+  // An input's value changed: the frames after the current one were computed with the old
+  // value and are dropped; the frames up to it stay. During a slice the cut waits until the
+  // engine call has returned.
+  virtual void InputValueChanged();
+  // Applies an input change that came while the engine was computing.
+  void ApplyPendingInputChange();
+  bool InEngineCall() const { return fInEngineCall != 0; }
+
+  // ---- run commands ----
+  TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
+  void SetupMenus() override;
+  virtual void EnableRunCommands(int16_t busy);
+  // Makes the frame command and posts it to the application (nothing while the world closes).
+  virtual void PostFrameCommand(int16_t command, int16_t stopOthers);
+  virtual TRunCmd* NewFrameCommand(int16_t command, int16_t stopOthers);
+  virtual TRunCmd* NewRunCommand(int16_t command, int16_t stopFrame, int16_t goTo, int16_t stopOthers);
+  virtual void AddRunCommand(TRunCmd* command);
+  virtual void RemoveRunCommand(TRunCmd* command);
+  // Stops every run command of the world (over a copy of the list: a stopped command that is
+  // still queued is freed at once).
+  virtual void StopRunCommands();
+  // Whether the command may run now: it must be the current one and the world must have a
+  // history; a selection is cleared first and the command becomes ready at a later asking.
+  virtual bool IsCurrentRun(TRunCmd* command);
+  // The main view draws its pending changes at once; the world window fills this in.
+  virtual void UpdateMainView() {}
+  // The document the world's commands belong to; the world document fills this in.
+  virtual TDocument* RunDocument() { return nullptr; }
+  // Floating windows hidden while the world runs; the world window fills this in.
+  virtual void HideFloatersForRun() {}
+  TRunCmd* CurrentRunCommand() const { return fCurrentRun; }
+  // The satellite views learn the new run state; the world window fills this in.
+  virtual void RunStateChanged(int16_t) {}
 
   // ---- playback ----
   using TXWorld::GoToFrame;  // the saved reference frames
@@ -94,6 +137,8 @@ class TRunWorld : public TXWorld {
   // The bodies and points of a frame are the document world's lists in id order.
   TWorldLinkList* fRecorders = nullptr;
   TObjectList* fInputs = nullptr;
+  TObjectList* fRunCommands = nullptr;
+  TRunCmd* fCurrentRun = nullptr;
   Handle fInputValues = nullptr;
   int16_t fEngineLoaded = 0;
   int16_t fRunState = 0;
@@ -104,6 +149,8 @@ class TRunWorld : public TXWorld {
   int16_t fClosing = 0;
   // Set while a drag is carried by a run: a failed frame then keeps the engine world prepared.
   int16_t fTracking = 0;
+  // The compute-frame-0 option ('b ck'): a reset recording computes and shows frame 0 at once.
+  int16_t fAutoFrameZero = 0;
   // Largest size of the history block in bytes (0: as large as memory allows); reaching it
   // turns the recording into a ring as running out of memory does.
   uint32_t fHistoryBudget = 0;
@@ -121,4 +168,6 @@ class TRunWorld : public TXWorld {
   void WrapHistory(const Failure& failure);
   // The layout check of the first frame after a load is still to be made.
   int16_t fCheckLayout = 0;
+  int16_t fInEngineCall = 0;
+  int16_t fInputChangePending = 0;
 };

@@ -1,9 +1,5 @@
 #include "toolbox/filedialog.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "platform/cp1252.h"
 #include "platform/filedialog.h"
 #include "toolbox/files.h"
@@ -31,20 +27,4 @@ void RunFileDialog(const PString& prompt, PString& name, FileDialogReply* reply,
   reply->good = 1;
   reply->name = name;
   reply->fileType = GetFileTypeCode(name);
-}
-
-int32_t FreeMemoryThousands() {
-  long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-  if (pages < 0 || size < 0) return 0;
-  int64_t k = static_cast<int64_t>(pages) * size / 1000;
-  return k > INT32_MAX ? INT32_MAX : static_cast<int32_t>(k);
-}
-
-void MemoryInfoTexts(int16_t freeResourcesPercent, int32_t freeThousands, PString* resourcesText,
-                     PString* memoryText) {
-  char text[64];
-  std::snprintf(text, sizeof text, "    Free Resources   %d %%  ", int(freeResourcesPercent));
-  *resourcesText = PString(text);
-  std::snprintf(text, sizeof text, "    Free Memory      %ld K", static_cast<long>(freeThousands));
-  *memoryText = PString(text);
 }

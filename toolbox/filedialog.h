@@ -1,4 +1,4 @@
-// The program's file dialog over the platform's, and the memory information dialog. A reply
+// The program's file dialog over the platform's. A reply
 // carries the chosen name (Windows-1252) and its file type; a cancelled dialog is no failure
 // (the reply's good flag is 0) but clears the application's quit flag.
 #pragma once
@@ -20,9 +20,3 @@ struct FileDialogReply {
 // cannot hold fails with the file-not-found code (-35).
 enum class FileDialogKind { kOpen, kSave, kSaveWithHistory };
 void RunFileDialog(const PString& prompt, PString& name, FileDialogReply* reply, FileDialogKind kind);
-
-// The free memory of the machine in thousands of bytes, as the memory information dialog
-// shows it (item 1011), and the two texts it shows.
-int32_t FreeMemoryThousands();
-void MemoryInfoTexts(int16_t freeResourcesPercent, int32_t freeThousands, PString* resourcesText,
-                     PString* memoryText);

@@ -30,6 +30,16 @@ int16_t FaceBitOf(int16_t command) {
 
 // ---- TDrawLink ----
 
+TrackerMakers& WorldTrackerMakers() {
+  static TrackerMakers makers;
+  return makers;
+}
+
+TCommand* TDrawLink::NewMoveTracker(void* view, TLink* world) {
+  auto make = WorldTrackerMakers().moveObject;
+  return make ? make(view, world, this) : nullptr;
+}
+
 void TDrawLink::Initialize() {
   fShow = 1;
   fShowName = 0;

@@ -15,6 +15,33 @@ constexpr uint8_t kDrawOutline = 1;
 constexpr uint8_t kDrawOwnShape = 2;
 constexpr uint8_t kDrawTrack = 8;
 
+class TCommand;
+class TDrawLink;
+
+// The press a handle tracker starts from: the point in the view, its tick and the modifier keys
+// (the platform's MK_ flags).
+struct TrackerPress {
+  int32_t h = 0, v = 0;
+  int32_t tick = 0;
+  int16_t keys = 0;
+};
+
+// The editing layer's makers of the trackers that objects hand out: the world window installs
+// them; without them (a world with no window) an object makes no tracker. Each maker raises
+// memory full (-108) when it cannot make the tracker.
+struct TrackerMakers {
+  // The creation tracker of a body prototype read by `reader`.
+  TCommand* (*shapeCreate)(int16_t tool, void* view, TLink* world, TTagReader* reader, TDrawLink* prototype) = nullptr;
+  // The creation tracker of a point prototype; `anchor` set for an anchor.
+  TCommand* (*pointCreate)(int16_t tool, void* view, TLink* world, TTagReader* reader, TDrawLink* point,
+                           int16_t anchor) = nullptr;
+  // The tracker that drags a corner handle of a body, started from the press.
+  TCommand* (*shapeResize)(void* view, TLink* world, TDrawLink* shape, int16_t handle, const TrackerPress& press) = nullptr;
+  // The tracker that drags the object alone (the world window's gadget move tracker).
+  TCommand* (*moveObject)(void* view, TLink* world, TDrawLink* object) = nullptr;
+};
+TrackerMakers& WorldTrackerMakers();
+
 class TDrawLink : public TNamedLink {
  public:
   SK_CLASS_CHAIN(424, 423, 422, 421, 591, 590, 589, 257)
@@ -70,6 +97,13 @@ class TDrawLink : public TNamedLink {
   virtual void SetShown(int16_t on);
   virtual bool CanBeDragged() { return true; }
   virtual bool IsValid() { return true; }
+  // A creation tool's prototype makes the tracker that places a new object like itself; the
+  // reader holds the prototype's world and passes to the tracker. Null: no tool makes this kind.
+  virtual TCommand* MakeCreateTracker(int16_t, void*, TLink*, TTagReader*) { return nullptr; }
+  // The tracker that drags one of the object's resize handles; null when it has none.
+  virtual TCommand* MakeResizeTracker(void*, TLink*, int16_t, const TrackerPress&) { return nullptr; }
+  // The tracker that drags this object alone.
+  virtual TCommand* NewMoveTracker(void* view, TLink* world);
 
   void DrawLayers(const SKRect& rect, uint8_t mode);
   void ForEachSubLink();

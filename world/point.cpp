@@ -245,6 +245,11 @@ void TPoint::WorldToLocal(ExtTriple* v, int16_t withAngle) {
   if (fMass) fMass->WorldToLocal(v, withAngle);
 }
 
+TCommand* TPoint::MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) {
+  auto make = WorldTrackerMakers().pointCreate;
+  return make ? make(tool, view, world, reader, this, IsMember(445) ? 1 : 0) : nullptr;
+}
+
 void TPoint::SetWorldPose(const ExtTriple& world) {
   ExtTriple pose = world;
   WorldToLocal(&pose, 1);

@@ -58,6 +58,7 @@ class TPoint : public TVectorPoint {
   ExtVector GetOriginScreen() override;
   bool HitTest(SKPoint p) override;
   void Draw(const SKRect& rect, uint8_t mode) override;
+  TCommand* MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) override;
   bool InRect(const SKRect& rect) override;
   void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;
   void PrepareScreen(const TransformRecord& view) override;
@@ -136,6 +137,8 @@ class TCOMPoint : public TPoint {
   void WriteRecords(TTagWriter* writer) override;
   void TellFrame(int16_t code, THistoryCursor* cursor) override;
   int16_t IsAttachable() override { return 0; }
+  // The engine places it: no tool makes one.
+  TCommand* MakeCreateTracker(int16_t, void*, TLink*, TTagReader*) override { return nullptr; }
   // Relayed without the command: the engine places the point, so undo keeps nothing of it.
   void RelayToDependents(TLink* sender, TLink* first, TLink* second, TLinkChangeRecorder*) override {
     TPoint::RelayToDependents(sender, first, second, nullptr);

@@ -1,5 +1,6 @@
 #include "world/shapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -81,6 +82,34 @@ void TShapeMass::WriteRecords(TTagWriter* writer) {
   if (GetBodyTag() != 0) writer->WriteTag(GetBodyTag(), this);
   if (fSquare == 1) writer->WriteTag(kSquareShapeRecord, this);
   TMass::WriteRecords(writer);
+}
+
+TCommand* TShapeMass::MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) {
+  auto make = WorldTrackerMakers().shapeCreate;
+  return make ? make(tool, view, world, reader, this) : nullptr;
+}
+
+TCommand* TShapeMass::MakeResizeTracker(void* view, TLink* world, int16_t handle, const TrackerPress& press) {
+  auto make = WorldTrackerMakers().shapeResize;
+  return make ? make(view, world, this, handle, press) : nullptr;
+}
+
+void TShapeMass::DrawResizeFeedback(SKPoint start, SKPoint current) {
+  int16_t h0 = SKPointH(start), v0 = SKPointV(start), h1 = SKPointH(current), v1 = SKPointV(current);
+  if (h0 == h1 || v0 == v1) return;
+  SKRect r{std::min(h0, h1), std::min(v0, v1), static_cast<int16_t>(std::max(h0, h1) + 1),
+           static_cast<int16_t>(std::max(v0, v1) + 1)};
+  skFrameRect(&r);
+}
+
+void TOval::DrawResizeFeedback(SKPoint start, SKPoint current) {
+  int16_t h0 = SKPointH(start) + 1, v0 = SKPointV(start) + 1, h1 = SKPointH(current), v1 = SKPointV(current);
+  if (SKPointH(start) == h1 || SKPointV(start) == v1) return;
+  SKRect r{std::min(h0, h1), std::min(v0, v1), std::max(h0, h1), std::max(v0, v1)};
+  skFrameOval(&r);
+  int16_t ch = static_cast<int16_t>((r.left + r.right) / 2), cv = static_cast<int16_t>((r.top + r.bottom) / 2);
+  skMoveTo(ch, cv);
+  skLineTo(static_cast<int16_t>(ch + (r.right - r.left) / 2 - 1), cv);
 }
 
 void TShapeMass::SetDefaultSizeFor(TLink* world) {

@@ -28,6 +28,10 @@ class TShapeMass : public TMass {
   // The world's default size, 0.1 without a world.
   void SetDefaultSizeFor(TLink* world);
   bool IsValid() override { return fShapeSize.x > 0 && fShapeSize.y > 0; }
+  TCommand* MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) override;
+  TCommand* MakeResizeTracker(void* view, TLink* world, int16_t handle, const TrackerPress& press) override;
+  // The rubber band of a creation or resize drag between two view points.
+  virtual void DrawResizeFeedback(SKPoint start, SKPoint current);
   // Width and height as the bounds use them (a square's height is its width).
   Extended Width() const { return fShapeSize.x; }
   Extended Height() const { return fSquare == 1 ? fShapeSize.x : fShapeSize.y; }
@@ -67,6 +71,8 @@ class TOval : public TShapeMass {
   void DrawShape(const SKRect& rect, uint8_t mode, bool framed, int16_t inset) override;
   void DrawPointLink(TPoint* point, int16_t outside) override;
   bool ShapeInRect(const SKRect& rect) override;
+  // The circle in the dragged box, with a radius line from its centre to the right.
+  void DrawResizeFeedback(SKPoint start, SKPoint current) override;
 
   int16_t fShowZeroLine = 1;
 };

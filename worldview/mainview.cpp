@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolbox/extended.h"
 #include "toolbox/failure.h"
 #include "toolbox/pictures.h"
 #include "toolbox/shapes.h"
@@ -11,6 +12,8 @@
 #include "world/point.h"
 #include "world/refframe.h"
 #include "world/unithandler.h"
+#include "app/view.h"
+#include "worldview/trackers.h"
 #include "worldview/uiworld.h"
 
 GridPixelLimits gGridLimits;
@@ -68,6 +71,9 @@ void TMainWorldView::IMainWorldView(TUIWorld* world) {
   if (!fUnits) fUnits = gGlobalUnitHandler;
   fCurrentFrame = world ? world->GetCurrentFrame() : -1;
   fLastTracedFrame = -1;
+  fHandlesMouse = 1;
+  fIdleInterval = 5;
+  fCursor = gDefaultCursor;
 }
 
 TReferenceFrame* TMainWorldView::ViewFrame() const { return fWorld ? fWorld->fRefFrame : nullptr; }
@@ -640,7 +646,135 @@ TDrawLink* TMainWorldView::TextBoxAt(SKPoint point) {
 
 // ---- the world window ----
 
+// ---- mouse, cursor and zoom ----
+
+TCommand* TMainWorldView::DoMouseCommand(SKPoint point, const SKMouseEvent* event, int16_t) {
+  if (!fWorld) return nullptr;
+  PrepareToDraw();
+  fModifierDown = event && (event->shift || event->control) ? 1 : 0;
+  if (fWorld->fTool == kZoomInTool || fWorld->fTool == kZoomOutTool) {
+    ZoomAtPoint(IsZoomIn(), point);
+    return nullptr;
+  }
+  return fWorld->MouseDown(point, event);
+}
+
+int16_t TMainWorldView::DoIdle(IdlePhase) {
+  if (!fWorld || !fOwlView || !fOwlView->fHWindow) return 0;
+  plat::POINT p;
+  plat::GetCursorPos(&p);
+  plat::ScreenToClient(fOwlView->fHWindow, &p);
+  bool inside = p.x >= 0 && p.y >= 0 && p.x <= fSize.h && p.y <= fSize.v;
+  if (inside)
+    fModifierDown = (plat::GetKeyState(plat::VK_SHIFT) < 0 || plat::GetKeyState(plat::VK_CONTROL) < 0) ? 1 : 0;
+  bool shown = inside;
+  if (!shown && !fMouseInside) return 0;
+  SKPoint at = MakeSKPoint(static_cast<int16_t>(p.x), static_cast<int16_t>(p.y));
+  fWorld->TrackHandles(at, shown);
+  SKLongPt raw{p.x, p.y};
+  if (raw == fLastMouse) return 0;
+  PrepareToDraw();
+  fLastMouse = raw;
+  ExtVector w = fTracking.ViewToWorld(raw);
+  Extended step = fWorld->PositionSnapStep();
+  ExtSnapToMultiple(&w.x, step);
+  ExtSnapToMultiple(&w.y, step);
+  if (shown == (fMouseInside != 0) && w.x == fLastWorld.x && w.y == fLastWorld.y) return 0;
+  SKLongPt v = fTracking.WorldToView(w);
+  plat::POINT screen{v.h, v.v};
+  plat::ClientToScreen(fOwlView->fHWindow, &screen);
+  SKPoint now = MakeSKPoint(static_cast<int16_t>(screen.x), static_cast<int16_t>(screen.y));
+  MouseTracked(fLastScreen, now, fLastWorld, WorldPoint{w.x, w.y}, fMouseInside, shown ? 1 : 0);
+  fMouseInside = shown ? 1 : 0;
+  fLastWorld = {w.x, w.y};
+  fLastScreen = now;
+  return 0;
+}
+
+bool TMainWorldView::DoSetCursor(SKPoint point, SKRegion* region) {
+  TWorldView::DoSetCursor(point, region);
+  if (!fWorld) return true;
+  fModifierDown = (plat::GetKeyState(plat::VK_SHIFT) < 0 || plat::GetKeyState(plat::VK_CONTROL) < 0) ? 1 : 0;
+  if (fWorld->fTool == kZoomInTool || fWorld->fTool == kZoomOutTool) {
+    SKCursor c;
+    if (skGetCursor(&c, IsZoomIn() ? 1004 : 1005)) SetViewCursor(c);
+  } else {
+    fWorld->UpdateCursor();
+  }
+  return true;
+}
+
+bool TMainWorldView::IsZoomIn() { return (fWorld && fWorld->fTool == kZoomInTool) != (fModifierDown != 0); }
+
+void TMainWorldView::ZoomAtPoint(bool zoomIn, SKPoint point) {
+  ZoomAbout(ExtVector{Extended(SKPointH(point)), -Extended(SKPointV(point))}, zoomIn ? 2.0L : 0.5L);
+  ScrollBy(MakeSKPoint(static_cast<int16_t>(SKPointH(point) - fSize.h / 2),
+                       static_cast<int16_t>(SKPointV(point) - fSize.v / 2)));
+}
+
+void TMainWorldView::ZoomAbout(const ExtVector& centre, Extended factor) {
+  if (TReferenceFrame* frame = ViewFrame()) frame->ZoomAbout(centre, factor);
+  ScaleChanged();
+}
+
+void TMainWorldView::ScrollBy(SKPoint distance) {
+  if (SKPointH(distance) == 0 && SKPointV(distance) == 0) return;
+  if (TReferenceFrame* frame = ViewFrame()) frame->ScrollBy(distance);
+  TransformChanged();
+}
+
+void TMainWorldView::SetViewCursor(const SKCursor& cursor) {
+  fCursor = cursor;
+  skSetCursor(cursor);
+}
+
+// ---- what the trackers see ----
+
+TEventHandler* TMainViewTracking::TrackingHandler() { return fView; }
+
+ExtVector TMainViewTracking::ViewToWorld(SKLongPt point) {
+  fView->UpdateTransform();
+  TransformRecord inverse;
+  TransformInvert(fView->fTransform, &inverse);
+  ExtVector world;
+  TransformPoint(inverse, ExtVector{Extended(point.h), -Extended(point.v)}, &world);
+  return world;
+}
+
+SKLongPt TMainViewTracking::WorldToView(const ExtVector& point) {
+  SKPoint p;
+  fView->WorldToViewPoint(point, &p);
+  return {SKPointH(p), SKPointV(p)};
+}
+
+void TMainViewTracking::GridTransforms(TransformRecord* worldToGrid, TransformRecord* gridToWorld) {
+  // The grid's axes are the world's.
+  *worldToGrid = *gridToWorld = kIdentityTransform;
+}
+
+SKLongRect TMainViewTracking::TrackExtent() { return {0, 0, fView->fSize.h, fView->fSize.v}; }
+
+void TMainViewTracking::SetTrackState(int16_t state) { fState = state; }
+
+void TMainViewTracking::MouseAt(const ExtVector& world) { fView->MouseAt(WorldPoint{world.x, world.y}); }
+
+void TMainViewTracking::ShowInfoKind(uint8_t mask, int16_t flag) { fView->ShowInfoKind(mask, flag); }
+
+void TMainViewTracking::ShowTrackingCursor(int16_t cursorId) {
+  SKCursor c;
+  if (skGetCursor(&c, cursorId)) fView->SetViewCursor(c);
+}
+
+void TMainViewTracking::TrackingEnded() {
+  fState = 0;
+  fView->ResetInfoKind();
+}
+
+void TMainViewTracking::RedrawNow() { fView->RedrawNow(); }
+
 TMainWorldView* SetUpWorldWindow(TUIWorld* world, TView* window) {
+  InstallWorldTrackerMakers();
+  SetViewCursorProc([](void* view, const SKCursor& cursor) { static_cast<TMainWorldView*>(view)->SetViewCursor(cursor); });
   TFennsOffScreenMgr* mgr = MakeOffScreenMgrForWindow(window->fDocument, window);
   auto* view = new (std::nothrow) TMainWorldView;
   if (!view) {

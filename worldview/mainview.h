@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/mouse_trackers.h"
 #include "toolbox/geometry.h"
 #include "worldview/worldview.h"
 
@@ -31,6 +32,33 @@ void ApplyApplicationGridLimits();
 // Drawing flags handed to the objects: tracked, member of the tracked list.
 constexpr uint8_t kDrawnAsTracked = 1;
 constexpr uint8_t kInTrackedList = 2;
+
+class TMainWorldView;
+
+// What the trackers see of the main view: its mapping between view and world points, its
+// extent, and the tracking state.
+class TMainViewTracking : public TrackingView {
+ public:
+  explicit TMainViewTracking(TMainWorldView* view) : fView(view) {}
+  TEventHandler* TrackingHandler() override;
+  ExtVector ViewToWorld(SKLongPt point) override;
+  SKLongPt WorldToView(const ExtVector& point) override;
+  void GridTransforms(TransformRecord* worldToGrid, TransformRecord* gridToWorld) override;
+  SKLongRect TrackExtent() override;
+  // The view does not scroll while the mouse is tracked.
+  bool AutoScroll(SKLongPt) override { return false; }
+  void SetTrackState(int16_t state) override;
+  void SetTrackStart(const ExtVector&, SKLongPt) override {}
+  void MouseAt(const ExtVector& world) override;
+  void ShowTracked(const ExtVector&, SKLongPt) override {}
+  void ShowInfoKind(uint8_t mask, int16_t flag) override;
+  void ShowTrackingCursor(int16_t cursorId) override;
+  void TrackingEnded() override;
+  void RedrawNow() override;
+
+  TMainWorldView* fView;
+  int16_t fState = 0;
+};
 
 class TMainWorldView : public TWorldView {
  public:
@@ -101,6 +129,25 @@ class TMainWorldView : public TWorldView {
   virtual TDrawLink* BodyAtWorldPoint(const ExtVector& world);
   virtual TDrawLink* TextBoxAt(SKPoint point);
 
+  // ---- mouse, cursor and zoom ----
+  // The idle watch of the mouse: the rotate tool's handles follow it, and the satellites are
+  // told the snapped world point whenever it or the inside state changes.
+  int16_t DoIdle(IdlePhase phase) override;
+  // The magnifiers zoom; every other tool's press is the world's.
+  TCommand* DoMouseCommand(SKPoint point, const SKMouseEvent* event, int16_t modifiers) override;
+  bool DoSetCursor(SKPoint point, SKRegion* region) override;
+  // Whether the magnifier zooms in: the zoom-in tool unless Shift or Control inverts it.
+  bool IsZoomIn();
+  // Zooms about the view point by 2 (in) or 0.5 (out), then brings the point to the centre.
+  void ZoomAtPoint(bool zoomIn, SKPoint point);
+  // The point in view units with y up.
+  void ZoomAbout(const ExtVector& centre, Extended factor);
+  // Moves the view by the packed distance; nothing for (0, 0).
+  void ScrollBy(SKPoint distance);
+  // The cursor the world chose (the view cursor service); shown while the mouse is over the view.
+  void SetViewCursor(const SKCursor& cursor);
+  TrackingView* Tracking() { return &fTracking; }
+
   // ---- tracking ----
   // Whether a tracker moves the object now (it belongs to the front layer meanwhile).
   virtual bool IsTracked(TDrawLink* object);
@@ -127,6 +174,16 @@ class TMainWorldView : public TWorldView {
   int16_t fExportRange[5] = {0, 0, 0, 1, 1};
   int16_t fSequenceExport[3] = {0, 0, 0};
   FourCharCode fSequenceType = MakeFourCharCode("PICT");
+  // Shift or Control was down at the last press or cursor choice (the magnifier's inversion).
+  int16_t fModifierDown = 0;
+  // The idle watch: the last raw view point (-1, -1 at first), the last reported screen point
+  // and world point, and whether the mouse was inside.
+  SKLongPt fLastMouse{-1, -1};
+  SKPoint fLastScreen = 0;
+  WorldPoint fLastWorld;
+  int16_t fMouseInside = 0;
+  SKCursor fCursor;
+  TMainViewTracking fTracking{this};
 
  private:
   std::vector<TDrawLink*> fTrackedObjects;

@@ -12,7 +12,6 @@ namespace {
 constexpr int16_t kUnitHandlerClass = 431;
 // The command number of a move made for an object (the world window's drag command).
 constexpr int16_t kMoveCommand = 2004;
-constexpr int16_t kRotateTool = 2003;
 constexpr int16_t kFirstFrameOnlyMessage = 1503;
 
 // Moves its target things to one world pose; undo and redo restore their position records. The
@@ -44,6 +43,10 @@ class TMoveThingCommand : public TTargetListCommand {
 }  // namespace
 
 TUIWorld::~TUIWorld() {
+  if (fSelectionCommand) fSelectionCommand->Free();  // it leaves the queue as it goes
+  fSelectionCommand = nullptr;
+  FreeSelectTrackers();
+  FreeTrackerCache();
   if (fMainView) fMainView->fWorld = nullptr;
   fMainView = nullptr;
   fOffScreenMgr = nullptr;
@@ -60,9 +63,52 @@ void TUIWorld::IUIWorld(TLink* document) {
   FailIfNull(fMeters);
   fViews = NewList();
   FailIfNull(fViews);
+  fSelectionCommand = new (std::nothrow) TSelectionChangedCommand;
+  FailIfNull(fSelectionCommand);
+  fSelectionCommand->ISelectionChangedCommand(this);
+  // Without an application (a world built in code) it waits unqueued and never runs.
+  if (AppServices().application) PostToApplication(fSelectionCommand);
   ReadDefaultWorld();
   UpdateGadgetsSelectable();
 }
+
+void TSelectionChangedCommand::ISelectionChangedCommand(TUIWorld* world) {
+  Initialize(world, 7000);
+  fFreesOnCompletion = 0;  // the world's own, for its whole life
+  fUIWorld = world;
+  fAnalysePending = fSelectionFlags = fTrackersPending = 0;
+}
+
+void TSelectionChangedCommand::NoteSelectionChanged(int16_t flag) {
+  fSelectionFlags = (fSelectionFlags || flag) ? 1 : 0;
+  fAnalysePending = 1;
+  fReady = 1;
+}
+
+void TSelectionChangedCommand::NoteTrackersStale() {
+  fTrackersPending = 1;
+  fReady = 1;
+}
+
+void TSelectionChangedCommand::DoQueuedWork() {
+  TWorldQueuedCommand::DoQueuedWork();
+  if (!fUIWorld) return;
+  if (fAnalysePending) {
+    fUIWorld->AnalyzeSelection(fSelectionFlags);
+    fSelectionFlags = fAnalysePending = 0;
+  }
+  if (fTrackersPending) {
+    fUIWorld->PrepareSelectTrackers();
+    fTrackersPending = 0;
+  }
+}
+
+void TUIWorld::SelectionChanged(int16_t flag) {
+  TRunWorld::SelectionChanged(flag);
+  if (fSelectionCommand) fSelectionCommand->NoteSelectionChanged(flag);
+}
+
+void TUIWorld::AnalyzeSelection(int16_t) {}
 
 TUIWorld* NewUIWorld(TLink* document) {
   return InitializeOrFree(new (std::nothrow) TUIWorld, [&](TUIWorld& w) { w.IUIWorld(document); });
@@ -71,6 +117,9 @@ TUIWorld* NewUIWorld(TLink* document) {
 TStreamObject* TUIWorld::NewEmptyWorld() {
   TUIWorld* w = NewUIWorld(nullptr);
   w->FreeLinkedObjects();  // the default world's objects: a document brings its own
+  // A world read back from a document file writes what this one writes, its frames included.
+  w->fKeepHistory = fKeepHistory;
+  w->fWritingFile = fWritingFile;
   return w;
 }
 
@@ -110,49 +159,6 @@ bool TUIWorld::HistoryFitsLayout() {
 
 int32_t TUIWorld::DiskSpaceNeeded() { return 12288 + 256 * fCount; }
 
-void TUIWorld::MoveThingTo(TThing* thing, const ExtTriple& pose) {
-  if (!AppServices().application) {
-    TRunWorld::MoveThingTo(thing, pose);
-    return;
-  }
-  auto* command = new (std::nothrow) TMoveThingCommand(pose);
-  FailIfNull(command);
-  OnFailure(
-      [&] {
-        command->ITargetListCommand(kMoveCommand, this, 1);
-        command->AddTarget(thing);
-      },
-      [&](const Failure&) { command->Free(); });
-  PostToApplication(command);
-}
-
-void TUIWorld::PrepareForEdit() {
-  if (fRunState != 0 || !fOptionFRS || GetCurrentFrame() <= 0) return;
-  if (WarningAlert(kFirstFrameOnlyMessage)) GoToFrame(0, 0);
-  RaiseFailure(kCancelled, 0);
-}
-
-void TUIWorld::SetSelected(TDrawLink* object, int16_t on, int16_t redraw) {
-  if (!object || object->IsSelected() == (on != 0)) return;
-  if (on && !fGadgetsSelectable && object->IsGadget()) return;
-  TRunWorld::SetSelected(object, on, redraw);
-}
-
-void TUIWorld::SetTool(int16_t tool, int16_t flag) {
-  TRunWorld::SetTool(tool, flag);
-  UpdateGadgetsSelectable();
-}
-
-void TUIWorld::UpdateGadgetsSelectable() {
-  int16_t selectable = !fGadgetsLocked && !fPlayerMode && fTool != kRotateTool ? 1 : 0;
-  if (selectable == fGadgetsSelectable) return;
-  fGadgetsSelectable = selectable;
-  if (!selectable)
-    for (TDrawLink* o : Selection())
-      if (o->IsGadget()) SetSelectedState(o, 0, 1);
-  CursorsChanged();
-}
-
 void TUIWorld::InvalidateScene() {
   if (fMainView) fMainView->InvalSceneWhole();
 }
@@ -181,4 +187,50 @@ void TUIWorld::FrameChanged() {
   if (!fMainView) return;
   fMainView->FrameChanged(GetCurrentFrame(), 0, GetLastFrame());
   fMainView->InvalSceneWhole();
+}
+
+void TUIWorld::UpdateMainView() {
+  if (fMainView) fMainView->UpdateNow();
+}
+
+void TUIWorld::RunStateChanged(int16_t state) {
+  if (fMainView) fMainView->RunStateChanged(state);
+}
+
+void TUIWorld::MoveThingTo(TThing* thing, const ExtTriple& pose) {
+  if (!AppServices().application) {
+    TRunWorld::MoveThingTo(thing, pose);
+    return;
+  }
+  auto* command = new (std::nothrow) TMoveThingCommand(pose);
+  FailIfNull(command);
+  OnFailure(
+      [&] {
+        command->ITargetListCommand(kMoveCommand, this, 1);
+        command->AddTarget(thing);
+      },
+      [&](const Failure&) { command->Free(); });
+  PostToApplication(command);
+}
+
+void TUIWorld::PrepareForEdit() {
+  if (fRunState != 0 || !fOptionFRS || GetCurrentFrame() <= 0) return;
+  if (WarningAlert(kFirstFrameOnlyMessage)) GoToFrame(0, 0);
+  RaiseFailure(kCancelled, 0);
+}
+
+void TUIWorld::SetSelected(TDrawLink* object, int16_t on, int16_t redraw) {
+  if (!object || object->IsSelected() == (on != 0)) return;
+  if (on && !fGadgetsSelectable && object->IsGadget()) return;
+  TRunWorld::SetSelected(object, on, redraw);
+}
+
+void TUIWorld::UpdateGadgetsSelectable() {
+  int16_t selectable = !fGadgetsLocked && !fPlayerMode && fTool != kRotateTool ? 1 : 0;
+  if (selectable == fGadgetsSelectable) return;
+  fGadgetsSelectable = selectable;
+  if (!selectable)
+    for (TDrawLink* o : Selection())
+      if (o->IsGadget()) SetSelectedState(o, 0, 1);
+  CursorsChanged();
 }

@@ -6,9 +6,16 @@
 
 #include <cstdint>
 
+#include "app/mouse_trackers.h"
 #include "run/runworld.h"
 
+struct SKMouseEvent;
 class TDocumentWindow;
+class TLinkDragTracker;
+class TMarqueeTracker;
+class TRotateTracker;
+class TMoveObjectTracker;
+class TMoveSelectionTracker;
 class TMainWorldView;
 class TFennsOffScreenMgr;
 class TWorldView;
@@ -24,7 +31,6 @@ constexpr int16_t kPlayerModeRecord = 5215;
 constexpr int16_t kCentreOnOpenRecord = 10000;
 constexpr int16_t kEmptyRecord = 20;
 constexpr int16_t kDrawingRecord = 5010;
-constexpr int16_t kFrameZeroCommand = 1042;
 
 // Bits of fLayoutFlags, read from record 5211 and applied when the window is made.
 constexpr uint8_t kLayoutIndicatorInline = 1;
@@ -35,7 +41,53 @@ constexpr uint8_t kLayoutRulersShown = 8;
 // Pixels per world unit at zoom 1: 39.37008 inches per metre times 72 pixels per inch.
 inline Extended ZoomFactor() { return 39.37008L * 72.0L; }
 
-class TUIWorld : public TRunWorld {
+// Tools: the arrow, the rotate tool, the two magnifiers, the text boxes' tool, and the creation
+// tools numbered by their prototype worlds.
+constexpr int16_t kRotateTool = 2003;
+constexpr int16_t kZoomInTool = 2005;
+constexpr int16_t kZoomOutTool = 2006;
+constexpr int16_t kTextTool = 2010;
+constexpr int16_t kFirstCreationTool = 2500;
+constexpr int16_t kLastCreationTool = 2550;
+constexpr bool IsCreationTool(int16_t tool) {
+  return tool == kTextTool || (tool >= kFirstCreationTool && tool <= kLastCreationTool);
+}
+// Idle preparation of creation trackers backs off this long after a failure.
+constexpr int32_t kPreloadBackOffTicks = 1800;
+
+// The creation trackers made from the tools' prototype worlds, sorted by command number. It
+// owns its trackers.
+class TTrackerCache : public TSortedList {
+ public:
+  SK_CLASS_CHAIN(466, 592, 591, 590, 589, 257)
+  ~TTrackerCache() override;
+  int Compare(NonAbstractObject* a, NonAbstractObject* b) override;
+};
+TTrackerCache* NewTrackerCache();
+// The cached tracker of the command number, or null.
+TCommand* FindCachedTracker(int16_t number, TTrackerCache* cache);
+
+class TUIWorld;
+
+// Waits in the application's queue for the world's changes: any number of selection or value
+// changes and stale prepared trackers between two runs of the queue cost one analysis of the
+// selection and one preparation of the trackers.
+class TSelectionChangedCommand : public TWorldQueuedCommand {
+ public:
+  SK_CLASS_CHAIN(483, 565, 544, 594, 607, 257)
+  void ISelectionChangedCommand(TUIWorld* world);
+  // flag 1: the selection changed; 0: values of selected objects changed.
+  void NoteSelectionChanged(int16_t flag);
+  void NoteTrackersStale();
+  void DoQueuedWork() override;
+
+  TUIWorld* fUIWorld = nullptr;
+  int16_t fAnalysePending = 0;
+  int16_t fSelectionFlags = 0;
+  int16_t fTrackersPending = 0;
+};
+
+class TUIWorld : public TRunWorld, public TrackingWorld {
  public:
   SK_CLASS_CHAIN(469, 566, 450, 426, 422, 421, 591, 590, 589, 257)
   ~TUIWorld() override;
@@ -75,21 +127,66 @@ class TUIWorld : public TRunWorld {
   void LinkNeedsRedraw(TLink* object) override;
   // The shown frame changed: the views follow it and the scene is drawn anew.
   void FrameChanged() override;
+  // A run shows every frame at once, and tells the views of its state.
+  void UpdateMainView() override;
+  void RunStateChanged(int16_t state) override;
   void* GetMainView() override { return fMainView; }
   // Queued with the application as an undoable move of the thing's position record; without
   // an application the thing moves at once.
   void MoveThingTo(TThing* thing, const ExtTriple& pose) override;
+
+  // ---- tools and presses ----
+  // Makes the tool current with its press count; a creation tool gets its creation tracker
+  // (when that fails the arrow is current with press count 2 and the failure goes on).
+  void SetTool(int16_t tool, int16_t presses) override;
+  // The creation tracker of a creation tool, from the cache or its prototype world; -25005
+  // when there is no prototype or it makes no tracker.
+  TCommand* CreationTracker(int16_t tool);
+  // Idle work: at most one creation tracker of the common tools is prepared per call.
+  void PreloadTrackers();
+  void PrepareSelectTrackers();
+  void FreeSelectTrackers();
+  void FreeTrackerCache();
+  // A press in the main view at the point (view coordinates): the tracker to perform, or null.
+  TCommand* MouseDown(SKPoint point, const SKMouseEvent* event);
+  // The rotate tool's idle watch: the thing under the mouse shows its handles.
+  void TrackHandles(SKPoint point, bool inside);
+  void UpdateCursor() override;
+  void Activate(int16_t flag) override;
+  bool IsTracking() override;
+  // The position step of the mouse while snapping: the fixed step, or the main view's grid.
+  Extended PositionSnapStep();
+  // Five degrees while snapping, else 0.
+  Extended AngleSnapStep();
+  Extended GetSnapStep() override { return PositionSnapStep(); }
+  Extended GetAngleSnapStep() override { return AngleSnapStep(); }
+  // Seam: the press on a body's velocity arrow or grab area, tested before the handles; the
+  // drawn-constraints work fills it with the vector tracker. Null: no arrow was hit.
+  virtual TCommand* VelocityArrowTracker(SKPoint point, const SKMouseEvent* event);
+  // Selection changes reach the selection-changed command.
+  void SelectionChanged(int16_t flag) override;
+  // Seam: the menus' and floating windows' reading of the selection (flag 1: it changed),
+  // filled with the Define and Measure menus; until then nothing is analysed.
+  virtual void AnalyzeSelection(int16_t flag);
+  // A double click on an object that names a dialog. Seam: the object dialog command comes
+  // with the dialog items; until then nothing opens.
+  virtual void OpenObjectDialog(TDrawLink* object);
+
+  // ---- what the trackers ask of their world ----
+  TrackingView* TrackingViewOf() override;
+  Extended TrackGridStep() override { return PositionSnapStep(); }
+  int16_t TrackMode() override { return 1; }
+  void EndTracking() override;
+  // A creation tool chosen once goes back to the arrow after its object is made.
+  void EndCreation(TLink* prototype) override;
+  void BeforeTracking() override {}
+  void FollowDrag() override { InvalidateAll(); }
   // Before any editing command or dialog. A world edited only at its first frame ("frs ")
   // that shows a later frame asks to go back (message 1503), goes back on OK, and in either case
   // ends the edit silently (failure 0).
   void PrepareForEdit() override;
   // A gadget is not selected while gadgets cannot be selected; things always can.
   void SetSelected(TDrawLink* object, int16_t on, int16_t redraw) override;
-  void SetTool(int16_t tool, int16_t flag) override;
-  // Gadgets can be selected unless they are locked, the world is in player mode or the rotate
-  // tool is chosen; selected gadgets are let go when that ends.
-  void UpdateGadgetsSelectable();
-
   // ---- view options, zoom, snap and player mode ----
   int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
   void SetBooleanProperty(FourCharCode code, int16_t value) override;
@@ -107,15 +204,8 @@ class TUIWorld : public TRunWorld {
   void DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data) override;
   void DoToAnyProperty(int16_t dialogCommand, int16_t* handled, TagRoutine routine, void* data) override;
 
-  // fSnapStep when snapping to it, else the main view's minor (snap on) or finest (snap off)
-  // grid step; the world's default without a main view.
-  Extended PositionSnapStep();
-  // 5 degrees while snapping, else 0.
-  Extended AngleSnapStep();
   Extended FinestStep();
   Extended MajorStep();
-  Extended GetSnapStep() override { return PositionSnapStep(); }
-  Extended GetAngleSnapStep() override { return AngleSnapStep(); }
   void SetSnapOptions(int16_t snapOn, int16_t toViewGrid);
 
   void SetBackColor(const SKColor& color) override;
@@ -135,8 +225,6 @@ class TUIWorld : public TRunWorld {
   // Window 1000 with the manager, the main view and the satellites the options name, placed
   // as saved; -25005 without a unit handler.
   void MakeWindows(TDocument* document);
-  // The frame commands of the run (1042: compute frame 0 when none exists).
-  void PostFrameCommand(int16_t command, int16_t argument);
   void PlaceWindowAsSaved();
   // The satellites' left edge: the vertical ruler's, else one pixel left of the main view.
   int32_t SatellitesLeft();
@@ -152,12 +240,14 @@ class TUIWorld : public TRunWorld {
   void SetShowToolStrip(int16_t on);
   void CloseFrameSubviews();
 
+  // Gadgets can be selected unless they are locked, the world is in player mode or the rotate
+  // tool is chosen; selected gadgets are let go when that ends.
+  void UpdateGadgetsSelectable();
 
   TObjectList* fMeters = nullptr;
   TLink* fUnitHandler = nullptr;
   int16_t fKeepHistory = 0;
   int16_t fWritingFile = 0;
-  int16_t fAutoFrameZero = 0;
   TDocumentWindow* fWindow = nullptr;
   TMainWorldView* fMainView = nullptr;
   TFennsOffScreenMgr* fOffScreenMgr = nullptr;
@@ -168,12 +258,6 @@ class TUIWorld : public TRunWorld {
   int16_t fGadgetsLocked = 0;  // command 1026: pressing a gadget operates it
   int16_t fPlayerMode = 0;
 
-  // Snapping: to fSnapStep when fSnapToViewGrid is clear, else to the main view's grid.
-  int16_t fSnapOn = 1;
-  int16_t fSnapToViewGrid = 1;
-  Extended fSnapStep = 0.1L;
-  // 2 draws through the manager's buffers, 1 without them, 0 when it offers none.
-  int16_t fDrawMode = 2;
   int16_t fShowVelocity = 0;
   int16_t fDoubleClickInfo = 0;
   int16_t fIndicatorInline = 0;
@@ -193,6 +277,22 @@ class TUIWorld : public TRunWorld {
   TWorldView* fVRuler = nullptr;
   TWorldView* fCoordsView = nullptr;
   TWorldView* fFrameIndicator = nullptr;
+
+  TSelectionChangedCommand* fSelectionCommand = nullptr;
+  TCommand* fCreationTracker = nullptr;
+  TTrackerCache* fTrackerCache = nullptr;
+  TLinkDragTracker* fLinkDragTracker = nullptr;
+  TMarqueeTracker* fMarqueeTracker = nullptr;
+  TRotateTracker* fRotateTracker = nullptr;
+  TMoveObjectTracker* fMoveObjectTracker = nullptr;       // drags a point alone
+  TMoveSelectionTracker* fMoveSelectionTracker = nullptr;  // drags the selection
+  TDrawLink* fHandlesObject = nullptr;
+  int16_t fJustActivated = 1;
+  int16_t fDrawMode = 2;
+  int16_t fSnapOn = 1;
+  int16_t fSnapToViewGrid = 1;
+  Extended fSnapStep = 0.1L;
+  int32_t fNextPreloadTick = 0;
 };
 
 // A new world for the document, set up; a failure frees it and passes on.

@@ -77,7 +77,7 @@ void TUIWorld::SetBooleanProperty(FourCharCode code, int16_t value) {
     ShowFrameIndicator(on);
   } else if (code == Code("b ck")) {
     fAutoFrameZero = on;
-    if (on) PostFrameCommand(kFrameZeroCommand, 0);
+    if (on) PostFrameCommand(kComputeFrameZeroCommand, 0);
   } else if (code == Code("outD")) {
     if (on != (fDrawMode != 1 ? 1 : 0)) fDrawMode = on ? 2 : 1;
   } else if (code == Code("inln")) {
@@ -256,18 +256,6 @@ GridSteps StepsOf(TMainWorldView* view) {
   return g;
 }
 }  // namespace
-
-Extended TUIWorld::PositionSnapStep() {
-  if (fSnapOn && !fSnapToViewGrid) return fSnapStep;
-  if (!fMainView) return TRunWorld::GetSnapStep();
-  const GridSteps g = StepsOf(fMainView);
-  return fSnapOn ? g.minor : g.finest;
-}
-
-Extended TUIWorld::AngleSnapStep() {
-  // Five degrees, from pi as the user interface writes it.
-  return fSnapOn ? 3.1415927L / 36.0L : 0.0L;
-}
 
 Extended TUIWorld::FinestStep() { return fMainView ? StepsOf(fMainView).finest : TRunWorld::GetSnapStep(); }
 

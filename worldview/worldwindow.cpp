@@ -13,7 +13,6 @@
 #include "worldview/uiworld.h"
 
 int32_t gWindowCascadeOffset = 0;
-FrameCommandPoster gFrameCommandPoster = nullptr;
 
 namespace {
 
@@ -112,10 +111,6 @@ TDocumentWindow* NewWindowById(int16_t id, TDocument* document) {
 
 // ---- making the window ----
 
-void TUIWorld::PostFrameCommand(int16_t command, int16_t argument) {
-  if (gFrameCommandPoster) gFrameCommandPoster(this, command, argument);
-}
-
 void TUIWorld::MakeWindows(TDocument* document) {
   if (!fWindow) {
     fWindow = NewWindowById(kWorldWindowId, document);
@@ -136,7 +131,7 @@ void TUIWorld::MakeWindows(TDocument* document) {
   ApplyLayout();
   fOffScreenMgr->Refresh(1);
   OnFailure([&] { fOffScreenMgr->CheckManager(); }, [&](const Failure&) { fOffScreenMgr->FreeBuffers(); });
-  if (fAutoFrameZero) PostFrameCommand(kFrameZeroCommand, 1);
+  if (fAutoFrameZero) PostFrameCommand(kComputeFrameZeroCommand, 1);
 }
 
 void TUIWorld::PlaceWindowAsSaved() {

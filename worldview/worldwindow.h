@@ -49,8 +49,3 @@ TDocumentWindow* NewWindowById(int16_t id, TDocument* document);
 // The offset by which each new window is moved from the last; a window given its saved place
 // takes it once and the offset starts again at 0.
 extern int32_t gWindowCascadeOffset;
-
-// What the world posts to the frame commands of the run (command number, second argument).
-// Seam: the run commands install the poster that makes and queues the frame command.
-using FrameCommandPoster = void (*)(TUIWorld* world, int16_t command, int16_t argument);
-extern FrameCommandPoster gFrameCommandPoster;

@@ -1,11 +1,15 @@
 #include "app/program/skapp.h"
 
+#include <utility>
+
 #include "app/document_window.h"
 #include "app/frame.h"
 #include "app/program/skdoc.h"
 #include "dialogs/dialog_window.h"
 #include "dialogs/native_dialog.h"
+#include "dialogs/progress_indicator.h"
 #include "run/runworld.h"
+#include "worldview/mainview.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 
@@ -35,6 +39,7 @@ void TSKApp::ISKApp() {
   fCommandQueue->fChunk += 20;
   SwitchMenuSet(gPlayerMode ? kPlayerMenuSet : kShellMenuSet);
   fOpenAtStartup = 1;
+  CreateProgressIndicator();
 }
 
 TCommand* TSKApp::DoMenuCommand(int16_t command) {
@@ -99,6 +104,8 @@ void InitApplicationModule() {
   gFirstPaletteDialog = gSecondPaletteDialog = nullptr;
   gCreatorCode = kWorldCreator;
   gApplicationName = PString("Skelvar II");
+  // The application's values of other modules' defaults, in force because this module is last.
+  ApplyApplicationGridLimits();
 }
 
 void TermApplicationModule() { gApplicationName = PString(); }
@@ -109,4 +116,14 @@ void MakePaletteDialogs() {
   gSecondPaletteDialog = NewDialogWindow(10100, nullptr);
   FailIfNull(gSecondPaletteDialog);
   if (skMember(gApplication, 489)) SwitchMenuSet(gPlayerMode ? kPlayerMenuSet : kShellMenuSet);
+}
+
+void FreePaletteDialogs() {
+  for (TDialogWindow** palette : {&gFirstPaletteDialog, &gSecondPaletteDialog}) {
+    TDialogWindow* p = std::exchange(*palette, nullptr);
+    if (!p) continue;
+    // The native dialog owns its window object and frees it with itself.
+    if (p->fNative) p->fNative->Free();
+    else p->Free();
+  }
 }

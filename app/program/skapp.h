@@ -57,3 +57,5 @@ void InitApplicationModule();
 void TermApplicationModule();
 // Makes the two palette dialogs; a palette that cannot be made is memory full.
 void MakePaletteDialogs();
+// Frees both palettes with their native dialogs, as the application goes.
+void FreePaletteDialogs();

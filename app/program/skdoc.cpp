@@ -11,6 +11,7 @@
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/worldstream.h"
+#include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 
 namespace {
@@ -97,9 +98,9 @@ TSKDoc::~TSKDoc() {
   for (int16_t c : kWorldCommands) EnableCommand(c, 0);
 }
 
-int16_t TSKDoc::DoIdle(IdlePhase) { return 0; }  // the world's idle work comes with the world window
-
-void TSKDoc::DoSetupMenus() { TFileDocument::DoSetupMenus(); }
+// The world's idle work (TUIWorld::DoIdle) comes with the world window's classes; until then
+// the document has none.
+int16_t TSKDoc::DoIdle(IdlePhase) { return 0; }
 
 void TSKDoc::DoInitialState() { ReadDefaultState(); }
 

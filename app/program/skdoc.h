@@ -33,7 +33,6 @@ class TSKDoc : public TFileDocument {
   void ISKDoc(FourCharCode fileType);
 
   int16_t DoIdle(IdlePhase phase) override;
-  void DoSetupMenus() override;
   void DoInitialState() override;
   void DoMakeWindows(bool forPrinting) override;
   void GetSaveSizes(int64_t& dataBytes, int64_t& resourceBytes) override;
@@ -58,6 +57,7 @@ FourCharCode FileTypeOfKind(int16_t kind);
 // A new world document of the kind, set up; a failure frees it and passes on.
 TSKDoc* NewSKDoc(int16_t kind);
 
-// Makes the world's document window; until the world window's classes make it, a world
-// palette window that closes its document.
+// Makes the world's document window: a world palette window that closes its document, with the
+// world's main view in it. The world window's own classes (tool strip, scroll bars, rulers,
+// window 1000 of the resource library) replace it when they come.
 extern void (*gMakeWorldWindow)(TSKDoc* document);

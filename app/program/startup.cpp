@@ -14,9 +14,11 @@
 #include "app/document_window.h"
 #include "app/file_document.h"
 #include "app/frame.h"
+#include "app/offscreen.h"
 #include "app/palette_window.h"
 #include "app/view.h"
 #include "dialogs/dialog_window.h"
+#include "dialogs/progress_indicator.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "platform/scrollbar.h"
@@ -39,6 +41,7 @@
 #include "world/springs.h"
 #include "world/table.h"
 #include "world/unithandler.h"
+#include "worldview/mainview.h"
 
 using namespace plat;
 
@@ -90,6 +93,8 @@ const Module kModules[] = {
     {"springs", RegisterSpringClasses},
     {"groups", RegisterGroupClass},
     {"environment", RegisterEnvClasses},
+    {"off-screen drawing", InitOffScreenModule},
+    {"main world view", InitMainWorldViewModule},
     {"history", InitHistoryModule},
     {"application", InitApplicationModule},
 };
@@ -244,7 +249,8 @@ int RunProgram() {
 void ShutDownProgram() {
   if (gMainApp) {
     gMainApp->CloseAllDocuments();
-    gFirstPaletteDialog = gSecondPaletteDialog = nullptr;  // the dialog windows go with the frame
+    FreePaletteDialogs();
+    FreeProgressIndicator();
     if (gMainFrame) delete gMainFrame;
     gMainApp->Free();
     gMainApp = nullptr;

@@ -27,6 +27,7 @@ void Prepare() {
   static QGuiApplication* app = new QGuiApplication(argc, argv);
   (void)app;
   InitAllModules();
+  std::atexit([] { TermAllModules(); });
 }
 
 void ReadInto(const uint8_t* data, size_t size, int16_t kind) {

@@ -11,8 +11,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 target="${1:?usage: fuzz.sh TARGET [SECONDS]}"
 seconds="${2:-600}"
 case "$target" in
-  read_binary|read_text|parse_formula|run_frames) ;;
-  *) echo "fuzz.sh: no target $target (read_binary read_text parse_formula run_frames)" >&2; exit 2 ;;
+  read_binary|read_text|parse_formula|run_frames|read_document|read_clipboard) ;;
+  *) echo "fuzz.sh: no target $target (read_binary read_text parse_formula run_frames read_document read_clipboard)" >&2; exit 2 ;;
 esac
 source "$root/tools.sh"
 # libclang-rt-dev holds libFuzzer and the sanitizer runtimes of Debian's default clang.

@@ -18,8 +18,12 @@
 #include "app/program/startup.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
+#include "tests/test_process.h"
 
 namespace {
+
+// A configuration folder of a program started by the test, inside the test's own.
+QString OwnFolder() { return QString::fromStdString(sk_test::TestConfigRoot()) + "/sk-XXXXXX"; }
 
 QProcessEnvironment EnvironmentFor(const QString& config) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -28,15 +32,19 @@ QProcessEnvironment EnvironmentFor(const QString& config) {
   return env;
 }
 
-TEST(Binary, StartsAndEndsWithTheSessionLeavingItsPlacement) {
-  QTemporaryDir config;
-  QProcess sk;
+// Starts sk over the configuration folder; true once its lock there shows that it is up.
+bool StartSk(QProcess& sk, const QTemporaryDir& config) {
   sk.setProcessEnvironment(EnvironmentFor(config.path()));
   sk.start(SK_BINARY, {});
-  ASSERT_TRUE(sk.waitForStarted(30000));
-  // The lock in the configuration folder shows that the program is up.
+  if (!sk.waitForStarted(30000)) return false;
   for (int i = 0; i < 3000 && !QFile::exists(config.filePath("sk.lock")); ++i) sk.waitForFinished(10);
-  ASSERT_TRUE(QFile::exists(config.filePath("sk.lock")));
+  return QFile::exists(config.filePath("sk.lock"));
+}
+
+TEST(Binary, StartsAndEndsWithTheSessionLeavingItsPlacement) {
+  QTemporaryDir config(OwnFolder());
+  QProcess sk;
+  ASSERT_TRUE(StartSk(sk, config));
   ::kill(static_cast<pid_t>(sk.processId()), SIGTERM);
   ASSERT_TRUE(sk.waitForFinished(60000));
   EXPECT_EQ(sk.exitStatus(), QProcess::NormalExit);
@@ -58,15 +66,9 @@ TEST(Binary, PrintsItsVersionAndHelp) {
 }
 
 TEST(Binary, ASecondInstanceIsRefusedWithItsMessage) {
-  // Inside the test's own configuration folder, where the in-process instance may look.
-  const char* own = std::getenv("SK_CONFIG_DIR");
-  QTemporaryDir config(own && *own ? QString::fromUtf8(own) + "/instance-XXXXXX" : QString());
+  QTemporaryDir config(OwnFolder());
   QProcess first;
-  first.setProcessEnvironment(EnvironmentFor(config.path()));
-  first.start(SK_BINARY, {});
-  ASSERT_TRUE(first.waitForStarted(30000));
-  for (int i = 0; i < 3000 && !QFile::exists(config.filePath("sk.lock")); ++i) first.waitForFinished(10);
-  ASSERT_TRUE(QFile::exists(config.filePath("sk.lock")));
+  ASSERT_TRUE(StartSk(first, config));
 
   // The second instance runs in this process, over the same configuration folder.
   const char* saved = std::getenv("SK_CONFIG_DIR");

@@ -293,17 +293,29 @@ TEST_F(Program, TheRecordedFramesAreSavedAndDroppedWhenTheyDoNotFitTheWorld) {
   s.AnswerFileDialogs({PathStd("h.sk")});
   s.ChooseCommand(32);
   s.WaitForIdle();
-  // A second body joins while the recording stays: its frames no longer fit the world.
-  world->fEngineLoaded = 0;
-  auto* other = NewRectangle();
-  other->SetID(6);
-  other->fShapeSize = {1, 0.5L};
-  other->CalcRadius();
-  TLink::LinkAdd(world, other);
-  ASSERT_EQ(world->History()->FrameCount(), 5);
-  s.AnswerFileDialogs({PathStd("bad-history.sk")});
-  s.ChooseCommand(32);
-  s.WaitForIdle();
+  // A copy whose recorded frames claim one value fewer per frame than the world records.
+  {
+    std::string bytes = Bytes(Path("h.sk"));
+    bool made = false;
+    auto be32 = [&](size_t at) {
+      return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+             uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    for (size_t at = 0; at + 6 < bytes.size() && !made; ++at) {
+      if (uint8_t(bytes[at]) != 0x4E || uint8_t(bytes[at + 1]) != 0x1F) continue;  // tag 19999
+      size_t block = at + 6, length = be32(at + 2);
+      if (length < 64 || block + length > bytes.size() || be32(block + length - 4) != 4) continue;
+      const size_t trailer = block + length - 24;
+      const uint32_t perFrame = be32(trailer + 12) - 1;
+      for (int k = 0; k < 4; ++k) bytes[trailer + 12 + k] = char(perFrame >> (24 - 8 * k));
+      for (int k = 0; k < 4; ++k) bytes[block + 36 + k] = char(perFrame >> (8 * k));  // little-endian there
+      made = true;
+    }
+    ASSERT_TRUE(made);
+    QFile f(Path("bad-history.sk"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), qint64(bytes.size()));
+  }
   s.ChooseCommand(31);
   s.WaitForIdle();
   ASSERT_TRUE(s.Documents().empty());
@@ -313,6 +325,16 @@ TEST_F(Program, TheRecordedFramesAreSavedAndDroppedWhenTheyDoNotFitTheWorld) {
   s.WaitForIdle();
   ASSERT_EQ(s.Documents().size(), 1u);
   EXPECT_EQ(s.Documents()[0]->fSKWorld->History()->FrameCount(), 5);
+  s.Documents()[0]->fSKWorld->fKeepHistory = 1;
+  s.AnswerFileDialogs({PathStd("h2.sk")});
+  s.ChooseCommand(33);
+  s.WaitForIdle();
+  {
+    std::string a = Bytes(Path("h.sk")), b = Bytes(Path("h2.sk"));
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    EXPECT_EQ(a, b) << "first difference at " << i << " of " << a.size() << "/" << b.size();
+  }
 
   s.AnswerFileDialogs({PathStd("bad-history.sk")});
   s.AnswerAlerts(1);

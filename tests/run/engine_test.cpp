@@ -72,6 +72,15 @@ TEST(EngineErrorMapping, EveryRange) {
   for (const auto& c : cases) EXPECT_EQ(EngineErrorToOSErr(c.engine), c.mapped) << c.engine;
 }
 
+TEST(EngineErrorMapping, ReaderResultsThatAreStreamDefects) {
+  const struct {
+    int32_t engine;
+    int16_t mapped;
+  } cases[] = {{0, 0},         {1000, -25002}, {1016, -25002}, {1017, -25002}, {1312, -25002},
+               {1320, -28679}, {1100, -28899}, {1202, -108},   {1311, -28688}, {1313, -28686}};
+  for (const auto& c : cases) EXPECT_EQ(EngineReadErrorToOSErr(c.engine), c.mapped) << c.engine;
+}
+
 TEST_F(EngineFixture, ReaderDefectsBecomeOneCodeOtherCodesStay) {
   const uint8_t garbage[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
   EXPECT_EQ(engine->ReadWorld(garbage, sizeof garbage), kBadBinaryData);

@@ -149,28 +149,45 @@ TEST_F(RunPath, AFullHistoryIsGrownAndTheFrameRetried) {
   EXPECT_EQ(engine->runs, 5);
 }
 
-// Committing the last command frees memory: here it lifts the budget the growth met.
-TestWorld* gWorld = nullptr;
-bool CommitFreesRoom() {
-  gWorld->fHistoryBudget = 0;
+// A history whose growth fails as exhausted memory does until the last command is committed.
+struct TightHistory : THistory {
+  void Grow() override {
+    if (full) RaiseFailure(kMemFullErr, 0);
+    THistory::Grow();
+  }
+  bool full = true;
+};
+TightHistory* gTight = nullptr;
+int gCommits = 0;
+bool CommitFreesMemory() {
+  ++gCommits;
+  gTight->full = false;
   return true;
 }
 
-TEST_F(RunPath, WhenTheHistoryCannotGrowTheLastCommandIsCommittedFirst) {
-  world->fHistoryBudget = static_cast<uint32_t>(History()->BlockSize());
-  gWorld = world;
-  SetCommitLastCommandHook(CommitFreesRoom);
+TEST_F(RunPath, CommittingTheLastCommandFreesMemoryButNeverBudget) {
+  THistory* old = History();
+  gTight = new TightHistory;
+  gTight->Initialize();
+  gTight->Allocate();
+  world->SetHistory(gTight);
+  old->Free();
+  gCommits = 0;
+  SetCommitLastCommandHook(CommitFreesMemory);
   engine->script = {0, kHistoryFullErr};
   EXPECT_EQ(Run(2), 1);
+  EXPECT_EQ(gCommits, 1);
   EXPECT_FALSE(History()->IsWrapping());
   EXPECT_TRUE(shown.empty());
-  // Nothing to commit and wrapping asked for: the user is asked.
-  SetCommitLastCommandHook(nullptr);
+  // At its budget the history gains nothing from a commit: the user keeps the undo, and is
+  // asked whether the recording may become a ring.
   world->fHistoryBudget = static_cast<uint32_t>(History()->BlockSize());
   engine->script = {kHistoryFullErr};
   EXPECT_EQ(Run(4), 1);
+  EXPECT_EQ(gCommits, 1);
   EXPECT_TRUE(History()->IsWrapping());
   EXPECT_EQ(shown, std::vector<int16_t>{kWrapQuestion});
+  SetCommitLastCommandHook(nullptr);
 }
 
 TEST_F(RunPath, TheInputsArrayIsSizedToTheInputsAndEndsWithZero) {

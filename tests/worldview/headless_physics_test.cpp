@@ -12,6 +12,7 @@
 #include "world/group.h"
 #include "world/shapes.h"
 #include "world/springs.h"
+#include "world_builder.h"
 
 namespace headless {
 namespace {
@@ -39,37 +40,13 @@ struct Physics : HeadlessWorld {
   }
   // A point at (x, y) of the world on the body (the ground when null).
   TPoint* Dot(int16_t id, TMass* body, Extended x, Extended y) {
-    TPoint* p = Add(NewPoint(), id);
-    p->AttachToMass(body ? body : static_cast<TMass*>(ground));
-    p->SetWorldPose(ExtTriple{x, y, 0});  // through the body's frame
-    return p;
+    return world_builder::Dot(world, id, body ? body : static_cast<TMass*>(ground), x, y);
   }
   template <class T>
   T* Between(int16_t id, TPoint* p, TPoint* q) {
-    T* k = NewConstraintOf<T>();
-    k->SetID(id);
-    if (k->fTextStyle.size == 0) k->fTextStyle.size = 10;
-    TLink::LinkAdd(world, k);
-    Activate(k);
-    p->AddAttached(k);
-    if (q) q->AddAttached(k);
-    return k;
+    return world_builder::Between<T>(world, id, p, q);
   }
-  // A constraint the program makes is inactive until its tool or the user switches it on.
-  static void Activate(TConstraint* c) { c->SetBooleanProperty(MakeFourCharCode("A Al"), 1); }
-  void Gravity(int16_t groupId, int16_t fieldId) {
-    TGravGroup* group = NewGroupOf<TGravGroup>();
-    group->SetID(groupId);
-    TLink::LinkAdd(world, group);
-    group->SetMode(0, 0);
-    group->SetReference(ground);
-    TGravCnstr* g = NewConstraintOf<TGravCnstr>();
-    g->SetID(fieldId);
-    TLink::LinkAdd(world, g);
-    Activate(g);
-    g->SetGroup(group);
-    g->SetKindAndValue(1, 9.81L);
-  }
+  void Gravity(int16_t groupId, int16_t fieldId) { world_builder::Gravity(world, ground, groupId, fieldId); }
   ExtTriple PoseAt(TMass* body, int16_t frame) {
     world->GoToFrame(frame, 0);
     ExtTriple pose;

@@ -57,8 +57,9 @@ class FakeTrackView : public TEventHandler, public TrackingView {
   bool ended = false;
 };
 
-// The target world of the trackers: a document world that answers the tracking questions.
-class TTrackWorld : public TUIWorld, public TrackingWorld {
+// The target world of the trackers: a document world with scripted answers to the tracking
+// questions.
+class TTrackWorld : public TUIWorld {
  public:
   TrackingView* TrackingViewOf() override { return view; }
   Extended TrackGridStep() override { return step; }

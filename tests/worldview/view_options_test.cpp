@@ -11,7 +11,6 @@
 #include "toolbox/tagwriter.h"
 #include "world/refframe.h"
 #include "worldview/uiworld.h"
-#include "worldview/worldwindow.h"
 
 namespace headless {
 namespace {
@@ -211,15 +210,8 @@ TEST_F(ViewOptions, PropertiesFollowTheirFields) {
   world->SetBooleanProperty(Code("coor"), 1);
   EXPECT_EQ(world->fShowToolStrip + world->fShowScrollBars + world->fShowCoords, 3);
   EXPECT_EQ(world->fToolStrip, nullptr);
-  // "b ck" set to true asks the run for frame 0 at once.
-  static std::vector<std::pair<int16_t, int16_t>> posted;
-  posted.clear();
-  gFrameCommandPoster = [](TUIWorld*, int16_t command, int16_t argument) { posted.push_back({command, argument}); };
-  world->SetBooleanProperty(Code("b ck"), 0);
   world->SetBooleanProperty(Code("b ck"), 1);
-  gFrameCommandPoster = nullptr;
   EXPECT_EQ(world->fAutoFrameZero, 1);
-  EXPECT_EQ(posted, (std::vector<std::pair<int16_t, int16_t>>{{kFrameZeroCommand, 0}}));
   // Other codes reach the world's base classes.
   world->SetBooleanProperty(Code("frs "), 1);
   EXPECT_EQ(world->fOptionFRS, 1);

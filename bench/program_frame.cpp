@@ -1,0 +1,141 @@
+// The program's own time per frame beside the engine's: a world document's run command
+// computes and shows frames through the run loop and the history, and the time spent outside
+// run_world is the program's part. Prints a markdown table: program_frame [frames]
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "run/engine.h"
+#include "run/history.h"
+#include "run/runcmd.h"
+#include "toolbox/services.h"
+#include "tests/worldview/world_builder.h"
+#include "world/bodies.h"
+#include "world/link.h"
+#include "world/shapes.h"
+#include "worldview/uiworld.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The engine object of a measured world: it adds up the time spent inside run_world.
+class TTimedEngine : public TEngine {
+ public:
+  int16_t RunWorld(const uint8_t* inputs, uint8_t* history, int32_t size, engine_progress_fn callback) override {
+    auto start = Clock::now();
+    int16_t code = TEngine::RunWorld(inputs, history, size, callback);
+    inEngine += Clock::now() - start;
+    return code;
+  }
+  Clock::duration inEngine{};
+};
+
+struct Scene {
+  TUIWorld* world;
+  TLink* ground;
+  TTimedEngine* engine;
+
+  Scene() {
+    world = NewUIWorld(nullptr);
+    ground = NewZeroMass();
+    TLink::LinkAdd(world, ground);
+    // The measured engine object takes the place of the default one, with its settings.
+    TEngine* old = world->fEngine;
+    engine = new TTimedEngine;
+    engine->Initialize();
+    TLink::LinkRemove(world, old);
+    old->Free();
+    TLink::LinkAdd(world, engine);
+    engine->SetAccuracy(kPresetCustom);
+    engine->fAutoTolerance = 0;
+    engine->fTolerance = 1e-3L;
+    engine->FixTimeStep(0.01L);
+    engine->fMethod = 2;
+  }
+  ~Scene() {
+    world->FreeLinkedObjects();
+    world->Free();
+  }
+  template <class T>
+  T* Add(T* o, int16_t id) {
+    o->SetID(id);
+    TLink::LinkAdd(world, o);
+    return o;
+  }
+  TPoint* Dot(int16_t id, TMass* body, Extended x, Extended y) {
+    return world_builder::Dot(world, id, body ? body : static_cast<TMass*>(ground), x, y);
+  }
+  template <class T>
+  T* Between(int16_t id, TPoint* p, TPoint* q) {
+    return world_builder::Between<T>(world, id, p, q);
+  }
+  void Gravity(int16_t groupId, int16_t fieldId) { world_builder::Gravity(world, ground, groupId, fieldId); }
+  TRectangle* Box(int16_t id, Extended x, Extended y, Extended w, Extended h) {
+    TRectangle* r = Add(NewRectangle(), id);
+    r->fShapeSize = {w, h};
+    r->CalcRadius();
+    r->SetWorldPose(ExtTriple{x, y, 0});
+    return r;
+  }
+};
+
+void Pendulum(Scene& s) {
+  TRectangle* bar = s.Box(5, 0.5L * std::sin(0.3L), -0.5L * std::cos(0.3L), 0.1L, 1);
+  bar->SetWorldPose(ExtTriple{0.5L * std::sin(0.3L), -0.5L * std::cos(0.3L), 0.3L});
+  s.Between<TPin>(8, s.Dot(6, bar, 0, 0), s.Dot(7, nullptr, 0, 0));
+  s.Gravity(20, 21);
+}
+
+// Fifty links of 0.2 m pinned end to end, hanging from the ground at an angle.
+void Chain(Scene& s) {
+  int16_t id = 100;
+  TMass* previous = nullptr;
+  Extended x = 0;
+  for (int i = 0; i < 50; ++i) {
+    TRectangle* link = s.Box(id++, x + 0.1L, 0, 0.2L, 0.04L);
+    s.Between<TPin>(id + 2, s.Dot(id, link, x, 0), s.Dot(static_cast<int16_t>(id + 1), previous, x, 0));
+    id = static_cast<int16_t>(id + 3);
+    previous = link;
+    x += 0.2L;
+  }
+  s.Gravity(20, 21);
+}
+
+void Measure(const char* name, void (*build)(Scene&), int16_t frames) {
+  Scene s;
+  build(s);
+  TRunCmd* run = s.world->NewRunCommand(kRunCommand, frames, 0, 0);
+  auto start = Clock::now();
+  run->DoIt();
+  auto total = Clock::now() - start;
+  run->Free();
+  int16_t shown = s.world->GetCurrentFrame();
+  double perFrame = std::chrono::duration<double, std::milli>(total).count() / shown;
+  double engine = std::chrono::duration<double, std::milli>(s.engine->inEngine).count() / shown;
+  std::printf("| %s | %d | %.4f | %.4f | %.4f |\n", name, shown, perFrame, engine, perFrame - engine);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int16_t frames = static_cast<int16_t>(argc > 1 ? std::atoi(argv[1]) : 2000);
+  InitLinkModule();
+  InitHistoryModule();
+  RegisterBodyClasses();
+  InitEngineModule();
+  skFinishClassRegistry();
+  InitRunModule();
+  // Run statuses are answered as a user going on would.
+  Services().runMessageDialog = [](int16_t, const PString&) { return 1; };
+  std::printf("## Program time per frame\n\n");
+  std::printf("The run command computing and showing frames of a world document (run loop, history and\n"
+              "playback into the objects) beside the time inside `run_world`, in ms per frame.\n\n");
+  std::printf("| world | frames | whole frame | engine | program |\n|---|---|---|---|---|\n");
+  Measure("pendulum", Pendulum, frames);
+  Measure("chain 50", Chain, frames);
+  TermEngineModule();
+  skFreeClassRegistry();
+  return 0;
+}

@@ -1,0 +1,81 @@
+// The world window's data export (command 1002): the user picks a target file, a range of
+// frames and two options, and an export run command walks the range into the file. Command
+// 1001 (export of frames) belongs to the same family and always refuses (-25006).
+#pragma once
+
+#include <cstdint>
+
+#include "app/core/command.h"
+#include "run/exportrun.h"
+
+class TObjectList;
+class TRunWorld;
+
+constexpr int16_t kExportDataCommand = 1002;
+constexpr int16_t kExportFramesCommand = 1001;
+
+// The export range and options that the world's main view keeps between exports.
+struct ExportSettings {
+  int16_t first = 0;
+  int16_t last = 0;
+  int16_t spare = 0;
+  int16_t firstFieldColumn = 1;
+  int16_t headers = 1;
+};
+
+// What the main view offers the export commands; the world window's main view implements it.
+class ExportRangeKeeper {
+ public:
+  virtual ~ExportRangeKeeper() = default;
+  virtual ExportSettings GetExportRange() = 0;
+  virtual void SetExportRange(const ExportSettings& settings) = 0;
+};
+
+// A frame number typed into the export dialog: a whole decimal number from 0 to 32766.
+bool ParseExportFrame(const PString& text, int16_t* frame);
+
+// The save dialog of an export (dialog 999: the file controls, the first and last frame, the
+// first-field and header check boxes). It proposes the recorded range and the kept options,
+// stores what the user accepted in the keeper on every OK, and answers the chosen full path;
+// false when the user cancelled. The dialog windows fill this in; until then exports refuse.
+using ExportFileDialog = bool (*)(TRunWorld* world, ExportRangeKeeper* keeper, PString* path);
+void SetExportFileDialog(ExportFileDialog dialog);
+
+class TFileExportCommand : public TCommand {
+ public:
+  SK_CLASS_CHAIN(578, 594, 607, 257)
+  void DoIt() override;
+  virtual void IFileExportCommand(int16_t number, TDocument* document, TEventHandler* view, TRunWorld* world,
+                                  FourCharCode fileType);
+  virtual void CheckAvailable() {}
+  virtual void AfterFileChosen() {}
+  virtual TExportRunCommand* MakeExportRunCommand(const ExportTarget&, const ExportTarget&, int16_t) {
+    return nullptr;
+  }
+
+  TEventHandler* fExportView = nullptr;
+  TRunWorld* fWorld = nullptr;
+  FourCharCode fFileType = 0;
+};
+
+class TExportDataCommand : public TFileExportCommand {
+ public:
+  SK_CLASS_CHAIN(584, 578, 594, 607, 257)
+  void AfterFileChosen() override;
+  TExportRunCommand* MakeExportRunCommand(const ExportTarget& target, const ExportTarget& alternate,
+                                          int16_t useAlternate) override;
+  virtual void IExportDataCommand(int16_t number, TDocument* document, TEventHandler* view, TRunWorld* world,
+                                  TObjectList* meters);
+
+  TObjectList* fMeters = nullptr;
+};
+
+class TExportFramesCommand : public TFileExportCommand {
+ public:
+  SK_CLASS_CHAIN(579, 578, 594, 607, 257)
+  // Nothing sets the availability of this export: it fails with -25006.
+  void CheckAvailable() override;
+};
+
+TExportDataCommand* NewExportDataCommand();
+TExportFramesCommand* NewExportFramesCommand();

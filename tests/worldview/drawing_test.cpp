@@ -1,0 +1,464 @@
+// Drawing a world with the mouse in a real world window, through the session driver: the tools
+// and their press counts, creating bodies, points and anchors by press, drag and release with
+// undo, selecting by click and marquee, moving in grid steps, rotating in angle steps, dragging
+// handles and zooming with the magnifier. Twenty pixels make a metre, with the world origin at
+// the view's top-left corner, so a view point (h, v) is the world point (h / 20, -v / 20).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "headless_fixture.h"
+#include "tests/session/session_driver.h"
+#include "toolbox/failure.h"
+#include "world/point.h"
+#include "world/refframe.h"
+#include "world/shapes.h"
+#include "world/zeromass.h"
+#include "worldview/mainview.h"
+#include "worldview/trackers.h"
+
+namespace headless {
+namespace {
+
+constexpr int16_t kUndo = 101;
+constexpr Extended kPixelsPerMetre = 20;
+
+struct Drawing : ::testing::Test {
+  Drawing() : saved(Services()) {
+    InitOffScreenModule();
+    InitMainWorldViewModule();
+    ApplyApplicationGridLimits();
+    Services().runMessageDialog = [](int16_t, const PString&) { return 1; };
+    // The world after the application, so that its queued tool reset is in the application's queue.
+    world = NewUIWorld(nullptr);
+    ground = NewZeroMass();
+    TLink::LinkAdd(world, ground);
+    world->fRefFrame->fScale->SetValue(kPixelsPerMetre);
+    world->fRefFrame->SetOriginFromPoint(MakeSKPoint(0, 0));
+    window = session.NewDocumentWindow([&](TDocumentWindow* w) { SetUpWorldWindow(world, w); }, "World",
+                                       {10, 10, 450, 350});
+    view = world->fMainView;
+    session.WaitForIdle();
+  }
+  ~Drawing() override {
+    session.App()->CommitLastCommand();  // it changed this world, which goes first
+    world->FreeLinkedObjects();
+    world->Free();
+    Services() = saved;
+  }
+
+  // Chooses the tool as its command does; answers the failure code (0 when none).
+  int16_t Choose(int16_t tool) {
+    int16_t code = 0;
+    if (auto f = CatchFailure([&] {
+          int16_t handled = 0;
+          world->DoMenuCommand(tool, &handled);
+        }))
+      code = f->code;
+    session.WaitForIdle();
+    return code;
+  }
+  plat::POINT At(int h, int v) { return session.ScreenPoint(view, {h, v}); }
+  // The steps one at a time while the program runs: the tracking loop takes each input before
+  // the next comes (a release already waiting would end the tracking at once).
+  void Gesture(const std::vector<std::function<void()>>& steps) {
+    size_t next = 0;
+    int passes = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (++passes % 8 == 0 && next < steps.size()) steps[next++]();
+    });
+    timer.start();
+    while (next < steps.size()) {
+      QCoreApplication::processEvents();
+      session.WaitForIdle();
+    }
+    timer.stop();
+    session.WaitForIdle();
+  }
+  void Drag(int h0, int v0, int h1, int v1, int32_t holdTicks = 0, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    std::vector<std::function<void()>> steps{[=, this] { session.Press(At(h0, v0), mods); }};
+    if (holdTicks) steps.push_back([=, this] { session.AdvanceTicks(holdTicks); });
+    steps.push_back([=, this] { session.MoveTo(At((h0 + h1) / 2, (v0 + v1) / 2)); });
+    steps.push_back([=, this] { session.MoveTo(At(h1, v1)); });
+    steps.push_back([=, this] { session.Release(At(h1, v1)); });
+    Gesture(steps);
+  }
+  void Click(int h, int v, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    session.Click(At(h, v), mods);
+    session.WaitForIdle();
+  }
+  void Undo() {
+    session.ChooseCommand(kUndo);
+    session.WaitForIdle();
+  }
+  template <class T>
+  std::vector<T*> All() {
+    std::vector<T*> found;
+    for (int32_t i = 1; i <= world->fCount; ++i)
+      if (auto* o = dynamic_cast<T*>(world->LinkAt(i)); o && !dynamic_cast<TZeroMass*>(world->LinkAt(i)))
+        found.push_back(o);
+    return found;
+  }
+  TRectangle* Box(Extended x, Extended y, Extended w, Extended h, int16_t id) {
+    TRectangle* box = NewRectangle();
+    box->SetID(id);
+    TLink::LinkAdd(world, box);
+    box->fShapeSize = {w, h};
+    box->CalcRadius();
+    box->SetWorldPose(ExtTriple{x, y, 0});
+    return box;
+  }
+  static ExtTriple Pose(TThing* t) {
+    ExtTriple p{0, 0, 0};
+    t->GetWorldPose(&p, 1);
+    return p;
+  }
+  void Shot(const std::string& name = {}) {
+    view->InvalAllWhole();
+    session.WaitForIdle();
+    session.WriteArtifact(session.Grab(window->PlatformWindow()), name);
+  }
+  // A press on empty space first: the one right after activation starts nothing.
+  void Settle() { Click(400, 280); }
+
+  ToolboxServices saved;
+  session::Session session;
+  TUIWorld* world = nullptr;
+  TLink* ground = nullptr;
+  TDocumentWindow* window = nullptr;
+  TMainWorldView* view = nullptr;
+};
+
+TEST_F(Drawing, PressCountsAndToolsWithoutPrototypes) {
+  ASSERT_NE(view, nullptr);
+  struct Case {
+    int16_t tool;
+    int16_t code, tool_after, presses;
+  };
+  const Case cases[] = {
+      {2503, 0, 2503, 1},              // a creation tool chosen once
+      {2503, 0, 2503, 2},              // and again
+      {2500, 0, 2500, 1},              // another tool starts at 1
+      {2003, 0, 2003, 2},              // the rotate tool always counts 2
+      {2005, 0, 2005, 2},              // so do the magnifiers
+      {2000, 0, 2000, 2},              // and the arrow
+      {2511, kBadWorldResource, 2000, 2},  // no prototype yet: the arrow, and -25005
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Choose(c.tool), c.code) << c.tool;
+    EXPECT_EQ(world->fTool, c.tool_after) << c.tool;
+    EXPECT_EQ(world->fToolClicks, c.presses) << c.tool;
+  }
+  // A creation tool's cursor is its tracker's.
+  Choose(2534);
+  EXPECT_EQ(view->fCursor.number, 11);
+}
+
+TEST_F(Drawing, IdleTimePreparesTheCommonToolsInOrderAndBacksOffAfterAFailure) {
+  auto cached = [&](int16_t tool) { return FindCachedTracker(tool, world->fTrackerCache) != nullptr; };
+  gPreloadAllowed = false;
+  world->PreloadTrackers();
+  EXPECT_FALSE(cached(2503)) << "nothing before a command was posted";
+  gPreloadAllowed = true;
+  // One a call, in the order 2503, 2500, 2502; 2511 has no prototype yet, so the fourth call fails.
+  for (int16_t tool : {2503, 2500, 2502}) {
+    world->PreloadTrackers();
+    EXPECT_TRUE(cached(tool)) << tool;
+  }
+  world->PreloadTrackers();
+  EXPECT_FALSE(gPreloadAllowed);
+  int32_t backOff = world->fNextPreloadTick;
+  gPreloadAllowed = true;
+  world->PreloadTrackers();
+  EXPECT_EQ(world->fNextPreloadTick, backOff) << "it waits 1800 ticks";
+  session.AdvanceTicks(1801);
+  world->PreloadTrackers();
+  EXPECT_GT(world->fNextPreloadTick, backOff) << "then tries again";
+}
+
+TEST_F(Drawing, PressesWhileRunningDoNothingAndHandedOutTrackersAreMadeAgain) {
+  Choose(2503);
+  world->fRunState = 1;
+  Drag(100, 100, 160, 140);
+  EXPECT_TRUE(All<TShapeMass>().empty());
+  world->fRunState = 0;
+  Choose(2000);
+  Settle();
+  Click(300, 200);  // the marquee is handed out
+  EXPECT_NE(world->fMarqueeTracker, nullptr) << "the queue's next run prepared a new one";
+}
+
+TEST_F(Drawing, EachBodyToolMakesItsBodyOfTheDraggedSizeUndoably) {
+  struct Case {
+    int16_t tool;
+    bool oval, square;
+    Extended width, height;  // metres
+  };
+  // A drag from (100, 100) to (160, 140): 3 by 2 metres.
+  const Case cases[] = {{2503, false, false, 3, 2}, {2502, false, true, 2, 2}, {2500, true, false, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    ASSERT_EQ(Choose(c.tool), 0);
+    size_t before = All<TShapeMass>().size();
+    Drag(100, 100, 160, 140);
+    std::vector<TShapeMass*> bodies = All<TShapeMass>();
+    ASSERT_EQ(bodies.size(), before + 1);
+    TShapeMass* made = bodies.back();
+    EXPECT_EQ(dynamic_cast<TOval*>(made) != nullptr, c.oval);
+    if (!c.oval) {
+      EXPECT_EQ(made->fSquare == 1, c.square);
+      EXPECT_NEAR(double(made->Width()), double(c.width), 1e-9);
+      EXPECT_NEAR(double(made->Height()), double(c.height), 1e-9);
+    } else {
+      EXPECT_GT(made->Width(), 0);
+    }
+    // Chosen once: the arrow is back after the creation.
+    EXPECT_EQ(world->fTool, 2000);
+    Undo();
+    EXPECT_EQ(All<TShapeMass>().size(), before) << "undo takes the new body away";
+    Undo();
+    EXPECT_EQ(All<TShapeMass>().size(), before + 1) << "redo makes it again";
+  }
+}
+
+TEST_F(Drawing, AClickWithTheRectangleToolGivesTheDefaultSizeAtTheClick) {
+  Choose(2503);
+  Click(100, 60);
+  std::vector<TShapeMass*> bodies = All<TShapeMass>();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_NEAR(double(bodies[0]->Width()), double(world->GetDefaultSize()), 1e-9);
+  ExtTriple p = Pose(bodies[0]);
+  EXPECT_NEAR(double(p.x), 5.0, 1e-9);
+  EXPECT_NEAR(double(p.y), -3.0, 1e-9);
+}
+
+TEST_F(Drawing, PointsLandOnTheBodyUnderThePressAndAnchorsFixIt) {
+  TRectangle* box = Box(5, -5, 4, 4, 7);  // (60, 60)-(140, 140) in the view
+  session.WaitForIdle();
+  ASSERT_EQ(Choose(2534), 0);
+  Click(120, 90);
+  std::vector<TPoint*> points = All<TPoint>();
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0]->fMass, box);
+  ExtTriple p = Pose(points[0]);
+  EXPECT_NEAR(double(p.x), 6.0, 1e-9);
+  EXPECT_NEAR(double(p.y), -4.5, 1e-9);
+  Undo();
+  EXPECT_TRUE(All<TPoint>().empty());
+  EXPECT_TRUE(box->fPoints.empty()) << "the body lets go of the point it lost";
+
+  ASSERT_EQ(Choose(2505), 0);
+  Click(80, 120);
+  std::vector<TAnchor*> anchors = All<TAnchor>();
+  ASSERT_EQ(anchors.size(), 1u);
+  EXPECT_EQ(anchors[0]->fMass, box);
+  // An anchor on the ground, or a second one on the anchored body, does not stay, and leaves
+  // nothing to undo.
+  for (auto [h, v] : {std::pair{300, 250}, std::pair{100, 100}}) {
+    ASSERT_EQ(Choose(2505), 0);
+    Click(h, v);
+    EXPECT_EQ(All<TAnchor>().size(), 1u) << h;
+    EXPECT_EQ(session.App()->fLastCommand, nullptr) << h;
+  }
+}
+
+TEST_F(Drawing, ClicksSelectWithoutUndoAndHeldPressesMoveNothing) {
+  TRectangle* box = Box(5, -5, 4, 4, 7);
+  session.WaitForIdle();
+  Settle();
+  TCommand* last = session.App()->fLastCommand;
+  Click(100, 100);
+  EXPECT_TRUE(box->IsSelected());
+  EXPECT_EQ(session.App()->fLastCommand, last) << "a click keeps nothing for undo";
+  // Held past 15 ticks without moving: a move begins, moves nothing and is discarded.
+  Gesture({[&] { session.Press(At(100, 100)); }, [&] { session.AdvanceTicks(20); },
+           [&] { session.Release(At(100, 100)); }});
+  EXPECT_EQ(session.App()->fLastCommand, last);
+  EXPECT_NEAR(double(Pose(box).x), 5.0, 1e-12);
+  // Shift toggles the selection.
+  Click(100, 100, Qt::ShiftModifier);
+  EXPECT_FALSE(box->IsSelected());
+}
+
+TEST_F(Drawing, MovesGoInWholeGridStepsFromThePress) {
+  TRectangle* box = Box(5, -5, 4, 4, 7);
+  session.WaitForIdle();
+  Extended step = world->PositionSnapStep();
+  ASSERT_GT(step, 0);
+  Settle();
+  // 33 and 17 pixels: 1.65 and 0.85 metres, moved as whole steps.
+  Drag(100, 100, 133, 117);
+  ExtTriple p = Pose(box);
+  EXPECT_NEAR(double(p.x), double(5 + std::round(1.65L / step) * step), 1e-9);
+  EXPECT_NEAR(double(p.y), double(-5 - std::round(0.85L / step) * step), 1e-9);
+  EXPECT_NE(session.App()->fLastCommand, nullptr);
+  Undo();
+  EXPECT_NEAR(double(Pose(box).x), 5.0, 1e-9);
+  EXPECT_NEAR(double(Pose(box).y), -5.0, 1e-9);
+}
+
+TEST_F(Drawing, RotationSnapsToTheAngleStep) {
+  TRectangle* box = Box(5, -5, 4, 2, 7);
+  session.WaitForIdle();
+  Settle();
+  Click(100, 100);  // selects the box
+  ASSERT_EQ(Choose(2003), 0);
+  // From (140, 100), 2 metres right of the centre, to (137, 83): about 23.5 degrees.
+  Drag(140, 100, 137, 83);
+  Extended angle = Pose(box).third;
+  Extended step = world->AngleSnapStep();
+  EXPECT_NEAR(double(angle / step), std::round(double(angle / step)), 1e-9) << "a whole number of steps";
+  EXPECT_NEAR(double(angle), double(5 * step), 1e-9);
+  EXPECT_NEAR(double(Pose(box).x), 5.0, 1e-9) << "it turns about its own centre";
+}
+
+TEST_F(Drawing, AMarqueeSelectsAndShiftTogglesWhatItCovers) {
+  TRectangle* a = Box(3, -3, 2, 2, 7);   // (40, 40)-(80, 80)
+  TRectangle* b = Box(8, -3, 2, 2, 8);   // (140, 40)-(180, 80)
+  session.WaitForIdle();
+  Settle();
+  Drag(20, 20, 100, 100);
+  EXPECT_TRUE(a->IsSelected());
+  EXPECT_FALSE(b->IsSelected());
+  // With Shift over both: a toggles off, b on.
+  Drag(20, 20, 200, 100, 0, Qt::ShiftModifier);
+  EXPECT_FALSE(a->IsSelected());
+  EXPECT_TRUE(b->IsSelected());
+}
+
+TEST_F(Drawing, HandleDragsResizeARectangleAndMoveAPoint) {
+  TRectangle* box = Box(5, -5, 4, 4, 7);  // (60, 60)-(140, 140)
+  session.WaitForIdle();
+  Settle();
+  Click(100, 100);
+  ASSERT_TRUE(box->IsSelected());
+  // The bottom-right corner out by (20, 40) pixels: 5 by 6 metres, the top-left corner kept.
+  Drag(140, 140, 160, 180);
+  EXPECT_NEAR(double(box->Width()), 5.0, 1e-9);
+  EXPECT_NEAR(double(box->Height()), 6.0, 1e-9);
+  EXPECT_NEAR(double(Pose(box).x), 5.5, 1e-9);
+  EXPECT_NEAR(double(Pose(box).y), -6.0, 1e-9);
+
+  TPoint* point = NewPoint();
+  point->SetID(9);
+  TLink::LinkAdd(world, point);
+  TLink::LinkAdd(point, box);
+  point->SetWorldPose(ExtTriple{5, -5, 0});
+  session.WaitForIdle();
+  Click(300, 260);  // away from everything: the selection empties
+  Drag(100, 100, 120, 80);
+  ExtTriple p = Pose(point);
+  EXPECT_NEAR(double(p.x), 6.0, 1e-9);
+  EXPECT_NEAR(double(p.y), -4.0, 1e-9);
+  EXPECT_NEAR(double(Pose(box).x), 5.5, 1e-9) << "the body stays";
+}
+
+TEST_F(Drawing, WithTheRotateToolTheThingUnderTheMouseShowsItsHandles) {
+  TRectangle* box = Box(5, -5, 4, 4, 7);
+  session.WaitForIdle();
+  Settle();  // the first press prepares the trackers
+  ASSERT_EQ(Choose(2003), 0);
+  session.MoveTo(At(100, 100));
+  session.WaitForIdle();
+  view->DoIdle(kIdleContinue);
+  EXPECT_EQ(world->fHandlesObject, box);
+  EXPECT_EQ(view->fMouseInside, 1);
+  // The world point the satellites are told is snapped to the grid.
+  Extended step = world->PositionSnapStep();
+  EXPECT_NEAR(double(view->fLastWorld.x / step), std::round(double(view->fLastWorld.x / step)), 1e-9);
+  ASSERT_EQ(Choose(2000), 0);
+  view->DoIdle(kIdleContinue);
+  EXPECT_EQ(world->fHandlesObject, nullptr) << "only the rotate tool shows them";
+}
+
+TEST_F(Drawing, TheMagnifierZoomsAboutTheClickAndShiftZoomsOut) {
+  ASSERT_EQ(Choose(2005), 0);
+  Click(100, 60);
+  EXPECT_NEAR(double(world->fRefFrame->fScale->GetConstant()), 40.0, 1e-9);
+  // The clicked world point (5, -3) is now at the view's centre.
+  SKPoint c;
+  view->WorldToViewPoint({5, -3}, &c);
+  EXPECT_EQ(SKPointH(c), view->fSize.h / 2);
+  EXPECT_EQ(SKPointV(c), view->fSize.v / 2);
+  Click(view->fSize.h / 2, view->fSize.v / 2, Qt::ShiftModifier);
+  EXPECT_NEAR(double(world->fRefFrame->fScale->GetConstant()), 20.0, 1e-9);
+}
+
+TEST_F(Drawing, ASessionBuildsMovesRotatesAndResizesAWorld) {
+  Shot("Drawing.Scenario.0-empty");
+  Choose(2503);
+  Drag(40, 40, 120, 80);  // a rectangle of 4 by 2 metres centred at (4, -3)
+  Choose(2500);
+  Drag(200, 40, 240, 80);
+  Choose(2502);
+  Drag(40, 140, 100, 170);
+  std::vector<TShapeMass*> bodies = All<TShapeMass>();
+  ASSERT_EQ(bodies.size(), 3u);
+  TShapeMass* rect = bodies[0];
+  TShapeMass* circle = bodies[1];
+  Choose(2534);
+  Click(100, 60);  // a point on the rectangle
+  Choose(2505);
+  Click(60, 150);  // an anchor on the square
+  ASSERT_EQ(All<TPoint>().size(), 2u);
+  EXPECT_EQ(All<TPoint>()[0]->fMass, rect);
+  Shot("Drawing.Scenario.1-drawn");
+
+  Settle();
+  Drag(10, 10, 300, 250);  // the marquee over everything
+  for (TShapeMass* b : bodies) EXPECT_TRUE(b->IsSelected());
+  std::vector<ExtTriple> before;
+  for (TShapeMass* b : bodies) before.push_back(Pose(b));
+  Drag(80, 60, 100, 80);  // a metre right and down
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    EXPECT_NEAR(double(Pose(bodies[i]).x), double(before[i].x + 1), 1e-9);
+    EXPECT_NEAR(double(Pose(bodies[i]).y), double(before[i].y - 1), 1e-9);
+  }
+  Shot("Drawing.Scenario.2-moved");
+
+  Click(300, 250);
+  Click(70, 80);  // only the rectangle
+  Choose(2003);
+  ExtTriple r = Pose(rect);  // (5, -4): view (100, 80)
+  Drag(140, 80, 100, 40);    // a quarter turn about its centre
+  EXPECT_NEAR(double(Pose(rect).third), 3.14159265358979 / 2, 1e-6);
+  EXPECT_NEAR(double(Pose(rect).x), double(r.x), 1e-9);
+  Shot("Drawing.Scenario.3-rotated");
+
+  Choose(2000);
+  Click(300, 250);
+  ExtTriple c = Pose(circle);  // a circle of 2 metres about (12, -4)
+  SKPoint centre;
+  view->WorldToViewPoint({c.x, c.y}, &centre);
+  Click(SKPointH(centre), SKPointV(centre));
+  ASSERT_TRUE(circle->IsSelected());
+  Extended width = circle->Width();
+  // Its bottom-right handle 20 pixels further out both ways.
+  int h = SKPointH(centre) + int(std::lround(double(width * 10))), v = SKPointV(centre) + int(std::lround(double(width * 10)));
+  Drag(h, v, h + 20, v + 20);
+  Extended resized = circle->Width();
+  EXPECT_NEAR(double(resized), double(width + 1), 1e-9);
+  Shot("Drawing.Scenario.4-resized");
+
+  Undo();
+  EXPECT_NEAR(double(circle->Width()), double(width), 1e-9) << "undo: the old size";
+  Shot("Drawing.Scenario.5-undone");
+  Undo();
+  EXPECT_NEAR(double(circle->Width()), double(resized), 1e-9) << "undo again redoes (one level)";
+  Shot("Drawing.Scenario.6-redone");
+  EXPECT_EQ(All<TShapeMass>().size(), 3u);
+  EXPECT_NEAR(double(Pose(rect).third), 3.14159265358979 / 2, 1e-6);
+}
+
+}  // namespace
+}  // namespace headless

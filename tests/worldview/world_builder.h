@@ -1,0 +1,53 @@
+// Building worlds in code: points on bodies, constraints between points and the gravity field,
+// as the tools would make them. Shared by the headless tests and the benchmarks.
+#pragma once
+
+#include "world/constraint_kinds.h"
+#include "world/forcefields.h"
+#include "world/group.h"
+#include "world/point.h"
+#include "world/world.h"
+
+namespace world_builder {
+
+// A point at (x, y) of the world on the body.
+inline TPoint* Dot(TWorld* world, int16_t id, TMass* body, Extended x, Extended y) {
+  TPoint* p = NewPoint();
+  p->SetID(id);
+  TLink::LinkAdd(world, p);
+  p->AttachToMass(body);
+  p->SetWorldPose(ExtTriple{x, y, 0});  // through the body's frame
+  return p;
+}
+
+// A constraint the program makes is inactive until its tool or the user switches it on.
+inline void Activate(TConstraint* c) { c->SetBooleanProperty(MakeFourCharCode("A Al"), 1); }
+
+template <class T>
+T* Between(TWorld* world, int16_t id, TPoint* p, TPoint* q) {
+  T* k = NewConstraintOf<T>();
+  k->SetID(id);
+  if (k->fTextStyle.size == 0) k->fTextStyle.size = 10;
+  TLink::LinkAdd(world, k);
+  Activate(k);
+  p->AddAttached(k);
+  if (q) q->AddAttached(k);
+  return k;
+}
+
+// Gravity of 9.81 m/s^2 on every body, through a group that pairs each with the ground.
+inline void Gravity(TWorld* world, TLink* ground, int16_t groupId, int16_t fieldId) {
+  TGravGroup* group = NewGroupOf<TGravGroup>();
+  group->SetID(groupId);
+  TLink::LinkAdd(world, group);
+  group->SetMode(0, 0);
+  group->SetReference(ground);
+  TGravCnstr* g = NewConstraintOf<TGravCnstr>();
+  g->SetID(fieldId);
+  TLink::LinkAdd(world, g);
+  Activate(g);
+  g->SetGroup(group);
+  g->SetKindAndValue(1, 9.81L);
+}
+
+}  // namespace world_builder

@@ -1,0 +1,209 @@
+// The world window's editing trackers: creating bodies, points and anchors with the tools, the
+// click that selects, the marquee, dragging the selection or one object, rotating the selection
+// about a centre, and dragging a body's corner handle. Each is an undoable world change that
+// begins when the mouse first moves (the drag trackers also after a press held 15 ticks); one
+// that changed nothing keeps nothing for undo.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "app/mouse_trackers.h"
+#include "toolbox/failure.h"
+#include "world/drawlink.h"
+
+class TUIWorld;
+class TMainWorldView;
+class TShapeMass;
+class TPoint;
+class TThing;
+class TShapeSizeFeedback;
+
+// Command numbers of the trackers.
+constexpr int16_t kSelectCommand = 2004;
+constexpr int16_t kMoveCommandNumber = 2002;
+constexpr int16_t kRotateCommand = 2003;
+constexpr int16_t kHandleCommand = 2001;
+// A press held this many ticks starts a move even without movement.
+constexpr int32_t kMoveHoldTicks = 15;
+constexpr int16_t kMoveCursor = 1013;
+
+// Sizes a newly created rectangle or oval body between the press and the mouse. The body joins
+// the world at the press when the tracker tracks itself; otherwise its size feedback takes the
+// drag and the body joins when this tracker is performed afterwards.
+class TShapeCreateTracker : public TCreateTracker {
+ public:
+  SK_CLASS_CHAIN(413, 411, 410, 429, 607, 257)
+  ~TShapeCreateTracker() override;
+  void IShapeCreateTracker(int16_t number, TUIWorld* world, TTagReader* objects, TShapeMass* newObject);
+  // The size feedback takes over the press (it posts this tracker when it ends); null when
+  // there is none.
+  TCommand* HandOver(SKLongPt point, int32_t tick, int16_t keys);
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
+  void DoChange() override;
+
+  TShapeMass* fNewObject = nullptr;
+  TShapeSizeFeedback* fFeedback = nullptr;
+  TransformRecord fToLocal = kIdentityTransform, fToWorld = kIdentityTransform;
+};
+
+// The rubber band of a body's creation: the body's own outline between the press and the
+// mouse; at the release the body takes the size (a click gives the default size).
+class TShapeSizeFeedback : public TFeedbackTracker {
+ public:
+  SK_CLASS_CHAIN(353, 410, 429, 607, 257)
+  void IShapeSizeFeedback(int16_t number, TUIWorld* world, TShapeMass* newObject);
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
+  // The grid snap, then a square-only body keeps to a square of the smaller extent.
+  void ConstrainPoint(const ExtVector& anchor, const ExtVector& previous, ExtVector* point) override;
+  // Draws (and, drawn again, erases) the body's band between the two view points.
+  void DrawBand(SKLongPt a, SKLongPt b);
+
+  TShapeMass* fNewObject = nullptr;
+  TShapeCreateTracker* fParent = nullptr;
+  SKLongPt fBandStart, fBandEnd;
+  int16_t fBandShown = 0;
+};
+
+// Places a new point at the press on the body under it (the ground when there is none).
+class TPointCreateTracker : public TCreateTracker {
+ public:
+  SK_CLASS_CHAIN(444, 413, 411, 410, 429, 607, 257)
+  void IPointCreateTracker(int16_t number, TUIWorld* world, TTagReader* objects, TPoint* point);
+  void PrepareChange() override;
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
+  void PlacePoint(const ExtVector& at);
+
+  TPoint* fPoint = nullptr;
+  TThing* fBody = nullptr;
+};
+
+// An anchor fixes its body to the background; one placed on the ground, or on a body that is
+// anchored already, leaves again and takes the other anchor with it.
+class TAnchorCreateTracker : public TPointCreateTracker {
+ public:
+  SK_CLASS_CHAIN(446, 444, 413, 411, 410, 429, 607, 257)
+  void DoChange() override;
+};
+
+// A click on an object: selects it, toggles it with Shift, keeps the selection to be dragged.
+class TLinkDragTracker : public TMouseTracker {
+ public:
+  SK_CLASS_CHAIN(493, 410, 429, 607, 257)
+  virtual void ILinkDragTracker(int16_t number, TUIWorld* world, int16_t canUndo, int16_t mode);
+  virtual void SetObject(TDrawLink* object);
+  // Takes the press (the point, its tick, the keys and the click count), then selects.
+  virtual void SetUpFromEvent(SKLongPt point, int32_t tick, int16_t keys, int16_t clicks);
+  virtual void SelectOnMouseDown();
+  // Whether the release leaves a change to perform; a plain click leaves none.
+  virtual bool ChangedSomething() { return false; }
+  bool NeedsRunStopped() override { return false; }
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
+
+  TDrawLink* fObject = nullptr;
+  TUIWorld* fWorld = nullptr;
+  int16_t fDoubleClick = 0;
+  // Cleared in player mode: a double click there opens no dialog.
+  int16_t fOpensDialog = 1;
+};
+
+// The base of the drag trackers: a press held 15 ticks begins the change without movement; a
+// drag that moved nothing is discarded at the release.
+class TLinkMoveTracker : public TLinkDragTracker {
+ public:
+  SK_CLASS_CHAIN(494, 493, 410, 429, 607, 257)
+  virtual void ILinkMoveTracker(int16_t number, TUIWorld* world);
+  // The things that will move (each queued whole in both snapshots).
+  virtual std::vector<TThing*> MovingThings();
+  virtual void SavePoses();
+  virtual void MoveStep(bool pointChanged) = 0;
+  void BeginChange();
+  void PrepareChange() override;
+  void AfterChange() override;
+  bool NeedsRunStopped() override { return true; }
+  bool ChangedSomething() override { return fMoved != 0; }
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
+  void MarkMoved() { fMoved = 1; }
+
+  int16_t fMoved = 0;
+  int16_t fBegan = 0;
+  std::vector<TThing*> fThings;
+  std::vector<ExtTriple> fPoses;
+};
+
+// Drags the selected things: each lands at its pose at the press plus the snapped distance of
+// the mouse from the press, so they move in whole grid steps without drift.
+class TMoveSelectionTracker : public TLinkMoveTracker {
+ public:
+  SK_CLASS_CHAIN(496, 495, 494, 493, 410, 429, 607, 257)
+  virtual void IMoveTracker(TUIWorld* world);
+  void MoveStep(bool pointChanged) override;
+};
+
+// Drags one object to the mouse point (a point alone on its body).
+class TMoveObjectTracker : public TLinkMoveTracker {
+ public:
+  SK_CLASS_CHAIN(497, 495, 494, 493, 410, 429, 607, 257)
+  virtual void IMoveTracker(TUIWorld* world);
+  virtual void SetTarget(TDrawLink* object);
+  std::vector<TThing*> MovingThings() override;
+  void MoveStep(bool pointChanged) override;
+  TDrawLink* fMovedObject = nullptr;
+};
+
+// Rotates the selected things about a centre (the object pressed, else the origin), by the
+// angle between the press and the mouse seen from the centre, rounded to the angle step.
+class TRotateTracker : public TLinkMoveTracker {
+ public:
+  SK_CLASS_CHAIN(498, 495, 494, 493, 410, 429, 607, 257)
+  virtual void IMoveTracker(TUIWorld* world);
+  virtual void SetTarget(TDrawLink* object);
+  void MoveStep(bool pointChanged) override;
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
+
+  ExtVector fCentre{0, 0};
+  Extended fAngle = 0;
+};
+
+// The box selection: the objects inside the box are selected (toggled with Shift).
+class TMarqueeTracker : public TFeedbackTracker {
+ public:
+  SK_CLASS_CHAIN(492, 410, 429, 607, 257)
+  virtual void IMarqueeTracker(TUIWorld* world);
+  void SetUpFromEvent(SKLongPt point, int32_t tick, int16_t keys);
+  bool NeedsRunStopped() override { return false; }
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
+
+  TUIWorld* fWorld = nullptr;
+  std::vector<TDrawLink*> fInRect, fPrevInRect;
+};
+
+// Drags a corner of a rectangle or oval body: the opposite corner stays where it is and the
+// body spans the two in its own rotated frame.
+class TShapeResizeTracker : public TLinkMoveTracker {
+ public:
+  SK_CLASS_CHAIN(513, 500, 494, 493, 410, 429, 607, 257)
+  virtual void IShapeHandleTracker(TUIWorld* world, TShapeMass* shape, int16_t handle);
+  std::vector<TThing*> MovingThings() override;
+  void MoveStep(bool pointChanged) override;
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
+
+  TShapeMass* fShape = nullptr;
+  int16_t fHandle = 0;
+  ExtVector fFixedCorner{0, 0};
+  TransformRecord fToLocal = kIdentityTransform, fToWorld = kIdentityTransform;
+};
+
+// Installs the makers through which the world's objects make these trackers.
+void InstallWorldTrackerMakers();
+
+// A new tracker of the class set up by `setup`: memory full (-108) when it cannot be made, and
+// freed again when its set-up fails.
+template <class T, class Setup>
+T* MakeTracker(Setup setup) {
+  auto* tracker = new (std::nothrow) T;
+  if (!tracker) RaiseFailure(kMemFullErr, 0);
+  OnFailure([&] { setup(tracker); }, [&](const Failure&) { tracker->Free(); });
+  return tracker;
+}
