@@ -73,7 +73,7 @@ void TDialogCommand::PrepareChange() {
       if (!o || !skMember(o, 421)) return;
       Context context{w->command, static_cast<TLink*>(o)};
       // Every record the dialog can change, or the whole object (-2).
-      static_cast<TLink*>(o)->DoToAnyProperty(w->relevant, [](int16_t tag, void* c) {
+      static_cast<TLink*>(o)->DoToAnyProperty(w->command->fNumber, w->relevant, [](int16_t tag, void* c) {
         auto* ctx = static_cast<Context*>(c);
         ctx->command->RecordTag(ctx->object, tag);
       }, &context);

@@ -343,7 +343,7 @@ void TLink::DoToProperty(FourCharCode, int16_t* handled, TagRoutine routine, voi
   *handled = 1;
 }
 
-void TLink::DoToAnyProperty(int16_t* handled, TagRoutine routine, void* data) {
+void TLink::DoToAnyProperty(int16_t, int16_t* handled, TagRoutine routine, void* data) {
   DoToProperty(MakeFourCharCode("    "), handled, routine, data);
 }
 

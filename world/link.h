@@ -114,7 +114,8 @@ class TLink : public TObjectList, public TStreamObject {
   virtual void WriteAsPart(TTagWriter* writer);
   virtual void PrepareForEdit();
   virtual void DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data);
-  virtual void DoToAnyProperty(int16_t* handled, TagRoutine routine, void* data);
+  // The records a settings dialog (its command number) can change, for its undo snapshot.
+  virtual void DoToAnyProperty(int16_t dialogCommand, int16_t* handled, TagRoutine routine, void* data);
   virtual bool IsRecorder() { return false; }
   virtual void InvalidateScene();
   virtual void InvalidateAll();

@@ -594,8 +594,8 @@ void TXWorld::DoToProperty(FourCharCode, int16_t* handled, TagRoutine routine, v
   *handled = 1;
 }
 
-void TXWorld::DoToAnyProperty(int16_t* handled, TagRoutine routine, void* data) {
-  TDrawWorld::DoToAnyProperty(handled, routine, data);
+void TXWorld::DoToAnyProperty(int16_t dialogCommand, int16_t* handled, TagRoutine routine, void* data) {
+  TDrawWorld::DoToAnyProperty(dialogCommand, handled, routine, data);
 }
 
 // ---- other operations ----

@@ -72,7 +72,7 @@ class TXWorld : public TDrawWorld {
   // Every saved frame, in list order, takes the recorded values of its formulas.
   void TellFrame(int16_t frame, THistoryCursor* cursor) override;
   void DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data) override;
-  void DoToAnyProperty(int16_t* handled, TagRoutine routine, void* data) override;
+  void DoToAnyProperty(int16_t dialogCommand, int16_t* handled, TagRoutine routine, void* data) override;
   TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
   void SetupMenus() override;
   void DeselectAll() override;

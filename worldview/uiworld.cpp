@@ -149,24 +149,6 @@ void TUIWorld::LinkRemoved(TLink* o) {
 
 void TUIWorld::InputChanged(TLink* o) { LinkChanged(o, o->IsMember(kInputClass) ? 1 : 0); }
 
-int16_t TUIWorld::CanRead(int16_t tag) { return tag == kHistoryRecord ? 1 : TRunWorld::CanRead(tag); }
-
-int16_t TUIWorld::ReadRecord(TTagReader* reader, int16_t tag) {
-  if (tag != kHistoryRecord) return TRunWorld::ReadRecord(reader, tag);
-  FailOnError(ReadHistoryRecord(History(), reader));
-  return 1;
-}
-
-void TUIWorld::WriteRecord(int16_t tag, TTagWriter* writer) {
-  if (tag == kHistoryRecord) WriteHistoryRecord(History(), writer);
-  else TRunWorld::WriteRecord(tag, writer);
-}
-
-void TUIWorld::WriteRecords(TTagWriter* writer) {
-  if (fWritingFile && fKeepHistory && History()) writer->WriteTag(kHistoryRecord, this);
-  TRunWorld::WriteRecords(writer);
-}
-
 bool TUIWorld::HistoryFitsLayout() {
   THistory* history = History();
   if (!history || history->FrameCount() == 0) return true;

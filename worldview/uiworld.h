@@ -18,9 +18,28 @@ class TMoveObjectTracker;
 class TMoveSelectionTracker;
 class TMainWorldView;
 class TFennsOffScreenMgr;
+class TWorldView;
+class TDocument;
 
 constexpr int16_t kMeterClass = 509;
 constexpr int16_t kDefaultWorldResource = 10;
+
+// The world's own document records.
+constexpr int16_t kWorldSettingsRecord = 5204;
+constexpr int16_t kWindowPositionRecord = 5211;
+constexpr int16_t kPlayerModeRecord = 5215;
+constexpr int16_t kCentreOnOpenRecord = 10000;
+constexpr int16_t kEmptyRecord = 20;
+constexpr int16_t kDrawingRecord = 5010;
+
+// Bits of fLayoutFlags, read from record 5211 and applied when the window is made.
+constexpr uint8_t kLayoutIndicatorInline = 1;
+constexpr uint8_t kLayoutGridShown = 2;
+constexpr uint8_t kLayoutIndicatorShown = 4;
+constexpr uint8_t kLayoutRulersShown = 8;
+
+// Pixels per world unit at zoom 1: 39.37008 inches per metre times 72 pixels per inch.
+inline Extended ZoomFactor() { return 39.37008L * 72.0L; }
 
 // Tools: the arrow, the rotate tool, the two magnifiers, the text boxes' tool, and the creation
 // tools numbered by their prototype worlds.
@@ -168,6 +187,59 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   void PrepareForEdit() override;
   // A gadget is not selected while gadgets cannot be selected; things always can.
   void SetSelected(TDrawLink* object, int16_t on, int16_t redraw) override;
+  // ---- view options, zoom, snap and player mode ----
+  int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
+  void SetBooleanProperty(FourCharCode code, int16_t value) override;
+  int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
+  void SelectRadioProperty(FourCharCode code) override;
+  // "zSca" (zoom: the view frame's scale over ZoomFactor) and "zWin" (the main view's width in
+  // world units); both must be above 0: the field refuses anything else (lower limit 0).
+  int16_t GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
+                          UnitCode* unit, int16_t* enabled) override;
+  void SetRealProperty(FourCharCode code, Extended value) override;
+  // "zExt": brings the main view's scrollable area up to date.
+  int16_t GetSpecialProperty(FourCharCode code) override;
+  void SetSpecialProperty(FourCharCode code) override;
+  // The records an undo snapshot of a property change or a settings dialog keeps.
+  void DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data) override;
+  void DoToAnyProperty(int16_t dialogCommand, int16_t* handled, TagRoutine routine, void* data) override;
+
+  Extended FinestStep();
+  Extended MajorStep();
+  void SetSnapOptions(int16_t snapOn, int16_t toViewGrid);
+
+  void SetBackColor(const SKColor& color) override;
+  void SetPlayerMode(int16_t on);
+  void UpdateMenuSet();
+  void SetMenuSet(int16_t menuSet);
+  // Shows the satellites and places the window as the layout fields say (only with a window).
+  void ApplyLayout();
+  void SyncDrawMode();
+  // Whether the main view's manager can draw through buffers (false without a main view).
+  bool MainViewCanDraw();
+  // The main view's scale: the view frame's, redrawn and told to the views.
+  void SetMainViewScale(Extended scale);
+  Extended ViewScale();
+
+  // ---- the window and its satellites ----
+  // Window 1000 with the manager, the main view and the satellites the options name, placed
+  // as saved; -25005 without a unit handler.
+  void MakeWindows(TDocument* document);
+  void PlaceWindowAsSaved();
+  // The satellites' left edge: the vertical ruler's, else one pixel left of the main view.
+  int32_t SatellitesLeft();
+  void UpdateBottomRowFlag();
+  void ShowToolStrip(int16_t on);
+  void ShowRulers(int16_t on);
+  void ShowHScrollBar(int16_t on);
+  void ShowVScrollBar(int16_t on);
+  void ShowCoordsView(int16_t on);
+  void ShowFrameIndicator(int16_t on);
+  void SetShowCoords(int16_t on);
+  void SetShowScrollBars(int16_t on);
+  void SetShowToolStrip(int16_t on);
+  void CloseFrameSubviews();
+
   // Gadgets can be selected unless they are locked, the world is in player mode or the rotate
   // tool is chosen; selected gadgets are let go when that ends.
   void UpdateGadgetsSelectable();
@@ -176,8 +248,6 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   TLink* fUnitHandler = nullptr;
   int16_t fKeepHistory = 0;
   int16_t fWritingFile = 0;
-  int16_t fGadgetsLocked = 0;  // command 1026: pressing a gadget operates it
-  int16_t fPlayerMode = 0;
   TDocumentWindow* fWindow = nullptr;
   TMainWorldView* fMainView = nullptr;
   TFennsOffScreenMgr* fOffScreenMgr = nullptr;
@@ -185,6 +255,28 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   TObjectList* fViews = nullptr;
   // Track interval in frames: things leave a trace mark every so many frames (0 none).
   int16_t fTrackEvery = 0;
+  int16_t fGadgetsLocked = 0;  // command 1026: pressing a gadget operates it
+  int16_t fPlayerMode = 0;
+
+  int16_t fShowVelocity = 0;
+  int16_t fDoubleClickInfo = 0;
+  int16_t fIndicatorInline = 0;
+  int16_t fShowScrollBars = 0;
+  int16_t fShowCoords = 0;
+  int16_t fShowToolStrip = 0;
+  int16_t fCentreOnOpen = 0;
+  uint16_t fMenuSetBit = 0;
+  uint8_t fLayoutFlags = 0;
+  int32_t fSavedWidth = 0, fSavedHeight = 0, fSavedLeft = 0, fSavedTop = 0;
+  // The window's bottom row holds a scroll bar, the coordinates or the frame indicator.
+  int16_t fBottomRowShown = 0;
+  TWorldView* fToolStrip = nullptr;
+  TWorldView* fHScrollBar = nullptr;
+  TWorldView* fVScrollBar = nullptr;
+  TWorldView* fHRuler = nullptr;
+  TWorldView* fVRuler = nullptr;
+  TWorldView* fCoordsView = nullptr;
+  TWorldView* fFrameIndicator = nullptr;
 
   TSelectionChangedCommand* fSelectionCommand = nullptr;
   TCommand* fCreationTracker = nullptr;

@@ -23,18 +23,7 @@ constexpr int16_t kTextStream = 0, kDocumentStream = 2;
 constexpr int16_t kWorldCommands[] = {1159, 1150, 1151, 1152, 1153, 1154, 1155, 1156, 1157,
                                       1158, 10425, 10424, 1400, 1026, 11200, 1140};
 
-void MakePlainWorldWindow(TSKDoc* document) {
-  SKViewPort* port = NewDocumentWindowPort();
-  FailIfNull(port);
-  auto* window = new (std::nothrow) TWorldPaletteWindow;
-  FailIfNull(window);
-  OnFailure([&] { InitDocumentWindow(window, document, port, true, true, 0); },
-            [&](const Failure&) { window->Free(); });
-  window->fClosesDocument = 1;
-  window->fOpensWithDocument = 1;
-  // The off-screen manager and the main view that show the world.
-  SetUpWorldWindow(document->fSKWorld, window);
-}
+void MakeWorldWindow(TSKDoc* document) { document->fSKWorld->MakeWindows(document); }
 
 // The stream errors of a document are reported as a damaged document, keeping the message.
 template <class Body>
@@ -47,7 +36,7 @@ void TurningStreamErrors(Body&& body) {
 
 }  // namespace
 
-void (*gMakeWorldWindow)(TSKDoc* document) = MakePlainWorldWindow;
+void (*gMakeWorldWindow)(TSKDoc* document) = MakeWorldWindow;
 
 int16_t KindOfFileType(FourCharCode type) {
   switch (type) {
@@ -98,7 +87,8 @@ TSKDoc::~TSKDoc() {
       }
     }
   }
-  // The views and windows go before the world they show.
+  // The views and windows go before the world they show; the world lets go of its views first.
+  if (fSKWorld) fSKWorld->CloseFrameSubviews();
   while (fWindowList && fWindowList->fCount > 0) static_cast<TDocumentWindow*>(ListLast(fWindowList))->Free();
   if (fSKWorld) {
     fSKWorld->FreeLinkedObjects();

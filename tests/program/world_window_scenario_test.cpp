@@ -1,0 +1,95 @@
+// A user's session with the world window of the real program: the satellites shown and hidden
+// one by one, the tool chosen, the zoom changed, player mode on and off, the world saved and
+// reopened: the window comes back with the same layout and options.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "app/document_window.h"
+#include "toolbox/resources.h"
+#include "tests/session/program_session.h"
+#include "world/refframe.h"
+#include "worldview/mainview.h"
+#include "worldview/uiworld.h"
+
+namespace {
+
+FourCharCode Code(const char* s) { return skOSTypeFromCStr(s); }
+
+struct Layout {
+  int16_t toolStrip, scrollBars, coords, rulers, indicator, grid, playerMode;
+  SKLongPoint size;
+  Extended scale;
+};
+
+Layout LayoutOf(TUIWorld* w) {
+  return {static_cast<int16_t>(w->fToolStrip != nullptr), static_cast<int16_t>(w->fHScrollBar && w->fVScrollBar),
+          static_cast<int16_t>(w->fCoordsView != nullptr),  static_cast<int16_t>(w->fHRuler && w->fVRuler),
+          static_cast<int16_t>(w->fFrameIndicator != nullptr), w->fMainView->fGridShown,
+          w->fPlayerMode, w->fWindow->fSize, w->ViewScale()};
+}
+
+TEST(WorldWindowScenario, TheWindowComesBackWithItsLayoutAndOptions) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("layout.sk").toStdString();
+  session::ProgramSession s;
+  ASSERT_EQ(s.Documents().size(), 1u);
+  TUIWorld* world = s.Documents()[0]->fSKWorld;
+  ASSERT_NE(world->fWindow, nullptr) << "the document's window is the world window";
+  ASSERT_NE(world->fMainView, nullptr);
+  const SKLongPoint bare = world->fMainView->fSize;
+
+  // Each satellite on and off again through its view option.
+  for (const char* option : {"pale", "rule", "coor", "scro", "indi"}) {
+    world->SetBooleanProperty(Code(option), 1);
+    s.WaitForIdle();
+    world->SetBooleanProperty(Code(option), 0);
+    s.WaitForIdle();
+    EXPECT_EQ(world->fMainView->fSize.h, bare.h) << option;
+    EXPECT_EQ(world->fMainView->fSize.v, bare.v) << option;
+  }
+  // The layout to keep: everything shown, the grid on, a tool and a zoom chosen.
+  for (const char* option : {"pale", "rule", "coor", "scro", "indi"}) world->SetBooleanProperty(Code(option), 1);
+  world->fMainView->fGridShown = 1;
+  world->SetTool(2003, 1);
+  world->SetRealProperty(Code("zSca"), 0.01L);
+  world->SetRealProperty(Code("zSca"), 0.02L);
+  s.WaitForIdle();
+  world->SetPlayerMode(1);
+  s.WaitForIdle();
+  EXPECT_EQ(world->fToolStrip, nullptr);
+  EXPECT_EQ(world->fTool, 2000);
+  world->SetPlayerMode(0);
+  s.WaitForIdle();
+  const Layout kept = LayoutOf(world);
+  EXPECT_EQ(kept.toolStrip + kept.scrollBars + kept.coords + kept.rulers + kept.indicator, 5);
+  s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
+
+  s.AnswerFileDialogs({path});
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  s.ChooseCommand(31);
+  s.WaitForIdle();
+  ASSERT_TRUE(s.Documents().empty());
+  s.AnswerFileDialogs({path});
+  s.ChooseCommand(20);
+  s.WaitForIdle();
+  ASSERT_EQ(s.Documents().size(), 1u);
+  TUIWorld* reopened = s.Documents()[0]->fSKWorld;
+  ASSERT_NE(reopened->fMainView, nullptr);
+  const Layout back = LayoutOf(reopened);
+  EXPECT_EQ(back.toolStrip, kept.toolStrip);
+  EXPECT_EQ(back.scrollBars, kept.scrollBars);
+  EXPECT_EQ(back.coords, kept.coords);
+  EXPECT_EQ(back.rulers, kept.rulers);
+  EXPECT_EQ(back.indicator, kept.indicator);
+  EXPECT_EQ(back.grid, kept.grid);
+  EXPECT_EQ(back.playerMode, 0);
+  EXPECT_EQ(back.size.h, kept.size.h);
+  EXPECT_EQ(back.size.v, kept.size.v);
+  EXPECT_NEAR(static_cast<double>(back.scale), static_cast<double>(kept.scale), 1e-3);
+  s.WriteArtifact(s.Grab(reopened->fWindow->PlatformWindow()), "WorldWindowScenario.Reopened");
+}
+
+}  // namespace

@@ -1,0 +1,489 @@
+// The world's view options as properties, its zoom, its snap steps, player mode with its menu
+// set, and the three document records that keep them (settings, window layout, player mode).
+#include <algorithm>
+#include <limits>
+
+#include "app/document_window.h"
+#include "app/palette_window.h"
+#include "toolbox/menus.h"
+#include "world/unitcode.h"
+#include "world/vectorthing.h"
+#include "worldview/mainview.h"
+#include "worldview/uiworld.h"
+
+namespace {
+
+constexpr FourCharCode Code(const char (&s)[5]) { return MakeFourCharCode(s); }
+
+// Compared as numbers, made once when the module starts.
+const FourCharCode kDoubleClickPalette = Code("dblp");
+const FourCharCode kDoubleClickDialog = Code("dbld");
+const FourCharCode kShowVelocity = Code("svv ");
+
+constexpr uint16_t kMenuSetCommandBit = 0x4000;
+constexpr int16_t kArrowTool = 2000;
+
+int16_t Answer(int16_t* out, int16_t value, int16_t* enabled, int16_t isEnabled) {
+  *out = value ? 1 : 0;
+  if (enabled) *enabled = isEnabled ? 1 : 0;
+  return 1;
+}
+
+SKColor Inverted(const SKColor& c) {
+  SKColor out = c;
+  out.red = static_cast<uint16_t>(~c.red);
+  out.green = static_cast<uint16_t>(~c.green);
+  out.blue = static_cast<uint16_t>(~c.blue);
+  return out;
+}
+
+// A 32-bit window coordinate as the 16-bit one the record holds, pinned to that range.
+int16_t To16(int32_t v) {
+  return static_cast<int16_t>(std::clamp<int32_t>(v, std::numeric_limits<int16_t>::min(),
+                                                  std::numeric_limits<int16_t>::max()));
+}
+
+}  // namespace
+
+// ---- view options ----
+
+bool TUIWorld::MainViewCanDraw() { return fMainView && fOffScreenMgr && fOffScreenMgr->CanDraw(); }
+
+int16_t TUIWorld::GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
+  if (code == Code("indi")) return Answer(value, fFrameIndicator != nullptr, enabled, 1);
+  if (code == Code("b ck")) return Answer(value, fAutoFrameZero, enabled, 1);
+  if (code == Code("outD")) return Answer(value, fDrawMode != 1, enabled, MainViewCanDraw());
+  if (code == Code("inln"))
+    return Answer(value, fIndicatorInline, enabled, fShowScrollBars && fFrameIndicator != nullptr);
+  if (code == Code("w   ")) {
+    if (!fWrapAllowed) {
+      *value = 1;
+      return 0;
+    }
+    return Answer(value, !fAskBeforeWrap, enabled, 1);
+  }
+  if (code == Code("rule")) return Answer(value, fHRuler != nullptr, enabled, 1);
+  if (code == Code("coor")) return Answer(value, fShowCoords, enabled, 1);
+  if (code == Code("scro")) return Answer(value, fShowScrollBars, enabled, 1);
+  if (code == Code("pale")) return Answer(value, fShowToolStrip, enabled, 1);
+  if (code == kDoubleClickPalette) return Answer(value, fDoubleClickInfo, enabled, 1);
+  if (code == kShowVelocity) return Answer(value, fShowVelocity, enabled, 1);
+  return TRunWorld::GetBooleanProperty(code, value, enabled);
+}
+
+void TUIWorld::SetBooleanProperty(FourCharCode code, int16_t value) {
+  const int16_t on = value ? 1 : 0;
+  if (code == Code("indi")) {
+    ShowFrameIndicator(on);
+  } else if (code == Code("b ck")) {
+    fAutoFrameZero = on;
+    if (on) PostFrameCommand(kComputeFrameZeroCommand, 0);
+  } else if (code == Code("outD")) {
+    if (on != (fDrawMode != 1 ? 1 : 0)) fDrawMode = on ? 2 : 1;
+  } else if (code == Code("inln")) {
+    if (fFrameIndicator && fHScrollBar) {
+      ShowFrameIndicator(0);
+      fIndicatorInline = on;
+      ShowFrameIndicator(1);
+    } else {
+      fIndicatorInline = on;
+    }
+  } else if (code == Code("w   ")) {
+    if (fWrapAllowed) fAskBeforeWrap = on ? 0 : 1;
+  } else if (code == Code("rule")) {
+    ShowRulers(on);
+  } else if (code == Code("coor")) {
+    SetShowCoords(on);
+  } else if (code == Code("scro")) {
+    SetShowScrollBars(on);
+  } else if (code == Code("pale")) {
+    SetShowToolStrip(on);
+  } else if (code == kDoubleClickPalette) {
+    fDoubleClickInfo = on;
+  } else if (code == kShowVelocity) {
+    fShowVelocity = on;
+    EachBodyAndPointDo(
+        [](TLink* object, void* data) {
+          if (auto* thing = dynamic_cast<TVectorThing*>(object)) thing->RequestVector(0, *static_cast<int16_t*>(data));
+          object->LinkChanged(object, 0);
+        },
+        &fShowVelocity);
+  } else {
+    TRunWorld::SetBooleanProperty(code, value);
+  }
+}
+
+int16_t TUIWorld::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
+  if (code == Code("st F")) return Answer(selected, fTrackEvery == 0, enabled, 1);
+  if (code == Code("st T")) return Answer(selected, fTrackEvery != 0, enabled, 1);
+  if (code == Code("outD")) return Answer(selected, fDrawMode != 1, enabled, 1);
+  if (code == Code("outO")) return Answer(selected, fDrawMode == 1, enabled, MainViewCanDraw());
+  if (code == kDoubleClickPalette) return Answer(selected, fDoubleClickInfo, enabled, 1);
+  if (code == kDoubleClickDialog) return Answer(selected, !fDoubleClickInfo, enabled, 1);
+  return TRunWorld::GetRadioProperty(code, selected, enabled);
+}
+
+void TUIWorld::SelectRadioProperty(FourCharCode code) {
+  if (code == Code("st F")) fTrackEvery = 0;
+  else if (code == Code("st T")) fTrackEvery = fTrackEvery > 0 ? fTrackEvery : 1;
+  else if (code == Code("outD")) fDrawMode = MainViewCanDraw() ? 2 : 0;
+  else if (code == Code("outO")) fDrawMode = 1;
+  else if (code == kDoubleClickPalette) fDoubleClickInfo = 1;
+  else if (code == kDoubleClickDialog) fDoubleClickInfo = 0;
+  else TRunWorld::SelectRadioProperty(code);
+}
+
+void TUIWorld::SetShowCoords(int16_t on) {
+  fShowCoords = on ? 1 : 0;
+  ShowCoordsView(fShowCoords);
+}
+
+void TUIWorld::SetShowScrollBars(int16_t on) {
+  fShowScrollBars = on ? 1 : 0;
+  ShowHScrollBar(fShowScrollBars);
+  ShowVScrollBar(fShowScrollBars);
+}
+
+void TUIWorld::SetShowToolStrip(int16_t on) {
+  fShowToolStrip = on ? 1 : 0;
+  ShowToolStrip(fShowToolStrip);
+}
+
+// ---- zoom ----
+
+Extended TUIWorld::ViewScale() {
+  return fRefFrame && fRefFrame->fScale ? fRefFrame->fScale->GetConstant() : 1.0L;
+}
+
+void TUIWorld::SetMainViewScale(Extended scale) {
+  if (!fRefFrame) return;
+  fRefFrame->SetScale(scale);
+  if (fMainView) {
+    fMainView->TransformChanged();
+    fMainView->ScaleChanged();
+    fMainView->InvalAllWhole();
+  }
+}
+
+int16_t TUIWorld::GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
+                                  UnitCode* unit, int16_t* enabled) {
+  const bool scale = code == Code("zSca");
+  const bool width = code == Code("zWin");
+  if (!scale && !width) return TRunWorld::GetRealProperty(code, value, lower, upper, unit, enabled);
+  const Extended s = ViewScale();
+  const Extended pixels = fMainView ? static_cast<Extended>(fMainView->fSize.h) : 0;
+  *value = scale ? s / ZoomFactor() : (s > 0 ? pixels / s : 0);
+  if (lower) *lower = 0;
+  if (upper) *upper = std::numeric_limits<Extended>::infinity();
+  if (unit) *unit = scale ? 0 : units::kLength;
+  if (enabled) *enabled = 1;
+  return 1;
+}
+
+void TUIWorld::SetRealProperty(FourCharCode code, Extended value) {
+  const bool scale = code == Code("zSca");
+  const bool width = code == Code("zWin");
+  if (!scale && !width) {
+    TRunWorld::SetRealProperty(code, value);
+    return;
+  }
+  // The field refuses what is not above 0; a value that reaches here anyway changes nothing.
+  if (!(value > 0)) return;
+  Extended s = 0;
+  if (scale) {
+    s = value * ZoomFactor();
+  } else {
+    if (!fMainView) return;
+    s = static_cast<Extended>(fMainView->fSize.h) / value;
+  }
+  if (!(s > 0)) return;
+  SetMainViewScale(s);
+}
+
+int16_t TUIWorld::GetSpecialProperty(FourCharCode code) {
+  if (code == Code("zExt")) return 1;
+  return TRunWorld::GetSpecialProperty(code);
+}
+
+void TUIWorld::SetSpecialProperty(FourCharCode code) {
+  if (code != Code("zExt")) {
+    TRunWorld::SetSpecialProperty(code);
+    return;
+  }
+  // The main view's scrollable area follows its transform: a new transform brings it up to
+  // date; the scroll bars that show it follow through the views' notices.
+  if (fMainView) fMainView->TransformChanged();
+}
+
+// ---- undo snapshots ----
+
+void TUIWorld::DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data) {
+  TRunWorld::DoToProperty(code, handled, routine, data);
+  routine(kPlayerModeRecord, data);
+  routine(kWorldSettingsRecord, data);
+  routine(kWindowPositionRecord, data);
+}
+
+void TUIWorld::DoToAnyProperty(int16_t dialogCommand, int16_t* handled, TagRoutine routine, void* data) {
+  switch (dialogCommand) {
+    case 1005:
+    case 1400:
+    case 1500:
+      routine(kWorldSettingsRecord, data);
+      break;
+    case 1014:
+      routine(kDrawingRecord, data);
+      break;
+    case 1077:
+      routine(kWindowPositionRecord, data);
+      break;
+    default:
+      TRunWorld::DoToAnyProperty(dialogCommand, handled, routine, data);
+      break;
+  }
+}
+
+// ---- snap steps ----
+
+namespace {
+struct GridSteps {
+  Extended major = 0, minor = 0, finest = 0;
+};
+GridSteps StepsOf(TMainWorldView* view) {
+  GridSteps g;
+  int16_t count = 0;
+  view->GetScale(&g.major, &g.minor, &g.finest, &count);
+  return g;
+}
+}  // namespace
+
+Extended TUIWorld::FinestStep() { return fMainView ? StepsOf(fMainView).finest : TRunWorld::GetSnapStep(); }
+
+Extended TUIWorld::MajorStep() { return fMainView ? StepsOf(fMainView).major : TRunWorld::GetSnapStep(); }
+
+void TUIWorld::SetSnapOptions(int16_t snapOn, int16_t toViewGrid) {
+  fSnapOn = snapOn ? 1 : 0;
+  fSnapToViewGrid = toViewGrid ? 1 : 0;
+}
+
+// ---- background, draw mode, player mode and menus ----
+
+void TUIWorld::SetBackColor(const SKColor& color) {
+  TRunWorld::SetBackColor(color);
+  if (fWindow && fOffScreenMgr && fWindow->fIsActiveWindow) fOffScreenMgr->Refresh(1);
+}
+
+void TUIWorld::SyncDrawMode() {
+  if (!fMainView) return;
+  const bool can = MainViewCanDraw();
+  if (fDrawMode != 0 && !can) fDrawMode = 0;
+  else if (fDrawMode == 0 && can) fDrawMode = 2;
+}
+
+void TUIWorld::SetPlayerMode(int16_t on) {
+  const int16_t v = on ? 1 : 0;
+  if (v != fPlayerMode) {
+    // The satellites the user chose stay chosen: the fields keep them for the way back.
+    if (v) {
+      ShowToolStrip(0);
+      ShowHScrollBar(0);
+      ShowVScrollBar(0);
+    } else {
+      fPlayerMode = 0;
+      ShowToolStrip(fShowToolStrip);
+      ShowHScrollBar(fShowScrollBars);
+      ShowVScrollBar(fShowScrollBars);
+    }
+  }
+  fPlayerMode = v;
+  if (fActive) gPlayerMode = v;
+  UpdateGadgetsSelectable();
+  if (v) SetTool(kArrowTool, 2);
+  for (int32_t i = 1; fViews && i <= fViews->fCount; ++i)
+    static_cast<TWorldView*>(ListAt(i, fViews))->PlayerModeChanged(v);
+  UpdateMenuSet();
+}
+
+void TUIWorld::UpdateMenuSet() {
+  if (fWindow) SetMenuSet(fPlayerMode ? kPlayerMenuSet : kShellMenuSet);
+}
+
+void TUIWorld::SetMenuSet(int16_t menuSet) {
+  const uint16_t bit = static_cast<uint16_t>(menuSet) & kMenuSetCommandBit;
+  const bool changed = bit != fMenuSetBit;
+  fMenuSetBit = bit;
+  if (fShowToolStrip && changed && fToolStrip) {
+    // The strip's buttons carry the bit: a new strip for the new set.
+    ShowToolStrip(0);
+    ShowToolStrip(1);
+  }
+  if (auto* window = dynamic_cast<TMenuPaletteWindow*>(fWindow)) window->SetDebugShellMenu(menuSet);
+}
+
+// ---- layout ----
+
+void TUIWorld::ApplyLayout() {
+  if (!fWindow) return;
+  if (((fLayoutFlags & kLayoutIndicatorInline) != 0) != (fIndicatorInline != 0)) {
+    ShowFrameIndicator(0);
+    fIndicatorInline = fIndicatorInline ? 0 : 1;
+  }
+  ShowToolStrip(!fPlayerMode && fShowToolStrip);
+  ShowHScrollBar(!fPlayerMode && fShowScrollBars);
+  ShowVScrollBar(!fPlayerMode && fShowScrollBars);
+  ShowRulers((fLayoutFlags & kLayoutRulersShown) != 0);
+  ShowFrameIndicator((fLayoutFlags & kLayoutIndicatorShown) != 0);
+  ShowCoordsView(fShowCoords);
+  if (fMainView) {
+    const int16_t grid = (fLayoutFlags & kLayoutGridShown) != 0 ? 1 : 0;
+    if (grid != fMainView->fGridShown) {
+      fMainView->fGridShown = grid;
+      fMainView->InvalAllWhole();
+    }
+  }
+  if (fSavedWidth > 0) PlaceWindowAsSaved();
+}
+
+// ---- records ----
+
+int16_t TUIWorld::CanRead(int16_t tag) {
+  switch (tag) {
+    case kWorldSettingsRecord:
+    case kWindowPositionRecord:
+    case kPlayerModeRecord:
+    case kCentreOnOpenRecord:
+    case kEmptyRecord:
+    case kHistoryRecord:
+      return 1;
+    default:
+      return TRunWorld::CanRead(tag);
+  }
+}
+
+void TUIWorld::WriteRecords(TTagWriter* writer) {
+  writer->WriteTag(kPlayerModeRecord, this);
+  writer->WriteTag(kWindowPositionRecord, this);
+  writer->WriteTag(kWorldSettingsRecord, this);
+  if (fWritingFile && fKeepHistory && History()) writer->WriteTag(kHistoryRecord, this);
+  TRunWorld::WriteRecords(writer);
+}
+
+void TUIWorld::WriteRecord(int16_t tag, TTagWriter* writer) {
+  switch (tag) {
+    case kWorldSettingsRecord: {
+      writer->WriteShort(fFrameStep);
+      writer->WriteShort(fTrackEvery);
+      writer->WriteBoolean(fShowVelocity);
+      writer->WriteBoolean(!fSnapOn);
+      writer->WriteBoolean(!fSnapToViewGrid);
+      writer->WriteExtended(fSnapStep);
+      writer->WriteBoolean(fKeepHistory);
+      writer->WriteBoolean(fOptionSSS);
+      writer->WriteBoolean(fOptionFRS);
+      writer->WriteBoolean(!fWrapAllowed);
+      writer->WriteBoolean(!fAskBeforeWrap);
+      writer->WriteColor(Inverted(fBackColor));
+      writer->WriteByte(static_cast<uint8_t>((fAutoFrameZero ? 1 : 0) | (fDoubleClickInfo ? 2 : 0)));
+      writer->WriteReserved(17);
+      break;
+    }
+    case kWindowPositionRecord: {
+      // The record holds the window's place as it is now; a world without a window (never
+      // written from its document) writes the place it last read.
+      int32_t width = fSavedWidth, height = fSavedHeight, left = fSavedLeft, top = fSavedTop;
+      if (fWindow) {
+        width = fWindow->fSize.h;
+        height = fWindow->fSize.v;
+        left = fWindow->fLocation.h;
+        top = fWindow->fLocation.v;
+      }
+      writer->WritePoint(MakeSKPoint(To16(width), To16(height)));
+      writer->WritePoint(MakeSKPoint(To16(left), To16(top)));
+      writer->WriteBoolean(fShowToolStrip);
+      writer->WriteBoolean(fShowScrollBars);
+      const bool indicator = fWindow ? fFrameIndicator != nullptr : (fLayoutFlags & kLayoutIndicatorShown) != 0;
+      const bool rulers = fWindow ? fHRuler != nullptr : (fLayoutFlags & kLayoutRulersShown) != 0;
+      const bool grid = fMainView ? fMainView->fGridShown != 0 : (fLayoutFlags & kLayoutGridShown) != 0;
+      writer->WriteByte(static_cast<uint8_t>((indicator ? 1 : 0) | (fIndicatorInline ? 0 : 2)));
+      writer->WriteByte(static_cast<uint8_t>((fShowCoords ? 1 : 0) | (rulers ? 2 : 0) | (grid ? 4 : 0)));
+      writer->WriteReserved(1);
+      writer->WriteByte(static_cast<uint8_t>(fDrawMode));
+      break;
+    }
+    case kPlayerModeRecord:
+      writer->WriteBoolean(fPlayerMode);
+      break;
+    case kEmptyRecord:
+      break;
+    case kHistoryRecord:
+      WriteHistoryRecord(History(), writer);
+      break;
+    default:
+      TRunWorld::WriteRecord(tag, writer);
+      break;
+  }
+}
+
+int16_t TUIWorld::ReadRecord(TTagReader* reader, int16_t tag) {
+  switch (tag) {
+    case kEmptyRecord:
+      return 1;
+    case kWorldSettingsRecord: {
+      fFrameStep = reader->ReadShort();
+      fTrackEvery = reader->ReadShort();
+      if (reader->ReadBoolean() != fShowVelocity) {
+        fShowVelocity = fShowVelocity ? 0 : 1;
+        InvalidateScene();
+      }
+      const int16_t snapOff = reader->ReadBoolean();
+      const int16_t gridOff = reader->ReadBoolean();
+      SetSnapOptions(!snapOff, !gridOff);
+      fSnapStep = reader->ReadExtended();
+      fKeepHistory = reader->ReadBoolean();
+      fOptionSSS = reader->ReadBoolean();
+      fOptionFRS = reader->ReadBoolean();
+      fWrapAllowed = reader->ReadBoolean() ? 0 : 1;
+      fAskBeforeWrap = reader->ReadBoolean() ? 0 : 1;
+      SetBackColor(Inverted(reader->ReadColor()));
+      const uint8_t bits = reader->ReadByte();
+      fAutoFrameZero = bits & 1 ? 1 : 0;
+      fDoubleClickInfo = bits & 2 ? 1 : 0;
+      reader->SkipReserved(17);
+      return 1;
+    }
+    case kWindowPositionRecord: {
+      const SKPoint size = reader->ReadPoint();
+      const SKPoint place = reader->ReadPoint();
+      fSavedWidth = SKPointH(size);
+      fSavedHeight = SKPointV(size);
+      fSavedLeft = SKPointH(place);
+      fSavedTop = SKPointV(place);
+      fLayoutFlags = 0;
+      fShowToolStrip = reader->ReadBoolean();
+      fShowScrollBars = reader->ReadBoolean();
+      const uint8_t indicator = reader->ReadByte();
+      if (indicator & 1) fLayoutFlags |= kLayoutIndicatorShown;
+      if (!(indicator & 2)) fLayoutFlags |= kLayoutIndicatorInline;
+      const uint8_t views = reader->ReadByte();
+      fShowCoords = views & 1 ? 1 : 0;
+      if (views & 2) fLayoutFlags |= kLayoutRulersShown;
+      if (views & 4) fLayoutFlags |= kLayoutGridShown;
+      reader->SkipReserved(1);
+      fDrawMode = static_cast<int16_t>(reader->ReadByte());
+      SyncDrawMode();
+      ApplyLayout();
+      return 1;
+    }
+    case kPlayerModeRecord:
+      SetPlayerMode(reader->ReadBoolean());
+      return 1;
+    case kCentreOnOpenRecord:
+      fCentreOnOpen = 1;
+      return 1;
+    case kHistoryRecord:
+      FailOnError(ReadHistoryRecord(History(), reader));
+      return 1;
+    default:
+      return TRunWorld::ReadRecord(reader, tag);
+  }
+}
