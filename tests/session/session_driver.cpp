@@ -233,7 +233,8 @@ void Session::WaitForIdle(int maxRounds) {
                 << (base_ && base_->fCommandQueue ? base_->fCommandQueue->fCount : 0) << " queued commands";
 }
 
-void Session::AdvanceTicks(int32_t ticks) { AdvanceClock(uint64_t(std::max(0, ticks)) * 1000 / 60); }
+// Whole ticks: the milliseconds are rounded up so the tick count moves by at least `ticks`.
+void Session::AdvanceTicks(int32_t ticks) { AdvanceClock((uint64_t(std::max(0, ticks)) * 1000 + 59) / 60); }
 
 void Session::AnswerMessageBoxes(std::vector<int> answers) {
   answers_.assign(answers.begin(), answers.end());
