@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "run/actionbutton.h"
 #include "toolbox/failure.h"
 #include "toolbox/port.h"
 #include "toolbox/tagreader.h"
@@ -232,5 +233,7 @@ TNewAgeElectronicPaperText* NewNewAgeElectronicPaperText() {
 }
 
 void RegisterTextAndButtonClasses() {
+  RegisterClassOf<TActionButton>("TActionButton", Code("abut"));
+  RegisterClassOf<TOpenActionButton>("TOpenActionButton", Code("oabt"));
   RegisterClassOf<TNewAgeElectronicPaperText>("TNewAgeElectronicPaperText", Code("naep"));
 }

@@ -47,9 +47,8 @@ struct TextBoxes : ::testing::Test {
   }
   // Reads the bytes into a new world and answers its text box.
   TNewAgeElectronicPaperText* Read(const std::string& bytes, int16_t kind, TRunWorld* into) {
-    Handle block = AllocHandleFromData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    ReadWorldFromHandle(block, kind, into, nullptr, nullptr)->FinishAndFree();
-    FreeHandle(block);
+    UniqueHandle block(AllocHandleFromData(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    ReadWorldFromHandle(block.get(), kind, into, nullptr, nullptr)->FinishAndFree();
     TNewAgeElectronicPaperText* found = nullptr;
     for (int32_t i = 1; i <= ListGetSize(into); ++i)
       if (auto* box = dynamic_cast<TNewAgeElectronicPaperText*>(ListAt(i, into))) found = box;
