@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "run/textbox.h"
 #include "toolbox/port.h"
 #include "toolbox/shapes.h"
 #include "toolbox/tagreader.h"
@@ -382,5 +383,6 @@ void TInput::DrawContents(const SKRect& rect) {
 
 void RegisterInstrumentClasses() {
   RegisterClassOf<TInOutput>("TInOutput", MakeFourCharCode("inou"));
+  RegisterTextAndButtonClasses();
   RegisterClassOf<TInput>("TInput", MakeFourCharCode("inpt"));
 }

@@ -91,5 +91,5 @@ class TInput : public TInOutput, public RunDragTarget {
 };
 
 TInput* NewInput();
-// Registers "TInOutput" 'inou' and "TInput" 'inpt'.
+// Registers "TInOutput" 'inou', the action buttons and the text box, and "TInput" 'inpt'.
 void RegisterInstrumentClasses();

@@ -1,0 +1,392 @@
+#include "run/actionbutton.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "toolbox/failure.h"
+#include "toolbox/files.h"
+#include "toolbox/port.h"
+#include "toolbox/resources.h"
+#include "toolbox/services.h"
+#include "toolbox/shapes.h"
+#include "toolbox/tagreader.h"
+#include "toolbox/tagwriter.h"
+#include "toolbox/text.h"
+#include "toolbox/utilities.h"
+
+namespace {
+
+constexpr FourCharCode Code(const char (&s)[5]) { return MakeFourCharCode(s); }
+constexpr int kEntryBytes = 32, kNameBytes = 30;
+const SKColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+
+// Numbers of the resource library are little-endian.
+int16_t Get16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+SKRect Inset(SKRect r, int16_t d) {
+  return SKRect{static_cast<int16_t>(r.left + d), static_cast<int16_t>(r.top + d),
+                static_cast<int16_t>(r.right - d), static_cast<int16_t>(r.bottom - d)};
+}
+
+}  // namespace
+
+int16_t EncodeAction(int16_t command) {
+  if (command >= kFirstMenuAction && command < kLastMenuAction) return static_cast<int16_t>(5679 - command);
+  return command;
+}
+
+int16_t DecodeAction(int16_t stored) { return stored < 0 ? static_cast<int16_t>(5679 - stored) : stored; }
+
+std::vector<ActionEntry> LoadActionEntries(int16_t resource) {
+  UniqueHandle block(skGetResource(resource == kActionListResource ? Code("acts") : Code("actn"), resource));
+  if (!block) RaiseFailure(kMemFullErr, 0);
+  const uint32_t size = GetHandleSize(block.get());
+  const uint8_t* bytes = HandleData(block.get());
+  if (size < 2) RaiseFailure(kBadBinaryData, 0);
+  const int16_t count = Get16(bytes);
+  if (count < 0 || 2u + static_cast<uint32_t>(count) * kEntryBytes > size) RaiseFailure(kBadBinaryData, 0);
+  std::vector<ActionEntry> entries;
+  for (int16_t i = 0; i < count; ++i) {
+    const uint8_t* e = bytes + 2 + i * kEntryBytes;
+    int n = 0;
+    while (n < kNameBytes - 1 && e[n] != 0) ++n;
+    while (n > 0 && e[n - 1] == ' ') --n;
+    ActionEntry entry;
+    entry.name = PString(std::string_view(reinterpret_cast<const char*>(e), static_cast<size_t>(n)));
+    entry.action = Get16(e + kNameBytes);
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+bool IsListedAction(int16_t action) {
+  if (action >= kFirstMenuAction && action <= kLastMenuAction) return true;
+  if (action == kMenuActionsMarker) return false;
+  for (const ActionEntry& e : LoadActionEntries(kActionListResource))
+    if (e.action == action) return true;
+  return false;
+}
+
+bool GetActionName(PString* name, int16_t action) {
+  if (action >= kFirstMenuAction && action <= kLastMenuAction) return true;
+  for (const ActionEntry& e : LoadActionEntries(kActionNamesResource))
+    if (e.action == action) {
+      *name = e.name;
+      return true;
+    }
+  return false;
+}
+
+// ---- TActionButton ----
+
+void TActionButton::Initialize() {
+  fAction = kActionRun;
+  fEnabled = 1;
+  fPressed = 0;
+  fColor = kWhite;
+  fLabel = PString();
+  fJustPlaced = 0;
+  fFixedSize = 0;
+  fListed = 1;
+  fPerformed = 0;
+  TGadget::Initialize();
+}
+
+int16_t TActionButton::GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
+  if (code == Code("shoN")) {
+    *value = 1;
+    if (enabled) *enabled = 0;
+    return 1;
+  }
+  return TGadget::GetBooleanProperty(code, value, enabled);
+}
+
+int16_t TActionButton::GetStringProperty(FourCharCode code, PString* value, int16_t* enabled) {
+  if (code == Code("name") && !fShowName) {
+    *value = fLabel;
+    if (enabled) *enabled = 0;
+    return 1;
+  }
+  return TGadget::GetStringProperty(code, value, enabled);
+}
+
+void TActionButton::SetStringProperty(FourCharCode code, const PString& value) {
+  if (code == Code("name") && !fShowName) return;
+  TGadget::SetStringProperty(code, value);
+}
+
+int16_t TActionButton::GetColorProperty(FourCharCode code, SKColor* color, int16_t* enabled) {
+  if (code != Code("colr")) return TGadget::GetColorProperty(code, color, enabled);
+  *color = fColor;
+  if (enabled) *enabled = 1;
+  return 1;
+}
+
+void TActionButton::SetColorProperty(FourCharCode code, const SKColor& color) {
+  if (code != Code("colr")) return TGadget::SetColorProperty(code, color);
+  fColor = color;
+  RedrawArea();
+}
+
+int16_t TActionButton::ReadRecord(TTagReader* reader, int16_t tag) {
+  if (tag == kActionButtonRecord) {
+    SKPoint size = reader->ReadPoint();
+    int16_t action = DecodeAction(reader->ReadShort());
+    fColor = reader->ReadColor();
+    reader->SkipReserved(3);
+    SetActionKind(action);
+    if (size != 0) SetSize(size);
+    return 1;
+  }
+  // The size record 5241 gave survives the gadget's records that follow it.
+  fFixedSize = fSize;
+  struct Release {
+    SKPoint& fixed;
+    ~Release() { fixed = 0; }
+  } release{fFixedSize};
+  return TGadget::ReadRecord(reader, tag);
+}
+
+void TActionButton::WriteRecord(int16_t tag, TTagWriter* writer) {
+  if (tag != kActionButtonRecord) return TGadget::WriteRecord(tag, writer);
+  writer->WritePoint(fSize);
+  writer->WriteShort(EncodeAction(fAction));
+  writer->WriteColor(fColor);
+  writer->WriteReserved(3);
+}
+
+void TActionButton::WriteRecords(TTagWriter* writer) {
+  writer->WriteTag(kActionButtonRecord, this);
+  TGadget::WriteRecords(writer);
+}
+
+void TActionButton::EndRead(TTagReader* reader) {
+  TGadget::EndRead(reader);
+  FitSize();
+}
+
+void TActionButton::SetShowName(int16_t on) {
+  TGadget::SetShowName(on);
+  FitSize();
+}
+
+void TActionButton::ConstrainSize(SKPoint* size) {
+  if (fFixedSize != 0) {
+    *size = fFixedSize;
+    return;
+  }
+  SKFontMetrics font;
+  skGetStyleFontInfo(&fTextStyle, &font);
+  int16_t w = static_cast<int16_t>(std::max(SKPointH(*size) - 8, 0));
+  int16_t h = static_cast<int16_t>(std::max(SKPointV(*size) - 8, 0) & ~1);
+  h = std::max<int16_t>(h, static_cast<int16_t>(font.ascent + font.descent + 4));
+  w = static_cast<int16_t>(w & ~1);
+  if (fShowName) {
+    w = std::max<int16_t>(w, static_cast<int16_t>(GetTextWidth() + 12));
+  } else {
+    skTextFont(&fTextStyle);
+    int16_t m = std::max(skStringWidth(PString("Reset")), skStringWidth(fLabel));
+    skSystemFont();
+    if (3 * m / 2 > w) w = static_cast<int16_t>(3 * m / 2);
+  }
+  *size = MakeSKPoint(static_cast<int16_t>(w + 8), static_cast<int16_t>(h + 8));
+}
+
+SKRect TActionButton::GetFaceRect() { return Inset(GetRect(), 4); }
+
+bool TActionButton::FaceIntersects(const SKRect& rect) {
+  SKRect f = GetFaceRect();
+  return f.left < rect.right && rect.left < f.right && f.top < rect.bottom && rect.top < f.bottom;
+}
+
+bool TActionButton::GadgetHit(SKPoint point) {
+  SKRect f = GetFaceRect();
+  int16_t h = SKPointH(point), v = SKPointV(point);
+  return h >= f.left && h < f.right && v >= f.top && v < f.bottom;
+}
+
+bool TActionButton::TrackMouse(int16_t phase, SKPoint, SKPoint, SKPoint next, bool moved) {
+  switch (phase) {
+    case 0:
+      fPressed = 1;
+      return true;
+    case 1: {
+      if (!moved) return false;
+      int16_t inside = GadgetHit(next) ? 1 : 0;
+      if (inside == fPressed) return false;
+      fPressed = inside;
+      return true;
+    }
+    case 2:
+      // Released off the face: nothing is performed.
+      if (fPressed) {
+        fPressed = 0;
+        DoAction();
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
+void TActionButton::SetActionKind(int16_t action) {
+  fAction = action;
+  // A document may name any number; only the commands of the action list are performed.
+  fListed = IsListedAction(action) ? 1 : 0;
+  UpdateActionName();
+}
+
+void TActionButton::SetLabel(const PString& text, bool refit) {
+  if (text == fLabel) return;
+  fLabel = text;
+  if (refit && !fShowName) {
+    FitSize();
+    BroadcastToLinks(0);
+  }
+}
+
+bool TActionButton::UpdateActionName() {
+  int16_t a = fAction;
+  // Seam: Run or Stop reads as Stop while the world runs once the run state reaches the
+  // button through the menu set-up of the world window.
+  if (a == kActionRunOrStop) a = kActionRun;
+  PString name;
+  if (GetActionName(&name, a) && !(name == fLabel)) {
+    SetLabel(name, false);
+    return true;
+  }
+  return false;
+}
+
+void TActionButton::DoAction() {
+  if (!IsEnabled()) return;
+  if (fAction != kActionClose) fJustPlaced = 0;
+  fPerformed = fAction;
+}
+
+void TActionButton::DrawGadget(const SKRect& rect, uint8_t mode) {
+  if (mode == kDrawOutline) return TGadget::DrawGadget(rect, mode);
+  SKRect f = GetFaceRect();
+  skPenSize(1, 1);
+  skRGBBackColor(&fColor);
+  SKRect fill{static_cast<int16_t>(f.left + 1), static_cast<int16_t>(f.top + 1), f.right, f.bottom};
+  skEraseRoundRect(&fill, 10, 10);
+  skFrameRoundRect(&f, 12, 12);
+  PString text = fShowName ? fName : fLabel;
+  skTextFont(&fTextStyle);
+  SKFontMetrics font;
+  skGetFontInfo(&font);
+  int16_t w = skStringWidth(text);
+  skMoveTo(static_cast<int16_t>(SKPointH(fPosition) + (Width() - w) / 2),
+           static_cast<int16_t>(SKPointV(fPosition) + (Height() + font.ascent - font.descent) / 2));
+  skDrawStringDimmed(text, !IsEnabled());
+  skSystemFont();
+  if (fPressed) skInvertRoundRect(&f, 10, 10);
+}
+
+// ---- TOpenActionButton ----
+
+void TOpenActionButton::Initialize() {
+  fDocVolume = 0;
+  fDocName = PString();
+  fDocType = Code("    ");
+  fDocExtra = 0;
+  fCloseFirst = 1;
+  TActionButton::Initialize();
+  SetShowName(1);
+}
+
+void TOpenActionButton::RebuildLabel() {
+  PString label;
+  GetActionName(&label, kActionOpen);
+  if (skReplaceAllText(label, PString("^O"), fDocName)) SetLabel(label, true);
+}
+
+void TOpenActionButton::SetDocumentSpec(int16_t volume, FourCharCode type, int16_t extra, const PString& name) {
+  fDocVolume = volume;
+  fDocType = type;
+  fDocExtra = extra;
+  fDocName = name;
+  RebuildLabel();
+}
+
+int16_t TOpenActionButton::ReadRecord(TTagReader* reader, int16_t tag) {
+  if (tag != kOpenButtonRecord) return TActionButton::ReadRecord(reader, tag);
+  PString name = reader->ReadPStr();
+  int16_t volume = reader->ReadShort();
+  reader->ReadLong();
+  reader->ReadBoolean();
+  fCloseFirst = reader->ReadBoolean();
+  FourCharCode type = reader->ReadOSType();
+  int16_t extra = reader->ReadShort();
+  reader->SkipReserved(2);
+  SetDocumentSpec(volume, type, extra, name);
+  return 1;
+}
+
+void TOpenActionButton::WriteRecord(int16_t tag, TTagWriter* writer) {
+  if (tag != kOpenButtonRecord) return TActionButton::WriteRecord(tag, writer);
+  writer->WriteStringArg(1, fDocName);
+  writer->WriteShort(fDocVolume);
+  writer->WriteLong(0);
+  writer->WriteBoolean(0);
+  writer->WriteBoolean(fCloseFirst);
+  writer->WriteOSType(fDocType);
+  writer->WriteShort(fDocExtra);
+  writer->WriteReserved(2);
+}
+
+void TOpenActionButton::WriteRecords(TTagWriter* writer) {
+  writer->WriteTag(kOpenButtonRecord, this);
+  TActionButton::WriteRecords(writer);
+}
+
+TActionButton* NewActionButton() { return new (std::nothrow) TActionButton(); }
+TOpenActionButton* NewOpenActionButton() { return new (std::nothrow) TOpenActionButton(); }
+
+// ---- the document of an open-document button ----
+
+int16_t ResolveButtonDocument(const PString& ownerPath, const PString& name, PString* full) {
+  std::string n(name.view());
+  const bool absolute = (!n.empty() && (n[0] == '\\' || n[0] == '/')) || (n.size() > 1 && n[1] == ':');
+  std::string path = n;
+  if (!absolute) {
+    std::string owner(ownerPath.view());
+    size_t cut = owner.find_last_of("\\/:");
+    path = (cut == std::string::npos ? std::string() : owner.substr(0, cut + 1)) + n;
+  }
+  *full = PString(path);
+  if (n.empty() || path.size() > 255) return kFileNotFoundErr;
+  // Only world documents, in either form, told by their first bytes: any other file is refused.
+  FileRef ref = -1;
+  if (skOpenFileByName(*full, 0, 1, 0, kOpenRead, 0, &ref, nullptr) != 0) return kFileNotFoundErr;
+  char head[4] = {0};
+  int32_t count = 4;
+  int16_t err = ReadFileBytes(ref, &count, head);
+  CloseFileRef(ref);
+  if (err != 0 || count != 4) return kFileNotFoundErr;
+  return std::memcmp(head, "JqqX", 4) == 0 || std::memcmp(head, "KVMX", 4) == 0 ? 0 : kFileNotFoundErr;
+}
+
+namespace {
+
+// A string table entry of the resource library; empty when there is none.
+std::string TableString(int16_t id) {
+  std::string buf(256, '\0');
+  int n = plat::LoadString(GetResourceInstance(), static_cast<plat::UINT>(static_cast<uint16_t>(id)), buf.data(), 256);
+  buf.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return buf;
+}
+
+}  // namespace
+
+PString OpenFailedCaption() { return PString(TableString(kOpenFailedCaption)); }
+
+PString OpenFailedText(const PString& fullPath) {
+  // The text is the format with its one "%s" replaced; any other '%' stays as it is.
+  std::string format = TableString(kOpenFailedText), path(fullPath.view());
+  size_t at = format.find("%s");
+  if (at == std::string::npos) return PString(format);
+  return PString(std::string_view(format.replace(at, 2, path)).substr(0, 255));
+}

@@ -1,0 +1,130 @@
+// Action buttons: gadgets drawn as rounded buttons whose press performs a menu command (Run,
+// Stop, Run or Stop, Close, or one of the menu actions), and open-document buttons, which
+// open another world document, closing their own first when asked. A document's button runs
+// only the commands of the action list and opens only world documents. Documents keep them in
+// records 5241 (size, action, face colour) and 5244 (the document to open).
+#pragma once
+
+#include <vector>
+
+#include "world/gadget.h"
+
+constexpr int16_t kActionButtonClass = 461;
+constexpr int16_t kOpenActionButtonClass = 462;
+constexpr int16_t kActionButtonRecord = 5241;
+constexpr int16_t kOpenButtonRecord = 5244;
+
+// Actions (command numbers) a button names.
+constexpr int16_t kActionOpen = 20;
+constexpr int16_t kActionClose = 31;
+constexpr int16_t kActionRun = 1031;
+constexpr int16_t kActionStop = 1034;
+constexpr int16_t kActionRunOrStop = 1035;
+// The menu actions: the items of the actions menu from its fifteenth on.
+constexpr int16_t kFirstMenuAction = 8241;
+constexpr int16_t kLastMenuAction = 8340;
+// The resources naming the actions and listing the ones a user can choose.
+constexpr int16_t kActionNamesResource = 1016;
+constexpr int16_t kActionListResource = 1015;
+// The entry of the action list where the menu actions are inserted.
+constexpr int16_t kMenuActionsMarker = -2;
+// The warning shown when a button's document cannot be opened: caption and format ("%s").
+constexpr int16_t kOpenFailedCaption = 20335;
+constexpr int16_t kOpenFailedText = 20336;
+
+// The stored form of an action in record 5241 and back.
+int16_t EncodeAction(int16_t command);
+int16_t DecodeAction(int16_t stored);
+
+struct ActionEntry {
+  PString name;
+  int16_t action = 0;
+};
+// The entries of an 'actn' or 'acts' resource (names without their trailing blanks); a
+// missing resource fails with memory full, a count larger than the entries present with the
+// binary format's defect code.
+std::vector<ActionEntry> LoadActionEntries(int16_t resource);
+// Whether a document's button may perform the action: an entry of the action list or a menu
+// action.
+bool IsListedAction(int16_t action);
+
+class TActionButton : public TGadget {
+ public:
+  SK_CLASS_CHAIN(461, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  void Initialize() override;
+  int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
+  int16_t GetStringProperty(FourCharCode code, PString* value, int16_t* enabled) override;
+  void SetStringProperty(FourCharCode code, const PString& value) override;
+  int16_t GetColorProperty(FourCharCode code, SKColor* color, int16_t* enabled) override;
+  void SetColorProperty(FourCharCode code, const SKColor& color) override;
+  int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
+  void WriteRecord(int16_t tag, TTagWriter* writer) override;
+  void WriteRecords(TTagWriter* writer) override;
+  void EndRead(TTagReader* reader) override;
+  void SetShowName(int16_t on) override;
+  void ConstrainSize(SKPoint* size) override;
+  bool AddsToRegion() override { return true; }
+  void DrawGadget(const SKRect& rect, uint8_t mode) override;
+
+  // Tracks a press: phase 0 press, 1 drag, 2 release. Answers whether to redraw.
+  virtual bool TrackMouse(int16_t phase, SKPoint anchor, SKPoint previous, SKPoint next, bool moved);
+  virtual bool GadgetHit(SKPoint point);
+  virtual void SetActionKind(int16_t action);
+  virtual void SetLabel(const PString& text, bool refit);
+  // Performs the action. Seam: posting the command to the current target comes with the
+  // world window's button handling; until then it records the action in fPerformed.
+  virtual void DoAction();
+  virtual bool UpdateActionName();
+  bool IsEnabled() const { return fEnabled != 0 && fListed != 0; }
+  SKRect GetFaceRect();
+  bool FaceIntersects(const SKRect& rect);
+
+  int16_t fEnabled = 0;
+  int16_t fAction = 0;
+  PString fLabel;
+  int16_t fPressed = 0;
+  SKColor fColor;
+  int16_t fJustPlaced = 0;
+  SKPoint fFixedSize = 0;
+  // The action is one of the action list: a stored action outside it reads as disabled.
+  int16_t fListed = 1;
+  // The action DoAction last performed (0 for none).
+  int16_t fPerformed = 0;
+};
+
+class TOpenActionButton : public TActionButton {
+ public:
+  SK_CLASS_CHAIN(462, 461, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  void Initialize() override;
+  int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
+  void WriteRecord(int16_t tag, TTagWriter* writer) override;
+  void WriteRecords(TTagWriter* writer) override;
+  bool UpdateActionName() override { return false; }
+  void SetDocumentSpec(int16_t volume, FourCharCode type, int16_t extra, const PString& name);
+
+  int16_t fDocVolume = 0;
+  FourCharCode fDocType = 0;
+  int16_t fDocExtra = 0;
+  PString fDocName;
+  int16_t fCloseFirst = 1;
+
+ private:
+  void RebuildLabel();
+};
+
+TActionButton* NewActionButton();
+TOpenActionButton* NewOpenActionButton();
+
+// The name of the action; false when 'actn' has none. Menu actions answer true and leave the
+// name as it was. Seam: their names come from the actions menu once the menus reach the
+// world layers.
+bool GetActionName(PString* name, int16_t action);
+
+// Where an open-document button's document lies: the name resolved against the folder of the
+// owning document (when it is relative). Answers 0 when that file is a world document;
+// otherwise the file-not-found code, with the full path in `full` for the warning.
+int16_t ResolveButtonDocument(const PString& ownerPath, const PString& name, PString* full);
+// The warning for a document that could not be opened: its caption, and its text naming the
+// full path.
+PString OpenFailedCaption();
+PString OpenFailedText(const PString& fullPath);
