@@ -27,6 +27,7 @@ cmake --build "$build" --target "fuzz_$target"
 mkdir -p "$build/corpus/$target" "$build/artifacts"
 cp -n "$root/tests/fuzz/corpus/$target/"* "$build/corpus/$target/" 2>/dev/null || true
 export ASAN_OPTIONS="detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/fuzz/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # -timeout: within the harness's bounds no input takes more than a second in an optimised
 # build; the sanitizers and the coverage counters make this build up to fifty times slower
