@@ -24,25 +24,13 @@
 #include "world/shapes.h"
 #include "world/drawworld.h"
 #include "world/zeromass.h"
+#include "tests/written_records.h"
 
 using namespace plat;
 
 namespace {
 
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
-
-// The object's records as a document writer writes them.
-std::vector<uint8_t> Written(TLink* object) {
-  TTagWriter* writer = NewTagWriter();
-  writer->Initialize(nullptr);
-  object->WriteObject(writer, 0);
-  writer->Finish();
-  Handle block = writer->DetachHandle();
-  delete writer;
-  std::vector<uint8_t> bytes(HandleData(block), HandleData(block) + GetHandleSize(block));
-  FreeHandle(block);
-  return bytes;
-}
 
 class DialogCommands : public app_test::AppTest {
  protected:

@@ -16,24 +16,12 @@
 #include "world/equation.h"
 #include "world/point.h"
 #include "world/shapes.h"
+#include "tests/written_records.h"
 
 namespace headless {
 namespace {
 
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
-
-// The object's records as a document writer writes them.
-std::vector<uint8_t> Written(TLink* object) {
-  TTagWriter* writer = NewTagWriter();
-  writer->Initialize(nullptr);
-  object->WriteObject(writer, 0);
-  writer->Finish();
-  Handle block = writer->DetachHandle();
-  delete writer;
-  std::vector<uint8_t> bytes(HandleData(block), HandleData(block) + GetHandleSize(block));
-  FreeHandle(block);
-  return bytes;
-}
 
 // Where two writes first differ, for the failure message.
 std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
