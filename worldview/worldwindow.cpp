@@ -9,7 +9,10 @@
 #include "toolbox/shapes.h"
 #include "world/unithandler.h"
 #include "worldview/mainview.h"
+#include "worldview/coordsview.h"
+#include "worldview/frameindic.h"
 #include "worldview/rulers.h"
+#include "worldview/scrollbars.h"
 #include "worldview/uiworld.h"
 
 int32_t gWindowCascadeOffset = 0;
@@ -83,6 +86,14 @@ TSatelliteView* NewSatellite(SatelliteKind kind, TUIWorld* world, SKLongPoint at
   view->SetUp(world->fMainView->fDocument, world->fOffScreenMgr, at, size, hDeterminer, vDeterminer,
               world->fMainView);
   view->InvalAllWhole();
+  return view;
+}
+
+TScrollBarContainer* NewScrollBarView(TUIWorld* world, SKLongPoint at, int32_t length, int16_t vertical) {
+  auto* view = new (std::nothrow) TScrollBarContainer;
+  if (!view) RaiseFailure(kMemFullErr, 0);
+  // IScrollBarContainer frees the view when it fails.
+  view->IScrollBarContainer(world->fMainView->fDocument, world->fOffScreenMgr, at, length, vertical, world->fMainView);
   return view;
 }
 
@@ -234,8 +245,7 @@ void TUIWorld::ShowHScrollBar(int16_t on) {
   const bool inlineIndicator = fFrameIndicator && fIndicatorInline;
   if (on) {
     int32_t x = SatellitesLeft() + (inlineIndicator ? kInlineIndicatorWidth : 0);
-    fHScrollBar = NewSatellite(SatelliteKind::HScrollBar, this, {x, mgr.v - sy}, {mgr.h - x - sx, sy},
-                               kSizeFollowsSuperView, kSizeKept);
+    fHScrollBar = NewScrollBarView(this, {x, mgr.v - sy}, mgr.h - x - sx, 0);
     if (inlineIndicator) {
       // Only the indicator gives way: it keeps the row's left end at a fixed width.
       fFrameIndicator->GrowBy(-(fHScrollBar->fSize.h - 1), 0, true);
@@ -261,6 +271,7 @@ void TUIWorld::ShowHScrollBar(int16_t on) {
     Dismiss(fHScrollBar);
   }
   UpdateBottomRowFlag();
+  fMainView->UpdateVisibleArea();
 }
 
 void TUIWorld::ShowVScrollBar(int16_t on) {
@@ -268,8 +279,7 @@ void TUIWorld::ShowVScrollBar(int16_t on) {
   const SKLongPoint mgr = fOffScreenMgr->fSize;
   const int32_t sy = Sy(), sx = Sx();
   if (on)
-    fVScrollBar = NewSatellite(SatelliteKind::VScrollBar, this, {mgr.h - sx - 1, 0}, {sx, mgr.v - sy},
-                               kSizeKept, kSizeFollowsSuperView);
+    fVScrollBar = NewScrollBarView(this, {mgr.h - sx - 1, 0}, mgr.v - sy, 1);
   const int32_t d = on ? -(sx + 1) : sx + 1;
   Grow(fMainView, d, 0);
   Grow(fHRuler, d, 0);
@@ -277,6 +287,7 @@ void TUIWorld::ShowVScrollBar(int16_t on) {
   Grow(fFrameIndicator, on ? -sx : sx, 0);
   if (!on) Dismiss(fVScrollBar);
   UpdateBottomRowFlag();
+  fMainView->UpdateVisibleArea();
 }
 
 void TUIWorld::ShowCoordsView(int16_t on) {
@@ -284,8 +295,11 @@ void TUIWorld::ShowCoordsView(int16_t on) {
   const int32_t d = Sy() - 1;
   if (on) {
     const int32_t width = fMainView->fSize.h + (fVRuler ? fVRuler->fSize.h : 0);
-    fCoordsView = NewSatellite(SatelliteKind::Coords, this, fMainView->fLocation, {width, d},
-                               kSizeFollowsSuperView, kSizeKept);
+    auto* coords = new (std::nothrow) TCoordsView;
+    if (!coords) RaiseFailure(kMemFullErr, 0);
+    coords->ICoordsView(fMainView->fDocument, fOffScreenMgr, width, fMainView, fMainView->fUnits);
+    coords->InvalAllWhole();
+    fCoordsView = coords;
     Grow(fMainView, 0, -d);
     Grow(fVRuler, 0, -d);
     Move(fHRuler, 0, -d);
@@ -317,7 +331,11 @@ void TUIWorld::ShowFrameIndicator(int16_t on) {
       if (fHScrollBar) y -= sy;
       width = fVScrollBar ? mgr.h - x - sx : mgr.h - x - 2;
     }
-    fFrameIndicator = NewSatellite(SatelliteKind::FrameIndicator, this, {x, y}, {width, sy}, determiner, kSizeKept);
+    auto* indicator = new (std::nothrow) TFrameIndic;
+    if (!indicator) RaiseFailure(kMemFullErr, 0);
+    indicator->SetUp(fMainView->fDocument, fOffScreenMgr, {x, y}, {width, sy}, determiner, kSizeKept, fMainView);
+    indicator->InvalAllWhole();
+    fFrameIndicator = indicator;
     fFrameIndicator->FrameChanged(GetCurrentFrame(), 0, GetLastFrame());
     if (fViews) ListInsertLast(fFrameIndicator, fViews);
   }
