@@ -13,6 +13,7 @@
 #include "worldview/frameindic.h"
 #include "worldview/rulers.h"
 #include "worldview/scrollbars.h"
+#include "worldview/toolstrip.h"
 #include "worldview/uiworld.h"
 
 int32_t gWindowCascadeOffset = 0;
@@ -38,55 +39,6 @@ void Grow(TWorldView* v, int32_t dh, int32_t dv) {
 }
 void Move(TWorldView* v, int32_t dh, int32_t dv) {
   if (v) v->MoveBy(dh, dv, true);
-}
-
-}  // namespace
-
-// ---- the satellite views ----
-
-const char* TSatelliteView::ViewTitle() const {
-  switch (fKind) {
-    case SatelliteKind::ToolStrip: return "TPaletteFrame";
-    case SatelliteKind::HScrollBar:
-    case SatelliteKind::VScrollBar: return "TScrollBarContainer";
-    case SatelliteKind::Coords: return "TCoordsView";
-    case SatelliteKind::FrameIndicator: return "TFrameIndic";
-  }
-  return "TWorldView";
-}
-
-void TSatelliteView::DrawBackground(const SKRect& rect) {
-  const SKColor face{0xD4D4, 0xD0D0, 0xD8D8};
-  skRGBBackColor(&face);
-  skEraseRect(&rect);
-  const SKColor edge{0x8080, 0x8080, 0x8080};
-  skRGBForeColor(&edge);
-  const auto w = static_cast<int16_t>(fSize.h), h = static_cast<int16_t>(fSize.v);
-  SKRect frame{0, 0, w, h};
-  skFrameRect(&frame);
-  SetDefaultDrawing();
-}
-
-void TSatelliteView::SuperViewChangedSize(SKLongPoint delta, bool invalidate) {
-  TWorldView::SuperViewChangedSize(delta, invalidate);
-  if (fKind == SatelliteKind::VScrollBar) {
-    if (delta.h != 0) MoveBy(delta.h, 0, invalidate);
-  } else if (fKind != SatelliteKind::ToolStrip && delta.v != 0) {
-    MoveBy(0, delta.v, invalidate);
-  }
-}
-
-namespace {
-
-TSatelliteView* NewSatellite(SatelliteKind kind, TUIWorld* world, SKLongPoint at, SKLongPoint size,
-                             int16_t hDeterminer, int16_t vDeterminer) {
-  auto* view = new (std::nothrow) TSatelliteView(kind);
-  if (!view) RaiseFailure(kMemFullErr, 0);
-  // SetUp frees the view when it fails.
-  view->SetUp(world->fMainView->fDocument, world->fOffScreenMgr, at, size, hDeterminer, vDeterminer,
-              world->fMainView);
-  view->InvalAllWhole();
-  return view;
 }
 
 TScrollBarContainer* NewScrollBarView(TUIWorld* world, SKLongPoint at, int32_t length, int16_t vertical) {
@@ -183,10 +135,14 @@ void TUIWorld::UpdateBottomRowFlag() {
 void TUIWorld::ShowToolStrip(int16_t on) {
   if (fPlayerMode) on = 0;
   if (!fMainView || (fToolStrip != nullptr) == (on != 0)) return;
-  const SKLongPoint mgr = fOffScreenMgr->fSize;
   if (on) {
-    fToolStrip = NewSatellite(SatelliteKind::ToolStrip, this, {0, 0}, {kToolStripWidth, mgr.v},
-                              kSizeKept, kSizeFollowsSuperView);
+    auto* strip = new (std::nothrow) TPaletteFrame;
+    if (!strip) RaiseFailure(kMemFullErr, 0);
+    strip->IPaletteFrame(fMainView->fDocument, fOffScreenMgr, fMenuSetBit, fMainView, this);
+    strip->ToolChanged(fTool, fToolClicks);
+    strip->RunStateChanged(fRunState);
+    strip->InvalAllWhole();
+    fToolStrip = strip;
     if (fViews) ListInsertLast(fToolStrip, fViews);
   }
   const int32_t w = on ? kToolStripWidth : -kToolStripWidth;
