@@ -17,6 +17,12 @@
 
 namespace {
 
+// The press arrives in the window's root coordinates, the moves in the view's own.
+SKLongPt ToLocal(TAdjustableView* view, SKLongPt rootPoint) {
+  const SKLongPoint origin = view->OriginInRoot();
+  return {rootPoint.h - origin.h, rootPoint.v - origin.v};
+}
+
 const SKTextStyle& IndicatorFont() {
   static SKTextStyle font;
   static bool loaded = false;
@@ -65,6 +71,7 @@ class TFrameButtonPress : public TCommand {
     fIndicator->UpdateNow();
   }
   TCommand* TrackMouse(int16_t phase, SKLongPt, SKLongPt, SKLongPt& next, bool) override {
+    if (phase == 0) next = ToLocal(fIndicator, next);
     ShowPressed(phase != 2 && Contains(next));
     if (phase != 2) return this;
     if (Contains(next))
@@ -170,7 +177,7 @@ void TFrameIndic::DrawBackground(const SKRect& rect) {
   MeasureOnce();
   const IndicatorLayout l = Layout();
   const auto w = static_cast<int16_t>(fSize.h), h = static_cast<int16_t>(fSize.v);
-  const SKColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0}, face{0xC0C0, 0xC0C0, 0xC0C0};
+  const SKColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
   skRGBBackColor(&white);
   skEraseRect(&rect);
   skRGBForeColor(&black);
@@ -187,9 +194,7 @@ void TFrameIndic::DrawBackground(const SKRect& rect) {
     if (fCurrent >= 0) {
       const int16_t left = ThumbLeft();
       SKRect thumb{left, 2, static_cast<int16_t>(std::min<int32_t>(left + l.thumb, l.boxRight)), static_cast<int16_t>(h - 1)};
-      skRGBForeColor(&face);
-      skPaintRect(&thumb);
-      skRGBForeColor(&black);
+      skFillRectBrush(gDraw.dc, &thumb, static_cast<plat::HBRUSH>(plat::GetStockObject(plat::LTGRAY_BRUSH)));
       skFrameRect(&thumb);
       char digits[8];
       std::snprintf(digits, sizeof digits, "%d", fCurrent);
@@ -254,6 +259,7 @@ void TFrameIndicDrag::ScrubTo(int32_t x) {
 TCommand* TFrameIndicDrag::TrackMouse(int16_t phase, SKLongPt, SKLongPt, SKLongPt& next, bool) {
   if (!fIndicator || !fWorld) return nullptr;
   if (phase == 0) {
+    next = ToLocal(fIndicator, next);
     fIndicator->fDragging = 1;
     fIndicator->InvalAllWhole();
   }

@@ -47,12 +47,14 @@ void TWorldScrollBar::SetScrollPosition(int32_t value) {
   TSSScrollBar::ScrollBarSetValue(static_cast<int16_t>(fPosition / fScale));
 }
 
-void TWorldScrollBar::SetScrollValues(int32_t position, int32_t minimum, int32_t maximum, bool) {
+void TWorldScrollBar::SetScrollValues(int32_t position, int32_t minimum, int32_t maximum, bool redraw) {
   if (maximum != fMax) SetScrollMax(maximum);
   if (minimum != fMin) SetScrollMin(minimum);
   if (position != fPosition) SetScrollPosition(position);
   else TSSScrollBar::ScrollBarSetValue(static_cast<int16_t>(fPosition / fScale));  // the range moved under it
   fRangeSet = 1;
+  // The range changes without a redraw of their own: the thumb is shown where it now lies.
+  if (redraw) InvalidateRect(fHWindow, nullptr, FALSE);
 }
 
 void TWorldScrollBar::AttachOwner(TScrollBarContainer*, bool vertical, TMainWorldView* mainView) {
@@ -116,16 +118,34 @@ void TScrollBarContainer::IScrollBarContainer(TDocument* document, TView* superV
         vertical ? kSizeFollowsSuperView : kSizeKept, mainView);
   OnFailure(
       [&] {
-        fScrollBar = TWorldScrollBar::NewWorldScrollBar(Window(), fSize.h, fSize.v, vertical != 0);
+        // A child of the superview's window, where presses reach it, laid over the container.
+        HWND parent = superView->fOwlView ? superView->fOwlView->fHWindow : nullptr;
+        fScrollBar = TWorldScrollBar::NewWorldScrollBar(parent, fSize.h, fSize.v, vertical != 0);
         FailIfNull(fScrollBar);
+        MoveWindow(fScrollBar->fHWindow, fLocation.h, fLocation.v, fSize.h, fSize.v, FALSE);
         fScrollBar->AttachOwner(this, vertical != 0, mainView);
       },
       [&](const Failure&) { Free(); });
 }
 
 void TScrollBarContainer::Resize(int32_t width, int32_t height, bool invalidate) {
-  if (fScrollBar && fScrollBar->fHWindow) MoveWindow(fScrollBar->fHWindow, 0, 0, width, height, FALSE);
   TWorldView::Resize(width, height, invalidate);
+  PlaceControl();
+}
+
+void TScrollBarContainer::Locate(int32_t h, int32_t v, bool invalidate) {
+  TWorldView::Locate(h, v, invalidate);
+  PlaceControl();
+}
+
+void TScrollBarContainer::PlaceControl() {
+  if (fScrollBar && fScrollBar->fHWindow)
+    MoveWindow(fScrollBar->fHWindow, fLocation.h, fLocation.v, fSize.h, fSize.v, FALSE);
+}
+
+void TScrollBarContainer::Show(bool shown, bool redraw) {
+  TWorldView::Show(shown, redraw);
+  if (fScrollBar && fScrollBar->fHWindow) ShowWindow(fScrollBar->fHWindow, shown ? SW_SHOW : SW_HIDE);
 }
 
 void TScrollBarContainer::SuperViewChangedSize(SKLongPoint delta, bool invalidate) {

@@ -17,8 +17,7 @@ class TScrollBarContainer;
 // (deep zoom moves the thumb in coarser steps instead of jumping back).
 class TWorldScrollBar : public TSSScrollBar {
  public:
-  // A control of the container's size at (0, 0) in the parent window; null when it cannot
-  // be made.
+  // A control of the given size in the parent window; null when it cannot be made.
   static TWorldScrollBar* NewWorldScrollBar(plat::HWND parent, int width, int height, bool vertical);
 
   void ScrollBarSetValue(int16_t position) override;
@@ -62,7 +61,10 @@ class TScrollBarContainer : public TWorldView {
                            int16_t vertical, TMainWorldView* mainView);
   const char* ViewTitle() const override { return "TScrollBarContainer"; }
   bool IsScrollBarView() const override { return true; }
+  // The control lies over the container in the superview's window and follows it.
   void Resize(int32_t width, int32_t height, bool invalidate) override;
+  void Locate(int32_t h, int32_t v, bool invalidate) override;
+  void Show(bool shown, bool redraw) override;
   // Keeps the horizontal bar on the bottom edge and the vertical one on the right edge.
   void SuperViewChangedSize(SKLongPoint delta, bool invalidate) override;
   bool HandleMouseDown(SKLongPoint, const SKMouseEvent*, int16_t, TCommand**) override { return false; }
@@ -73,4 +75,7 @@ class TScrollBarContainer : public TWorldView {
 
   TWorldScrollBar* fScrollBar = nullptr;
   int16_t fVertical = 0;
+
+ private:
+  void PlaceControl();
 };

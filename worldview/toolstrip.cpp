@@ -123,7 +123,7 @@ void TToolPalette::DrawTool(int16_t command) {
   const auto h = static_cast<int16_t>(fLocation.h), v = static_cast<int16_t>(fLocation.v);
   if (command == -666) {
     SKRect r{h, v, static_cast<int16_t>(h + 32), static_cast<int16_t>(v + kToolButtonHeight)};
-    skFillRectStdPattern(&r, 3);
+    skFillRectBrush(gDraw.dc, &r, static_cast<plat::HBRUSH>(plat::GetStockObject(plat::GRAY_BRUSH)));
     return;
   }
   if (command == 0) return;
@@ -212,20 +212,13 @@ TToolPalette* TPaletteFrame::ButtonShowing(int16_t tool) const {
 
 void TPaletteFrame::DrawBackground(const SKRect&) {
   const auto w = static_cast<int16_t>(fSize.h), h = static_cast<int16_t>(fSize.v);
-  const SKColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0}, grey{0x8080, 0x8080, 0x8080};
-  skRGBForeColor(&black);
-  SKRect buttons{0, 0, w, std::min<int16_t>(h, kToolStripButtonRows)};
-  skPaintRect(&buttons);
-  if (h > kToolStripButtonRows) {
-    skRGBForeColor(&white);
-    SKRect below{0, kToolStripButtonRows, w, h};
-    skPaintRect(&below);
-  }
-  skRGBForeColor(&grey);
-  for (int16_t row : {40, 124, 188, 272}) {
-    SKRect bar{0, row, w, static_cast<int16_t>(row + 3)};
-    skPaintRect(&bar);
-  }
+  auto fill = [](SKRect r, int brush) {
+    skFillRectBrush(gDraw.dc, &r, static_cast<plat::HBRUSH>(plat::GetStockObject(brush)));
+  };
+  fill({0, 0, w, std::min<int16_t>(h, kToolStripButtonRows)}, plat::BLACK_BRUSH);
+  if (h > kToolStripButtonRows) fill({0, kToolStripButtonRows, w, h}, plat::WHITE_BRUSH);
+  for (int16_t row : {40, 124, 188, 272}) fill({0, row, w, static_cast<int16_t>(row + 3)}, plat::GRAY_BRUSH);
+  const SKColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
   skRGBForeColor(&black);
   skRGBBackColor(&white);
   for (TToolPalette* b : Buttons()) b->DrawTool(b->fTool);
@@ -307,7 +300,14 @@ void TToolTracker::Send(int16_t command) {
   if (TCommand* c = world->DoMenuCommand(command, &handled)) PostToApplication(c);
 }
 
-TCommand* TToolTracker::TrackMouse(int16_t phase, SKLongPt anchor, SKLongPt, SKLongPt& next, bool) {
+TCommand* TToolTracker::TrackMouse(int16_t phase, SKLongPt, SKLongPt, SKLongPt& next, bool) {
+  if (phase == 0) {
+    // The press arrives in the window's root coordinates, the moves in the button's own.
+    const SKLongPoint origin = fButton->OriginInRoot();
+    next = {next.h - origin.h, next.v - origin.v};
+    fAnchor = next;
+  }
+  const SKLongPt anchor = fAnchor;
   const SKPoint at = MakeSKPoint(static_cast<int16_t>(next.h), static_cast<int16_t>(next.v));
   TPaletteFrame* strip = fButton->Strip();
   if (phase == 0) {

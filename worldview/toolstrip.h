@@ -113,6 +113,7 @@ class TToolTracker : public TCommand {
   SKRect fButtonRect{};
   TToolPalette* fCurrentButton = nullptr;
   int32_t fStartTick = 0;
+  SKLongPt fAnchor;
 
  private:
   bool InRow(const SKLongPt& p) const;
