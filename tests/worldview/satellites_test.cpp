@@ -455,11 +455,11 @@ TEST_F(Indicator, ScrubbingShowsEachFrameAtOnceAndEndsAtTheKeptFrames) {
              seen.push_back(world->GetCurrentFrame());
              scrubbing = session.Grab(window->PlatformWindow());
            },
-           [&] { session.MoveTo(At(ind, -200, 8)); },
+           [&] { session.MoveTo(At(ind, 2, 8)); },
            [&] { seen.push_back(world->GetCurrentFrame()); },
-           [&] { session.MoveTo(At(ind, ind->fSize.h + 300, 8)); },
+           [&] { session.MoveTo(At(ind, ind->fSize.h - 2, 8)); },
            [&] { seen.push_back(world->GetCurrentFrame()); },
-           [&] { session.Release(At(ind, ind->fSize.h + 300, 8)); }});
+           [&] { session.Release(At(ind, ind->fSize.h - 2, 8)); }});
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0], ind->FrameAtThumb(thumb + 20));
   EXPECT_GT(seen[0], 50);
