@@ -66,6 +66,9 @@ class TFrameIndicDrag : public TRunCmd {
   void IFrameIndicDrag(TFrameIndic* indicator, SKPoint press);
   TCommand* TrackMouse(int16_t phase, SKLongPt anchor, SKLongPt previous, SKLongPt& next, bool moved) override;
   void ScrubTo(int32_t x);
+  // The drag's own mouse loop takes the events: a step shows the frame without pumping them
+  // (a move taken there would be lost to the drag).
+  void YieldToEvents() override {}
 
   TFrameIndic* fIndicator = nullptr;
   int16_t fGrabOffset = 0;

@@ -163,6 +163,7 @@ TEST_F(Satellites, ADragToTheRightOpensTheRowAtOnceAndAReleaseOutsideSendsNothin
   Gesture({[&] { session.Press(At(rects, 10, 10)); },
            [] {},
            [&] { session.MoveTo(At(rects, 18, 10)); },
+           [] {},
            [&] { open = rects->fPopup != nullptr; },
            [&] { session.MoveTo(At(rects, 40, 40)); },
            [&] { session.Release(At(rects, 40, 40)); }});
@@ -268,6 +269,7 @@ TEST_F(Satellites, DraggingTheThumbScrollsOnceWhenItIsReleased) {
   Gesture({[&] { session.Press(At(bar, thumbAt, 8)); },
            [] {},
            [&] { session.MoveTo(At(bar, thumbAt + 60, 8)); },
+           [] {},
            [&] { whileDragging = OriginX(); },
            [&] { session.Release(At(bar, thumbAt + 60, 8)); }});
   (void)control;
@@ -445,29 +447,33 @@ TEST_F(Indicator, ScrubbingShowsEachFrameAtOnceAndEndsAtTheKeptFrames) {
   world->GoToFrame(50, 0);
   session.WaitForIdle();
   const IndicatorLayout l = ind->Layout();
-  const int16_t thumb = ind->ThumbLeft();
-  std::vector<int16_t> seen;
+  // One drag of the thumb from its place to x; answers the frame shown before the release.
   QImage scrubbing;
-  Gesture({[&] { session.Press(At(ind, thumb + 3, 8)); },
-           [] {},
-           [&] { session.MoveTo(At(ind, thumb + 3 + 20, 8)); },
-           [&] {
-             seen.push_back(world->GetCurrentFrame());
-             scrubbing = session.Grab(window->PlatformWindow());
-           },
-           [&] { session.MoveTo(At(ind, 2, 8)); },
-           [&] { seen.push_back(world->GetCurrentFrame()); },
-           [&] { session.MoveTo(At(ind, ind->fSize.h - 2, 8)); },
-           [&] { seen.push_back(world->GetCurrentFrame()); },
-           [&] { session.Release(At(ind, ind->fSize.h - 2, 8)); }});
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0], ind->FrameAtThumb(thumb + 20));
-  EXPECT_GT(seen[0], 50);
-  EXPECT_EQ(seen[1], 0);
-  EXPECT_EQ(seen[2], 99);
+  auto scrub = [&](int x) {
+    const int16_t thumb = ind->ThumbLeft();
+    int16_t seen = -1;
+    Gesture({[&] { session.Press(At(ind, thumb + 3, 8)); },
+             [] {},
+             [&] { session.MoveTo(At(ind, x, 8)); },
+             [] {},
+             [&] {
+               seen = world->GetCurrentFrame();
+               scrubbing = session.Grab(window->PlatformWindow());
+             },
+             [&] { session.Release(At(ind, x, 8)); }});
+    return seen;
+  };
+  const int16_t thumb = ind->ThumbLeft();
+  const int16_t moved = scrub(thumb + 3 + 20);
+  EXPECT_EQ(moved, ind->FrameAtThumb(thumb + 20));
+  EXPECT_GT(moved, 50);
+  session.WriteArtifact(scrubbing);
+  EXPECT_EQ(world->GetCurrentFrame(), moved) << "the release leaves the frame shown";
   EXPECT_EQ(ind->fDragging, 0);
   EXPECT_TRUE(world->CurrentRunCommand() == nullptr || world->CurrentRunCommand()->IsStopped());
-  session.WriteArtifact(scrubbing);
+  // Beyond the box the drag ends at the first or the last frame.
+  EXPECT_EQ(scrub(2), 0);
+  EXPECT_EQ(scrub(ind->fSize.h - 2), 99);
   // A box no wider than the thumb shows the first frame, never dividing by zero.
   ind->fSize.h = 2 * (2 * l.button + 1);
   EXPECT_EQ(ind->FrameAtThumb(500), 0);
