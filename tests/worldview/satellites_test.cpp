@@ -22,6 +22,7 @@
 #include "worldview/coordsview.h"
 #include "worldview/frameindic.h"
 #include "worldview/mainview.h"
+#include "worldview/rulers.h"
 #include "worldview/scrollbars.h"
 #include "worldview/toolstrip.h"
 #include "worldview/worldwindow.h"
@@ -368,6 +369,52 @@ TEST_F(Satellites, TheCoordinatesFollowTheMouseAndBlankWhenItLeaves) {
   coords->ShowInfoKind(kInfoPolar, 0);
   EXPECT_EQ(coords->CellLabels(labels), 4);
   EXPECT_EQ(labels[2], 142);
+}
+
+// ---- the rulers' marker ----
+
+TEST_F(Satellites, TheRulersMarkerFollowsTheMouseAndErasesItselfOnce) {
+  world->ShowRulers(1);
+  session.WaitForIdle();
+  auto* ruler = static_cast<THRulerView*>(world->fHRuler);
+  TMainWorldView* v = world->fMainView;
+  const QImage before = Shown();
+  // Pixels of the ruler's column x that differ from the ruler without a marker.
+  auto column = [&](const QImage& img, int x) {
+    int n = 0;
+    for (int y = 0; y < kRulerThickness; ++y)
+      if (img.pixel(InImage(ruler, x, y)) != before.pixel(InImage(ruler, x, y))) ++n;
+    return n;
+  };
+  const int x2 = 157;
+  session.MoveTo(At(v, 101, 40));
+  session.WaitForIdle();
+  v->DoIdle(kIdleContinue);
+  session.WaitForIdle();
+  const QImage shown = session.Grab(window->PlatformWindow());
+  session.WriteArtifact(shown);
+  EXPECT_EQ(ruler->fMarkerHidden, 0);
+  // At the snapped world point's place.
+  const int x1 = SKPointH(ruler->fMarkerPos);
+  EXPECT_NEAR(x1, 101, 10);
+  EXPECT_GT(column(shown, x1), 0) << "the dotted line across the ruler";
+  // Hidden while shown: erased once; the next marker position draws only the new line.
+  ruler->HideMarker();
+  session.WaitForIdle();
+  EXPECT_EQ(column(session.Grab(window->PlatformWindow()), x1), 0);
+  ruler->HideMarker();
+  ruler->MarkerAt(MakeSKPoint(static_cast<int16_t>(x2), 10), WorldPoint{1, 1}, 1);
+  session.WaitForIdle();
+  const QImage moved = session.Grab(window->PlatformWindow());
+  EXPECT_EQ(column(moved, x1), 0);
+  EXPECT_GT(column(moved, x2), 0);
+  // The same world point again draws nothing new; leaving the view removes it.
+  ruler->MarkerAt(MakeSKPoint(static_cast<int16_t>(x2 + 5), 10), WorldPoint{1, 1}, 1);
+  EXPECT_EQ(SKPointH(ruler->fMarkerPos), x2);
+  ruler->MarkerAt(MakeSKPoint(static_cast<int16_t>(x2), 10), WorldPoint{1, 1}, 0);
+  EXPECT_EQ(ruler->fMarkerHidden, 1);
+  session.WaitForIdle();
+  EXPECT_EQ(column(session.Grab(window->PlatformWindow()), x2), 0);
 }
 
 // ---- the frame indicator ----
