@@ -292,7 +292,7 @@ void TUIWorld::ShowFrameIndicator(int16_t on) {
     indicator->SetUp(fMainView->fDocument, fOffScreenMgr, {x, y}, {width, sy}, determiner, kSizeKept, fMainView);
     indicator->InvalAllWhole();
     fFrameIndicator = indicator;
-    fFrameIndicator->FrameChanged(GetCurrentFrame(), 0, GetLastFrame());
+    fFrameIndicator->FrameChanged(GetCurrentFrame(), fHistory ? fHistory->WrappedFrames() : 0, GetLastFrame());
     if (fViews) ListInsertLast(fFrameIndicator, fViews);
   }
   const int32_t sign = on ? 1 : -1;
