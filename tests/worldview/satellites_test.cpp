@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "gesture.h"
 #include "headless_fixture.h"
 #include "platform/window.h"
 #include "run/runcmd.h"
@@ -70,24 +71,7 @@ struct Satellites : HeadlessWorld {
         if (qGray(img.pixel(InImage(v, x, y))) < 64) ++n;
     return n;
   }
-  // The steps one at a time while the program runs, so the tracking loop takes each input
-  // before the next comes.
-  void Gesture(const std::vector<std::function<void()>>& steps) {
-    size_t next = 0;
-    int passes = 0;
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      if (++passes % 8 == 0 && next < steps.size()) steps[next++]();
-    });
-    timer.start();
-    while (next < steps.size()) {
-      QCoreApplication::processEvents();
-      session.WaitForIdle();
-    }
-    timer.stop();
-    session.WaitForIdle();
-  }
+  void Gesture(const std::vector<std::function<void()>>& steps) { RunGesture(session, steps); }
   Extended OriginX() { return world->fRefFrame->fOriginX->GetConstant(); }
   Extended OriginY() { return world->fRefFrame->fOriginY->GetConstant(); }
 
