@@ -190,9 +190,14 @@ TEST_F(Satellites, TheStripIsBlackBehindItsButtonsAndWhiteBelowThem) {
   EXPECT_GT(qGray(img.pixel(InImage(strip, 10, kToolStripButtonRows + 5))), 200) << "below the buttons";
   // The run button shows Stop while the world runs, and Run again after.
   Strip()->RunStateChanged(1);
-  EXPECT_EQ(Strip()->Buttons().front()->fTool, kStopCommand);
+  TToolPalette* run = Strip()->Buttons().front();
+  EXPECT_EQ(run->fTool, kStopCommand);
+  // Clicking Stop shows Run again at once.
+  session.Click(At(run, 14, 10));
+  session.WaitForIdle();
+  EXPECT_EQ(run->fTool, kRunCommand);
   Strip()->RunStateChanged(0);
-  EXPECT_EQ(Strip()->Buttons().front()->fTool, kRunCommand);
+  EXPECT_EQ(run->fTool, kRunCommand);
 }
 
 // ---- the scroll bars ----
@@ -304,6 +309,12 @@ TEST_F(Satellites, TheScrollableAreaIsTheThingsAreaWidenedToTheViewLessTwelvePix
     EXPECT_EQ(s.top, std::max<Extended>(a.top + (hh - 6), -hh));
     EXPECT_EQ(s.bottom, std::min<Extended>(a.bottom - (hh - 6), -hh));
   }
+  // Centred: the world origin at the middle of a default window's view.
+  v->CentreView();
+  using namespace plat;
+  EXPECT_EQ(OriginX(), (488 - 2 * GetSystemMetrics(SM_CXFRAME) - GetSystemMetrics(SM_CXVSCROLL)) / 2);
+  EXPECT_EQ(-OriginY(), (370 - 2 * GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION) -
+                         GetSystemMetrics(SM_CYHSCROLL)) / 2);
   // ScrollBy (0, 0) changes nothing.
   const Extended x = OriginX();
   v->ScrollBy(0);
