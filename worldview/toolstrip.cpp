@@ -294,6 +294,8 @@ void TToolTracker::HidePopup() {
 }
 
 void TToolTracker::Send(int16_t command) {
+  // Seam: the application's menu handling does not reach the world's commands yet (the menus
+  // fill that in); until then the button asks its world, as the world's menu command would.
   TUIWorld* world = fButton->World();
   if (!world) return;
   int16_t handled = 0;
