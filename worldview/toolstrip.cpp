@@ -191,7 +191,11 @@ void TPaletteFrame::IPaletteFrame(TDocument* document, TView* superView, uint16_
         for (const ButtonSpec& spec : Table()) {
           auto* button = new (std::nothrow) TToolPalette;
           if (!button) RaiseFailure(kMemFullErr, 0);
-          button->ITool(this, {0, spec.top}, spec.command);
+          // A button that failed before joining the strip is freed here; the others go with it.
+          OnFailure([&] { button->ITool(this, {0, spec.top}, spec.command); },
+                    [&](const Failure&) {
+                      if (button->fSuperView != this) button->Free();
+                    });
         }
       },
       [&](const Failure&) { Free(); });
