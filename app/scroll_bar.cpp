@@ -1,24 +1,48 @@
 #include "app/scroll_bar.h"
 
 #include <algorithm>
+#include <map>
 
 using namespace plat;
 
-TSSScrollBar* TSSScrollBar::NewScrollBar(HWND parent, int identifier, int x, int y, int width, int height,
-                                         bool horizontal) {
+namespace {
+// The bars by their controls, so that a parent's scroll notification finds its bar.
+std::map<HWND, TSSScrollBar*>& Bars() {
+  static std::map<HWND, TSSScrollBar*> bars;
+  return bars;
+}
+}  // namespace
+
+bool TSSScrollBar::CreateControl(HWND parent, int identifier, int x, int y, int width, int height, bool horizontal) {
   RegisterScrollBarClass();
   if (!horizontal && width == 0) width = GetSystemMetrics(SM_CXVSCROLL);
   if (horizontal && height == 0) height = GetSystemMetrics(SM_CYHSCROLL);
   DWORD style = WS_CHILD | WS_VISIBLE | (horizontal ? SBS_HORZ : SBS_VERT);
   HWND h = CreateWindow(kScrollBarClass, "", style, x, y, width, height, parent, HMENU(identifier), nullptr, nullptr);
-  if (!h) return nullptr;
+  if (!h) return false;
+  fHWindow = h;
+  Bars()[h] = this;
+  return true;
+}
+
+TSSScrollBar* TSSScrollBar::NewScrollBar(HWND parent, int identifier, int x, int y, int width, int height,
+                                         bool horizontal) {
   auto* bar = new TSSScrollBar;
-  bar->fHWindow = h;
-  SetScrollRange(h, SB_CTL, 0, 100, FALSE);
+  if (!bar->CreateControl(parent, identifier, x, y, width, height, horizontal)) {
+    delete bar;
+    return nullptr;
+  }
+  SetScrollRange(bar->fHWindow, SB_CTL, 0, 100, FALSE);
   return bar;
 }
 
+TSSScrollBar* TSSScrollBar::FromWindow(HWND control) {
+  auto it = Bars().find(control);
+  return it == Bars().end() ? nullptr : it->second;
+}
+
 TSSScrollBar::~TSSScrollBar() {
+  if (fHWindow) Bars().erase(fHWindow);
   if (fHWindow && IsWindow(fHWindow)) DestroyWindow(fHWindow);
 }
 

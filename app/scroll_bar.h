@@ -27,11 +27,15 @@ class TSSScrollBar {
   virtual void ScrollBarSetValue(int16_t position);
   int16_t ScrollBarDeltaPos(int16_t delta);
   // A scroll notification's code and thumb position.
-  void HandleScroll(int code, int16_t thumb);
+  virtual void HandleScroll(int code, int16_t thumb);
   enum : int16_t { kTransferGet = 0, kTransferSet = 1 };
   // Buffer: minimum, maximum, position (signed 16-bit each); answers its size, 6.
   int ScrollBarTransfer(int16_t* buffer, int16_t direction);
+  // The bar whose control is the window, or null: the parent's scroll notifications reach it.
+  static TSSScrollBar* FromWindow(plat::HWND control);
 
- private:
+ protected:
   TSSScrollBar() = default;
+  // Makes the control for a bar of a derived class; false when the window cannot be made.
+  bool CreateControl(plat::HWND parent, int identifier, int x, int y, int width, int height, bool horizontal);
 };

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/document.h"
 #include "app/document_window.h"
+#include "app/scroll_bar.h"
 #include "platform/gdi.h"
 #include "toolbox/failure.h"
 #include "toolbox/shapes.h"
@@ -218,6 +219,14 @@ LRESULT TOwlView::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDBLCLK:
       MousePress(msg, wp, lp);
       return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      // A scroll bar control of a view tells its parent; the bar's own object handles it.
+      if (TSSScrollBar* bar = TSSScrollBar::FromWindow(reinterpret_cast<HWND>(lp))) {
+        bar->HandleScroll(LOWORD(uint32_t(wp)), int16_t(HIWORD(uint32_t(wp))));
+        return 0;
+      }
+      return DefaultProc(msg, wp, lp);
     case WM_SIZE: {
       LRESULT r = DefaultProc(msg, wp, lp);
       if (TView* v = fOwnerView) {

@@ -280,6 +280,13 @@ void TRunCmd::Progress(Extended a, Extended b, Extended c) {
   fNextProgressTick += RunTicks() - start;
 }
 
+void TRunCmd::Resume(int16_t stopFrame) {
+  fStopFrame = stopFrame;
+  if (!fStopped) return;
+  fStopped = 0;
+  ++gActiveRuns;
+}
+
 void TRunCmd::Stop() {
   if (fStopped) return;
   fStopped = 1;

@@ -85,6 +85,8 @@ class TRunCmd : public TCommand {
   virtual void EndTracking();
 
   bool IsStopped() const { return fStopped != 0; }
+  // Takes up a stopped command again with a new stop frame (a scrub moving on).
+  void Resume(int16_t stopFrame);
   // The failure the progress callback caught, raised once the engine call has returned.
   void StoreFailure(int16_t code, int32_t message);
 

@@ -262,6 +262,29 @@ SKPicture* skGetBitmapPicture(int16_t number) {
   return &gBitmapPicture;
 }
 
+bool skBitmapSize(int16_t number, int16_t* width, int16_t* height) {
+  HBITMAP bm = LoadBitmap(GetResourceInstance(), ResKey(int(number)));
+  if (!bm) return false;
+  BITMAP info{};
+  GetObject(bm, sizeof info, &info);
+  DeleteObject(bm);
+  if (width) *width = int16_t(info.bmWidth);
+  if (height) *height = int16_t(info.bmHeight);
+  return true;
+}
+
+bool skPlotBitmap(int16_t number, int16_t h, int16_t v, DWORD rop) {
+  HBITMAP bm = LoadBitmap(GetResourceInstance(), ResKey(int(number)));
+  if (!bm) return false;
+  if (gDraw.dc) {
+    BITMAP info{};
+    GetObject(bm, sizeof info, &info);
+    skCopyBitsStretched(bm, gDraw.dc, h, v, info.bmWidth, info.bmHeight, 1, rop, 0, 0, info.bmWidth, info.bmHeight);
+  }
+  DeleteObject(bm);
+  return true;
+}
+
 int16_t skCopyBitsStretched(HBITMAP bitmap, HDC dst, int x, int y, int w, int h, int16_t copyFlag, DWORD rop, int sx,
                             int sy, int sw, int sh) {
   HDC mem = skSharedMemDC();

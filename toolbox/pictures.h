@@ -19,6 +19,10 @@ void skSetPictureMapping(plat::HDC dc, const SKPicture* pic, plat::POINT viewpor
 void skDestroyPicture(SKPicture* pic, int flags);
 void skKillPicture(SKPicture* pic);
 SKPicture* skGetBitmapPicture(int16_t bitmapNumber);
+// The resource library's bitmap `number` at its own size: its width and height (false when it
+// is missing), and drawn with its top-left corner at (h, v) in the current port.
+bool skBitmapSize(int16_t number, int16_t* width, int16_t* height);
+bool skPlotBitmap(int16_t number, int16_t h, int16_t v, plat::DWORD rop = plat::SRCCOPY);
 int16_t skCopyBitsStretched(plat::HBITMAP bitmap, plat::HDC dst, int x, int y, int w, int h, int16_t copyFlag,
                             plat::DWORD rop, int sx, int sy, int sw, int sh);
 int16_t skCopyBitsToMemDC(plat::HDC src, plat::HBITMAP bitmap, int x, int y, int w, int h, int16_t copyFlag,

@@ -57,6 +57,7 @@ void SetBlackForeground() {
 // ---- set-up ----
 
 TMainWorldView::~TMainWorldView() {
+  FreeAreaCommand();
   if (fWorld && fWorld->fMainView == this) {
     fWorld->fMainView = nullptr;
     fWorld->fOffScreenMgr = nullptr;
@@ -87,6 +88,7 @@ void TMainWorldView::Resize(int32_t width, int32_t height, bool invalidate) {
   fTransformValid = 0;
   fGridValid = 0;
   InvalAllWhole();
+  ScheduleAreaUpdate();
 }
 
 // ---- transform ----
@@ -547,6 +549,7 @@ void TMainWorldView::TransformChanged() {
     InvalSceneWhole();
   if (TReferenceFrame* f = ViewFrame()) f->Invalidate();
   TWorldView::TransformChanged();
+  ScheduleAreaUpdate();
 }
 
 void TMainWorldView::ScaleChanged() {

@@ -144,6 +144,25 @@ class TMainWorldView : public TWorldView {
   void ZoomAbout(const ExtVector& centre, Extended factor);
   // Moves the view by the packed distance; nothing for (0, 0).
   void ScrollBy(SKPoint distance);
+
+  // ---- scrolling and the scrollable area ----
+  // Recomputes the area of the world origin and every thing, widens it for scrolling and
+  // tells the satellites (the scroll bars) with the view's half size.
+  virtual void UpdateVisibleArea();
+  // The view point (packed, y down) where the world origin lies.
+  virtual void SetOrigin(SKPoint origin);
+  // The world origin to the centre of the view of a default-sized world window.
+  virtual void CentreView();
+  // One line (12 pixels) or one page (the view's width or height) along the axis (0
+  // horizontal, 1 vertical), backwards with the flag; the area and the image follow at once.
+  virtual void ScrollLine(int16_t backwards, int16_t axis);
+  virtual void ScrollPage(int16_t backwards, int16_t axis);
+  // Scrolls the view centre to the position along the axis.
+  virtual void ScrollTo(int16_t position, int16_t vertical);
+  // The area now when an update is due (or there is no idle update to wait for).
+  virtual void RefreshScrollArea();
+  // The area is recomputed by the idle area update, at most every 120 ticks.
+  virtual void ScheduleAreaUpdate();
   // The cursor the world chose (the view cursor service); shown while the mouse is over the view.
   void SetViewCursor(const SKCursor& cursor);
   TrackingView* Tracking() { return &fTracking; }
@@ -184,6 +203,12 @@ class TMainWorldView : public TWorldView {
   int16_t fMouseInside = 0;
   SKCursor fCursor;
   TMainViewTracking fTracking{this};
+  // The rectangle of the world origin and every thing, and that widened for scrolling, in view
+  // units with y up (top the larger value), from the view's top-left corner.
+  ScrollArea fObjectsArea;
+  ScrollArea fScrollArea;
+  class TAreaUpdateCommand* fAreaCommand = nullptr;
+  void FreeAreaCommand();
 
  private:
   std::vector<TDrawLink*> fTrackedObjects;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <new>
 
+#include "platform/gdi.h"
+#include "platform/window.h"
 #include "toolbox/port.h"
 #include "toolbox/text.h"
 #include "world/unitcode.h"
@@ -78,8 +80,80 @@ void TRulerView::WorldChanged() {
 }
 
 void TRulerView::ScaleChanged() {
+  HideMarker();
   TWorldView::ScaleChanged();
   InvalSceneWhole();
+}
+
+// ---- the marker ----
+
+void TRulerView::MarkerLine(SKPoint p) {
+  const int16_t along = fAxis == 0 ? SKPointH(p) : SKPointV(p);
+  if (fAxis == 0) {
+    skMoveTo(along, 0);
+    skLineTo(along, kRulerThickness);
+  } else {
+    skMoveTo(0, along);
+    skLineTo(kRulerThickness, along);
+  }
+}
+
+void TRulerView::InvalMarker(SKPoint p) {
+  const int16_t along = fAxis == 0 ? SKPointH(p) : SKPointV(p);
+  InvalAll(fAxis == 0 ? SKRect{along, 0, static_cast<int16_t>(along + 1), kRulerThickness}
+                      : SKRect{0, along, kRulerThickness, static_cast<int16_t>(along + 1)});
+}
+
+void TRulerView::DrawMarker(SKPoint p, bool show) {
+  if (!fMarkerHidden) InvalMarker(fMarkerPos);
+  if (show) InvalMarker(p);
+}
+
+void TRulerView::DrawFront(const SKRect& rect) {
+  TWorldView::DrawFront(rect);
+  if (fMarkerHidden) return;
+  skPenNormal();
+  skPenStyle(plat::PS_DOT);
+  MarkerLine(fMarkerPos);
+  skPenStyle(plat::PS_SOLID);
+  skPenNormal();
+}
+
+void TRulerView::HideMarker() {
+  if (fMarkerHidden || fMarkerPos == 0) return;
+  if (CanFocus() && Focus()) DrawMarker(0, false);
+  fMarkerPos = 0;
+  fMarkerWorld = {};
+  fMarkerHidden = 1;
+}
+
+void TRulerView::SetTrackMode(int16_t mode) {
+  TWorldView::SetTrackMode(mode);
+  if (mode != 0) HideMarker();
+}
+
+void TRulerView::MouseTracked(SKPoint, SKPoint screenNow, WorldPoint, WorldPoint worldNow, int16_t, int16_t isInside) {
+  if ((!isInside && fMarkerHidden) || !CanFocus()) return;
+  SKPoint p = fMarkerPos;
+  if (isInside && Window()) {
+    plat::POINT s{SKPointH(screenNow), SKPointV(screenNow)};
+    plat::ScreenToClient(Window(), &s);
+    p = MakeSKPoint(static_cast<int16_t>(s.x), static_cast<int16_t>(s.y));
+  }
+  if (!Focus()) return;
+  DrawMarker(p, isInside != 0);
+  fMarkerPos = p;
+  fMarkerWorld = worldNow;
+  fMarkerHidden = isInside ? 0 : 1;
+}
+
+void TRulerView::MarkerAt(SKPoint point, WorldPoint world, int16_t inView) {
+  const bool moved = inView && (world.x != fMarkerWorld.x || world.y != fMarkerWorld.y);
+  if (!(moved || (!inView && !fMarkerHidden)) || !CanFocus() || !Focus()) return;
+  DrawMarker(point, inView != 0);
+  fMarkerPos = point;
+  fMarkerWorld = world;
+  fMarkerHidden = inView ? 0 : 1;
 }
 
 // ---- THRulerView ----

@@ -29,6 +29,17 @@ class TRulerView : public TWorldView {
   void WorldChanged() override;
   void ScaleChanged() override;
 
+  // ---- the marker: a dotted line across the ruler at the mouse, in the front layer; moving or
+  // hiding it redraws the old line's pixels, which erases it ----
+  void SetTrackMode(int16_t mode) override;
+  void MouseTracked(SKPoint screenBefore, SKPoint screenNow, WorldPoint worldBefore, WorldPoint worldNow,
+                    int16_t wasInside, int16_t isInside) override;
+  void MarkerAt(SKPoint point, WorldPoint world, int16_t inView) override;
+  void DrawFront(const SKRect& rect) override;
+  // Erases the shown marker (when any) and draws one at p's place along the ruler when show is set.
+  virtual void DrawMarker(SKPoint p, bool show);
+  virtual void HideMarker();
+
   // The master's ticks along the axis: a minor tick short, a major tick long and labelled.
   virtual void DrawTicks();
   virtual void DrawTick(int16_t position, int16_t length) = 0;
@@ -39,6 +50,14 @@ class TRulerView : public TWorldView {
   int16_t fAxis = 0;
   SKTextStyle fFont;
   int16_t fMajorTick = 24;
+  int16_t fMarkerHidden = 1;
+  SKPoint fMarkerPos = 0;
+  WorldPoint fMarkerWorld;
+
+ private:
+  void MarkerLine(SKPoint p);
+  // The front layer of the marker's line at p is drawn again.
+  void InvalMarker(SKPoint p);
 };
 
 class THRulerView : public TRulerView {

@@ -185,7 +185,8 @@ void TUIWorld::LinkNeedsRedraw(TLink* object) {
 
 void TUIWorld::FrameChanged() {
   if (!fMainView) return;
-  fMainView->FrameChanged(GetCurrentFrame(), 0, GetLastFrame());
+  // The first frame still kept: a ring of the latest frames has dropped the earlier ones.
+  fMainView->FrameChanged(GetCurrentFrame(), fHistory ? fHistory->WrappedFrames() : 0, GetLastFrame());
   fMainView->InvalSceneWhole();
 }
 

@@ -9,7 +9,11 @@
 #include "toolbox/shapes.h"
 #include "world/unithandler.h"
 #include "worldview/mainview.h"
+#include "worldview/coordsview.h"
+#include "worldview/frameindic.h"
 #include "worldview/rulers.h"
+#include "worldview/scrollbars.h"
+#include "worldview/toolstrip.h"
 #include "worldview/uiworld.h"
 
 int32_t gWindowCascadeOffset = 0;
@@ -37,52 +41,11 @@ void Move(TWorldView* v, int32_t dh, int32_t dv) {
   if (v) v->MoveBy(dh, dv, true);
 }
 
-}  // namespace
-
-// ---- the satellite views ----
-
-const char* TSatelliteView::ViewTitle() const {
-  switch (fKind) {
-    case SatelliteKind::ToolStrip: return "TPaletteFrame";
-    case SatelliteKind::HScrollBar:
-    case SatelliteKind::VScrollBar: return "TScrollBarContainer";
-    case SatelliteKind::Coords: return "TCoordsView";
-    case SatelliteKind::FrameIndicator: return "TFrameIndic";
-  }
-  return "TWorldView";
-}
-
-void TSatelliteView::DrawBackground(const SKRect& rect) {
-  const SKColor face{0xD4D4, 0xD0D0, 0xD8D8};
-  skRGBBackColor(&face);
-  skEraseRect(&rect);
-  const SKColor edge{0x8080, 0x8080, 0x8080};
-  skRGBForeColor(&edge);
-  const auto w = static_cast<int16_t>(fSize.h), h = static_cast<int16_t>(fSize.v);
-  SKRect frame{0, 0, w, h};
-  skFrameRect(&frame);
-  SetDefaultDrawing();
-}
-
-void TSatelliteView::SuperViewChangedSize(SKLongPoint delta, bool invalidate) {
-  TWorldView::SuperViewChangedSize(delta, invalidate);
-  if (fKind == SatelliteKind::VScrollBar) {
-    if (delta.h != 0) MoveBy(delta.h, 0, invalidate);
-  } else if (fKind != SatelliteKind::ToolStrip && delta.v != 0) {
-    MoveBy(0, delta.v, invalidate);
-  }
-}
-
-namespace {
-
-TSatelliteView* NewSatellite(SatelliteKind kind, TUIWorld* world, SKLongPoint at, SKLongPoint size,
-                             int16_t hDeterminer, int16_t vDeterminer) {
-  auto* view = new (std::nothrow) TSatelliteView(kind);
+TScrollBarContainer* NewScrollBarView(TUIWorld* world, SKLongPoint at, int32_t length, int16_t vertical) {
+  auto* view = new (std::nothrow) TScrollBarContainer;
   if (!view) RaiseFailure(kMemFullErr, 0);
-  // SetUp frees the view when it fails.
-  view->SetUp(world->fMainView->fDocument, world->fOffScreenMgr, at, size, hDeterminer, vDeterminer,
-              world->fMainView);
-  view->InvalAllWhole();
+  // IScrollBarContainer frees the view when it fails.
+  view->IScrollBarContainer(world->fMainView->fDocument, world->fOffScreenMgr, at, length, vertical, world->fMainView);
   return view;
 }
 
@@ -172,10 +135,14 @@ void TUIWorld::UpdateBottomRowFlag() {
 void TUIWorld::ShowToolStrip(int16_t on) {
   if (fPlayerMode) on = 0;
   if (!fMainView || (fToolStrip != nullptr) == (on != 0)) return;
-  const SKLongPoint mgr = fOffScreenMgr->fSize;
   if (on) {
-    fToolStrip = NewSatellite(SatelliteKind::ToolStrip, this, {0, 0}, {kToolStripWidth, mgr.v},
-                              kSizeKept, kSizeFollowsSuperView);
+    auto* strip = new (std::nothrow) TPaletteFrame;
+    if (!strip) RaiseFailure(kMemFullErr, 0);
+    strip->IPaletteFrame(fMainView->fDocument, fOffScreenMgr, fMenuSetBit, fMainView, this);
+    strip->ToolChanged(fTool, fToolClicks);
+    strip->RunStateChanged(fRunState);
+    strip->InvalAllWhole();
+    fToolStrip = strip;
     if (fViews) ListInsertLast(fToolStrip, fViews);
   }
   const int32_t w = on ? kToolStripWidth : -kToolStripWidth;
@@ -234,8 +201,7 @@ void TUIWorld::ShowHScrollBar(int16_t on) {
   const bool inlineIndicator = fFrameIndicator && fIndicatorInline;
   if (on) {
     int32_t x = SatellitesLeft() + (inlineIndicator ? kInlineIndicatorWidth : 0);
-    fHScrollBar = NewSatellite(SatelliteKind::HScrollBar, this, {x, mgr.v - sy}, {mgr.h - x - sx, sy},
-                               kSizeFollowsSuperView, kSizeKept);
+    fHScrollBar = NewScrollBarView(this, {x, mgr.v - sy}, mgr.h - x - sx, 0);
     if (inlineIndicator) {
       // Only the indicator gives way: it keeps the row's left end at a fixed width.
       fFrameIndicator->GrowBy(-(fHScrollBar->fSize.h - 1), 0, true);
@@ -261,6 +227,7 @@ void TUIWorld::ShowHScrollBar(int16_t on) {
     Dismiss(fHScrollBar);
   }
   UpdateBottomRowFlag();
+  fMainView->UpdateVisibleArea();
 }
 
 void TUIWorld::ShowVScrollBar(int16_t on) {
@@ -268,8 +235,7 @@ void TUIWorld::ShowVScrollBar(int16_t on) {
   const SKLongPoint mgr = fOffScreenMgr->fSize;
   const int32_t sy = Sy(), sx = Sx();
   if (on)
-    fVScrollBar = NewSatellite(SatelliteKind::VScrollBar, this, {mgr.h - sx - 1, 0}, {sx, mgr.v - sy},
-                               kSizeKept, kSizeFollowsSuperView);
+    fVScrollBar = NewScrollBarView(this, {mgr.h - sx - 1, 0}, mgr.v - sy, 1);
   const int32_t d = on ? -(sx + 1) : sx + 1;
   Grow(fMainView, d, 0);
   Grow(fHRuler, d, 0);
@@ -277,6 +243,7 @@ void TUIWorld::ShowVScrollBar(int16_t on) {
   Grow(fFrameIndicator, on ? -sx : sx, 0);
   if (!on) Dismiss(fVScrollBar);
   UpdateBottomRowFlag();
+  fMainView->UpdateVisibleArea();
 }
 
 void TUIWorld::ShowCoordsView(int16_t on) {
@@ -284,8 +251,11 @@ void TUIWorld::ShowCoordsView(int16_t on) {
   const int32_t d = Sy() - 1;
   if (on) {
     const int32_t width = fMainView->fSize.h + (fVRuler ? fVRuler->fSize.h : 0);
-    fCoordsView = NewSatellite(SatelliteKind::Coords, this, fMainView->fLocation, {width, d},
-                               kSizeFollowsSuperView, kSizeKept);
+    auto* coords = new (std::nothrow) TCoordsView;
+    if (!coords) RaiseFailure(kMemFullErr, 0);
+    coords->ICoordsView(fMainView->fDocument, fOffScreenMgr, width, fMainView, fMainView->fUnits);
+    coords->InvalAllWhole();
+    fCoordsView = coords;
     Grow(fMainView, 0, -d);
     Grow(fVRuler, 0, -d);
     Move(fHRuler, 0, -d);
@@ -317,8 +287,12 @@ void TUIWorld::ShowFrameIndicator(int16_t on) {
       if (fHScrollBar) y -= sy;
       width = fVScrollBar ? mgr.h - x - sx : mgr.h - x - 2;
     }
-    fFrameIndicator = NewSatellite(SatelliteKind::FrameIndicator, this, {x, y}, {width, sy}, determiner, kSizeKept);
-    fFrameIndicator->FrameChanged(GetCurrentFrame(), 0, GetLastFrame());
+    auto* indicator = new (std::nothrow) TFrameIndic;
+    if (!indicator) RaiseFailure(kMemFullErr, 0);
+    indicator->SetUp(fMainView->fDocument, fOffScreenMgr, {x, y}, {width, sy}, determiner, kSizeKept, fMainView);
+    indicator->InvalAllWhole();
+    fFrameIndicator = indicator;
+    fFrameIndicator->FrameChanged(GetCurrentFrame(), fHistory ? fHistory->WrappedFrames() : 0, GetLastFrame());
     if (fViews) ListInsertLast(fFrameIndicator, fViews);
   }
   const int32_t sign = on ? 1 : -1;

@@ -1,6 +1,7 @@
 // A user's session with the world window of the real program: the satellites shown and hidden
-// one by one, the tool chosen, the zoom changed, player mode on and off, the world saved and
-// reopened: the window comes back with the same layout and options.
+// one by one, the tool chosen and the zoom changed with the magnifier on the tool strip, player
+// mode on and off, the world saved and reopened: the window comes back with the same layout and
+// options.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -11,6 +12,7 @@
 #include "tests/session/program_session.h"
 #include "world/refframe.h"
 #include "worldview/mainview.h"
+#include "worldview/toolstrip.h"
 #include "worldview/uiworld.h"
 
 namespace {
@@ -39,6 +41,10 @@ TEST(WorldWindowScenario, TheWindowComesBackWithItsLayoutAndOptions) {
   ASSERT_NE(world->fWindow, nullptr) << "the document's window is the world window";
   ASSERT_NE(world->fMainView, nullptr);
   const SKLongPoint bare = world->fMainView->fSize;
+  // A new world's window is not yet moved into place by the start-up: it is moved into the
+  // frame here, so that its strip and main view can be clicked.
+  world->fWindow->Locate(0, 0, true);
+  world->fWindow->Show(true, true);
 
   // Each satellite on and off again through its view option.
   for (const char* option : {"pale", "rule", "coor", "scro", "indi"}) {
@@ -52,10 +58,27 @@ TEST(WorldWindowScenario, TheWindowComesBackWithItsLayoutAndOptions) {
   // The layout to keep: everything shown, the grid on, a tool and a zoom chosen.
   for (const char* option : {"pale", "rule", "coor", "scro", "indi"}) world->SetBooleanProperty(Code(option), 1);
   world->fMainView->fGridShown = 1;
-  world->SetTool(2003, 1);
-  world->SetRealProperty(Code("zSca"), 0.01L);
-  world->SetRealProperty(Code("zSca"), 0.02L);
   s.WaitForIdle();
+  // A zoom through the strip's magnifier: in twice, out once with Shift.
+  auto* strip = static_cast<TPaletteFrame*>(world->fToolStrip);
+  ASSERT_NE(strip, nullptr);
+  TMainWorldView* view = world->fMainView;
+  const plat::POINT centre = s.ScreenPoint(view, {view->fSize.h / 2, view->fSize.v / 2});
+  const Extended scale = world->ViewScale();
+  s.Click(s.ScreenPoint(strip->ButtonShowing(2005), {14, 10}));
+  s.WaitForIdle();
+  ASSERT_EQ(world->fTool, 2005);
+  s.Click(centre);
+  s.WaitForIdle();
+  s.Click(centre);
+  s.WaitForIdle();
+  s.Click(centre, Qt::ShiftModifier);
+  s.WaitForIdle();
+  EXPECT_NEAR(static_cast<double>(world->ViewScale()), static_cast<double>(2 * scale), 1e-9);
+  // The tool to keep, chosen on the strip.
+  s.Click(s.ScreenPoint(strip->ButtonShowing(2003), {14, 10}));
+  s.WaitForIdle();
+  EXPECT_EQ(world->fTool, 2003);
   world->SetPlayerMode(1);
   s.WaitForIdle();
   EXPECT_EQ(world->fToolStrip, nullptr);
