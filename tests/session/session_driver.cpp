@@ -188,6 +188,11 @@ void Session::Click(POINT screen, Qt::KeyboardModifiers mods) {
   Press(screen, mods);
   Release(screen);
 }
+void Session::DoubleClick(POINT screen) {
+  Click(screen);
+  sendMouse(QEvent::MouseButtonDblClick, screen, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  Release(screen);
+}
 void Session::Drag(POINT from, POINT to) {
   Press(from);
   MoveTo({(from.x + to.x) / 2, (from.y + to.y) / 2});
