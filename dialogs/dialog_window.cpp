@@ -171,6 +171,16 @@ void TObjectDialogWindow::Open(const DialogOpenRecord& record, TEventHandler* pa
   fLinkList = NewList();
 }
 
+void TObjectDialogWindow::DialogShown() {
+  const bool first = fNotShownYet != 0;
+  fNotShownYet = 0;
+  // Items filled while the window was hidden kept their values without drawing them.
+  if (first && fNative)
+    fNative->EachItem([](TDialogItem* item, void*) {
+      if (!item->fHidden) item->Redraw();
+    }, nullptr);
+}
+
 void TSelectionDialogWindow::Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) {
   TObjectDialogWindow::Open(record, parentView, owner);
   fClassFilter = -1;

@@ -188,10 +188,8 @@ void Session::Click(POINT screen, Qt::KeyboardModifiers mods) {
   Press(screen, mods);
   Release(screen);
 }
-void Session::DoubleClick(POINT screen) {
-  Click(screen);
+void Session::PressAgain(POINT screen) {
   sendMouse(QEvent::MouseButtonDblClick, screen, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  Release(screen);
 }
 void Session::Drag(POINT from, POINT to) {
   Press(from);

@@ -91,8 +91,8 @@ class Session {
   void MoveTo(plat::POINT screen);
   void Release(plat::POINT screen);
   void Click(plat::POINT screen, Qt::KeyboardModifiers mods = Qt::NoModifier);
-  // A click, then the second press that Qt reports as a double click, and its release.
-  void DoubleClick(plat::POINT screen);
+  // The second press of a double click, as Qt reports it (a Release follows).
+  void PressAgain(plat::POINT screen);
   void Drag(plat::POINT from, plat::POINT to);
   void Key(int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {});
   // A menu choice: WM_COMMAND with the command number to the frame, as choosing the item does.
