@@ -711,7 +711,8 @@ void InitUnitModule() {
 void TermUnitModule() { gGlobalUnitHandler = ::FreeObject(gGlobalUnitHandler); }
 
 TCommand* TUnitHandler::DoMenuCommand(int16_t command, int16_t* out) {
-  if (command == kUnitsDialogCommand) {
+  // The program's own handler belongs to no world: a dialog on it could not be cancelled.
+  if (command == kUnitsDialogCommand && GetOwner()) {
     *out = 1;
     return MakeObjectDialogCommand(kUnitsDialogCommand, this);
   }

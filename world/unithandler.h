@@ -82,7 +82,7 @@ class TUnitHandler : public THandlerLink {
   void SetPopupProperty(FourCharCode code, int16_t item) override;
   int16_t GetSpecialProperty(FourCharCode code) override;
   int16_t GetStringProperty(FourCharCode code, PString* value, int16_t* enabled) override;
-  // Command 1015 opens the units dialog on this handler.
+  // Command 1015 opens the units dialog on this handler, when a world owns it.
   TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
   void SetupMenus() override;
 

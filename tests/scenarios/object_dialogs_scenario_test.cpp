@@ -286,8 +286,15 @@ TEST_F(ObjectDialogsScenario, EveryDialogOpensAndCancelLeavesItsObjectUnchanged)
   EXPECT_EQ(text, "1.5") << "the rope's length";
   EXPECT_EQ(Written(rope_), opened);
 
-  auto* units = dynamic_cast<TUnitHandler*>(world_->fUnitHandler);
-  ASSERT_NE(units, nullptr);
+  // The world's own units, as a document carries them; the program's handler belongs to no
+  // world and opens no dialog.
+  int16_t handled = 0;
+  EXPECT_EQ(gGlobalUnitHandler->DoMenuCommand(kUnitsDialogCommand, &handled), nullptr);
+  TUnitHandler* units = NewUnitHandler();
+  units->SetID(330);
+  TLink::LinkAdd(world_, units);
+  units->LoadUnitSystem(1);
+  ASSERT_EQ(world_->fUnitHandler, units);
   CommandWith(units, kUnitsDialogCommand, cancelled("units", units, 404, 406));
   EXPECT_EQ(text, std::to_string(units->fDigits)) << "the number of digits";
   EXPECT_EQ(Written(units), opened);
@@ -295,15 +302,16 @@ TEST_F(ObjectDialogsScenario, EveryDialogOpensAndCancelLeavesItsObjectUnchanged)
   CommandWith(world_->fEngine, 1039, cancelled("settings", world_->fEngine, 4, 5));
   EXPECT_EQ(Written(world_->fEngine), opened);
 
-  // The gravity field's g, the air's quadratic coefficient, the electric and custom fields'
-  // first constant (blank while off).
-  const std::string values[] = {"9.81", "", "", ""};
+  // Each force field's dialog shows its constant: gravity's g, the air's quadratic
+  // coefficient, the electric constant and the custom force x, 0 while they are off.
+  const struct {
+    int shown;
+    const char* value;
+  } fields[] = {{7, "9.81"}, {12, "0.50"}, {7, "0.00"}, {8, "0.00"}};
   for (size_t i = 0; i < fields_.size(); ++i) {
     TEnvCnstr* field = fields_[i];
-    const int shown = i == 1 ? 12 : i == 3 ? 8 : 7;
-    CommandWith(field, field->fCommand, cancelled(std::to_string(field->fCommand), field, shown, 4));
-    if (i == 0) EXPECT_EQ(text, values[0]);
-    if (i == 1) EXPECT_EQ(text, "0.5") << "the quadratic coefficient";
+    CommandWith(field, field->fCommand, cancelled(std::to_string(field->fCommand), field, fields[i].shown, 4));
+    EXPECT_EQ(text, fields[i].value) << field->fCommand;
     EXPECT_EQ(Written(field), opened) << field->fCommand;
   }
   EXPECT_EQ(doc_->fChangeCount, 0);
