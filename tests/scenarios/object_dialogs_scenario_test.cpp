@@ -295,8 +295,13 @@ TEST_F(ObjectDialogsScenario, EveryDialogOpensAndCancelLeavesItsObjectUnchanged)
   TLink::LinkAdd(world_, units);
   units->LoadUnitSystem(1);
   ASSERT_EQ(world_->fUnitHandler, units);
-  CommandWith(units, kUnitsDialogCommand, cancelled("units", units, 404, 406));
+  // Its 'more' part shows the unit of each dimension.
+  std::string mass;
+  std::vector<DialogStep> steps = cancelled("units", units, 404, 406);
+  steps.insert(steps.begin() + 1, {PressButton(kButtonMore), Seen("units-more", [&](HWND dlg) { mass = Text(dlg, 421); })});
+  CommandWith(units, kUnitsDialogCommand, steps);
   EXPECT_EQ(text, std::to_string(units->fDigits)) << "the number of digits";
+  EXPECT_EQ(mass, "kg");
   EXPECT_EQ(Written(units), opened);
 
   CommandWith(world_->fEngine, 1039, cancelled("settings", world_->fEngine, 4, 5));
