@@ -60,6 +60,13 @@ bool Contains(const std::vector<uint8_t>& bytes, const std::string& text) {
   return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
+int CountOf(const QImage& image, QRgb colour) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+  return n;
+}
+
 Extended MassOf(TMass* body) {
   Extended lower = 0, upper = 0;
   UnitCode unit = 0;
@@ -183,10 +190,13 @@ class ObjectDialogsScenario : public testing::Test {
 TEST_F(ObjectDialogsScenario, ABodysMassColourAndMaterialThroughItsDialog) {
   // The mass and the fill colour red; OK keeps them, with nothing to undo.
   std::string shownMass;
+  int redPixels = 0;
   DoubleClickWith(At(-1, -0.12L), {Seen("1-opened", [&](HWND dlg) { shownMass = Text(dlg, 4); }), SelectEntry(24, 2),
-                              TypeText(4, "2"), FocusItem(7), Seen("2-edited"),
+                              TypeText(4, "2"), FocusItem(7),
+                              Seen("2-edited", [&](HWND dlg) { redPixels = CountOf(s_.Grab(GetDlgItem(dlg, 24)), qRgb(255, 0, 0)); }),
                               PressButton(IDOK)});
   EXPECT_TRUE(disc_->IsSelected()) << "the double click selected the body";
+  EXPECT_GT(redPixels, 100) << "the colour popup shows the red swatch of its entry";
   EXPECT_FALSE(shownMass.empty());
   EXPECT_EQ(MassOf(disc_), 2);
   SKColor fill;
@@ -247,7 +257,13 @@ TEST_F(ObjectDialogsScenario, TheRunsAccuracyInTheSimulationSettings) {
   ASSERT_NE(engine, nullptr);
   const int16_t before = engine->fAccuracy;
   const int16_t chosen = before == kPresetAccurate ? kPresetStandard : kPresetAccurate;
-  CommandWith(world_->fEngine, 1039, {Seen("1-opened"), PressButton(chosen == kPresetAccurate ? 6 : 5), PressButton(IDOK)});
+  // The radio of the engine's preset shows checked from the start (items 4 to 6: fast,
+  // standard, accurate).
+  int checked = -1;
+  CommandWith(world_->fEngine, 1039,
+              {Seen("1-opened", [&](HWND dlg) { checked = IsDlgButtonChecked(dlg, 4 + before); }),
+               PressButton(chosen == kPresetAccurate ? 6 : 5), PressButton(IDOK)});
+  EXPECT_EQ(checked, BST_CHECKED);
   EXPECT_EQ(engine->fAccuracy, chosen);
 
   // The custom settings come with the 'more' part; Cancel gives every setting back.
