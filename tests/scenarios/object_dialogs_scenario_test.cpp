@@ -6,9 +6,7 @@
 // artifacts folder.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QImage>
-#include <QTimer>
 
 #include <algorithm>
 #include <string>
@@ -138,31 +136,13 @@ class ObjectDialogsScenario : public testing::Test {
       if (look) look(dlg);
     });
   }
-  // The inputs one at a time while the program runs: the tracking loop takes each before the
-  // next comes (a release already waiting would end the tracking at once).
-  void Gesture(const std::vector<std::function<void()>>& steps) {
-    size_t next = 0;
-    int passes = 0;
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      if (++passes % 8 == 0 && next < steps.size()) steps[next++]();
-    });
-    timer.start();
-    while (next < steps.size()) {
-      QCoreApplication::processEvents();
-      s_.WaitForIdle();
-    }
-    timer.stop();
-    s_.WaitForIdle();
-  }
   // Double-clicks the point and lets the posted dialog command run with the answers. A click
   // on empty space comes first: the press right after activation starts nothing.
   void DoubleClickWith(POINT at, std::vector<DialogStep> steps) {
     s_.Click(At(0, -2.5L));
     s_.WaitForIdle();
     QueueDialogAnswer(std::move(steps));
-    Gesture({[=, this] { s_.Press(at); }, [=, this] { s_.Release(at); },
+    s_.Gesture({[=, this] { s_.Press(at); }, [=, this] { s_.Release(at); },
              [=, this] { s_.PressAgain(at); }, [=, this] { s_.Release(at); }});
   }
   // The object's own command, performed as the application performs a menu command.
