@@ -15,7 +15,6 @@ constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
 // The largest step limit, stored as a single-precision constant as the settings always were.
 const Extended kNoStepLimit = static_cast<Extended>(3.4e38f);
 
-
 // The solver flags that are plain booleans: code and field.
 struct FlagEntry {
   FourCharCode code;

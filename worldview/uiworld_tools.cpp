@@ -7,7 +7,7 @@
 #include "app/document.h"
 #include "app/view.h"
 #include "app/core/event_handler.h"
-#include "dialogs/dialog_command.h"
+#include "app/world_change.h"
 #include "platform/window.h"
 #include "toolbox/failure.h"
 #include "toolbox/memory.h"
@@ -297,11 +297,10 @@ void TUIWorld::OpenObjectDialog(TDrawLink* object) {
   // is the user's to see, and the double-click leaves the world as it was.
   if (auto failed = CatchFailure([&] {
         if (dialog != 0) {
-          TObjectDialogCommand* c = NewDialogCommand();
-          FailIfNull(c);
-          c->IObjectDialogCommand(dialog, object);
-          command = c;
+          command = MakeObjectDialogCommand(dialog, object);
         } else if (gTarget) {
+          // Seam: the floating palettes' commands answer 10000 once they are built; until
+          // then nothing does, and the double click only selects.
           command = gTarget->DoMenuCommand(kInfoPaletteCommand);
         }
       })) {
