@@ -98,8 +98,14 @@ void TDialogCommand::DoChange() {
     TDialogCommand* c;
     ~Forget() { c->runningWindow_ = nullptr; }
   } forget{this};
+  // The changes performed while the dialog runs each count for the document; Cancel gives
+  // back the records and so the count they had.
+  const int32_t changes = fDocument ? fDocument->GetChangeCount() : 0;
   const int32_t result = window->RunModal();
-  if (result == cancel) RaiseFailure(kQuietCancelErr, 0);
+  if (result == cancel) {
+    if (fDocument) fDocument->SetChangeCount(changes);
+    RaiseFailure(kQuietCancelErr, 0);
+  }
 }
 
 void TDialogCommand::DoIt() {

@@ -8,6 +8,7 @@
 #include "app/frame.h"
 #include "dialogs/about_box.h"
 #include "dialogs/basic_items.h"
+#include "dialogs/dialog_command.h"
 #include "dialogs/value_fields.h"
 #include "toolbox/failure.h"
 #include "toolbox/resources.h"
@@ -168,6 +169,16 @@ void TObjectDialogWindow::Open(const DialogOpenRecord& record, TEventHandler* pa
   fRefresh = refresh;
   if (gApplication) gApplication->PostCommand(refresh);
   fLinkList = NewList();
+}
+
+void TObjectDialogWindow::DialogShown() {
+  const bool first = fNotShownYet != 0;
+  fNotShownYet = 0;
+  // Items filled while the window was hidden kept their values without drawing them.
+  if (first && fNative)
+    fNative->EachItem([](TDialogItem* item, void*) {
+      if (!item->fHidden) item->Redraw();
+    }, nullptr);
 }
 
 void TSelectionDialogWindow::Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) {
@@ -385,6 +396,13 @@ void InstallDialogServices() {
     return window;
   };
   gShowAboutBox = [] { RunAboutBox(MainWindowHandle()); };
+  // The world's objects (force fields, the unit handler, the engine) open their dialogs so.
+  SetObjectDialogMaker([](int16_t command, TLink* object) -> TCommand* {
+    TObjectDialogCommand* c = NewDialogCommand();
+    FailIfNull(c);
+    c->IObjectDialogCommand(command, object);
+    return c;
+  });
   // The world's background colour: the platform's colour dialog, fully open, custom colours white.
   SetColorDialogProc([](uint8_t* red, uint8_t* green, uint8_t* blue) {
     CHOOSECOLOR choose;

@@ -97,7 +97,8 @@ class TObjectDialogWindow : public TDialogWindow {
   void Show() override;
   int32_t RunModal() override;
   void Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) override;
-  void DialogShown() override { fNotShownYet = 0; }
+  // The values filled in before the window showed reach their controls now.
+  void DialogShown() override;
   void ClearEditing() override { fEditing = 0; }
   void SetEditing() override { fEditing = 1; }
   void RequestRefresh(int16_t rebuild) override;

@@ -4,6 +4,7 @@
 
 #include "dialogs/dialog_window.h"
 #include "dialogs/resource_bytes.h"
+#include "platform/dialog.h"
 #include "toolbox/failure.h"
 #include "toolbox/menus.h"
 
@@ -64,6 +65,7 @@ void TResListPopup::UpdateControl() {
     SendMessage(h, CB_SETCURSEL, WPARAM(selected), 0);
   }
   TPopup::UpdateControl();
+  ShowSwatches();
 }
 
 void TResListPopup::LoadEntries(int16_t number, bool strict) {
@@ -312,6 +314,24 @@ void TRGBPopup::SetCurrentColor(const SKColor& color) {
   if (fColorCount <= 0) return;
   fColors[fColorCount - 1] = WindowsColorOf(color);
   if (!(color == fCurrentColor)) fCurrentColor = color;
+  ShowSwatches();
+}
+
+void TRGBPopup::ShowSwatches() {
+  HWND h = ControlWindow();
+  if (!h) return;
+  for (int position = 1; position < EntryCount(); ++position) {
+    SKColor color;
+    ColorOfIndex(int16_t(position), &color);
+    SetComboEntrySwatch(h, position, WindowsColorOf(color));
+  }
+}
+
+void TPenPopup::ShowSwatches() {
+  HWND h = ControlWindow();
+  if (!h) return;
+  for (int position = fExtraShown ? 1 : 0; position < EntryCount(); ++position)
+    SetComboEntrySwatch(h, position, RGB(0, 0, 0), IndexToValue(int16_t(IndexOfPosition(position))));
 }
 
 void TRGBPopup::ApplyColorToLinks() {

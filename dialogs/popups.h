@@ -24,6 +24,9 @@ class TResListPopup : public TPopup {
   // Reloads the list; a missing 'U7Po' or entry raises the resource error.
   void SetLongs(int32_t a, int32_t b) override;
   void UpdateControl() override;
+  // The swatches drawn before the entries' texts, by the popups whose entries are colours or
+  // pens; the others show text alone.
+  virtual void ShowSwatches() {}
   // Sets the fields without loading entries.
   virtual void IResListPopup(int16_t baseId, int16_t option, FourCharCode type);
 
@@ -113,6 +116,8 @@ class TRGBPopup : public TPopupItem {
   bool SelectionChanged() override;
   void SetSelection(int16_t redraw, int16_t index) override;
   void UpdatePopup(int16_t enabled, int16_t redraw) override;
+  // Each entry's colour; the first entry (the objects differ) has none.
+  void ShowSwatches() override;
 
   virtual void ApplyColorToLinks();
   virtual void ChooseOtherColor();
@@ -132,6 +137,8 @@ class TPatternPopup : public TPopupItem {
 class TPenPopup : public TPopupItem {
  public:
   SK_CLASS_CHAIN(523, 518, 378, 616, 613, 587, 257)
+  // Each entry's line, as wide in pixels as its value (0 dotted).
+  void ShowSwatches() override;
 };
 
 TDialogItem* NewCMNUPopup(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);

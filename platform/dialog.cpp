@@ -8,13 +8,17 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -746,6 +750,31 @@ bool ChooseColor(CHOOSECOLOR* choose) {
   if (dialog.exec() != QDialog::Accepted) return false;
   const QColor c = dialog.selectedColor();
   choose->color = RGB(c.red(), c.green(), c.blue());
+  return true;
+}
+
+bool SetComboEntrySwatch(HWND combo, int index, COLORREF color, int lineWidth) {
+  Control* c = control(combo);
+  if (!c || index < 0 || size_t(index) >= c->entries.size()) return false;
+  auto* b = qobject_cast<QComboBox*>(c->widget.data());
+  if (!b) return false;
+  constexpr int kSize = 14;
+  QPixmap swatch(2 * kSize, kSize);
+  swatch.fill(Qt::transparent);
+  QPainter painter(&swatch);
+  const QColor q(GetRValue(color), GetGValue(color), GetBValue(color));
+  if (lineWidth < 0) {
+    painter.fillRect(QRect(1, 1, 2 * kSize - 2, kSize - 2), q);
+    painter.setPen(Qt::black);
+    painter.drawRect(QRect(1, 1, 2 * kSize - 3, kSize - 3));
+  } else {
+    QPen pen(q, std::max(1, lineWidth), lineWidth == 0 ? Qt::DotLine : Qt::SolidLine, Qt::FlatCap);
+    painter.setPen(pen);
+    painter.drawLine(QPoint(1, kSize / 2), QPoint(2 * kSize - 2, kSize / 2));
+  }
+  painter.end();
+  if (b->iconSize() != swatch.size()) b->setIconSize(swatch.size());
+  b->setItemIcon(index, QIcon(swatch));
   return true;
 }
 

@@ -108,6 +108,11 @@ bool ChooseColor(CHOOSECOLOR* choose);
 // The next colour dialog ends with OK and this colour, or with Cancel.
 void QueueColorAnswer(bool ok, COLORREF color);
 
+// A swatch before the text of entry `index` of a combo box: a square of `color`, or with
+// `lineWidth` of 0 or more a line of that many pixels in `color` (0: dotted). False when the
+// control is no combo box or has no such entry. The entries' texts are unchanged.
+bool SetComboEntrySwatch(HWND combo, int index, COLORREF color, int lineWidth = -1);
+
 // ---- Scripted answers -------------------------------------------------------------------------
 // A step acts on the modal dialog that is up, as its user would. The steps of one answer run
 // one at a time, each when the dialog has handled everything the one before caused.

@@ -593,6 +593,9 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     wo->widget = new LayerWidget(hwnd, parentWidget, (wo->classStyle & CS_SHOWSPARENT) != 0);
     wo->widget->setWindowTitle(FromCp1252(wo->text));
+    // A child made without WS_VISIBLE stays hidden when its parent is shown, until its own
+    // ShowWindow: Qt would otherwise show it with the parent.
+    if (parentWidget) wo->widget->hide();
     placeWidget(wo);
   }
   CREATESTRUCT cs;

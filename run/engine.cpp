@@ -15,8 +15,6 @@ constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
 // The largest step limit, stored as a single-precision constant as the settings always were.
 const Extended kNoStepLimit = static_cast<Extended>(3.4e38f);
 
-EngineDialogMaker gDialogMaker = nullptr;
-
 // The solver flags that are plain booleans: code and field.
 struct FlagEntry {
   FourCharCode code;
@@ -75,8 +73,6 @@ int16_t EngineErrorToOSErr(int32_t engineResult) {
   if (engineResult == kEngineOutOfMemory) return kMemFullErr;
   return static_cast<int16_t>(static_cast<uint16_t>(engineResult - 29999));
 }
-
-void SetEngineDialogMaker(EngineDialogMaker maker) { gDialogMaker = maker; }
 
 TEngine::~TEngine() {
   if (fEngineWorld != 0) free_world(fEngineWorld);
@@ -358,9 +354,9 @@ void TEngine::WriteRecords(TTagWriter* writer) {
 }
 
 TCommand* TEngine::DoMenuCommand(int16_t command, int16_t* out) {
-  if (command == kEngineSettingsCommand && fOwner && gDialogMaker) {
+  if (command == kEngineSettingsCommand && fOwner) {
     fOwner->PrepareForEdit();
-    TCommand* cmd = gDialogMaker(command, this);
+    TCommand* cmd = MakeObjectDialogCommand(command, this);
     if (!cmd) RaiseFailure(kMemFullErr, 0);
     *out = 1;
     return cmd;

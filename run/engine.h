@@ -100,12 +100,6 @@ class TEngine : public THandlerLink {
 // A new engine object, initialised; raises -108 when it cannot be made.
 TEngine* NewEngine();
 
-// What the engine settings command makes: the framework's dialog command for command 1039
-// aimed at the engine object, or null when it cannot be made. Installed by the dialogs layer;
-// without it the command answers nothing.
-using EngineDialogMaker = TCommand* (*)(int16_t command, TEngine* target);
-void SetEngineDialogMaker(EngineDialogMaker maker);
-
 // Start-up: registers the class and prepares the library (its mapped failure raised);
 // shut-down: releases the library.
 void InitEngineModule();

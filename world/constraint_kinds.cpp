@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "toolbox/menus.h"
 #include "world/historycursor.h"
 #include "world/unitcode.h"
 
@@ -362,6 +363,11 @@ void TLRope::TellFrame(int16_t frame, THistoryCursor* cursor) {
     ShapeChanged(0);
   }
   TValuedCnstr::TellFrame(frame, cursor);
+}
+
+void TLRope::SetupMenus() {
+  THandlerLink::SetupMenus();
+  if (GetDialogCommand() != 0) EnableCommand(GetDialogCommand(), IsSelected() ? 1 : 0);
 }
 
 int16_t TLRope::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) {

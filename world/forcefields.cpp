@@ -105,12 +105,10 @@ void TEnvCnstr::SetupMenus() {
 }
 
 TCommand* TEnvCnstr::DoMenuCommand(int16_t command, int16_t* out) {
-  // The dialog command is made by the dialogs subsystem; here the field prepares the edit
-  // and reports the command as its own.
   if (command == fCommand && fCommand != 0 && GetOwner()) {
     PrepareForEdit();
     *out = 1;
-    return nullptr;
+    return MakeObjectDialogCommand(fCommand, this);
   }
   return TUICnstr::DoMenuCommand(command, out);
 }

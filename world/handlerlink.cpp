@@ -1,5 +1,15 @@
 #include "world/handlerlink.h"
 
+namespace {
+ObjectDialogMaker gObjectDialogMaker = nullptr;
+}  // namespace
+
+void SetObjectDialogMaker(ObjectDialogMaker maker) { gObjectDialogMaker = maker; }
+
+TCommand* MakeObjectDialogCommand(int16_t command, TLink* object) {
+  return gObjectDialogMaker ? gObjectDialogMaker(command, object) : nullptr;
+}
+
 void THandlerLink::Initialize() {
   TLink::Initialize();
   fNextHandler = nullptr;

@@ -8,6 +8,14 @@ class TCommand;  // the framework's undoable command
 
 constexpr int16_t kNameRecord = 5000;
 
+// The command that opens the object dialog `command` on `object`, which the dialogs subsystem
+// installs at start-up (it lies above the world). Without one installed (a world used
+// without dialogs) MakeObjectDialogCommand answers null; a maker that cannot make the
+// command raises the memory-full failure.
+using ObjectDialogMaker = TCommand* (*)(int16_t command, TLink* object);
+void SetObjectDialogMaker(ObjectDialogMaker maker);
+TCommand* MakeObjectDialogCommand(int16_t command, TLink* object);
+
 class THandlerLink : public TLink {
  public:
   SK_CLASS_CHAIN(422, 421, 591, 590, 589, 257)

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "toolbox/extended.h"
+#include "toolbox/menus.h"
 #include "toolbox/resources.h"
 
 TGlobalUnitHandler* gGlobalUnitHandler = nullptr;
@@ -165,6 +166,19 @@ void TBaseUnitEntry::SelectChoice(int16_t n, int16_t strict) {
 bool TBaseUnitEntry::SelectIfCode(FourCharCode code, int16_t n) {
   if (code != fResCode) return false;
   SelectChoice(n, 1);
+  return true;
+}
+
+bool TBaseUnitEntry::GetChoice(FourCharCode code, int16_t* item, int16_t* enabled) {
+  if (code != fResCode) return false;
+  *item = fChoice;
+  if (enabled) *enabled = fChoice >= 0 ? 1 : 0;
+  return true;
+}
+
+bool TBaseUnitEntry::IsChosen(FourCharCode code, int16_t* out) {
+  if (code != fResCode) return false;
+  *out = fChoice > 0 ? 1 : 0;
   return true;
 }
 
@@ -494,8 +508,7 @@ int16_t TUnitHandler::GetBooleanProperty(FourCharCode code, int16_t* value, int1
     if (enabled) *enabled = 1;
     return 1;
   }
-  if (TBaseUnitEntry* b = BaseEntryOfResource(code)) {
-    *value = b->fChoice > 0;
+  if (TBaseUnitEntry* b = BaseEntryOfResource(code); b && b->IsChosen(code, value)) {
     if (enabled) *enabled = 1;
     return 1;
   }
@@ -515,11 +528,7 @@ int16_t TUnitHandler::GetPopupProperty(FourCharCode code, int16_t* item, int16_t
     if (enabled) *enabled = 1;
     return 1;
   }
-  if (TBaseUnitEntry* b = BaseEntryOfResource(code)) {
-    *item = b->fChoice;
-    if (enabled) *enabled = b->fChoice >= 0;
-    return 1;
-  }
+  if (TBaseUnitEntry* b = BaseEntryOfResource(code); b && b->GetChoice(code, item, enabled)) return 1;
   return THandlerLink::GetPopupProperty(code, item, enabled);
 }
 
@@ -700,3 +709,17 @@ void InitUnitModule() {
 }
 
 void TermUnitModule() { gGlobalUnitHandler = ::FreeObject(gGlobalUnitHandler); }
+
+TCommand* TUnitHandler::DoMenuCommand(int16_t command, int16_t* out) {
+  // The program's own handler belongs to no world: a dialog on it could not be cancelled.
+  if (command == kUnitsDialogCommand && GetOwner()) {
+    *out = 1;
+    return MakeObjectDialogCommand(kUnitsDialogCommand, this);
+  }
+  return THandlerLink::DoMenuCommand(command, out);
+}
+
+void TUnitHandler::SetupMenus() {
+  THandlerLink::SetupMenus();
+  EnableCommand(kUnitsDialogCommand, 1);
+}

@@ -43,6 +43,11 @@ class TBaseUnitEntry : public TUnitEntry {
   // n > 0 loads choice n (missing: choice 0, and with strict the resource-missing failure).
   virtual void SelectChoice(int16_t n, int16_t strict);
   virtual bool SelectIfCode(FourCharCode code, int16_t n);
+  // For the entry's own resource code: the choice, enabled when it is 0 or more; false for
+  // any other code.
+  virtual bool GetChoice(FourCharCode code, int16_t* item, int16_t* enabled);
+  // For the entry's own resource code: whether a unit is chosen (choice above 0).
+  virtual bool IsChosen(FourCharCode code, int16_t* out);
   virtual bool HasName() override { return fChoice != 0; }
 
   FourCharCode fResCode = 0;
@@ -77,6 +82,9 @@ class TUnitHandler : public THandlerLink {
   void SetPopupProperty(FourCharCode code, int16_t item) override;
   int16_t GetSpecialProperty(FourCharCode code) override;
   int16_t GetStringProperty(FourCharCode code, PString* value, int16_t* enabled) override;
+  // Command 1015 opens the units dialog on this handler, when a world owns it.
+  TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
+  void SetupMenus() override;
 
   virtual TUnitEntry* GetUnitEntry(UnitCode code);
   virtual TUnitEntry* MakeUnitEntry(UnitCode code, UnitCode asked);

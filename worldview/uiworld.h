@@ -168,9 +168,12 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // Seam: the menus' and floating windows' reading of the selection (flag 1: it changed),
   // filled with the Define and Measure menus; until then nothing is analysed.
   virtual void AnalyzeSelection(int16_t flag);
-  // A double click on an object that names a dialog. Seam: the object dialog command comes
-  // with the dialog items; until then nothing opens.
+  // A double click on an object: its dialog is posted as an object dialog command; an object
+  // without one (or with the option that double clicks show information) asks the target for
+  // the information palette's command instead.
   virtual void OpenObjectDialog(TDrawLink* object);
+  // The colour dialog for the background; a chosen colour counts as a change of the document.
+  bool ChooseBackColor() override;
 
   // ---- what the trackers ask of their world ----
   TrackingView* TrackingViewOf() override;

@@ -4,11 +4,15 @@
 #include <new>
 
 #include "app/application.h"
+#include "app/document.h"
 #include "app/view.h"
+#include "app/core/event_handler.h"
+#include "app/world_change.h"
 #include "platform/window.h"
 #include "toolbox/failure.h"
 #include "toolbox/memory.h"
 #include "toolbox/pictures.h"
+#include "toolbox/resources.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/utilities.h"
 #include "toolbox/worldstream.h"
@@ -284,7 +288,35 @@ TCommand* TUIWorld::MouseDown(SKPoint point, const SKMouseEvent* event) {
 
 TCommand* TUIWorld::VelocityArrowTracker(SKPoint, const SKMouseEvent*) { return nullptr; }
 
-void TUIWorld::OpenObjectDialog(TDrawLink*) {}
+void TUIWorld::OpenObjectDialog(TDrawLink* object) {
+  if (!gApplication) return;
+  constexpr int16_t kInfoPaletteCommand = 10000;
+  const int16_t dialog = object && !fDoubleClickInfo ? object->GetDialogCommand() : int16_t(0);
+  TCommand* command = nullptr;
+  // A window that already shows the object comes forward and fails quietly; any other failure
+  // is the user's to see, and the double-click leaves the world as it was.
+  if (auto failed = CatchFailure([&] {
+        if (dialog != 0) {
+          command = MakeObjectDialogCommand(dialog, object);
+        } else if (gTarget) {
+          // Seam: the floating palettes' commands answer 10000 once they are built; until
+          // then nothing does, and the double click only selects.
+          command = gTarget->DoMenuCommand(kInfoPaletteCommand);
+        }
+      })) {
+    if (failed->code != kQuietCancelErr) skErrorAlert(failed->code, failed->message);
+    return;
+  }
+  if (command) gApplication->PostCommand(command);
+}
+
+bool TUIWorld::ChooseBackColor() {
+  if (!TXWorld::ChooseBackColor()) return false;
+  // The colour change is not undoable: the document counts it as one change.
+  if (TDocument* document = fMainView ? fMainView->fDocument : nullptr)
+    document->SetChangeCount(int32_t(uint32_t(document->GetChangeCount()) + 1));
+  return true;
+}
 
 void TUIWorld::TrackHandles(SKPoint point, bool inside) {
   if (fRunState != 0 || fTool != kRotateTool || !fRotateTracker) {

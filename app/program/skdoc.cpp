@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/palette_window.h"
+#include "app/world_change.h"
 #include "toolbox/bytestream.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
@@ -24,6 +25,20 @@ constexpr int16_t kWorldCommands[] = {1159, 1150, 1151, 1152, 1153, 1154, 1155, 
                                       1158, 10425, 10424, 1400, 1026, 11200, 1140};
 
 void MakeWorldWindow(TSKDoc* document) { document->fSKWorld->MakeWindows(document); }
+
+// The document of the world a world change acts on: the one of the application's world
+// documents that owns it. The command then counts as a change of that document, and closing
+// the document commits the command before its world goes.
+TDocument* DocumentOfWorldTarget(TLink* target) {
+  TWorld* world = dynamic_cast<TWorld*>(target);
+  if (!world) world = WorldOf(target);
+  if (!world || !gApplication || !gApplication->fDocuments) return nullptr;
+  for (int32_t i = 1; i <= ListGetSize(gApplication->fDocuments); ++i)
+    if (auto* doc = dynamic_cast<TSKDoc*>(static_cast<TDocument*>(ListAt(i, gApplication->fDocuments)));
+        doc && doc->fSKWorld == world)
+      return doc;
+  return nullptr;
+}
 
 // The stream errors of a document are reported as a damaged document, keeping the message.
 template <class Body>
@@ -74,6 +89,7 @@ void TSKDoc::ISKDoc(FourCharCode fileType) {
   fSKWorld = NewUIWorld(nullptr);
   FailIfNull(fSKWorld);
   fIdleInterval = 360;
+  SetTargetDocumentProc(&DocumentOfWorldTarget);
 }
 
 TSKDoc::~TSKDoc() {

@@ -63,6 +63,19 @@ TEST_F(Windows, CreationSendsItsMessagesAndFramesAddUp) {
   EXPECT_FALSE(IsWindow(top));
 }
 
+TEST_F(Windows, AChildMadeHiddenStaysHiddenWhenItsParentShows) {
+  HWND top = CreateWindow("TestRecording", "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0, nullptr);
+  HWND shown = CreateWindow("TestRecording", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, top, HMENU(1), 0, nullptr);
+  HWND hidden = CreateWindow("TestRecording", "", WS_CHILD, 10, 40, 50, 20, top, HMENU(2), 0, nullptr);
+  ShowWindow(top, SW_SHOW);
+  EXPECT_TRUE(WindowWidget(shown)->isVisible());
+  EXPECT_FALSE(WindowWidget(hidden)->isVisible()) << "as the platform reports it";
+  EXPECT_FALSE(IsWindowVisible(hidden));
+  ShowWindow(hidden, SW_SHOW);
+  EXPECT_TRUE(WindowWidget(hidden)->isVisible());
+  DestroyWindow(top);
+}
+
 TEST_F(Windows, MovesAndSizesWithFrames) {
   HWND top = CreateWindow("TestRecording", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, 0, 0, 0, nullptr);
   HWND child = CreateWindow("TestRecording", "Doc", WS_CHILD | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, 10, 20, 200, 150, top, HMENU(7), 0, nullptr);

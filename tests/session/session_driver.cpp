@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -187,6 +188,25 @@ void Session::Release(POINT screen) {
 void Session::Click(POINT screen, Qt::KeyboardModifiers mods) {
   Press(screen, mods);
   Release(screen);
+}
+void Session::PressAgain(POINT screen) {
+  sendMouse(QEvent::MouseButtonDblClick, screen, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+}
+void Session::Gesture(const std::vector<std::function<void()>>& steps) {
+  size_t next = 0;
+  int passes = 0;
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (++passes % 8 == 0 && next < steps.size()) steps[next++]();
+  });
+  timer.start();
+  while (next < steps.size()) {
+    QCoreApplication::processEvents();
+    WaitForIdle();
+  }
+  timer.stop();
+  WaitForIdle();
 }
 void Session::Drag(POINT from, POINT to) {
   Press(from);

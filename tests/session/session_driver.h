@@ -91,6 +91,11 @@ class Session {
   void MoveTo(plat::POINT screen);
   void Release(plat::POINT screen);
   void Click(plat::POINT screen, Qt::KeyboardModifiers mods = Qt::NoModifier);
+  // The second press of a double click, as Qt reports it (a Release follows).
+  void PressAgain(plat::POINT screen);
+  // The inputs one at a time while the program runs: a tracking loop takes each before the
+  // next comes (a release already waiting would end the tracking at once).
+  void Gesture(const std::vector<std::function<void()>>& steps);
   void Drag(plat::POINT from, plat::POINT to);
   void Key(int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {});
   // A menu choice: WM_COMMAND with the command number to the frame, as choosing the item does.

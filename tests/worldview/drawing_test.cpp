@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -15,7 +14,6 @@
 #include <vector>
 
 #include "app/application.h"
-#include "gesture.h"
 #include "headless_fixture.h"
 #include "tests/session/session_driver.h"
 #include "toolbox/failure.h"
@@ -68,7 +66,7 @@ struct Drawing : ::testing::Test {
     return code;
   }
   plat::POINT At(int h, int v) { return session.ScreenPoint(view, {h, v}); }
-  void Gesture(const std::vector<std::function<void()>>& steps) { RunGesture(session, steps); }
+  void Gesture(const std::vector<std::function<void()>>& steps) { session.Gesture(steps); }
   void Drag(int h0, int v0, int h1, int v1, int32_t holdTicks = 0, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     std::vector<std::function<void()>> steps{[=, this] { session.Press(At(h0, v0), mods); }};
     if (holdTicks) steps.push_back([=, this] { session.AdvanceTicks(holdTicks); });

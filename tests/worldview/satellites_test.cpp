@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/application.h"
-#include "gesture.h"
 #include "headless_fixture.h"
 #include "platform/window.h"
 #include "run/runcmd.h"
@@ -71,7 +70,7 @@ struct Satellites : HeadlessWorld {
         if (qGray(img.pixel(InImage(v, x, y))) < 64) ++n;
     return n;
   }
-  void Gesture(const std::vector<std::function<void()>>& steps) { RunGesture(session, steps); }
+  void Gesture(const std::vector<std::function<void()>>& steps) { session.Gesture(steps); }
   Extended OriginX() { return world->fRefFrame->fOriginX->GetConstant(); }
   Extended OriginY() { return world->fRefFrame->fOriginY->GetConstant(); }
 
