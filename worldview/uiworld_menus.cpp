@@ -319,10 +319,10 @@ void TUIWorld::SetupObjectMenus(int16_t busy) {
       EnableCommand(kFontCommand, editor->AcceptsFont() && !busy);
     else
       EnableCommand(kFontCommand, !empty && !busy);
-    if (!busy && fMenusStale) {
-      MakeMeasureMenus();
-      UpdateObjectCommands();
-    }
+    if (!busy && fMenusStale) MakeMeasureMenus();
+    // The object commands' states are read at every set-up: an undo or a dialog can change
+    // the selected objects without a new analysis reaching the menus first.
+    if (!busy) UpdateObjectCommands();
   }
   fMenusStale = 0;
 }

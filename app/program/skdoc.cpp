@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/palette_window.h"
+#include "app/world_change.h"
 #include "toolbox/bytestream.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
@@ -22,6 +23,15 @@ constexpr int16_t kTextStream = 0, kDocumentStream = 2;
 // The world commands that a closed world document leaves greyed.
 constexpr int16_t kWorldCommands[] = {1159, 1150, 1151, 1152, 1153, 1154, 1155, 1156, 1157,
                                       1158, 10425, 10424, 1400, 1026, 11200, 1140};
+
+// The document a world change belongs to: the one whose world holds the changed object. Its
+// change count rises with each change, and closing it commits the change kept for undo.
+TDocument* DocumentOfTarget(TLink* target) {
+  TWorld* world = dynamic_cast<TWorld*>(target);
+  if (!world) world = WorldOf(target);
+  auto* ui = dynamic_cast<TUIWorld*>(world);
+  return ui ? ui->RunDocument() : nullptr;
+}
 
 void MakeWorldWindow(TSKDoc* document) { document->fSKWorld->MakeWindows(document); }
 
@@ -73,6 +83,7 @@ void TSKDoc::ISKDoc(FourCharCode fileType) {
   // application, so the world gets none.
   fSKWorld = NewUIWorld(nullptr);
   FailIfNull(fSKWorld);
+  SetTargetDocumentProc(DocumentOfTarget);
   fIdleInterval = 360;
 }
 
