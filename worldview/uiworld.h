@@ -213,10 +213,13 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // meters' placement; until then these commands make nothing.
   virtual TCommand* Define(int16_t command);
   virtual TCommand* Measure(int16_t command);
-  // Clear, cut, copy and paste (103 to 106) and duplicate (1045); false until they are built.
+  // Cut and copy (103, 104, not in player mode), paste (105) and clear (106) of the selection.
   virtual TCommand* EditCommand(int16_t command);
+  // The program's own records on the clipboard placed as new objects; null without them.
+  virtual TCommand* Paste(int16_t command);
+  bool CanPaste();
+  // The selection copied through a memory block and placed beside the originals (1045).
   virtual TCommand* Duplicate();
-  bool EditCommandsBuilt();
   // The gadget-kind dialog (1104) and its button placement.
   virtual TCommand* ChooseGadgetKind();
   bool GadgetPlacementBuilt();

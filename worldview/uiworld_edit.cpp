@@ -1,12 +1,61 @@
 // The world's editing commands: clear, cut, copy, paste and duplicate, the gadget-kind
 // dialog, printing and the font of the selection.
+#include "toolbox/clipboard.h"
+#include "toolbox/failure.h"
+#include "worldview/editcommands.h"
+#include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 
-// Seams: each is filled by its own command below as it is built; until then its menu item
-// stays greyed.
-TCommand* TUIWorld::EditCommand(int16_t) { return nullptr; }
-TCommand* TUIWorld::Duplicate() { return nullptr; }
-bool TUIWorld::EditCommandsBuilt() { return false; }
+TCommand* TUIWorld::EditCommand(int16_t command) {
+  if (command == 105) return Paste(command);
+  if (command == 106) {
+    PrepareForEdit();
+    TClearCommand* c = NewClearCommand();
+    FailIfNull(c);
+    c->IClearCommand(command, this, 1, 0);  // frees itself when it fails
+    return c;
+  }
+  if (fPlayerMode) return nullptr;
+  PrepareForEdit();
+  TCutCopyCommand* c = NewCutCopyCommand();
+  FailIfNull(c);
+  c->ICutCopyCommand(command, this, command == 103 ? 1 : 0, fMainView);
+  return c;
+}
+
+TCommand* TUIWorld::Paste(int16_t command) {
+  PrepareForEdit();
+  // Seam: pasted text (a text box from prototype 2010) and pictures (a picture gadget from
+  // prototype 2011) come with their placement trackers; until then only the program's own
+  // records are pasted.
+  if (skGetClipboard(nullptr, kScrapPrivate) != 0) return nullptr;
+  Handle block = AllocHandle(0);
+  FailIfNull(block);
+  TPastePlaceTracker* tracker = nullptr;
+  OnFailure(
+      [&] {
+        FailOnError(skGetClipboard(block, kScrapPrivate));
+        tracker = NewPastePlaceTracker(command, this, block);
+      },
+      [&](const Failure&) { FreeHandle(block); });
+  FreeHandle(block);
+  return tracker;
+}
+
+bool TUIWorld::CanPaste() { return skGetClipboard(nullptr, kScrapPrivate) == 0; }
+
+TCommand* TUIWorld::Duplicate() {
+  PrepareForEdit();
+  Handle block = WriteSelectionStream(this, Selection(), 1, 1);
+  FailIfNull(block);
+  TPastePlaceTracker* tracker = nullptr;
+  OnFailure([&] { tracker = NewPastePlaceTracker(1045, this, block); }, [&](const Failure&) { FreeHandle(block); });
+  FreeHandle(block);
+  return tracker;
+}
+
+// Seams: each is filled by its own command as it is built; until then its menu item stays
+// greyed.
 TCommand* TUIWorld::ChooseGadgetKind() { return nullptr; }
 bool TUIWorld::GadgetPlacementBuilt() { return false; }
 TCommand* TUIWorld::PrintCommand() { return nullptr; }

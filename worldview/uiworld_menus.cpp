@@ -230,7 +230,8 @@ void TUIWorld::SetupMenus() {
   const bool empty = IsSelectionEmpty() != 0;
   const bool editing = EditingInPlace() != nullptr;
   const bool canEdit = !fPlayerMode && !empty;
-  EnableCommand(106, (canEdit || editing) && EditCommandsBuilt());
+  EnableCommand(106, canEdit || editing);
+  EnableCommand(105, editing || (!fPlayerMode && CanPaste()));
   if (IsMemoryLow()) {
     SetupObjectMenus(1);
     EnableRunCommands(1);
@@ -262,9 +263,9 @@ void TUIWorld::SetupMenus() {
     for (int32_t i = 1; !selectable && fThings && i <= fThings->fCount; ++i)
       if (auto* t = dynamic_cast<TDrawLink*>(ListAt(i, fThings))) selectable = t->IsSelectable();
     EnableCommand(110, !editing && fRunState == 0 && selectable);
-    EnableCommand(103, (canEdit || editing) && EditCommandsBuilt());
-    EnableCommand(104, (canEdit || editing) && EditCommandsBuilt());
-    EnableCommand(1045, canEdit && !editing && EditCommandsBuilt());
+    EnableCommand(103, canEdit || editing);
+    EnableCommand(104, canEdit || editing);
+    EnableCommand(1045, canEdit && !editing);
     EnableCommand(1077, 1);
     EnableCommand(1005, 1);
     EnableCommand(1014, 1);
