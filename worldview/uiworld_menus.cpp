@@ -6,6 +6,7 @@
 #include "app/document.h"
 #include "app/mouse_trackers.h"
 #include "dialogs/dialog_command.h"
+#include "run/actionbutton.h"
 #include "run/exportcmd.h"
 #include "run/output.h"
 #include "run/runcmd.h"
@@ -281,6 +282,9 @@ void TUIWorld::SetupMenus() {
     EnableCommand(10100, 1);
   }
   EnableCommand(1014, !fPlayerMode);
+  // The action buttons follow their commands' states, set above.
+  for (int32_t i = 1; fGadgets && i <= fGadgets->fCount; ++i)
+    if (auto* button = dynamic_cast<TActionButton*>(ListAt(i, fGadgets))) button->MenuSetupHook();
 }
 
 // ---- the selection, the Define and Measure menus, the object commands ----
