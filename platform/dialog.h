@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/resource_library.h"
 #include "platform/scrollbar.h"
 #include "platform/window.h"
@@ -107,6 +108,23 @@ struct CHOOSECOLOR {
 bool ChooseColor(CHOOSECOLOR* choose);
 // The next colour dialog ends with OK and this colour, or with Cancel.
 void QueueColorAnswer(bool ok, COLORREF color);
+
+// ---- The font dialog --------------------------------------------------------------------------
+constexpr DWORD CF_SCREENFONTS = 0x1;
+constexpr DWORD CF_INITTOLOGFONTSTRUCT = 0x40;
+constexpr WORD SCREEN_FONTTYPE = 0x2000;
+struct CHOOSEFONT {
+  HWND owner = nullptr;
+  LOGFONT* logFont = nullptr;  // out: the chosen font; in: the first one shown with CF_INITTOLOGFONTSTRUCT
+  DWORD flags = CF_SCREENFONTS;
+  WORD fontType = SCREEN_FONTTYPE;
+};
+// Runs the font dialog modally; true with the chosen font on OK, false on Cancel. While
+// scripting is on it takes the next queued font answer instead (none queued: cancelled and
+// counted as unanswered).
+bool ChooseFont(CHOOSEFONT* choose);
+// The next font dialog ends with OK and this font, or with Cancel.
+void QueueFontAnswer(bool ok, const LOGFONT& font);
 
 // ---- Scripted answers -------------------------------------------------------------------------
 // A step acts on the modal dialog that is up, as its user would. The steps of one answer run

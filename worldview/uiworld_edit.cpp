@@ -1,6 +1,10 @@
 // The world's editing commands: clear, cut, copy, paste and duplicate, the gadget-kind
 // dialog, printing and the font of the selection.
+#include "app/document_window.h"
+#include "platform/dialog.h"
+#include "run/textbox.h"
 #include "toolbox/clipboard.h"
+#include "toolbox/text.h"
 #include "toolbox/failure.h"
 #include "worldview/editcommands.h"
 #include "worldview/mainview.h"
@@ -60,4 +64,33 @@ TCommand* TUIWorld::ChooseGadgetKind() { return nullptr; }
 bool TUIWorld::GadgetPlacementBuilt() { return false; }
 TCommand* TUIWorld::PrintCommand() { return nullptr; }
 bool TUIWorld::PrintCommandBuilt() { return false; }
-void TUIWorld::ChooseFontForSelection() {}
+void TUIWorld::ChooseFontForSelection() {
+  std::vector<TSingleStyleLink*> styled;
+  bool same = true, textBox = false;
+  for (TDrawLink* o : Selection()) {
+    auto* s = dynamic_cast<TSingleStyleLink*>(o);
+    if (!s) continue;
+    if (!styled.empty()) {
+      const SKTextStyle& a = styled.front()->fTextStyle;
+      const SKTextStyle& b = s->fTextStyle;
+      same = same && a.font == b.font && a.face == b.face && a.size == b.size;
+    }
+    textBox = textBox || o->IsMember(kTextBoxClass);
+    styled.push_back(s);
+  }
+  if (styled.empty()) return;
+  plat::LOGFONT font;
+  if (same) skTextStyleToLogFont(&styled.front()->fTextStyle, &font);
+  plat::CHOOSEFONT choose;
+  choose.owner = fWindow ? fWindow->PlatformWindow() : nullptr;
+  choose.logFont = &font;
+  choose.flags = plat::CF_SCREENFONTS | (same ? plat::CF_INITTOLOGFONTSTRUCT : 0);
+  choose.fontType = plat::SCREEN_FONTTYPE;
+  if (!plat::ChooseFont(&choose)) return;
+  SKTextStyle style;
+  skLogFontToTextStyle(&font, &style);
+  for (TSingleStyleLink* s : styled) s->SetStyle(style);
+  if (textBox) InvalidateAll();
+  // Made at once and not offered for undo, but the document counts as changed.
+  MarkDocumentChanged();
+}

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/document_window.h"
+#include "platform/dialog.h"
 #include "platform/menu.h"
+#include <cstring>
 #include "tests/session/program_session.h"
 #include "toolbox/menus.h"
 #include "toolbox/text.h"
@@ -167,6 +169,33 @@ TEST_F(WorldMenus, ObjectCommandsShowTheSelectedObjectsStateAndSwitchThem) {
   Select({});
   SetUpMenus();
   EXPECT_FALSE(Enabled(11002));
+}
+
+TEST_F(WorldMenus, TheFontDialogGivesEverySelectedObjectTheChosenFontAndMarksTheDocumentChanged) {
+  TRectangle* a = Box(0.2L);
+  TRectangle* b = Box(1.0L);
+  b->fTextStyle.size = 18;  // two styles: the dialog starts without a font
+  Select({a, b});
+  SetUpMenus();
+  EXPECT_TRUE(Enabled(11200));
+  plat::LOGFONT font;
+  std::strcpy(font.lfFaceName, "Arial");
+  font.lfHeight = -14;
+  font.lfWeight = 700;
+  plat::QueueFontAnswer(false, font);  // Cancel changes nothing
+  const int32_t before = doc->GetChangeCount();
+  Choose(11200);
+  EXPECT_EQ(b->fTextStyle.size, 18);
+  EXPECT_EQ(doc->GetChangeCount(), before);
+  plat::QueueFontAnswer(true, font);
+  Choose(11200);
+  EXPECT_EQ(a->fTextStyle.size, b->fTextStyle.size);
+  EXPECT_EQ(a->fTextStyle.face, b->fTextStyle.face);
+  EXPECT_EQ(a->fTextStyle.face & 1, 1) << "bold";
+  EXPECT_EQ(doc->GetChangeCount(), before + 1) << "so that closing asks to save it";
+  Select({});
+  SetUpMenus();
+  EXPECT_FALSE(Enabled(11200));
 }
 
 TEST_F(WorldMenus, DefineAndMeasureMenusFollowTheAnalysedSelection) {
