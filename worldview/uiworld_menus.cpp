@@ -108,7 +108,6 @@ TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
   if (command >= 5000 && command <= 5199) return Measure(command);
 
   InPlaceEditor* editor = EditingInPlace();
-  TCommand* result = nullptr;
   switch (command) {
     case 101:
       if (editor) {
@@ -223,7 +222,7 @@ TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
   }
   // The view options and the snap: the document counts as changed.
   if (IsViewOption(command)) MarkDocumentChanged();
-  return result;
+  return nullptr;
 }
 
 void TUIWorld::SetupMenus() {
@@ -272,8 +271,7 @@ void TUIWorld::SetupMenus() {
     EnableCommand(1014, 1);
   }
   EnableCommand(1104, GadgetPlacementBuilt());
-  EnableCommand(5000, 1);
-  EnableCommand(5001, 1);
+  // Seam: the Measure menu's own entries (5000, 5001) are enabled once Measure places meters.
   EnableCommand(kPrototypeDragWorld, 1);
   EnableCheckCommand(1110, !fPlayerMode, fSnapOn);
   EnableCommand(178, PrintCommandBuilt());

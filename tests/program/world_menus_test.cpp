@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/document_window.h"
+#include "dialogs/dialog_window.h"
+#include "dialogs/native_dialog.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include <cstring>
@@ -169,6 +171,15 @@ TEST_F(WorldMenus, ObjectCommandsShowTheSelectedObjectsStateAndSwitchThem) {
   Select({});
   SetUpMenus();
   EXPECT_FALSE(Enabled(11002));
+
+  // The floating palettes come up for a selection.
+  Select({a});
+  SetUpMenus();
+  EXPECT_TRUE(Enabled(10000));
+  Choose(10000);
+  ASSERT_NE(gFirstPaletteDialog, nullptr);
+  ASSERT_NE(gFirstPaletteDialog->fNative, nullptr);
+  EXPECT_TRUE(plat::IsWindowVisible(gFirstPaletteDialog->fNative->fHwnd));
 }
 
 TEST_F(WorldMenus, TheFontDialogGivesEverySelectedObjectTheChosenFontAndMarksTheDocumentChanged) {
