@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -778,6 +779,58 @@ bool SetComboEntrySwatch(HWND combo, int index, COLORREF color, int lineWidth) {
   return true;
 }
 
+namespace {
+struct FontAnswer {
+  bool ok;
+  LOGFONT font;
+};
+std::deque<FontAnswer>& fontAnswers() {
+  static std::deque<FontAnswer> a;
+  return a;
+}
+}  // namespace
+
+void QueueFontAnswer(bool ok, const LOGFONT& font) { fontAnswers().push_back({ok, font}); }
+
+bool ChooseFont(CHOOSEFONT* choose) {
+  if (!choose || !choose->logFont) return false;
+  if (gScripting) {
+    if (fontAnswers().empty()) {
+      ++gUnanswered;
+      return false;
+    }
+    const FontAnswer a = fontAnswers().front();
+    fontAnswers().pop_front();
+    if (a.ok) *choose->logFont = a.font;
+    return a.ok;
+  }
+  LOGFONT& lf = *choose->logFont;
+  QFont initial;
+  if (choose->flags & CF_INITTOLOGFONTSTRUCT) {
+    lf.lfFaceName[sizeof lf.lfFaceName - 1] = 0;
+    initial.setFamily(QString::fromLatin1(lf.lfFaceName));
+    if (lf.lfHeight != 0) initial.setPixelSize(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight);
+    initial.setBold(lf.lfWeight >= 600);
+    initial.setItalic(lf.lfItalic != 0);
+    initial.setUnderline(lf.lfUnderline != 0);
+    initial.setStrikeOut(lf.lfStrikeOut != 0);
+  }
+  bool ok = false;
+  const QFont f = QFontDialog::getFont(&ok, initial);
+  if (!ok) return false;
+  LOGFONT out;
+  const QByteArray face = f.family().toLatin1().left(int(sizeof out.lfFaceName) - 1);
+  std::memcpy(out.lfFaceName, face.constData(), size_t(face.size()));
+  const int px = f.pixelSize() > 0 ? f.pixelSize() : int(f.pointSizeF() * 96.0 / 72.0 + 0.5);
+  out.lfHeight = int16_t(-px);
+  out.lfWeight = int16_t(f.bold() ? 700 : 400);
+  out.lfItalic = f.italic() ? 1 : 0;
+  out.lfUnderline = f.underline() ? 1 : 0;
+  out.lfStrikeOut = f.strikeOut() ? 1 : 0;
+  lf = out;
+  return true;
+}
+
 // ---- Scripted answers -------------------------------------------------------------------------
 
 void QueueDialogAnswer(std::vector<DialogStep> steps) { answers().push_back(std::move(steps)); }
@@ -786,6 +839,7 @@ int UnansweredDialogs() { return gUnanswered; }
 void ClearDialogAnswers() {
   answers().clear();
   colorAnswers().clear();
+  fontAnswers().clear();
   gUnanswered = 0;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/resource_library.h"
 #include "platform/scrollbar.h"
 #include "platform/window.h"
@@ -112,6 +113,23 @@ void QueueColorAnswer(bool ok, COLORREF color);
 // `lineWidth` of 0 or more a line of that many pixels in `color` (0: dotted). False when the
 // control is no combo box or has no such entry. The entries' texts are unchanged.
 bool SetComboEntrySwatch(HWND combo, int index, COLORREF color, int lineWidth = -1);
+
+// ---- The font dialog --------------------------------------------------------------------------
+constexpr DWORD CF_SCREENFONTS = 0x1;
+constexpr DWORD CF_INITTOLOGFONTSTRUCT = 0x40;
+constexpr WORD SCREEN_FONTTYPE = 0x2000;
+struct CHOOSEFONT {
+  HWND owner = nullptr;
+  LOGFONT* logFont = nullptr;  // out: the chosen font; in: the first one shown with CF_INITTOLOGFONTSTRUCT
+  DWORD flags = CF_SCREENFONTS;
+  WORD fontType = SCREEN_FONTTYPE;
+};
+// Runs the font dialog modally; true with the chosen font on OK, false on Cancel. While
+// scripting is on it takes the next queued font answer instead (none queued: cancelled and
+// counted as unanswered).
+bool ChooseFont(CHOOSEFONT* choose);
+// The next font dialog ends with OK and this font, or with Cancel.
+void QueueFontAnswer(bool ok, const LOGFONT& font);
 
 // ---- Scripted answers -------------------------------------------------------------------------
 // A step acts on the modal dialog that is up, as its user would. The steps of one answer run

@@ -4,7 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "app/application.h"
+#include "app/document.h"
+#include "platform/msgbox.h"
+#include "run/runworld.h"
 #include "toolbox/failure.h"
+#include "toolbox/menus.h"
 #include "toolbox/files.h"
 #include "toolbox/port.h"
 #include "toolbox/resources.h"
@@ -248,9 +253,10 @@ void TActionButton::SetLabel(const PString& text, bool refit) {
 
 bool TActionButton::UpdateActionName() {
   int16_t a = fAction;
-  // Seam: Run or Stop reads as Stop while the world runs once the run state reaches the
-  // button through the menu set-up of the world window.
-  if (a == kActionRunOrStop) a = kActionRun;
+  if (a == kActionRunOrStop) {
+    auto* world = dynamic_cast<TRunWorld*>(WorldOf(this));
+    a = world && world->fRunState != 0 ? kActionStop : kActionRun;
+  }
   PString name;
   if (GetActionName(&name, a) && !(name == fLabel)) {
     SetLabel(name, false);
@@ -259,10 +265,48 @@ bool TActionButton::UpdateActionName() {
   return false;
 }
 
+TDocument* TActionButton::ButtonDocument() {
+  auto* world = dynamic_cast<TRunWorld*>(WorldOf(this));
+  return world ? world->RunDocument() : nullptr;
+}
+
+void TActionButton::PostAction(int16_t action) {
+  TEventHandler* target = gTarget ? gTarget : gApplication;
+  if (!target || !gApplication) return;
+  TCommand* command = target->DoMenuCommand(action);
+  if (!command) command = target->DoMenuCommand(static_cast<int16_t>(action | 0x4000));
+  if (command) gApplication->PostCommand(command);
+}
+
 void TActionButton::DoAction() {
   if (!IsEnabled()) return;
-  if (fAction != kActionClose) fJustPlaced = 0;
+  if (fAction == kActionClose && !fJustPlaced) {
+    // Closing through a button asks to save as any close does; in player mode the document
+    // cannot have changed, and closes without a question.
+    if (TDocument* d = ButtonDocument(); d && gPlayerMode) d->SetChangeCount(0);
+  } else {
+    fJustPlaced = 0;
+  }
   fPerformed = fAction;
+  PostAction(fAction);
+  if (auto* world = dynamic_cast<TRunWorld*>(WorldOf(this))) world->UpdateMainView();
+}
+
+void TActionButton::MenuSetupHook() {
+  auto redraw = [this] {
+    if (TWorld* world = WorldOf(this)) world->LinkNeedsRedraw(this);
+  };
+  bool invalidated = false;
+  if (IsShown()) {
+    const int16_t e = ::GetCommandState(fAction) ? 1 : 0;
+    if (e != fEnabled) {
+      fEnabled = e;
+      redraw();
+      invalidated = true;
+      CursorsChanged();
+    }
+  }
+  if (!fShowName && UpdateActionName() && IsShown() && !invalidated) redraw();
 }
 
 void TActionButton::DrawGadget(const SKRect& rect, uint8_t mode) {
@@ -301,6 +345,59 @@ void TOpenActionButton::RebuildLabel() {
   PString label;
   GetActionName(&label, kActionOpen);
   if (skReplaceAllText(label, PString("^O"), fDocName)) SetLabel(label, true);
+}
+
+void TOpenActionButton::DoAction() {
+  if (!IsEnabled()) return;
+  TDocument* own = ButtonDocument();
+  const PString ownerPath = own ? own->fFileName : PString();
+  if (fCloseFirst) {
+    if (own && !fJustPlaced && gPlayerMode) own->SetChangeCount(0);
+    PostAction(kActionClose);
+    fJustPlaced = 0;
+  }
+  fPerformed = fAction;
+  TOpenDocumentCommand* open = NewOpenDocumentCommand();
+  FailIfNull(open);
+  open->IOpenDocumentCommand(fDocVolume, fDocType, fDocExtra, fDocName, ownerPath);
+  if (gApplication) gApplication->PostCommand(open);
+  else open->Free();
+}
+
+// ---- TOpenDocumentCommand ----
+
+TOpenDocumentCommand* NewOpenDocumentCommand() { return new (std::nothrow) TOpenDocumentCommand; }
+
+void TOpenDocumentCommand::IOpenDocumentCommand(int16_t volume, FourCharCode type, int16_t extra,
+                                                const PString& name, const PString& ownerPath) {
+  InitCommand(this, kActionOpen, nullptr, nullptr, nullptr);
+  fCanUndo = 0;
+  fCausesChange = 0;
+  fVolume = volume;
+  fType = type;
+  fExtra = extra;
+  fName = name;
+  fOwnerPath = ownerPath;
+}
+
+void TOpenDocumentCommand::DoIt() {
+  if (!gApplication) return;
+  PString full;
+  FourCharCode type = 0;
+  std::optional<Failure> failed;
+  if (ResolveButtonDocument(fOwnerPath, fName, &full, &type) == 0) {
+    OpenFileReply reply;
+    reply.good = 1;
+    reply.fileType = type;
+    reply.name = full;
+    failed = CatchFailure([&] { gApplication->OpenOld(kActionOpen, reply); });
+    if (!failed) return;
+  }
+  const std::string caption(OpenFailedCaption().view()), text(OpenFailedText(full).view());
+  plat::MessageBox(gApplication->fMainWindow, text.c_str(), caption.c_str(), plat::MB_ICONEXCLAMATION);
+  OpenFileReply chosen;
+  if (AskFileToOpen(gApplication, kActionOpen, &chosen) && chosen.good && !chosen.name.empty())
+    gApplication->OpenOld(kActionOpen, chosen);
 }
 
 void TOpenActionButton::SetDocumentSpec(int16_t volume, FourCharCode type, int16_t extra, const PString& name) {
@@ -347,7 +444,7 @@ TOpenActionButton* NewOpenActionButton() { return new (std::nothrow) TOpenAction
 
 // ---- the document of an open-document button ----
 
-int16_t ResolveButtonDocument(const PString& ownerPath, const PString& name, PString* full) {
+int16_t ResolveButtonDocument(const PString& ownerPath, const PString& name, PString* full, FourCharCode* type) {
   std::string n(name.view());
   const bool absolute = (!n.empty() && (n[0] == '\\' || n[0] == '/')) || (n.size() > 1 && n[1] == ':');
   std::string path = n;
@@ -366,7 +463,9 @@ int16_t ResolveButtonDocument(const PString& ownerPath, const PString& name, PSt
   int16_t err = ReadFileBytes(ref, &count, head);
   CloseFileRef(ref);
   if (err != 0 || count != 4) return kFileNotFoundErr;
-  return std::memcmp(head, "JqqX", 4) == 0 || std::memcmp(head, "KVMX", 4) == 0 ? 0 : kFileNotFoundErr;
+  const bool binary = std::memcmp(head, "JqqX", 4) == 0, text = std::memcmp(head, "KVMX", 4) == 0;
+  if (type) *type = MakeFourCharCode(binary ? "kv X" : "TEXT");
+  return binary || text ? 0 : kFileNotFoundErr;
 }
 
 namespace {

@@ -7,7 +7,11 @@
 
 #include <vector>
 
+#include "app/core/command.h"
+
 #include "world/gadget.h"
+
+class TDocument;
 
 constexpr int16_t kActionButtonClass = 461;
 constexpr int16_t kOpenActionButtonClass = 462;
@@ -71,9 +75,12 @@ class TActionButton : public TGadget {
   virtual bool GadgetHit(SKPoint point);
   virtual void SetActionKind(int16_t action);
   virtual void SetLabel(const PString& text, bool refit);
-  // Performs the action. Seam: posting the command to the current target comes with the
-  // world window's button handling; until then it records the action in fPerformed.
+  // Performs the action as the menu command of its number, posted to the current target; the
+  // world's main view then draws at once. A disabled button performs nothing.
   virtual void DoAction();
+  // At every menu set-up of the world: the button follows its command's enabled state and,
+  // for Run or Stop, the world's run state.
+  virtual void MenuSetupHook();
   virtual bool UpdateActionName();
   bool IsEnabled() const { return fEnabled != 0 && fListed != 0; }
   SKRect GetFaceRect();
@@ -90,6 +97,12 @@ class TActionButton : public TGadget {
   int16_t fListed = 1;
   // The action DoAction last performed (0 for none).
   int16_t fPerformed = 0;
+
+ protected:
+  // The document the button's world belongs to, or null.
+  TDocument* ButtonDocument();
+  // Posts the menu command of the action (or of its twin number) to the current target.
+  void PostAction(int16_t action);
 };
 
 class TOpenActionButton : public TActionButton {
@@ -100,6 +113,8 @@ class TOpenActionButton : public TActionButton {
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
   bool UpdateActionName() override { return false; }
+  // Closes the own document first when asked, then opens the button's document.
+  void DoAction() override;
   void SetDocumentSpec(int16_t volume, FourCharCode type, int16_t extra, const PString& name);
 
   int16_t fDocVolume = 0;
@@ -112,6 +127,24 @@ class TOpenActionButton : public TActionButton {
   void RebuildLabel();
 };
 
+// Opens the document a button names; when that fails, a warning names the file and the user is
+// asked for another document to open.
+class TOpenDocumentCommand : public TCommand {
+ public:
+  SK_CLASS_CHAIN(594, 607, 257)
+  virtual void IOpenDocumentCommand(int16_t volume, FourCharCode type, int16_t extra, const PString& name,
+                                    const PString& ownerPath);
+  void DoIt() override;
+
+  int16_t fVolume = 0;
+  FourCharCode fType = 0;
+  int16_t fExtra = 0;
+  PString fName;
+  // The folder a relative name is resolved against: the owning document's path.
+  PString fOwnerPath;
+};
+TOpenDocumentCommand* NewOpenDocumentCommand();
+
 TActionButton* NewActionButton();
 TOpenActionButton* NewOpenActionButton();
 
@@ -123,7 +156,9 @@ bool GetActionName(PString* name, int16_t action);
 // Where an open-document button's document lies: the name resolved against the folder of the
 // owning document (when it is relative). Answers 0 when that file is a world document;
 // otherwise the file-not-found code, with the full path in `full` for the warning.
-int16_t ResolveButtonDocument(const PString& ownerPath, const PString& name, PString* full);
+// `type` (when given) answers the file type of the document's form.
+int16_t ResolveButtonDocument(const PString& ownerPath, const PString& name, PString* full,
+                              FourCharCode* type = nullptr);
 // The warning for a document that could not be opened: its caption, and its text naming the
 // full path.
 PString OpenFailedCaption();

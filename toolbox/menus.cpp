@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace plat;
 
@@ -31,6 +32,13 @@ std::array<AbsentCommand, kAbsentCapacity> gAbsent;
 int16_t gAbsentCount = 0;
 
 std::array<HBITMAP, 256> gMarkBitmaps{};
+
+// The commands whose items carry a mark of their own.
+struct ItemMark {
+  int16_t command;
+  char mark;
+};
+std::vector<ItemMark> gItemMarks;
 
 // The cached menu bars: "PLAYERMODE", "SHELL", "DEBUGSHELL".
 std::array<HMENU, 3> gMenuSets{};
@@ -213,20 +221,32 @@ void EnableCheckCommand(int16_t command, int16_t enable, int16_t check) {
 }
 
 UINT GetItemMark(HMENU, int16_t command, char* mark) {
-  UINT s = GetMenuState(menuBar(), UINT(uint16_t(command)), MF_BYCOMMAND);
+  HMENU bar = menuBar();
+  UINT s = UINT(-1);
+  for (int16_t id : {plainId(command), twinId(command)}) {
+    s = GetMenuState(bar, UINT(uint16_t(id)), MF_BYCOMMAND);
+    if (s != UINT(-1)) break;
+  }
   if (mark) *mark = (s != UINT(-1) && (s & MF_CHECKED)) ? 'f' : ' ';
   return s;
 }
 
+char GetItemOwnMark(int16_t command) {
+  for (const ItemMark& m : gItemMarks)
+    if (m.command == plainId(command)) return m.mark;
+  return 0;
+}
+
+// A mark other than the check ('f') or none (' ') is drawn by its character's bitmap, on the
+// command's item and its twin.
 void SetItemMark(HMENU, int16_t command, char mark) {
   HMENU bar = menuBar();
-  UINT item = UINT(uint16_t(command));
-  if (mark == 'f' || mark == ' ') {
-    SetMenuItemBitmaps(bar, item, MF_BYCOMMAND, 0, 0);
-    return;
-  }
-  HBITMAP b = markBitmap(static_cast<unsigned char>(mark));
-  SetMenuItemBitmaps(bar, item, MF_BYCOMMAND, b, b);
+  const int16_t plain = plainId(command);
+  std::erase_if(gItemMarks, [&](const ItemMark& m) { return m.command == plain; });
+  const bool own = mark != 'f' && mark != ' ';
+  if (own) gItemMarks.push_back({plain, mark});
+  HBITMAP b = own ? markBitmap(static_cast<unsigned char>(mark)) : 0;
+  for (int16_t id : {plain, twinId(command)}) SetMenuItemBitmaps(bar, UINT(uint16_t(id)), MF_BYCOMMAND, b, b);
 }
 
 void SetCommandText(int16_t command, PString text) {

@@ -45,7 +45,11 @@ void DisableCommand(HMENU menu, int16_t command);
 void EnableCommandNow(HMENU menu, int16_t command);
 void EnableCheckCommand(int16_t command, int16_t enable, int16_t check);
 plat::UINT GetItemMark(HMENU menu, int16_t command, char* mark);
+// Gives the command's items a mark of the character (a blank or 'f' takes it away); the check
+// state stays as it is.
 void SetItemMark(HMENU menu, int16_t command, char mark);
+// The mark the command's items carry instead of the check, or 0.
+char GetItemOwnMark(int16_t command);
 void SetCommandText(int16_t command, PString text);
 void SetCommandTextFromStrings(int16_t command, int16_t base, int16_t index);
 void SetCommandTextIndexed(int16_t command, int16_t base, int16_t indexClear, int16_t indexSet, int16_t flag);

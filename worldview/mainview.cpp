@@ -588,6 +588,15 @@ void TMainWorldView::GetExportRange(int16_t out[5]) {
   for (int i = 0; i < 5; ++i) out[i] = fExportRange[i];
 }
 
+ExportSettings TMainWorldView::GetExportRange() {
+  return {fExportRange[0], fExportRange[1], fExportRange[2], fExportRange[3], fExportRange[4]};
+}
+
+void TMainWorldView::SetExportRange(const ExportSettings& s) {
+  const int16_t range[5] = {s.first, s.last, s.spare, s.firstFieldColumn, s.headers};
+  SetExportRange(range);
+}
+
 void TMainWorldView::SetSequenceExport(const int16_t values[3], FourCharCode type) {
   for (int i = 0; i < 3; ++i) fSequenceExport[i] = values[i];
   fSequenceType = type;

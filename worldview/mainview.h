@@ -6,6 +6,8 @@
 // under a point (the topmost wins).
 #pragma once
 
+#include "run/exportcmd.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -60,7 +62,7 @@ class TMainViewTracking : public TrackingView {
   int16_t fState = 0;
 };
 
-class TMainWorldView : public TWorldView {
+class TMainWorldView : public TWorldView, public ExportRangeKeeper {
  public:
   SK_CLASS_CHAIN(372, 573, 374, 373, 628, 587, 257)
   ~TMainWorldView() override;
@@ -95,6 +97,9 @@ class TMainWorldView : public TWorldView {
   void RunStateChanged(int16_t state) override;
   void SetExportRange(const int16_t range[5]) override;
   void GetExportRange(int16_t out[5]) override;
+  // The data export's range and options are the five values kept here.
+  ExportSettings GetExportRange() override;
+  void SetExportRange(const ExportSettings& settings) override;
   void SetSequenceExport(const int16_t values[3], FourCharCode type) override;
   void GetSequenceExport(int16_t out[3], FourCharCode* type) override;
   void GetScale(Extended* major, Extended* minor, Extended* finest, int16_t* minorCount) override;

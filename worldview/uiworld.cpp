@@ -108,8 +108,6 @@ void TUIWorld::SelectionChanged(int16_t flag) {
   if (fSelectionCommand) fSelectionCommand->NoteSelectionChanged(flag);
 }
 
-void TUIWorld::AnalyzeSelection(int16_t) {}
-
 TUIWorld* NewUIWorld(TLink* document) {
   return InitializeOrFree(new (std::nothrow) TUIWorld, [&](TUIWorld& w) { w.IUIWorld(document); });
 }
@@ -144,6 +142,7 @@ void TUIWorld::LinkRemoved(TLink* o) {
     InvalidateAll();
   }
   if (o == fUnitHandler) fUnitHandler = nullptr;
+  if (o == fMeasureFirst || o == fMeasureSecond) fMeasureFirst = fMeasureSecond = nullptr;
   TRunWorld::LinkRemoved(o);
 }
 

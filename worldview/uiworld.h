@@ -87,6 +87,23 @@ class TSelectionChangedCommand : public TWorldQueuedCommand {
   int16_t fTrackersPending = 0;
 };
 
+// The edit control of a text box being edited in place in the main view: while editing lasts
+// it takes the edit commands (101 undo, 103 cut, 104 copy, 105 paste, 106 clear) and the font.
+class InPlaceEditor {
+ public:
+  virtual ~InPlaceEditor() = default;
+  virtual void EditCommand(int16_t command) = 0;
+  virtual bool AcceptsFont() = 0;
+  virtual void ChooseTextFont() = 0;
+};
+
+// Checks the item of a choice submenu (kind 5 frame step, 6 track interval) that stands for the
+// value, each of its commands from base to base + 99 enabled; the base command (another value,
+// by dialog) when none stands for it.
+void MarkChoiceSubmenu(int16_t submenu, int16_t base, int16_t kind, int16_t value);
+// Shows and activates the application's floating palette 10000 or 10100; the program sets it.
+extern void (*gShowWorldPalette)(int16_t palette);
+
 class TUIWorld : public TRunWorld, public TrackingWorld {
  public:
   SK_CLASS_CHAIN(469, 566, 450, 426, 422, 421, 591, 590, 589, 257)
@@ -165,9 +182,52 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   virtual TCommand* VelocityArrowTracker(SKPoint point, const SKMouseEvent* event);
   // Selection changes reach the selection-changed command.
   void SelectionChanged(int16_t flag) override;
-  // Seam: the menus' and floating windows' reading of the selection (flag 1: it changed),
-  // filled with the Define and Measure menus; until then nothing is analysed.
+  // The menus' reading of the selection: the measured pair and whether only meters are
+  // selected; the Define and Measure menus are rebuilt at the next menu set-up. Flag 1 redraws
+  // the menu bar.
   virtual void AnalyzeSelection(int16_t flag);
+  // Values of objects changed (0) or the selection changed (1): one analysis follows.
+  void ObjectsEdited(int16_t flag) override;
+
+  // ---- menus ----
+  // The world's menu commands; *out 0 when the world does not answer the command.
+  TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
+  void SetupMenus() override;
+  // Busy 1 (memory low): the Define and Measure menus are not rebuilt.
+  void SetupObjectMenus(int16_t busy);
+  void MakeMeasureMenus();
+  void UpdateObjectCommands();
+  // Enabled when some selected object enables it; checked when all that answer are; "-" when
+  // they disagree.
+  void UpdateObjectCommand(int16_t command);
+  // Copy's text says when it also copies the recorded values of the selected meters.
+  void SetCopyCommandText();
+  bool CanExportMeterData();
+  TDocument* RunDocument() override;
+  // The main view's traces start again at the next drawing.
+  void EndTraceFeedback();
+  void MarkDocumentChanged();
+  // Seam: in-place editing of text boxes answers its editor here; none until it comes.
+  virtual InPlaceEditor* EditingInPlace() { return nullptr; }
+  // Seam: the new-input (5200 to 5399) and new-meter (5000 to 5199) trackers come with the
+  // meters' placement; until then these commands make nothing.
+  virtual TCommand* Define(int16_t command);
+  virtual TCommand* Measure(int16_t command);
+  // Cut and copy (103, 104, not in player mode), paste (105) and clear (106) of the selection.
+  virtual TCommand* EditCommand(int16_t command);
+  // The program's own records on the clipboard placed as new objects; null without them.
+  virtual TCommand* Paste(int16_t command);
+  bool CanPaste();
+  // The selection copied through a memory block and placed beside the originals (1045).
+  virtual TCommand* Duplicate();
+  // The gadget-kind dialog (1104) and its button placement.
+  virtual TCommand* ChooseGadgetKind();
+  bool GadgetPlacementBuilt();
+  // Command 178: printing the main view.
+  virtual TCommand* PrintCommand();
+  bool PrintCommandBuilt();
+  // Command 11200 without in-place editing: one font for every selected styled object.
+  void ChooseFontForSelection();
   // A double click on an object: its dialog is posted as an object dialog command; an object
   // without one (or with the option that double clicks show information) asks the target for
   // the information palette's command instead.
@@ -280,6 +340,15 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   TWorldView* fVRuler = nullptr;
   TWorldView* fCoordsView = nullptr;
   TWorldView* fFrameIndicator = nullptr;
+
+  // The analysed selection: the measured object (and the second body of a pair).
+  TDrawLink* fMeasureFirst = nullptr;
+  TDrawLink* fMeasureSecond = nullptr;
+  int16_t fSelectionAllMeters = 0;
+  // The Define and Measure menus wait to be rebuilt at the next menu set-up.
+  int16_t fMenusStale = 1;
+  // The names of the menus installed last.
+  PString fDefineMenuName, fMeasureMenuName;
 
   TSelectionChangedCommand* fSelectionCommand = nullptr;
   TCommand* fCreationTracker = nullptr;

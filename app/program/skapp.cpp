@@ -1,5 +1,7 @@
 #include "app/program/skapp.h"
 
+#include "worldview/uiworld.h"
+
 #include <utility>
 
 #include "app/document_window.h"
@@ -27,6 +29,16 @@ constexpr int16_t kManyDocumentsHint = 1, kOneDocumentHint = 3;
 
 void HidePalette(TDialogWindow* palette) {
   if (palette && palette->fNative && palette->fNative->fHwnd) ShowWindow(palette->fNative->fHwnd, SW_HIDE);
+}
+// Commands 10000 and 10100 of a world: the palette shown normally and made the active window.
+void ShowWorldPalette(int16_t id) {
+  TDialogWindow* palette = id == 10000 ? gFirstPaletteDialog : id == 10100 ? gSecondPaletteDialog : nullptr;
+  if (!palette) return;
+  palette->ShowModeless();
+  if (palette->fNative && palette->fNative->fHwnd) {
+    ShowWindow(palette->fNative->fHwnd, SW_SHOWNORMAL);
+    SetActiveWindow(palette->fNative->fHwnd);
+  }
 }
 }  // namespace
 
@@ -113,6 +125,7 @@ void TermApplicationModule() { gApplicationName = PString(); }
 void MakePaletteDialogs() {
   gFirstPaletteDialog = NewDialogWindow(10000, nullptr);
   FailIfNull(gFirstPaletteDialog);
+  gShowWorldPalette = ShowWorldPalette;
   gSecondPaletteDialog = NewDialogWindow(10100, nullptr);
   FailIfNull(gSecondPaletteDialog);
   if (skMember(gApplication, 489)) SwitchMenuSet(gPlayerMode ? kPlayerMenuSet : kShellMenuSet);

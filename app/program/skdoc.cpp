@@ -118,6 +118,20 @@ TSKDoc::~TSKDoc() {
 // the document has none.
 int16_t TSKDoc::DoIdle(IdlePhase) { return 0; }
 
+TCommand* TSKDoc::DoMenuCommand(int16_t command) {
+  if (fSKWorld) {
+    int16_t handled = 0;
+    TCommand* result = fSKWorld->DoMenuCommand(command, &handled);
+    if (handled) return result;
+  }
+  return TFileDocument::DoMenuCommand(command);
+}
+
+void TSKDoc::DoSetupMenus() {
+  TFileDocument::DoSetupMenus();
+  if (fSKWorld) fSKWorld->SetupMenus();
+}
+
 void TSKDoc::DoInitialState() { ReadDefaultState(); }
 
 void TSKDoc::DoMakeWindows(bool) {

@@ -33,6 +33,9 @@ class TSKDoc : public TFileDocument {
   void ISKDoc(FourCharCode fileType);
 
   int16_t DoIdle(IdlePhase phase) override;
+  // The world answers menu commands and sets up its menus before the document does.
+  TCommand* DoMenuCommand(int16_t command) override;
+  void DoSetupMenus() override;
   void DoInitialState() override;
   void DoMakeWindows(bool forPrinting) override;
   void GetSaveSizes(int64_t& dataBytes, int64_t& resourceBytes) override;

@@ -1,0 +1,128 @@
+// Action buttons in the real program: Run or Stop runs and stops the world and reads Run or
+// Stop by the run state at the next menu set-up; an open-document button opens the world it
+// names (a changed document asks to save first); a button whose document names no world warns
+// with the full path.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/msgbox.h"
+#include "run/actionbutton.h"
+#include "tests/session/program_session.h"
+#include "toolbox/menus.h"
+#include "toolbox/text.h"
+#include "worldview/mainview.h"
+#include "worldview/uiworld.h"
+
+namespace {
+
+struct ActionButtons : ::testing::Test {
+  session::ProgramSession s;
+  TUIWorld* world = nullptr;
+
+  void SetUp() override {
+    ASSERT_EQ(s.Documents().size(), 1u);
+    world = s.Documents()[0]->fSKWorld;
+  }
+  template <class T>
+  T* Add(T* button, int16_t id, int16_t action) {
+    button->Initialize();
+    button->SetID(id);
+    button->fShow = 1;
+    SKTextStyle style;
+    style.font = skGetFontNumber(PString("Arial"));
+    style.size = 12;
+    button->SetStyle(style);
+    button->SetActionKind(action);
+    TLink::LinkAdd(world, button);
+    button->FitSize();
+    return button;
+  }
+  void SetUpMenus() {
+    s.WaitForIdle();
+    gApplication->SetupTheMenus();
+  }
+  std::string Label(TActionButton* b) { return std::string(b->fLabel.view()); }
+};
+
+bool Queued(int16_t number) {
+  TCommandQueue* q = gApplication->fCommandQueue;
+  for (int32_t i = 1; q && i <= q->fCount; ++i)
+    if (static_cast<TCommand*>(ListAt(i, q))->fNumber == number) return true;
+  return false;
+}
+
+TEST_F(ActionButtons, RunOrStopPostsItsCommandAndItsLabelFollowsTheRunState) {
+  TActionButton* b = Add(NewActionButton(), 300, kActionRunOrStop);
+  SetUpMenus();
+  EXPECT_EQ(Label(b), "Run");
+  EXPECT_TRUE(b->IsEnabled());
+  b->DoAction();
+  EXPECT_TRUE(Queued(kRunCommand)) << "the press runs the world as Run or Stop does";
+  world->StopRunCommands();
+  s.WaitForIdle();
+  // While the world runs the button reads Stop, and reads Run again once it stopped.
+  world->fRunState = 1;
+  gApplication->SetupTheMenus();
+  EXPECT_EQ(Label(b), "Stop");
+  s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
+  world->fRunState = 0;
+  gApplication->SetupTheMenus();
+  EXPECT_EQ(Label(b), "Run");
+}
+
+TEST_F(ActionButtons, ADisabledCommandGreysTheButtonAndAPressPerformsNothing) {
+  TActionButton* b = Add(NewActionButton(), 300, kActionStop);
+  SetUpMenus();  // nothing runs: Stop is disabled
+  EXPECT_FALSE(b->IsEnabled());
+  b->DoAction();
+  EXPECT_FALSE(Queued(kStopCommand));
+  EXPECT_EQ(b->fPerformed, 0);
+}
+
+TEST_F(ActionButtons, AnOpenButtonOpensTheWorldItNamesAfterTheChangedDocumentAskedToSave) {
+  QTemporaryDir dir;
+  const std::string second = dir.filePath("second.sk").toStdString();
+  const std::string first = dir.filePath("first.sk").toStdString();
+  // The second world, saved and closed.
+  s.AnswerFileDialogs({second});
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  s.ChooseCommand(31);
+  s.WaitForIdle();
+  ASSERT_TRUE(s.Documents().empty());
+  s.ChooseCommand(10);
+  s.WaitForIdle();
+  ASSERT_EQ(s.Documents().size(), 1u);
+  world = s.Documents()[0]->fSKWorld;
+  s.AnswerFileDialogs({first});
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  TOpenActionButton* b = Add(NewOpenActionButton(), 300, kActionOpen);
+  b->SetDocumentSpec(0, MakeFourCharCode("kv X"), 0, PString("second.sk"));  // beside its owner
+  b->fCloseFirst = 1;
+  s.Documents()[0]->SetChangeCount(1);  // a change not saved yet
+  SetUpMenus();
+  s.AnswerMessageBoxes({plat::IDNO});  // "Save changes?": No
+  b->DoAction();
+  s.WaitForIdle();
+  EXPECT_EQ(s.MessageBoxTexts().size(), 1u) << "the changed document asks before it closes";
+  ASSERT_EQ(s.Documents().size(), 1u);
+  EXPECT_NE(std::string(s.Documents()[0]->fFileName.view()).find("second.sk"), std::string::npos);
+}
+
+TEST_F(ActionButtons, AnOpenButtonNamingNoWorldWarnsWithTheFullPath) {
+  TOpenActionButton* b = Add(NewOpenActionButton(), 300, kActionOpen);
+  b->SetDocumentSpec(0, MakeFourCharCode("kv X"), 0, PString("/nowhere/missing.sk"));
+  b->fCloseFirst = 0;
+  SetUpMenus();
+  s.AnswerMessageBoxes({plat::IDOK});
+  s.AnswerFileDialogs({""});  // then no other document is chosen
+  b->DoAction();
+  s.WaitForIdle();
+  ASSERT_EQ(s.MessageBoxTexts().size(), 1u);
+  EXPECT_NE(s.MessageBoxTexts()[0].find("/nowhere/missing.sk"), std::string::npos);
+  EXPECT_EQ(s.Documents().size(), 1u) << "the own document stays open";
+}
+
+}  // namespace

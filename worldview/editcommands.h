@@ -1,0 +1,63 @@
+// Clear (106), Cut (103) and Copy (104) of the world's selection, and the placement of pasted
+// or duplicated objects. Clear and Cut are undoable world changes whose before-snapshot keeps
+// the removed objects whole; Copy removes nothing and is not kept for undo.
+#pragma once
+
+#include <cstdint>
+
+#include "app/mouse_trackers.h"
+#include "app/world_change.h"
+
+class TRootLink;
+class TUIWorld;
+class TMainWorldView;
+
+// Pasted private data that the tag reader does not read: nothing is pasted.
+constexpr int16_t kBadClipboardDataErr = -25004;
+// Successive pastes of the same data are offset by this many pixels each.
+constexpr int16_t kPasteStepPixels = 12;
+
+class TClearCommand : public TWorldChangeCommand {
+ public:
+  SK_CLASS_CHAIN(501, 429, 607, 257)
+  ~TClearCommand() override;
+  // The selection and the objects that cannot exist without it go into the delete list (with
+  // undo) and, with the copy flag, into the copy list. -108 when memory is short (the command
+  // is freed).
+  virtual void IClearCommand(int16_t number, TUIWorld* world, int16_t canUndo, int16_t copy);
+  void PrepareChange() override;
+  void DoChange() override;
+
+  TRootLink* fDeleteList = nullptr;
+  TRootLink* fCopyList = nullptr;
+  TUIWorld* fWorld = nullptr;
+};
+
+class TCutCopyCommand : public TClearCommand {
+ public:
+  SK_CLASS_CHAIN(488, 501, 429, 607, 257)
+  virtual void ICutCopyCommand(int16_t number, TUIWorld* world, int16_t canUndo, TMainWorldView* view);
+  // The copy list goes to the clipboard as the program's own records; Cut then removes it.
+  void DoChange() override;
+
+  TMainWorldView* fView = nullptr;
+};
+
+// Places the objects of the program's own clipboard records (Paste) or of a copy of the
+// selection (Duplicate); repeated pastes of the same data cascade by kPasteStepPixels and two
+// grid steps each.
+class TPastePlaceTracker : public TDragTracker {
+ public:
+  SK_CLASS_CHAIN(491, 412, 411, 410, 429, 607, 257)
+  virtual void IPastePlaceTracker(int16_t number, TUIWorld* world, Handle data, int16_t kind);
+  void BeforeChange() override;
+
+  TUIWorld* fWorld = nullptr;
+};
+
+// Null when memory is short; the Clear and Cut/Copy initialisers free a command they fail on.
+TClearCommand* NewClearCommand();
+TCutCopyCommand* NewCutCopyCommand();
+// The objects of the block placed by a paste tracker; records the tag reader rejects fail with
+// kBadClipboardDataErr and nothing changes. The block stays the caller's.
+TPastePlaceTracker* NewPastePlaceTracker(int16_t number, TUIWorld* world, Handle data);

@@ -1,0 +1,96 @@
+// The world's editing commands: clear, cut, copy, paste and duplicate, the gadget-kind
+// dialog, printing and the font of the selection.
+#include "app/document_window.h"
+#include "platform/dialog.h"
+#include "run/textbox.h"
+#include "toolbox/clipboard.h"
+#include "toolbox/text.h"
+#include "toolbox/failure.h"
+#include "worldview/editcommands.h"
+#include "worldview/mainview.h"
+#include "worldview/uiworld.h"
+
+TCommand* TUIWorld::EditCommand(int16_t command) {
+  if (command == 105) return Paste(command);
+  if (command == 106) {
+    PrepareForEdit();
+    TClearCommand* c = NewClearCommand();
+    FailIfNull(c);
+    c->IClearCommand(command, this, 1, 0);  // frees itself when it fails
+    return c;
+  }
+  if (fPlayerMode) return nullptr;
+  PrepareForEdit();
+  TCutCopyCommand* c = NewCutCopyCommand();
+  FailIfNull(c);
+  c->ICutCopyCommand(command, this, command == 103 ? 1 : 0, fMainView);
+  return c;
+}
+
+TCommand* TUIWorld::Paste(int16_t command) {
+  PrepareForEdit();
+  // Seam: pasted text (a text box from prototype 2010) and pictures (a picture gadget from
+  // prototype 2011) come with their placement trackers; until then only the program's own
+  // records are pasted.
+  if (skGetClipboard(nullptr, kScrapPrivate) != 0) return nullptr;
+  Handle block = AllocHandle(0);
+  FailIfNull(block);
+  TPastePlaceTracker* tracker = nullptr;
+  OnFailure(
+      [&] {
+        FailOnError(skGetClipboard(block, kScrapPrivate));
+        tracker = NewPastePlaceTracker(command, this, block);
+      },
+      [&](const Failure&) { FreeHandle(block); });
+  FreeHandle(block);
+  return tracker;
+}
+
+bool TUIWorld::CanPaste() { return skGetClipboard(nullptr, kScrapPrivate) == 0; }
+
+TCommand* TUIWorld::Duplicate() {
+  PrepareForEdit();
+  Handle block = WriteSelectionStream(this, Selection(), 1, 1);
+  FailIfNull(block);
+  TPastePlaceTracker* tracker = nullptr;
+  OnFailure([&] { tracker = NewPastePlaceTracker(1045, this, block); }, [&](const Failure&) { FreeHandle(block); });
+  FreeHandle(block);
+  return tracker;
+}
+
+// Seams: each is filled by its own command as it is built; until then its menu item stays
+// greyed.
+TCommand* TUIWorld::ChooseGadgetKind() { return nullptr; }
+bool TUIWorld::GadgetPlacementBuilt() { return false; }
+TCommand* TUIWorld::PrintCommand() { return nullptr; }
+bool TUIWorld::PrintCommandBuilt() { return false; }
+void TUIWorld::ChooseFontForSelection() {
+  std::vector<TSingleStyleLink*> styled;
+  bool same = true, textBox = false;
+  for (TDrawLink* o : Selection()) {
+    auto* s = dynamic_cast<TSingleStyleLink*>(o);
+    if (!s) continue;
+    if (!styled.empty()) {
+      const SKTextStyle& a = styled.front()->fTextStyle;
+      const SKTextStyle& b = s->fTextStyle;
+      same = same && a.font == b.font && a.face == b.face && a.size == b.size;
+    }
+    textBox = textBox || o->IsMember(kTextBoxClass);
+    styled.push_back(s);
+  }
+  if (styled.empty()) return;
+  plat::LOGFONT font;
+  if (same) skTextStyleToLogFont(&styled.front()->fTextStyle, &font);
+  plat::CHOOSEFONT choose;
+  choose.owner = fWindow ? fWindow->PlatformWindow() : nullptr;
+  choose.logFont = &font;
+  choose.flags = plat::CF_SCREENFONTS | (same ? plat::CF_INITTOLOGFONTSTRUCT : 0);
+  choose.fontType = plat::SCREEN_FONTTYPE;
+  if (!plat::ChooseFont(&choose)) return;
+  SKTextStyle style;
+  skLogFontToTextStyle(&font, &style);
+  for (TSingleStyleLink* s : styled) s->SetStyle(style);
+  if (textBox) InvalidateAll();
+  // Made at once and not offered for undo, but the document counts as changed.
+  MarkDocumentChanged();
+}

@@ -1,0 +1,387 @@
+// The world's menus: which commands the world answers and what each makes, the menu set-up
+// (enabled, checked and texts), the choice submenus, the analysis of the selection that picks
+// the Define and Measure menus, and the object commands' states.
+#include <new>
+
+#include "app/document.h"
+#include "app/mouse_trackers.h"
+#include "dialogs/dialog_command.h"
+#include "run/actionbutton.h"
+#include "run/exportcmd.h"
+#include "run/output.h"
+#include "run/runcmd.h"
+#include "run/textbox.h"
+#include "toolbox/dynarray.h"
+#include "toolbox/memory.h"
+#include "toolbox/menus.h"
+#include "platform/resource_library.h"
+#include "toolbox/resources.h"
+#include "toolbox/services.h"
+#include "world/mass.h"
+#include "world/point.h"
+#include "world/constraint.h"
+#include "worldview/mainview.h"
+#include "worldview/objectcommands.h"
+#include "worldview/uiworld.h"
+
+void (*gShowWorldPalette)(int16_t palette) = nullptr;
+
+namespace {
+constexpr int16_t kTrackIntervalSubmenu = 1044, kFrameStepSubmenu = 1046;
+constexpr int16_t kTrackIntervalBase = 1500, kFrameStepBase = 1400;
+constexpr int16_t kTrackIntervalKind = 6, kFrameStepKind = 5;
+constexpr int16_t kTrackNoneCommand = 1599;
+constexpr int16_t kDefineSubmenuCommand = 1140;
+constexpr int16_t kFontCommand = 11200;
+constexpr int16_t kCopyTexts = 989, kCopyPlainText = 13, kCopyWithValuesText = 14;
+// The menu bar's Define menu (its submenu entry) and Measure menu, and their titles.
+constexpr int16_t kDefineMenu = 5, kDefineEntry = 1, kMeasureMenu = 6;
+constexpr int16_t kDefineTitle = 52015, kMeasureTitle = 9684;
+constexpr int16_t kPrototypeDragWorld = 6000;
+
+bool IsViewOption(int16_t c) { return (c >= 1071 && c <= 1075) || c == 1085 || c == 1110; }
+
+PString ResString(int16_t id) {
+  char buf[256] = {};
+  const int n = plat::LoadString(GetResourceInstance(), plat::UINT(uint16_t(id)), buf, sizeof buf);
+  return PString(std::string_view(buf, n > 0 ? size_t(n) : 0));
+}
+
+// A named menu of the resource library; the empty one stands in for a name it lacks.
+HMENU NamedMenu(const PString& name, const char* empty) {
+  std::string n(name.view());
+  if (HMENU m = LoadResMenu(n.c_str())) return m;
+  return LoadResMenu(empty);
+}
+
+PString DefineMenuName(TLink* o) {
+  if (auto* m = dynamic_cast<TMass*>(o)) return m->GetInMenuName();
+  if (auto* p = dynamic_cast<TPoint*>(o)) return p->GetInMenuName();
+  if (auto* c = dynamic_cast<TConstraint*>(o)) return c->GetInMenuName();
+  return PString("InNoMenu");
+}
+
+PString MeasureMenuName(TLink* o) {
+  if (auto* m = dynamic_cast<TMass*>(o)) return m->GetOutMenuName();
+  if (auto* p = dynamic_cast<TPoint*>(o)) return p->GetOutMenuName();
+  if (auto* c = dynamic_cast<TConstraint*>(o)) return c->GetOutMenuName();
+  return PString("OutNoMenu");
+}
+}  // namespace
+
+void MarkChoiceSubmenu(int16_t submenu, int16_t base, int16_t kind, int16_t value) {
+  EnableCommand(submenu, 1);
+  bool checked = false;
+  for (int16_t item = 0; item <= 10; ++item) {
+    const int16_t command = MenuItemToCommand(kind, item);
+    if (command < base || command > base + 99) continue;
+    const bool on = command - base == value;
+    EnableCheckCommand(command, 1, on ? 1 : 0);
+    checked = checked || on;
+  }
+  if (!checked) EnableCheckCommand(base, 1, 1);
+}
+
+TDocument* TUIWorld::RunDocument() { return fMainView ? fMainView->fDocument : nullptr; }
+
+void TUIWorld::ObjectsEdited(int16_t flag) {
+  if (fSelectionCommand) fSelectionCommand->NoteSelectionChanged(flag);
+}
+
+void TUIWorld::EndTraceFeedback() {
+  if (!fMainView) return;
+  fMainView->fLastTracedFrame = -1;
+  fMainView->InvalSceneWhole();
+}
+
+void TUIWorld::MarkDocumentChanged() {
+  if (TDocument* d = RunDocument()) d->SetChangeCount(d->GetChangeCount() + 1);
+}
+
+TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
+  *out = 1;
+  if ((command >= 1150 && command <= 1159) || (command >= 11001 && command <= 11008))
+    return NewObjectMenuCommand(command, this, fSelection);
+  if (command >= 1601 && command <= 1699) return NewSetTextSizeCommand(command, this, fSelection);
+  if (command < 0) return TRunWorld::DoMenuCommand(command, out);
+  if (command >= 5200 && command <= 5399) return Define(command);
+  if (command >= 5000 && command <= 5199) return Measure(command);
+
+  InPlaceEditor* editor = EditingInPlace();
+  switch (command) {
+    case 101:
+      if (editor) {
+        editor->EditCommand(command);
+        return nullptr;
+      }
+      *out = 0;  // the application's undo
+      return nullptr;
+    case 103: case 104: case 105: case 106:
+      if (editor) {
+        editor->EditCommand(command);
+        return nullptr;
+      }
+      return EditCommand(command);
+    case 110:
+      if (fMainView) SelectAll();
+      return nullptr;
+    case 178:
+      return PrintCommand();
+    case kExportDataCommand: {
+      if (!fMainView) return nullptr;
+      TExportDataCommand* c = NewExportDataCommand();
+      FailIfNull(c);
+      OnFailure([&] { c->IExportDataCommand(command, RunDocument(), fMainView, this, fMeters); },
+                [&](const Failure&) { c->Free(); });
+      return c;
+    }
+    case 1005: case 1014: case 1077: case 1400: case 1500: {
+      if (fPlayerMode) return nullptr;
+      TObjectDialogCommand* c = NewDialogCommand();
+      FailIfNull(c);
+      c->IObjectDialogCommand(command, this);  // frees itself when it fails
+      return c;
+    }
+    case 1006:
+      InvalidateAll();
+      return nullptr;
+    case 1026:
+      fGadgetsLocked = fGadgetsLocked ? 0 : 1;
+      UpdateGadgetsSelectable();
+      if (!fGadgetsLocked && fTool == kTextTool) SetTool(cArrowTool, 2);
+      return nullptr;
+    case 1045:
+      return Duplicate();
+    case 1053: case 1054:
+      SetPlayerMode(command == 1054 ? 1 : 0);
+      return nullptr;
+    case 1071: SetBooleanProperty(MakeFourCharCode("coor"), fShowCoords ? 0 : 1); break;
+    case 1072: SetBooleanProperty(MakeFourCharCode("indi"), fFrameIndicator ? 0 : 1); break;
+    case 1073: SetBooleanProperty(MakeFourCharCode("pale"), fShowToolStrip ? 0 : 1); break;
+    case 1074: SetBooleanProperty(MakeFourCharCode("scro"), fShowScrollBars ? 0 : 1); break;
+    case 1075: {
+      const int16_t on = fShowToolStrip ? 0 : 1;
+      SetBooleanProperty(MakeFourCharCode("scro"), on);
+      SetBooleanProperty(MakeFourCharCode("pale"), on);
+      break;
+    }
+    case 1084:
+      if (fMainView) {
+        fMainView->fGridShown = fMainView->fGridShown ? 0 : 1;
+        InvalidateAll();
+      }
+      return nullptr;
+    case 1085: SetBooleanProperty(MakeFourCharCode("rule"), fHRuler ? 0 : 1); break;
+    case 1104:
+      return ChooseGadgetKind();
+    case 1110:
+      fSnapOn = fSnapOn ? 0 : 1;
+      break;
+    case kTrackNoneCommand:
+      EndTraceFeedback();
+      fTrackEvery = 0;
+      return nullptr;
+    case 1600: case 10410: case 10411: case 10412: case 10413: case 10414: case 10415: {
+      if (fPlayerMode) return nullptr;
+      PrepareForEdit();
+      auto* c = ConstructDialogCommand();
+      FailIfNull(c);
+      c->IDialogCommand(command, this, fSelection);  // frees itself when it fails
+      return c;
+    }
+    case kPrototypeDragWorld: {
+      PrepareForEdit();
+      auto* c = new (std::nothrow) TDragTracker;
+      FailIfNull(c);
+      OnFailure([&] { c->IDragTracker(command, this, 1, nullptr, 1); }, [&](const Failure&) { c->Free(); });
+      return c;
+    }
+    case 10000: case 10100:
+      PrepareForEdit();
+      if (!fPlayerMode && gShowWorldPalette) gShowWorldPalette(command);
+      return nullptr;
+    case kFontCommand:
+      PrepareForEdit();
+      if (editor && editor->AcceptsFont())
+        editor->ChooseTextFont();
+      else
+        ChooseFontForSelection();
+      return nullptr;
+    default:
+      if (command > 1500 && command <= 1599) {
+        EndTraceFeedback();
+        fTrackEvery = static_cast<int16_t>(command - 1500);
+        return nullptr;
+      }
+      if (command > 1400 && command <= 1499) {
+        EndTraceFeedback();
+        fFrameStep = static_cast<int16_t>(command - 1400);
+        return nullptr;
+      }
+      return TRunWorld::DoMenuCommand(command, out);
+  }
+  // The view options and the snap: the document counts as changed.
+  if (IsViewOption(command)) MarkDocumentChanged();
+  return nullptr;
+}
+
+void TUIWorld::SetupMenus() {
+  TXWorld::SetupMenus();
+  const bool empty = IsSelectionEmpty() != 0;
+  const bool editing = EditingInPlace() != nullptr;
+  const bool canEdit = !fPlayerMode && !empty;
+  EnableCommand(106, canEdit || editing);
+  EnableCommand(105, editing || (!fPlayerMode && CanPaste()));
+  if (IsMemoryLow()) {
+    SetupObjectMenus(1);
+    EnableRunCommands(1);
+    return;
+  }
+  EnableCommand(1006, 1);
+  EnableCheckCommand(1084, 1, fMainView && fMainView->fGridShown ? 1 : 0);
+  SetupObjectMenus(0);
+  EnableRunCommands(0);
+  EnableCommand(kExportDataCommand, fMeters && fMeters->fCount > 0);
+  EnableCommand(kTrackIntervalBase, 1);
+  MarkChoiceSubmenu(kTrackIntervalSubmenu, kTrackIntervalBase, kTrackIntervalKind,
+                    fTrackEvery == 0 ? int16_t(99) : fTrackEvery);
+  EnableCommand(kFrameStepBase, 1);
+  MarkChoiceSubmenu(kFrameStepSubmenu, kFrameStepBase, kFrameStepKind, fFrameStep);
+  EnableCommand(1054, !fPlayerMode);
+  EnableCommand(1053, fPlayerMode != 0);
+  EnableCheckCommand(1072, 1, fFrameIndicator ? 1 : 0);
+  EnableCheckCommand(1071, 1, fShowCoords);
+  EnableCheckCommand(1085, 1, fHRuler ? 1 : 0);
+  EnableCheckCommand(1073, 1, fShowToolStrip);
+  EnableCheckCommand(1075, 1, fShowToolStrip);
+  EnableCheckCommand(1074, 1, fShowScrollBars);
+  if (!fPlayerMode) {
+    EnableCheckCommand(1026, fGadgets && fGadgets->fCount > 0, fGadgetsLocked);
+    bool selectable = false;
+    for (int32_t i = 1; !selectable && fGadgets && i <= fGadgets->fCount; ++i)
+      if (auto* g = dynamic_cast<TDrawLink*>(ListAt(i, fGadgets))) selectable = !fGadgetsLocked && g->IsSelectable();
+    for (int32_t i = 1; !selectable && fThings && i <= fThings->fCount; ++i)
+      if (auto* t = dynamic_cast<TDrawLink*>(ListAt(i, fThings))) selectable = t->IsSelectable();
+    EnableCommand(110, !editing && fRunState == 0 && selectable);
+    EnableCommand(103, canEdit || editing);
+    EnableCommand(104, canEdit || editing);
+    EnableCommand(1045, canEdit && !editing);
+    EnableCommand(1077, 1);
+    EnableCommand(1005, 1);
+    EnableCommand(1014, 1);
+  }
+  EnableCommand(1104, GadgetPlacementBuilt());
+  // Seam: the Measure menu's own entries (5000, 5001) are enabled once Measure places meters.
+  EnableCommand(kPrototypeDragWorld, 1);
+  EnableCheckCommand(1110, !fPlayerMode, fSnapOn);
+  EnableCommand(178, PrintCommandBuilt());
+  if (!empty) {
+    EnableCommand(10000, 1);
+    EnableCommand(10100, 1);
+  }
+  EnableCommand(1014, !fPlayerMode);
+  // The action buttons follow their commands' states, set above.
+  for (int32_t i = 1; fGadgets && i <= fGadgets->fCount; ++i)
+    if (auto* button = dynamic_cast<TActionButton*>(ListAt(i, fGadgets))) button->MenuSetupHook();
+}
+
+// ---- the selection, the Define and Measure menus, the object commands ----
+
+void TUIWorld::AnalyzeSelection(int16_t flag) {
+  fMenusStale = 1;
+  fMeasureFirst = fMeasureSecond = nullptr;
+  std::vector<TDrawLink*> selected = Selection();
+  if (selected.size() == 1) {
+    fMeasureFirst = selected[0];
+    fSelectionAllMeters = selected[0]->IsMember(kOutputClass) ? 1 : 0;
+  } else {
+    fSelectionAllMeters = selected.empty() ? 0 : 1;
+    for (TDrawLink* o : selected) {
+      if (!o->IsMember(kOutputClass)) fSelectionAllMeters = 0;
+      if (o->IsGadget() || o->IsMember(kPointClass)) continue;
+      if (!fMeasureFirst) {
+        fMeasureFirst = o;
+      } else if (!fMeasureSecond && fMeasureFirst->IsMember(kMassClass) && o->IsMember(kMassClass)) {
+        // A body links to no other body in this world model, so the pair keeps the
+        // selection's order.
+        fMeasureSecond = o;
+      } else {
+        fMeasureFirst = fMeasureSecond = nullptr;
+        break;
+      }
+    }
+  }
+  if (flag) RedrawMenuBar();
+}
+
+void TUIWorld::SetupObjectMenus(int16_t busy) {
+  if (!fPlayerMode) {
+    const bool empty = IsSelectionEmpty() != 0;
+    EnableCommand(kDefineSubmenuCommand, !empty && !busy);
+    if (InPlaceEditor* editor = EditingInPlace())
+      EnableCommand(kFontCommand, editor->AcceptsFont() && !busy);
+    else
+      EnableCommand(kFontCommand, !empty && !busy);
+    if (!busy && fMenusStale) MakeMeasureMenus();
+    // The object commands' states are read at every set-up: an undo or a dialog can change
+    // the selected objects without a new analysis reaching the menus first.
+    if (!busy) UpdateObjectCommands();
+  }
+  fMenusStale = 0;
+}
+
+void TUIWorld::MakeMeasureMenus() {
+  PString in("InNoMenu"), outName("OutNoMenu");
+  if (fMeasureFirst && fMeasureSecond) {
+    outName = PString("Out2MassMenu");
+  } else if (fMeasureFirst) {
+    in = DefineMenuName(fMeasureFirst);
+    outName = MeasureMenuName(fMeasureFirst);
+  }
+  ReplaceSubMenuPopup(NamedMenu(in, "InNoMenu"), kDefineMenu, kDefineEntry, ResString(kDefineTitle));
+  ReplaceMenuPopup(NamedMenu(outName, "OutNoMenu"), kMeasureMenu, ResString(kMeasureTitle));
+  fDefineMenuName = in;
+  fMeasureMenuName = outName;
+  SetCopyCommandText();
+}
+
+bool TUIWorld::CanExportMeterData() {
+  THistory* history = History();
+  return fSelectionAllMeters && history && history->FrameCount() > 0;
+}
+
+void TUIWorld::SetCopyCommandText() {
+  SetCommandTextIndexed(104, kCopyTexts, kCopyPlainText, kCopyWithValuesText, CanExportMeterData() ? 1 : 0);
+}
+
+void TUIWorld::UpdateObjectCommands() {
+  for (int16_t n = 1150; n <= 1159; ++n) UpdateObjectCommand(n);
+  for (int16_t n = 11001; n <= 11008; ++n) UpdateObjectCommand(n);
+}
+
+void TUIWorld::UpdateObjectCommand(int16_t command) {
+  if (!fSelection) return;
+  int16_t state = 3, enabled = 0;
+  for (TDrawLink* o : Selection()) {
+    int16_t e = 1, checked = 0;
+    if (!o->GetCommandState(command, &e, &checked)) continue;
+    if (state == 3)
+      state = checked ? 1 : 0;
+    else if ((checked ? 1 : 0) != state)
+      state = 2;
+    enabled = (enabled || e) ? 1 : 0;
+  }
+  SetItemMark(0, command, ' ');
+  if (state == 3) state = 0;
+  if (state == 2) {
+    EnableCommand(command, enabled);
+    SetItemMark(0, command, '-');
+  } else {
+    EnableCheckCommand(command, enabled, state == 1 ? 1 : 0);
+  }
+}
+
+// ---- seams of commands built elsewhere ----
+
+TCommand* TUIWorld::Define(int16_t) { return nullptr; }
+TCommand* TUIWorld::Measure(int16_t) { return nullptr; }
