@@ -13,6 +13,7 @@
 #include "toolbox/worldstream.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "worldview/worldwindow.h"
 
 namespace {
 
@@ -141,6 +142,8 @@ void TSKDoc::DoRead(FileRef file, bool, bool) {
       },
       [&](const Failure&) { FreeHandle(block); });
   FreeHandle(block);
+  // A document's window takes its saved place as it stands, without the new windows' step.
+  gWindowCascadeOffset = 0;
   if (!fSKWorld->HistoryFitsLayout()) {
     skParamText(fFileName, PString(), PString(), PString());
     skShowMessage(kHistoryDroppedMessage);
