@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/palette_window.h"
+#include "app/world_change.h"
 #include "toolbox/bytestream.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
@@ -25,6 +26,18 @@ constexpr int16_t kWorldCommands[] = {1159, 1150, 1151, 1152, 1153, 1154, 1155, 
                                       1158, 10425, 10424, 1400, 1026, 11200, 1140};
 
 void MakeWorldWindow(TSKDoc* document) { document->fSKWorld->MakeWindows(document); }
+
+// The world document whose world holds the target (or is it): a change to that world raises
+// that document's change count. Null for a world no open document owns.
+TDocument* DocumentOfTarget(TLink* target) {
+  TWorld* world = dynamic_cast<TWorld*>(target);
+  if (!world) world = WorldOf(target);
+  if (!world || !gApplication || !gApplication->fDocuments) return nullptr;
+  for (int32_t i = 1; i <= gApplication->fDocuments->fCount; ++i)
+    if (auto* doc = dynamic_cast<TSKDoc*>(static_cast<NonAbstractObject*>(ListAt(i, gApplication->fDocuments))))
+      if (doc->fSKWorld == world) return doc;
+  return nullptr;
+}
 
 // The stream errors of a document are reported as a damaged document, keeping the message.
 template <class Body>
@@ -75,6 +88,7 @@ void TSKDoc::ISKDoc(FourCharCode fileType) {
   fSKWorld = NewUIWorld(nullptr);
   FailIfNull(fSKWorld);
   fIdleInterval = 360;
+  SetTargetDocumentProc(DocumentOfTarget);
 }
 
 TSKDoc::~TSKDoc() {
@@ -99,9 +113,11 @@ TSKDoc::~TSKDoc() {
   for (int16_t c : kWorldCommands) EnableCommand(c, 0);
 }
 
-// The world's idle work (TUIWorld::DoIdle) comes with the world window's classes; until then
-// the document has none.
-int16_t TSKDoc::DoIdle(IdlePhase) { return 0; }
+// The world's idle work: the creation trackers of the common tools, one per call.
+int16_t TSKDoc::DoIdle(IdlePhase) {
+  if (fSKWorld) fSKWorld->PreloadTrackers();
+  return 0;
+}
 
 void TSKDoc::DoInitialState() { ReadDefaultState(); }
 

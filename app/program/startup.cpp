@@ -24,6 +24,10 @@
 #include "platform/scrollbar.h"
 #include "run/engine.h"
 #include "run/history.h"
+#include "run/input.h"
+#include "run/output.h"
+#include "run/runcmd.h"
+#include "run/stopwhen.h"
 #include "toolbox/fonts.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
@@ -38,6 +42,7 @@
 #include "world/gadget.h"
 #include "world/group.h"
 #include "world/handlerlink.h"
+#include "world/slot.h"
 #include "world/springs.h"
 #include "world/table.h"
 #include "world/unithandler.h"
@@ -90,12 +95,19 @@ const Module kModules[] = {
     {"gadgets", RegisterGadgetClasses},
     {"tables", RegisterTableClasses},
     {"constraints", RegisterConstraintClasses},
+    {"slots", RegisterSlotClass},
     {"springs", RegisterSpringClasses},
+    {"instruments", [] {
+       RegisterInstrumentClasses();
+       RegisterOutputClass();
+     }},
     {"groups", RegisterGroupClass},
     {"environment", RegisterEnvClasses},
     {"off-screen drawing", InitOffScreenModule},
     {"main world view", InitMainWorldViewModule},
+    {"run", InitRunModule},
     {"history", InitHistoryModule},
+    {"stop conditions", RegisterStopWhen},
     {"application", InitApplicationModule},
 };
 

@@ -1,0 +1,107 @@
+// What start-up leaves in force for the worlds it opens: a change to a world through the
+// program counts as a change of its document (and its undo takes it back); a document of
+// instruments and stop conditions opened at start-up reads them; the constraints draw with the
+// program's width base; and the document's idle time prepares the common creation trackers.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "app/application.h"
+#include "app/document_window.h"
+#include "run/input.h"
+#include "run/output.h"
+#include "run/stopwhen.h"
+#include "tests/session/program_session.h"
+#include "world/constraint.h"
+#include "world/shapes.h"
+#include "worldview/mainview.h"
+#include "worldview/uiworld.h"
+
+namespace {
+
+constexpr int16_t kUndo = 101;
+constexpr int16_t kCircleTool = 2500;
+
+template <class T>
+int CountOf(TUIWorld* world) {
+  int n = 0;
+  for (int32_t i = 1; i <= world->fCount; ++i)
+    if (dynamic_cast<T*>(world->LinkAt(i))) ++n;
+  return n;
+}
+
+TEST(StartUp, AWorldChangeMarksItsDocumentChangedAndUndoTakesItBack) {
+  session::ProgramSession s;
+  TSKDoc* doc = s.Documents().at(0);
+  TUIWorld* world = doc->fSKWorld;
+  ASSERT_EQ(doc->fChangeCount, 0);
+  int16_t handled = 0;
+  world->DoMenuCommand(kCircleTool, &handled);
+  s.WaitForIdle();
+  s.Click(s.ScreenPoint(world->fMainView, {200, 150}));  // a click makes a circle of the default size
+  s.WaitForIdle();
+  ASSERT_EQ(CountOf<TOval>(world), 1);
+  EXPECT_EQ(doc->fChangeCount, 1) << "the new circle changed the document";
+  s.ChooseCommand(kUndo);
+  s.WaitForIdle();
+  EXPECT_EQ(CountOf<TOval>(world), 0);
+  EXPECT_EQ(doc->fChangeCount, 0) << "undone, the document is as it was saved";
+  s.ChooseCommand(kUndo);  // one level: undo again redoes
+  s.WaitForIdle();
+  EXPECT_EQ(CountOf<TOval>(world), 1);
+  EXPECT_EQ(doc->fChangeCount, 1);
+}
+
+TEST(StartUp, ADocumentOpenedAtStartUpHasItsInstrumentsAndStopConditions) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("instruments.sk").toStdString();
+  {
+    session::ProgramSession s;
+    TUIWorld* world = s.Documents().at(0)->fSKWorld;
+    TInput* input = NewInput();
+    input->SetID(40);
+    TLink::LinkAdd(world, input);
+    TOutput* meter = InitializeOrFree(NewOutput(), [](TOutput& o) { o.Initialize(); });
+    meter->SetID(41);
+    TLink::LinkAdd(world, meter);
+    TStopWhen* stop = NewStopWhen();
+    stop->SetID(42);
+    TLink::LinkAdd(world, stop);
+    s.AnswerFileDialogs({path});
+    s.ChooseCommand(32);
+    s.WaitForIdle();
+    ASSERT_EQ(std::string(s.Documents().at(0)->fFileName.view()), path);
+  }
+  session::ProgramSession s(path);
+  ASSERT_EQ(s.Documents().size(), 1u);
+  TUIWorld* world = s.Documents()[0]->fSKWorld;
+  EXPECT_EQ(std::string(s.Documents()[0]->fFileName.view()), path);
+  EXPECT_EQ(CountOf<TInput>(world), 1);
+  EXPECT_EQ(CountOf<TOutput>(world), 1);
+  EXPECT_EQ(CountOf<TStopWhen>(world), 1);
+  EXPECT_EQ(world->fMeters->fCount, 1);
+  EXPECT_EQ(gDefaultWidthBase, 12.0L) << "the program's width base, not the constraint module's 32";
+}
+
+TEST(StartUp, TheDocumentsIdleTimePreparesOneCreationTrackerAtATime) {
+  session::ProgramSession s;
+  TUIWorld* world = s.Documents().at(0)->fSKWorld;
+  auto prepared = [&] {
+    int n = 0;
+    for (int16_t tool : {2503, 2500, 2502}) n += FindCachedTracker(tool, world->fTrackerCache) != nullptr;
+    return n;
+  };
+  int before = prepared();
+  for (int pass = 0; pass < 3; ++pass) {
+    gPreloadAllowed = true;  // as after any posted command
+    s.AdvanceTicks(400);     // past the document's idle interval of 360 ticks
+    HandleIdle(s.Program(), kIdleContinue);
+    const int now = prepared();
+    EXPECT_EQ(now, std::min(before + 1, 3)) << "one tracker per idle call, in order; pass " << pass;
+    before = now;
+  }
+  EXPECT_NE(FindCachedTracker(2503, world->fTrackerCache), nullptr);
+  EXPECT_NE(FindCachedTracker(2502, world->fTrackerCache), nullptr);
+}
+
+}  // namespace
