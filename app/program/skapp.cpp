@@ -11,6 +11,7 @@
 #include "run/runworld.h"
 #include "world/constraint.h"
 #include "worldview/mainview.h"
+#include "worldview/worldwindow.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 
@@ -36,6 +37,8 @@ void HidePalette(TDialogWindow* palette) {
 bool CommandStopsRun(int16_t number) {
   return number == 36 || number == 600 || number == 10 || number == 31 || number == 0;
 }
+
+TDocumentWindow* TPaletteApp::MakeViewWindow() { return NewWindowById(kClipboardWindowId, nullptr); }
 
 void TSKApp::ISKApp() {
   IApplication(this);

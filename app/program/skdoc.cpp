@@ -199,6 +199,11 @@ void TSKDoc::DefaultTitle(PString& title) {
   if (fFileType == kTextType) PStrAppend(title, gDefaultExtension);
 }
 
+void TSKDoc::Revert() {
+  if (fSKWorld) fSKWorld->CloseFrameSubviews();
+  DoMakeWindows(false);
+}
+
 void TSKDoc::Save(int16_t command, bool askName, bool makingCopy) {
   gSaveHistoryOption = fSKWorld ? fSKWorld->fKeepHistory : 0;
   if (fSKWorld && fSKWorld->History() && fSKWorld->History()->FrameCount() > 0)

@@ -41,6 +41,8 @@ class TSKDoc : public TFileDocument {
   void ReadDefaultState() override;
   void SetChangeCount(int32_t n) override;
   void DefaultTitle(PString& title) override;
+  // The world lets go of its window's views and makes them anew in the window it keeps.
+  void Revert() override;
   void Save(int16_t command, bool askName, bool makingCopy) override;
   void GetFileTypeList(Handle block, int16_t command) override;
   int32_t GetDialogIds(int16_t command) override;

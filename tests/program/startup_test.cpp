@@ -11,6 +11,7 @@
 #include "run/input.h"
 #include "run/output.h"
 #include "run/stopwhen.h"
+#include "toolbox/services.h"
 #include "tests/session/program_session.h"
 #include "world/constraint.h"
 #include "world/shapes.h"
@@ -102,6 +103,42 @@ TEST(StartUp, TheDocumentsIdleTimePreparesOneCreationTrackerAtATime) {
   }
   EXPECT_NE(FindCachedTracker(2503, world->fTrackerCache), nullptr);
   EXPECT_NE(FindCachedTracker(2502, world->fTrackerCache), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartUp, RevertMakesTheViewsAnewAndAViewsWindowIsRestored) {
+  session::ProgramSession s;
+  TSKDoc* doc = s.Documents().at(0);
+  TUIWorld* world = doc->fSKWorld;
+  TDocumentWindow* window = world->fWindow;
+  doc->Revert();
+  s.WaitForIdle();
+  EXPECT_EQ(world->fWindow, window) << "the window stays";
+  ASSERT_NE(world->fMainView, nullptr);
+  EXPECT_EQ(world->fMainView->fSize.h, window->fSize.h);
+  EXPECT_EQ(world->fMainView->fSize.v, window->fSize.v);
+  EXPECT_EQ(world->fViews->fCount, 1) << "only the new main view is told of the world";
+
+  // A view's document window, minimised, comes back in its restored state.
+  plat::HWND w = window->PlatformWindow();
+  plat::ShowWindow(w, plat::SW_SHOWMINIMIZED);
+  plat::WINDOWPLACEMENT placement{};
+  ASSERT_TRUE(plat::GetWindowPlacement(w, &placement));
+  ASSERT_EQ(placement.showCmd, plat::SW_SHOWMINIMIZED);
+  RestoreDocumentWindow(world->fMainView);
+  ASSERT_TRUE(plat::GetWindowPlacement(w, &placement));
+  EXPECT_EQ(placement.showCmd, plat::SW_SHOWNORMAL);
+  s.WriteArtifact(s.Grab(s.Frame()));
+
+  // The application's own window for the clipboard's view: a document window of no document.
+  TDocumentWindow* viewWindow = s.Program()->MakeViewWindow();
+  ASSERT_NE(viewWindow, nullptr);
+  EXPECT_EQ(viewWindow->fDocument, nullptr);
+  EXPECT_FALSE(plat::IsWindowVisible(viewWindow->PlatformWindow())) << "made hidden";
+  viewWindow->Free();
 }
 
 }  // namespace
