@@ -4,6 +4,7 @@
 // The main view fills the window's content however often the window was sized on the way.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -116,6 +117,47 @@ TEST(NewWorldWindow, AWorldReadFromItsDocumentTakesItsSavedPlaceWithoutTheStep) 
   EXPECT_EQ(reopened->fWindow->fSize.v, 200);
   EXPECT_EQ(reopened->fMainView->fSize.h, 360);
   EXPECT_EQ(reopened->fMainView->fSize.v, 200);
+  s.WriteArtifact(s.Grab(s.Frame()));
+}
+
+// An old record gives a saved width of 0: the window is not left at its hidden creation place
+// but placed in the frame's client area, which it fills.
+TEST(NewWorldWindow, AWorldWithoutASavedWidthFillsTheClientArea) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("old.sk");
+  session::ProgramSession s;
+  s.AnswerFileDialogs({path.toStdString()});
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  s.ChooseCommand(31);
+  s.WaitForIdle();
+  ASSERT_TRUE(s.Documents().empty());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray bytes = f.readAll();
+  // The world's records begin with 5215 (player mode off), then 5211: height, width, ...
+  const int at = bytes.indexOf(QByteArray("\x14\x5F\x00\x00\x14\x5B", 6));
+  ASSERT_GT(at, 0);
+  bytes[at + 8] = 0;  // the width, after the height
+  bytes[at + 9] = 0;
+  f.seek(0);
+  f.write(bytes);
+  f.close();
+  s.AnswerFileDialogs({path.toStdString()});
+  s.ChooseCommand(20);
+  s.WaitForIdle();
+  ASSERT_EQ(s.Documents().size(), 1u);
+  TUIWorld* world = s.Documents()[0]->fSKWorld;
+  ASSERT_TRUE(IsWindowVisible(world->fWindow->PlatformWindow()));
+  Placed p = PlaceOf(s, world->fWindow);
+  RECT client{};
+  GetClientRect(s.Client(), &client);
+  EXPECT_EQ(p.at.x, 0);
+  EXPECT_EQ(p.at.y, 0);
+  EXPECT_EQ(p.outer.cx, client.right);
+  EXPECT_EQ(p.outer.cy, client.bottom);
+  EXPECT_EQ(world->fMainView->fSize.h, world->fWindow->fSize.h);
+  EXPECT_EQ(world->fMainView->fSize.v, world->fWindow->fSize.v);
   s.WriteArtifact(s.Grab(s.Frame()));
 }
 
