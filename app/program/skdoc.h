@@ -59,7 +59,6 @@ FourCharCode FileTypeOfKind(int16_t kind);
 // A new world document of the kind, set up; a failure frees it and passes on.
 TSKDoc* NewSKDoc(int16_t kind);
 
-// Makes the world's document window: a world palette window that closes its document, with the
-// world's main view in it. The world window's own classes (tool strip, scroll bars, rulers,
-// window 1000 of the resource library) replace it when they come.
+// Makes the world's document window: the world's window 1000 with its views, placed as the
+// world's layout says.
 extern void (*gMakeWorldWindow)(TSKDoc* document);
