@@ -55,9 +55,9 @@ TEST(StartUp, AWorldChangeMarksItsDocumentChangedAndUndoTakesItBack) {
 
 TEST(StartUp, ADocumentOpenedAtStartUpHasItsInstrumentsAndStopConditions) {
   QTemporaryDir dir;
-  // Two documents: an input with a stop condition, and a meter. (A world of an input and a meter
-  // together does not yet read back to the bytes it was written from, which the validation
-  // build checks on every save.)
+  // Two documents: an input with a stop condition, and a meter. (Two gadgets added in code are
+  // not linked in drawing order until the world is read back, so a world of both would not
+  // read back to the bytes it was written from, which the validation build checks.)
   const std::string inputs = dir.filePath("inputs.sk").toStdString();
   const std::string meters = dir.filePath("meters.sk").toStdString();
   {
