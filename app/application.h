@@ -30,6 +30,7 @@ class TCommandQueue : public TSortedList {
   void InsertCommand(TCommand* command);
 };
 
+class TDocumentWindow;
 class TFrameworkApp : public TEventHandler {
  public:
   SK_CLASS_CHAIN(585, 587, 257)
@@ -82,6 +83,8 @@ class TFrameworkApp : public TEventHandler {
   virtual TCommand* MenuEvent(int32_t menuItem);
   virtual void ShowError(int16_t code, int32_t message);
   virtual bool UpdateCursorRegion() { return false; }  // the document windows set cursors
+  // The window that shows the clipboard's view; none in the framework.
+  virtual TDocumentWindow* MakeViewWindow() { return nullptr; }
   // Closes every document, the last opened first; false when the user cancelled or a save
   // failed (its alert shown): the quit flag is then clear and the documents left stay open.
   virtual bool CloseAllDocuments();

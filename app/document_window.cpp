@@ -375,21 +375,26 @@ bool TDocumentWindow::IsShown() {
 
 void TDocumentWindow::Resize(int32_t h, int32_t v, bool invalidate) {
   if (fSize.h == h && fSize.v == v) return;
-  SKLongPoint delta{h - fSize.h, v - fSize.v};
+  const SKLongPoint old = fSize;
+  SKLongPoint delta{h - old.h, v - old.v};
   HWND w = PlatformWindow();
   RECT wr{};
   if (w) GetWindowRect(w, &wr);
+  // The view takes its new size before the platform window is sized: the WM_SIZE that sizing
+  // sends then finds the view in step and leaves it, so the subviews follow the change once.
+  // A platform window that ends up at another size (its tracking limits) resizes the view from
+  // there in that WM_SIZE, and the subviews follow that difference too.
+  fSize = {h, v};
   if (w && (wr.right - wr.left - 2 * cxFrame() != h || wr.bottom - wr.top - 2 * cyFrame() - cyCaption() != v))
     skSizeWindow(fPort, int16_t(h), int16_t(v), invalidate);
   ReleaseFocus();
   if (fHasGrowBox && invalidate && Focus()) {
     SKRect box{int16_t(1 - GetSystemMetrics(SM_CXVSCROLL)), int16_t(1 - GetSystemMetrics(SM_CYHSCROLL)), 0, 0};
-    skOffsetRect(&box, int16_t(fSize.h), int16_t(fSize.v));
+    skOffsetRect(&box, int16_t(old.h), int16_t(old.v));
     InvalidRect(box);
     skOffsetRect(&box, int16_t(delta.h), int16_t(delta.v));
     InvalidRect(box);
   }
-  fSize = {h, v};
   ReleaseFocus();
   ResetCursorRegion();
   for (int32_t i = 1; i <= SubViewCount(); ++i) SubViewAt(i)->SuperViewChangedSize(delta, invalidate);

@@ -6,6 +6,7 @@
 #include "app/scroll_bar.h"
 #include "platform/gdi.h"
 #include "toolbox/failure.h"
+#include "toolbox/services.h"
 #include "toolbox/shapes.h"
 #include "toolbox/utilities.h"
 
@@ -728,5 +729,11 @@ void InstallViewHooks() {
   };
   t.feedback = [](TEventHandler* v, SKLongPt a, SKLongPt prev, bool on, bool moved) {
     if (auto* view = dynamic_cast<TView*>(v)) view->TrackFeedback(a, prev, on, moved);
+  };
+  // The document window that holds a view, shown neither minimised nor maximised.
+  Services().restoreDocumentWindow = [](NonAbstractObject* v) {
+    auto* view = dynamic_cast<TView*>(v);
+    TDocumentWindow* window = view ? view->GetWindow() : nullptr;
+    if (HWND w = window ? window->PlatformWindow() : nullptr) ShowWindow(w, SW_RESTORE);
   };
 }

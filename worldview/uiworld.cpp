@@ -2,11 +2,13 @@
 
 #include <new>
 
+#include "app/application.h"
 #include "app/property_commands.h"
 #include "toolbox/resources.h"
 #include "toolbox/worldstream.h"
 #include "world/thing.h"
 #include "worldview/mainview.h"
+#include "worldview/worldwindow.h"
 
 namespace {
 constexpr int16_t kUnitHandlerClass = 431;
@@ -124,6 +126,9 @@ TStreamObject* TUIWorld::NewEmptyWorld() {
 void TUIWorld::ReadDefaultWorld() {
   ReadWorldResourceAll(kDefaultWorldResource, this);
   if (fCount == 0) RaiseFailure(kBadWorldResource, 0);
+  // A new world's window steps 10 pixels down and right for every document already open.
+  const int32_t open = gApplication && gApplication->fDocuments ? gApplication->fDocuments->fCount : 0;
+  gWindowCascadeOffset = kWindowCascadeStep * open;
 }
 
 void TUIWorld::LinkAdded(TLink* o) {

@@ -289,6 +289,9 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // as saved; -25005 without a unit handler.
   void MakeWindows(TDocument* document);
   void PlaceWindowAsSaved();
+  // A window with no saved place (a saved width of 0) would stay at its hidden creation place:
+  // it is placed at the step's offset instead, filling the rest of the frame's client area.
+  void PlaceWindowInClient();
   // The satellites' left edge: the vertical ruler's, else one pixel left of the main view.
   int32_t SatellitesLeft();
   void UpdateBottomRowFlag();

@@ -342,6 +342,7 @@ void TUIWorld::ApplyLayout() {
     }
   }
   if (fSavedWidth > 0) PlaceWindowAsSaved();
+  else if (!fWindow->IsShown()) PlaceWindowInClient();
 }
 
 // ---- records ----

@@ -1,5 +1,6 @@
 #include "worldview/worldwindow.h"
 
+#include <algorithm>
 #include <new>
 
 #include "app/document_window.h"
@@ -101,6 +102,22 @@ void TUIWorld::PlaceWindowAsSaved() {
   const int32_t c = gWindowCascadeOffset;
   fWindow->Locate(fSavedLeft + c, fSavedTop + c, true);
   fWindow->Resize(fSavedWidth, fSavedHeight, true);
+  fWindow->Show(true, true);
+  gWindowCascadeOffset = 0;
+}
+
+void TUIWorld::PlaceWindowInClient() {
+  plat::HWND w = fWindow->PlatformWindow();
+  plat::HWND client = w ? plat::GetParent(w) : nullptr;
+  plat::RECT area{};
+  if (!client || !plat::GetClientRect(client, &area)) return;
+  const int32_t c = gWindowCascadeOffset;
+  const int32_t frameW = 2 * plat::GetSystemMetrics(plat::SM_CXFRAME);
+  const int32_t frameH = 2 * plat::GetSystemMetrics(plat::SM_CYFRAME) + plat::GetSystemMetrics(plat::SM_CYCAPTION);
+  const int32_t width = std::max<int32_t>(area.right - c - frameW, kWorldWindowMinWidth);
+  const int32_t height = std::max<int32_t>(area.bottom - c - frameH, kWorldWindowMinHeight);
+  fWindow->Locate(c, c, true);
+  fWindow->Resize(width, height, true);
   fWindow->Show(true, true);
   gWindowCascadeOffset = 0;
 }

@@ -11,7 +11,9 @@
 #include "dialogs/native_dialog.h"
 #include "dialogs/progress_indicator.h"
 #include "run/runworld.h"
+#include "world/constraint.h"
 #include "worldview/mainview.h"
+#include "worldview/worldwindow.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 
@@ -24,6 +26,8 @@ FourCharCode gCreatorCode = 0;
 PString gApplicationName;
 
 namespace {
+// The width base of the constraints' figures that the program draws with.
+constexpr Extended kApplicationWidthBase = 12.0L;
 // String list 39999: the memory-full hints with one document open and with more.
 constexpr int16_t kManyDocumentsHint = 1, kOneDocumentHint = 3;
 
@@ -45,6 +49,8 @@ void ShowWorldPalette(int16_t id) {
 bool CommandStopsRun(int16_t number) {
   return number == 36 || number == 600 || number == 10 || number == 31 || number == 0;
 }
+
+TDocumentWindow* TPaletteApp::MakeViewWindow() { return NewWindowById(kClipboardWindowId, nullptr); }
 
 void TSKApp::ISKApp() {
   IApplication(this);
@@ -116,7 +122,9 @@ void InitApplicationModule() {
   gFirstPaletteDialog = gSecondPaletteDialog = nullptr;
   gCreatorCode = kWorldCreator;
   gApplicationName = PString("Skelvar II");
-  // The application's values of other modules' defaults, in force because this module is last.
+  // The application's values of other modules' defaults, in force because this module is last:
+  // the constraints' width base and the main view's grid limits.
+  gDefaultWidthBase = kApplicationWidthBase;
   ApplyApplicationGridLimits();
 }
 

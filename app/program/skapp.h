@@ -20,6 +20,8 @@ extern PString gApplicationName;  // "Skelvar II"
 class TPaletteApp : public TFrameworkApp {
  public:
   SK_CLASS_CHAIN(436, 585, 587, 257)
+  // Window 1502: a document window of the application's own for the clipboard's view.
+  TDocumentWindow* MakeViewWindow() override;
 };
 
 class TSKApp : public TPaletteApp {

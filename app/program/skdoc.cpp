@@ -14,6 +14,7 @@
 #include "toolbox/worldstream.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "worldview/worldwindow.h"
 
 namespace {
 
@@ -114,9 +115,11 @@ TSKDoc::~TSKDoc() {
   for (int16_t c : kWorldCommands) EnableCommand(c, 0);
 }
 
-// The world's idle work (TUIWorld::DoIdle) comes with the world window's classes; until then
-// the document has none.
-int16_t TSKDoc::DoIdle(IdlePhase) { return 0; }
+// The world's idle work: the creation trackers of the common tools, one per call.
+int16_t TSKDoc::DoIdle(IdlePhase) {
+  if (fSKWorld) fSKWorld->PreloadTrackers();
+  return 0;
+}
 
 TCommand* TSKDoc::DoMenuCommand(int16_t command) {
   if (fSKWorld) {
@@ -171,6 +174,8 @@ void TSKDoc::DoRead(FileRef file, bool, bool) {
       },
       [&](const Failure&) { FreeHandle(block); });
   FreeHandle(block);
+  // A document's window takes its saved place as it stands, without the new windows' step.
+  gWindowCascadeOffset = 0;
   if (!fSKWorld->HistoryFitsLayout()) {
     skParamText(fFileName, PString(), PString(), PString());
     skShowMessage(kHistoryDroppedMessage);
@@ -208,6 +213,11 @@ void TSKDoc::SetChangeCount(int32_t n) {
 void TSKDoc::DefaultTitle(PString& title) {
   TFileDocument::DefaultTitle(title);
   if (fFileType == kTextType) PStrAppend(title, gDefaultExtension);
+}
+
+void TSKDoc::Revert() {
+  if (fSKWorld) fSKWorld->CloseFrameSubviews();
+  DoMakeWindows(false);
 }
 
 void TSKDoc::Save(int16_t command, bool askName, bool makingCopy) {

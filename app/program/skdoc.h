@@ -44,6 +44,8 @@ class TSKDoc : public TFileDocument {
   void ReadDefaultState() override;
   void SetChangeCount(int32_t n) override;
   void DefaultTitle(PString& title) override;
+  // The world lets go of its window's views and makes them anew in the window it keeps.
+  void Revert() override;
   void Save(int16_t command, bool askName, bool makingCopy) override;
   void GetFileTypeList(Handle block, int16_t command) override;
   int32_t GetDialogIds(int16_t command) override;
@@ -60,7 +62,6 @@ FourCharCode FileTypeOfKind(int16_t kind);
 // A new world document of the kind, set up; a failure frees it and passes on.
 TSKDoc* NewSKDoc(int16_t kind);
 
-// Makes the world's document window: a world palette window that closes its document, with the
-// world's main view in it. The world window's own classes (tool strip, scroll bars, rulers,
-// window 1000 of the resource library) replace it when they come.
+// Makes the world's document window: the world's window 1000 with its views, placed as the
+// world's layout says.
 extern void (*gMakeWorldWindow)(TSKDoc* document);

@@ -6,8 +6,11 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -22,8 +25,13 @@
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "platform/scrollbar.h"
+#include "platform/window.h"
 #include "run/engine.h"
 #include "run/history.h"
+#include "run/input.h"
+#include "run/output.h"
+#include "run/runcmd.h"
+#include "run/stopwhen.h"
 #include "toolbox/fonts.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
@@ -38,6 +46,7 @@
 #include "world/gadget.h"
 #include "world/group.h"
 #include "world/handlerlink.h"
+#include "world/slot.h"
 #include "world/springs.h"
 #include "world/table.h"
 #include "world/unithandler.h"
@@ -90,12 +99,19 @@ const Module kModules[] = {
     {"gadgets", RegisterGadgetClasses},
     {"tables", RegisterTableClasses},
     {"constraints", RegisterConstraintClasses},
+    {"slots", RegisterSlotClass},
     {"springs", RegisterSpringClasses},
+    {"instruments", [] {
+       RegisterInstrumentClasses();
+       RegisterOutputClass();
+     }},
     {"groups", RegisterGroupClass},
     {"environment", RegisterEnvClasses},
     {"off-screen drawing", InitOffScreenModule},
     {"main world view", InitMainWorldViewModule},
+    {"run", InitRunModule},
     {"history", InitHistoryModule},
+    {"stop conditions", RegisterStopWhen},
     {"application", InitApplicationModule},
 };
 
@@ -179,6 +195,32 @@ void WatchTerminateSignal() {
   if (gSignalNotifier || gSignalPipe[0] < 0 || !QCoreApplication::instance()) return;
   gSignalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
   QObject::connect(gSignalNotifier.get(), &QSocketNotifier::activated, [] { EndSessionFromSignal(); });
+}
+
+// For the tests of the real binary only: when SK_FIRST_IDLE_IMAGE names a file, the program
+// writes its frame's image (PNG) there once the first idle moment has passed and nothing waits,
+// then quits through the quit command as the Exit item does. Unset, nothing of this runs.
+constexpr const char* kFirstIdleImageVariable = "SK_FIRST_IDLE_IMAGE";
+constexpr int16_t kQuitCommand = 36;  // File > Exit
+std::unique_ptr<QTimer> gFirstIdleImageTimer;
+
+void WriteFirstIdleImageWhenIdle() {
+  const char* path = std::getenv(kFirstIdleImageVariable);
+  if (!path || !*path || !QCoreApplication::instance()) return;
+  gFirstIdleImageTimer = std::make_unique<QTimer>();
+  gFirstIdleImageTimer->setInterval(50);
+  QObject::connect(gFirstIdleImageTimer.get(), &QTimer::timeout, [file = std::string(path)] {
+    if (!gMainApp || LoopState().firstIdle || LoopState().eventDepth > 1) return;
+    MSG m;
+    if (PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) return;
+    HWND frame = gMainApp->fMainWindow;
+    QWidget* widget = frame ? WindowWidget(frame) : nullptr;
+    if (!widget) return;
+    gFirstIdleImageTimer->stop();
+    widget->grab().toImage().save(QString::fromStdString(file), "PNG");
+    PostMessage(frame, WM_COMMAND, WPARAM(kQuitCommand), 0);
+  });
+  gFirstIdleImageTimer->start();
 }
 
 void RemoveSignalHandling() {
@@ -279,7 +321,11 @@ int SkMain(int argc, char** argv) {
     MessageBox(nullptr, kAlreadyRunningText, kProgramCaption, MB_OK);
   } else {
     status = 1;
-    if (StartProgram(argc > 1 ? argv[1] : "", SW_SHOWNORMAL)) status = RunProgram();
+    if (StartProgram(argc > 1 ? argv[1] : "", SW_SHOWNORMAL)) {
+      WriteFirstIdleImageWhenIdle();
+      status = RunProgram();
+      gFirstIdleImageTimer.reset();
+    }
     ShutDownProgram();
     ReleaseInstanceLock();
   }

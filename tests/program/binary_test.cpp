@@ -1,4 +1,5 @@
-// The real program: `sk` started as a user starts it, with its own configuration folder, ended
+// The real program: `sk` started as a user starts it, with its own configuration folder: its
+// frame with the untitled world at the first idle moment, then Exit; ended
 // by the session's end (SIGTERM) with status 0 and its placement in sk.ini; a second instance
 // over the same configuration folder refused with its message, and the two one-line options.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -18,6 +20,8 @@
 #include "app/program/startup.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
+#include "platform/window.h"
+#include "tests/artifacts.h"
 #include "tests/test_process.h"
 
 namespace {
@@ -52,6 +56,49 @@ TEST(Binary, StartsAndEndsWithTheSessionLeavingItsPlacement) {
   QSettings ini(config.filePath("sk.ini"), QSettings::IniFormat);
   EXPECT_TRUE(ini.contains("Init/X") && ini.contains("Init/Y") && ini.contains("Init/W") && ini.contains("Init/H"))
       << QString(QFile(config.filePath("sk.ini")).fileName()).toStdString();
+}
+
+// Started as a user starts it, sk shows its frame with the untitled world's window in it; the
+// program writes that image at its first idle moment (SK_FIRST_IDLE_IMAGE) and then quits
+// through the Exit command, with status 0 and its placement in sk.ini.
+TEST(Binary, ShowsTheUntitledWorldsWindowAtItsFirstIdleMomentAndQuitsThroughExit) {
+  QTemporaryDir config(OwnFolder());
+  const std::string image = ArtifactPath();
+  QFile::remove(QString::fromStdString(image));
+  QProcess sk;
+  QProcessEnvironment env = EnvironmentFor(config.path());
+  env.insert("SK_FIRST_IDLE_IMAGE", QString::fromStdString(image));
+  sk.setProcessEnvironment(env);
+  sk.start(SK_BINARY, {});
+  ASSERT_TRUE(sk.waitForFinished(60000)) << "sk quits by itself once the image is written";
+  EXPECT_EQ(sk.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(sk.exitCode(), 0);
+  QSettings ini(config.filePath("sk.ini"), QSettings::IniFormat);
+  EXPECT_EQ(ini.value("Init/W").toInt(), 640) << "the frame's first placement, written at exit";
+  EXPECT_EQ(ini.value("Init/H").toInt(), 480);
+
+  QImage frame(QString::fromStdString(image));
+  ASSERT_FALSE(frame.isNull()) << image;
+  // The world window's active caption: the one band of that colour in the frame.
+  const QRgb kCaption = 0x000080;
+  QRect caption;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x)
+      if ((frame.pixel(x, y) & 0xFFFFFF) == kCaption) caption |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(caption.isEmpty()) << "no world window in the frame";
+  const int fx = plat::GetSystemMetrics(plat::SM_CXFRAME), cap = plat::GetSystemMetrics(plat::SM_CYCAPTION);
+  EXPECT_EQ(caption.left(), fx) << "at the left edge of the client area";
+  EXPECT_EQ(caption.width(), 480) << "as wide as the new world's content";
+  EXPECT_EQ(caption.height(), cap);
+  // Below the caption, the main view: white across the content, 300 pixels down.
+  for (QPoint p : {QPoint(caption.left() + 1, caption.bottom() + 2), QPoint(caption.right() - 1, caption.bottom() + 2),
+                   caption.center() + QPoint(0, 150), QPoint(caption.left() + 1, caption.bottom() + 299),
+                   QPoint(caption.right() - 1, caption.bottom() + 299)})
+    EXPECT_EQ(frame.pixel(p) & 0xFFFFFF, 0xFFFFFFu) << p.x() << "," << p.y();
+  // The window's frame closes the content: its outer black line on the right and at the bottom.
+  const int fy = plat::GetSystemMetrics(plat::SM_CYFRAME);
+  EXPECT_EQ(frame.pixel(caption.right() + fx, caption.bottom() + 150) & 0xFFFFFF, 0u);
+  EXPECT_EQ(frame.pixel(caption.center().x(), caption.bottom() + 300 + fy) & 0xFFFFFF, 0u);
 }
 
 TEST(Binary, PrintsItsVersionAndHelp) {

@@ -29,11 +29,13 @@ ProgramSession::ProgramSession(const std::string& startDocument, int screenW, in
   base_ = StartProgram(startDocument, SW_SHOWNORMAL);
   EXPECT_NE(base_, nullptr) << "the program did not start";
   if (!base_) return;
-  // The first idle moment: the wait ends by its timer without a message.
+  // The first idle moment: the wait ends by its timer without a message. A failure there (the
+  // start document cannot be opened) is shown as the event loop shows it.
   for (int i = 0; i < 100 && LoopState().firstIdle; ++i) {
     WaitForIdle();
     MSG m;
-    WaitForEvent(base_, 1, &m);
+    if (auto f = CatchFailure([&] { WaitForEvent(base_, 1, &m); }); f && f->code != 0)
+      base_->ShowError(f->code, f->message);
   }
   WaitForIdle();
 }

@@ -1,0 +1,160 @@
+// What start-up leaves in force for the worlds it opens: a change to a world through the
+// program counts as a change of its document (and its undo takes it back); a document of
+// instruments and stop conditions opened at start-up reads them; the constraints draw with the
+// program's width base; and the document's idle time prepares the common creation trackers.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "app/application.h"
+#include "app/document_window.h"
+#include "run/input.h"
+#include "run/output.h"
+#include "run/stopwhen.h"
+#include "toolbox/services.h"
+#include "tests/session/program_session.h"
+#include "world/constraint.h"
+#include "world/shapes.h"
+#include "worldview/mainview.h"
+#include "worldview/uiworld.h"
+
+namespace {
+
+constexpr int16_t kUndo = 101;
+constexpr int16_t kCircleTool = 2500;
+
+template <class T>
+int CountOf(TUIWorld* world) {
+  int n = 0;
+  for (int32_t i = 1; i <= world->fCount; ++i)
+    if (dynamic_cast<T*>(world->LinkAt(i))) ++n;
+  return n;
+}
+
+TEST(StartUp, AWorldChangeMarksItsDocumentChangedAndUndoTakesItBack) {
+  session::ProgramSession s;
+  TSKDoc* doc = s.Documents().at(0);
+  TUIWorld* world = doc->fSKWorld;
+  ASSERT_EQ(doc->fChangeCount, 0);
+  int16_t handled = 0;
+  world->DoMenuCommand(kCircleTool, &handled);
+  s.WaitForIdle();
+  s.Click(s.ScreenPoint(world->fMainView, {200, 150}));  // a click makes a circle of the default size
+  s.WaitForIdle();
+  ASSERT_EQ(CountOf<TOval>(world), 1);
+  EXPECT_EQ(doc->fChangeCount, 1) << "the new circle changed the document";
+  s.ChooseCommand(kUndo);
+  s.WaitForIdle();
+  EXPECT_EQ(CountOf<TOval>(world), 0);
+  EXPECT_EQ(doc->fChangeCount, 0) << "undone, the document is as it was saved";
+  s.ChooseCommand(kUndo);  // one level: undo again redoes
+  s.WaitForIdle();
+  EXPECT_EQ(CountOf<TOval>(world), 1);
+  EXPECT_EQ(doc->fChangeCount, 1);
+}
+
+TEST(StartUp, ADocumentOpenedAtStartUpHasItsInstrumentsAndStopConditions) {
+  QTemporaryDir dir;
+  // Two documents: an input with a stop condition, and a meter. (Two gadgets added in code are
+  // not linked in drawing order until the world is read back, so a world of both would not
+  // read back to the bytes it was written from, which the validation build checks.)
+  const std::string inputs = dir.filePath("inputs.sk").toStdString();
+  const std::string meters = dir.filePath("meters.sk").toStdString();
+  {
+    session::ProgramSession s;
+    TUIWorld* world = s.Documents().at(0)->fSKWorld;
+    TInput* input = NewInput();
+    input->SetID(40);
+    TLink::LinkAdd(world, input);
+    TStopWhen* stop = NewStopWhen();
+    stop->SetID(42);
+    TLink::LinkAdd(world, stop);
+    s.AnswerFileDialogs({inputs});
+    s.ChooseCommand(32);
+    s.WaitForIdle();
+    ASSERT_EQ(std::string(s.Documents().at(0)->fFileName.view()), inputs);
+    s.ChooseCommand(10);
+    s.WaitForIdle();
+    TUIWorld* second = s.Documents().at(1)->fSKWorld;
+    TOutput* meter = InitializeOrFree(NewOutput(), [](TOutput& o) { o.Initialize(); });
+    meter->SetID(41);
+    TLink::LinkAdd(second, meter);
+    s.AnswerFileDialogs({meters});
+    s.ChooseCommand(32);
+    s.WaitForIdle();
+    ASSERT_EQ(std::string(s.Documents().at(1)->fFileName.view()), meters);
+  }
+  session::ProgramSession s(inputs);
+  ASSERT_EQ(s.Documents().size(), 1u);
+  TUIWorld* world = s.Documents()[0]->fSKWorld;
+  EXPECT_EQ(std::string(s.Documents()[0]->fFileName.view()), inputs);
+  EXPECT_EQ(CountOf<TInput>(world), 1);
+  EXPECT_EQ(CountOf<TStopWhen>(world), 1);
+  s.AnswerFileDialogs({meters});
+  s.ChooseCommand(20);
+  s.WaitForIdle();
+  ASSERT_EQ(s.Documents().size(), 2u);
+  TUIWorld* second = s.Documents()[1]->fSKWorld;
+  EXPECT_EQ(CountOf<TOutput>(second), 1);
+  EXPECT_EQ(second->fMeters->fCount, 1);
+  EXPECT_EQ(gDefaultWidthBase, 12.0L) << "the program's width base, not the constraint module's 32";
+}
+
+TEST(StartUp, TheDocumentsIdleTimePreparesOneCreationTrackerAtATime) {
+  session::ProgramSession s;
+  TUIWorld* world = s.Documents().at(0)->fSKWorld;
+  auto prepared = [&] {
+    int n = 0;
+    for (int16_t tool : {2503, 2500, 2502}) n += FindCachedTracker(tool, world->fTrackerCache) != nullptr;
+    return n;
+  };
+  int before = prepared();
+  for (int pass = 0; pass < 3; ++pass) {
+    gPreloadAllowed = true;  // as after any posted command
+    s.AdvanceTicks(400);     // past the document's idle interval of 360 ticks
+    HandleIdle(s.Program(), kIdleContinue);
+    const int now = prepared();
+    EXPECT_EQ(now, std::min(before + 1, 3)) << "one tracker per idle call, in order; pass " << pass;
+    before = now;
+  }
+  EXPECT_NE(FindCachedTracker(2503, world->fTrackerCache), nullptr);
+  EXPECT_NE(FindCachedTracker(2502, world->fTrackerCache), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartUp, RevertMakesTheViewsAnewAndAViewsWindowIsRestored) {
+  session::ProgramSession s;
+  TSKDoc* doc = s.Documents().at(0);
+  TUIWorld* world = doc->fSKWorld;
+  TDocumentWindow* window = world->fWindow;
+  doc->Revert();
+  s.WaitForIdle();
+  EXPECT_EQ(world->fWindow, window) << "the window stays";
+  ASSERT_NE(world->fMainView, nullptr);
+  EXPECT_EQ(world->fMainView->fSize.h, window->fSize.h);
+  EXPECT_EQ(world->fMainView->fSize.v, window->fSize.v);
+  EXPECT_EQ(world->fViews->fCount, 1) << "only the new main view is told of the world";
+
+  // A view's document window, minimised, comes back in its restored state.
+  plat::HWND w = window->PlatformWindow();
+  plat::ShowWindow(w, plat::SW_SHOWMINIMIZED);
+  plat::WINDOWPLACEMENT placement{};
+  ASSERT_TRUE(plat::GetWindowPlacement(w, &placement));
+  ASSERT_EQ(placement.showCmd, plat::SW_SHOWMINIMIZED);
+  RestoreDocumentWindow(world->fMainView);
+  ASSERT_TRUE(plat::GetWindowPlacement(w, &placement));
+  EXPECT_EQ(placement.showCmd, plat::SW_SHOWNORMAL);
+  s.WriteArtifact(s.Grab(s.Frame()));
+
+  // The application's own window for the clipboard's view: a document window of no document.
+  TDocumentWindow* viewWindow = s.Program()->MakeViewWindow();
+  ASSERT_NE(viewWindow, nullptr);
+  EXPECT_EQ(viewWindow->fDocument, nullptr);
+  EXPECT_FALSE(plat::IsWindowVisible(viewWindow->PlatformWindow())) << "made hidden";
+  viewWindow->Free();
+}
+
+}  // namespace
