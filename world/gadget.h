@@ -39,6 +39,12 @@ class TGadget : public TSingleStyleLink {
   bool HitTest(SKPoint point) override;
   bool InRect(const SKRect& rect) override;
   bool HitHandle(SKPoint point, int16_t* handle) override;
+  // The world window's handle tracker: the gadget is resized in pixels with the corner
+  // opposite the handle kept.
+  TCommand* MakeResizeTracker(void* view, TLink* world, int16_t handle, const TrackerPress& press) override;
+  // Sets the size from a dragged corner handle (0 top-left, 1 top-right, 2 bottom-left, 3
+  // bottom-right), keeping the opposite corner.
+  void SetSizeFromHandle(SKPoint size, int16_t handle) { Resize(size, handle); }
   void SetShowName(int16_t on) override;
   void SetShown(int16_t on) override;
   void StyleChanged() override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "headless_fixture.h"
+#include "run_fixture.h"
 #include "tests/platform/qt_app.h"
 #include "toolbox/failure.h"
 #include "world/gadget.h"
@@ -21,9 +22,10 @@ struct EditingHooks : HeadlessWorld {
   }
 };
 
-TEST_F(EditingHooks, AWorldEditedOnlyAtItsFirstFrameAsksToGoBackAndMakesNoEdit) {
-  Disc(5);
-  FixStep(0.01L);
+// With an application to queue the rewind the answer OK posts.
+struct FirstFrameEditing : RunCommands {};
+
+TEST_F(FirstFrameEditing, AWorldEditedOnlyAtItsFirstFrameAsksToGoBackAndMakesNoEdit) {
   world->RunToFrame(5, nullptr);
   world->fOptionFRS = 1;
   for (int answer : {2, 1}) {  // Cancel, then OK
@@ -41,6 +43,13 @@ TEST_F(EditingHooks, AWorldEditedOnlyAtItsFirstFrameAsksToGoBackAndMakesNoEdit) 
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, 0);  // the edit is given up without a message
     EXPECT_EQ(gShown, std::vector<int16_t>{1503});
+    // OK posts the Rewind command; the frame changes only when the queue runs it.
+    ASSERT_EQ(Queued(), answer == 1 ? 1 : 0);
+    EXPECT_EQ(world->GetCurrentFrame(), 5);
+    if (answer == 1) {
+      EXPECT_EQ(QueuedAt(1)->fNumber, 1032);
+    }
+    PerformQueued();
     EXPECT_EQ(world->GetCurrentFrame(), answer == 1 ? 0 : 5);
   }
   // At the first frame, or without the option, editing goes on.
