@@ -34,6 +34,8 @@ class TGadget : public TSingleStyleLink {
   TDrawLink* GetInFront() override { return fInFrontG; }
   SKPoint GetQDPos() override { return fPosition; }
   bool IsResizable() override { return true; }
+  // Gadgets are drawn with the view's background, under the scene.
+  void DrawBackgroundLayer(const SKRect& rect, uint8_t mode) override { DrawGadget(rect, mode); }
   bool IsGadget() override { return true; }
   void DrawHandles(const SKRect& rect, int16_t oldState, int16_t newState) override;
   bool HitTest(SKPoint point) override;
