@@ -461,6 +461,30 @@ TEST_F(Drawing, ASessionBuildsMovesRotatesAndResizesAWorld) {
   EXPECT_NEAR(double(Pose(rect).third), 3.14159265358979 / 2, 1e-6);
 }
 
+TEST_F(Drawing, APointDraggedOntoAnotherBodyJoinsItUndoably) {
+  TRectangle* a = Box(3, -3, 2, 2, 7);  // (40, 40)-(80, 80)
+  TRectangle* b = Box(8, -3, 2, 2, 8);  // (140, 40)-(180, 80)
+  TPoint* point = NewPoint();
+  point->SetID(9);
+  TLink::LinkAdd(world, point);
+  TLink::LinkAdd(point, a);
+  point->SetWorldPose(ExtTriple{3, -3, 0});
+  session.WaitForIdle();
+  Settle();
+  Drag(60, 60, 160, 60);
+  EXPECT_EQ(point->fMass, b) << "dropped on the second body";
+  EXPECT_NEAR(double(Pose(point).x), 8.0, 1e-9);
+  Shot("Drawing.PointDropped");
+  Undo();
+  EXPECT_EQ(point->fMass, a) << "undo: back on its first body";
+  EXPECT_NEAR(double(Pose(point).x), 3.0, 1e-9);
+  EXPECT_TRUE(b->fPoints.empty());
+  Undo();
+  EXPECT_EQ(point->fMass, b) << "redo";
+  Drag(160, 60, 300, 200);  // onto the background
+  EXPECT_EQ(point->fMass, ground);
+}
+
 // Gadgets live in window pixels: they move with the selection pixel for pixel (things in whole
 // grid steps beside them) and resize from a corner handle with the opposite corner kept.
 struct GadgetDrawing : Drawing {
