@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,23 @@ void Session::Drag(POINT from, POINT to) {
   MoveTo({(from.x + to.x) / 2, (from.y + to.y) / 2});
   MoveTo(to);
   Release(to);
+}
+
+void Session::Gesture(const std::vector<std::function<void()>>& steps) {
+  size_t next = 0;
+  int passes = 0;
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (++passes % 8 == 0 && next < steps.size()) steps[next++]();
+  });
+  timer.start();
+  while (next < steps.size()) {
+    QCoreApplication::processEvents();
+    WaitForIdle();
+  }
+  timer.stop();
+  WaitForIdle();
 }
 
 void Session::Key(int qtKey, Qt::KeyboardModifiers mods, const QString& text) {
