@@ -283,6 +283,17 @@ std::vector<TGadget*> TLinkMoveTracker::MovingGadgets() {
   return gadgets;
 }
 
+void TLinkMoveTracker::QueueGadget(TGadget* gadget) {
+  struct Queue {
+    TLinkMoveTracker* tracker;
+    TGadget* gadget;
+  } queue{this, gadget};
+  gadget->GetPositionTag([](int16_t tag, void* data) {
+    auto* q = static_cast<Queue*>(data);
+    q->tracker->RecordTag(q->gadget, tag);
+  }, &queue);
+}
+
 void TLinkMoveTracker::MoveGadgetsWithMouse() {
   int32_t dh = fViewNow.h - fViewPrevious.h, dv = fViewNow.v - fViewPrevious.v;
   if (dh == 0 && dv == 0) return;
@@ -312,7 +323,7 @@ void TLinkMoveTracker::PrepareChange() {
   fThings = MovingThings();
   fGadgets = MovingGadgets();
   for (TThing* t : fThings) RecordTag(t, -2);
-  for (TGadget* g : fGadgets) RecordTag(g, -2);
+  for (TGadget* g : fGadgets) QueueGadget(g);
   SavePoses();
   TLinkDragTracker::PrepareChange();
 }
@@ -493,6 +504,17 @@ void TGadgetHandleTracker::IGadgetHandleTracker(TUIWorld* world, TGadget* gadget
   SetObject(gadget);
   fResetsRecording = 0;
   fCursorId = kTrackingCursor;
+}
+
+void TGadgetHandleTracker::QueueGadget(TGadget* gadget) {
+  struct Queue {
+    TGadgetHandleTracker* tracker;
+    TGadget* gadget;
+  } queue{this, gadget};
+  gadget->GetShapeTag([](int16_t tag, void* data) {
+    auto* q = static_cast<Queue*>(data);
+    q->tracker->RecordTag(q->gadget, tag);
+  }, &queue);
 }
 
 std::vector<TGadget*> TGadgetHandleTracker::MovingGadgets() {

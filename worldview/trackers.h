@@ -116,9 +116,11 @@ class TLinkMoveTracker : public TLinkDragTracker {
  public:
   SK_CLASS_CHAIN(494, 493, 410, 429, 607, 257)
   virtual void ILinkMoveTracker(int16_t number, TUIWorld* world);
-  // The things and the gadgets that will move (each queued whole in both snapshots).
+  // The things and the gadgets that will move: things are queued whole in both snapshots,
+  // gadgets with the record of their place (QueueGadget).
   virtual std::vector<TThing*> MovingThings();
   virtual std::vector<TGadget*> MovingGadgets();
+  virtual void QueueGadget(TGadget* gadget);
   virtual void SavePoses();
   // One step once the change has begun: the snapped world point changed, the mouse moved in
   // the view (fViewPrevious to fViewNow).
@@ -199,6 +201,8 @@ class TGadgetHandleTracker : public TLinkMoveTracker {
   virtual void IGadgetHandleTracker(TUIWorld* world, TGadget* gadget, int16_t handle);
   std::vector<TThing*> MovingThings() override { return {}; }
   std::vector<TGadget*> MovingGadgets() override;
+  // A resize changes the gadget's size and place: the records of both are queued.
+  void QueueGadget(TGadget* gadget) override;
   void MoveStep(bool pointChanged, bool mouseMoved) override;
 
   TGadget* fGadget = nullptr;
