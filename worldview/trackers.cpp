@@ -41,6 +41,19 @@ void Redraw(TUIWorld* world) {
   if (world) world->InvalidateAll();
 }
 
+// Queues in both snapshots every record the object's report names.
+template <class Report>
+void QueueReported(TWorldChangeCommand* command, TLink* object, Report report) {
+  struct Queue {
+    TWorldChangeCommand* command;
+    TLink* object;
+  } queue{command, object};
+  report([](int16_t tag, void* data) {
+    auto* q = static_cast<Queue*>(data);
+    q->command->RecordTag(q->object, tag);
+  }, &queue);
+}
+
 }  // namespace
 
 // ---- TShapeCreateTracker ----
@@ -284,14 +297,7 @@ std::vector<TGadget*> TLinkMoveTracker::MovingGadgets() {
 }
 
 void TLinkMoveTracker::QueueGadget(TGadget* gadget) {
-  struct Queue {
-    TLinkMoveTracker* tracker;
-    TGadget* gadget;
-  } queue{this, gadget};
-  gadget->GetPositionTag([](int16_t tag, void* data) {
-    auto* q = static_cast<Queue*>(data);
-    q->tracker->RecordTag(q->gadget, tag);
-  }, &queue);
+  QueueReported(this, gadget, [&](TagRoutine routine, void* data) { gadget->GetPositionTag(routine, data); });
 }
 
 void TLinkMoveTracker::MoveGadgetsWithMouse() {
@@ -507,14 +513,7 @@ void TGadgetHandleTracker::IGadgetHandleTracker(TUIWorld* world, TGadget* gadget
 }
 
 void TGadgetHandleTracker::QueueGadget(TGadget* gadget) {
-  struct Queue {
-    TGadgetHandleTracker* tracker;
-    TGadget* gadget;
-  } queue{this, gadget};
-  gadget->GetShapeTag([](int16_t tag, void* data) {
-    auto* q = static_cast<Queue*>(data);
-    q->tracker->RecordTag(q->gadget, tag);
-  }, &queue);
+  QueueReported(this, gadget, [&](TagRoutine routine, void* data) { gadget->GetShapeTag(routine, data); });
 }
 
 std::vector<TGadget*> TGadgetHandleTracker::MovingGadgets() {
@@ -609,24 +608,25 @@ TCommand* MakePointCreate(int16_t tool, void*, TLink* world, TTagReader* reader,
   return MakeTracker<TPointCreateTracker>([&](TPointCreateTracker* t) { t->IPointCreateTracker(tool, ui, reader, p); });
 }
 
-TCommand* MakeShapeResize(void*, TLink* world, TDrawLink* shape, int16_t handle, const TrackerPress& press) {
+// A handle tracker of the object's class, set up by `init` and started from the press.
+template <class Tracker, class Object>
+TCommand* MakeHandleTracker(TLink* world, TDrawLink* object, int16_t handle, const TrackerPress& press,
+                            void (Tracker::*init)(TUIWorld*, Object*, int16_t)) {
   auto* ui = dynamic_cast<TUIWorld*>(world);
-  auto* s = dynamic_cast<TShapeMass*>(shape);
-  if (!ui || !s) return nullptr;
-  return MakeTracker<TShapeResizeTracker>([&](TShapeResizeTracker* t) {
-    t->IShapeHandleTracker(ui, s, handle);
+  auto* o = dynamic_cast<Object*>(object);
+  if (!ui || !o) return nullptr;
+  return MakeTracker<Tracker>([&](Tracker* t) {
+    (t->*init)(ui, o, handle);
     t->SetUpFromEvent(SKLongPt{press.h, press.v}, press.tick, press.keys, 1);
   });
 }
 
+TCommand* MakeShapeResize(void*, TLink* world, TDrawLink* shape, int16_t handle, const TrackerPress& press) {
+  return MakeHandleTracker(world, shape, handle, press, &TShapeResizeTracker::IShapeHandleTracker);
+}
+
 TCommand* MakeGadgetResize(void*, TLink* world, TDrawLink* gadget, int16_t handle, const TrackerPress& press) {
-  auto* ui = dynamic_cast<TUIWorld*>(world);
-  auto* g = dynamic_cast<TGadget*>(gadget);
-  if (!ui || !g) return nullptr;
-  return MakeTracker<TGadgetHandleTracker>([&](TGadgetHandleTracker* t) {
-    t->IGadgetHandleTracker(ui, g, handle);
-    t->SetUpFromEvent(SKLongPt{press.h, press.v}, press.tick, press.keys, 1);
-  });
+  return MakeHandleTracker(world, gadget, handle, press, &TGadgetHandleTracker::IGadgetHandleTracker);
 }
 
 TCommand* MakeMoveObject(void*, TLink* world, TDrawLink* object) {
