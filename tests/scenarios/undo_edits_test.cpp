@@ -98,16 +98,7 @@ struct UndoScenario : ::testing::Test {
     ++edits;
   }
 
-  int16_t Choose(int16_t tool) {
-    int16_t code = 0;
-    if (auto f = CatchFailure([&] {
-          int16_t handled = 0;
-          world->DoMenuCommand(tool, &handled);
-        }))
-      code = f->code;
-    s.WaitForIdle();
-    return code;
-  }
+  int16_t Choose(int16_t tool) { return s.HandleCommand(world, tool); }
   plat::POINT At(int h, int v) { return s.ScreenPoint(view, {h, v}); }
   void Drag(int h0, int v0, int h1, int v1, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     s.Gesture({[=, this] { s.Press(At(h0, v0), mods); }, [=, this] { s.MoveTo(At((h0 + h1) / 2, (v0 + v1) / 2)); },

@@ -54,16 +54,7 @@ struct Drawing : ::testing::Test {
   }
 
   // Chooses the tool as its command does; answers the failure code (0 when none).
-  int16_t Choose(int16_t tool) {
-    int16_t code = 0;
-    if (auto f = CatchFailure([&] {
-          int16_t handled = 0;
-          world->DoMenuCommand(tool, &handled);
-        }))
-      code = f->code;
-    session.WaitForIdle();
-    return code;
-  }
+  int16_t Choose(int16_t tool) { return session.HandleCommand(world, tool); }
   plat::POINT At(int h, int v) { return session.ScreenPoint(view, {h, v}); }
   void Gesture(const std::vector<std::function<void()>>& steps) { session.Gesture(steps); }
   void Drag(int h0, int v0, int h1, int v1, int32_t holdTicks = 0, Qt::KeyboardModifiers mods = Qt::NoModifier) {
