@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/property_commands.h"
 #include "headless_fixture.h"
 #include "run_fixture.h"
 #include "world_builder.h"
@@ -60,6 +61,22 @@ TEST_F(FirstFrameEditing, AWorldEditedOnlyAtItsFirstFrameAsksToGoBackAndMakesNoE
   world->GoToFrame(5, 0);
   world->fOptionFRS = 0;
   EXPECT_FALSE(CatchFailure([&] { world->PrepareForEdit(); }));
+}
+
+TEST_F(EditingHooks, APropertyChangeAsksTheSelectionChangedCommandForOneAnalysis) {
+  TOval* disc = Disc(5);
+  TSelectionChangedCommand* queued = world->fSelectionCommand;
+  ASSERT_NE(queued, nullptr);
+  queued->fAnalysePending = queued->fSelectionFlags = 0;
+  queued->fReady = 0;
+  auto* command = NewSetBooleanCommand();
+  command->ISetBooleanCommand(1, world, 0, MakeFourCharCode("trkO"), 1);
+  command->AddTarget(disc);
+  command->DoIt();
+  command->Free();
+  EXPECT_EQ(queued->fReady, 1) << "it waits in the queue";
+  EXPECT_EQ(queued->fAnalysePending, 1);
+  EXPECT_EQ(queued->fSelectionFlags, 0) << "values changed, not the selection";
 }
 
 TEST_F(EditingHooks, AGadgetCannotBeSelectedWhileLockedInPlayerModeOrWithTheRotateTool) {
