@@ -205,9 +205,12 @@ TEST_F(UndoScenario, EveryKindOfEditIsUndoneAndRedoneToTheExactBytes) {
   Settle();
   Drag(190, 30, 260, 90);  // the marquee over the circle
   ASSERT_TRUE(circle->IsSelected());
-  Click(60, 150, Qt::ShiftModifier);  // and the square
+  Click(45, 165, Qt::ShiftModifier);  // and the square, away from its anchor
+  ASSERT_TRUE(square->IsSelected());
+  const Extended squareY = Pose(square).y;
   Edit("the circle and the square moved together", [&] { Drag(220, 60, 220, 100); });
   EXPECT_NEAR(double(Pose(circle).y), -5.0, 1e-9);
+  EXPECT_NEAR(double(Pose(square).y), double(squareY - 2), 1e-9);
   Settle();
   Click(70, 50);  // only the rectangle
   Edit("the rectangle turned a quarter", [&] {
