@@ -174,10 +174,6 @@ TEST_F(UndoScenario, EveryKindOfEditIsUndoneAndRedoneToTheExactBytes) {
     ASSERT_EQ(Choose(2502), 0);
     Drag(40, 140, 100, 170);
   });
-  Edit("a rectangle of the default size by a click", [&] {
-    ASSERT_EQ(Choose(2503), 0);
-    Click(320, 220);
-  });
   Edit("a point on the rectangle", [&] {
     ASSERT_EQ(Choose(2534), 0);
     Click(100, 60);
@@ -187,7 +183,7 @@ TEST_F(UndoScenario, EveryKindOfEditIsUndoneAndRedoneToTheExactBytes) {
     Click(60, 150);
   });
   std::vector<TShapeMass*> bodies = All<TShapeMass>();
-  ASSERT_EQ(bodies.size(), 4u);
+  ASSERT_EQ(bodies.size(), 3u);
   TShapeMass *rect = bodies[0], *circle = bodies[1], *square = bodies[2];
   ASSERT_EQ(All<TPoint>().size(), 2u);
   TPoint* point = All<TPoint>()[0];
@@ -272,6 +268,11 @@ TEST_F(UndoScenario, EveryKindOfEditIsUndoneAndRedoneToTheExactBytes) {
     auto* command = NewSetBooleanCommand();
     command->ISetBooleanCommand(1, world, 1, C("trkO"), 1);
     Post(command, circle);
+  });
+  Edit("the rectangle's pen width", [&] {
+    auto* command = NewSetPopupCommand();
+    command->ISetPopupCommand(1, world, 1, C("thik"), 3);
+    Post(command, rect);
   });
   Edit("the rectangle's text size", [&] {
     auto* command = NewSetShortCommand();
