@@ -186,8 +186,6 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // selected; the Define and Measure menus are rebuilt at the next menu set-up. Flag 1 redraws
   // the menu bar.
   virtual void AnalyzeSelection(int16_t flag);
-  // Values of objects changed (0) or the selection changed (1): one analysis follows.
-  void ObjectsEdited(int16_t flag) override;
 
   // ---- menus ----
   // The world's menu commands; *out 0 when the world does not answer the command.

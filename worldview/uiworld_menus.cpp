@@ -84,10 +84,6 @@ void MarkChoiceSubmenu(int16_t submenu, int16_t base, int16_t kind, int16_t valu
 
 TDocument* TUIWorld::RunDocument() { return fMainView ? fMainView->fDocument : nullptr; }
 
-void TUIWorld::ObjectsEdited(int16_t flag) {
-  if (fSelectionCommand) fSelectionCommand->NoteSelectionChanged(flag);
-}
-
 void TUIWorld::EndTraceFeedback() {
   if (!fMainView) return;
   fMainView->fLastTracedFrame = -1;

@@ -228,23 +228,6 @@ int16_t Session::HandleCommand(THandlerLink* handler, int16_t command) {
   return code;
 }
 
-void Session::Gesture(const std::vector<std::function<void()>>& steps) {
-  size_t next = 0;
-  int passes = 0;
-  QTimer timer;
-  timer.setInterval(0);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (++passes % 8 == 0 && next < steps.size()) steps[next++]();
-  });
-  timer.start();
-  while (next < steps.size()) {
-    QCoreApplication::processEvents();
-    WaitForIdle();
-  }
-  timer.stop();
-  WaitForIdle();
-}
-
 void Session::Key(int qtKey, Qt::KeyboardModifiers mods, const QString& text) {
   HWND focus = GetFocus();
   QWidget* w = WindowWidget(focus ? focus : Frame());

@@ -98,9 +98,6 @@ class Session {
   // next comes (a release already waiting would end the tracking at once).
   void Gesture(const std::vector<std::function<void()>>& steps);
   void Drag(plat::POINT from, plat::POINT to);
-  // The steps one at a time while the program runs: a mouse tracking loop takes each input
-  // before the next comes (a release already waiting would end the tracking at once).
-  void Gesture(const std::vector<std::function<void()>>& steps);
   void Key(int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {});
   // A menu choice: WM_COMMAND with the command number to the frame, as choosing the item does.
   void ChooseCommand(int16_t command);
