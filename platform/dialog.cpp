@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -749,6 +750,57 @@ bool ChooseColor(CHOOSECOLOR* choose) {
   return true;
 }
 
+// ---- The font dialog -------------------------------------------------------------------------
+
+namespace {
+struct FontAnswer {
+  bool ok;
+  LOGFONT font;
+};
+std::deque<FontAnswer>& fontAnswers() {
+  static std::deque<FontAnswer> a;
+  return a;
+}
+}  // namespace
+
+void QueueFontAnswer(bool ok, const LOGFONT& font) { fontAnswers().push_back({ok, font}); }
+
+bool ChooseFont(CHOOSEFONT* choose) {
+  if (!choose || !choose->font) return false;
+  if (gScripting) {
+    if (fontAnswers().empty()) {
+      ++gUnanswered;
+      return false;
+    }
+    const FontAnswer a = fontAnswers().front();
+    fontAnswers().pop_front();
+    if (a.ok) *choose->font = a.font;
+    return a.ok;
+  }
+  LOGFONT& lf = *choose->font;
+  QFont initial;
+  if (choose->flags & CF_INITTOLOGFONTSTRUCT) {
+    initial.setFamily(FromCp1252(std::string(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
+    if (lf.lfHeight) initial.setPixelSize(std::abs(lf.lfHeight));
+    initial.setBold(lf.lfWeight >= 700);
+    initial.setItalic(lf.lfItalic != 0);
+    initial.setUnderline(lf.lfUnderline != 0);
+  }
+  bool ok = false;
+  QFont chosen = QFontDialog::getFont(&ok, initial);
+  if (!ok) return false;
+  std::string face = ToCp1252(chosen.family());
+  std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+  std::memcpy(lf.lfFaceName, face.data(), std::min(face.size(), sizeof lf.lfFaceName - 1));
+  int px = chosen.pixelSize() > 0 ? chosen.pixelSize() : int(chosen.pointSizeF() * 96 / 72 + 0.5);
+  lf.lfHeight = int16_t(-px);
+  lf.lfWeight = int16_t(chosen.bold() ? 700 : 400);
+  lf.lfItalic = chosen.italic() ? 1 : 0;
+  lf.lfUnderline = chosen.underline() ? 1 : 0;
+  choose->fontType = SCREEN_FONTTYPE;
+  return true;
+}
+
 // ---- Scripted answers -------------------------------------------------------------------------
 
 void QueueDialogAnswer(std::vector<DialogStep> steps) { answers().push_back(std::move(steps)); }
@@ -757,6 +809,7 @@ int UnansweredDialogs() { return gUnanswered; }
 void ClearDialogAnswers() {
   answers().clear();
   colorAnswers().clear();
+  fontAnswers().clear();
   gUnanswered = 0;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/resource_library.h"
+#include "platform/gdi.h"
 #include "platform/scrollbar.h"
 #include "platform/window.h"
 
@@ -107,6 +108,22 @@ struct CHOOSECOLOR {
 bool ChooseColor(CHOOSECOLOR* choose);
 // The next colour dialog ends with OK and this colour, or with Cancel.
 void QueueColorAnswer(bool ok, COLORREF color);
+
+// ---- The font dialog -------------------------------------------------------------------------
+struct CHOOSEFONT {
+  HWND owner = nullptr;
+  LOGFONT* font = nullptr;  // in: the preset font (with CF_INITTOLOGFONTSTRUCT); out: the chosen one
+  DWORD flags = 0;
+  WORD fontType = 0;
+};
+constexpr DWORD CF_SCREENFONTS = 0x0001, CF_INITTOLOGFONTSTRUCT = 0x0040;
+constexpr WORD SCREEN_FONTTYPE = 0x2000;
+// Runs the font dialog modally; true with the chosen font on OK, false on Cancel. While
+// scripting is on it takes the next queued font answer instead (none queued: cancelled and
+// counted as unanswered).
+bool ChooseFont(CHOOSEFONT* choose);
+// The next font dialog ends with OK and this font, or with Cancel.
+void QueueFontAnswer(bool ok, const LOGFONT& font);
 
 // ---- Scripted answers -------------------------------------------------------------------------
 // A step acts on the modal dialog that is up, as its user would. The steps of one answer run

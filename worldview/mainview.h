@@ -15,6 +15,10 @@
 
 class TUIWorld;
 class TUnitHandler;
+class TEditFrameView;
+class TAreaUpdateCommand;
+class TGadget;
+struct SKRegion;
 class TDrawLink;
 class TReferenceFrame;
 
@@ -148,6 +152,40 @@ class TMainWorldView : public TWorldView {
   void SetViewCursor(const SKCursor& cursor);
   TrackingView* Tracking() { return &fTracking; }
 
+  // ---- input: presses, keys, menu commands, cursor regions, in-place editing ----
+  // The parts made once the view is in its window: the area update posted to the
+  // application, the three cursor regions and the edit frame; memory full (-108) otherwise.
+  void SetUpInput();
+  // A press on the text area of the edited box goes to its editor; on another box's text area
+  // it starts editing that box; elsewhere it ends the editing and goes down the views.
+  bool HandleMouseDown(SKLongPoint point, const SKMouseEvent* event, int16_t modifiers, TCommand** command) override;
+  TCommand* DoKeyCommand(int16_t character, int16_t keyCode, const plat::MSG* event) override;
+  // While a box is edited, any command but the edit commands ends the editing; the edit
+  // commands and the font command go to the editor.
+  TCommand* DoMenuCommand(int16_t command) override;
+  void RemoveSubView(TView* view) override;
+  // On: the world becomes the current world and the editor, when there is one, gets the focus.
+  void Activate(bool active) override;
+  // Switches in-place editing: the old box ends its editing, the new one (when any) begins it
+  // at the click point (the window's client coordinates).
+  void SetEditTarget(TDrawLink* box, int32_t clickPoint);
+  // Ends the editing when the box is the one edited.
+  void EndEditing(TDrawLink* box);
+  // The object leaves the world: when it is the edited box, its editing ends and it stays as
+  // it is (it is not removed a second time when empty).
+  void BoxLeaving(TDrawLink* box);
+  TDrawLink* EditedGadget() const { return fEditedGadget; }
+  // The cursor regions are made again at the next cursor choice.
+  void ResetCursorRegions();
+  // Recomputes the objects' area and the scrollable area and tells the satellites.
+  void UpdateVisibleArea();
+  // The area update runs again when the application next performs it (at most every 120 ticks).
+  void ScheduleAreaUpdate(int32_t unused = 0);
+  // The scrollable area now, unless an update is due anyway.
+  void RefreshScrollArea();
+  // The gadget whose hit area (buttons and the like) holds the point, or null.
+  TDrawLink* GadgetHitAt(SKPoint point);
+
   // ---- tracking ----
   // Whether a tracker moves the object now (it belongs to the front layer meanwhile).
   virtual bool IsTracked(TDrawLink* object);
@@ -184,9 +222,24 @@ class TMainWorldView : public TWorldView {
   int16_t fMouseInside = 0;
   SKCursor fCursor;
   TMainViewTracking fTracking{this};
+  TAreaUpdateCommand* fAreaCommand = nullptr;
+  TEditFrameView* fEditFrame = nullptr;
+  TDrawLink* fEditedGadget = nullptr;
+  // Where a press acts on a gadget directly, the text areas edited in place, the other gadget
+  // areas; made again while fCursorRgnsValid is clear.
+  SKRegion* fHitRgn = nullptr;
+  SKRegion* fTextRgn = nullptr;
+  SKRegion* fGadgetRgn = nullptr;
+  int16_t fCursorRgnsValid = 0;
+  // View units with y up from the view's top-left corner: the origin and all things, and that
+  // widened for scrolling.
+  ScrollArea fObjectsArea;
+  ScrollArea fScrollArea;
 
  private:
   std::vector<TDrawLink*> fTrackedObjects;
+  // Empties the three regions and lets every gadget add its areas for the current tool.
+  void RebuildCursorRegions();
   TReferenceFrame* ViewFrame() const;
   std::vector<TDrawLink*> Gadgets() const;
   std::vector<TDrawLink*> Bodies() const;

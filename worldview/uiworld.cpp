@@ -139,6 +139,7 @@ void TUIWorld::LinkAdded(TLink* o) {
 }
 
 void TUIWorld::LinkRemoved(TLink* o) {
+  if (fMainView) fMainView->BoxLeaving(dynamic_cast<TDrawLink*>(o));
   if (fMeters && ListGetIndex(o, fMeters) > 0) {
     ListDelete(o, fMeters);
     InvalidateAll();

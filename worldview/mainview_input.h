@@ -1,0 +1,49 @@
+// The main world view's helpers for input: the queued command that keeps the scrollable area
+// up to date, and the view that frames the in-place text editor.
+#pragma once
+
+#include <cstdint>
+
+#include "app/core/command.h"
+#include "app/view.h"
+#include "run/textedit.h"
+
+class TMainWorldView;
+
+// Waits in the application's queue; when an update is due and 120 ticks have passed since the
+// last one, the view recomputes its scrollable area.
+class TAreaUpdateCommand : public TQueuedCommand {
+ public:
+  SK_CLASS_CHAIN(371, 544, 594, 607, 257)
+  void IAreaUpdateCommand(TMainWorldView* view);
+  bool IsReady() override;
+  void DoQueuedWork() override;
+  // An update is due.
+  void Restart();
+
+  TMainWorldView* fView = nullptr;
+  int16_t fPending = 1;
+  int32_t fNextRun = 0;
+};
+
+// The hidden view of the main view that holds the in-place editor of the edited text box.
+class TEditFrameView : public TView, public TextEditHost {
+ public:
+  SK_CLASS_CHAIN(628, 587, 257)
+  void IEditFrameView(TDocument* document, TMainWorldView* superView);
+  void Draw(const SKRect& rect) override;
+  void Resize(int32_t width, int32_t height, bool invalidate) override;
+
+  plat::HWND EditParentWindow() override;
+  TTextBoxEditor* EditControl() override { return fEditControl; }
+  void SetEditControl(TTextBoxEditor* editor) override { fEditControl = editor; }
+  void EndEditingFromEditor() override;
+  void RedrawUncovered() override;
+  bool RemovesEmptyBox() override;
+
+  int16_t fInsets[4] = {0, 0, 0, 0};  // left, top, right, bottom
+  TMainWorldView* fMainView = nullptr;
+  TTextBoxEditor* fEditControl = nullptr;
+  // Set while the edited box leaves the world: its editing ends without removing it again.
+  int16_t fBoxLeaving = 0;
+};
