@@ -138,7 +138,17 @@ LRESULT TTextBoxEditor::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT r = DefaultProc(msg, wp, lp);
   // A press handed over from the view ends with its release.
   if (msg == WM_LBUTTONUP && GetCapture() == fHWindow) ReleaseCapture();
-  if (msg != WM_ERASEBKGND && msg != WM_PAINT && msg != WM_DESTROY && msg != WM_NCDESTROY) FollowLineCount();
+  // After a message that may change the text, the window follows its line count.
+  switch (msg) {
+    case WM_CHAR:
+    case WM_KEYDOWN:
+    case WM_SETTEXT:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case EM_UNDO: FollowLineCount(); break;
+    default: break;
+  }
   return r;
 }
 

@@ -46,6 +46,8 @@ class TGadget : public TSingleStyleLink {
   void InvalidateScene() override { RedrawArea(); }
   void InvalidateAll() override { RedrawArea(); }
 
+  // The gadget's background drawing: its DrawGadget (an outline while it is dragged).
+  void DrawBackgroundLayer(const SKRect& rect, uint8_t mode) override { DrawGadget(rect, mode); }
   virtual void DrawGadget(const SKRect& rect, uint8_t mode);
   virtual int16_t GadgetHook1() { return 0; }
   virtual int16_t GadgetHook2() { return 1; }

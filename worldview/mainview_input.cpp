@@ -359,7 +359,8 @@ void TMainWorldView::UpdateVisibleArea() {
   if (fWorld && fWorld->fThings)
     for (int32_t i = 1; i <= fWorld->fThings->fCount; ++i) {
       auto* t = dynamic_cast<TThing*>(static_cast<TDrawLink*>(ListAt(i, fWorld->fThings)));
-      if (!t) continue;
+      // The ground has no extent of its own.
+      if (!t || t == fWorld->GetZeroMass()) continue;
       ExtVector lo{0, 0}, hi{0, 0};
       t->GetWorldBounds(&lo, &hi);
       for (const ExtVector& corner : {lo, hi, ExtVector{lo.x, hi.y}, ExtVector{hi.x, lo.y}}) {

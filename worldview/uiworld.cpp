@@ -5,6 +5,7 @@
 #include "app/property_commands.h"
 #include "toolbox/resources.h"
 #include "toolbox/worldstream.h"
+#include "world/gadget.h"
 #include "world/thing.h"
 #include "worldview/mainview.h"
 
@@ -106,6 +107,8 @@ void TSelectionChangedCommand::DoQueuedWork() {
 void TUIWorld::SelectionChanged(int16_t flag) {
   TRunWorld::SelectionChanged(flag);
   if (fSelectionCommand) fSelectionCommand->NoteSelectionChanged(flag);
+  // A selected text box's text area is edited in place: the cursor regions follow.
+  if (fMainView) fMainView->ResetCursorRegions();
 }
 
 void TUIWorld::AnalyzeSelection(int16_t) {}
@@ -130,6 +133,7 @@ void TUIWorld::ReadDefaultWorld() {
 
 void TUIWorld::LinkAdded(TLink* o) {
   TRunWorld::LinkAdded(o);
+  if (fMainView && dynamic_cast<TGadget*>(o)) fMainView->ResetCursorRegions();
   if (o->IsMember(kMeterClass)) {
     if (ListGetIndex(o, fMeters) <= 0) ListInsertLast(o, fMeters);
     InvalidateAll();
@@ -139,7 +143,10 @@ void TUIWorld::LinkAdded(TLink* o) {
 }
 
 void TUIWorld::LinkRemoved(TLink* o) {
-  if (fMainView) fMainView->BoxLeaving(dynamic_cast<TDrawLink*>(o));
+  if (fMainView) {
+    fMainView->BoxLeaving(dynamic_cast<TDrawLink*>(o));
+    if (dynamic_cast<TGadget*>(o)) fMainView->ResetCursorRegions();
+  }
   if (fMeters && ListGetIndex(o, fMeters) > 0) {
     ListDelete(o, fMeters);
     InvalidateAll();

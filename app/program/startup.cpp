@@ -24,6 +24,7 @@
 #include "platform/scrollbar.h"
 #include "run/engine.h"
 #include "run/history.h"
+#include "run/input.h"
 #include "toolbox/fonts.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
@@ -93,6 +94,7 @@ const Module kModules[] = {
     {"springs", RegisterSpringClasses},
     {"groups", RegisterGroupClass},
     {"environment", RegisterEnvClasses},
+    {"instruments", RegisterInstrumentClasses},
     {"off-screen drawing", InitOffScreenModule},
     {"main world view", InitMainWorldViewModule},
     {"history", InitHistoryModule},
