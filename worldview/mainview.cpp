@@ -672,12 +672,7 @@ TCommand* TMainWorldView::DoMouseCommand(SKPoint point, const SKMouseEvent* even
   PrepareToDraw();
   fModifierDown = event && (event->shift || event->control) ? 1 : 0;
   if (fWorld->fTool == kTextTool) return fWorld->MouseDown(point, event);
-  if (fHitRgn && skPtInRgn(point, fHitRgn)) {
-    // Seam: a press on a gadget's hit area becomes the gadget's run command once the buttons
-    // track presses from the view; GadgetHitAt finds none until then.
-    GadgetHitAt(point);
-    return nullptr;
-  }
+  if (fHitRgn && skPtInRgn(point, fHitRgn)) return GadgetCommand(point);
   if (fWorld->fTool == kZoomInTool || fWorld->fTool == kZoomOutTool) {
     ZoomAtPoint(IsZoomIn(), point);
     return nullptr;

@@ -185,6 +185,13 @@ class TMainWorldView : public TWorldView {
   void RefreshScrollArea();
   // The gadget whose hit area (buttons and the like) holds the point, or null.
   TDrawLink* GadgetHitAt(SKPoint point);
+  // A press on a hit area: the gadget's run command, unless a running run command takes it.
+  TCommand* GadgetCommand(SKPoint point);
+  // Redraws one object through the three layers at once during a drag (phase 0 press, 1 move,
+  // 2 release); with backgroundOnly only its background part, the scene following later.
+  void RedrawObject(TDrawLink* object, int16_t phase, bool backgroundOnly);
+  // The in-place editor's window, which the manager's copy to the screen spares.
+  plat::HWND EditingWindow() const override;
 
   // ---- tracking ----
   // Whether a tracker moves the object now (it belongs to the front layer meanwhile).

@@ -14,6 +14,7 @@
 #include "toolbox/failure.h"
 #include "toolbox/shapes.h"
 #include "toolbox/utilities.h"
+#include "run/actionbutton.h"
 #include "world/gadget.h"
 #include "world/thing.h"
 #include "worldview/mainview.h"
@@ -178,13 +179,67 @@ bool TMainWorldView::HandleMouseDown(SKLongPoint point, const SKMouseEvent* even
   return TWorldView::HandleMouseDown(point, event, modifiers, command);
 }
 
-TDrawLink* TMainWorldView::GadgetHitAt(SKPoint) {
-  // Seam: the gadgets that are pressed directly (buttons operated while gadgets are locked)
-  // add their hit areas with the buttons' tracking; until then no gadget is hit here.
+TDrawLink* TMainWorldView::GadgetHitAt(SKPoint point) {
+  if (!fWorld || !fWorld->fGadgets) return nullptr;
+  for (int32_t i = fWorld->fGadgets->fCount; i >= 1; --i)
+    if (auto* b = dynamic_cast<TActionButton*>(static_cast<TDrawLink*>(ListAt(i, fWorld->fGadgets))))
+      if (b->IsShown() && b->GadgetHit(point)) return b;
   return nullptr;
 }
 
+void TMainWorldView::RedrawObject(TDrawLink* object, int16_t phase, bool backgroundOnly) {
+  auto* gadget = dynamic_cast<TGadget*>(object);
+  TOffScreenMgr* mgr = fWorld ? fWorld->fOffScreenMgr : nullptr;
+  if (!gadget) return;
+  SKRect r = gadget->GetInvalRect();
+  InvalAll(r);
+  if (mgr && mgr->Focus()) {
+    OnFailure(
+        [&] {
+          mgr->BeginBuffering();
+          if ((backgroundOnly || phase == 2) && mgr->Focus()) {
+            mgr->BeginBackgroundPhase();
+            if (Focus()) {
+              SetDefaultDrawing();
+              gadget->DrawBackgroundLayer(r, 0);
+            }
+            mgr->EndBackgroundPhase();
+          }
+          if (!backgroundOnly && mgr->Focus()) {
+            mgr->BeginScenePhase();
+            if (Focus()) {
+              SetDefaultDrawing();
+              CopyBackgroundToScene(r);
+              if (phase == 2) gadget->DrawSceneLayer(r, 0);
+              else gadget->DrawLayers(r, 0);
+            }
+            mgr->EndScenePhase();
+            if (mgr->Focus()) {
+              mgr->BeginFrontPhase();
+              if (Focus()) {
+                SetDefaultDrawing();
+                CopySceneToScreen(r);
+              }
+              mgr->EndFrontPhase();
+            }
+          }
+          mgr->EndBuffering();
+        },
+        [&](const Failure&) { mgr->EndBuffering(); });
+  }
+  if (backgroundOnly) InvalScene(r);
+}
+
 // ---- keys and menu commands ----
+
+TCommand* TMainWorldView::GadgetCommand(SKPoint point) {
+  auto* button = dynamic_cast<TActionButton*>(GadgetHitAt(point));
+  if (!button || (fWorld && fWorld->ForwardToRunCmd(this, button, point))) return nullptr;
+  auto* command = new (std::nothrow) TGadgetRunCmd;
+  FailIfNull(command);
+  OnFailure([&] { command->IGadgetRunCmd(fDocument, this, button); }, [&](const Failure&) { command->Free(); });
+  return command;
+}
 
 TCommand* TMainWorldView::DoKeyCommand(int16_t character, int16_t keyCode, const plat::MSG* event) {
   auto c = static_cast<uint8_t>(character);
@@ -243,6 +298,10 @@ void TMainWorldView::Activate(bool active) {
 }
 
 // ---- in-place editing ----
+
+plat::HWND TMainWorldView::EditingWindow() const {
+  return fEditFrame && fEditFrame->fEditControl ? fEditFrame->fEditControl->fHWindow : nullptr;
+}
 
 void TMainWorldView::SetEditTarget(TDrawLink* box, int32_t clickPoint) {
   if (box == fEditedGadget) return;
@@ -394,4 +453,54 @@ void TMainWorldView::ScheduleAreaUpdate(int32_t) {
 
 void TMainWorldView::RefreshScrollArea() {
   if (!fAreaCommand || fAreaCommand->fPending) UpdateVisibleArea();
+}
+
+// ---- TGadgetRunCmd ----
+
+void TGadgetRunCmd::IGadgetRunCmd(TDocument* document, TMainWorldView* view, TActionButton* gadget) {
+  TUIWorld* world = view->fWorld;
+  IRunCmd(0, document, view, nullptr, world, 0, 1, 1);
+  fView = view;
+  fGadget = gadget;
+  fTracksMouse = 1;
+  fCanUndo = 0;
+  fCausesChange = 0;
+  int16_t frame = world->GetCurrentFrame();
+  fStopFrame = frame < 0 ? 0 : frame;
+  if (fStopFrame == 0 && !world->fAutoFrameZero) fStopFrame = -1;
+}
+
+TCommand* TGadgetRunCmd::TrackMouse(int16_t phase, SKLongPt anchor, SKLongPt previous, SKLongPt& next, bool moved) {
+  if (!fGadget || !fView) return this;
+  SKRect before = fGadget->GetInvalRect();
+  auto packed = [](SKLongPt p) { return Packed(p.h, p.v); };
+  bool changed = fGadget->TrackMouse(phase, packed(anchor), packed(previous), packed(next), moved);
+  if (changed || phase == 2) {
+    // A button's press changes no world.
+    fDragChangesWorld = 0;
+    fView->RedrawObject(fGadget, phase, false);
+  }
+  if (phase == 2) {
+    SKRect after = fGadget->GetInvalRect();
+    SKRect both{std::min(before.left, after.left), std::min(before.top, after.top),
+                static_cast<int16_t>(std::max(before.right, after.right) + 70), std::max(before.bottom, after.bottom)};
+    if (TOffScreenMgr* mgr = fView->fWorld ? fView->fWorld->fOffScreenMgr : nullptr) {
+      mgr->InvalidateOnScreen(both);
+      mgr->UpdateNow();
+    }
+    fGadget = nullptr;
+  }
+  return this;
+}
+
+void TGadgetRunCmd::DoIt() {
+  BeginStep();
+  TRunCmd::DoIt();
+}
+
+void TGadgetRunCmd::BeginStep() {
+  if (!fDragChangesWorld) return;
+  TRunCmd::BeginStep();
+  if (fGadget) fGadget->Changed(nullptr);
+  else if (fWorld) fWorld->Changed(nullptr);
 }

@@ -6,9 +6,11 @@
 
 #include "app/core/command.h"
 #include "app/view.h"
+#include "run/runcmd.h"
 #include "run/textedit.h"
 
 class TMainWorldView;
+class TActionButton;
 
 // Waits in the application's queue; when an update is due and 120 ticks have passed since the
 // last one, the view recomputes its scrollable area.
@@ -46,4 +48,19 @@ class TEditFrameView : public TView, public TextEditHost {
   TTextBoxEditor* fEditControl = nullptr;
   // Set while the edited box leaves the world: its editing ends without removing it again.
   int16_t fBoxLeaving = 0;
+};
+
+// A press on a button's face: the button tracks the mouse inside a run command, which shows
+// the world's current frame meanwhile; the button acts at its release over its face.
+class TGadgetRunCmd : public TRunCmd {
+ public:
+  SK_CLASS_CHAIN(532, 607, 257)
+  void IGadgetRunCmd(TDocument* document, TMainWorldView* view, TActionButton* gadget);
+  void DoIt() override;
+  TCommand* TrackMouse(int16_t phase, SKLongPt anchor, SKLongPt previous, SKLongPt& next, bool moved) override;
+  void BeginStep() override;
+  bool ShowsProgress() override { return false; }
+
+  TMainWorldView* fView = nullptr;
+  TActionButton* fGadget = nullptr;
 };

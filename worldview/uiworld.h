@@ -163,6 +163,10 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // Seam: the press on a body's velocity arrow or grab area, tested before the handles; the
   // drawn-constraints work fills it with the vector tracker. Null: no arrow was hit.
   virtual TCommand* VelocityArrowTracker(SKPoint point, const SKMouseEvent* event);
+  // Seam: a press on a gadget's hit area while a run command runs is carried by that command
+  // (its drag partner, with the inputs' sliders); until then every press makes the gadget's
+  // own run command (false: not taken).
+  virtual bool ForwardToRunCmd(TMainWorldView*, TDrawLink*, SKPoint) { return false; }
   // Selection changes reach the selection-changed command.
   void SelectionChanged(int16_t flag) override;
   // Seam: the menus' and floating windows' reading of the selection (flag 1: it changed),

@@ -11,6 +11,7 @@
 #include "drawing_fixture.h"
 #include "platform/dialog.h"
 #include "platform/edit_control.h"
+#include "run/actionbutton.h"
 #include "run/textbox.h"
 #include "run/textedit.h"
 #include "toolbox/pictures.h"
@@ -266,6 +267,37 @@ TEST_F(InPlace, TheScrollableAreaFollowsTheThingsAtMostEvery120Ticks) {
   session.AdvanceTicks(61);
   session.WaitForIdle();
   EXPECT_EQ(view->fObjectsArea.right, 620);
+}
+
+// A button's face is a hit area: a press there is tracked by the button inside its own run
+// command, and the button acts only when released over its face.
+TEST_F(InPlace, APressOnAButtonIsTrackedByItsRunCommand) {
+  Settle();
+  TActionButton* button = NewActionButton();
+  button->Initialize();
+  button->SetActionKind(kActionRunOrStop);
+  TLink::LinkAdd(world, button);
+  button->fPosition = MakeSKPoint(200, 100);
+  button->fSize = MakeSKPoint(80, 30);
+  button->fEnabled = 1;
+  view->ResetCursorRegions();
+  SKRect face = button->GetFaceRect();
+  const int h = (face.left + face.right) / 2, v = (face.top + face.bottom) / 2;
+  session.MoveTo(At(h, v));
+  session.WaitForIdle();
+  SKRegion* region = skNewRgnOrFail();
+  view->DoSetCursor(MakeSKPoint(static_cast<int16_t>(h), static_cast<int16_t>(v)), region);
+  skDisposeRgn(region);
+  EXPECT_EQ(view->fCursor.number, 1000);
+  // Dragged off the face and released: nothing is done.
+  Drag(h, v, h + 150, v + 100);
+  EXPECT_EQ(button->fPerformed, 0);
+  EXPECT_EQ(button->fPressed, 0);
+  session.Click(At(h, v));
+  session.WaitForIdle();
+  EXPECT_EQ(button->fPerformed, kActionRunOrStop);
+  Shot("InPlace.Button");
+  EXPECT_EQ(world->GetCurrentFrame(), -1) << "the button's run command computes no frame";
 }
 
 }  // namespace
