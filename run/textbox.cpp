@@ -321,6 +321,12 @@ void TNewAgeElectronicPaperText::EndTextEdit(void* hostPointer) {
   if (text.empty() && host->RemovesEmptyBox()) UnlinkAll();
 }
 
+void TNewAgeElectronicPaperText::DrawHandles(const SKRect& rect, int16_t oldState, int16_t newState) {
+  auto* host = static_cast<TextEditHost*>(fEditView);
+  if (host && host->EditControl()) return;
+  TGadget::DrawHandles(rect, oldState, newState);
+}
+
 TCommand* TNewAgeElectronicPaperText::MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) {
   auto make = WorldTrackerMakers().textBoxCreate;
   return make ? make(tool, view, world, reader, this) : nullptr;

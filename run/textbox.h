@@ -43,6 +43,8 @@ class TNewAgeElectronicPaperText : public TGadget {
   // The editor's text, size and style go back into the box and the editor is destroyed; a box
   // left empty leaves the world.
   void EndTextEdit(void* host) override;
+  // No handles while the box is edited: the editor lies over it.
+  void DrawHandles(const SKRect& rect, int16_t oldState, int16_t newState) override;
   // The text tool's tracker: it places a box like this one and begins editing it.
   TCommand* MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) override;
 

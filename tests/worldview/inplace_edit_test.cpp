@@ -5,10 +5,12 @@
 
 #include <QImage>
 
+#include <cstring>
 #include <string>
 
 #include "app/application.h"
 #include "drawing_fixture.h"
+#include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/edit_control.h"
 #include "run/actionbutton.h"
@@ -154,6 +156,51 @@ TEST_F(InPlace, TheEditingKeysAreTheEditorsAndTheShellsComeBack) {
   session.WaitForIdle();
   EXPECT_EQ(Editor(), nullptr);
   EXPECT_EQ(session.App()->fAccelTable, plat::LoadAccelerators(GetResourceInstance(), "SHELL"));
+}
+
+// The menu's edit commands while a box is edited act on the editor, which follows the text's
+// line count and widens for a pasted line.
+TEST_F(InPlace, EditCommandsActOnTheEditorsText) {
+  Settle();
+  TNewAgeElectronicPaperText* box = Place(60, 60);
+  TTextBoxEditor* editor = Editor();
+  ASSERT_NE(editor, nullptr);
+  Type("AB\rCD");
+  const int twoLines = editor->Height();
+  auto select = [&](int from, int to) { plat::SendMessage(editor->fHWindow, plat::EM_SETSEL, from, to); };
+  auto command = [&](int16_t number) {
+    session.ChooseCommand(number);
+    session.WaitForIdle();
+  };
+  select(0, 0);
+  command(106);  // Clear with no selection deletes the character after the caret
+  EXPECT_EQ(editor->Text(), "B\r\nCD");
+  select(0, -1);
+  command(103);  // Cut: one line is left
+  EXPECT_EQ(editor->Text(), "");
+  EXPECT_EQ(editor->Height(), twoLines - editor->fLineHeight);
+  command(101);  // Undo gives back the lines and the text
+  EXPECT_EQ(editor->Text(), "B\r\nCD");
+  EXPECT_EQ(editor->Height(), twoLines);
+  // A pasted line wider than the editor widens it; the box takes the width + 4.
+  const std::string wide(40, 'W');
+  ASSERT_TRUE(plat::OpenClipboard(nullptr));
+  plat::EmptyClipboard();
+  plat::HANDLE block = plat::GlobalAlloc(plat::GHND, plat::DWORD(wide.size() + 1));
+  std::memcpy(plat::GlobalLock(block), wide.c_str(), wide.size() + 1);
+  plat::GlobalUnlock(block);
+  plat::SetClipboardData(plat::CF_TEXT, block);
+  plat::CloseClipboard();
+  const int narrow = editor->Width();
+  select(0, -1);
+  command(105);
+  EXPECT_EQ(editor->Text(), wide);
+  EXPECT_GT(editor->Width(), narrow);
+  EXPECT_EQ(editor->LineCount(), 1);
+  const int widened = editor->Width();
+  ASSERT_EQ(Choose(2000), 0);
+  EXPECT_EQ(box->Width(), widened + 4);
+  EXPECT_EQ(box->Text(), wide);
 }
 
 TEST_F(InPlace, AFontChosenWhileEditingReachesTheBoxWhenTheEditingEnds) {
