@@ -39,8 +39,7 @@ struct Scene {
 
   Scene() {
     world = NewUIWorld(nullptr);
-    ground = NewZeroMass();
-    TLink::LinkAdd(world, ground);
+    ground = world->GetZeroMass();  // the default world's
     // The measured engine object takes the place of the default one, with its settings.
     TEngine* old = world->fEngine;
     engine = new TTimedEngine;

@@ -68,8 +68,7 @@ struct Result {
 // A world of `count` bodies (rectangles, ovals and triangles in turn) on a 20 by 15 metre
 // field, each with a point, shown at 40 pixels a metre with the grid.
 Result Measure(int count, int frames) {
-  TUIWorld* world = NewUIWorld(nullptr);
-  TLink::LinkAdd(world, NewZeroMass());
+  TUIWorld* world = NewUIWorld(nullptr);  // with the default world's ground
   std::vector<TMass*> bodies;
   for (int i = 0; i < count; ++i) {
     TMass* body = nullptr;

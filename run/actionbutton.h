@@ -51,6 +51,11 @@ bool IsListedAction(int16_t action);
 class TActionButton : public TGadget {
  public:
   SK_CLASS_CHAIN(461, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  // The record of the size, then the gadget's.
+  void GetShapeTag(TagRoutine routine, void* data) override {
+    routine(kActionButtonRecord, data);
+    TGadget::GetShapeTag(routine, data);
+  }
   void Initialize() override;
   int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
   int16_t GetStringProperty(FourCharCode code, PString* value, int16_t* enabled) override;

@@ -16,6 +16,11 @@ enum : int16_t { kInputNumberField = 0, kInputSlider = 1, kInputButton = 3 };
 class TInput : public TInOutput, public RunDragTarget {
  public:
   SK_CLASS_CHAIN(465, 460, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  // The record of the size, then the gadget's.
+  void GetShapeTag(TagRoutine routine, void* data) override {
+    routine(kInputRecord, data);
+    TInOutput::GetShapeTag(routine, data);
+  }
   void Initialize() override;
 
   int16_t GetShortProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;

@@ -29,6 +29,11 @@ using ExportRoutine = void (*)(TMeterField* field, const PString& text, int16_t 
 class TOutput : public TInOutput {
  public:
   SK_CLASS_CHAIN(509, 460, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  // The record of the size, then the gadget's.
+  void GetShapeTag(TagRoutine routine, void* data) override {
+    routine(kMeterRecord, data);
+    TInOutput::GetShapeTag(routine, data);
+  }
   ~TOutput() override;
   void Initialize() override;
   void UnlinkAll() override;

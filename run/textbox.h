@@ -23,6 +23,11 @@ constexpr int16_t kAlignRight = -1;
 class TNewAgeElectronicPaperText : public TGadget {
  public:
   SK_CLASS_CHAIN(463, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  // The record of the size, then the gadget's.
+  void GetShapeTag(TagRoutine routine, void* data) override {
+    routine(kTextBoxRecord, data);
+    TGadget::GetShapeTag(routine, data);
+  }
   ~TNewAgeElectronicPaperText() override;
   void Initialize() override;
   int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;

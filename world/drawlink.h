@@ -39,6 +39,9 @@ struct TrackerMakers {
   TCommand* (*shapeResize)(void* view, TLink* world, TDrawLink* shape, int16_t handle, const TrackerPress& press) = nullptr;
   // The tracker that drags the object alone (the world window's gadget move tracker).
   TCommand* (*moveObject)(void* view, TLink* world, TDrawLink* object) = nullptr;
+  // The tracker that drags a corner handle of a gadget, started from the press.
+  TCommand* (*gadgetResize)(void* view, TLink* world, TDrawLink* gadget, int16_t handle,
+                            const TrackerPress& press) = nullptr;
   // The text tool's tracker: it places a box like the prototype and begins editing it.
   TCommand* (*textBoxCreate)(int16_t tool, void* view, TLink* world, TTagReader* reader, TDrawLink* box) = nullptr;
 };

@@ -177,6 +177,11 @@ bool TGadget::HitHandle(SKPoint p, int16_t* handle) {
   return true;
 }
 
+TCommand* TGadget::MakeResizeTracker(void* view, TLink* world, int16_t handle, const TrackerPress& press) {
+  auto make = WorldTrackerMakers().gadgetResize;
+  return make ? make(view, world, this, handle, press) : nullptr;
+}
+
 void TGadget::SetShowName(int16_t on) {
   if (on == fShowName) return;
   TSingleStyleLink::SetShowName(on);

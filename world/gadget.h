@@ -21,6 +21,8 @@ struct SKRegion;
 class TGadget : public TSingleStyleLink {
  public:
   SK_CLASS_CHAIN(442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  // The records of the gadget's size, then its place: what a resize changes.
+  void GetShapeTag(TagRoutine routine, void* data) override { routine(kGadgetRecord, data); }
   void Initialize() override;
   bool IsKindOfSignature(FourCharCode signature) override;
   int16_t GetShortProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
@@ -33,12 +35,22 @@ class TGadget : public TSingleStyleLink {
   void SetInFront(TDrawLink* object, int16_t redraw) override;
   TDrawLink* GetInFront() override { return fInFrontG; }
   SKPoint GetQDPos() override { return fPosition; }
+  // The record that holds the gadget's place in the window.
+  void GetPositionTag(TagRoutine routine, void* data) override { routine(kGadgetRecord, data); }
   bool IsResizable() override { return true; }
+  // Gadgets are drawn with the view's background, under the scene.
+  void DrawBackgroundLayer(const SKRect& rect, uint8_t mode) override { DrawGadget(rect, mode); }
   bool IsGadget() override { return true; }
   void DrawHandles(const SKRect& rect, int16_t oldState, int16_t newState) override;
   bool HitTest(SKPoint point) override;
   bool InRect(const SKRect& rect) override;
   bool HitHandle(SKPoint point, int16_t* handle) override;
+  // The world window's handle tracker: the gadget is resized in pixels with the corner
+  // opposite the handle kept.
+  TCommand* MakeResizeTracker(void* view, TLink* world, int16_t handle, const TrackerPress& press) override;
+  // Sets the size from a dragged corner handle (0 top-left, 1 top-right, 2 bottom-left, 3
+  // bottom-right), keeping the opposite corner.
+  void SetSizeFromHandle(SKPoint size, int16_t handle) { Resize(size, handle); }
   void SetShowName(int16_t on) override;
   void SetShown(int16_t on) override;
   void StyleChanged() override;
@@ -46,8 +58,6 @@ class TGadget : public TSingleStyleLink {
   void InvalidateScene() override { RedrawArea(); }
   void InvalidateAll() override { RedrawArea(); }
 
-  // The gadget's background drawing: its DrawGadget (an outline while it is dragged).
-  void DrawBackgroundLayer(const SKRect& rect, uint8_t mode) override { DrawGadget(rect, mode); }
   virtual void DrawGadget(const SKRect& rect, uint8_t mode);
   virtual int16_t GadgetHook1() { return 0; }
   virtual int16_t GadgetHook2() { return 1; }
@@ -93,6 +103,10 @@ class TGadget : public TSingleStyleLink {
 class TPictGadget : public TGadget {
  public:
   SK_CLASS_CHAIN(443, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  void GetShapeTag(TagRoutine routine, void* data) override {
+    routine(kPictureFrameRecord, data);
+    TGadget::GetShapeTag(routine, data);
+  }
   ~TPictGadget() override;
   void Initialize() override;
   int16_t GetSpecialProperty(FourCharCode code) override;

@@ -334,6 +334,26 @@ void TPoint::AddAttached(TLink* object) {
   if (std::find(fAttached.begin(), fAttached.end(), object) == fAttached.end()) fAttached.push_back(object);
 }
 
+bool TPoint::ReportAttachPlace(ExtTriple* place) {
+  if (IsAttachable() != 1) return false;
+  GetWorldPose(place, 1);
+  return true;
+}
+
+bool TPoint::ExcludesBody(TLink* body) {
+  for (TLink* a : fAttached) {
+    auto* c = dynamic_cast<TConstraint*>(a);
+    if (!c || !c->fPoints) continue;
+    for (int32_t i = 1; i <= c->fPoints->fCount; ++i) {
+      auto* other = dynamic_cast<TPoint*>(static_cast<TLink*>(ListAt(i, c->fPoints)));
+      if (other && other != this && other->fMass == body) return true;
+    }
+  }
+  return false;
+}
+
+TLink* TPoint::AttachedBody() { return fMass; }
+
 void TPoint::EachAttached(LinkRoutine routine, void* data) {
   for (TLink* a : std::vector<TLink*>(fAttached)) routine(a, data);
 }

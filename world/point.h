@@ -72,6 +72,14 @@ class TPoint : public TVectorPoint {
   virtual bool IsInFrontOf(TPoint* other);
   virtual void AddAttached(TLink* object);
   virtual int16_t IsAttachable() { return 1; }
+  // A point that can be attached asks for the body under it and reports its world pose; it
+  // keeps off a body that already holds another point of one of its constraints (a constraint
+  // between two points of one body holds nothing).
+  bool AttachesToBodyUnder() override { return IsAttachable() == 1; }
+  bool ReportAttachPlace(ExtTriple* place) override;
+  bool ExcludesBody(TLink* body) override;
+  TLink* AttachedBody() override;
+  void AttachAtPlace(const ExtTriple& place) override { SetWorldPose(place); }
   virtual void CalcScreen();
   void EachAttached(LinkRoutine routine, void* data);
   // Whether a press on the point drags it alone: the point can be dragged, has attached

@@ -58,6 +58,15 @@ class TThing : public TSingleStyleLink {
   virtual void GetBodyToScreen(TransformRecord*) {}
   virtual void PrepareFill(uint8_t mode);
   virtual void SetViewSize(int32_t) {}
+  // Attaching to the body under a place (the world's AttachPointAt): whether the thing asks
+  // for the body under it (one that does not goes to the ground), the place it reports (false:
+  // it has none and is never attached), the bodies it must not be attached to, the body it is
+  // attached to now, and the place it is told once attached.
+  virtual bool AttachesToBodyUnder() { return false; }
+  virtual bool ReportAttachPlace(ExtTriple*) { return false; }
+  virtual bool ExcludesBody(TLink*) { return false; }
+  virtual TLink* AttachedBody() { return nullptr; }
+  virtual void AttachAtPlace(const ExtTriple&) {}
 
   void SnapWorldPoint(ExtVector* v);
   void SnapAngle(Extended* a);

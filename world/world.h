@@ -55,6 +55,14 @@ class TWorld : public THandlerLink {
   virtual Extended GetForceScale() { return 1; }
   // Points lying on the ground inside the body join it.
   virtual void AttachGroundPoints(TLink*) {}
+  // Attaches the thing to the body under the place (the ground when none, or when it does not
+  // ask for one); keep 1: it keeps its world place when it changes body. The user-interface
+  // world does it; a plain world attaches nothing.
+  virtual void AttachPointAt(int16_t, TThing*, const ExtTriple&) {}
+  // The thing reports its place and is attached there, keeping it.
+  virtual void AttachToBodyUnder(TThing*) {}
+  // The body the world keeps every attached thing off (none here).
+  virtual TLink* ExcludedBody() { return nullptr; }
   virtual Extended GetEngineTimeStep() { return 0.1L; }
   virtual void UnlockEngineWorld() {}
   virtual int16_t HandleRunStatus(int32_t, int32_t) { return 1; }

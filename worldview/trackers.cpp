@@ -10,6 +10,7 @@
 #include "toolbox/port.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/utilities.h"
+#include "world/gadget.h"
 #include "world/point.h"
 #include "run/textbox.h"
 #include "world/shapes.h"
@@ -39,6 +40,19 @@ SKPoint FocusedPoint(TEventHandler* view, SKLongPt p) {
 
 void Redraw(TUIWorld* world) {
   if (world) world->InvalidateAll();
+}
+
+// Queues in both snapshots every record the object's report names.
+template <class Report>
+void QueueReported(TWorldChangeCommand* command, TLink* object, Report report) {
+  struct Queue {
+    TWorldChangeCommand* command;
+    TLink* object;
+  } queue{command, object};
+  report([](int16_t tag, void* data) {
+    auto* q = static_cast<Queue*>(data);
+    q->command->RecordTag(q->object, tag);
+  }, &queue);
 }
 
 }  // namespace
@@ -319,6 +333,27 @@ std::vector<TThing*> TLinkMoveTracker::MovingThings() {
   return things;
 }
 
+std::vector<TGadget*> TLinkMoveTracker::MovingGadgets() {
+  std::vector<TGadget*> gadgets;
+  if (!fWorld) return gadgets;
+  for (TDrawLink* o : fWorld->Selection())
+    if (auto* gadget = dynamic_cast<TGadget*>(o); gadget && o->IsGadget()) gadgets.push_back(gadget);
+  return gadgets;
+}
+
+void TLinkMoveTracker::QueueGadget(TGadget* gadget) {
+  QueueReported(this, gadget, [&](TagRoutine routine, void* data) { gadget->GetPositionTag(routine, data); });
+}
+
+void TLinkMoveTracker::MoveGadgetsWithMouse() {
+  int32_t dh = fViewNow.h - fViewPrevious.h, dv = fViewNow.v - fViewPrevious.v;
+  if (dh == 0 && dv == 0) return;
+  for (TGadget* gadget : fGadgets) {
+    gadget->OffsetBy(static_cast<int16_t>(dh), static_cast<int16_t>(dv));
+    MarkMoved();
+  }
+}
+
 void TLinkMoveTracker::SavePoses() {
   fPoses.clear();
   for (TThing* t : fThings) {
@@ -337,21 +372,32 @@ void TLinkMoveTracker::PrepareChange() {
   fBegan = 1;
   fCausesChange = 1;
   fThings = MovingThings();
+  fGadgets = MovingGadgets();
   for (TThing* t : fThings) RecordTag(t, -2);
+  for (TGadget* g : fGadgets) QueueGadget(g);
   SavePoses();
   TLinkDragTracker::PrepareChange();
 }
 
 void TLinkMoveTracker::AfterChange() {
   TLinkDragTracker::AfterChange();
-  if (fBegan) Redraw(fWorld);
+  if (!fBegan || !fWorld) return;
+  // Inside the change, so that the after-snapshot holds the points on their new bodies.
+  if (fMoved) {
+    fWorld->DropDraggedPoints(fThings);
+    fWorld->ObjectsEdited(0);
+  }
+  Redraw(fWorld);
 }
 
 TCommand* TLinkMoveTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
   TCommand* result = TLinkDragTracker::TrackPhase(phase, mouse, moved);
+  if (phase == 0) fViewAnchor = fViewPrevious = fViewNow = mouse;
   if (phase == 1) {
+    fViewPrevious = fViewNow;
+    fViewNow = mouse;
     if (!fBegan && skTickCount() - fStartTick > kMoveHoldTicks) BeginChange();
-    if (fBegan) MoveStep(fPointChanged != 0);
+    if (fBegan) MoveStep(fPointChanged != 0, fViewNow.h != fViewPrevious.h || fViewNow.v != fViewPrevious.v);
   }
   return result;
 }
@@ -360,14 +406,17 @@ TCommand* TLinkMoveTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool move
 
 void TMoveSelectionTracker::IMoveTracker(TUIWorld* world) { ILinkMoveTracker(kMoveCommandNumber, world); }
 
-void TMoveSelectionTracker::MoveStep(bool pointChanged) {
-  if (!pointChanged) return;
-  ExtVector delta{fNext.x - fAnchor.x, fNext.y - fAnchor.y};
-  for (size_t i = 0; i < fThings.size() && i < fPoses.size(); ++i) {
-    fThings[i]->SetWorldPose(ExtTriple{fPoses[i].x + delta.x, fPoses[i].y + delta.y, fPoses[i].third});
-    MarkMoved();
+void TMoveSelectionTracker::MoveStep(bool pointChanged, bool mouseMoved) {
+  // Things follow the anchor exactly (no rounding drift); gadgets move on by pixels.
+  if (pointChanged) {
+    ExtVector delta{fNext.x - fAnchor.x, fNext.y - fAnchor.y};
+    for (size_t i = 0; i < fThings.size() && i < fPoses.size(); ++i) {
+      fThings[i]->SetWorldPose(ExtTriple{fPoses[i].x + delta.x, fPoses[i].y + delta.y, fPoses[i].third});
+      MarkMoved();
+    }
+    Redraw(fWorld);
   }
-  Redraw(fWorld);
+  if (mouseMoved) MoveGadgetsWithMouse();
 }
 
 // ---- TMoveObjectTracker ----
@@ -384,7 +433,14 @@ std::vector<TThing*> TMoveObjectTracker::MovingThings() {
   return {};
 }
 
-void TMoveObjectTracker::MoveStep(bool pointChanged) {
+std::vector<TGadget*> TMoveObjectTracker::MovingGadgets() {
+  auto* gadget = dynamic_cast<TGadget*>(fMovedObject);
+  if (gadget && gadget->IsGadget()) return {gadget};
+  return {};
+}
+
+void TMoveObjectTracker::MoveStep(bool pointChanged, bool mouseMoved) {
+  if (mouseMoved) MoveGadgetsWithMouse();
   if (!pointChanged || fThings.empty() || fPoses.empty()) return;
   fThings.front()->SetWorldPose(ExtTriple{fNext.x, fNext.y, fPoses.front().third});
   MarkMoved();
@@ -414,7 +470,7 @@ TCommand* TRotateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved)
   return result;
 }
 
-void TRotateTracker::MoveStep(bool pointChanged) {
+void TRotateTracker::MoveStep(bool pointChanged, bool) {
   if (!pointChanged || SamePoint(fNext, fCentre)) return;
   if (SamePoint(fAnchor, fCentre)) {
     fAnchor = fNext;  // the rotation starts from here
@@ -488,15 +544,64 @@ TCommand* TMarqueeTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved
   return result;
 }
 
+// ---- TGadgetHandleTracker ----
+
+void TGadgetHandleTracker::IGadgetHandleTracker(TUIWorld* world, TGadget* gadget, int16_t handle) {
+  if (!gadget) RaiseFailure(kMemFullErr, 0);
+  ILinkMoveTracker(kHandleCommand, world);
+  fGadget = gadget;
+  fHandle = handle;
+  fStartSize = gadget->fSize;
+  SetObject(gadget);
+  fResetsRecording = 0;
+  fCursorId = kTrackingCursor;
+}
+
+void TGadgetHandleTracker::QueueGadget(TGadget* gadget) {
+  QueueReported(this, gadget, [&](TagRoutine routine, void* data) { gadget->GetShapeTag(routine, data); });
+}
+
+std::vector<TGadget*> TGadgetHandleTracker::MovingGadgets() {
+  if (fGadget) return {fGadget};
+  return {};
+}
+
+void TGadgetHandleTracker::MoveStep(bool, bool mouseMoved) {
+  if (!mouseMoved || !fGadget) return;
+  // The pixels the mouse moved from the press, turned so that they grow the gadget away from
+  // the kept corner.
+  int32_t dh = fViewNow.h - fViewAnchor.h, dv = fViewNow.v - fViewAnchor.v;
+  if (fHandle == 0 || fHandle == 2) dh = -dh;
+  if (fHandle == 0 || fHandle == 1) dv = -dv;
+  SKPoint size = MakeSKPoint(static_cast<int16_t>(SKPointH(fStartSize) + dh),
+                             static_cast<int16_t>(SKPointV(fStartSize) + dv));
+  fGadget->RedrawArea();
+  fGadget->SetSizeFromHandle(size, fHandle);
+  MarkMoved();
+  fGadget->RedrawArea();
+}
+
+// ---- TPointDragTracker ----
+
+void TPointDragTracker::IPointDragTracker(TUIWorld* world, TDrawLink* object, int16_t handle) {
+  ILinkMoveTracker(kHandleCommand, world);
+  fHandle = handle;
+  fCursorId = kTrackingCursor;
+  SetObject(object);
+}
+
+std::vector<TThing*> TPointDragTracker::MovingThings() {
+  auto* thing = dynamic_cast<TThing*>(fObject);
+  if (thing && fObject->IsThing()) return {thing};
+  return {};
+}
+
 // ---- TShapeResizeTracker ----
 
 void TShapeResizeTracker::IShapeHandleTracker(TUIWorld* world, TShapeMass* shape, int16_t handle) {
   if (!shape) RaiseFailure(kMemFullErr, 0);
-  ILinkMoveTracker(kHandleCommand, world);
+  IPointDragTracker(world, shape, handle);
   fShape = shape;
-  fHandle = handle;
-  fCursorId = kTrackingCursor;
-  SetObject(shape);
   // The corner opposite the handle stays put (handles 0 to 3: left top, right top, left bottom,
   // right bottom of the body's box); another number fixes the body's own origin.
   const ExtRect& box = shape->fBox;
@@ -512,11 +617,6 @@ void TShapeResizeTracker::IShapeHandleTracker(TUIWorld* world, TShapeMass* shape
   fFixedCorner = corner;
 }
 
-std::vector<TThing*> TShapeResizeTracker::MovingThings() {
-  if (fShape) return {fShape};
-  return {};
-}
-
 TCommand* TShapeResizeTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
   if (phase == 0 && fShape) {
     FrameAt(fFixedCorner, fShape->GetAngle(), &fToWorld, &fToLocal);
@@ -524,7 +624,7 @@ TCommand* TShapeResizeTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool m
   return TLinkMoveTracker::TrackPhase(phase, mouse, moved);
 }
 
-void TShapeResizeTracker::MoveStep(bool pointChanged) {
+void TShapeResizeTracker::MoveStep(bool pointChanged, bool) {
   if (!pointChanged || !fShape || SamePoint(fNext, fFixedCorner)) return;
   fShape->Resize(fFixedCorner, fNext, fToLocal, fToWorld);
   MarkMoved();
@@ -561,14 +661,25 @@ TCommand* MakeTextBoxCreate(int16_t tool, void*, TLink* world, TTagReader* reade
       [&](TTextBoxCreateTracker* t) { t->ITextBoxCreateTracker(tool, ui, reader, b); });
 }
 
-TCommand* MakeShapeResize(void*, TLink* world, TDrawLink* shape, int16_t handle, const TrackerPress& press) {
+// A handle tracker of the object's class, set up by `init` and started from the press.
+template <class Tracker, class Object>
+TCommand* MakeHandleTracker(TLink* world, TDrawLink* object, int16_t handle, const TrackerPress& press,
+                            void (Tracker::*init)(TUIWorld*, Object*, int16_t)) {
   auto* ui = dynamic_cast<TUIWorld*>(world);
-  auto* s = dynamic_cast<TShapeMass*>(shape);
-  if (!ui || !s) return nullptr;
-  return MakeTracker<TShapeResizeTracker>([&](TShapeResizeTracker* t) {
-    t->IShapeHandleTracker(ui, s, handle);
+  auto* o = dynamic_cast<Object*>(object);
+  if (!ui || !o) return nullptr;
+  return MakeTracker<Tracker>([&](Tracker* t) {
+    (t->*init)(ui, o, handle);
     t->SetUpFromEvent(SKLongPt{press.h, press.v}, press.tick, press.keys, 1);
   });
+}
+
+TCommand* MakeShapeResize(void*, TLink* world, TDrawLink* shape, int16_t handle, const TrackerPress& press) {
+  return MakeHandleTracker(world, shape, handle, press, &TShapeResizeTracker::IShapeHandleTracker);
+}
+
+TCommand* MakeGadgetResize(void*, TLink* world, TDrawLink* gadget, int16_t handle, const TrackerPress& press) {
+  return MakeHandleTracker(world, gadget, handle, press, &TGadgetHandleTracker::IGadgetHandleTracker);
 }
 
 TCommand* MakeMoveObject(void*, TLink* world, TDrawLink* object) {
@@ -589,4 +700,5 @@ void InstallWorldTrackerMakers() {
   m.textBoxCreate = MakeTextBoxCreate;
   m.shapeResize = MakeShapeResize;
   m.moveObject = MakeMoveObject;
+  m.gadgetResize = MakeGadgetResize;
 }

@@ -20,6 +20,7 @@ class TPoint;
 class TThing;
 class TShapeSizeFeedback;
 class TNewAgeElectronicPaperText;
+class TGadget;
 
 // Command numbers of the trackers.
 constexpr int16_t kSelectCommand = 2004;
@@ -128,15 +129,23 @@ class TLinkDragTracker : public TMouseTracker {
 };
 
 // The base of the drag trackers: a press held 15 ticks begins the change without movement; a
-// drag that moved nothing is discarded at the release.
+// drag that moved nothing is discarded at the release. Things move in world units, gadgets in
+// window pixels; the points moved on their own join the body they are dropped on.
 class TLinkMoveTracker : public TLinkDragTracker {
  public:
   SK_CLASS_CHAIN(494, 493, 410, 429, 607, 257)
   virtual void ILinkMoveTracker(int16_t number, TUIWorld* world);
-  // The things that will move (each queued whole in both snapshots).
+  // The things and the gadgets that will move: things are queued whole in both snapshots,
+  // gadgets with the record of their place (QueueGadget).
   virtual std::vector<TThing*> MovingThings();
+  virtual std::vector<TGadget*> MovingGadgets();
+  virtual void QueueGadget(TGadget* gadget);
   virtual void SavePoses();
-  virtual void MoveStep(bool pointChanged) = 0;
+  // One step once the change has begun: the snapped world point changed, the mouse moved in
+  // the view (fViewPrevious to fViewNow).
+  virtual void MoveStep(bool pointChanged, bool mouseMoved) = 0;
+  // Every moving gadget follows the mouse by the pixels it moved since the previous step.
+  void MoveGadgetsWithMouse();
   void BeginChange();
   void PrepareChange() override;
   void AfterChange() override;
@@ -149,6 +158,9 @@ class TLinkMoveTracker : public TLinkDragTracker {
   int16_t fBegan = 0;
   std::vector<TThing*> fThings;
   std::vector<ExtTriple> fPoses;
+  std::vector<TGadget*> fGadgets;
+  // The mouse in the view: at the press, at the previous step and now.
+  SKLongPt fViewAnchor{0, 0}, fViewPrevious{0, 0}, fViewNow{0, 0};
 };
 
 // Drags the selected things: each lands at its pose at the press plus the snapped distance of
@@ -157,7 +169,7 @@ class TMoveSelectionTracker : public TLinkMoveTracker {
  public:
   SK_CLASS_CHAIN(496, 495, 494, 493, 410, 429, 607, 257)
   virtual void IMoveTracker(TUIWorld* world);
-  void MoveStep(bool pointChanged) override;
+  void MoveStep(bool pointChanged, bool mouseMoved) override;
 };
 
 // Drags one object to the mouse point (a point alone on its body).
@@ -167,7 +179,8 @@ class TMoveObjectTracker : public TLinkMoveTracker {
   virtual void IMoveTracker(TUIWorld* world);
   virtual void SetTarget(TDrawLink* object);
   std::vector<TThing*> MovingThings() override;
-  void MoveStep(bool pointChanged) override;
+  std::vector<TGadget*> MovingGadgets() override;
+  void MoveStep(bool pointChanged, bool mouseMoved) override;
   TDrawLink* fMovedObject = nullptr;
 };
 
@@ -178,7 +191,8 @@ class TRotateTracker : public TLinkMoveTracker {
   SK_CLASS_CHAIN(498, 495, 494, 493, 410, 429, 607, 257)
   virtual void IMoveTracker(TUIWorld* world);
   virtual void SetTarget(TDrawLink* object);
-  void MoveStep(bool pointChanged) override;
+  std::vector<TGadget*> MovingGadgets() override { return {}; }
+  void MoveStep(bool pointChanged, bool mouseMoved) override;
   TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
 
   ExtVector fCentre{0, 0};
@@ -198,18 +212,47 @@ class TMarqueeTracker : public TFeedbackTracker {
   std::vector<TDrawLink*> fInRect, fPrevInRect;
 };
 
+// Drags a corner handle of a gadget: the gadget is resized by the pixels the mouse moved from
+// the press, the opposite corner kept. Resizing a gadget keeps the recorded run.
+class TGadgetHandleTracker : public TLinkMoveTracker {
+ public:
+  SK_CLASS_CHAIN(499, 494, 493, 410, 429, 607, 257)
+  virtual void IGadgetHandleTracker(TUIWorld* world, TGadget* gadget, int16_t handle);
+  std::vector<TThing*> MovingThings() override { return {}; }
+  std::vector<TGadget*> MovingGadgets() override;
+  // A resize changes the gadget's size and place: the records of both are queued.
+  void QueueGadget(TGadget* gadget) override;
+  void MoveStep(bool pointChanged, bool mouseMoved) override;
+
+  TGadget* fGadget = nullptr;
+  int16_t fHandle = 0;  // 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right
+  SKPoint fStartSize = 0;
+};
+
+// Drags a handle point of an object: the object is saved whole in both snapshots and nothing
+// else moves with it; the movement itself is the subclasses' (a body's corner here, a
+// constraint's end point with the constraints).
+class TPointDragTracker : public TLinkMoveTracker {
+ public:
+  SK_CLASS_CHAIN(500, 494, 493, 410, 429, 607, 257)
+  virtual void IPointDragTracker(TUIWorld* world, TDrawLink* object, int16_t handle);
+  std::vector<TThing*> MovingThings() override;
+  std::vector<TGadget*> MovingGadgets() override { return {}; }
+  void MoveStep(bool, bool) override {}
+
+  int16_t fHandle = 0;
+};
+
 // Drags a corner of a rectangle or oval body: the opposite corner stays where it is and the
 // body spans the two in its own rotated frame.
-class TShapeResizeTracker : public TLinkMoveTracker {
+class TShapeResizeTracker : public TPointDragTracker {
  public:
   SK_CLASS_CHAIN(513, 500, 494, 493, 410, 429, 607, 257)
   virtual void IShapeHandleTracker(TUIWorld* world, TShapeMass* shape, int16_t handle);
-  std::vector<TThing*> MovingThings() override;
-  void MoveStep(bool pointChanged) override;
+  void MoveStep(bool pointChanged, bool mouseMoved) override;
   TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
 
   TShapeMass* fShape = nullptr;
-  int16_t fHandle = 0;
   ExtVector fFixedCorner{0, 0};
   TransformRecord fToLocal = kIdentityTransform, fToWorld = kIdentityTransform;
 };

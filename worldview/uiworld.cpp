@@ -221,10 +221,21 @@ void TUIWorld::MoveThingTo(TThing* thing, const ExtTriple& pose) {
   PostToApplication(command);
 }
 
+void TUIWorld::EndInPlaceEditing() {
+  if (fMainView) fMainView->SetEditTarget(nullptr, 0);
+}
+
 void TUIWorld::PrepareForEdit() {
+  EndInPlaceEditing();
   if (fRunState != 0 || !fOptionFRS || GetCurrentFrame() <= 0) return;
-  if (WarningAlert(kFirstFrameOnlyMessage)) GoToFrame(0, 0);
+  // The rewind runs from the queue as the Rewind command does; the edit is given up either way.
+  if (WarningAlert(kFirstFrameOnlyMessage)) PostFrameCommand(kRewindCommand, 1);
   RaiseFailure(kCancelled, 0);
+}
+
+void TUIWorld::ObjectsEdited(int16_t flag) {
+  if (fActive) TellFloatingWindowsEdited(flag);
+  if (fSelectionCommand) fSelectionCommand->NoteSelectionChanged(flag);
 }
 
 void TUIWorld::SetSelected(TDrawLink* object, int16_t on, int16_t redraw) {

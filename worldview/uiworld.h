@@ -189,8 +189,30 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // that shows a later frame asks to go back (message 1503), goes back on OK, and in either case
   // ends the edit silently (failure 0).
   void PrepareForEdit() override;
+  // Ends the in-place editing of a text box before an edit (the main view's edit target
+  // becomes none).
+  virtual void EndInPlaceEditing();
   // A gadget is not selected while gadgets cannot be selected; things always can.
   void SetSelected(TDrawLink* object, int16_t on, int16_t redraw) override;
+  // After property changes: the selection-changed command brings the menus up to date (flag 1:
+  // the selection changed, 0: values of selected objects did).
+  void ObjectsEdited(int16_t flag) override;
+  // Seam: the floating palettes are told of edits while the world is active; they come with
+  // the palettes' own work. Until then there are none to tell.
+  virtual void TellFloatingWindowsEdited(int16_t) {}
+
+  // ---- attaching things to the bodies under them ----
+  // The body list is searched from its last body to its first for one containing the place,
+  // skipping the world's excluded body and the bodies the thing excludes; a thing that asks
+  // for no body, or finds none, goes to the ground. keep 1: the thing only gains a link to a
+  // new body, keeping its world place; keep 0: it leaves its old body for the new one. Either
+  // way it is told the place.
+  void AttachPointAt(int16_t keep, TThing* object, const ExtTriple& place) override;
+  void AttachToBodyUnder(TThing* object) override;
+  // A point off its body is attached to the body under it.
+  void HandleLoosePoint(TLink* point) override;
+  // The end of a drag of points: each point moved on its own joins the body it was dropped on.
+  void DropDraggedPoints(const std::vector<TThing*>& moved);
   // ---- view options, zoom, snap and player mode ----
   int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
   void SetBooleanProperty(FourCharCode code, int16_t value) override;

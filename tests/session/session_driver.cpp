@@ -4,6 +4,7 @@
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "tests/platform/qt_app.h"
+#include "toolbox/failure.h"
 #include "toolbox/menus.h"
 #include "toolbox/port.h"
 #include "toolbox/shapes.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -193,6 +195,34 @@ void Session::Drag(POINT from, POINT to) {
   MoveTo({(from.x + to.x) / 2, (from.y + to.y) / 2});
   MoveTo(to);
   Release(to);
+}
+
+int16_t Session::HandleCommand(THandlerLink* handler, int16_t command) {
+  int16_t code = 0;
+  if (auto f = CatchFailure([&] {
+        int16_t handled = 0;
+        handler->DoMenuCommand(command, &handled);
+      }))
+    code = f->code;
+  WaitForIdle();
+  return code;
+}
+
+void Session::Gesture(const std::vector<std::function<void()>>& steps) {
+  size_t next = 0;
+  int passes = 0;
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (++passes % 8 == 0 && next < steps.size()) steps[next++]();
+  });
+  timer.start();
+  while (next < steps.size()) {
+    QCoreApplication::processEvents();
+    WaitForIdle();
+  }
+  timer.stop();
+  WaitForIdle();
 }
 
 void Session::Key(int qtKey, Qt::KeyboardModifiers mods, const QString& text) {

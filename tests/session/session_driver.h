@@ -21,6 +21,7 @@
 #include "app/frame.h"
 #include "app/view.h"
 #include "platform/window.h"
+#include "world/handlerlink.h"
 
 #include <QEvent>
 #include <QImage>
@@ -92,9 +93,15 @@ class Session {
   void Release(plat::POINT screen);
   void Click(plat::POINT screen, Qt::KeyboardModifiers mods = Qt::NoModifier);
   void Drag(plat::POINT from, plat::POINT to);
+  // The steps one at a time while the program runs: a mouse tracking loop takes each input
+  // before the next comes (a release already waiting would end the tracking at once).
+  void Gesture(const std::vector<std::function<void()>>& steps);
   void Key(int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {});
   // A menu choice: WM_COMMAND with the command number to the frame, as choosing the item does.
   void ChooseCommand(int16_t command);
+  // A command handed straight to its handler (a world's tools, until a menu reaches them), as
+  // its menu choice would: the failure code it raised (0 none), after the program is idle.
+  int16_t HandleCommand(THandlerLink* handler, int16_t command);
 
   // Runs the program's loop until no message, paint or queued command waits.
   void WaitForIdle(int maxRounds = 10000);

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QImage>
-#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -35,8 +33,7 @@ struct Drawing : ::testing::Test {
     Services().runMessageDialog = [](int16_t, const PString&) { return 1; };
     // The world after the application, so that its queued tool reset is in the application's queue.
     world = NewUIWorld(nullptr);
-    ground = NewZeroMass();
-    TLink::LinkAdd(world, ground);
+    ground = world->GetZeroMass();  // the default world's
     world->fRefFrame->fScale->SetValue(kPixelsPerMetre);
     world->fRefFrame->SetOriginFromPoint(MakeSKPoint(0, 0));
     window = session.NewDocumentWindow([&](TDocumentWindow* w) { SetUpWorldWindow(world, w); }, "World",
@@ -52,35 +49,9 @@ struct Drawing : ::testing::Test {
   }
 
   // Chooses the tool as its command does; answers the failure code (0 when none).
-  int16_t Choose(int16_t tool) {
-    int16_t code = 0;
-    if (auto f = CatchFailure([&] {
-          int16_t handled = 0;
-          world->DoMenuCommand(tool, &handled);
-        }))
-      code = f->code;
-    session.WaitForIdle();
-    return code;
-  }
+  int16_t Choose(int16_t tool) { return session.HandleCommand(world, tool); }
   plat::POINT At(int h, int v) { return session.ScreenPoint(view, {h, v}); }
-  // The steps one at a time while the program runs: the tracking loop takes each input before
-  // the next comes (a release already waiting would end the tracking at once).
-  void Gesture(const std::vector<std::function<void()>>& steps) {
-    size_t next = 0;
-    int passes = 0;
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      if (++passes % 8 == 0 && next < steps.size()) steps[next++]();
-    });
-    timer.start();
-    while (next < steps.size()) {
-      QCoreApplication::processEvents();
-      session.WaitForIdle();
-    }
-    timer.stop();
-    session.WaitForIdle();
-  }
+  void Gesture(const std::vector<std::function<void()>>& steps) { session.Gesture(steps); }
   void Drag(int h0, int v0, int h1, int v1, int32_t holdTicks = 0, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     std::vector<std::function<void()>> steps{[=, this] { session.Press(At(h0, v0), mods); }};
     if (holdTicks) steps.push_back([=, this] { session.AdvanceTicks(holdTicks); });

@@ -5,9 +5,7 @@
 // the view's top-left corner, so a view point (h, v) is the world point (h / 20, -v / 20).
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QImage>
-#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -17,6 +15,7 @@
 #include "app/application.h"
 #include "drawing_fixture.h"
 #include "headless_fixture.h"
+#include "run/textbox.h"
 #include "tests/session/session_driver.h"
 #include "toolbox/failure.h"
 #include "world/point.h"
@@ -348,6 +347,139 @@ TEST_F(Drawing, ASessionBuildsMovesRotatesAndResizesAWorld) {
   Shot("Drawing.Scenario.6-redone");
   EXPECT_EQ(All<TShapeMass>().size(), 3u);
   EXPECT_NEAR(double(Pose(rect).third), 3.14159265358979 / 2, 1e-6);
+}
+
+TEST_F(Drawing, APointDraggedOntoAnotherBodyJoinsItUndoably) {
+  TRectangle* a = Box(3, -3, 2, 2, 7);  // (40, 40)-(80, 80)
+  TRectangle* b = Box(8, -3, 2, 2, 8);  // (140, 40)-(180, 80)
+  TPoint* point = NewPoint();
+  point->SetID(9);
+  TLink::LinkAdd(world, point);
+  TLink::LinkAdd(point, a);
+  point->SetWorldPose(ExtTriple{3, -3, 0});
+  session.WaitForIdle();
+  Settle();
+  Drag(60, 60, 160, 60);
+  EXPECT_EQ(point->fMass, b) << "dropped on the second body";
+  EXPECT_NEAR(double(Pose(point).x), 8.0, 1e-9);
+  Shot("Drawing.PointDropped");
+  Undo();
+  EXPECT_EQ(point->fMass, a) << "undo: back on its first body";
+  EXPECT_NEAR(double(Pose(point).x), 3.0, 1e-9);
+  EXPECT_TRUE(b->fPoints.empty());
+  Undo();
+  EXPECT_EQ(point->fMass, b) << "redo";
+  Drag(160, 60, 300, 200);  // onto the background
+  EXPECT_EQ(point->fMass, ground);
+}
+
+// Gadgets live in window pixels: they move with the selection pixel for pixel (things in whole
+// grid steps beside them) and resize from a corner handle with the opposite corner kept.
+struct GadgetDrawing : Drawing {
+  TNewAgeElectronicPaperText* Note(int16_t h, int16_t v, int16_t width, int16_t height, int16_t id) {
+    TNewAgeElectronicPaperText* note = NewNewAgeElectronicPaperText();
+    note->Initialize();
+    note->SetID(id);
+    note->fPosition = MakeSKPoint(h, v);
+    note->fSize = MakeSKPoint(width, height);
+    note->fTextStyle.size = 12;
+    note->SetTextBytes("Note");
+    TLink::LinkAdd(world, note);
+    return note;
+  }
+  static SKRect RectOf(TGadget* g) { return g->GetRect(); }
+  // The main view's pixels, cut from the window's image, in view coordinates.
+  QImage ViewImage() {
+    view->InvalAllWhole();
+    session.WaitForIdle();
+    QImage whole = session.Grab(window->PlatformWindow());
+    plat::RECT frame{};
+    plat::GetWindowRect(window->PlatformWindow(), &frame);
+    plat::POINT viewOrigin = At(0, 0);
+    return whole.copy(viewOrigin.x - frame.left, viewOrigin.y - frame.top, view->fSize.h, view->fSize.v);
+  }
+  // Whether any pixel of the rectangle is dark (the note's text on the white background).
+  static bool AnyDark(const QImage& image, SKRect r) {
+    for (int v = r.top; v < r.bottom; ++v)
+      for (int h = r.left; h < r.right; ++h)
+        if (qGray(image.pixel(h, v)) < 100) return true;
+    return false;
+  }
+};
+
+TEST_F(GadgetDrawing, GadgetsMoveByPixelsBesideThingsInGridStepsUndoably) {
+  TRectangle* box = Box(5, -5, 4, 4, 7);  // (60, 60)-(140, 140)
+  TNewAgeElectronicPaperText* note = Note(200, 40, 120, 60, 8);
+  ViewImage();  // the first drawing fits the note's height to its text
+  Settle();
+  Click(250, 50);
+  ASSERT_TRUE(note->IsSelected());
+  Click(100, 100, Qt::ShiftModifier);
+  ASSERT_TRUE(box->IsSelected());
+  Extended step = world->PositionSnapStep();
+  // Grabbed by its edge (23 and 11 pixels): a press inside a selected note's text area edits it.
+  Drag(250, 42, 273, 53);
+  EXPECT_EQ(SKPointH(note->fPosition), 223);
+  EXPECT_EQ(SKPointV(note->fPosition), 51);
+  EXPECT_NEAR(double(Pose(box).x), double(5 + std::round(1.15L / step) * step), 1e-9);
+  EXPECT_NEAR(double(Pose(box).y), double(-5 - std::round(0.55L / step) * step), 1e-9);
+  QImage moved = ViewImage();
+  session.WriteArtifact(moved, "GadgetDrawing.moved");
+  EXPECT_TRUE(AnyDark(moved, {227, 55, 263, 71})) << "the text at its new place";
+  EXPECT_FALSE(AnyDark(moved, {200, 40, 222, 50})) << "nothing left where it began";
+  Undo();
+  EXPECT_EQ(SKPointH(note->fPosition), 200);
+  EXPECT_EQ(SKPointV(note->fPosition), 40);
+  EXPECT_NEAR(double(Pose(box).x), 5.0, 1e-9);
+  Undo();
+  EXPECT_EQ(SKPointH(note->fPosition), 223) << "undo again redoes";
+}
+
+TEST_F(GadgetDrawing, ACornerHandleResizesTheGadgetKeepingTheOppositeCorner) {
+  struct Case {
+    int16_t handle;
+    int dh, dv;                          // the drag from the handle
+    int left, top, right, bottom;        // how far each edge moves
+  };
+  // Each corner 10 pixels right and 8 away from the note's middle: the top-left handle to the
+  // right makes the note narrower by 10, the bottom-right one wider by 10.
+  const Case cases[] = {
+      {0, 10, -8, 10, -8, 0, 0},  // the bottom-right corner kept
+      {1, 10, -8, 0, -8, 10, 0},  // the bottom-left kept
+      {2, 10, 8, 10, 0, 0, 8},    // the top-right kept
+      {3, 10, 8, 0, 0, 10, 8},    // the top-left kept
+  };
+  TNewAgeElectronicPaperText* note = Note(200, 40, 120, 60, 8);
+  ViewImage();
+  Settle();
+  const SKPoint size = note->fSize;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handle);
+    note->fPosition = MakeSKPoint(200, 40);
+    note->fSize = size;
+    SKRect r = RectOf(note);
+    Click(210, r.top + 5);
+    ASSERT_TRUE(note->IsSelected());
+    int h = (c.handle & 1) ? r.right : r.left, v = (c.handle & 2) ? r.bottom : r.top;
+    Drag(h, v, h + c.dh, v + c.dv);
+    SKRect got = RectOf(note);
+    EXPECT_EQ(got.left, r.left + c.left);
+    EXPECT_EQ(got.top, r.top + c.top);
+    EXPECT_EQ(got.right, r.right + c.right);
+    EXPECT_EQ(got.bottom, r.bottom + c.bottom);
+    if (c.handle == 0) {
+      // The text follows the top-left corner, 10 pixels in.
+      QImage resized = ViewImage();
+      session.WriteArtifact(resized, "GadgetDrawing.resized");
+      EXPECT_TRUE(AnyDark(resized, {214, 36, 250, 52}));
+      EXPECT_FALSE(AnyDark(resized, {200, 30, 212, 60}));
+    }
+    Undo();
+    // (A text box read back fits its height to its text again when next drawn.)
+    EXPECT_EQ(RectOf(note).left, r.left) << "undo: the old place and width";
+    EXPECT_EQ(RectOf(note).right, r.right);
+    Click(400, 280);
+  }
 }
 
 }  // namespace

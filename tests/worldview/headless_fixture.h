@@ -64,8 +64,7 @@ struct HeadlessWorld : ::testing::Test {
       return 1;
     };
     world = NewUIWorld(nullptr);
-    ground = NewZeroMass();
-    TLink::LinkAdd(world, ground);
+    ground = world->GetZeroMass();  // the default world's
   }
   ~HeadlessWorld() override {
     world->FreeLinkedObjects();
