@@ -308,7 +308,8 @@ void TMainWorldView::SetEditTarget(TDrawLink* box, int32_t clickPoint) {
   // Cleared first: ending the old editing may remove the box, which asks to end it again.
   TDrawLink* old = std::exchange(fEditedGadget, nullptr);
   TextEditHost* host = fEditFrame;
-  if (old) old->EndTextEdit(host);
+  // When the text cannot go back (memory full), the box stays edited and keeps its old text.
+  if (old) OnFailure([&] { old->EndTextEdit(host); }, [&](const Failure&) { fEditedGadget = old; });
   if (box && host) {
     box->BeginTextEdit(host, clickPoint);
     fEditedGadget = box;
