@@ -316,6 +316,39 @@ TEST_F(InPlace, TheScrollableAreaFollowsTheThingsAtMostEvery120Ticks) {
   EXPECT_EQ(view->fObjectsArea.right, 620);
 }
 
+// A user's session with one box: three lines typed and ended with Tab, the box opened again,
+// its last line deleted, and the editing ended by choosing Run.
+TEST_F(InPlace, ThreeLinesEditedAgainAndEndedByTheRunCommand) {
+  Settle();
+  TNewAgeElectronicPaperText* box = Place(60, 60);
+  ASSERT_NE(Editor(), nullptr);
+  Type("ONE\rTWO\rTHREE");
+  EXPECT_EQ(Editor()->LineCount(), 3);
+  session.Key(Qt::Key_Tab, Qt::NoModifier, "\t");
+  session.WaitForIdle();
+  const int16_t threeLines = box->Height();
+  Shot("InPlace.Scenario.1-three-lines");
+  SKRect r = box->GetTextRect();
+  Click(r.right - 2, r.bottom - 2);  // the text tool is still chosen: the box opens again
+  TTextBoxEditor* editor = Editor();
+  ASSERT_NE(editor, nullptr);
+  const int16_t lineHeight = editor->fLineHeight;
+  plat::SendMessage(editor->fHWindow, plat::EM_SETSEL, 8, -1);  // the line break and "THREE"
+  session.Key(Qt::Key_Backspace, Qt::NoModifier, "\b");
+  session.WaitForIdle();
+  EXPECT_EQ(editor->LineCount(), 2);
+  Shot("InPlace.Scenario.2-line-deleted");
+  // Run from the menu: the command ends the editing before it goes on (the run itself ending
+  // editing is tested above).
+  session.ChooseCommand(kRunCommand);
+  session.WaitForIdle();
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_EQ(box->Text(), "ONE\r\nTWO");
+  EXPECT_EQ(box->Height(), threeLines - lineHeight);
+  QImage shown = session.Grab(window->PlatformWindow());
+  session.WriteArtifact(shown, "InPlace.Scenario.3-run");
+}
+
 // A button's face is a hit area: a press there is tracked by the button inside its own run
 // command, and the button acts only when released over its face.
 TEST_F(InPlace, APressOnAButtonIsTrackedByItsRunCommand) {
