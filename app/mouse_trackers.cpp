@@ -386,12 +386,12 @@ void TFeedbackTracker::IFeedbackTracker(int16_t number, TLink* target) {
   fNoScroll = 0;
 }
 
-void TFeedbackTracker::DrawFeedbackFrame(SKLongPt a, SKLongPt b) {
+void DrawInvertedFrame(TEventHandler* view, SKLongPt a, SKLongPt b) {
   if (a == b) return;
   SKLongRect band{std::min(a.h, b.h), std::min(a.v, b.v), std::max(a.h, b.h), std::max(a.v, b.v)};
   SKRect r;
-  if (auto* view = dynamic_cast<TView*>(fView))
-    r = view->VRectToFocusedRect(band);
+  if (auto* v = dynamic_cast<TView*>(view))
+    r = v->VRectToFocusedRect(band);
   else
     skVRectToRect(&band, &r);
   skNormalizeRect(&r);
@@ -402,6 +402,8 @@ void TFeedbackTracker::DrawFeedbackFrame(SKLongPt a, SKLongPt b) {
   skFrameRect(&r);
   skSetPenState(&saved);
 }
+
+void TFeedbackTracker::DrawFeedbackFrame(SKLongPt a, SKLongPt b) { DrawInvertedFrame(fView, a, b); }
 
 TCommand* TFeedbackTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
   TCommand* result = TMouseTracker::TrackPhase(phase, mouse, moved);

@@ -171,6 +171,9 @@ class TCreateTracker : public TPointTracker {
   int16_t fClickClick = 0;
 };
 
+// Inverts the frame between the two view points in the view (drawn again, it is erased).
+void DrawInvertedFrame(TEventHandler* view, SKLongPt a, SKLongPt b);
+
 // Draws a rubber-band frame while the mouse is dragged and posts its command at the end.
 class TFeedbackTracker : public TMouseTracker {
  public:

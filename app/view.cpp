@@ -228,6 +228,18 @@ LRESULT TOwlView::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       return DefaultProc(msg, wp, lp);
+    case WM_CHAR:
+    case WM_KEYDOWN: {
+      // Typed characters, and the Delete key (which types none; its key code marks it), go to
+      // the target's chain; a key no handler takes is the window's.
+      if (msg == WM_KEYDOWN && wp != WPARAM(VK_DELETE)) return DefaultProc(msg, wp, lp);
+      if (!gTarget) return DefaultProc(msg, wp, lp);
+      MSG event = LoopState().currentEvent;
+      int16_t character = msg == WM_CHAR ? int16_t(uint8_t(wp)) : int16_t(VK_DELETE);
+      int16_t keyCode = msg == WM_CHAR ? 0 : int16_t(VK_DELETE);
+      if (TCommand* command = gTarget->DoKeyCommand(character, keyCode, &event)) gCommandProduced = command;
+      return 0;
+    }
     case WM_SIZE: {
       LRESULT r = DefaultProc(msg, wp, lp);
       if (TView* v = fOwnerView) {

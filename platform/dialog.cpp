@@ -5,8 +5,8 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QFocusEvent>
+#include <QFontDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>

@@ -205,6 +205,14 @@ bool TActionButton::FaceIntersects(const SKRect& rect) {
   return f.left < rect.right && rect.left < f.right && f.top < rect.bottom && rect.top < f.bottom;
 }
 
+void TActionButton::ReshapeRegions(SKRegion* hit, SKRegion* text, SKRegion* gadget, int16_t tool) {
+  TGadget::ReshapeRegions(hit, text, gadget, tool);
+  if (hit && IsShown() && IsEnabled()) {
+    SKRect face = GetFaceRect();
+    skMoveRectBetweenRgns(&face, hit, gadget);
+  }
+}
+
 bool TActionButton::GadgetHit(SKPoint point) {
   SKRect f = GetFaceRect();
   int16_t h = SKPointH(point), v = SKPointV(point);

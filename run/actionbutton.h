@@ -74,6 +74,8 @@ class TActionButton : public TGadget {
   void ConstrainSize(SKPoint* size) override;
   bool AddsToRegion() override { return true; }
   void DrawGadget(const SKRect& rect, uint8_t mode) override;
+  // A shown, enabled button's face is pressed directly: it leaves the gadget area for the hit area.
+  void ReshapeRegions(SKRegion* hit, SKRegion* text, SKRegion* gadget, int16_t tool) override;
 
   // Tracks a press: phase 0 press, 1 drag, 2 release. Answers whether to redraw.
   virtual bool TrackMouse(int16_t phase, SKPoint anchor, SKPoint previous, SKPoint next, bool moved);

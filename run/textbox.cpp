@@ -4,7 +4,14 @@
 #include <cstring>
 #include <new>
 
+#include "platform/accelerator.h"
+#include "platform/gdi.h"
 #include "run/actionbutton.h"
+#include "platform/edit_control.h"
+#include "run/textedit.h"
+#include "toolbox/menus.h"
+#include "toolbox/services.h"
+#include "toolbox/shapes.h"
 #include "toolbox/failure.h"
 #include "toolbox/port.h"
 #include "toolbox/tagreader.h"
@@ -226,6 +233,103 @@ void TNewAgeElectronicPaperText::DrawGadget(const SKRect& rect, uint8_t mode) {
   plat::SetBkMode(dc, oldMode);
   plat::SetTextColor(dc, oldColor);
   skSystemFont();
+}
+
+void TNewAgeElectronicPaperText::ReshapeRegions(SKRegion* hit, SKRegion* text, SKRegion* gadget, int16_t tool) {
+  TGadget::ReshapeRegions(hit, text, gadget, tool);
+  if (text && IsShown() && (tool == kTextToolCommand || IsSelected())) {
+    SKRect r = GetTextRect();
+    skMoveRectBetweenRgns(&r, text, gadget);
+  }
+}
+
+namespace {
+
+constexpr int kEditorId = 651;
+constexpr int16_t kFontCommand = 11200;
+
+// The application translates keys with the resource library's table of the name.
+void UseAccelerators(const char* name) {
+  if (auto* set = MenuServices().setAccelerators) set(plat::LoadAccelerators(GetResourceInstance(), name));
+}
+
+int16_t FontLineHeight(plat::HFONT font) {
+  plat::HDC dc = plat::GetDC(nullptr);
+  plat::HGDIOBJ old = font ? plat::SelectObject(dc, font) : 0;
+  plat::TEXTMETRIC tm;
+  plat::GetTextMetrics(dc, &tm);
+  if (old) plat::SelectObject(dc, old);
+  plat::ReleaseDC(nullptr, dc);
+  return static_cast<int16_t>(std::max(1, tm.tmHeight));
+}
+
+}  // namespace
+
+void TNewAgeElectronicPaperText::BeginTextEdit(void* hostPointer, int32_t clickPoint) {
+  auto* host = static_cast<TextEditHost*>(hostPointer);
+  if (!host) return;
+  plat::HWND parent = host->EditParentWindow();
+  int16_t x = SKPointH(fPosition), y = SKPointV(fPosition);
+  int16_t height = static_cast<int16_t>(Height() - 4);
+  plat::HFONT font = skGetFont(&fTextStyle);
+  int16_t lineHeight = FontLineHeight(font);
+  // The editor takes the text as a zero-terminated string.
+  std::string text = Text();
+  TTextBoxEditor* editor = nullptr;
+  OnFailure([&] { editor = TTextBoxEditor::New(parent, kEditorId, text.c_str(), x, y, Width(), height, lineHeight,
+                                               fAlignment, host, fTextStyle); },
+            [&](const Failure&) { skReleaseFont(font); });
+  SetEditingFont(font);
+  host->SetEditControl(editor);
+  plat::SendMessage(editor->fHWindow, plat::WM_SETFONT, plat::WPARAM(font), 0);
+  int16_t lines = std::max<int16_t>(editor->LineCount(), 1);
+  editor->fExtraHeight = 10;
+  editor->SetLines(lines);
+  plat::ShowWindow(editor->fHWindow, plat::SW_SHOW);
+  plat::SetFocus(editor->fHWindow);
+  UseAccelerators("EDITING");
+  // The caret lands where the user clicked.
+  plat::LPARAM at = plat::LPARAM(plat::MAKELONG(plat::WORD(int16_t(SKPointH(SKPoint(clickPoint)) - x)),
+                                                plat::WORD(int16_t(SKPointV(SKPoint(clickPoint)) - y))));
+  plat::SendMessage(editor->fHWindow, plat::WM_LBUTTONDOWN, 0, at);
+  plat::SendMessage(editor->fHWindow, plat::WM_LBUTTONUP, 0, at);
+  EnableCommand(kFontCommand, 1);
+  TGadget::BeginTextEdit(hostPointer, clickPoint);
+}
+
+void TNewAgeElectronicPaperText::EndTextEdit(void* hostPointer) {
+  auto* host = static_cast<TextEditHost*>(hostPointer);
+  TTextBoxEditor* editor = host ? host->EditControl() : nullptr;
+  if (!editor) return;
+  std::string text = editor->Text();
+  // The new block is made before the old one goes, so a failure keeps the box's text.
+  Handle block = BlockOfText(text);
+  FreeHandle(fText);
+  fText = block;
+  SetSize(MakeSKPoint(static_cast<int16_t>(editor->Width() + 4), static_cast<int16_t>(editor->Height() + 4)));
+  editor->fInFontDialog = 1;
+  SetStyle(editor->fStyle);
+  host->SetEditControl(nullptr);
+  delete editor;
+  UseAccelerators("SHELL");
+  RedrawArea();
+  FitSize();
+  RedrawArea();
+  skReleaseFont(EditingFont());
+  SetEditingFont(0);
+  TGadget::EndTextEdit(hostPointer);
+  if (text.empty() && host->RemovesEmptyBox()) UnlinkAll();
+}
+
+void TNewAgeElectronicPaperText::DrawHandles(const SKRect& rect, int16_t oldState, int16_t newState) {
+  auto* host = static_cast<TextEditHost*>(fEditView);
+  if (host && host->EditControl()) return;
+  TGadget::DrawHandles(rect, oldState, newState);
+}
+
+TCommand* TNewAgeElectronicPaperText::MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) {
+  auto make = WorldTrackerMakers().textBoxCreate;
+  return make ? make(tool, view, world, reader, this) : nullptr;
 }
 
 TNewAgeElectronicPaperText* NewNewAgeElectronicPaperText() {

@@ -11,6 +11,7 @@
 #include "world/gadget.h"
 
 constexpr int16_t kTextBoxClass = 463;
+constexpr int16_t kTextToolCommand = 2010;
 constexpr int16_t kTextBoxRecord = 5209;
 constexpr int16_t kTextBoxTextRecord = 5210;
 
@@ -38,6 +39,19 @@ class TNewAgeElectronicPaperText : public TGadget {
   void ConstrainSize(SKPoint* size) override;
   bool AddsToRegion() override { return true; }
   void DrawGadget(const SKRect& rect, uint8_t mode) override;
+  // With the text tool, or once the box is selected, its text area is edited in place.
+  void ReshapeRegions(SKRegion* hit, SKRegion* text, SKRegion* gadget, int16_t tool) override;
+  bool IsInTextArea(const SKPoint& point) override { return IsShown() && TextPointTest(point); }
+  // The in-place editor over the box, made in the host's window with the box's text, font and
+  // alignment; the click point (the host window's client coordinates) places the caret.
+  void BeginTextEdit(void* host, int32_t clickPoint) override;
+  // The editor's text, size and style go back into the box and the editor is destroyed; a box
+  // left empty leaves the world.
+  void EndTextEdit(void* host) override;
+  // No handles while the box is edited: the editor lies over it.
+  void DrawHandles(const SKRect& rect, int16_t oldState, int16_t newState) override;
+  // The text tool's tracker: it places a box like this one and begins editing it.
+  TCommand* MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) override;
 
   // Whether the view point lies in the box.
   bool TextPointTest(SKPoint point);

@@ -42,6 +42,8 @@ struct TrackerMakers {
   // The tracker that drags a corner handle of a gadget, started from the press.
   TCommand* (*gadgetResize)(void* view, TLink* world, TDrawLink* gadget, int16_t handle,
                             const TrackerPress& press) = nullptr;
+  // The text tool's tracker: it places a box like the prototype and begins editing it.
+  TCommand* (*textBoxCreate)(int16_t tool, void* view, TLink* world, TTagReader* reader, TDrawLink* box) = nullptr;
 };
 TrackerMakers& WorldTrackerMakers();
 

@@ -217,6 +217,8 @@ void TGadget::ReshapeToCurrent(int16_t code, SKRegion* region) {
   if (code == 2000) AddToRegion(GetRect(), region);
 }
 
+void TGadget::ReshapeRegions(SKRegion*, SKRegion*, SKRegion* gadget, int16_t tool) { ReshapeToCurrent(tool, gadget); }
+
 void TGadget::AddToRegion(const SKRect& rect, SKRegion* region) {
   if (!region) return;
   SKRegion* own = skNewRgnOrFail();

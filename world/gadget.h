@@ -75,6 +75,9 @@ class TGadget : public TSingleStyleLink {
   virtual void GadgetHook4() {}
   virtual bool AddsToRegion() { return false; }
   virtual void ReshapeToCurrent(int16_t code, SKRegion* region);
+  // The gadget's cursor areas for the tool: where a press operates it (hit), where its text
+  // is edited in place (text) and the rest of it (gadget); a null region is not filled.
+  virtual void ReshapeRegions(SKRegion* hit, SKRegion* text, SKRegion* gadget, int16_t tool);
   virtual void DrawContents(const SKRect&) {}
   virtual SKRect GetInvalRect();
   virtual int16_t GadgetHook5() { return 0; }

@@ -13,6 +13,7 @@
 #include "world/refframe.h"
 #include "world/unithandler.h"
 #include "app/view.h"
+#include "worldview/mainview_input.h"
 #include "worldview/trackers.h"
 #include "worldview/uiworld.h"
 
@@ -57,6 +58,15 @@ void SetBlackForeground() {
 // ---- set-up ----
 
 TMainWorldView::~TMainWorldView() {
+  // The editor goes first; the box keeps its text only while its world is still there.
+  if (fEditFrame) {
+    if (fWorld && fEditedGadget) CatchFailure([&] { SetEditTarget(nullptr, 0); });
+    fEditedGadget = nullptr;
+    if (fEditFrame && fEditFrame->fEditControl) delete std::exchange(fEditFrame->fEditControl, nullptr);
+  }
+  for (SKRegion* r : {fHitRgn, fTextRgn, fGadgetRgn})
+    if (r) skDisposeRgn(r);
+  fHitRgn = fTextRgn = fGadgetRgn = nullptr;
   FreeAreaCommand();
   if (fWorld && fWorld->fMainView == this) {
     fWorld->fMainView = nullptr;
@@ -84,11 +94,13 @@ std::vector<TDrawLink*> TMainWorldView::ThingsList() const { return fWorld ? Ent
 
 void TMainWorldView::Resize(int32_t width, int32_t height, bool invalidate) {
   TWorldView::Resize(width, height, invalidate);
+  ScheduleAreaUpdate();
   if (fWorld) fWorld->EachThingViewChanged(static_cast<int32_t>(MakeSKPoint(static_cast<int16_t>(width), static_cast<int16_t>(height))));
   fTransformValid = 0;
   fGridValid = 0;
   InvalAllWhole();
   ScheduleAreaUpdate();
+  ResetCursorRegions();
 }
 
 // ---- transform ----
@@ -540,6 +552,7 @@ void TMainWorldView::DrawingChanged() {
 }
 
 void TMainWorldView::TransformChanged() {
+  ScheduleAreaUpdate();
   fTransformValid = 0;
   fGridValid = 0;
   fLastTracedFrame = -1;
@@ -565,7 +578,12 @@ void TMainWorldView::FrameChanged(int16_t current, int16_t first, int16_t last) 
 
 void TMainWorldView::RunStateChanged(int16_t state) {
   TWorldView::RunStateChanged(state);
-  fRunning = state ? 1 : 0;
+  if (state) SetEditTarget(nullptr, 0);
+  int16_t running = state ? 1 : 0;
+  if (running != fRunning) {
+    fRunning = running;
+    ResetCursorRegion();
+  }
 }
 
 void TMainWorldView::SetTrackMode(int16_t mode) {
@@ -664,6 +682,8 @@ TCommand* TMainWorldView::DoMouseCommand(SKPoint point, const SKMouseEvent* even
   if (!fWorld) return nullptr;
   PrepareToDraw();
   fModifierDown = event && (event->shift || event->control) ? 1 : 0;
+  if (fWorld->fTool == kTextTool) return fWorld->MouseDown(point, event);
+  if (fHitRgn && skPtInRgn(point, fHitRgn)) return GadgetCommand(point);
   if (fWorld->fTool == kZoomInTool || fWorld->fTool == kZoomOutTool) {
     ZoomAtPoint(IsZoomIn(), point);
     return nullptr;
@@ -677,11 +697,17 @@ int16_t TMainWorldView::DoIdle(IdlePhase) {
   plat::GetCursorPos(&p);
   plat::ScreenToClient(fOwlView->fHWindow, &p);
   bool inside = p.x >= 0 && p.y >= 0 && p.x <= fSize.h && p.y <= fSize.v;
-  if (inside)
-    fModifierDown = (plat::GetKeyState(plat::VK_SHIFT) < 0 || plat::GetKeyState(plat::VK_CONTROL) < 0) ? 1 : 0;
-  bool shown = inside;
-  if (!shown && !fMouseInside) return 0;
+  if (inside) {
+    int16_t modifier = (plat::GetKeyState(plat::VK_SHIFT) < 0 || plat::GetKeyState(plat::VK_CONTROL) < 0) ? 1 : 0;
+    if (modifier != fModifierDown) {
+      fModifierDown = modifier;
+      ResetCursorRegions();
+    }
+  }
   SKPoint at = MakeSKPoint(static_cast<int16_t>(p.x), static_cast<int16_t>(p.y));
+  // Over a gadget's hit area or a text area the satellites show no mouse position.
+  bool shown = inside && !(fHitRgn && skPtInRgn(at, fHitRgn)) && !(fTextRgn && skPtInRgn(at, fTextRgn));
+  if (!shown && !fMouseInside) return 0;
   fWorld->TrackHandles(at, shown);
   SKLongPt raw{p.x, p.y};
   if (raw == fLastMouse) return 0;
@@ -701,19 +727,6 @@ int16_t TMainWorldView::DoIdle(IdlePhase) {
   fLastWorld = {w.x, w.y};
   fLastScreen = now;
   return 0;
-}
-
-bool TMainWorldView::DoSetCursor(SKPoint point, SKRegion* region) {
-  TWorldView::DoSetCursor(point, region);
-  if (!fWorld) return true;
-  fModifierDown = (plat::GetKeyState(plat::VK_SHIFT) < 0 || plat::GetKeyState(plat::VK_CONTROL) < 0) ? 1 : 0;
-  if (fWorld->fTool == kZoomInTool || fWorld->fTool == kZoomOutTool) {
-    SKCursor c;
-    if (skGetCursor(&c, IsZoomIn() ? 1004 : 1005)) SetViewCursor(c);
-  } else {
-    fWorld->UpdateCursor();
-  }
-  return true;
 }
 
 bool TMainWorldView::IsZoomIn() { return (fWorld && fWorld->fTool == kZoomInTool) != (fModifierDown != 0); }
@@ -794,8 +807,11 @@ TMainWorldView* SetUpWorldWindow(TUIWorld* world, TView* window) {
     RaiseFailure(kMemFullErr, 0);
   }
   view->IMainWorldView(world);
-  OnFailure([&] { view->SetUp(window->fDocument, mgr, SKLongPoint{0, 0}, window->fSize, kSizeFollowsSuperView,
-                                   kSizeFollowsSuperView, nullptr); },
+  OnFailure([&] {
+              view->SetUp(window->fDocument, mgr, SKLongPoint{0, 0}, window->fSize, kSizeFollowsSuperView,
+                          kSizeFollowsSuperView, nullptr);
+              view->SetUpInput();
+            },
             [&](const Failure&) { mgr->Free(); });
   world->fWindow = window->GetWindow();
   world->fOffScreenMgr = mgr;

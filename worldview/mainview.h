@@ -17,6 +17,10 @@
 
 class TUIWorld;
 class TUnitHandler;
+class TEditFrameView;
+class TAreaUpdateCommand;
+class TGadget;
+struct SKRegion;
 class TDrawLink;
 class TReferenceFrame;
 
@@ -172,6 +176,41 @@ class TMainWorldView : public TWorldView, public ExportRangeKeeper {
   void SetViewCursor(const SKCursor& cursor);
   TrackingView* Tracking() { return &fTracking; }
 
+  // ---- input: presses, keys, menu commands, cursor regions, in-place editing ----
+  // The parts made once the view is in its window: the
+  // three cursor regions and the edit frame; memory full (-108) otherwise.
+  void SetUpInput();
+  // A press on the text area of the edited box goes to its editor; on another box's text area
+  // it starts editing that box; elsewhere it ends the editing and goes down the views.
+  bool HandleMouseDown(SKLongPoint point, const SKMouseEvent* event, int16_t modifiers, TCommand** command) override;
+  TCommand* DoKeyCommand(int16_t character, int16_t keyCode, const plat::MSG* event) override;
+  // While a box is edited, any command but the edit commands ends the editing; the edit
+  // commands and the font command go to the editor.
+  TCommand* DoMenuCommand(int16_t command) override;
+  void RemoveSubView(TView* view) override;
+  // On: the world becomes the current world and the editor, when there is one, gets the focus.
+  void Activate(bool active) override;
+  // Switches in-place editing: the old box ends its editing, the new one (when any) begins it
+  // at the click point (the window's client coordinates).
+  void SetEditTarget(TDrawLink* box, int32_t clickPoint);
+  // Ends the editing when the box is the one edited.
+  void EndEditing(TDrawLink* box);
+  // The object leaves the world: when it is the edited box, its editing ends and it stays as
+  // it is (it is not removed a second time when empty).
+  void BoxLeaving(TDrawLink* box);
+  TDrawLink* EditedGadget() const { return fEditedGadget; }
+  // The cursor regions are made again at the next cursor choice.
+  void ResetCursorRegions();
+  // The gadget whose hit area (buttons and the like) holds the point, or null.
+  TDrawLink* GadgetHitAt(SKPoint point);
+  // A press on a hit area: the gadget's run command, unless a running run command takes it.
+  TCommand* GadgetCommand(SKPoint point);
+  // Redraws one object through the three layers at once during a drag (phase 0 press, 1 move,
+  // 2 release); with backgroundOnly only its background part, the scene following later.
+  void RedrawObject(TDrawLink* object, int16_t phase, bool backgroundOnly);
+  // The in-place editor's window, which the manager's copy to the screen spares.
+  plat::HWND EditingWindow() const override;
+
   // ---- tracking ----
   // Whether a tracker moves the object now (it belongs to the front layer meanwhile).
   virtual bool IsTracked(TDrawLink* object);
@@ -214,9 +253,19 @@ class TMainWorldView : public TWorldView, public ExportRangeKeeper {
   ScrollArea fScrollArea;
   class TAreaUpdateCommand* fAreaCommand = nullptr;
   void FreeAreaCommand();
+  TEditFrameView* fEditFrame = nullptr;
+  TDrawLink* fEditedGadget = nullptr;
+  // Where a press acts on a gadget directly, the text areas edited in place, the other gadget
+  // areas; made again while fCursorRgnsValid is clear.
+  SKRegion* fHitRgn = nullptr;
+  SKRegion* fTextRgn = nullptr;
+  SKRegion* fGadgetRgn = nullptr;
+  int16_t fCursorRgnsValid = 0;
 
  private:
   std::vector<TDrawLink*> fTrackedObjects;
+  // Empties the three regions and lets every gadget add its areas for the current tool.
+  void RebuildCursorRegions();
   TReferenceFrame* ViewFrame() const;
   std::vector<TDrawLink*> Gadgets() const;
   std::vector<TDrawLink*> Bodies() const;

@@ -85,7 +85,8 @@ void TMainWorldView::UpdateVisibleArea() {
   if (fWorld)
     for (TDrawLink* o : ThingsList()) {
       auto* thing = dynamic_cast<TThing*>(o);
-      if (!thing) continue;
+      // The ground has no extent of its own.
+      if (!thing || thing == fWorld->GetZeroMass()) continue;
       ExtVector first, second;
       thing->GetWorldBounds(&first, &second);
       for (ExtVector corner : {first, second, ExtVector{first.x, second.y}, ExtVector{second.x, first.y}}) {

@@ -12,6 +12,7 @@
 #include "toolbox/utilities.h"
 #include "world/gadget.h"
 #include "world/point.h"
+#include "run/textbox.h"
 #include "world/shapes.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
@@ -218,6 +219,50 @@ void TAnchorCreateTracker::DoChange() {
       if (p != anchor && dynamic_cast<TAnchor*>(p)) stays = false;
   if (!stays) RaiseFailure(kQuietCancelErr, 0);
   Redraw(dynamic_cast<TUIWorld*>(fTarget));
+}
+
+// ---- TTextBoxCreateTracker ----
+
+void TTextBoxCreateTracker::ITextBoxCreateTracker(int16_t number, TUIWorld* world, TTagReader* objects,
+                                                  TNewAgeElectronicPaperText* box) {
+  fNewObject = nullptr;
+  ICreateTracker(number, world, 0, 0, objects, box);
+  fResetsRecording = 0;
+  fNewObject = box;
+  fCursorId = kTextBoxCursor;
+}
+
+TCommand* TTextBoxCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
+  TCommand* result = TCreateTracker::TrackPhase(phase, mouse, moved);
+  if (!fNewObject) return result;
+  if (phase == 0) {
+    // The first line of text lies where the user pressed.
+    fBoxAnchor = {mouse.h - 4, mouse.v - (fNewObject->fFontInfo.ascent + 2)};
+    fBoxPrevious = fBoxAnchor;
+    fNewObject->fPosition = MakeSKPoint(static_cast<int16_t>(fBoxAnchor.h), static_cast<int16_t>(fBoxAnchor.v));
+    fNewObject->FitSize();
+  } else if (phase == 1 && moved) {
+    int32_t width = std::max<int32_t>(mouse.h - fBoxAnchor.h, 100);
+    SKPoint size = MakeSKPoint(static_cast<int16_t>(width), 0);
+    fNewObject->ConstrainSize(&size);
+    fNewObject->SetSize(size);
+    SKLongPt next{fBoxAnchor.h + SKPointH(fNewObject->fSize), fBoxAnchor.v + SKPointV(fNewObject->fSize)};
+    if (!(next == fBoxPrevious)) {
+      DrawInvertedFrame(fView, fBoxAnchor, fBoxPrevious);
+      DrawInvertedFrame(fView, fBoxAnchor, next);
+      fBoxPrevious = next;
+    }
+  } else if (phase == 2) {
+    DrawInvertedFrame(fView, fBoxAnchor, fBoxPrevious);
+  }
+  return result;
+}
+
+void TTextBoxCreateTracker::AfterChange() {
+  TCreateTracker::AfterChange();
+  auto* world = dynamic_cast<TUIWorld*>(fTarget);
+  if (world && world->fMainView && fNewObject)
+    world->fMainView->SetEditTarget(fNewObject, static_cast<int32_t>(fNewObject->fPosition));
 }
 
 // ---- TLinkDragTracker ----
@@ -608,6 +653,14 @@ TCommand* MakePointCreate(int16_t tool, void*, TLink* world, TTagReader* reader,
   return MakeTracker<TPointCreateTracker>([&](TPointCreateTracker* t) { t->IPointCreateTracker(tool, ui, reader, p); });
 }
 
+TCommand* MakeTextBoxCreate(int16_t tool, void*, TLink* world, TTagReader* reader, TDrawLink* box) {
+  auto* b = dynamic_cast<TNewAgeElectronicPaperText*>(box);
+  auto* ui = dynamic_cast<TUIWorld*>(world);
+  if (!b || !ui) return nullptr;
+  return MakeTracker<TTextBoxCreateTracker>(
+      [&](TTextBoxCreateTracker* t) { t->ITextBoxCreateTracker(tool, ui, reader, b); });
+}
+
 // A handle tracker of the object's class, set up by `init` and started from the press.
 template <class Tracker, class Object>
 TCommand* MakeHandleTracker(TLink* world, TDrawLink* object, int16_t handle, const TrackerPress& press,
@@ -644,6 +697,7 @@ void InstallWorldTrackerMakers() {
   TrackerMakers& m = WorldTrackerMakers();
   m.shapeCreate = MakeShapeCreate;
   m.pointCreate = MakePointCreate;
+  m.textBoxCreate = MakeTextBoxCreate;
   m.shapeResize = MakeShapeResize;
   m.moveObject = MakeMoveObject;
   m.gadgetResize = MakeGadgetResize;

@@ -19,6 +19,7 @@ class TShapeMass;
 class TPoint;
 class TThing;
 class TShapeSizeFeedback;
+class TNewAgeElectronicPaperText;
 class TGadget;
 
 // Command numbers of the trackers.
@@ -29,6 +30,8 @@ constexpr int16_t kHandleCommand = 2001;
 // A press held this many ticks starts a move even without movement.
 constexpr int32_t kMoveHoldTicks = 15;
 constexpr int16_t kMoveCursor = 1013;
+// The text areas and the text tool's placing.
+constexpr int16_t kTextBoxCursor = 1014;
 
 // Sizes a newly created rectangle or oval body between the press and the mouse. The body joins
 // the world at the press when the tracker tracks itself; otherwise its size feedback takes the
@@ -86,6 +89,22 @@ class TAnchorCreateTracker : public TPointCreateTracker {
  public:
   SK_CLASS_CHAIN(446, 444, 413, 411, 410, 429, 607, 257)
   void DoChange() override;
+};
+
+// Places a new text box at the press (its first line where the user pressed); a drag sets its
+// width (at least 100 pixels). Editing the box begins as soon as it is placed; placing it keeps
+// the recorded run.
+class TTextBoxCreateTracker : public TCreateTracker {
+ public:
+  SK_CLASS_CHAIN(413, 411, 410, 429, 607, 257)
+  void ITextBoxCreateTracker(int16_t number, TUIWorld* world, TTagReader* objects, TNewAgeElectronicPaperText* box);
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
+  // The tracker draws its own outline.
+  void TrackFeedback(SKLongPt, SKLongPt, bool, bool) override {}
+  void AfterChange() override;
+
+  TNewAgeElectronicPaperText* fNewObject = nullptr;
+  SKLongPt fBoxAnchor, fBoxPrevious;
 };
 
 // A click on an object: selects it, toggles it with Shift, keeps the selection to be dragged.

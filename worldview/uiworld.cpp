@@ -6,6 +6,7 @@
 #include "app/property_commands.h"
 #include "toolbox/resources.h"
 #include "toolbox/worldstream.h"
+#include "world/gadget.h"
 #include "world/thing.h"
 #include "worldview/mainview.h"
 #include "worldview/worldwindow.h"
@@ -108,6 +109,8 @@ void TSelectionChangedCommand::DoQueuedWork() {
 void TUIWorld::SelectionChanged(int16_t flag) {
   TRunWorld::SelectionChanged(flag);
   if (fSelectionCommand) fSelectionCommand->NoteSelectionChanged(flag);
+  // A selected text box's text area is edited in place: the cursor regions follow.
+  if (fMainView) fMainView->ResetCursorRegions();
 }
 
 TUIWorld* NewUIWorld(TLink* document) {
@@ -133,6 +136,7 @@ void TUIWorld::ReadDefaultWorld() {
 
 void TUIWorld::LinkAdded(TLink* o) {
   TRunWorld::LinkAdded(o);
+  if (fMainView && dynamic_cast<TGadget*>(o)) fMainView->ResetCursorRegions();
   if (o->IsMember(kMeterClass)) {
     if (ListGetIndex(o, fMeters) <= 0) ListInsertLast(o, fMeters);
     InvalidateAll();
@@ -142,6 +146,10 @@ void TUIWorld::LinkAdded(TLink* o) {
 }
 
 void TUIWorld::LinkRemoved(TLink* o) {
+  if (fMainView) {
+    fMainView->BoxLeaving(dynamic_cast<TDrawLink*>(o));
+    if (dynamic_cast<TGadget*>(o)) fMainView->ResetCursorRegions();
+  }
   if (fMeters && ListGetIndex(o, fMeters) > 0) {
     ListDelete(o, fMeters);
     InvalidateAll();
@@ -216,6 +224,10 @@ void TUIWorld::MoveThingTo(TThing* thing, const ExtTriple& pose) {
       },
       [&](const Failure&) { command->Free(); });
   PostToApplication(command);
+}
+
+void TUIWorld::EndInPlaceEditing() {
+  if (fMainView) fMainView->SetEditTarget(nullptr, 0);
 }
 
 void TUIWorld::PrepareForEdit() {

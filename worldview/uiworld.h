@@ -180,6 +180,10 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // Seam: the press on a body's velocity arrow or grab area, tested before the handles; the
   // drawn-constraints work fills it with the vector tracker. Null: no arrow was hit.
   virtual TCommand* VelocityArrowTracker(SKPoint point, const SKMouseEvent* event);
+  // Seam: a press on a gadget's hit area while a run command runs is carried by that command
+  // (its drag partner, with the inputs' sliders); until then every press makes the gadget's
+  // own run command (false: not taken).
+  virtual bool ForwardToRunCmd(TMainWorldView*, TDrawLink*, SKPoint) { return false; }
   // Selection changes reach the selection-changed command.
   void SelectionChanged(int16_t flag) override;
   // The menus' reading of the selection: the measured pair and whether only meters are
@@ -246,9 +250,9 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // that shows a later frame asks to go back (message 1503), goes back on OK, and in either case
   // ends the edit silently (failure 0).
   void PrepareForEdit() override;
-  // Seam: ends the in-place editing of a text box before an edit; the main view's editor host
-  // fills it. Until then no text box is edited in place, so there is nothing to end.
-  virtual void EndInPlaceEditing() {}
+  // Ends the in-place editing of a text box before an edit (the main view's edit target
+  // becomes none).
+  virtual void EndInPlaceEditing();
   // A gadget is not selected while gadgets cannot be selected; things always can.
   void SetSelected(TDrawLink* object, int16_t on, int16_t redraw) override;
   // After property changes: the selection-changed command brings the menus up to date (flag 1:

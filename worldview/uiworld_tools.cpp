@@ -94,6 +94,9 @@ void TUIWorld::SetTool(int16_t tool, int16_t presses) {
   } else {
     fCreationTracker = nullptr;
   }
+  // Any tool but the text tool ends the in-place editing; the cursor regions follow the tool.
+  if (fMainView && fTool != kTextTool) fMainView->SetEditTarget(nullptr, 0);
+  if (fMainView) fMainView->ResetCursorRegions();
   if (fTool != oldTool || fToolClicks != oldPresses) {
     UpdateGadgetsSelectable();
     for (int32_t i = 1; fViews && i <= fViews->fCount; ++i)

@@ -316,7 +316,8 @@ TEST_F(UndoScenario, EveryKindOfEditIsUndoneAndRedoneToTheExactBytes) {
   Settle();
   Click(310, 30);
   ASSERT_TRUE(note->IsSelected());
-  Edit("the note moved by pixels", [&] { Drag(310, 30, 297, 47); });
+  // Grabbed by its edge: a press inside a selected note's text area edits its text.
+  Edit("the note moved by pixels", [&] { Drag(340, 22, 327, 39); });
   EXPECT_EQ(SKPointH(note->fPosition), 287);
   EXPECT_EQ(SKPointV(note->fPosition), 37);
   SKRect r = note->GetRect();

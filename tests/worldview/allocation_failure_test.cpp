@@ -8,6 +8,7 @@
 #include <typeindex>
 
 #include "headless_fixture.h"
+#include "run/inoutput.h"
 #include "toolbox/memory_testing.h"
 #include "toolbox/worldstream.h"
 #include "world/constraint_kinds.h"
@@ -179,14 +180,14 @@ TEST_F(EveryClass, EveryFailedAllocationWhileADocumentIsReadFreesWhatWasRead) {
   const std::string bytes = Document();
   Handle block = AllocHandleFromData(bytes.data(), static_cast<uint32_t>(bytes.size()));
   // Read whole once: every class comes back but those a document never holds as themselves:
-  // the plain link (written only for records it keeps) and the piston and spring bases
-  // (written as the kinds built on them).
+  // the plain link (written only for records it keeps) and the piston, spring and instrument
+  // bases (written as the kinds built on them).
   TUIWorld* copy = NewUIWorld(nullptr);
   auto f = CatchFailure([&] { ReadWorldFromHandle(block, 2, copy, nullptr, nullptr)->FinishAndFree(); });
   ASSERT_FALSE(f) << "code " << f->code;
   std::set<std::type_index> missing = ClassesIn(world);
   for (std::type_index read : ClassesIn(copy)) missing.erase(read);
-  EXPECT_EQ(missing, (std::set<std::type_index>{typeid(TLink), typeid(TPiston), typeid(TXCnstr)}));
+  EXPECT_EQ(missing, (std::set<std::type_index>{typeid(TLink), typeid(TPiston), typeid(TXCnstr), typeid(TInOutput)}));
   EXPECT_EQ(copy->FrameCount(), 1);
   FreeWorld(copy);
 

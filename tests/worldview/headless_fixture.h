@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <vector>
 
+#include "run/input.h"
 #include "run/engine.h"
 #include "run/history.h"
 #include "toolbox/services.h"
@@ -43,6 +44,7 @@ class Modules : public ::testing::Environment {
     RegisterEnvClasses();
     RegisterGroupClass();
     RegisterGadgetClasses();
+    RegisterInstrumentClasses();
     InitEngineModule();
     skFinishClassRegistry();
   }
