@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/mouse_trackers.h"
+#include "run/exportcmd.h"
 #include "toolbox/geometry.h"
 #include "worldview/worldview.h"
 
@@ -60,7 +61,7 @@ class TMainViewTracking : public TrackingView {
   int16_t fState = 0;
 };
 
-class TMainWorldView : public TWorldView {
+class TMainWorldView : public TWorldView, public ExportRangeKeeper {
  public:
   SK_CLASS_CHAIN(372, 573, 374, 373, 628, 587, 257)
   ~TMainWorldView() override;
@@ -97,6 +98,12 @@ class TMainWorldView : public TWorldView {
   void GetExportRange(int16_t out[5]) override;
   void SetSequenceExport(const int16_t values[3], FourCharCode type) override;
   void GetSequenceExport(int16_t out[3], FourCharCode* type) override;
+  // The export commands keep their range and options here, between exports of this window.
+  ExportSettings GetExportRange() override;
+  void SetExportRange(const ExportSettings& settings) override;
+  // Command 1002 (the meters' data) or 1001 (frames, which always refuses): the export command
+  // over this view's document and world; -108 when it cannot be made; null for other numbers.
+  virtual TCommand* MakeExportCommand(int16_t command, TObjectList* meters);
   void GetScale(Extended* major, Extended* minor, Extended* finest, int16_t* minorCount) override;
   void ScaleChanged() override;
   void EachGridLine(int16_t axis, GridLineRoutine routine, void* data) override;

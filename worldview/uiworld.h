@@ -172,6 +172,12 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // with the dialog items; until then nothing opens.
   virtual void OpenObjectDialog(TDrawLink* object);
 
+  // ---- instruments ----
+  // 1002 exports the meters' recorded values through the main view (enabled while the world
+  // has a meter); the other commands go to the run side.
+  TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
+  void SetupMenus() override;
+
   // ---- what the trackers ask of their world ----
   TrackingView* TrackingViewOf() override;
   Extended TrackGridStep() override { return PositionSnapStep(); }
