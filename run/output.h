@@ -33,6 +33,7 @@ class TOutput : public TInOutput {
   void Initialize() override;
   void UnlinkAll() override;
   PString GetKindName() const override { return PString("Output"); }
+  PString GetOutMenuName() override { return PString("OutOutputMenu"); }
 
   // ---- properties ----
   int16_t GetSpecialProperty(FourCharCode code) override;

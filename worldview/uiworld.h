@@ -8,6 +8,7 @@
 
 #include "app/mouse_trackers.h"
 #include "run/runworld.h"
+#include "worldview/gadget_placement.h"
 
 struct SKMouseEvent;
 class TDocumentWindow;
@@ -174,9 +175,16 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
 
   // ---- instruments ----
   // 1002 exports the meters' recorded values through the main view (enabled while the world
-  // has a meter); the other commands go to the run side.
+  // has a meter); 5000 to 5199 place a meter of the measured objects (Measure); the other
+  // commands go to the run side.
   TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
   void SetupMenus() override;
+  // The Measure menu's command maker: a tracker that places the meter of world prototype
+  // `command` attached to the measured objects; -108 when it cannot be made.
+  TCommand* Measure(int16_t command, TLink* first, TLink* second);
+  // Seam: the measured objects of the Measure menu. The analysis of the selection for the
+  // Define and Measure menus replaces this; until then one selected object is measured alone.
+  virtual void MeasuredObjects(TLink** first, TLink** second);
 
   // ---- what the trackers ask of their world ----
   TrackingView* TrackingViewOf() override;
@@ -251,6 +259,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   void UpdateGadgetsSelectable();
 
   TObjectList* fMeters = nullptr;
+  // Where the last placed gadgets went, in view pixels (not part of any snapshot).
+  PlacementCursor fPlacement;
   TLink* fUnitHandler = nullptr;
   int16_t fKeepHistory = 0;
   int16_t fWritingFile = 0;
