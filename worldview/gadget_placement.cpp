@@ -27,6 +27,7 @@ void TNewGadgetTracker::INewGadgetTracker(int16_t number, TUIWorld* world, int16
                                           int16_t flag) {
   fWorld = nullptr;
   IDragTracker(number, world, canUndo, data, flag);
+  fTracksMouse = 0;  // placed where the cursor says when performed, without a drag
   fWorld = world;
   if (fWorld) fWorld->DeselectAll();
 }
@@ -60,6 +61,7 @@ void TNewInOutputTracker::INewInOutputTracker(int16_t number, TUIWorld* world, T
   fFirstObject = fSecondObject = nullptr;
   fWorld = nullptr;
   IDragTracker(number, world, 1, nullptr, 0);
+  fTracksMouse = 0;
   fWorld = world;  // the measured objects stay selected
   fFirstObject = first;
   fSecondObject = second;
