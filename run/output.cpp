@@ -304,6 +304,9 @@ SKPoint TOutput::GetGraphSize() { return fStyle == kMeterGraph ? fSize : fGraphS
 TUnitHandler* TOutput::GetUnitHandler() {
   if (fUnitHandler == nullptr)
     if (auto* world = dynamic_cast<TWorld*>(fOwner)) world->LinkToUnitHandler(this);
+  // A world without a unit handler of its own shows and exports its meters' values through
+  // the program-wide one, rather than leaving every text empty.
+  if (fUnitHandler == nullptr && fOwner != nullptr) return gGlobalUnitHandler;
   return fUnitHandler;
 }
 

@@ -82,7 +82,7 @@ TEST(Scenario, AFallingBodyIsMeasuredRunAndExported) {
   const double y0 = static_cast<double>(start.y);
 
   // Its height and speed, measured with six decimals: the Measure command of the selected ball.
-  scenario::SetDigits(world, 6);
+  const int16_t digitsBefore = scenario::SetDigits(world, 6);
   world->DeselectAll();
   world->SetSelected(ball, 1, 1);
   ASSERT_TRUE(Perform(s, world, 5006));
@@ -139,6 +139,7 @@ TEST(Scenario, AFallingBodyIsMeasuredRunAndExported) {
     EXPECT_NEAR(std::stod(row[1]), y0 - 0.5 * 9.81 * t * t, HalfLastDigit(row[1]) + 1e-12) << k;
     EXPECT_NEAR(std::stod(row[2]), 9.81 * t, HalfLastDigit(row[2]) + 1e-12) << k;
   }
+  scenario::SetDigits(world, digitsBefore);
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "app/property_commands.h"
+#include "toolbox/resources.h"
 #include "run/engine.h"
 #include "run/input.h"
 #include "run/output.h"
 #include "run/runcmd.h"
 #include "run/stopwhen.h"
+#include "toolbox/object.h"
 #include "toolbox/streamobject.h"
 #include "tests/session/session_driver.h"
 #include "tests/worldview/world_builder.h"
@@ -36,6 +39,7 @@ inline void RegisterInstrumentsUntilStartUpDoes() {
   RegisterInstrumentClasses();
   RegisterOutputClass();
   RegisterStopWhen();
+  skFinishClassRegistry();
 }
 
 // The world's command, as its menu item would send it; what it makes is performed by the
@@ -48,6 +52,20 @@ inline bool Perform(session::Session& s, TUIWorld* world, int16_t command) {
   if (made) gApplication->PostCommand(made);
   s.WaitForIdle();
   return handled != 0 && !failed;
+}
+
+// A value property of the object set to a number, through the property command a dialog's
+// field makes (the object dialogs do not open from the world window yet).
+inline void SetValueProperty(session::Session& s, TUIWorld* world, int16_t dialog, TLink* object, const char* code,
+                             Extended value) {
+  TEquation number;
+  number.SetValue(value);
+  TSetValueObjectCommand* c = NewSetValueObjectCommand();
+  ASSERT_NE(c, nullptr);
+  c->ISetValueObjectCommand(dialog, world, 0, skOSTypeFromCStr(code), number);
+  c->AddTarget(object);
+  gApplication->PostCommand(c);
+  s.WaitForIdle();
 }
 
 // Runs until the frame is shown (with one document open a slice goes on until the run stops).
@@ -116,10 +134,14 @@ inline void FixTimeStep(TUIWorld* world, Extended dt) {
   world->ResetRecording(1);
 }
 
-// The decimals the world's numbers show (the units dialog is not built yet).
-inline void SetDigits(TUIWorld* world, int16_t digits) {
-  if (auto* units = dynamic_cast<TUnitHandler*>(world->fUnitHandler))
-    units->SetShortProperty(MakeFourCharCode("  ##"), digits);
+// The decimals the world's numbers show (the units dialog is not built yet); a new world shows
+// them through the program-wide unit handler. Answers what was set before.
+inline int16_t SetDigits(TUIWorld* world, int16_t digits) {
+  auto* units = dynamic_cast<TUnitHandler*>(world->fUnitHandler);
+  if (!units) units = gGlobalUnitHandler;
+  const int16_t before = units->fDigits;
+  units->SetShortProperty(MakeFourCharCode("  ##"), digits);
+  return before;
 }
 
 // Where the main view's origin lies in the image of the world window.

@@ -27,6 +27,8 @@ ProgramSession::ProgramSession(const std::string& startDocument, int screenW, in
     a.path = QString::fromStdString(answer.path);
     a.values = r.values;
     for (const auto& [id, value] : answer.values) a.values[id] = value;
+    // A document's save dialog: item 1002 is its recorded-frames check box.
+    if (r.historyBox && answer.values.count(1002)) a.history = answer.values.at(1002) == "1";
     return a;
   });
   base_ = StartProgram(startDocument, SW_SHOWNORMAL);

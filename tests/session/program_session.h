@@ -30,7 +30,8 @@ class ProgramSession : public Session {
   // Answers the coming file dialogs in order with these paths (UTF-8; empty: Cancel).
   void AnswerFileDialogs(std::vector<std::string> paths);
   // Appends one answer that also sets the dialog's items (by id: an edit's text, a check box
-  // "1" or "0"); items not named keep what the dialog proposed.
+  // "1" or "0"; in a document's save dialog 1002 is the recorded-frames box); items not named
+  // keep what the dialog proposed.
   void AnswerFileDialog(const std::string& path, std::map<int, std::string> values);
   const std::vector<std::string>& FileDialogTitles() const { return dialogTitles_; }
   // The items' values each file dialog proposed, in order.
