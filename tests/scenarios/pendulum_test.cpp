@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/progress_indicator.h"
 #include "run/history.h"
 #include "run/output.h"
 #include "tests/scenarios/scenario_steps.h"
@@ -130,9 +131,11 @@ TEST(Scenario, APendulumSwingsAtItsExactPeriodAndIsKeptWithItsRun) {
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = text.readAll().split('\n');
     EXPECT_EQ(lines.size(), 1001 + 1) << "one line a frame, each ended";
+    s.AnswerAlerts(2);
     s.AnswerFileDialog(document, {{1002, "1"}});
     s.ChooseCommand(32);
     s.WaitForIdle();
+    for (const std::string& alert : s.AlertTexts()) ADD_FAILURE() << alert;
     ASSERT_EQ(std::string(s.Documents()[0]->fFileName.view()), document);
     s.ChooseCommand(36);  // quit
     s.WaitForIdle();
