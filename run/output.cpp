@@ -317,6 +317,15 @@ void TOutput::LinkAdded(TLink* object) {
   if (object && object->IsMember(TUnitHandler::kClassId)) fUnitHandler = static_cast<TUnitHandler*>(object);
 }
 
+void TOutput::RelayToDependents(TLink* sender, TLink* first, TLink* second, TLinkChangeRecorder* command) {
+  if (second && second != this && fDependents && fDependents->fCount > 0 && !IsLinkedTo(second) &&
+      HasDependent(sender)) {
+    AddLinksAndRelay(second, nullptr, command);
+    return;
+  }
+  TInOutput::RelayToDependents(sender, first, second, command);
+}
+
 void TOutput::LinkRemoved(TLink* object) {
   if (object == fUnitHandler) fUnitHandler = nullptr;
   TInOutput::LinkRemoved(object);

@@ -446,6 +446,21 @@ namespace {
 
 struct MeterFields : ::testing::Test, metertest::MeterWorld {};
 
+// A change that links one of the meter's dependents to a new object links the meter to it.
+TEST_F(MeterFields, AChangeOfADependentLinksTheMeterToTheNewObject) {
+  TOutput* m = Add("M", {{"A", "t"}});
+  TOutput* measured = Add("N", {{"A", "t"}});
+  TOutput* other = Add("O", {{"A", "t"}});
+  m->AddDependent(measured);
+  EXPECT_FALSE(m->IsLinkedTo(other));
+  m->RelayToDependents(measured, measured, other, nullptr);
+  EXPECT_TRUE(m->IsLinkedTo(other));
+  // From an object that is no dependent: only the base's relay, no new link.
+  TOutput* stranger = Add("S", {{"A", "t"}});
+  m->RelayToDependents(other, other, stranger, nullptr);
+  EXPECT_FALSE(m->IsLinkedTo(stranger));
+}
+
 TEST_F(MeterFields, PropertyCodesAndFieldEditing) {
   TOutput* m = Add("M", {{"A", "t"}, {"B", "2*t"}, {"C", "3*t"}});
   int16_t value = 0, enabled = 0;
