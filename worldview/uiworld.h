@@ -179,6 +179,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // commands go to the run side.
   TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
   void SetupMenus() override;
+  // The run commands belong to the document of the world's window.
+  TDocument* RunDocument() override;
   // The Measure menu's command maker: a tracker that places the meter of world prototype
   // `command` attached to the measured objects; -108 when it cannot be made.
   TCommand* Measure(int16_t command, TLink* first, TLink* second);

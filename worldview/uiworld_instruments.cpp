@@ -1,4 +1,5 @@
-// The world's commands for its instruments: placing meters and exporting their recorded values.
+// The world's commands for its instruments and runs: placing meters, exporting their recorded
+// values, the document the run commands belong to.
 #include "run/exportcmd.h"
 #include "toolbox/menus.h"
 #include "worldview/gadget_placement.h"
@@ -32,6 +33,8 @@ void TUIWorld::SetupMenus() {
   TRunWorld::SetupMenus();
   EnableCommand(kExportDataCommand, fMeters && ListGetSize(fMeters) > 0);
 }
+
+TDocument* TUIWorld::RunDocument() { return fMainView ? fMainView->fDocument : nullptr; }
 
 TCommand* TUIWorld::Measure(int16_t command, TLink* first, TLink* second) {
   auto* tracker = new (std::nothrow) TNewOutputTracker;

@@ -106,7 +106,10 @@ TEST(Scenario, APendulumSwingsAtItsExactPeriodAndIsKeptWithItsRun) {
     auto* meter = static_cast<TOutput*>(ListAt(1, world->fMeters));
     s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()), name + "-1-built");
 
-    // 10 s of frames.
+    // 10 s of frames, by a run command of the world's document.
+    TRunCmd* probe = world->NewRunCommand(kRunCommand, 0, 1, 0);
+    EXPECT_EQ(probe->fDocument, s.Documents()[0]);
+    probe->Free();
     scenario::RunToFrame(s, world, 1000);
     ASSERT_EQ(world->GetLastFrame(), 1000);
     s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()), name + "-2-run");

@@ -55,7 +55,8 @@ inline bool Perform(session::Session& s, TUIWorld* world, int16_t command) {
 }
 
 // A value property of the object set to a number, through the property command a dialog's
-// field makes (the object dialogs do not open from the world window yet).
+// field makes, performed and committed at once as during a modal object dialog (the object
+// dialogs do not open from the world window yet).
 inline void SetValueProperty(session::Session& s, TUIWorld* world, int16_t dialog, TLink* object, const char* code,
                              Extended value) {
   TEquation number;
@@ -64,7 +65,8 @@ inline void SetValueProperty(session::Session& s, TUIWorld* world, int16_t dialo
   ASSERT_NE(c, nullptr);
   c->ISetValueObjectCommand(dialog, world, 0, skOSTypeFromCStr(code), number);
   c->AddTarget(object);
-  gApplication->PostCommand(c);
+  gApplication->PerformCommand(c);
+  gApplication->CommitLastCommand();
   s.WaitForIdle();
 }
 
