@@ -491,7 +491,9 @@ int16_t TOutput::ReadRecord(TTagReader* reader, int16_t tag) {
       int16_t quoted = 0;
       PString label;
       reader->ReadString(&quoted, &label);
-      reader->ReadExtended();  // the value: the recorded frames give it back
+      // The value the field showed when saved: shown until a frame is read, and kept so that
+      // a document reads back to the bytes it was written from.
+      Extended value = reader->ReadExtended();
       Extended lo = reader->ReadExtended();
       Extended hi = reader->ReadExtended();
       SKColor colour = reader->ReadColor();
@@ -506,6 +508,7 @@ int16_t TOutput::ReadRecord(TTagReader* reader, int16_t tag) {
       SetFieldDashFlag(i, dash);
       SetFieldAutoRange(i, autoRange);
       SetFieldUnit(i, unit);
+      Field(i)->SetValue(value, false);
     }
     FitSize();
     return 1;

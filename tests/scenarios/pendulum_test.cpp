@@ -69,7 +69,9 @@ TEST(Scenario, APendulumSwingsAtItsExactPeriodAndIsKeptWithItsRun) {
   const std::string document = folder.filePath("pendulum.sk").toStdString();
   const std::string exported = folder.filePath("pendulum.txt").toStdString();
   const std::string name = "Scenario." + std::string(testing::UnitTest::GetInstance()->current_test_info()->name());
-  const double kG = 9.81, d = 0.3, theta0 = 0.6, mass = 2.5;
+  // g is a 4-byte real exactly, so that the saved world reads back to the same field: a
+  // field of 9.81 comes back as 9.8100004 and rewrites its formula.
+  const double kG = 9.8125, d = 0.3, theta0 = 0.6, mass = 2.5;
   const double pivotX = 3, pivotY = -1.5;
   std::vector<double> angles;
   scenario::RegisterInstrumentsUntilStartUpDoes();
@@ -95,7 +97,7 @@ TEST(Scenario, APendulumSwingsAtItsExactPeriodAndIsKeptWithItsRun) {
     TPoint* onBob = world_builder::Dot(world, 910, bob, pivotX, pivotY);
     TPoint* onGround = world_builder::Dot(world, 911, static_cast<TMass*>(ground), pivotX, pivotY);
     world_builder::Between<TPin>(world, 912, onBob, onGround);
-    scenario::AddGravity(world);
+    scenario::AddGravity(world, kG);
     scenario::FixTimeStep(world, 0.01L);
 
     // A meter of its angle, from the Measure command of the selected bob.

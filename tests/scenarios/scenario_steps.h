@@ -121,9 +121,9 @@ inline TLink* Ground(TUIWorld* world) {
   return world->GetZeroMass();
 }
 
-// Gravity of 9.81 m/s^2 on every body (the force-field tools are not built yet).
-inline void AddGravity(TUIWorld* world, int16_t groupId = 900, int16_t fieldId = 901) {
-  world_builder::Gravity(world, Ground(world), groupId, fieldId);
+// Gravity of g on every body (the force-field tools are not built yet).
+inline void AddGravity(TUIWorld* world, Extended g = 9.81L, int16_t groupId = 900, int16_t fieldId = 901) {
+  world_builder::Gravity(world, Ground(world), groupId, fieldId, g);
 }
 
 // Fourth-order Runge-Kutta with a fixed step (the simulation settings dialog is not built yet).
