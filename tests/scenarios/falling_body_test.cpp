@@ -66,13 +66,10 @@ TEST(Scenario, AFallingBodyIsMeasuredRunAndExported) {
   const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
   scenario::RegisterInstrumentsUntilStartUpDoes();
   session::ProgramSession s;
-  ASSERT_EQ(s.Documents().size(), 1u);
-  TUIWorld* world = s.Documents()[0]->fSKWorld;
-  ASSERT_NE(world->fMainView, nullptr);
+  TUIWorld* world = scenario::StartingWorld(s);
+  ASSERT_NE(world, nullptr);
 
   // The circle, drawn with its tool in the main view.
-  scenario::BringWorldWindowIntoView(s, world);
-  scenario::SetViewWidth(s, world, 8);
   TOval* ball = scenario::DrawCircle(s, world, {200, 80}, {215, 80});
   ASSERT_NE(ball, nullptr);
   scenario::AddGravity(world);

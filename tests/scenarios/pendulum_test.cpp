@@ -77,10 +77,8 @@ TEST(Scenario, APendulumSwingsAtItsExactPeriodAndIsKeptWithItsRun) {
   scenario::RegisterInstrumentsUntilStartUpDoes();
   {
     session::ProgramSession s;
-    ASSERT_EQ(s.Documents().size(), 1u);
-    TUIWorld* world = s.Documents()[0]->fSKWorld;
-    scenario::BringWorldWindowIntoView(s, world);
-    scenario::SetViewWidth(s, world, 8);
+    TUIWorld* world = scenario::StartingWorld(s);
+    ASSERT_NE(world, nullptr);
 
     // The bob: a circle drawn with the circle tool, then its mass, place and angle set as its
     // dialog's fields set them; released at theta0 from below the pivot.

@@ -18,6 +18,7 @@
 #include "run/stopwhen.h"
 #include "toolbox/object.h"
 #include "toolbox/streamobject.h"
+#include "tests/session/program_session.h"
 #include "tests/session/session_driver.h"
 #include "tests/worldview/world_builder.h"
 #include "toolbox/types.h"
@@ -103,6 +104,18 @@ inline void BringWorldWindowIntoView(session::Session& s, TUIWorld* world) {
 inline void SetViewWidth(session::Session& s, TUIWorld* world, Extended metres) {
   world->SetRealProperty(MakeFourCharCode("zWin"), metres);
   s.WaitForIdle();
+}
+
+// The untitled world the program starts with, its window brought into view and its main view
+// 8 m wide; null when the program did not start with one world.
+inline TUIWorld* StartingWorld(session::ProgramSession& s) {
+  EXPECT_EQ(s.Documents().size(), 1u);
+  if (s.Documents().size() != 1) return nullptr;
+  TUIWorld* world = s.Documents()[0]->fSKWorld;
+  if (!world || !world->fMainView) return nullptr;
+  BringWorldWindowIntoView(s, world);
+  SetViewWidth(s, world, 8);
+  return world;
 }
 
 // A circle drawn with the circle tool from its centre to a point of its rim (view pixels).

@@ -30,10 +30,8 @@ TEST(Scenario, ASliderDrivesASpringFromTheFrameItMovesAt) {
   const std::string name = "Scenario." + std::string(testing::UnitTest::GetInstance()->current_test_info()->name());
   scenario::RegisterInstrumentsUntilStartUpDoes();
   session::ProgramSession s;
-  ASSERT_EQ(s.Documents().size(), 1u);
-  TUIWorld* world = s.Documents()[0]->fSKWorld;
-  scenario::BringWorldWindowIntoView(s, world);
-  scenario::SetViewWidth(s, world, 8);
+  TUIWorld* world = scenario::StartingWorld(s);
+  ASSERT_NE(world, nullptr);
 
   // The body, drawn with the circle tool, hung 1 m below a ground point on a spring and a
   // damper (the constraint tools have no prototypes yet).
