@@ -169,7 +169,9 @@ void TProgressIndicator::UpdateTitle() {
   if (fOwner) fOwner->GetProgressTitle(title);
   if (fDialog) {
     SetWindowText(fDialog, std::string(title.view()).c_str());
-    ShowWindow(fDialog, SW_SHOWNORMAL);
+    // Shown beside the work without taking the activation: the document window keeps the
+    // menus' commands, also after the window goes.
+    ShowWindow(fDialog, SW_SHOWNOACTIVATE);
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include <QString>
@@ -13,6 +14,9 @@
 
 namespace plat {
 
+struct DialogTemplate;
+struct FileDialogAnswer;
+
 struct FileDialogRequest {
   HWND owner = nullptr;
   std::string title;  // Windows-1252
@@ -20,12 +24,21 @@ struct FileDialogRequest {
   bool save = false;
   bool historyBox = false;  // show the recorded-frames check box
   bool history = false;     // its state when shown
+  // false: any file (no document filters and no ".sk" added), as an export chooses its target.
+  bool document = true;
+  // Items shown below the file controls, from a dialog template: edit fields and check boxes,
+  // with their values by item id (an edit's text in Windows-1252; a check box "1" or "0").
+  const DialogTemplate* items = nullptr;
+  std::map<int, std::string> values;
+  // Asked on every OK with the answer; false keeps the dialog open with the same entries.
+  std::function<bool(FileDialogAnswer&)> accept;
 };
 
 struct FileDialogAnswer {
   bool ok = false;   // false: cancelled
   QString path;      // the chosen file's full path
   bool history = false;
+  std::map<int, std::string> values;  // the items' values when the dialog closed
 };
 
 // While set, every file dialog is answered by the responder and none is shown.

@@ -3,14 +3,21 @@
 #include <new>
 #include <string>
 
+#include <QFileInfo>
+
 #include "app/application.h"
 #include "app/document.h"
+#include "platform/cp1252.h"
+#include "platform/dialog.h"
+#include "platform/filedialog.h"
+#include "platform/msgbox.h"
 #include "run/dataexport.h"
 #include "run/runworld.h"
 #include "toolbox/files.h"
+#include "toolbox/services.h"
+#include "toolbox/resources.h"
 
 namespace {
-ExportFileDialog gExportFileDialog = nullptr;
 constexpr FourCharCode kTextType = MakeFourCharCode("TEXT");
 // Refusing the file of an open document: the file is busy.
 constexpr int16_t kFileBusyErr = -47;
@@ -40,7 +47,72 @@ bool ParseExportFrame(const PString& text, int16_t* frame) {
   return true;
 }
 
-void SetExportFileDialog(ExportFileDialog dialog) { gExportFileDialog = dialog; }
+namespace {
+// The value errors of dialog items (list 300): entry 1, a value that is not valid.
+constexpr int16_t kValueErrorList = 300;
+constexpr int16_t kInvalidValueEntry = 1;
+// A resource the library lacks.
+constexpr int16_t kMissingResourceErr = -25005;
+
+std::string FrameText(int16_t frame) { return std::to_string(frame); }
+
+// What the framework's save dialog refuses as a file name: nothing, wildcards, a folder.
+bool IsFileName(const QString& path) {
+  return !path.isEmpty() && !path.contains('*') && !path.contains('?') && !QFileInfo(path).isDir();
+}
+}  // namespace
+
+bool RunExportFileDialog(TRunWorld* world, ExportRangeKeeper* keeper, PString* path) {
+  if (gApplication) FlushEvents(gApplication);
+  plat::DialogTemplate items;
+  if (!plat::LoadDialogTemplate(GetResourceInstance(), int{kExportDialog}, &items)) RaiseFailure(kMissingResourceErr, 0);
+  ExportSettings kept = keeper->GetExportRange();
+  int16_t first = world->GetWrappedFrames();
+  int16_t last = world->GetLastFrame();
+  if (last <= 0) last = 100;
+
+  plat::FileDialogRequest request;
+  request.owner = MainWindowHandle();
+  request.title = items.caption;
+  request.name = std::string(path->view());
+  request.save = true;
+  request.document = false;
+  request.items = &items;
+  request.values = {{kFirstFrameItem, FrameText(first)},
+                    {kLastFrameItem, FrameText(last)},
+                    {kFirstFieldItem, kept.firstFieldColumn ? "1" : "0"},
+                    {kHeadersItem, kept.headers ? "1" : "0"}};
+  request.accept = [&](plat::FileDialogAnswer& answer) {
+    ExportSettings s = kept;
+    if (!ParseExportFrame(PString(answer.values[kFirstFrameItem]), &s.first) ||
+        !ParseExportFrame(PString(answer.values[kLastFrameItem]), &s.last)) {
+      PString text;
+      skGetIndString(text, kValueErrorList, kInvalidValueEntry);
+      plat::MessageBox(request.owner, std::string(text.view()).c_str(), items.caption.c_str(),
+                       plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      return false;
+    }
+    s.spare = 0;
+    s.firstFieldColumn = answer.values[kFirstFieldItem] == "1" ? 1 : 0;
+    s.headers = answer.values[kHeadersItem] == "1" ? 1 : 0;
+    keeper->SetExportRange(s);  // kept also when the dialog then stays open
+    if (!IsFileName(answer.path)) return false;
+    if (QFileInfo::exists(answer.path)) {
+      const std::string question = "Replace Current \"" + plat::ToCp1252(answer.path) + "\"?";
+      if (plat::MessageBox(request.owner, question.c_str(), "File Changed", plat::MB_YESNO | plat::MB_ICONQUESTION) !=
+          plat::IDYES)
+        return false;
+    }
+    return true;
+  };
+  plat::FileDialogAnswer answer = plat::RunFileDialog(request);
+  if (!answer.ok) return false;
+  bool lossless = true;
+  std::string bytes = plat::ToCp1252(answer.path, &lossless);
+  if (!lossless || bytes.size() > 255) RaiseFailure(kFileNotFoundErr, 0);
+  *path = PString(bytes);
+  return true;
+}
 
 TExportDataCommand* NewExportDataCommand() { return new (std::nothrow) TExportDataCommand; }
 TExportFramesCommand* NewExportFramesCommand() { return new (std::nothrow) TExportFramesCommand; }
@@ -59,10 +131,10 @@ void TFileExportCommand::IFileExportCommand(int16_t number, TDocument* document,
 void TFileExportCommand::DoIt() {
   CheckAvailable();
   auto* keeper = dynamic_cast<ExportRangeKeeper*>(fExportView);
-  // Without the dialog (or a view that keeps the range) the export cannot be made.
-  if (gExportFileDialog == nullptr || keeper == nullptr) RaiseFailure(kExportImpossibleErr, 0);
+  // Without a view that keeps the range the export cannot be made.
+  if (keeper == nullptr) RaiseFailure(kExportImpossibleErr, 0);
   PString path("*.*");
-  if (!gExportFileDialog(fWorld, keeper, &path)) RaiseFailure(0, 0);  // cancelled: silent
+  if (!RunExportFileDialog(fWorld, keeper, &path)) RaiseFailure(0, 0);  // cancelled: silent
   // The export replaces the target only when it ends, so nothing is deleted here; the file
   // of an open document is never a target.
   if (IsOpenDocumentFile(path)) RaiseFailure(kFileBusyErr, 0);

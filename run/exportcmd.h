@@ -34,12 +34,16 @@ class ExportRangeKeeper {
 // A frame number typed into the export dialog: a whole decimal number from 0 to 32766.
 bool ParseExportFrame(const PString& text, int16_t* frame);
 
-// The save dialog of an export (dialog 999: the file controls, the first and last frame, the
-// first-field and header check boxes). It proposes the recorded range and the kept options,
-// stores what the user accepted in the keeper on every OK, and answers the chosen full path;
-// false when the user cancelled. The dialog windows fill this in; until then exports refuse.
-using ExportFileDialog = bool (*)(TRunWorld* world, ExportRangeKeeper* keeper, PString* path);
-void SetExportFileDialog(ExportFileDialog dialog);
+// The save dialog of an export: the file controls and dialog 999's items (1000 the first
+// frame, 1010 the last, check boxes 1001 the first field's column and 1002 the header lines).
+// It proposes the whole recorded range (0 to 100 while nothing past frame 0 is recorded) and
+// the kept options. Every OK whose frames are whole numbers from 0 to 32766 stores the range
+// and options in the keeper; other numbers get the value error and the dialog stays open, as
+// it does when the user declines to replace an existing file. Answers the chosen full path;
+// false when the user cancelled. A path Windows-1252 cannot hold fails with -35.
+bool RunExportFileDialog(TRunWorld* world, ExportRangeKeeper* keeper, PString* path);
+constexpr int16_t kExportDialog = 999;
+enum : int { kFirstFrameItem = 1000, kLastFrameItem = 1010, kFirstFieldItem = 1001, kHeadersItem = 1002 };
 
 class TFileExportCommand : public TCommand {
  public:

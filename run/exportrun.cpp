@@ -91,14 +91,16 @@ void TExportRunCommand::Cancel() {
 }
 
 bool TExportRunCommand::ShowsProgress() {
-  if (!fShowProgress) return false;
-  return TRunCmd::ShowsProgress();
+  if (!fShowProgress || gProgressIndicator == nullptr) return false;
+  return gProgressIndicator->fOwner == this ||
+         gProgressIndicator->BeginCounted(this, fFirstFrame, FrameCount(), fForward != 0);
 }
 
 void TExportRunCommand::ReportProgress() {
   const int32_t done = (fForward ? fCurrentExportFrame - fFirstFrame : fFirstFrame - fCurrentExportFrame) + 1;
   fFraction = FrameCount() > 0 ? static_cast<Extended>(done) / FrameCount() : 0;
-  if (fShowProgress) TRunCmd::ReportProgress();
+  if (fShowProgress && gProgressIndicator)
+    gProgressIndicator->UpdateCounted(this, FramesRemaining(), fCurrentExportFrame, done);
 }
 
 PString TExportRunCommand::ProgressTitle() {

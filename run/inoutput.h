@@ -32,6 +32,9 @@ class TInOutput : public TGadget {
   virtual void SetObjects(TLink* first, TLink* second);
   virtual void DrawLabel(const SKRect& update);
   virtual SKRect GetLabelRect();
+  // The menu of the resource library that the Measure menu becomes while the instrument is
+  // the measured object.
+  virtual PString GetOutMenuName() { return PString("OutNoMenu"); }
 
  protected:
   void InvalidateInOwner(const SKRect& rect);

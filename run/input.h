@@ -35,6 +35,7 @@ class TInput : public TInOutput, public RunDragTarget {
   int16_t GetColorProperty(FourCharCode code, SKColor* color, int16_t* enabled) override;
   void SetColorProperty(FourCharCode code, const SKColor& color) override;
   PString GetKindName() const override { return PString("Input"); }
+  PString GetOutMenuName() override { return PString("OutInputMenu"); }
 
   // One value more than the gadget: the input's own, after the gadget's.
   int16_t CountValues() override { return static_cast<int16_t>(TInOutput::CountValues() + 1); }

@@ -304,6 +304,9 @@ SKPoint TOutput::GetGraphSize() { return fStyle == kMeterGraph ? fSize : fGraphS
 TUnitHandler* TOutput::GetUnitHandler() {
   if (fUnitHandler == nullptr)
     if (auto* world = dynamic_cast<TWorld*>(fOwner)) world->LinkToUnitHandler(this);
+  // A world without a unit handler of its own shows and exports its meters' values through
+  // the program-wide one, rather than leaving every text empty.
+  if (fUnitHandler == nullptr && fOwner != nullptr) return gGlobalUnitHandler;
   return fUnitHandler;
 }
 
@@ -312,6 +315,15 @@ TUnitHandler* TOutput::GetUnitHandler() {
 void TOutput::LinkAdded(TLink* object) {
   TInOutput::LinkAdded(object);
   if (object && object->IsMember(TUnitHandler::kClassId)) fUnitHandler = static_cast<TUnitHandler*>(object);
+}
+
+void TOutput::RelayToDependents(TLink* sender, TLink* first, TLink* second, TLinkChangeRecorder* command) {
+  if (second && second != this && fDependents && fDependents->fCount > 0 && !IsLinkedTo(second) &&
+      HasDependent(sender)) {
+    AddLinksAndRelay(second, nullptr, command);
+    return;
+  }
+  TInOutput::RelayToDependents(sender, first, second, command);
 }
 
 void TOutput::LinkRemoved(TLink* object) {
@@ -479,7 +491,9 @@ int16_t TOutput::ReadRecord(TTagReader* reader, int16_t tag) {
       int16_t quoted = 0;
       PString label;
       reader->ReadString(&quoted, &label);
-      reader->ReadExtended();  // the value: the recorded frames give it back
+      // The value the field showed when saved: shown until a frame is read, and kept so that
+      // a document reads back to the bytes it was written from.
+      Extended value = reader->ReadExtended();
       Extended lo = reader->ReadExtended();
       Extended hi = reader->ReadExtended();
       SKColor colour = reader->ReadColor();
@@ -494,6 +508,7 @@ int16_t TOutput::ReadRecord(TTagReader* reader, int16_t tag) {
       SetFieldDashFlag(i, dash);
       SetFieldAutoRange(i, autoRange);
       SetFieldUnit(i, unit);
+      Field(i)->SetValue(value, false);
     }
     FitSize();
     return 1;

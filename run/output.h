@@ -38,6 +38,7 @@ class TOutput : public TInOutput {
   void Initialize() override;
   void UnlinkAll() override;
   PString GetKindName() const override { return PString("Output"); }
+  PString GetOutMenuName() override { return PString("OutOutputMenu"); }
 
   // ---- properties ----
   int16_t GetSpecialProperty(FourCharCode code) override;
@@ -112,6 +113,12 @@ class TOutput : public TInOutput {
   // Phase 0 press, 1 move (answers whether the pressed look changed), 2 release (acts).
   virtual bool TrackButton(int16_t phase, SKPoint point);
   virtual SKRect GetTrackedButtonRect();
+  // The gadget's region (code 2000) holds the frame buttons too: the style button (one pixel
+  // wider and taller while the meter can be selected) and the field buttons.
+  void ReshapeToCurrent(int16_t code, SKRegion* region) override;
+  // A change relayed from one of the meter's dependents that links it to a new object links
+  // the meter to that object too; otherwise the link base's relay.
+  void RelayToDependents(TLink* sender, TLink* first, TLink* second, TLinkChangeRecorder* command) override;
 
   // ---- layout ----
   void SizeChanged() override;

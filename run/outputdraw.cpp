@@ -17,6 +17,8 @@ namespace {
 
 constexpr int16_t kGreyPattern = 1, kLightGreyPattern = 3, kSolidPattern = 11;
 constexpr int16_t kNoPreviousFrame = -91;
+// The region operation that adds a gadget's rectangles.
+constexpr int16_t kReshapeAddCode = 2000;
 const SKColor kBlack{0, 0, 0};
 const SKColor kGridColour{200 * 257, 200 * 257, 200 * 257};
 
@@ -72,6 +74,19 @@ SKRect TOutput::GetFieldButtonRect(int16_t i) {
   SKRect s = GetStyleButtonRect();
   const int top = s.bottom + 3 + 16 * (i - 2);
   return Rect(s.left + 1, top, s.right - 1, top + 14);
+}
+
+void TOutput::ReshapeToCurrent(int16_t code, SKRegion* region) {
+  TInOutput::ReshapeToCurrent(code, region);
+  if (code != kReshapeAddCode || !fFramed) return;
+  if (FieldCount() > 2)
+    for (int16_t i = 2; i <= FieldCount(); ++i) AddToRegion(GetFieldButtonRect(i), region);
+  SKRect style = GetStyleButtonRect();
+  if (IsSelectable()) {
+    ++style.right;
+    ++style.bottom;
+  }
+  AddToRegion(style, region);
 }
 
 SKRect TOutput::GetLabelRect() {

@@ -45,11 +45,6 @@ class HoldCommands {
 
 }  // namespace
 
-RunProgressWindow& ProgressWindow() {
-  static RunProgressWindow window;
-  return window;
-}
-
 void SetRunTickSource(RunTickSource source) { gTicks = source ? source : skTickCount; }
 int32_t RunTicks() { return gTicks(); }
 
@@ -218,7 +213,10 @@ void TRunCmd::Step() {
             Stop();
             continue;
           }
-          if (!ShowsProgress()) fNextProgressTick = std::max(fNextProgressTick, RunTicks() + kProgressDelayTicks);
+          // Progress is reported only once one frame has taken 600 ticks, unless the window
+          // already shows this command.
+          if (!gProgressIndicator || gProgressIndicator->fOwner != this)
+            fNextProgressTick = std::max(fNextProgressTick, RunTicks() + kProgressDelayTicks);
           Guard([&] { fWorld->RunToFrame(target, RunProgressCallback); },
                 [&](const Failure& f) {
                   if (f.code == kRunDeclinedErr) {
@@ -370,16 +368,16 @@ void TRunCmd::EndTracking() {
 }
 
 bool TRunCmd::ShowsProgress() {
-  if (fNumber == kComputeFrameZero) return false;
-  return ProgressWindow().shows && ProgressWindow().shows(this);
+  if (fNumber == kComputeFrameZero || gProgressIndicator == nullptr) return false;
+  return gProgressIndicator->fOwner == this || gProgressIndicator->Begin(this);
 }
 
 void TRunCmd::DetachProgress() {
-  if (ProgressWindow().detach) ProgressWindow().detach(this);
+  if (gProgressIndicator) gProgressIndicator->CloseFor(this);
 }
 
 void TRunCmd::ReportProgress() {
-  if (ProgressWindow().report) ProgressWindow().report(this, fFraction, fLastFrame);
+  if (gProgressIndicator) gProgressIndicator->Update(this, fLastFrame, fFraction);
 }
 
 PString TRunCmd::CommandLabel() {

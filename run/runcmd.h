@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "app/core/command.h"
+#include "dialogs/progress_indicator.h"
 #include "engine/engine.h"
 #include "toolbox/types.h"
 
@@ -46,16 +47,9 @@ class RunDragPartner {
   virtual bool TakeMouseEvent(SKPoint* point) = 0;
 };
 
-// The progress window a run reports to once a frame takes long. Until the dialog windows
-// provide it, no run shows progress (shows answers false).
-struct RunProgressWindow {
-  bool (*shows)(class TRunCmd* command) = nullptr;
-  void (*report)(class TRunCmd* command, Extended fraction, int16_t frame) = nullptr;
-  void (*detach)(class TRunCmd* command) = nullptr;
-};
-RunProgressWindow& ProgressWindow();
-
-class TRunCmd : public TCommand {
+// A run reports to the program's progress window (dialog 3002) once a frame takes long; the
+// window's Stop stops the run.
+class TRunCmd : public TCommand, public TProgressOwner {
  public:
   SK_CLASS_CHAIN(532, 607, 257)
   ~TRunCmd() override;
@@ -83,6 +77,8 @@ class TRunCmd : public TCommand {
   virtual void ReportProgress();
   virtual PString ProgressTitle();
   virtual void EndTracking();
+  void StopRequest() override { Stop(); }
+  void GetProgressTitle(PString& title) override { title = ProgressTitle(); }
 
   bool IsStopped() const { return fStopped != 0; }
   // Takes up a stopped command again with a new stop frame (a scrub moving on).

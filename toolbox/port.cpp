@@ -513,6 +513,9 @@ void skFreeObject(NonAbstractObject* object) { FreeObject(object); }
 // ---- Module -----------------------------------------------------------------------------
 
 void skInitDrawing() {
+  // Drawing started again in the same process (a second start-up) lets go of the regions the
+  // default port took since it was last closed.
+  skDisposePort(&gDefaultPort, 0);
   skInitPort(&gDefaultPort);
   skGetSystemMetrics(&gSystemMetrics);
   skInitPictures();

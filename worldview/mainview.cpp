@@ -607,12 +607,26 @@ void TMainWorldView::GetExportRange(int16_t out[5]) {
 }
 
 ExportSettings TMainWorldView::GetExportRange() {
-  return {fExportRange[0], fExportRange[1], fExportRange[2], fExportRange[3], fExportRange[4]};
+  return ExportSettings{fExportRange[0], fExportRange[1], fExportRange[2], fExportRange[3], fExportRange[4]};
 }
 
 void TMainWorldView::SetExportRange(const ExportSettings& s) {
   const int16_t range[5] = {s.first, s.last, s.spare, s.firstFieldColumn, s.headers};
   SetExportRange(range);
+}
+
+TCommand* TMainWorldView::MakeExportCommand(int16_t command, TObjectList* meters) {
+  if (command == kExportFramesCommand) {
+    TExportFramesCommand* c = NewExportFramesCommand();
+    FailIfNull(c);
+    return InitializeOrFree(c, [&](TExportFramesCommand& e) {
+      e.IFileExportCommand(command, fDocument, this, fWorld, 0);
+    });
+  }
+  if (command != kExportDataCommand) return nullptr;
+  TExportDataCommand* c = NewExportDataCommand();
+  FailIfNull(c);
+  return InitializeOrFree(c, [&](TExportDataCommand& e) { e.IExportDataCommand(command, fDocument, this, fWorld, meters); });
 }
 
 void TMainWorldView::SetSequenceExport(const int16_t values[3], FourCharCode type) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/mouse_trackers.h"
+#include "run/exportcmd.h"
 #include "toolbox/geometry.h"
 #include "worldview/worldview.h"
 
@@ -106,6 +107,9 @@ class TMainWorldView : public TWorldView, public ExportRangeKeeper {
   void SetExportRange(const ExportSettings& settings) override;
   void SetSequenceExport(const int16_t values[3], FourCharCode type) override;
   void GetSequenceExport(int16_t out[3], FourCharCode* type) override;
+  // Command 1002 (the meters' data) or 1001 (frames, which always refuses): the export command
+  // over this view's document and world; -108 when it cannot be made; null for other numbers.
+  virtual TCommand* MakeExportCommand(int16_t command, TObjectList* meters);
   void GetScale(Extended* major, Extended* minor, Extended* finest, int16_t* minorCount) override;
   void ScaleChanged() override;
   void EachGridLine(int16_t axis, GridLineRoutine routine, void* data) override;

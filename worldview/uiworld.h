@@ -8,6 +8,7 @@
 
 #include "app/mouse_trackers.h"
 #include "run/runworld.h"
+#include "worldview/gadget_placement.h"
 
 struct SKMouseEvent;
 class TDocumentWindow;
@@ -211,8 +212,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   void MarkDocumentChanged();
   // Seam: in-place editing of text boxes answers its editor here; none until it comes.
   virtual InPlaceEditor* EditingInPlace() { return nullptr; }
-  // Seam: the new-input (5200 to 5399) and new-meter (5000 to 5199) trackers come with the
-  // meters' placement; until then these commands make nothing.
+  // Measure (5000 to 5199) places a meter of the analysed selection's objects. Seam: Define's
+  // new-input tracker (5200 to 5399) is not built; until then Define makes nothing.
   virtual TCommand* Define(int16_t command);
   virtual TCommand* Measure(int16_t command);
   // Cut and copy (103, 104, not in player mode), paste (105) and clear (106) of the selection.
@@ -236,6 +237,11 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   virtual void OpenObjectDialog(TDrawLink* object);
   // The colour dialog for the background; a chosen colour counts as a change of the document.
   bool ChooseBackColor() override;
+
+  // ---- instruments ----
+  // A tracker that places the meter of world prototype `command` (5000 to 5199) attached to
+  // the measured objects; -108 when it cannot be made.
+  TCommand* Measure(int16_t command, TLink* first, TLink* second);
 
   // ---- what the trackers ask of their world ----
   TrackingView* TrackingViewOf() override;
@@ -335,6 +341,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   void UpdateGadgetsSelectable();
 
   TObjectList* fMeters = nullptr;
+  // Where the last placed gadgets went, in view pixels (not part of any snapshot).
+  PlacementCursor fPlacement;
   TLink* fUnitHandler = nullptr;
   int16_t fKeepHistory = 0;
   int16_t fWritingFile = 0;

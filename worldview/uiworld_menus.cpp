@@ -123,14 +123,8 @@ TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
       return nullptr;
     case 178:
       return PrintCommand();
-    case kExportDataCommand: {
-      if (!fMainView) return nullptr;
-      TExportDataCommand* c = NewExportDataCommand();
-      FailIfNull(c);
-      OnFailure([&] { c->IExportDataCommand(command, RunDocument(), fMainView, this, fMeters); },
-                [&](const Failure&) { c->Free(); });
-      return c;
-    }
+    case kExportDataCommand:
+      return fMainView ? fMainView->MakeExportCommand(command, fMeters) : nullptr;
     case 1005: case 1014: case 1077: case 1400: case 1500: {
       if (fPlayerMode) return nullptr;
       TObjectDialogCommand* c = NewDialogCommand();
@@ -267,7 +261,8 @@ void TUIWorld::SetupMenus() {
     EnableCommand(1014, 1);
   }
   EnableCommand(1104, GadgetPlacementBuilt());
-  // Seam: the Measure menu's own entries (5000, 5001) are enabled once Measure places meters.
+  EnableCommand(5000, 1);
+  EnableCommand(5001, 1);
   EnableCommand(kPrototypeDragWorld, 1);
   EnableCheckCommand(1110, !fPlayerMode, fSnapOn);
   EnableCommand(178, PrintCommandBuilt());
@@ -380,4 +375,7 @@ void TUIWorld::UpdateObjectCommand(int16_t command) {
 // ---- seams of commands built elsewhere ----
 
 TCommand* TUIWorld::Define(int16_t) { return nullptr; }
-TCommand* TUIWorld::Measure(int16_t) { return nullptr; }
+TCommand* TUIWorld::Measure(int16_t command) {
+  PrepareForEdit();
+  return Measure(command, fMeasureFirst, fMeasureSecond);
+}

@@ -4,15 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/filedialog.h"
+#include "platform/msgbox.h"
+
 #include "tests/platform/qt_app.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/document.h"
 #include "run/dataexport.h"
 #include "run/exportcmd.h"
@@ -335,11 +340,9 @@ TEST_F(ExportCommand, RefusalsAndTheRunCommandItMakes) {
 
   TExportDataCommand* data = NewExportDataCommand();
   data->IExportDataCommand(kExportDataCommand, &document, &keeper, world, list);
-  SetExportFileDialog(nullptr);
-  EXPECT_EQ(CodeOfDoIt(data), kExportImpossibleErr);  // no dialog to ask with
-  SetExportFileDialog([](TRunWorld*, ExportRangeKeeper*, PString*) { return false; });
+  plat::SetFileDialogResponder([](const plat::FileDialogRequest&) { return plat::FileDialogAnswer{}; });
   EXPECT_EQ(CodeOfDoIt(data), 0);  // cancelled: silent
-  SetExportFileDialog(nullptr);
+  plat::SetFileDialogResponder(nullptr);
   EXPECT_EQ(Slurp(target), "old");
 
   // The run command takes the range and options the dialog left in the view.
@@ -355,11 +358,108 @@ TEST_F(ExportCommand, RefusalsAndTheRunCommandItMakes) {
   EXPECT_EQ(Slurp(target), "2.00\r\n4.00\r\n");
 }
 
+// The save dialog through its responder: what it proposes, the entries it refuses (and keeps
+// open with), the question before an existing file is replaced, and the range it leaves in the
+// view for the run command.
+TEST_F(ExportCommand, TheSaveDialogProposesTheRangeAndRefusesWhatIsNotAFrame) {
+  std::vector<plat::FileDialogRequest> asked;
+  std::vector<plat::FileDialogAnswer> answers;
+  auto answer = [&](std::map<int, std::string> values, std::string path) {
+    plat::FileDialogAnswer a;
+    a.ok = !path.empty();
+    a.path = QString::fromStdString(path);
+    a.values = std::move(values);
+    answers.push_back(a);
+  };
+  plat::SetFileDialogResponder([&](const plat::FileDialogRequest& r) {
+    asked.push_back(r);
+    plat::FileDialogAnswer a = answers.empty() ? plat::FileDialogAnswer{} : answers.front();
+    if (!answers.empty()) answers.erase(answers.begin());
+    return a;
+  });
+  std::vector<std::string> boxes;
+  int replace = plat::IDNO;
+  plat::SetMessageBoxResponder([&](const plat::MessageBoxRequest& r) {
+    boxes.push_back(r.caption + ": " + r.text);
+    return r.caption == "File Changed" ? replace : plat::IDOK;
+  });
+  keeper.settings = ExportSettings{5, 9, 0, 0, 1};
+  PString path("*.*");
+  // Not a number, then beyond the last frame number: both refused with the value error.
+  answer({{1000, "abc"}, {1010, "3"}}, target);
+  answer({{1000, "0"}, {1010, "32767"}}, target);
+  // Good numbers for an existing file: the user declines to replace it, then cancels.
+  answer({{1000, "2"}, {1010, "40"}, {1001, "1"}, {1002, "0"}}, target);
+  EXPECT_FALSE(RunExportFileDialog(world, &keeper, &path));
+  ASSERT_EQ(asked.size(), 4u);
+  // Nothing recorded: 0 to 100, with the options the view kept; no document filters.
+  EXPECT_EQ(asked[0].values.at(1000), "0");
+  EXPECT_EQ(asked[0].values.at(1010), "100");
+  EXPECT_EQ(asked[0].values.at(1001), "0");
+  EXPECT_EQ(asked[0].values.at(1002), "1");
+  EXPECT_FALSE(asked[0].document);
+  EXPECT_EQ(asked[1].values.at(1000), "abc") << "a refused OK keeps the entries";
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NE(boxes[0].find("not valid"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[1].find("not valid"), std::string::npos) << boxes[1];
+  EXPECT_EQ(boxes[2], "File Changed: Replace Current \"" + target + "\"?");
+  // The OK that was declined at the question stored its range and options all the same.
+  EXPECT_EQ(keeper.settings.first, 2);
+  EXPECT_EQ(keeper.settings.last, 40);
+  EXPECT_EQ(keeper.settings.firstFieldColumn, 1);
+  EXPECT_EQ(keeper.settings.headers, 0);
+
+  // Recorded frames 0 to 6: that range is proposed; Yes replaces; the path comes back.
+  Run(6);
+  replace = plat::IDYES;
+  asked.clear();
+  answer({{1000, "1"}, {1010, "3"}}, target);
+  EXPECT_TRUE(RunExportFileDialog(world, &keeper, &path));
+  EXPECT_EQ(asked[0].values.at(1010), "6");
+  EXPECT_EQ(std::string(path.view()), target);
+  EXPECT_EQ(keeper.settings.first, 1);
+  EXPECT_EQ(keeper.settings.last, 3);
+
+  // The whole command: the file of an open document is refused (-47) and left alone.
+  TDocument open;
+  open.fFileName = PString(target);
+  auto* app = new TFrameworkApp;
+  IApplication(app);
+  LoopState().firstIdle = false;  // no untitled document at the first event
+  ListInsertLast(&open, app->fDocuments);
+  TExportDataCommand* data = NewExportDataCommand();
+  data->IExportDataCommand(kExportDataCommand, &document, &keeper, world, list);
+  answer({{1000, "0"}, {1010, "3"}}, target);
+  EXPECT_EQ(CodeOfDoIt(data), -47);
+  EXPECT_EQ(Slurp(target), "old");
+  ListDelete(&open, app->fDocuments);
+  data->Free();
+  app->Free();
+  gApplication = nullptr;
+  plat::SetFileDialogResponder(nullptr);
+  plat::SetMessageBoxResponder(nullptr);
+}
+
 }  // namespace
 
 namespace {
 
 struct MeterFields : ::testing::Test, metertest::MeterWorld {};
+
+// A change that links one of the meter's dependents to a new object links the meter to it.
+TEST_F(MeterFields, AChangeOfADependentLinksTheMeterToTheNewObject) {
+  TOutput* m = Add("M", {{"A", "t"}});
+  TOutput* measured = Add("N", {{"A", "t"}});
+  TOutput* other = Add("O", {{"A", "t"}});
+  m->AddDependent(measured);
+  EXPECT_FALSE(m->IsLinkedTo(other));
+  m->RelayToDependents(measured, measured, other, nullptr);
+  EXPECT_TRUE(m->IsLinkedTo(other));
+  // From an object that is no dependent: only the base's relay, no new link.
+  TOutput* stranger = Add("S", {{"A", "t"}});
+  m->RelayToDependents(other, other, stranger, nullptr);
+  EXPECT_FALSE(m->IsLinkedTo(stranger));
+}
 
 TEST_F(MeterFields, PropertyCodesAndFieldEditing) {
   TOutput* m = Add("M", {{"A", "t"}, {"B", "2*t"}, {"C", "3*t"}});

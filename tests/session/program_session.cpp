@@ -17,13 +17,18 @@ ProgramSession::ProgramSession(const std::string& startDocument, int screenW, in
   SetDialogScripting(true);
   SetFileDialogResponder([this](const FileDialogRequest& r) {
     dialogTitles_.push_back(r.title);
+    proposals_.push_back(r.values);
     FileDialogAnswer a;
     a.history = r.history;
     if (filePaths_.empty()) return a;
-    std::string path = filePaths_.front();
+    FileAnswer answer = filePaths_.front();
     filePaths_.pop_front();
-    a.ok = !path.empty();
-    a.path = QString::fromStdString(path);
+    a.ok = !answer.path.empty();
+    a.path = QString::fromStdString(answer.path);
+    a.values = r.values;
+    for (const auto& [id, value] : answer.values) a.values[id] = value;
+    // A document's save dialog: item 1002 is its recorded-frames check box.
+    if (r.historyBox && answer.values.count(1002)) a.history = answer.values.at(1002) == "1";
     return a;
   });
   base_ = StartProgram(startDocument, SW_SHOWNORMAL);
@@ -64,7 +69,12 @@ std::vector<TSKDoc*> ProgramSession::Documents() const {
 }
 
 void ProgramSession::AnswerFileDialogs(std::vector<std::string> paths) {
-  filePaths_.assign(paths.begin(), paths.end());
+  filePaths_.clear();
+  for (std::string& p : paths) filePaths_.push_back({std::move(p), {}});
+}
+
+void ProgramSession::AnswerFileDialog(const std::string& path, std::map<int, std::string> values) {
+  filePaths_.push_back({path, std::move(values)});
 }
 
 void ProgramSession::AnswerAlerts(int count, int button) {

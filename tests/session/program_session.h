@@ -8,6 +8,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,25 @@ class ProgramSession : public Session {
   std::vector<TSKDoc*> Documents() const;
   // Answers the coming file dialogs in order with these paths (UTF-8; empty: Cancel).
   void AnswerFileDialogs(std::vector<std::string> paths);
+  // Appends one answer that also sets the dialog's items (by id: an edit's text, a check box
+  // "1" or "0"; in a document's save dialog 1002 is the recorded-frames box); items not named
+  // keep what the dialog proposed.
+  void AnswerFileDialog(const std::string& path, std::map<int, std::string> values);
   const std::vector<std::string>& FileDialogTitles() const { return dialogTitles_; }
+  // The items' values each file dialog proposed, in order.
+  const std::vector<std::map<int, std::string>>& FileDialogProposals() const { return proposals_; }
   // The next `count` message dialogs (alerts, warnings) are answered with `button`; their
   // texts (item 100) are kept in AlertTexts(). Any other dialog is cancelled and counted.
   void AnswerAlerts(int count, int button = 1);
   const std::vector<std::string>& AlertTexts() const { return alertTexts_; }
 
  private:
-  std::deque<std::string> filePaths_;
+  struct FileAnswer {
+    std::string path;
+    std::map<int, std::string> values;
+  };
+  std::deque<FileAnswer> filePaths_;
+  std::vector<std::map<int, std::string>> proposals_;
   std::vector<std::string> dialogTitles_;
   std::vector<std::string> alertTexts_;
 };

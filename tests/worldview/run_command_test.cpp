@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/progress_indicator.h"
 #include "run_fixture.h"
 #include "toolbox/menus.h"
 
@@ -291,6 +292,37 @@ TEST_F(RunCommands, ADragThatChangesTheWorldCutsTheFramesAfterTheCurrentOne) {
   EXPECT_EQ(Queued(), 0);
   EXPECT_EQ(world->GetCurrentFrame(), 6);
   EXPECT_EQ(History()->FrameCount(), 7) << "frames 5 to 10 were computed before the drag";
+}
+
+// Frames that take long report to the progress window, which the run holds until it goes;
+// the window's Stop stops the run. Command 1042 never shows progress.
+TEST_F(RunCommands, AFrameThatTakesLongShowsItsProgressUntilTheRunGoes) {
+  CreateProgressIndicator();
+  gSingleDocument = 1;
+  gTickStep = 0;
+  TRunCmd* quick = world->NewRunCommand(kRunCommand, 5, 0, 0);
+  quick->DoIt();
+  EXPECT_EQ(gProgressIndicator->fOwner, nullptr) << "frames that take no time show nothing";
+  quick->Free();
+  gTickStep = 40;  // every reading of the clock: 40 ticks on
+  TRunCmd* slow = world->NewRunCommand(kRunCommand, 30, 0, 0);
+  slow->DoIt();
+  EXPECT_TRUE(slow->IsStopped());
+  EXPECT_EQ(gProgressIndicator->fOwner, slow);
+  EXPECT_GT(gProgressIndicator->fCounter, 5) << "the frame in progress was reported";
+  TRunCmd* other = world->NewRunCommand(kRunCommand, 40, 0, 0);
+  EXPECT_FALSE(other->ShowsProgress()) << "one run at a time";
+  TRunCmd* zero = world->NewRunCommand(kComputeFrameZeroCommand, 0, 1, 0);
+  EXPECT_FALSE(zero->ShowsProgress());
+  zero->Free();
+  slow->Free();
+  EXPECT_EQ(gProgressIndicator->fOwner, nullptr) << "a freed run lets go of the window";
+  ASSERT_TRUE(other->ShowsProgress());
+  other->fStopped = 0;
+  gProgressIndicator->fOwner->StopRequest();
+  EXPECT_TRUE(other->IsStopped());
+  other->Free();
+  FreeProgressIndicator();
 }
 
 }  // namespace

@@ -35,19 +35,20 @@ T* Between(TWorld* world, int16_t id, TPoint* p, TPoint* q) {
   return k;
 }
 
-// Gravity of 9.81 m/s^2 on every body, through a group that pairs each with the ground.
-inline void Gravity(TWorld* world, TLink* ground, int16_t groupId, int16_t fieldId) {
+// Gravity of g (9.81 m/s^2 unless given) on every body, through a group that pairs each with
+// the ground.
+inline void Gravity(TWorld* world, TLink* ground, int16_t groupId, int16_t fieldId, Extended g = 9.81L) {
   TGravGroup* group = NewGroupOf<TGravGroup>();
   group->SetID(groupId);
   TLink::LinkAdd(world, group);
   group->SetMode(0, 0);
   group->SetReference(ground);
-  TGravCnstr* g = NewConstraintOf<TGravCnstr>();
-  g->SetID(fieldId);
-  TLink::LinkAdd(world, g);
-  Activate(g);
-  g->SetGroup(group);
-  g->SetKindAndValue(1, 9.81L);
+  TGravCnstr* field = NewConstraintOf<TGravCnstr>();
+  field->SetID(fieldId);
+  TLink::LinkAdd(world, field);
+  Activate(field);
+  field->SetGroup(group);
+  field->SetKindAndValue(1, g);
 }
 
 }  // namespace world_builder

@@ -1,0 +1,55 @@
+// Placing new instruments that come from world prototypes of the resource library: the
+// objects of the prototype are laid out in columns down the world's main view (the world's
+// placement cursor remembers where the last block went) and join the world undoably; a meter
+// is then attached to the objects it measures.
+#pragma once
+
+#include <cstdint>
+
+#include "app/mouse_trackers.h"
+#include "toolbox/drawing_types.h"
+
+class TUIWorld;
+
+// The world's placement cursor for new gadgets, in view pixels; all zero at first.
+struct PlacementCursor {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+// Where the next block of width w and height h goes in a view of (vw, vh): below the previous
+// block in its column; a new column to the right when it would reach the bottom (equality
+// counts); back to the top-left corner when it would not fit to the right. Moves the cursor.
+void PlaceBlock(PlacementCursor* cursor, int32_t w, int32_t h, int32_t vw, int32_t vh);
+
+class TNewGadgetTracker : public TDragTracker {
+ public:
+  SK_CLASS_CHAIN(502, 412, 411, 410, 429, 607, 257)
+  // The objects to place are the world prototype of the number (or the block's); the
+  // selection is cleared before the change unless a subclass keeps it.
+  virtual void INewGadgetTracker(int16_t number, TUIWorld* world, int16_t canUndo, Handle data, int16_t flag);
+  // Lays the new gadgets out below the last placed ones, then lets them join the world.
+  void BeforeChange() override;
+  // The first object being placed, or null.
+  TLink* FirstTrackedObject() const;
+
+  TUIWorld* fWorld = nullptr;
+};
+
+class TNewInOutputTracker : public TNewGadgetTracker {
+ public:
+  SK_CLASS_CHAIN(470, 502, 412, 411, 410, 429, 607, 257)
+  // The measured objects (a meter) or the driven object and none (an input); they stay selected.
+  virtual void INewInOutputTracker(int16_t number, TUIWorld* world, TLink* first, TLink* second);
+
+  TLink* fFirstObject = nullptr;
+  TLink* fSecondObject = nullptr;
+};
+
+// Places a meter (commands 5000 to 5199) attached to the world's measured objects.
+class TNewOutputTracker : public TNewInOutputTracker {
+ public:
+  SK_CLASS_CHAIN(471, 470, 502, 412, 411, 410, 429, 607, 257)
+  virtual void INewOutputTracker(int16_t number, TUIWorld* world, TLink* first, TLink* second);
+  // The meter is attached to the measured objects, fitted, and made as wide as its name + 31
+  // when it shows its frame and name.
+  void DoChange() override;
+};
