@@ -377,5 +377,7 @@ void TUIWorld::UpdateObjectCommand(int16_t command) {
 TCommand* TUIWorld::Define(int16_t) { return nullptr; }
 TCommand* TUIWorld::Measure(int16_t command) {
   PrepareForEdit();
+  // The measured objects are those of the selection now, also when it changed without a notice.
+  AnalyzeSelection(0);
   return Measure(command, fMeasureFirst, fMeasureSecond);
 }
