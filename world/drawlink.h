@@ -39,6 +39,10 @@ struct TrackerMakers {
   TCommand* (*shapeResize)(void* view, TLink* world, TDrawLink* shape, int16_t handle, const TrackerPress& press) = nullptr;
   // The tracker that drags the object alone (the world window's gadget move tracker).
   TCommand* (*moveObject)(void* view, TLink* world, TDrawLink* object) = nullptr;
+  // The tracker that drags a body's vector of the kind by the hit part (1 a new velocity out
+  // of a zero one, 2 the head, 3 the x component, 4 the y component), started from the press.
+  TCommand* (*vectorDrag)(void* view, TLink* world, TDrawLink* thing, int16_t kind, int16_t part,
+                          const TrackerPress& press) = nullptr;
 };
 TrackerMakers& WorldTrackerMakers();
 

@@ -14,6 +14,7 @@
 #include "world/shapes.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "worldview/vector_trackers.h"
 
 namespace {
 
@@ -535,4 +536,5 @@ void InstallWorldTrackerMakers() {
   m.pointCreate = MakePointCreate;
   m.shapeResize = MakeShapeResize;
   m.moveObject = MakeMoveObject;
+  InstallVectorTrackerMaker();
 }

@@ -160,8 +160,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   Extended AngleSnapStep();
   Extended GetSnapStep() override { return PositionSnapStep(); }
   Extended GetAngleSnapStep() override { return AngleSnapStep(); }
-  // Seam: the press on a body's velocity arrow or grab area, tested before the handles; the
-  // drawn-constraints work fills it with the vector tracker. Null: no arrow was hit.
+  // The press on a body's velocity arrow or grab area, tested before the handles while the
+  // world shows velocities: the body's vector tracker. Null: no arrow was hit.
   virtual TCommand* VelocityArrowTracker(SKPoint point, const SKMouseEvent* event);
   // Selection changes reach the selection-changed command.
   void SelectionChanged(int16_t flag) override;

@@ -13,6 +13,7 @@
 #include "toolbox/utilities.h"
 #include "toolbox/worldstream.h"
 #include "world/point.h"
+#include "world/vectorthing.h"
 #include "worldview/mainview.h"
 #include "worldview/trackers.h"
 #include "worldview/uiworld.h"
@@ -282,7 +283,21 @@ TCommand* TUIWorld::MouseDown(SKPoint point, const SKMouseEvent* event) {
   return result;
 }
 
-TCommand* TUIWorld::VelocityArrowTracker(SKPoint, const SKMouseEvent*) { return nullptr; }
+TCommand* TUIWorld::VelocityArrowTracker(SKPoint point, const SKMouseEvent* event) {
+  // The bodies' own handle test: the front-most body whose velocity arrow or grab area is under
+  // the press makes the drag.
+  if (!fShowVelocity || fPlayerMode || !fMainView) return nullptr;
+  fMainView->PrepareToDraw();
+  for (int32_t i = fMasses ? fMasses->fCount : 0; i >= 1; --i) {
+    auto* body = dynamic_cast<TVectorMass*>(ListAt(i, fMasses));
+    int16_t part = 0;
+    if (!body || !body->IsShown() || !body->HitVectors(point, &part)) continue;
+    TrackerPress press{SKPointH(point), SKPointV(point), event ? event->tick : skTickCount(),
+                       KeysOf(event)};
+    if (TCommand* tracker = body->MakeVectorTracker(fMainView, this, part, press)) return tracker;
+  }
+  return nullptr;
+}
 
 void TUIWorld::OpenObjectDialog(TDrawLink*) {}
 
