@@ -178,7 +178,7 @@ TEST_F(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
   auto* hits = NewGroupOf<TCollisionGroup>();
   hits->SetID(90);
   TLink::LinkAdd(world, hits);
-  hits->SetMode(2, 0);
+  hits->SetMode(2, 1);
   hits->SetPair(left, right, 1);
   hits->SetPair(left, floor, 1);
   hits->SetPair(right, floor, 1);
@@ -205,7 +205,9 @@ TEST_F(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
   EXPECT_NEAR(std::remainder(double(v0 * handler->fVelocityScale), double(step)), 0, 1e-9);
   EXPECT_EQ(left->fVY->fValue, 0) << "a horizontal drag";
   EXPECT_EQ(right->fVX->fValue, 0);
-  // The arrow is drawn from the circle to the right, in the velocity colour (black here).
+  // The body's own velocity shown (its vector menu's Velocity item): the arrow is drawn from
+  // the circle to the right, in the velocity colour (black here).
+  left->DoObjectCommand(1150, 1);
   QImage dragged = Shot("2-velocity-dragged");
   const SKPoint tip = ViewPoint({Centre(left).x + v0 * handler->fVelocityScale * Extended(0.8L), Centre(left).y});
   const QPoint onArrow = InImage(tip);
@@ -239,10 +241,6 @@ TEST_F(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
     }
     return st;
   };
-  for (int16_t f : {int16_t(1), int16_t(frames / 2), frames}) {
-    world->GoToFrame(f, 0);
-    fprintf(stderr, "DBG frame %d t %g xl %g xr %g vl %g r %g sel %d\n", f, 0.0, double(Centre(left).x), double(Centre(right).x), double(left->fVX->fValue), double(r), int(left->IsSelected()));
-  }
   const State before = at(1), after = at(frames);
   EXPECT_NEAR(double(before.vLeft), double(v0), 1e-9) << "the left circle moves freely before the impact";
   EXPECT_NEAR(double(before.vRight), 0, 1e-9);
@@ -250,6 +248,9 @@ TEST_F(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
   EXPECT_NEAR(double(after.vRight), double(v0), 1e-6);
   EXPECT_NEAR(double(after.momentum), double(before.momentum), 1e-6);
   EXPECT_NEAR(double(after.energy), double(before.energy), 1e-6);
+  // The session's shut-down frees the documents before the application's last command, so
+  // the drag is committed here, as closing the world would.
+  s.Program()->CommitLastCommand();
 }
 
 }  // namespace
