@@ -219,6 +219,17 @@ TEST_F(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
   Command(kUndo);
   EXPECT_EQ(left->fVX->fValue, v0);
 
+  // The arrow's head dragged up: both components follow it; Undo gives the first velocity back.
+  const SKPoint tipNow = ViewPoint({Centre(left).x + v0 * handler->fVelocityScale, Centre(left).y});
+  Drag(tipNow, MakeSKPoint(SKPointH(tipNow), int16_t(SKPointV(tipNow) - 30)));
+  EXPECT_NEAR(double(left->fVX->fValue), double(v0), 1e-9) << "the head stayed on the same vertical";
+  EXPECT_GT(left->fVY->fValue, 0) << "the head went up";
+  EXPECT_NEAR(std::remainder(double(left->fVY->fValue * handler->fVelocityScale), double(step)), 0, 1e-9);
+  Shot("2b-head-dragged");
+  Command(kUndo);
+  EXPECT_EQ(left->fVX->fValue, v0);
+  EXPECT_EQ(left->fVY->fValue, 0);
+
   // The run: until well after the impact.
   const Extended gap = Centre(right).x - Centre(left).x - 2 * r;
   const int16_t frames = int16_t(std::ceil(double(gap / v0) / 0.05)) + 40;  // frames of 1/20 s
