@@ -14,6 +14,7 @@
 #include "world/shapes.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "worldview/cnstr_trackers.h"
 #include "worldview/vector_trackers.h"
 
 namespace {
@@ -537,4 +538,5 @@ void InstallWorldTrackerMakers() {
   m.shapeResize = MakeShapeResize;
   m.moveObject = MakeMoveObject;
   InstallVectorTrackerMaker();
+  InstallConstraintTrackerMakers();
 }

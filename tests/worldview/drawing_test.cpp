@@ -18,7 +18,9 @@
 #include "headless_fixture.h"
 #include "tests/session/session_driver.h"
 #include "toolbox/failure.h"
+#include "world/constraint_kinds.h"
 #include "world/point.h"
+#include "world/springs.h"
 #include "world/refframe.h"
 #include "world/shapes.h"
 #include "world/zeromass.h"
@@ -458,6 +460,99 @@ TEST_F(Drawing, ASessionBuildsMovesRotatesAndResizesAWorld) {
   Shot("Drawing.Scenario.6-redone");
   EXPECT_EQ(All<TShapeMass>().size(), 3u);
   EXPECT_NEAR(double(Pose(rect).third), 3.14159265358979 / 2, 1e-6);
+}
+
+
+// The constraint tools: a linear constraint from the press to the release, its points on the
+// bodies there; a click without a drag; the click-placed kinds with their tool cursors; a
+// force by its tail and its tail handle dragged. Box A spans (60, 60)-(140, 140) in the view,
+// box B (260, 60)-(340, 140).
+TEST_F(Drawing, ConstraintToolsPlaceTheirPointsOnTheBodiesUnderTheMouse) {
+  TRectangle* a = Box(5, -5, 4, 4, 7);
+  TRectangle* b = Box(15, -5, 4, 4, 8);
+  session.WaitForIdle();
+  Settle();
+  auto ends = [](TConstraint* k) {
+    return std::pair{static_cast<TPoint*>(ListAt(1, k->fPoints)), static_cast<TPoint*>(ListAt(k->fPoints->fCount, k->fPoints))};
+  };
+
+  // A rope and a spring dragged from A to B.
+  for (int16_t tool : {int16_t(2504), int16_t(2506)}) {
+    ASSERT_EQ(Choose(tool), 0) << tool;
+    Drag(100, 100, 300, 100);
+    std::vector<TLRCnstr*> made = All<TLRCnstr>();
+    ASSERT_EQ(made.size(), 1u) << tool;
+    auto [first, last] = ends(made[0]);
+    EXPECT_EQ(first->fMass, a) << tool;
+    EXPECT_EQ(last->fMass, b) << tool;
+    EXPECT_NEAR(double(Pose(first).x), 5, 1e-9) << tool;
+    EXPECT_NEAR(double(Pose(last).x), 15, 1e-9) << tool;
+    if (auto* rope = dynamic_cast<TLRope*>(made[0])) {
+      EXPECT_NEAR(double(rope->fValue->fValue), 10, 1e-9) << "its length";
+    }
+    if (tool == 2506) Shot("Drawing.ConstraintTools.spring");
+    Undo();
+    EXPECT_TRUE(All<TLRCnstr>().empty()) << tool;
+    EXPECT_TRUE(All<TPoint>().empty()) << tool;
+    EXPECT_TRUE(a->fPoints.empty() && b->fPoints.empty()) << tool;
+  }
+
+  // A click with the rope tool: the second point at the click, the first one default size right.
+  ASSERT_EQ(Choose(2504), 0);
+  Click(100, 100);
+  std::vector<TLRope*> ropes = All<TLRope>();
+  ASSERT_EQ(ropes.size(), 1u);
+  auto [first, last] = ends(ropes[0]);
+  EXPECT_NEAR(double(Pose(last).x), 5, 1e-9);
+  EXPECT_NEAR(double(Pose(first).x), double(5 + world->GetDefaultSize()), 1e-9);
+  EXPECT_NEAR(double(ropes[0]->fValue->fValue), double(world->GetDefaultSize()), 1e-9);
+  Undo();
+
+  // Pin, motor and torque: one click each; both points at the click, on A and on the ground.
+  const struct {
+    int16_t tool, cursor;
+  } clicked[] = {{2524, 12}, {2513, 15}, {2517, 13}};
+  for (const auto& c : clicked) {
+    ASSERT_EQ(Choose(c.tool), 0) << c.tool;
+    auto* tracker = dynamic_cast<TMouseTracker*>(world->fCreationTracker);
+    ASSERT_NE(tracker, nullptr) << c.tool;
+    EXPECT_EQ(tracker->fCursorId, c.cursor) << c.tool;
+    Click(100, 100);
+    std::vector<TLRCnstr*> made = All<TLRCnstr>();
+    ASSERT_EQ(made.size(), 1u) << c.tool;
+    auto [p, q] = ends(made[0]);
+    EXPECT_EQ(p->fMass, a) << c.tool;
+    EXPECT_EQ(q->fMass, ground) << c.tool;
+    EXPECT_NEAR(double(Pose(q).x), 5, 1e-9) << c.tool;
+    Undo();
+    EXPECT_TRUE(All<TLRCnstr>().empty()) << c.tool;
+  }
+
+  // A force: its point at the press on A, its tail at the release; the components follow.
+  ASSERT_EQ(Choose(2518), 0);
+  Drag(100, 100, 140, 100);
+  std::vector<TForce*> forces = All<TForce>();
+  ASSERT_EQ(forces.size(), 1u);
+  TForce* force = forces[0];
+  ASSERT_NE(force->fCurrentPoint, nullptr);
+  EXPECT_EQ(static_cast<TPoint*>(force->fCurrentPoint)->fMass, a);
+  const Extended scale = force->fScale != 0 ? force->fScale : 1;
+  EXPECT_NEAR(double(force->fFx->fValue), double(-2 / scale), 1e-9);
+  EXPECT_NEAR(double(force->fFy->fValue), 0, 1e-9);
+  EXPECT_FALSE(force->fFx->IsFormula());
+  // Its tail handle dragged down by 1 m: the y component changes, the point stays.
+  world->SetSelectedState(force, 1, 1);
+  Drag(SKPointH(force->fTipScreen), SKPointV(force->fTipScreen), 140, 120);
+  EXPECT_NEAR(double(force->fFx->fValue), double(-2 / scale), 1e-9);
+  EXPECT_NEAR(double(force->fFy->fValue), double(1 / scale), 1e-9);
+  EXPECT_NEAR(double(Pose(static_cast<TPoint*>(force->fCurrentPoint)).x), 5, 1e-9);
+  Shot("Drawing.ConstraintTools.force");
+  Undo();
+  EXPECT_NEAR(double(force->fFy->fValue), 0, 1e-9) << "undo gives the force its drawn tail back";
+  // A click with the force tool leaves no tail: nothing is made.
+  ASSERT_EQ(Choose(2518), 0);
+  Click(100, 100);
+  EXPECT_EQ(All<TForce>().size(), 1u);
 }
 
 }  // namespace
