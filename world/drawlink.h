@@ -30,12 +30,13 @@ struct TrackerPress {
 // them; without them (a world with no window) an object makes no tracker. Each maker raises
 // memory full (-108) when it cannot make the tracker.
 struct TrackerMakers {
-  // The creation tracker of a body prototype read by `reader`.
+  // The creation tracker of a body prototype read by `reader` (a shaped body or a polygon).
   TCommand* (*shapeCreate)(int16_t tool, void* view, TLink* world, TTagReader* reader, TDrawLink* prototype) = nullptr;
   // The creation tracker of a point prototype; `anchor` set for an anchor.
   TCommand* (*pointCreate)(int16_t tool, void* view, TLink* world, TTagReader* reader, TDrawLink* point,
                            int16_t anchor) = nullptr;
-  // The tracker that drags a corner handle of a body, started from the press.
+  // The tracker that drags a corner handle of a body (a shaped body or a polygon), started from
+  // the press.
   TCommand* (*shapeResize)(void* view, TLink* world, TDrawLink* shape, int16_t handle, const TrackerPress& press) = nullptr;
   // The tracker that drags the object alone (the world window's gadget move tracker).
   TCommand* (*moveObject)(void* view, TLink* world, TDrawLink* object) = nullptr;

@@ -113,8 +113,11 @@ TCommand* TUIWorld::CreationTracker(int16_t tool) {
   TCommand* tracker = nullptr;
   OnFailure(
       [&] {
+        // The prototype is the first drawn object read (a polygon's vertex table comes before it).
         TStreamObject* root = reader->RootLink();
-        auto* prototype = root && root->CountLinks() > 0 ? dynamic_cast<TDrawLink*>(root->LinkAt(1)) : nullptr;
+        TDrawLink* prototype = nullptr;
+        for (int32_t i = 1; root && !prototype && i <= root->CountLinks(); ++i)
+          prototype = dynamic_cast<TDrawLink*>(root->LinkAt(i));
         if (!prototype) RaiseFailure(kBadWorldResource, 0);
         tracker = prototype->MakeCreateTracker(tool, fMainView, this, reader);
         if (!tracker) RaiseFailure(kBadWorldResource, 0);

@@ -18,8 +18,10 @@
 #include "headless_fixture.h"
 #include "tests/session/session_driver.h"
 #include "toolbox/failure.h"
+#include "toolbox/memory.h"
 #include "world/constraint_kinds.h"
 #include "world/point.h"
+#include "world/polygon.h"
 #include "world/springs.h"
 #include "world/refframe.h"
 #include "world/shapes.h"
@@ -154,7 +156,7 @@ TEST_F(Drawing, PressCountsAndToolsWithoutPrototypes) {
       {2003, 0, 2003, 2},              // the rotate tool always counts 2
       {2005, 0, 2005, 2},              // so do the magnifiers
       {2000, 0, 2000, 2},              // and the arrow
-      {2511, kBadWorldResource, 2000, 2},  // no prototype yet: the arrow, and -25005
+      {2516, kBadWorldResource, 2000, 2},  // no prototype yet: the arrow, and -25005
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Choose(c.tool), c.code) << c.tool;
@@ -172,20 +174,28 @@ TEST_F(Drawing, IdleTimePreparesTheCommonToolsInOrderAndBacksOffAfterAFailure) {
   world->PreloadTrackers();
   EXPECT_FALSE(cached(2503)) << "nothing before a command was posted";
   gPreloadAllowed = true;
-  // One a call, in the order 2503, 2500, 2502; 2511 has no prototype yet, so the fourth call fails.
-  for (int16_t tool : {2503, 2500, 2502}) {
+  // One a call, in the order 2503, 2500, 2502, 2511, 2509.
+  for (int16_t tool : {2503, 2500, 2502, 2511, 2509}) {
     world->PreloadTrackers();
     EXPECT_TRUE(cached(tool)) << tool;
   }
+  // A tracker made as memory turns low is thrown away, and the preparation backs off.
+  world->FreeTrackerCache();
+  static int figuresAsked;
+  figuresAsked = 0;
+  SetMemoryFiguresSource([] { return ++figuresAsked > 1 ? MemoryFigures{0, 0} : MemoryFigures{1u << 30, 100}; });
   world->PreloadTrackers();
+  SetMemoryFiguresSource(nullptr);
+  EXPECT_FALSE(cached(2503));
   EXPECT_FALSE(gPreloadAllowed);
   int32_t backOff = world->fNextPreloadTick;
   gPreloadAllowed = true;
   world->PreloadTrackers();
-  EXPECT_EQ(world->fNextPreloadTick, backOff) << "it waits 1800 ticks";
+  EXPECT_EQ(world->fNextPreloadTick, backOff);
+  EXPECT_FALSE(cached(2503)) << "it waits 1800 ticks";
   session.AdvanceTicks(1801);
   world->PreloadTrackers();
-  EXPECT_GT(world->fNextPreloadTick, backOff) << "then tries again";
+  EXPECT_TRUE(cached(2503)) << "then tries again";
 }
 
 TEST_F(Drawing, PressesWhileRunningDoNothingAndHandedOutTrackersAreMadeAgain) {
@@ -553,6 +563,50 @@ TEST_F(Drawing, ConstraintToolsPlaceTheirPointsOnTheBodiesUnderTheMouse) {
   ASSERT_EQ(Choose(2518), 0);
   Click(100, 100);
   EXPECT_EQ(All<TForce>().size(), 1u);
+}
+
+
+// The polygon tool: a vertex a click, the rubber band dropped at the end and the body put on
+// the centroid; a corner handle scales it, and undo gives the vertices back.
+TEST_F(Drawing, APolygonByClicksAndItsCornerHandleWithUndo) {
+  Settle();
+  ASSERT_EQ(Choose(2511), 0);
+  auto click = [&](int h, int v) -> std::vector<std::function<void()>> {
+    return {[=, this] { session.MoveTo(At(h, v)); }, [=, this] { session.Press(At(h, v)); },
+            [=, this] { session.Release(At(h, v)); }};
+  };
+  std::vector<std::function<void()>> steps;
+  for (auto [h, v] : {std::pair{100, 100}, std::pair{200, 100}, std::pair{200, 100}, std::pair{100, 200},
+                      std::pair{100, 100}})
+    for (auto& step : click(h, v)) steps.push_back(step);
+  Gesture(steps);
+  std::vector<TPolygon*> polygons = All<TPolygon>();
+  ASSERT_EQ(polygons.size(), 1u);
+  TPolygon* polygon = polygons[0];
+  ASSERT_EQ(polygon->CountVertices(), 3) << "the repeated click added nothing, the rubber band went";
+  ExtTriple centre = Pose(polygon);
+  EXPECT_NEAR(double(centre.x), 20.0 / 3, 1e-9);
+  EXPECT_NEAR(double(centre.y), -20.0 / 3, 1e-9);
+  auto vertex = [&](int16_t i) {
+    ExtVector v{0, 0};
+    polygon->GetVertex(i, &v);
+    polygon->LocalToWorldPoint(&v);
+    return v;
+  };
+  const ExtVector before = vertex(2);
+  EXPECT_NEAR(double(before.x), 10, 1e-9);
+
+  // Handle 3 (the box's lower right corner) dragged out: the polygon doubles about the upper left.
+  world->SetSelectedState(polygon, 1, 1);
+  Drag(200, 200, 300, 300);
+  EXPECT_NEAR(double(vertex(2).x), 15, 1e-9);
+  EXPECT_NEAR(double(vertex(3).y), -15, 1e-9);
+  Shot("Drawing.Polygon.scaled");
+  Undo();
+  EXPECT_NEAR(double(vertex(2).x), 10, 1e-9) << "undo restores the vertices";
+  EXPECT_NEAR(double(vertex(3).y), -10, 1e-9);
+  Undo();
+  EXPECT_NEAR(double(vertex(2).x), 15, 1e-9) << "and redo scales them again";
 }
 
 }  // namespace
