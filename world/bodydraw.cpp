@@ -10,6 +10,7 @@
 #include "toolbox/shapes.h"
 #include "toolbox/text.h"
 #include "world/constraint.h"
+#include "world/gadget.h"
 #include "world/point.h"
 #include "world/polygon.h"
 #include "world/shapes.h"
@@ -135,6 +136,8 @@ Extended TMass::GetSnapStep() {
 void TMass::Draw(const SKRect& rect, uint8_t mode) {
   if (mode & kDrawOutline) {
     DrawShape(rect, mode, true, 0);
+  } else if (!(mode & kDrawOwnShape) && fPictureGadget) {
+    DrawPicture(rect);
   } else if (fPenWidth < 1) {
     DrawShape(rect, mode, false, 0);
   } else {
@@ -144,6 +147,43 @@ void TMass::Draw(const SKRect& rect, uint8_t mode) {
   }
   if (!(mode & (kDrawOutline | kDrawOwnShape)))
     if (const char* icon = MarkIcon()) PlotIcon(icon, GetQDPos());
+}
+
+void TMass::SetPicture(TLink* gadget, int16_t attach) {
+  auto* picture = dynamic_cast<TPictGadget*>(gadget);
+  if (!picture) return;
+  if (attach && gadget != fPictureGadget) {
+    if (auto* former = dynamic_cast<TPictGadget*>(fPictureGadget)) {
+      fPictureGadget = nullptr;
+      former->AttachToBody(this, 0);
+    }
+    fPictureGadget = gadget;
+    picture->AttachToBody(this, 1);
+  } else if (!attach && gadget == fPictureGadget) {
+    fPictureGadget = nullptr;
+    picture->AttachToBody(this, 0);
+  } else {
+    return;
+  }
+  ViewChanged();
+  RequestRedraw();
+  BroadcastToLinks(0);
+}
+
+void TMass::DrawPicture(const SKRect&) {
+  auto* picture = dynamic_cast<TPictGadget*>(fPictureGadget);
+  SKPicture* image = picture ? picture->GetPicture() : nullptr;
+  if (!image) return;
+  SKPoint corners[4];
+  GetScreenCorners(corners);
+  SKRect box{SKPointH(corners[0]), SKPointV(corners[0]), SKPointH(corners[0]), SKPointV(corners[0])};
+  for (SKPoint c : corners) {
+    box.left = std::min<int16_t>(box.left, SKPointH(c));
+    box.top = std::min<int16_t>(box.top, SKPointV(c));
+    box.right = std::max<int16_t>(box.right, SKPointH(c));
+    box.bottom = std::max<int16_t>(box.bottom, SKPointV(c));
+  }
+  skDrawPicture(image, &box);
 }
 
 void TMass::DrawPointLink(TPoint* point, int16_t outside) {

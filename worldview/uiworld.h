@@ -165,6 +165,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   virtual TCommand* VelocityArrowTracker(SKPoint point, const SKMouseEvent* event);
   // Selection changes reach the selection-changed command.
   void SelectionChanged(int16_t flag) override;
+  // Raises the change count of the world's document.
+  void NoteDocumentChanged() override;
   // Seam: the menus' and floating windows' reading of the selection (flag 1: it changed),
   // filled with the Define and Measure menus; until then nothing is analysed.
   virtual void AnalyzeSelection(int16_t flag);

@@ -3,7 +3,10 @@
 // press in the main view does.
 #include <new>
 
+#include <algorithm>
+
 #include "app/application.h"
+#include "app/document.h"
 #include "app/view.h"
 #include "platform/window.h"
 #include "toolbox/failure.h"
@@ -303,6 +306,11 @@ TCommand* TUIWorld::VelocityArrowTracker(SKPoint point, const SKMouseEvent* even
 }
 
 void TUIWorld::OpenObjectDialog(TDrawLink*) {}
+
+void TUIWorld::NoteDocumentChanged() {
+  if (TDocument* document = RunDocument())
+    document->SetChangeCount(std::max<int32_t>(int16_t(uint16_t(document->GetChangeCount()) + 1), 1));
+}
 
 void TUIWorld::TrackHandles(SKPoint point, bool inside) {
   if (fRunState != 0 || fTool != kRotateTool || !fRotateTracker) {

@@ -19,7 +19,10 @@
 #include "tests/session/session_driver.h"
 #include "toolbox/failure.h"
 #include "toolbox/memory.h"
+#include "platform/gdi.h"
+#include "toolbox/pictures.h"
 #include "world/constraint_kinds.h"
+#include "world/gadget.h"
 #include "world/point.h"
 #include "world/polygon.h"
 #include "world/springs.h"
@@ -607,6 +610,42 @@ TEST_F(Drawing, APolygonByClicksAndItsCornerHandleWithUndo) {
   EXPECT_NEAR(double(vertex(3).y), -10, 1e-9);
   Undo();
   EXPECT_NEAR(double(vertex(2).x), 15, 1e-9) << "and redo scales them again";
+}
+
+
+// Attach picture (1012): a selected picture gadget and body are joined (the body draws the
+// picture in its place); with the body alone selected the command takes the picture off again.
+TEST_F(Drawing, AttachPictureDrawsTheBodyAsItsPictureAndTakesItOffAgain) {
+  TRectangle* box = Box(5, -5, 4, 4, 7);  // (60, 60)-(140, 140) in the view
+  plat::HDC dc = plat::CreateMetaFile(nullptr);
+  plat::SelectObject(dc, plat::GetStockObject(plat::BLACK_BRUSH));
+  plat::Rectangle(dc, 0, 0, 40, 40);
+  plat::HMETAFILE mf = plat::CloseMetaFile(dc);
+  SKPicture* picture = skNewPictureFromMetafile(nullptr, plat::MM_ANISOTROPIC, -40, -40, mf);
+  plat::DeleteMetaFile(mf);
+  TMetafileGadget* gadget = NewMetafileGadget();
+  gadget->SetID(8);
+  gadget->fTextStyle.size = 10;
+  TLink::LinkAdd(world, gadget);
+  gadget->SetPictureData(picture, 0);
+  session.WaitForIdle();
+  world->SetSelectedState(box, 1, 1);
+  world->SetSelectedState(gadget, 1, 1);
+  int16_t handled = 0;
+  world->DoMenuCommand(cAttachPicture, &handled);
+  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(box->fPictureGadget, gadget);
+  EXPECT_EQ(gadget->fAttachedMass, box);
+  EXPECT_FALSE(gadget->IsSelectable()) << "an attached picture is drawn by its body";
+  world->DeselectAll();
+  Shot("Drawing.AttachPicture.attached");
+
+  // The body alone: the command takes the picture off.
+  world->SetSelectedState(box, 1, 1);
+  world->DoMenuCommand(cAttachPicture, &handled);
+  EXPECT_EQ(box->fPictureGadget, nullptr);
+  EXPECT_EQ(gadget->fAttachedMass, nullptr);
+  EXPECT_TRUE(gadget->IsSelected() && box->IsSelected());
 }
 
 }  // namespace
