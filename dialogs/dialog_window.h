@@ -8,6 +8,7 @@
 #include "app/core/command.h"
 #include "app/core/event_handler.h"
 #include "dialogs/native_dialog.h"
+#include "toolbox/drawing_types.h"
 #include "toolbox/dynarray.h"
 #include "toolbox/pstring.h"
 
@@ -55,6 +56,9 @@ class TDialogWindow : public TEventHandler {
   virtual void ClearEditing() {}
   virtual void SetEditing() {}
   // Every item filled again from the edited objects (the value transfer).
+  // Drawing of the dialog's own areas after the window painted (update rectangle in the
+  // dialog's client coordinates); nothing for most dialogs.
+  virtual void PaintExtras(const SKRect& update) { (void)update; }
   virtual void RefreshItems() {}
   virtual void CancelRefresh(int16_t flag) { (void)flag; }
   virtual void RequestRefresh(int16_t rebuild) { (void)rebuild; }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "toolbox/fonts.h"
+#include "toolbox/menus.h"
 #include "toolbox/port.h"
 #include "toolbox/resources.h"
 #include "toolbox/text.h"
@@ -36,6 +37,23 @@ void DrawVectorLabel(const PString& text, int16_t h, int16_t v) { skDrawLabel(te
 
 void ExitVectorModule() {
   for (PString& name : gVectorNames) name = PString();
+}
+
+TCommand* (*gVectorDialogCommandMaker)(int16_t command, TLink* handler) = nullptr;
+
+TCommand* TGlobalVectorHandler::DoMenuCommand(int16_t command, int16_t* out) {
+  if ((command == kVectorSettingsDialog || command == kVectorCompactDialog) && gVectorDialogCommandMaker) {
+    *out = 1;
+    return gVectorDialogCommandMaker(command, this);
+  }
+  return TVectorHandlerBase::DoMenuCommand(command, out);
+}
+
+void TGlobalVectorHandler::SetupMenus() {
+  TVectorHandlerBase::SetupMenus();
+  const int16_t on = gVectorDialogCommandMaker ? 1 : 0;
+  EnableCommand(kVectorSettingsDialog, on);
+  EnableCommand(kVectorCompactDialog, on);
 }
 
 TGlobalVectorHandler* NewGlobalVectorHandler() {

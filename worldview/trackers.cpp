@@ -16,6 +16,7 @@
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 #include "worldview/cnstr_trackers.h"
+#include "worldview/vector_settings.h"
 #include "worldview/vector_trackers.h"
 
 namespace {
@@ -648,4 +649,6 @@ void InstallWorldTrackerMakers() {
   m.moveObject = MakeMoveObject;
   InstallVectorTrackerMaker();
   InstallConstraintTrackerMakers();
+  // The vector display's dialogs come with the world window too.
+  InstallVectorSettingsDialog();
 }

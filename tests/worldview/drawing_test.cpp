@@ -23,6 +23,9 @@
 #include "toolbox/pictures.h"
 #include "world/constraint_kinds.h"
 #include "world/gadget.h"
+#include "world/vectorhandler.h"
+#include "dialogs/dialog_command.h"
+#include "worldview/vector_settings.h"
 #include "world/point.h"
 #include "world/polygon.h"
 #include "world/springs.h"
@@ -646,6 +649,39 @@ TEST_F(Drawing, AttachPictureDrawsTheBodyAsItsPictureAndTakesItOffAgain) {
   EXPECT_EQ(box->fPictureGadget, nullptr);
   EXPECT_EQ(gadget->fAttachedMass, nullptr);
   EXPECT_TRUE(gadget->IsSelected() && box->IsSelected());
+}
+
+
+// The vector display's settings dialog (10424): made by the handler's command over the
+// handler, its items bound to the handler's settings.
+TEST_F(Drawing, TheVectorSettingsDialogShowsTheHandlersSettings) {
+  TGlobalVectorHandler* handler = NewGlobalVectorHandler();
+  TLink::LinkAdd(world, handler);
+  handler->SetBooleanProperty(MakeFourCharCode("vdCx"), 0);
+  handler->SetBooleanProperty(MakeFourCharCode("vdCy"), 0);
+  handler->SetRealProperty(MakeFourCharCode("vly "), 0.25L);
+  int16_t handled = 0;
+  TCommand* command = handler->DoMenuCommand(kVectorSettingsDialog, &handled);
+  ASSERT_EQ(handled, 1);
+  ASSERT_NE(command, nullptr);
+  std::string velocityScale;
+  int magnitudeEnabled = -1;
+  plat::SetDialogScripting(true);
+  plat::QueueDialogAnswer({plat::Look([&](plat::HWND dlg) {
+                             char text[64] = {};
+                             plat::GetDlgItemText(dlg, 9, text, sizeof text);
+                             velocityScale = text;
+                             magnitudeEnabled = plat::IsWindowEnabled(plat::GetDlgItem(dlg, 5)) ? 1 : 0;
+                             session.WriteArtifact(session.Grab(dlg), "Drawing.VectorSettings.dialog");
+                           }),
+                           plat::PressButton(plat::IDCANCEL)});
+  session.App()->PostCommand(command);
+  session.WaitForIdle();
+  plat::SetDialogScripting(false);
+  EXPECT_EQ(plat::UnansweredDialogs(), 0);
+  EXPECT_EQ(session.App()->errors.size(), 0u);
+  EXPECT_EQ(velocityScale, "0.25") << "the velocity scale's field shows the handler's scale";
+  EXPECT_EQ(magnitudeEnabled, 0) << "the only component shown cannot be switched off";
 }
 
 }  // namespace
