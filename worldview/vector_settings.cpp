@@ -121,6 +121,10 @@ void TVectorSettingsDialog::PaintExtras(const SKRect& update) {
   plat::HWND w = DialogWindowOf(this);
   if (!w) return;
   fPreviewRect = PreviewArea(w);
+  // The group item only marks the area: the preview is drawn on the dialog itself, where the
+  // item's own window would cover it.
+  if (plat::HWND item = plat::GetDlgItem(w, kVectorPreviewItem); item && plat::IsWindowVisible(item))
+    plat::ShowWindow(item, plat::SW_HIDE);
   TDialogPortOwner owner(w);
   SKPort port;
   skInitPortForOwner(&port, &owner);

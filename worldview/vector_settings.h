@@ -1,7 +1,7 @@
 // The vector settings dialog (10424): the vector display's components, labels, colours, scales,
 // pen width and contact-force choices, bound to the world's vector handler by their property
-// codes, with a preview arrow drawn in the dialog's preview area (its group item 40) with the
-// current settings, after every change.
+// codes, with a preview arrow drawn in the dialog's preview area (marked by its group item 40,
+// which is hidden once the dialog paints) with the current settings, after every change.
 #pragma once
 
 #include "dialogs/dialog_window.h"

@@ -653,8 +653,8 @@ TEST_F(Drawing, AttachPictureDrawsTheBodyAsItsPictureAndTakesItOffAgain) {
 
 
 // The vector display's settings dialog (10424): made by the handler's command over the
-// handler, its items bound to the handler's settings.
-TEST_F(Drawing, TheVectorSettingsDialogShowsTheHandlersSettings) {
+// handler, its items bound to the handler's settings, its preview arrow drawn with them.
+TEST_F(Drawing, TheVectorSettingsDialogShowsTheHandlersSettingsAndItsPreview) {
   TGlobalVectorHandler* handler = NewGlobalVectorHandler();
   TLink::LinkAdd(world, handler);
   handler->SetBooleanProperty(MakeFourCharCode("vdCx"), 0);
@@ -665,14 +665,33 @@ TEST_F(Drawing, TheVectorSettingsDialogShowsTheHandlersSettings) {
   ASSERT_EQ(handled, 1);
   ASSERT_NE(command, nullptr);
   std::string velocityScale;
-  int magnitudeEnabled = -1;
+  int magnitudeEnabled = -1, onArrow = 0;
   plat::SetDialogScripting(true);
   plat::QueueDialogAnswer({plat::Look([&](plat::HWND dlg) {
                              char text[64] = {};
                              plat::GetDlgItemText(dlg, 9, text, sizeof text);
                              velocityScale = text;
                              magnitudeEnabled = plat::IsWindowEnabled(plat::GetDlgItem(dlg, 5)) ? 1 : 0;
-                             session.WriteArtifact(session.Grab(dlg), "Drawing.VectorSettings.dialog");
+                             plat::RECT r;
+                             plat::GetWindowRect(plat::GetDlgItem(dlg, kVectorPreviewItem), &r);
+                             plat::InvalidateRect(dlg, nullptr, 1);
+                             plat::UpdateWindow(dlg);
+                             QImage shown = session.Grab(dlg);
+                             session.WriteArtifact(shown, "Drawing.VectorSettings.dialog");
+                             // The preview arrow runs from the lower left to the upper right of
+                             // the area, 16 pixels inside it.
+                             plat::POINT origin{0, 0};
+                             plat::ClientToScreen(dlg, &origin);
+                             const int left = r.left - origin.x + kVectorPreviewInset;
+                             const int bottom = r.bottom - origin.y - kVectorPreviewInset;
+                             const int w = r.right - r.left - 2 * kVectorPreviewInset;
+                             const int h = r.bottom - r.top - 2 * kVectorPreviewInset;
+                             for (int i = 1; i < 10; ++i)
+                               for (int d = -2; d <= 2; ++d)
+                                 if (qGray(shown.pixel(left + w * i / 10, bottom - h * i / 10 + d)) < 128) {
+                                   ++onArrow;
+                                   break;
+                                 }
                            }),
                            plat::PressButton(plat::IDCANCEL)});
   session.App()->PostCommand(command);
@@ -682,6 +701,7 @@ TEST_F(Drawing, TheVectorSettingsDialogShowsTheHandlersSettings) {
   EXPECT_EQ(session.App()->errors.size(), 0u);
   EXPECT_EQ(velocityScale, "0.25") << "the velocity scale's field shows the handler's scale";
   EXPECT_EQ(magnitudeEnabled, 0) << "the only component shown cannot be switched off";
+  EXPECT_GE(onArrow, 7) << "the preview arrow along the area's diagonal";
 }
 
 }  // namespace
