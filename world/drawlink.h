@@ -43,7 +43,8 @@ struct TrackerMakers {
   // The tracker that drags a body's vector of the kind by the hit part (1 a new velocity out
   // of a zero one, 2 the head, 3 the x component, 4 the y component), started from the press.
   // The creation tracker of a constraint prototype: `variant` 0 places its points by a drag
-  // (or click by click when it has none), 1 a rotational one by a click, 2 a motor, 3 a force.
+  // (or click by click when it has none), 1 a rotational one by a click, 2 a motor, 3 a force,
+  // 4 a slot.
   TCommand* (*constraintCreate)(int16_t tool, void* view, TLink* world, TTagReader* reader, TDrawLink* prototype,
                                 int16_t variant) = nullptr;
   // The tracker that drags a force's point (handle 0) or tail (handle 3), started from the press.

@@ -126,6 +126,27 @@ void TMotorCreateTracker::IConstraintCreateTracker(int16_t tool, TUIWorld* world
   fCursorId = kMotorToolCursor;
 }
 
+// ---- TSlotCreateTracker ----
+
+void TSlotCreateTracker::IConstraintCreateTracker(int16_t tool, TUIWorld* world, TTagReader* objects,
+                                                  TConstraint* prototype) {
+  TConstraintCreateTracker::IConstraintCreateTracker(tool, world, objects, prototype);
+  fTrackMode = 0;
+  fCursorId = kCreationCursor;
+}
+
+void TSlotCreateTracker::InitTrackerFromTarget(SKLongPt point, int32_t tick, int16_t keys) {
+  TConstraintCreateTracker::InitTrackerFromTarget(point, tick, keys);
+  fTrackState = 1;
+  fHoldDelay = 0;
+}
+
+TCommand* TSlotCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
+  TCommand* result = TConstraintCreateTracker::TrackPhase(phase, mouse, moved);
+  if (phase == 0) fButtonReleased = 1;
+  return result;
+}
+
 // ---- TForceCreateTracker ----
 
 void TForceCreateTracker::IConstraintCreateTracker(int16_t tool, TUIWorld* world, TTagReader* objects,
@@ -208,6 +229,7 @@ TCommand* MakeConstraintCreate(int16_t tool, void*, TLink* world, TTagReader* re
     case 1: return MakeCreate<TRotationalCreateTracker>(tool, ui, reader, constraint);
     case 2: return MakeCreate<TMotorCreateTracker>(tool, ui, reader, constraint);
     case 3: return MakeCreate<TForceCreateTracker>(tool, ui, reader, constraint);
+    case 4: return MakeCreate<TSlotCreateTracker>(tool, ui, reader, constraint);
     default: return MakeCreate<TMultiPointCreateTracker>(tool, ui, reader, constraint);
   }
 }

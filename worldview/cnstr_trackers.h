@@ -61,6 +61,14 @@ class TMotorCreateTracker : public TRotationalCreateTracker {
   void IConstraintCreateTracker(int16_t tool, TUIWorld* world, TTagReader* objects, TConstraint* prototype) override;
 };
 
+// A slot: made by a click, tracked from the press on without a hold.
+class TSlotCreateTracker : public TConstraintCreateTracker {
+ public:
+  void IConstraintCreateTracker(int16_t tool, TUIWorld* world, TTagReader* objects, TConstraint* prototype) override;
+  void InitTrackerFromTarget(SKLongPt point, int32_t tick, int16_t keys) override;
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
+};
+
 // A force: its point at the press, its tail following the mouse; the drag becomes its
 // components.
 class TForceCreateTracker : public TMultiPointCreateTracker {

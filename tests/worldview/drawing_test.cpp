@@ -162,7 +162,7 @@ TEST_F(Drawing, PressCountsAndToolsWithoutPrototypes) {
       {2003, 0, 2003, 2},              // the rotate tool always counts 2
       {2005, 0, 2005, 2},              // so do the magnifiers
       {2000, 0, 2000, 2},              // and the arrow
-      {2516, kBadWorldResource, 2000, 2},  // no prototype yet: the arrow, and -25005
+      {2528, kBadWorldResource, 2000, 2},  // no prototype yet: the arrow, and -25005
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Choose(c.tool), c.code) << c.tool;
@@ -524,24 +524,24 @@ TEST_F(Drawing, ConstraintToolsPlaceTheirPointsOnTheBodiesUnderTheMouse) {
   EXPECT_NEAR(double(ropes[0]->fValue->fValue), double(world->GetDefaultSize()), 1e-9);
   Undo();
 
-  // Pin, motor and torque: one click each; both points at the click, on A and on the ground.
+  // Pin, motor, torque and slot: one click each; both points at the click, on A and on the ground.
   const struct {
     int16_t tool, cursor;
-  } clicked[] = {{2524, 12}, {2513, 15}, {2517, 13}};
+  } clicked[] = {{2524, 12}, {2513, 15}, {2517, 13}, {2516, 1012}};
   for (const auto& c : clicked) {
     ASSERT_EQ(Choose(c.tool), 0) << c.tool;
     auto* tracker = dynamic_cast<TMouseTracker*>(world->fCreationTracker);
     ASSERT_NE(tracker, nullptr) << c.tool;
     EXPECT_EQ(tracker->fCursorId, c.cursor) << c.tool;
     Click(100, 100);
-    std::vector<TLRCnstr*> made = All<TLRCnstr>();
+    std::vector<TConstraint*> made = All<TConstraint>();
     ASSERT_EQ(made.size(), 1u) << c.tool;
     auto [p, q] = ends(made[0]);
     EXPECT_EQ(p->fMass, a) << c.tool;
     EXPECT_EQ(q->fMass, ground) << c.tool;
     EXPECT_NEAR(double(Pose(q).x), 5, 1e-9) << c.tool;
     Undo();
-    EXPECT_TRUE(All<TLRCnstr>().empty()) << c.tool;
+    EXPECT_TRUE(All<TConstraint>().empty()) << c.tool;
   }
 
   // A force: its point at the press on A, its tail at the release; the components follow.
