@@ -669,7 +669,7 @@ TEST_F(Drawing, TheVectorSettingsDialogShowsTheHandlersSettingsAndItsPreview) {
   plat::SetDialogScripting(true);
   plat::QueueDialogAnswer({plat::Look([&](plat::HWND dlg) {
                              char text[64] = {};
-                             plat::GetDlgItemText(dlg, 9, text, sizeof text);
+                             plat::GetDlgItemText(dlg, 10, text, sizeof text);
                              velocityScale = text;
                              magnitudeEnabled = plat::IsWindowEnabled(plat::GetDlgItem(dlg, 5)) ? 1 : 0;
                              plat::RECT r;
