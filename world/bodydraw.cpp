@@ -68,19 +68,6 @@ void DashedLine(SKPoint from, SKPoint to) {
   skPenStyle(plat::PS_SOLID);
 }
 
-// The vector arrows on the current port.
-class TPortCanvas : public TVectorCanvas {
- public:
-  void MoveTo(int16_t h, int16_t v) override { skMoveTo(h, v); }
-  void LineTo(int16_t h, int16_t v) override { skLineTo(h, v); }
-  void Line(int16_t dh, int16_t dv) override { skLine(dh, dv); }
-  void PaintOval(int16_t l, int16_t t, int16_t r, int16_t b) override {
-    SKRect rect{l, t, r, b};
-    skPaintOval(&rect);
-  }
-  void DrawLabel(const PString& text, int16_t h, int16_t v) override { DrawVectorLabel(text, h, v); }
-};
-
 }  // namespace
 
 void PlotNamedIcon(const char* name, SKPoint at) { skPlotIcon(IconNamed(name), SKPointH(at), SKPointV(at)); }
@@ -90,7 +77,7 @@ void PlotNamedIcon(const char* name, SKPoint at) { skPlotIcon(IconNamed(name), S
 void TVectorThing::DrawSceneLayer(const SKRect& rect, uint8_t mode) {
   TThing::DrawSceneLayer(rect, mode);
   TWorld* w = WorldOf(this);
-  TPortCanvas canvas;
+  TPortVectorCanvas canvas;
   SKColor fore;
   skGetForeColor(&fore);
   SKPenState pen;
@@ -111,7 +98,7 @@ void TVectorMass::DrawHandles(const SKRect& rect, int16_t from, int16_t to) {
   if (from == to || !fRequested[0] || fShown[0]) return;
   SKPenState pen;
   skGetPenState(&pen);
-  TPortCanvas canvas;
+  TPortVectorCanvas canvas;
   TVector* v = fVectors[0];
   ExtVector scaled{0, 0};
   if (!v || !v->GetScaledVelocity(0, &scaled) || (scaled.x == 0 && scaled.y == 0)) {

@@ -39,6 +39,15 @@ void ExitVectorModule() {
   for (PString& name : gVectorNames) name = PString();
 }
 
+void TPortVectorCanvas::MoveTo(int16_t h, int16_t v) { skMoveTo(h, v); }
+void TPortVectorCanvas::LineTo(int16_t h, int16_t v) { skLineTo(h, v); }
+void TPortVectorCanvas::Line(int16_t dh, int16_t dv) { skLine(dh, dv); }
+void TPortVectorCanvas::PaintOval(int16_t l, int16_t t, int16_t r, int16_t b) {
+  SKRect rect{l, t, r, b};
+  skPaintOval(&rect);
+}
+void TPortVectorCanvas::DrawLabel(const PString& text, int16_t h, int16_t v) { DrawVectorLabel(text, h, v); }
+
 TCommand* (*gVectorDialogCommandMaker)(int16_t command, TLink* handler) = nullptr;
 
 TCommand* TGlobalVectorHandler::DoMenuCommand(int16_t command, int16_t* out) {

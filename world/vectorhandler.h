@@ -36,6 +36,16 @@ class TVectorCanvas {
   virtual void DrawLabel(const PString& text, int16_t h, int16_t v) = 0;
 };
 
+// Arrows drawn on the current port of the drawing services.
+class TPortVectorCanvas : public TVectorCanvas {
+ public:
+  void MoveTo(int16_t h, int16_t v) override;
+  void LineTo(int16_t h, int16_t v) override;
+  void Line(int16_t dh, int16_t dv) override;
+  void PaintOval(int16_t left, int16_t top, int16_t right, int16_t bottom) override;
+  void DrawLabel(const PString& text, int16_t h, int16_t v) override;
+};
+
 // What the vector display asks of a force field: its field number, whether it acts now and
 // whether it acts on each body alone (not between pairs of bodies). The force fields implement
 // it, so the display needs none of their classes.

@@ -109,8 +109,8 @@ class TVectorMass : public TVectorThing {
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
   bool HitVectors(SKPoint mouse, int16_t* part) override;
-  // Part 1 drags a new velocity out of the body, parts 2, 3 and 4 the velocity's head with
-  // both components, only x or only y; other parts make nothing.
+  // Hit part 1 drags a new velocity out of the body; hit parts 2, 3 and 4 drag the velocity's
+  // head with both components, only x or only y; other parts make nothing.
   TCommand* MakeVectorTracker(void* view, TLink* world, int16_t part, const TrackerPress& press) override;
   // With the world's show-velocities option, a selected body shows its velocity in XOR.
   void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;

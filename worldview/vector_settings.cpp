@@ -27,18 +27,6 @@ class TDialogPortOwner : public SKPortOwner {
   plat::HWND fWindow;
 };
 
-class TPreviewCanvas : public TVectorCanvas {
- public:
-  void MoveTo(int16_t h, int16_t v) override { skMoveTo(h, v); }
-  void LineTo(int16_t h, int16_t v) override { skLineTo(h, v); }
-  void Line(int16_t dh, int16_t dv) override { skLine(dh, dv); }
-  void PaintOval(int16_t l, int16_t t, int16_t r, int16_t b) override {
-    SKRect rect{l, t, r, b};
-    skPaintOval(&rect);
-  }
-  void DrawLabel(const PString& text, int16_t h, int16_t v) override { DrawVectorLabel(text, h, v); }
-};
-
 plat::HWND DialogWindowOf(TDialogWindow* dialog) { return dialog->fNative ? dialog->fNative->fHwnd : nullptr; }
 
 // The preview area: the group item's rectangle in the dialog's client coordinates.
@@ -145,7 +133,7 @@ void TVectorSettingsDialog::DrawPreview(const SKRect& update) {
   skGetPenState(&pen);
   skPenSize(fVectorHandler->fVectorPenWidth, fVectorHandler->fVectorPenWidth);
   skEraseRect(&r);
-  TPreviewCanvas canvas;
+  TPortVectorCanvas canvas;
   fVectorHandler->DrawVector(&canvas, MakeSKPoint(r.left, r.bottom), MakeSKPoint(r.right, r.top), gVectorNames[0], true);
   skSetPenState(&pen);
   skSystemFont();

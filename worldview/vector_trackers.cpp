@@ -8,23 +8,6 @@
 #include "worldview/trackers.h"
 #include "worldview/uiworld.h"
 
-namespace {
-
-// Draws on the port the tracking loop focused: the world window's main view.
-class TTrackCanvas : public TVectorCanvas {
- public:
-  void MoveTo(int16_t h, int16_t v) override { skMoveTo(h, v); }
-  void LineTo(int16_t h, int16_t v) override { skLineTo(h, v); }
-  void Line(int16_t dh, int16_t dv) override { skLine(dh, dv); }
-  void PaintOval(int16_t l, int16_t t, int16_t r, int16_t b) override {
-    SKRect rect{l, t, r, b};
-    skPaintOval(&rect);
-  }
-  void DrawLabel(const PString& text, int16_t h, int16_t v) override { DrawVectorLabel(text, h, v); }
-};
-
-}  // namespace
-
 // ---- TVectorTracker ----
 
 TVectorTracker::~TVectorTracker() {
@@ -80,7 +63,7 @@ void TVectorTracker::AfterChange() {
 
 void TVectorTracker::DrawXor() {
   if (!fThing) return;
-  TTrackCanvas canvas;
+  TPortVectorCanvas canvas;
   SKPenState pen;
   skGetPenState(&pen);
   SKColor fore;

@@ -5,9 +5,7 @@
 // folder.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QImage>
-#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -64,24 +62,7 @@ struct Collision : ::testing::Test {
     });
     s.WaitForIdle();
   }
-  // The steps one at a time while the program runs: the tracking loop takes each input before
-  // the next comes.
-  void Gesture(const std::vector<std::function<void()>>& steps) {
-    size_t next = 0;
-    int passes = 0;
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      if (++passes % 8 == 0 && next < steps.size()) steps[next++]();
-    });
-    timer.start();
-    while (next < steps.size()) {
-      QCoreApplication::processEvents();
-      s.WaitForIdle();
-    }
-    timer.stop();
-    s.WaitForIdle();
-  }
+  void Gesture(const std::vector<std::function<void()>>& steps) { s.Steps(steps); }
   void Drag(SKPoint from, SKPoint to) {
     SKPoint mid = MakeSKPoint(int16_t((SKPointH(from) + SKPointH(to)) / 2), int16_t((SKPointV(from) + SKPointV(to)) / 2));
     Gesture({[=, this] { s.Press(At(from)); }, [=, this] { s.MoveTo(At(mid)); }, [=, this] { s.MoveTo(At(to)); },

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -210,6 +211,23 @@ void Session::ChooseCommand(int16_t command) {
 }
 
 // ---- Time and waiting -------------------------------------------------------------------------
+
+void Session::Steps(const std::vector<std::function<void()>>& steps) {
+  size_t next = 0;
+  int passes = 0;
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (++passes % 8 == 0 && next < steps.size()) steps[next++]();
+  });
+  timer.start();
+  while (next < steps.size()) {
+    QCoreApplication::processEvents();
+    WaitForIdle();
+  }
+  timer.stop();
+  WaitForIdle();
+}
 
 void Session::WaitForIdle(int maxRounds) {
   for (int i = 0; i < maxRounds; ++i) {

@@ -98,6 +98,10 @@ class Session {
 
   // Runs the program's loop until no message, paint or queued command waits.
   void WaitForIdle(int maxRounds = 10000);
+  // Gives the steps one at a time while the program runs, a few loop rounds apart: a tracking
+  // loop takes each input before the next comes (a release already waiting would end it at
+  // once). Waits for idle after the last.
+  void Steps(const std::vector<std::function<void()>>& steps);
   void AdvanceTicks(int32_t ticks);
   // Answers the coming message boxes in order (the last answer repeats); their texts are
   // kept in MessageBoxTexts().

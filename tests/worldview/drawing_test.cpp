@@ -5,9 +5,7 @@
 // the view's top-left corner, so a view point (h, v) is the world point (h / 20, -v / 20).
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QImage>
-#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -77,24 +75,7 @@ struct Drawing : ::testing::Test {
     return code;
   }
   plat::POINT At(int h, int v) { return session.ScreenPoint(view, {h, v}); }
-  // The steps one at a time while the program runs: the tracking loop takes each input before
-  // the next comes (a release already waiting would end the tracking at once).
-  void Gesture(const std::vector<std::function<void()>>& steps) {
-    size_t next = 0;
-    int passes = 0;
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      if (++passes % 8 == 0 && next < steps.size()) steps[next++]();
-    });
-    timer.start();
-    while (next < steps.size()) {
-      QCoreApplication::processEvents();
-      session.WaitForIdle();
-    }
-    timer.stop();
-    session.WaitForIdle();
-  }
+  void Gesture(const std::vector<std::function<void()>>& steps) { session.Steps(steps); }
   void Drag(int h0, int v0, int h1, int v1, int32_t holdTicks = 0, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     std::vector<std::function<void()>> steps{[=, this] { session.Press(At(h0, v0), mods); }};
     if (holdTicks) steps.push_back([=, this] { session.AdvanceTicks(holdTicks); });
