@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "app/core/command.h"
 #include "app/core/event_handler.h"
 #include "dialogs/native_dialog.h"
 #include "toolbox/drawing_types.h"
 #include "toolbox/dynarray.h"
+#include "toolbox/failure.h"
 #include "toolbox/pstring.h"
 
 // 1 during the modal run of an object dialog: changes are performed and committed at once.
@@ -176,6 +178,25 @@ class TRefreshCommand : public TQueuedCommand {
   void DoQueuedWork() override;
 };
 constexpr int16_t kRefreshCommandNumber = 7000;
+
+// Makes the window of the class and opens it; the failure of the opening passes on.
+template <class T>
+TDialogWindow* MakeAndOpenDialogWindow(int16_t id, int16_t command, TEventHandler* owner) {
+  T* window = new (std::nothrow) T;
+  FailIfNull(window);
+  DialogOpenRecord record;
+  record.window = window;
+  record.idCopy = record.cancelResult = id;
+  record.dialogId = id;
+  record.command = command;
+  OnFailure([&] { window->Open(record, nullptr, owner); },
+            [&](const Failure&) {
+              // A window whose native dialog was made goes with it (the native dialog owns it).
+              if (window->fNative) window->fNative->Free();
+              else window->Free();
+            });
+  return window;
+}
 
 // The window for a dialog id, opened; null for an id of no dialog. Raises memory full when
 // the window cannot be made; failures of the opening pass on.

@@ -45,19 +45,7 @@ TDialogWindow* (*gPreviousSpecialWindow)(int16_t id, TEventHandler* owner) = nul
 
 TDialogWindow* NewVectorSettingsWindow(int16_t id, TEventHandler* owner) {
   if (id != kVectorSettingsDialog) return gPreviousSpecialWindow ? gPreviousSpecialWindow(id, owner) : nullptr;
-  auto* window = new (std::nothrow) TVectorSettingsDialog;
-  FailIfNull(window);
-  DialogOpenRecord record;
-  record.window = window;
-  record.idCopy = record.cancelResult = id;
-  record.dialogId = id;
-  OnFailure([&] { window->Open(record, nullptr, owner); },
-            [&](const Failure&) {
-              // A window whose native dialog was made goes with it (the native dialog owns it).
-              if (window->fNative) window->fNative->Free();
-              else window->Free();
-            });
-  return window;
+  return MakeAndOpenDialogWindow<TVectorSettingsDialog>(id, 0, owner);
 }
 
 TCommand* NewVectorDialogCommand(int16_t command, TLink* handler) {
