@@ -494,6 +494,27 @@ TEST_F(Drawing, ConstraintToolsPlaceTheirPointsOnTheBodiesUnderTheMouse) {
     EXPECT_TRUE(a->fPoints.empty() && b->fPoints.empty()) << tool;
   }
 
+  // The other linear and rotational kinds, dragged from A to B: one constraint of the tool's
+  // class, undone again.
+  const struct {
+    int16_t tool;
+    bool (*is)(TConstraint*);
+  } others[] = {{2507, [](TConstraint* k) { return dynamic_cast<TLPiston*>(k) != nullptr; }},
+                {2508, [](TConstraint* k) { return dynamic_cast<TLDamper*>(k) != nullptr; }},
+                {2509, [](TConstraint* k) { auto* r = dynamic_cast<TLRope*>(k); return r && r->fRopeType == 0; }},
+                {2501, [](TConstraint* k) { return dynamic_cast<TRRope*>(k) != nullptr; }},
+                {2512, [](TConstraint* k) { return dynamic_cast<TRSpring*>(k) != nullptr; }},
+                {2514, [](TConstraint* k) { return dynamic_cast<TRDamper*>(k) != nullptr; }}};
+  for (const auto& o : others) {
+    ASSERT_EQ(Choose(o.tool), 0) << o.tool;
+    Drag(100, 100, 300, 100);
+    std::vector<TConstraint*> made = All<TConstraint>();
+    ASSERT_EQ(made.size(), 1u) << o.tool;
+    EXPECT_TRUE(o.is(made[0])) << o.tool;
+    Undo();
+    EXPECT_TRUE(All<TConstraint>().empty()) << o.tool;
+  }
+
   // A click with the rope tool: the second point at the click, the first one default size right.
   ASSERT_EQ(Choose(2504), 0);
   Click(100, 100);
