@@ -344,25 +344,6 @@ Made WindowFor(int16_t id) {
   }
 }
 
-// Makes the window of the class and opens it; the failure of the opening passes on.
-template <class T>
-TDialogWindow* MakeAndOpen(int16_t id, int16_t command, TEventHandler* owner) {
-  T* window = new (std::nothrow) T;
-  FailIfNull(window);
-  DialogOpenRecord record;
-  record.window = window;
-  record.idCopy = record.cancelResult = id;
-  record.dialogId = id;
-  record.command = command;
-  OnFailure([&] { window->Open(record, nullptr, owner); },
-            [&](const Failure&) {
-              // A window whose native dialog was made goes with it (the native dialog owns it).
-              if (window->fNative) window->fNative->Free();
-              else window->Free();
-            });
-  return window;
-}
-
 }  // namespace
 
 TDialogWindow* (*gNewSpecialDialogWindow)(int16_t id, TEventHandler* owner) = nullptr;
@@ -370,12 +351,12 @@ TDialogWindow* (*gNewSpecialDialogWindow)(int16_t id, TEventHandler* owner) = nu
 TDialogWindow* NewDialogWindow(int16_t id, TEventHandler* owner) {
   constexpr int16_t kWindowCommand = 10000;
   switch (WindowFor(id)) {
-    case Made::Selection: return MakeAndOpen<TSelectionDialogWindow>(id, 0, owner);
-    case Made::More: return MakeAndOpen<TMoreDialogWindow>(id, kWindowCommand, owner);
-    case Made::Plain: return MakeAndOpen<TPlainDialogWindow>(id, kWindowCommand, owner);
-    case Made::Command: return MakeAndOpen<TCommandDialogWindow>(id, kWindowCommand, owner);
+    case Made::Selection: return MakeAndOpenDialogWindow<TSelectionDialogWindow>(id, 0, owner);
+    case Made::More: return MakeAndOpenDialogWindow<TMoreDialogWindow>(id, kWindowCommand, owner);
+    case Made::Plain: return MakeAndOpenDialogWindow<TPlainDialogWindow>(id, kWindowCommand, owner);
+    case Made::Command: return MakeAndOpenDialogWindow<TCommandDialogWindow>(id, kWindowCommand, owner);
     case Made::Palette: {
-      TDialogWindow* palette = MakeAndOpen<TPaletteDialogWindow>(id, kWindowCommand, owner);
+      TDialogWindow* palette = MakeAndOpenDialogWindow<TPaletteDialogWindow>(id, kWindowCommand, owner);
       palette->Show();
       if (palette->fNative && palette->fNative->fHwnd) ShowWindow(palette->fNative->fHwnd, SW_HIDE);
       return palette;

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "app/core/command.h"
 #include "app/core/event_handler.h"
 #include "dialogs/native_dialog.h"
+#include "toolbox/drawing_types.h"
 #include "toolbox/dynarray.h"
+#include "toolbox/failure.h"
 #include "toolbox/pstring.h"
 
 // 1 during the modal run of an object dialog: changes are performed and committed at once.
@@ -55,6 +58,9 @@ class TDialogWindow : public TEventHandler {
   virtual void ClearEditing() {}
   virtual void SetEditing() {}
   // Every item filled again from the edited objects (the value transfer).
+  // Drawing of the dialog's own areas after the window painted (update rectangle in the
+  // dialog's client coordinates); nothing for most dialogs.
+  virtual void PaintExtras(const SKRect& update) { (void)update; }
   virtual void RefreshItems() {}
   virtual void CancelRefresh(int16_t flag) { (void)flag; }
   virtual void RequestRefresh(int16_t rebuild) { (void)rebuild; }
@@ -173,6 +179,25 @@ class TRefreshCommand : public TQueuedCommand {
   void DoQueuedWork() override;
 };
 constexpr int16_t kRefreshCommandNumber = 7000;
+
+// Makes the window of the class and opens it; the failure of the opening passes on.
+template <class T>
+TDialogWindow* MakeAndOpenDialogWindow(int16_t id, int16_t command, TEventHandler* owner) {
+  T* window = new (std::nothrow) T;
+  FailIfNull(window);
+  DialogOpenRecord record;
+  record.window = window;
+  record.idCopy = record.cancelResult = id;
+  record.dialogId = id;
+  record.command = command;
+  OnFailure([&] { window->Open(record, nullptr, owner); },
+            [&](const Failure&) {
+              // A window whose native dialog was made goes with it (the native dialog owns it).
+              if (window->fNative) window->fNative->Free();
+              else window->Free();
+            });
+  return window;
+}
 
 // The window for a dialog id, opened; null for an id of no dialog. Raises memory full when
 // the window cannot be made; failures of the opening pass on.

@@ -380,6 +380,18 @@ LRESULT TNativeDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp, bool* handled)
       GetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp));
       *handled = true;
       return TRUE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(fHwnd, &ps);
+      EndPaint(fHwnd, &ps);
+      if (fOwner) {
+        SKRect update{int16_t(ps.rcPaint.left), int16_t(ps.rcPaint.top), int16_t(ps.rcPaint.right),
+                      int16_t(ps.rcPaint.bottom)};
+        fOwner->PaintExtras(update);
+      }
+      *handled = true;
+      return 0;
+    }
     case WM_LBUTTONDOWN:
       gDialogClickSeen = 1;
       gDialogClickPoint = {int16_t(LOWORD(uint32_t(lp))), int16_t(HIWORD(uint32_t(lp)))};

@@ -10,6 +10,7 @@
 #include "toolbox/shapes.h"
 #include "toolbox/text.h"
 #include "world/constraint.h"
+#include "world/gadget.h"
 #include "world/point.h"
 #include "world/polygon.h"
 #include "world/shapes.h"
@@ -67,19 +68,6 @@ void DashedLine(SKPoint from, SKPoint to) {
   skPenStyle(plat::PS_SOLID);
 }
 
-// The vector arrows on the current port.
-class TPortCanvas : public TVectorCanvas {
- public:
-  void MoveTo(int16_t h, int16_t v) override { skMoveTo(h, v); }
-  void LineTo(int16_t h, int16_t v) override { skLineTo(h, v); }
-  void Line(int16_t dh, int16_t dv) override { skLine(dh, dv); }
-  void PaintOval(int16_t l, int16_t t, int16_t r, int16_t b) override {
-    SKRect rect{l, t, r, b};
-    skPaintOval(&rect);
-  }
-  void DrawLabel(const PString& text, int16_t h, int16_t v) override { DrawVectorLabel(text, h, v); }
-};
-
 }  // namespace
 
 void PlotNamedIcon(const char* name, SKPoint at) { skPlotIcon(IconNamed(name), SKPointH(at), SKPointV(at)); }
@@ -89,7 +77,7 @@ void PlotNamedIcon(const char* name, SKPoint at) { skPlotIcon(IconNamed(name), S
 void TVectorThing::DrawSceneLayer(const SKRect& rect, uint8_t mode) {
   TThing::DrawSceneLayer(rect, mode);
   TWorld* w = WorldOf(this);
-  TPortCanvas canvas;
+  TPortVectorCanvas canvas;
   SKColor fore;
   skGetForeColor(&fore);
   SKPenState pen;
@@ -110,7 +98,7 @@ void TVectorMass::DrawHandles(const SKRect& rect, int16_t from, int16_t to) {
   if (from == to || !fRequested[0] || fShown[0]) return;
   SKPenState pen;
   skGetPenState(&pen);
-  TPortCanvas canvas;
+  TPortVectorCanvas canvas;
   TVector* v = fVectors[0];
   ExtVector scaled{0, 0};
   if (!v || !v->GetScaledVelocity(0, &scaled) || (scaled.x == 0 && scaled.y == 0)) {
@@ -135,6 +123,8 @@ Extended TMass::GetSnapStep() {
 void TMass::Draw(const SKRect& rect, uint8_t mode) {
   if (mode & kDrawOutline) {
     DrawShape(rect, mode, true, 0);
+  } else if (!(mode & kDrawOwnShape) && fPictureGadget) {
+    DrawPicture(rect);
   } else if (fPenWidth < 1) {
     DrawShape(rect, mode, false, 0);
   } else {
@@ -144,6 +134,43 @@ void TMass::Draw(const SKRect& rect, uint8_t mode) {
   }
   if (!(mode & (kDrawOutline | kDrawOwnShape)))
     if (const char* icon = MarkIcon()) PlotIcon(icon, GetQDPos());
+}
+
+void TMass::SetPicture(TLink* gadget, int16_t attach) {
+  auto* picture = dynamic_cast<TPictGadget*>(gadget);
+  if (!picture) return;
+  if (attach && gadget != fPictureGadget) {
+    if (auto* former = dynamic_cast<TPictGadget*>(fPictureGadget)) {
+      fPictureGadget = nullptr;
+      former->AttachToBody(this, 0);
+    }
+    fPictureGadget = gadget;
+    picture->AttachToBody(this, 1);
+  } else if (!attach && gadget == fPictureGadget) {
+    fPictureGadget = nullptr;
+    picture->AttachToBody(this, 0);
+  } else {
+    return;
+  }
+  ViewChanged();
+  RequestRedraw();
+  BroadcastToLinks(0);
+}
+
+void TMass::DrawPicture(const SKRect&) {
+  auto* picture = dynamic_cast<TPictGadget*>(fPictureGadget);
+  SKPicture* image = picture ? picture->GetPicture() : nullptr;
+  if (!image) return;
+  SKPoint corners[4];
+  GetScreenCorners(corners);
+  SKRect box{SKPointH(corners[0]), SKPointV(corners[0]), SKPointH(corners[0]), SKPointV(corners[0])};
+  for (SKPoint c : corners) {
+    box.left = std::min<int16_t>(box.left, SKPointH(c));
+    box.top = std::min<int16_t>(box.top, SKPointV(c));
+    box.right = std::max<int16_t>(box.right, SKPointH(c));
+    box.bottom = std::max<int16_t>(box.bottom, SKPointV(c));
+  }
+  skDrawPicture(image, &box);
 }
 
 void TMass::DrawPointLink(TPoint* point, int16_t outside) {

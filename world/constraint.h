@@ -106,6 +106,9 @@ class TConstraint : public TThing {
   virtual int16_t AllowsPointDrag(TLink*) { return 1; }
   virtual int16_t PositionIsCurrentPoint() { return 0; }
   virtual void AlignPoints(int16_t, TLink*) {}
+  // Takes the placed points as the constraint's own measure (a rope its length, a spring its
+  // rest length, a force its components); the creation trackers call it.
+  virtual void AdjustToPoints() {}
   // Called before every write of record 1310; TUICnstr generates its elements here.
   virtual void PrepareElements() {}
   // The reference body id the engine receives: fRefBody's, -1 for none.

@@ -95,6 +95,8 @@ class TLRCnstr : public TJointCnstr {
   virtual void ScaleY(Extended dx, Extended dy, Extended* k);
   virtual void AssumeVSValid();
   TLink* PointAt(int32_t index);  // 1-based
+  // A rotational kind is placed by a click, a linear one by a drag.
+  TCommand* MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) override;
 
   SegmentRecord fFirstSegment;
   std::vector<SegmentRecord> fMoreSegments;  // one per point after the second
@@ -162,6 +164,9 @@ class TForce : public TForceBase {
   void ForceFromTail();
   // Handle 0 moves the point, handle 3 the tail, to the world position.
   void SetFromDrag(int16_t handle, const ExtVector& position);
+  void AdjustToPoints() override { ForceFromTail(); }
+  TCommand* MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) override;
+  TCommand* MakeResizeTracker(void* view, TLink* world, int16_t handle, const TrackerPress& press) override;
   // Joining its world, the force is drawn anew there.
   void OwnerLinked() override;
 
@@ -297,6 +302,8 @@ class TRPiston : public TPiston {
                   Extended* high2) override;
   void Initialize() override;
   int16_t GetTagUIConstraint() override { return kRotaryPistonRecord; }
+  // A motor is placed by a click.
+  TCommand* MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) override;
   void ReadOwnFields(TTagReader* reader) override;
   void WriteOwnFields(TTagWriter* writer) override;
   const char* GetRotationalIcon() override { return "RPistonCnstrIcon"; }
@@ -340,6 +347,8 @@ class TLRope : public TValuedCnstr {
   void Initialize() override;
   void BuildElements() override;
   int16_t GetTagUIConstraint() override { return kRopeRecord; }
+  // The length becomes the points' current distance.
+  void AdjustToPoints() override;
   void ReadOwnFields(TTagReader* reader) override;
   void WriteOwnFields(TTagWriter* writer) override;
   int16_t GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) override;

@@ -30,12 +30,13 @@ struct TrackerPress {
 // them; without them (a world with no window) an object makes no tracker. Each maker raises
 // memory full (-108) when it cannot make the tracker.
 struct TrackerMakers {
-  // The creation tracker of a body prototype read by `reader`.
+  // The creation tracker of a body prototype read by `reader` (a shaped body or a polygon).
   TCommand* (*shapeCreate)(int16_t tool, void* view, TLink* world, TTagReader* reader, TDrawLink* prototype) = nullptr;
   // The creation tracker of a point prototype; `anchor` set for an anchor.
   TCommand* (*pointCreate)(int16_t tool, void* view, TLink* world, TTagReader* reader, TDrawLink* point,
                            int16_t anchor) = nullptr;
-  // The tracker that drags a corner handle of a body, started from the press.
+  // The tracker that drags a corner handle of a body (a shaped body or a polygon), started from
+  // the press.
   TCommand* (*shapeResize)(void* view, TLink* world, TDrawLink* shape, int16_t handle, const TrackerPress& press) = nullptr;
   // The tracker that drags the object alone (the world window's gadget move tracker).
   TCommand* (*moveObject)(void* view, TLink* world, TDrawLink* object) = nullptr;
@@ -44,6 +45,17 @@ struct TrackerMakers {
                             const TrackerPress& press) = nullptr;
   // The text tool's tracker: it places a box like the prototype and begins editing it.
   TCommand* (*textBoxCreate)(int16_t tool, void* view, TLink* world, TTagReader* reader, TDrawLink* box) = nullptr;
+  // The creation tracker of a constraint prototype: `variant` 0 places its points by a drag
+  // (or click by click when it has none), 1 a rotational one by a click, 2 a motor, 3 a force,
+  // 4 a slot.
+  TCommand* (*constraintCreate)(int16_t tool, void* view, TLink* world, TTagReader* reader, TDrawLink* prototype,
+                                int16_t variant) = nullptr;
+  // The tracker that drags a force's point (handle 0) or tail (handle 3), started from the press.
+  TCommand* (*forceDrag)(void* view, TLink* world, TDrawLink* force, int16_t handle, const TrackerPress& press) = nullptr;
+  // The tracker that drags a body's vector of the kind by the hit part (1 a new velocity out
+  // of a zero one, 2 the head, 3 the x component, 4 the y component), started from the press.
+  TCommand* (*vectorDrag)(void* view, TLink* world, TDrawLink* thing, int16_t kind, int16_t part,
+                          const TrackerPress& press) = nullptr;
 };
 TrackerMakers& WorldTrackerMakers();
 

@@ -131,6 +131,13 @@ void TDrawWorld::LinkRemoved(TLink* object) {
   TWorld::LinkRemoved(object);
 }
 
+void TDrawWorld::WorldToQD(const ExtVector& v, SKPoint* out) {
+  if (fRefFrame)
+    *out = fRefFrame->WorldToScreen(v);
+  else
+    TWorld::WorldToQD(v, out);
+}
+
 void TDrawWorld::MarkObject(TDrawLink* object) {
   object->SetMark1(1);
   object->SetMark2(1);

@@ -47,6 +47,8 @@ class TDrawWorld : public TWorld {
   void GetBackColor(SKColor* color) override { *color = fBackColor; }
 
   void MarkObject(TDrawLink* object) override;
+  // Through the current reference frame, as the bodies are drawn.
+  void WorldToQD(const ExtVector& v, SKPoint* out) override;
   void UnmarkAll() override;
   void AfterReadWorld() override;
   void EachMarkedObjectDo(LinkRoutine routine, void* data) override;

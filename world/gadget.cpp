@@ -371,15 +371,23 @@ SKPicture* TPictGadget::GetPicture() {
 }
 
 void TPictGadget::AttachToBody(TLink* mass, int16_t attach) {
+  // The body keeps the gadget as its picture: each side tells the other, and the equality
+  // tests end the exchange.
   if (attach) {
     if (mass == fAttachedMass) return;
-    if (fAttachedMass) TLink::LinkRemove(this, fAttachedMass);
+    if (TLink* former = fAttachedMass) {
+      fAttachedMass = nullptr;
+      if (auto* body = dynamic_cast<TMass*>(former)) body->SetPicture(this, 0);
+      TLink::LinkRemove(this, former);
+    }
     fAttachedMass = mass;
     if (mass) TLink::LinkAdd(this, mass);
+    if (auto* body = dynamic_cast<TMass*>(mass)) body->SetPicture(this, 1);
   } else {
     if (!fAttachedMass || (mass && mass != fAttachedMass)) return;
     TLink* former = fAttachedMass;
     fAttachedMass = nullptr;
+    if (auto* body = dynamic_cast<TMass*>(former)) body->SetPicture(this, 0);
     TLink::LinkRemove(this, former);
   }
   RedrawArea();

@@ -261,6 +261,10 @@ void TMass::LinkAdded(TLink* object) {
 void TMass::LinkRemoved(TLink* object) {
   if (object->IsMember(kPointClass)) std::erase(fPoints, static_cast<TPoint*>(object));
   if (object == fInFrontM) fInFrontM = nullptr;
+  if (object == fPictureGadget) {
+    fPictureGadget = nullptr;
+    CatchFailure([&] { RequestRedraw(); });
+  }
   TVectorMass::LinkRemoved(object);
 }
 

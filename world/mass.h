@@ -131,6 +131,11 @@ class TMass : public TVectorMass {
   // A new window size: the screen geometry is made again.
   void SetViewSize(int32_t) override { ViewChanged(); }
   virtual void GetScreenCorners(SKPoint corners[4]);
+  // Attaching makes the gadget the body's picture (the former one is let go); detaching the
+  // current picture clears it. Each side tells the other.
+  virtual void SetPicture(TLink* gadget, int16_t attach);
+  // The attached picture, drawn into the body's box on the screen.
+  virtual void DrawPicture(const SKRect& rect);
   virtual void CalcOriginQDPos();
   SKPoint GetQDPos() override;
   ExtVector GetOriginScreen() override;
@@ -178,6 +183,8 @@ class TMass : public TVectorMass {
                           Extended* low2, Extended* high2);
 
   TMass* fInFrontM = nullptr;
+  // The picture gadget drawn in the body's place, or null.
+  TLink* fPictureGadget = nullptr;
   int16_t fBodyToWorldValid = 0;
   TransformRecord fBodyToWorld = kIdentityTransform;
   int16_t fWorldToBodyValid = 0;

@@ -216,6 +216,16 @@ bool TPolygon::Vect2Inside(const ExtVector& p) {
 
 // ---- scaling by a corner handle ----
 
+TCommand* TPolygon::MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) {
+  auto make = WorldTrackerMakers().shapeCreate;
+  return make ? make(tool, view, world, reader, this) : nullptr;
+}
+
+TCommand* TPolygon::MakeResizeTracker(void* view, TLink* world, int16_t handle, const TrackerPress& press) {
+  auto make = WorldTrackerMakers().shapeResize;
+  return make ? make(view, world, this, handle, press) : nullptr;
+}
+
 void TPolygon::BeginScale(const ExtVector& anchor, const ExtVector& corner) {
   if (!fVertexTable) RaiseFailure(kMemFullErr, 0);
   EndScale();

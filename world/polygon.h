@@ -28,6 +28,9 @@ class TPolygon : public TMass {
   void WriteObject(TTagWriter* writer, int16_t byReference) override;
   void WriteRecords(TTagWriter* writer) override;
   bool IsValid() override { return CountVertices() > 2; }
+  // Built vertex by vertex with clicks; its corner handles scale it.
+  TCommand* MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) override;
+  TCommand* MakeResizeTracker(void* view, TLink* world, int16_t handle, const TrackerPress& press) override;
   bool IsEngineBody() override { return true; }
 
   void CalcArea() override;

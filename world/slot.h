@@ -19,6 +19,8 @@ class TSlot : public TJointCnstr {
   void SetValueProperty(FourCharCode code, TEquation* value) override;
   void SetBooleanProperty(FourCharCode code, int16_t value) override;
   void LinkMoved(TLink* object) override;
+  // A slot is placed by a click: its base point on the body in front, the other below it.
+  TCommand* MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) override;
   void Changed(TEquation* part) override;
 
   // ---- the slot frame: x along the slot, y across it ----

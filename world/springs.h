@@ -37,7 +37,6 @@ class TSpringCnstr : public TXCnstr {
                               int16_t* enabled) override;
   void SetValueProperty(FourCharCode code, TEquation* value) override;
   void SetExponent(int16_t e) override;
-  virtual void AdjustToPoints() {}
   bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
                   Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
                   Extended* high2) override;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "toolbox/fonts.h"
+#include "toolbox/menus.h"
 #include "toolbox/port.h"
 #include "toolbox/resources.h"
 #include "toolbox/text.h"
@@ -36,6 +37,32 @@ void DrawVectorLabel(const PString& text, int16_t h, int16_t v) { skDrawLabel(te
 
 void ExitVectorModule() {
   for (PString& name : gVectorNames) name = PString();
+}
+
+void TPortVectorCanvas::MoveTo(int16_t h, int16_t v) { skMoveTo(h, v); }
+void TPortVectorCanvas::LineTo(int16_t h, int16_t v) { skLineTo(h, v); }
+void TPortVectorCanvas::Line(int16_t dh, int16_t dv) { skLine(dh, dv); }
+void TPortVectorCanvas::PaintOval(int16_t l, int16_t t, int16_t r, int16_t b) {
+  SKRect rect{l, t, r, b};
+  skPaintOval(&rect);
+}
+void TPortVectorCanvas::DrawLabel(const PString& text, int16_t h, int16_t v) { DrawVectorLabel(text, h, v); }
+
+TCommand* (*gVectorDialogCommandMaker)(int16_t command, TLink* handler) = nullptr;
+
+TCommand* TGlobalVectorHandler::DoMenuCommand(int16_t command, int16_t* out) {
+  if ((command == kVectorSettingsDialog || command == kVectorCompactDialog) && gVectorDialogCommandMaker) {
+    *out = 1;
+    return gVectorDialogCommandMaker(command, this);
+  }
+  return TVectorHandlerBase::DoMenuCommand(command, out);
+}
+
+void TGlobalVectorHandler::SetupMenus() {
+  TVectorHandlerBase::SetupMenus();
+  const int16_t on = gVectorDialogCommandMaker ? 1 : 0;
+  EnableCommand(kVectorSettingsDialog, on);
+  EnableCommand(kVectorCompactDialog, on);
 }
 
 TGlobalVectorHandler* NewGlobalVectorHandler() {

@@ -36,6 +36,16 @@ class TVectorCanvas {
   virtual void DrawLabel(const PString& text, int16_t h, int16_t v) = 0;
 };
 
+// Arrows drawn on the current port of the drawing services.
+class TPortVectorCanvas : public TVectorCanvas {
+ public:
+  void MoveTo(int16_t h, int16_t v) override;
+  void LineTo(int16_t h, int16_t v) override;
+  void Line(int16_t dh, int16_t dv) override;
+  void PaintOval(int16_t left, int16_t top, int16_t right, int16_t bottom) override;
+  void DrawLabel(const PString& text, int16_t h, int16_t v) override;
+};
+
 // What the vector display asks of a force field: its field number, whether it acts now and
 // whether it acts on each body alone (not between pairs of bodies). The force fields implement
 // it, so the display needs none of their classes.
@@ -71,6 +81,9 @@ class TGlobalVectorHandler : public TVectorHandlerBase {
   int16_t GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
                           UnitCode* unit, int16_t* enabled) override;
   void SetRealProperty(FourCharCode code, Extended value) override;
+  // 10424 opens the vector settings dialog, 10425 the compact one, over this handler.
+  TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
+  void SetupMenus() override;
   int16_t GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) override;
   void SetPopupProperty(FourCharCode code, int16_t item) override;
   int16_t GetColorProperty(FourCharCode code, SKColor* color, int16_t* enabled) override;
@@ -143,3 +156,9 @@ class TGlobalVectorHandler : public TVectorHandlerBase {
 };
 
 TGlobalVectorHandler* NewGlobalVectorHandler();
+
+constexpr int16_t kVectorSettingsDialog = 10424;
+constexpr int16_t kVectorCompactDialog = 10425;
+// The dialog layer's maker of the object dialog command of the number over the handler; the
+// world window installs it. Without it the two commands are not enabled.
+extern TCommand* (*gVectorDialogCommandMaker)(int16_t command, TLink* handler);

@@ -403,7 +403,9 @@ void TVectorMass::WriteRecords(TTagWriter* writer) {
 
 bool TVectorMass::HitVectors(SKPoint mouse, int16_t* part) {
   *part = 0;
-  if (!fRequested[0] || !fShown[0]) return false;
+  // Only while the world shows velocities, and for a selected body or one whose own velocity
+  // is chosen.
+  if (!fRequested[0] || !(IsSelected() || fShown[0])) return false;
   ExtVector v{0, 0};
   TVector* entry = fVectors[0];
   if (!entry || !entry->GetScaledVelocity(0, &v) || (v.x == 0 && v.y == 0)) {
@@ -416,6 +418,12 @@ bool TVectorMass::HitVectors(SKPoint mouse, int16_t* part) {
     return false;
   }
   return entry->HitTest(mouse, GetQDPos(), GetWorldPosition(), part);
+}
+
+TCommand* TVectorMass::MakeVectorTracker(void* view, TLink* world, int16_t part, const TrackerPress& press) {
+  auto make = WorldTrackerMakers().vectorDrag;
+  if (!make || part < 1 || part > 4) return nullptr;
+  return make(view, world, this, 0, part, press);
 }
 
 PString TVectorMass::GetVectorEquation(int16_t kind, int16_t component, int16_t* dependsOnField,

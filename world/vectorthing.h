@@ -43,6 +43,8 @@ class TVectorThing : public TVectorThingBase {
   virtual void DrawVectors(TVectorCanvas* canvas, uint8_t flags, bool frameShown);
   virtual void DrawVectorXor(TVectorCanvas* canvas, int16_t kind);
   virtual bool HitVectors(SKPoint mouse, int16_t* part);
+  // The tracker that drags the vector part found by HitVectors; null when the thing has none.
+  virtual TCommand* MakeVectorTracker(void*, TLink*, int16_t, const TrackerPress&) { return nullptr; }
   virtual int16_t CountVectorValues();
   virtual void FieldAdded(TLink*) {}
   virtual void FieldRemoved(TLink*) {}
@@ -107,9 +109,14 @@ class TVectorMass : public TVectorThing {
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
   bool HitVectors(SKPoint mouse, int16_t* part) override;
+  // Hit part 1 drags a new velocity out of the body; hit parts 2, 3 and 4 drag the velocity's
+  // head with both components, only x or only y; other parts make nothing.
+  TCommand* MakeVectorTracker(void* view, TLink* world, int16_t part, const TrackerPress& press) override;
   // With the world's show-velocities option, a selected body shows its velocity in XOR.
   void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;
   virtual void DrawZeroVectorMark(TVectorCanvas* canvas);
+  // The records a velocity drag changes: the body's velocity record 5254.
+  void EachNewVelocityTag(TagRoutine routine, void* data) { routine(5254, data); }
   void EachVelocityTag(TagRoutine routine, void* data) { routine(5254, data); }
   void FieldAdded(TLink* field) override;
   void FieldRemoved(TLink* field) override;

@@ -538,14 +538,20 @@ void TXWorld::SetupMenus() {
   std::vector<TDrawLink*> selected = Selection();
   const int16_t text = 5;
   bool attach = false;
+  int16_t attachText = text;
   if (selected.size() == 2) {
     TDrawLink* a = selected[0];
     TDrawLink* b = selected[1];
     if (b->IsMember(kPictureGadgetClass)) std::swap(a, b);
-    // Bodies do not carry pictures yet: a picture gadget and a body can always be joined.
-    attach = a->IsMember(kPictureGadgetClass) && b->IsMember(kMassClass);
+    auto* body = dynamic_cast<TMass*>(b);
+    attach = a->IsMember(kPictureGadgetClass) && body && !body->fPictureGadget;
+  } else if (selected.size() == 1) {
+    // One body with a picture: the command takes the picture off.
+    auto* body = dynamic_cast<TMass*>(selected[0]);
+    attach = body && body->fPictureGadget;
+    if (attach) attachText = 6;
   }
-  SetCommandTextFromStrings(cAttachPicture, kAttachPictureTexts, text);
+  SetCommandTextFromStrings(cAttachPicture, kAttachPictureTexts, attachText);
   EnableCommand(cAttachPicture, attach ? 1 : 0);
   EnableCommand(cBringToFront, selected.empty() ? 0 : 1);
   EnableCommand(cSendToBack, selected.empty() ? 0 : 1);
@@ -573,6 +579,10 @@ TCommand* TXWorld::DoMenuCommand(int16_t command, int16_t* out) {
       ChooseBackColor();
       *out = 1;
       return nullptr;
+    case cAttachPicture:
+      AttachPicture();
+      *out = 1;
+      return nullptr;
     case cBringToFront:
     case cSendToBack:
       ArrangeSelection(command);
@@ -587,6 +597,33 @@ TCommand* TXWorld::DoMenuCommand(int16_t command, int16_t* out) {
     return nullptr;
   }
   return TDrawWorld::DoMenuCommand(command, out);
+}
+
+void TXWorld::AttachPicture() {
+  std::vector<TDrawLink*> selected = Selection();
+  if (selected.size() == 2) {
+    TDrawLink* a = selected[0];
+    TDrawLink* b = selected[1];
+    if (b->IsMember(kPictureGadgetClass)) std::swap(a, b);
+    auto* gadget = dynamic_cast<TPictGadget*>(a);
+    auto* body = dynamic_cast<TMass*>(b);
+    if (!gadget || !body) return;
+    DeselectAll();
+    body->SetPicture(gadget, 1);
+    SetSelectedState(body, 1, 1);
+  } else if (selected.size() == 1) {
+    auto* body = dynamic_cast<TMass*>(selected[0]);
+    auto* gadget = body ? dynamic_cast<TPictGadget*>(body->fPictureGadget) : nullptr;
+    if (!gadget) return;
+    DeselectAll();
+    body->SetPicture(gadget, 0);
+    SetSelectedState(gadget, 1, 1);
+    SetSelectedState(body, 1, 1);
+  } else {
+    return;
+  }
+  // Not undoable: the document only counts the change.
+  NoteDocumentChanged();
 }
 
 void TXWorld::DoToProperty(FourCharCode, int16_t* handled, TagRoutine routine, void* data) {

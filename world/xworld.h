@@ -105,6 +105,12 @@ class TXWorld : public TDrawWorld {
   // The user-interface world answers whether its main view is in a tracking.
   virtual bool IsTracking() { return false; }
   virtual void ArrangeSelection(int16_t command);
+  // Command 1012: a selected picture gadget and body joined (the body drawn as the picture), or
+  // a selected body's picture taken off again.
+  virtual void AttachPicture();
+  // A change the document counts without an undoable command; a world without a document has
+  // none to tell.
+  virtual void NoteDocumentChanged() {}
   // The main view shows the default cursor; the user-interface world shows its tool's.
   virtual void UpdateCursor();
   // The user-interface world answers its main view (null while it has none).

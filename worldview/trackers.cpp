@@ -13,9 +13,13 @@
 #include "world/gadget.h"
 #include "world/point.h"
 #include "run/textbox.h"
+#include "world/polygon.h"
 #include "world/shapes.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "worldview/cnstr_trackers.h"
+#include "worldview/vector_settings.h"
+#include "worldview/vector_trackers.h"
 
 namespace {
 
@@ -631,6 +635,106 @@ void TShapeResizeTracker::MoveStep(bool pointChanged, bool) {
   Redraw(fWorld);
 }
 
+// ---- TPolygonCreateTracker ----
+
+void TPolygonCreateTracker::IPolygonCreateTracker(int16_t number, TUIWorld* world, TTagReader* objects,
+                                                  TPolygon* polygon) {
+  fPolygon = nullptr;
+  ICreateTracker(number, world, 1, 0, objects, polygon);
+  fClickClick = 1;
+  fPolygon = polygon;
+}
+
+bool TPolygonCreateTracker::AcceptPoint(const ExtVector& point) {
+  if (!fPolygon) return true;
+  const int16_t n = fPolygon->CountVertices();
+  ExtVector lastFixed{0, 0};
+  if (n > 1 && fPolygon->GetVertex(int16_t(n - 1), &lastFixed) && SamePoint(lastFixed, point)) return true;
+  fPolygon->AppendVertex(point);
+  return true;
+}
+
+TCommand* TPolygonCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
+  auto* world = dynamic_cast<TUIWorld*>(fTarget);
+  if (fPolygon && phase == 1 && fPointChanged && fPolygon->CountVertices() > 1) {
+    fPolygon->SetLastVertex(fNext);  // the rubber band follows the mouse
+    Redraw(world);
+  }
+  if (fPolygon && phase == 2 && fPolygon->CountVertices() > 0) {
+    fPolygon->RemoveLastVertex();
+    fPolygon->Recentre();
+    fPolygon->ShapeChanged(1);
+    if (fPolygon->fBadOutline && world) world->HandleRunStatus(kBadOutlineCode, 0);
+  }
+  TCommand* result = TCreateTracker::TrackPhase(phase, mouse, moved);
+  if (fPolygon && phase == 0) {
+    if (world) world->MarkObject(fPolygon);
+    AcceptPoint(fAnchor);
+    AcceptPoint(fNext);
+    Redraw(world);
+  }
+  return result;
+}
+
+void TPolygonCreateTracker::DoChange() {
+  TCreateTracker::DoChange();
+  if (auto* world = dynamic_cast<TUIWorld*>(fTarget)) {
+    world->AttachGroundPoints(fPolygon);
+    Redraw(world);
+  }
+}
+
+// ---- TPolygonResizeTracker ----
+
+void TPolygonResizeTracker::IPolygonResizeTracker(TUIWorld* world, TPolygon* polygon, int16_t handle) {
+  if (!polygon) RaiseFailure(kMemFullErr, 0);
+  ILinkMoveTracker(kHandleCommand, world);
+  fPolygon = polygon;
+  fHandle = handle;
+  fCursorId = kTrackingCursor;
+  SetObject(polygon);
+  // Handles 0 to 3: left top, right top, left bottom, right bottom of the box; the opposite
+  // corner stays put. Another number scales about the body's origin.
+  const ExtRect& box = polygon->fBox;
+  ExtVector corner{0, 0}, opposite{0, 0};
+  switch (handle) {
+    case 0: corner = {box.left, box.top}, opposite = {box.right, box.bottom}; break;
+    case 1: corner = {box.right, box.top}, opposite = {box.left, box.bottom}; break;
+    case 2: corner = {box.left, box.bottom}, opposite = {box.right, box.top}; break;
+    case 3: corner = {box.right, box.bottom}, opposite = {box.left, box.top}; break;
+    default: break;
+  }
+  polygon->LocalToWorldPoint(&corner);
+  polygon->LocalToWorldPoint(&opposite);
+  fHandleCorner = corner;
+  fAnchorCorner = opposite;
+}
+
+std::vector<TThing*> TPolygonResizeTracker::MovingThings() {
+  if (fPolygon) return {fPolygon};
+  return {};
+}
+
+void TPolygonResizeTracker::PrepareChange() {
+  TLinkMoveTracker::PrepareChange();
+  // The vertices live in the vertex table: its record goes into both snapshots.
+  if (fPolygon && fPolygon->fVertexTable) AddToSnapshots(fPolygon->fVertexTable, kTableRecord);
+}
+
+TCommand* TPolygonResizeTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
+  if (phase == 0 && fPolygon) fPolygon->BeginScale(fAnchorCorner, fHandleCorner);
+  TCommand* result = TLinkMoveTracker::TrackPhase(phase, mouse, moved);
+  if (phase == 2 && fPolygon) fPolygon->EndScale();
+  return result;
+}
+
+void TPolygonResizeTracker::MoveStep(bool pointChanged, bool) {
+  if (!pointChanged || !fPolygon) return;
+  fPolygon->DragScale(fHandle, fAnchorCorner, fNext);
+  MarkMoved();
+  Redraw(fWorld);
+}
+
 // ---- the makers the objects call ----
 
 namespace {
@@ -638,6 +742,9 @@ namespace {
 TCommand* MakeShapeCreate(int16_t tool, void*, TLink* world, TTagReader* reader, TDrawLink* prototype) {
   auto* shape = dynamic_cast<TShapeMass*>(prototype);
   auto* ui = dynamic_cast<TUIWorld*>(world);
+  if (auto* polygon = dynamic_cast<TPolygon*>(prototype); polygon && ui)
+    return MakeTracker<TPolygonCreateTracker>(
+        [&](TPolygonCreateTracker* t) { t->IPolygonCreateTracker(tool, ui, reader, polygon); });
   if (!shape || !ui) return nullptr;
   return MakeTracker<TShapeCreateTracker>(
       [&](TShapeCreateTracker* t) { t->IShapeCreateTracker(tool, ui, reader, shape); });
@@ -675,6 +782,8 @@ TCommand* MakeHandleTracker(TLink* world, TDrawLink* object, int16_t handle, con
 }
 
 TCommand* MakeShapeResize(void*, TLink* world, TDrawLink* shape, int16_t handle, const TrackerPress& press) {
+  if (dynamic_cast<TPolygon*>(shape))
+    return MakeHandleTracker(world, shape, handle, press, &TPolygonResizeTracker::IPolygonResizeTracker);
   return MakeHandleTracker(world, shape, handle, press, &TShapeResizeTracker::IShapeHandleTracker);
 }
 
@@ -701,4 +810,8 @@ void InstallWorldTrackerMakers() {
   m.shapeResize = MakeShapeResize;
   m.moveObject = MakeMoveObject;
   m.gadgetResize = MakeGadgetResize;
+  InstallVectorTrackerMaker();
+  InstallConstraintTrackerMakers();
+  // The vector display's dialogs come with the world window too.
+  InstallVectorSettingsDialog();
 }

@@ -21,6 +21,7 @@ class TThing;
 class TShapeSizeFeedback;
 class TNewAgeElectronicPaperText;
 class TGadget;
+class TPolygon;
 
 // Command numbers of the trackers.
 constexpr int16_t kSelectCommand = 2004;
@@ -255,6 +256,39 @@ class TShapeResizeTracker : public TPointDragTracker {
   TShapeMass* fShape = nullptr;
   ExtVector fFixedCorner{0, 0};
   TransformRecord fToLocal = kIdentityTransform, fToWorld = kIdentityTransform;
+};
+
+// Builds a polygon click by click: every click adds a vertex, a rubber-band vertex follows the
+// mouse; the end drops the rubber band and centres the polygon on its centroid. Fewer than
+// three vertices undo the creation; an outline that crosses itself is reported.
+class TPolygonCreateTracker : public TCreateTracker {
+ public:
+  SK_CLASS_CHAIN(413, 411, 410, 429, 607, 257)
+  void IPolygonCreateTracker(int16_t number, TUIWorld* world, TTagReader* objects, TPolygon* polygon);
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
+  // A click's vertex; a click on the last fixed vertex adds none.
+  bool AcceptPoint(const ExtVector& point) override;
+  void DoChange() override;
+
+  TPolygon* fPolygon = nullptr;
+};
+
+// Scales a polygon by a corner handle about the opposite corner of its box; undo and redo
+// restore the vertices through the vertex table's record 1701.
+class TPolygonResizeTracker : public TLinkMoveTracker {
+ public:
+  SK_CLASS_CHAIN(513, 500, 494, 493, 410, 429, 607, 257)
+  // -108 when the polygon is missing.
+  virtual void IPolygonResizeTracker(TUIWorld* world, TPolygon* polygon, int16_t handle);
+  std::vector<TThing*> MovingThings() override;
+  void PrepareChange() override;
+  std::vector<TGadget*> MovingGadgets() override { return {}; }
+  void MoveStep(bool pointChanged, bool mouseMoved) override;
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
+
+  TPolygon* fPolygon = nullptr;
+  int16_t fHandle = 0;
+  ExtVector fAnchorCorner{0, 0}, fHandleCorner{0, 0};
 };
 
 // Installs the makers through which the world's objects make these trackers.

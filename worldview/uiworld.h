@@ -178,8 +178,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   Extended AngleSnapStep();
   Extended GetSnapStep() override { return PositionSnapStep(); }
   Extended GetAngleSnapStep() override { return AngleSnapStep(); }
-  // Seam: the press on a body's velocity arrow or grab area, tested before the handles; the
-  // drawn-constraints work fills it with the vector tracker. Null: no arrow was hit.
+  // The press on a body's velocity arrow or grab area, tested before the handles while the
+  // world shows velocities: the body's vector tracker. Null: no arrow was hit.
   virtual TCommand* VelocityArrowTracker(SKPoint point, const SKMouseEvent* event);
   // Seam: a press on a gadget's hit area while a run command runs is carried by that command
   // (its drag partner, with the inputs' sliders); until then every press makes the gadget's
@@ -187,6 +187,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   virtual bool ForwardToRunCmd(TMainWorldView*, TDrawLink*, SKPoint) { return false; }
   // Selection changes reach the selection-changed command.
   void SelectionChanged(int16_t flag) override;
+  // Raises the change count of the world's document.
+  void NoteDocumentChanged() override;
   // The menus' reading of the selection: the measured pair and whether only meters are
   // selected; the Define and Measure menus are rebuilt at the next menu set-up. Flag 1 redraws
   // the menu bar.

@@ -3,6 +3,8 @@
 // press in the main view does.
 #include <new>
 
+#include <algorithm>
+
 #include "app/application.h"
 #include "app/document.h"
 #include "app/view.h"
@@ -17,6 +19,7 @@
 #include "toolbox/utilities.h"
 #include "toolbox/worldstream.h"
 #include "world/point.h"
+#include "world/vectorthing.h"
 #include "worldview/mainview.h"
 #include "worldview/trackers.h"
 #include "worldview/uiworld.h"
@@ -119,8 +122,11 @@ TCommand* TUIWorld::CreationTracker(int16_t tool) {
   TCommand* tracker = nullptr;
   OnFailure(
       [&] {
+        // The prototype is the first drawn object read (a polygon's vertex table comes before it).
         TStreamObject* root = reader->RootLink();
-        auto* prototype = root && root->CountLinks() > 0 ? dynamic_cast<TDrawLink*>(root->LinkAt(1)) : nullptr;
+        TDrawLink* prototype = nullptr;
+        for (int32_t i = 1; root && !prototype && i <= root->CountLinks(); ++i)
+          prototype = dynamic_cast<TDrawLink*>(root->LinkAt(i));
         if (!prototype) RaiseFailure(kBadWorldResource, 0);
         tracker = prototype->MakeCreateTracker(tool, fMainView, this, reader);
         if (!tracker) RaiseFailure(kBadWorldResource, 0);
@@ -289,7 +295,21 @@ TCommand* TUIWorld::MouseDown(SKPoint point, const SKMouseEvent* event) {
   return result;
 }
 
-TCommand* TUIWorld::VelocityArrowTracker(SKPoint, const SKMouseEvent*) { return nullptr; }
+TCommand* TUIWorld::VelocityArrowTracker(SKPoint point, const SKMouseEvent* event) {
+  // The bodies' own handle test: the front-most body whose velocity arrow or grab area is under
+  // the press makes the drag.
+  if (!fShowVelocity || fPlayerMode || !fMainView) return nullptr;
+  fMainView->PrepareToDraw();
+  for (int32_t i = fMasses ? fMasses->fCount : 0; i >= 1; --i) {
+    auto* body = dynamic_cast<TVectorMass*>(ListAt(i, fMasses));
+    int16_t part = 0;
+    if (!body || !body->IsShown() || !body->HitVectors(point, &part)) continue;
+    TrackerPress press{SKPointH(point), SKPointV(point), event ? event->tick : skTickCount(),
+                       KeysOf(event)};
+    if (TCommand* tracker = body->MakeVectorTracker(fMainView, this, part, press)) return tracker;
+  }
+  return nullptr;
+}
 
 void TUIWorld::OpenObjectDialog(TDrawLink* object) {
   if (!gApplication) return;
@@ -319,6 +339,11 @@ bool TUIWorld::ChooseBackColor() {
   if (TDocument* document = fMainView ? fMainView->fDocument : nullptr)
     document->SetChangeCount(int32_t(uint32_t(document->GetChangeCount()) + 1));
   return true;
+}
+
+void TUIWorld::NoteDocumentChanged() {
+  if (TDocument* document = RunDocument())
+    document->SetChangeCount(std::max<int32_t>(int16_t(uint16_t(document->GetChangeCount()) + 1), 1));
 }
 
 void TUIWorld::TrackHandles(SKPoint point, bool inside) {

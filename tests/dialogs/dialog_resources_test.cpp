@@ -67,12 +67,24 @@ TEST_F(LibraryDialogs, EveryDescriptionNamesKnownClassesAndItsCountsFit) {
     out->assign(static_cast<const char*>(LockResource(LoadResource(instance, r))), SizeofResource(instance, r));
     return true;
   };
+  // The continuation strings that descriptions name (n strings, the next at id + c).
+  std::set<int> continuations;
+  for (const ResourceInfo& r : EnumResources(instance)) {
+    if (r.type.isNumber || r.type.text != kDescriptionType) continue;
+    std::string d(r.bytes);
+    const int32_t n = ReadDescriptionNumber(d);
+    if (n <= 1 || d.find(';') == std::string::npos) continue;
+    d.erase(0, d.find(';') + 1);
+    const int32_t c = ReadDescriptionNumber(d);
+    for (int32_t i = 1; i <= n - 1; ++i) continuations.insert(int(r.name.number + c - 1 + i));
+  }
   for (const ResourceInfo& r : EnumResources(instance)) {
     if (r.type.isNumber || r.type.text != kDescriptionType) continue;
     const int id = r.name.number;
     std::string d(r.bytes);
     ASSERT_LE(d.size(), 255u) << id;
     // A continuation string is checked with the description that names it.
+    if (continuations.count(id)) continue;
     const int32_t n = ReadDescriptionNumber(d);
     size_t at = d.find(';');
     if (at == std::string::npos) continue;

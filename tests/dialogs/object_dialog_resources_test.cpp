@@ -5,6 +5,8 @@
 // count of a popup, slider, radio or colour resource fits its array and its bytes.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -29,7 +31,7 @@ struct Item {
 };
 
 // The description's items, its strings joined as the factory joins them.
-bool ReadDescription(int16_t id, std::vector<Item>* items, std::string* error) {
+bool ReadDescription(int16_t id, std::vector<Item>* items, std::string* error, std::set<int32_t>* continuations) {
   std::string text;
   if (!LoadDescriptionString(id, &text)) return false;
   auto take = [&](std::string& t) -> int32_t {
@@ -47,6 +49,7 @@ bool ReadDescription(int16_t id, std::vector<Item>* items, std::string* error) {
   for (int32_t i = 1; i < strings; ++i) {
     std::string more;
     if (!LoadDescriptionString(int16_t(id + offset - 1 + i), &more)) *error = "misses a string";
+    continuations->insert(id + offset - 1 + i);
     text += more;
   }
   const int32_t count = take(text);
@@ -97,10 +100,13 @@ TEST(ObjectDialogResources, EveryDescriptionFitsItsTemplateAndItsItemsSettings) 
   ASSERT_NE(library, nullptr) << LoadLibraryError();
   SetResourceInstance(library);
   int checked = 0;
+  // A continuation string is read with the description that names it.
+  std::set<int32_t> continuations;
   for (int32_t id = 1; id <= 32767; ++id) {
     std::vector<Item> items;
     std::string error;
-    if (!ReadDescription(int16_t(id), &items, &error)) continue;
+    if (continuations.count(id)) continue;
+    if (!ReadDescription(int16_t(id), &items, &error, &continuations)) continue;
     SCOPED_TRACE("description " + std::to_string(id));
     EXPECT_TRUE(error.empty()) << error;
     // A part (the 'more' part of id + 1) lies in its dialog's template.

@@ -18,7 +18,17 @@
 #include "run/textbox.h"
 #include "tests/session/session_driver.h"
 #include "toolbox/failure.h"
+#include "toolbox/memory.h"
+#include "platform/gdi.h"
+#include "toolbox/pictures.h"
+#include "world/constraint_kinds.h"
+#include "world/gadget.h"
+#include "world/vectorhandler.h"
+#include "dialogs/dialog_command.h"
+#include "worldview/vector_settings.h"
 #include "world/point.h"
+#include "world/polygon.h"
+#include "world/springs.h"
 #include "world/refframe.h"
 #include "world/shapes.h"
 #include "world/zeromass.h"
@@ -41,7 +51,7 @@ TEST_F(Drawing, PressCountsAndToolsWithoutPrototypes) {
       {2003, 0, 2003, 2},              // the rotate tool always counts 2
       {2005, 0, 2005, 2},              // so do the magnifiers
       {2000, 0, 2000, 2},              // and the arrow
-      {2511, kBadWorldResource, 2000, 2},  // no prototype yet: the arrow, and -25005
+      {2528, kBadWorldResource, 2000, 2},  // no prototype yet: the arrow, and -25005
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Choose(c.tool), c.code) << c.tool;
@@ -59,20 +69,28 @@ TEST_F(Drawing, IdleTimePreparesTheCommonToolsInOrderAndBacksOffAfterAFailure) {
   world->PreloadTrackers();
   EXPECT_FALSE(cached(2503)) << "nothing before a command was posted";
   gPreloadAllowed = true;
-  // One a call, in the order 2503, 2500, 2502; 2511 has no prototype yet, so the fourth call fails.
-  for (int16_t tool : {2503, 2500, 2502}) {
+  // One a call, in the order 2503, 2500, 2502, 2511, 2509.
+  for (int16_t tool : {2503, 2500, 2502, 2511, 2509}) {
     world->PreloadTrackers();
     EXPECT_TRUE(cached(tool)) << tool;
   }
+  // A tracker made as memory turns low is thrown away, and the preparation backs off.
+  world->FreeTrackerCache();
+  static int figuresAsked;
+  figuresAsked = 0;
+  SetMemoryFiguresSource([] { return ++figuresAsked > 1 ? MemoryFigures{0, 0} : MemoryFigures{1u << 30, 100}; });
   world->PreloadTrackers();
+  SetMemoryFiguresSource(nullptr);
+  EXPECT_FALSE(cached(2503));
   EXPECT_FALSE(gPreloadAllowed);
   int32_t backOff = world->fNextPreloadTick;
   gPreloadAllowed = true;
   world->PreloadTrackers();
-  EXPECT_EQ(world->fNextPreloadTick, backOff) << "it waits 1800 ticks";
+  EXPECT_EQ(world->fNextPreloadTick, backOff);
+  EXPECT_FALSE(cached(2503)) << "it waits 1800 ticks";
   session.AdvanceTicks(1801);
   world->PreloadTrackers();
-  EXPECT_GT(world->fNextPreloadTick, backOff) << "then tries again";
+  EXPECT_TRUE(cached(2503)) << "then tries again";
 }
 
 TEST_F(Drawing, PressesWhileRunningDoNothingAndHandedOutTrackersAreMadeAgain) {
@@ -480,6 +498,252 @@ TEST_F(GadgetDrawing, ACornerHandleResizesTheGadgetKeepingTheOppositeCorner) {
     EXPECT_EQ(RectOf(note).right, r.right);
     Click(400, 280);
   }
+}
+
+// The constraint tools: a linear constraint from the press to the release, its points on the
+// bodies there; a click without a drag; the click-placed kinds with their tool cursors; a
+// force by its tail and its tail handle dragged. Box A spans (60, 60)-(140, 140) in the view,
+// box B (260, 60)-(340, 140).
+TEST_F(Drawing, ConstraintToolsPlaceTheirPointsOnTheBodiesUnderTheMouse) {
+  TRectangle* a = Box(5, -5, 4, 4, 7);
+  TRectangle* b = Box(15, -5, 4, 4, 8);
+  session.WaitForIdle();
+  Settle();
+  auto ends = [](TConstraint* k) {
+    return std::pair{static_cast<TPoint*>(ListAt(1, k->fPoints)), static_cast<TPoint*>(ListAt(k->fPoints->fCount, k->fPoints))};
+  };
+
+  // A rope and a spring dragged from A to B.
+  for (int16_t tool : {int16_t(2504), int16_t(2506)}) {
+    ASSERT_EQ(Choose(tool), 0) << tool;
+    Drag(100, 100, 300, 100);
+    std::vector<TLRCnstr*> made = All<TLRCnstr>();
+    ASSERT_EQ(made.size(), 1u) << tool;
+    auto [first, last] = ends(made[0]);
+    EXPECT_EQ(first->fMass, a) << tool;
+    EXPECT_EQ(last->fMass, b) << tool;
+    EXPECT_NEAR(double(Pose(first).x), 5, 1e-9) << tool;
+    EXPECT_NEAR(double(Pose(last).x), 15, 1e-9) << tool;
+    if (auto* rope = dynamic_cast<TLRope*>(made[0])) {
+      EXPECT_NEAR(double(rope->fValue->fValue), 10, 1e-9) << "its length";
+    }
+    if (tool == 2506) Shot("Drawing.ConstraintTools.spring");
+    Undo();
+    EXPECT_TRUE(All<TLRCnstr>().empty()) << tool;
+    EXPECT_TRUE(All<TPoint>().empty()) << tool;
+    EXPECT_TRUE(a->fPoints.empty() && b->fPoints.empty()) << tool;
+  }
+
+  // The other linear and rotational kinds, dragged from A to B: one constraint of the tool's
+  // class, undone again.
+  const struct {
+    int16_t tool;
+    bool (*is)(TConstraint*);
+  } others[] = {{2507, [](TConstraint* k) { return dynamic_cast<TLPiston*>(k) != nullptr; }},
+                {2508, [](TConstraint* k) { return dynamic_cast<TLDamper*>(k) != nullptr; }},
+                {2509, [](TConstraint* k) { auto* r = dynamic_cast<TLRope*>(k); return r && r->fRopeType == 0; }},
+                {2501, [](TConstraint* k) { return dynamic_cast<TRRope*>(k) != nullptr; }},
+                {2512, [](TConstraint* k) { return dynamic_cast<TRSpring*>(k) != nullptr; }},
+                {2514, [](TConstraint* k) { return dynamic_cast<TRDamper*>(k) != nullptr; }}};
+  for (const auto& o : others) {
+    ASSERT_EQ(Choose(o.tool), 0) << o.tool;
+    Drag(100, 100, 300, 100);
+    std::vector<TConstraint*> made = All<TConstraint>();
+    ASSERT_EQ(made.size(), 1u) << o.tool;
+    EXPECT_TRUE(o.is(made[0])) << o.tool;
+    Undo();
+    EXPECT_TRUE(All<TConstraint>().empty()) << o.tool;
+  }
+
+  // A click with the rope tool: the second point at the click, the first one default size right.
+  ASSERT_EQ(Choose(2504), 0);
+  Click(100, 100);
+  std::vector<TLRope*> ropes = All<TLRope>();
+  ASSERT_EQ(ropes.size(), 1u);
+  auto [first, last] = ends(ropes[0]);
+  EXPECT_NEAR(double(Pose(last).x), 5, 1e-9);
+  EXPECT_NEAR(double(Pose(first).x), double(5 + world->GetDefaultSize()), 1e-9);
+  EXPECT_NEAR(double(ropes[0]->fValue->fValue), double(world->GetDefaultSize()), 1e-9);
+  Undo();
+
+  // Pin, motor, torque and slot: one click each; both points at the click, on A and on the ground.
+  const struct {
+    int16_t tool, cursor;
+  } clicked[] = {{2524, 12}, {2513, 15}, {2517, 13}, {2516, 1012}};
+  for (const auto& c : clicked) {
+    ASSERT_EQ(Choose(c.tool), 0) << c.tool;
+    auto* tracker = dynamic_cast<TMouseTracker*>(world->fCreationTracker);
+    ASSERT_NE(tracker, nullptr) << c.tool;
+    EXPECT_EQ(tracker->fCursorId, c.cursor) << c.tool;
+    Click(100, 100);
+    std::vector<TConstraint*> made = All<TConstraint>();
+    ASSERT_EQ(made.size(), 1u) << c.tool;
+    auto [p, q] = ends(made[0]);
+    EXPECT_EQ(p->fMass, a) << c.tool;
+    EXPECT_EQ(q->fMass, ground) << c.tool;
+    EXPECT_NEAR(double(Pose(q).x), 5, 1e-9) << c.tool;
+    Undo();
+    EXPECT_TRUE(All<TConstraint>().empty()) << c.tool;
+  }
+
+  // A force: its point at the press on A, its tail at the release; the components follow.
+  ASSERT_EQ(Choose(2518), 0);
+  Drag(100, 100, 140, 100);
+  std::vector<TForce*> forces = All<TForce>();
+  ASSERT_EQ(forces.size(), 1u);
+  TForce* force = forces[0];
+  ASSERT_NE(force->fCurrentPoint, nullptr);
+  EXPECT_EQ(static_cast<TPoint*>(force->fCurrentPoint)->fMass, a);
+  const Extended scale = force->fScale != 0 ? force->fScale : 1;
+  EXPECT_NEAR(double(force->fFx->fValue), double(-2 / scale), 1e-9);
+  EXPECT_NEAR(double(force->fFy->fValue), 0, 1e-9);
+  EXPECT_FALSE(force->fFx->IsFormula());
+  // Its tail handle dragged down by 1 m: the y component changes, the point stays.
+  world->SetSelectedState(force, 1, 1);
+  Drag(SKPointH(force->fTipScreen), SKPointV(force->fTipScreen), 140, 120);
+  EXPECT_NEAR(double(force->fFx->fValue), double(-2 / scale), 1e-9);
+  EXPECT_NEAR(double(force->fFy->fValue), double(1 / scale), 1e-9);
+  EXPECT_NEAR(double(Pose(static_cast<TPoint*>(force->fCurrentPoint)).x), 5, 1e-9);
+  Shot("Drawing.ConstraintTools.force");
+  Undo();
+  EXPECT_NEAR(double(force->fFy->fValue), 0, 1e-9) << "undo gives the force its drawn tail back";
+  // A click with the force tool leaves no tail: nothing is made.
+  ASSERT_EQ(Choose(2518), 0);
+  Click(100, 100);
+  EXPECT_EQ(All<TForce>().size(), 1u);
+}
+
+
+// The polygon tool: a vertex a click, the rubber band dropped at the end and the body put on
+// the centroid; a corner handle scales it, and undo gives the vertices back.
+TEST_F(Drawing, APolygonByClicksAndItsCornerHandleWithUndo) {
+  Settle();
+  ASSERT_EQ(Choose(2511), 0);
+  auto click = [&](int h, int v) -> std::vector<std::function<void()>> {
+    return {[=, this] { session.MoveTo(At(h, v)); }, [=, this] { session.Press(At(h, v)); },
+            [=, this] { session.Release(At(h, v)); }};
+  };
+  std::vector<std::function<void()>> steps;
+  for (auto [h, v] : {std::pair{100, 100}, std::pair{200, 100}, std::pair{200, 100}, std::pair{100, 200},
+                      std::pair{100, 100}})
+    for (auto& step : click(h, v)) steps.push_back(step);
+  Gesture(steps);
+  std::vector<TPolygon*> polygons = All<TPolygon>();
+  ASSERT_EQ(polygons.size(), 1u);
+  TPolygon* polygon = polygons[0];
+  ASSERT_EQ(polygon->CountVertices(), 3) << "the repeated click added nothing, the rubber band went";
+  ExtTriple centre = Pose(polygon);
+  EXPECT_NEAR(double(centre.x), 20.0 / 3, 1e-9);
+  EXPECT_NEAR(double(centre.y), -20.0 / 3, 1e-9);
+  auto vertex = [&](int16_t i) {
+    ExtVector v{0, 0};
+    polygon->GetVertex(i, &v);
+    polygon->LocalToWorldPoint(&v);
+    return v;
+  };
+  const ExtVector before = vertex(2);
+  EXPECT_NEAR(double(before.x), 10, 1e-9);
+
+  // Handle 3 (the box's lower right corner) dragged out: the polygon doubles about the upper left.
+  world->SetSelectedState(polygon, 1, 1);
+  Drag(200, 200, 300, 300);
+  EXPECT_NEAR(double(vertex(2).x), 15, 1e-9);
+  EXPECT_NEAR(double(vertex(3).y), -15, 1e-9);
+  Shot("Drawing.Polygon.scaled");
+  Undo();
+  EXPECT_NEAR(double(vertex(2).x), 10, 1e-9) << "undo restores the vertices";
+  EXPECT_NEAR(double(vertex(3).y), -10, 1e-9);
+  Undo();
+  EXPECT_NEAR(double(vertex(2).x), 15, 1e-9) << "and redo scales them again";
+}
+
+
+// Attach picture (1012): a selected picture gadget and body are joined (the body draws the
+// picture in its place); with the body alone selected the command takes the picture off again.
+TEST_F(Drawing, AttachPictureDrawsTheBodyAsItsPictureAndTakesItOffAgain) {
+  TRectangle* box = Box(5, -5, 4, 4, 7);  // (60, 60)-(140, 140) in the view
+  plat::HDC dc = plat::CreateMetaFile(nullptr);
+  plat::SelectObject(dc, plat::GetStockObject(plat::BLACK_BRUSH));
+  plat::Rectangle(dc, 0, 0, 40, 40);
+  plat::HMETAFILE mf = plat::CloseMetaFile(dc);
+  SKPicture* picture = skNewPictureFromMetafile(nullptr, plat::MM_ANISOTROPIC, -40, -40, mf);
+  plat::DeleteMetaFile(mf);
+  TMetafileGadget* gadget = NewMetafileGadget();
+  gadget->SetID(8);
+  gadget->fTextStyle.size = 10;
+  TLink::LinkAdd(world, gadget);
+  gadget->SetPictureData(picture, 0);
+  session.WaitForIdle();
+  world->SetSelectedState(box, 1, 1);
+  world->SetSelectedState(gadget, 1, 1);
+  int16_t handled = 0;
+  world->DoMenuCommand(cAttachPicture, &handled);
+  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(box->fPictureGadget, gadget);
+  EXPECT_EQ(gadget->fAttachedMass, box);
+  EXPECT_FALSE(gadget->IsSelectable()) << "an attached picture is drawn by its body";
+  world->DeselectAll();
+  Shot("Drawing.AttachPicture.attached");
+
+  // The body alone: the command takes the picture off.
+  world->SetSelectedState(box, 1, 1);
+  world->DoMenuCommand(cAttachPicture, &handled);
+  EXPECT_EQ(box->fPictureGadget, nullptr);
+  EXPECT_EQ(gadget->fAttachedMass, nullptr);
+  EXPECT_TRUE(gadget->IsSelected() && box->IsSelected());
+}
+
+
+// The vector display's settings dialog (10424): made by the handler's command over the
+// handler, its items bound to the handler's settings, its preview arrow drawn with them.
+TEST_F(Drawing, TheVectorSettingsDialogShowsTheHandlersSettingsAndItsPreview) {
+  TGlobalVectorHandler* handler = NewGlobalVectorHandler();
+  TLink::LinkAdd(world, handler);
+  handler->SetBooleanProperty(MakeFourCharCode("vdCx"), 0);
+  handler->SetBooleanProperty(MakeFourCharCode("vdCy"), 0);
+  handler->SetRealProperty(MakeFourCharCode("vly "), 0.25L);
+  int16_t handled = 0;
+  TCommand* command = handler->DoMenuCommand(kVectorSettingsDialog, &handled);
+  ASSERT_EQ(handled, 1);
+  ASSERT_NE(command, nullptr);
+  std::string velocityScale;
+  int magnitudeEnabled = -1, onArrow = 0;
+  plat::SetDialogScripting(true);
+  plat::QueueDialogAnswer({plat::Look([&](plat::HWND dlg) {
+                             char text[64] = {};
+                             plat::GetDlgItemText(dlg, 10, text, sizeof text);
+                             velocityScale = text;
+                             magnitudeEnabled = plat::IsWindowEnabled(plat::GetDlgItem(dlg, 5)) ? 1 : 0;
+                             plat::RECT r;
+                             plat::GetWindowRect(plat::GetDlgItem(dlg, kVectorPreviewItem), &r);
+                             plat::InvalidateRect(dlg, nullptr, 1);
+                             plat::UpdateWindow(dlg);
+                             QImage shown = session.Grab(dlg);
+                             session.WriteArtifact(shown, "Drawing.VectorSettings.dialog");
+                             // The preview arrow runs from the lower left to the upper right of
+                             // the area, 16 pixels inside it.
+                             plat::POINT origin{0, 0};
+                             plat::ClientToScreen(dlg, &origin);
+                             const int left = r.left - origin.x + kVectorPreviewInset;
+                             const int bottom = r.bottom - origin.y - kVectorPreviewInset;
+                             const int w = r.right - r.left - 2 * kVectorPreviewInset;
+                             const int h = r.bottom - r.top - 2 * kVectorPreviewInset;
+                             for (int i = 1; i < 10; ++i)
+                               for (int d = -2; d <= 2; ++d)
+                                 if (qGray(shown.pixel(left + w * i / 10, bottom - h * i / 10 + d)) < 128) {
+                                   ++onArrow;
+                                   break;
+                                 }
+                           }),
+                           plat::PressButton(plat::IDCANCEL)});
+  session.App()->PostCommand(command);
+  session.WaitForIdle();
+  plat::SetDialogScripting(false);
+  EXPECT_EQ(plat::UnansweredDialogs(), 0);
+  EXPECT_EQ(session.App()->errors.size(), 0u);
+  EXPECT_EQ(velocityScale, "0.25") << "the velocity scale's field shows the handler's scale";
+  EXPECT_EQ(magnitudeEnabled, 0) << "the only component shown cannot be switched off";
+  EXPECT_GE(onArrow, 7) << "the preview arrow along the area's diagonal";
 }
 
 }  // namespace
