@@ -79,7 +79,8 @@ void free_storage(contact_solver& s) {
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale})
     free_vector(*v);
-  for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count})
+  for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
+                       &s.peak_column})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
@@ -97,7 +98,8 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                          &s.static_friction, &s.row_ratio, &s.scale})
       *v = alloc_real_vector(n);
-    for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count})
+    for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
+                       &s.peak_column})
       *v = alloc_long_vector(n);
     for (int32_t*& v : s.simplex_vectors) v = alloc_long_vector(n + 2);
     s.rows.reserve(size);
@@ -697,8 +699,9 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
       }
       if (nonzero == 0) break;
       int32_t checked = correct ? n : 0, independent = 0;
+      const row_peaks peaks{s.scale, s.peak_column};
       const int32_t inconsistent =
-          rank_eliminate(jac, s.rhs, s.order, n, c, &checked, &independent, 0);
+          rank_eliminate(jac, s.rhs, s.order, n, c, &checked, &independent, 0, &peaks);
       if (independent != nonzero) note_warning_2107();
       if (inconsistent) note_warning_2130();
       if (!go) break;

@@ -106,10 +106,49 @@ pivot_choice find_pivot(matrix_rows a, int32_t j, int32_t last_row, int32_t colu
   return best;
 }
 
+// The largest |entry| of row k over columns from..c-1 and the first column holding it;
+// -1 when the row has no comparable entry (every one not a number).
+void row_peak(matrix_rows a, int32_t k, int32_t from, int32_t c, const row_peaks& peaks) {
+  Extended best = -1;
+  int32_t at = from;
+  for (int32_t l = from; l < c; ++l) {
+    const Extended v = magnitude(a[k][l]);
+    if (v > best) {
+      best = v;
+      at = l;
+    }
+  }
+  peaks.size[k] = best;
+  peaks.column[k] = at;
+}
+
+// The complete-pivot search of find_pivot over each row's kept peak: a row wins exactly
+// when its peak is strictly larger than the best so far, at the peak's first column.
+pivot_choice find_pivot_by_peaks(matrix_rows a, int32_t j, int32_t last_row,
+                                 const row_peaks& peaks) {
+  pivot_choice best{j, j, magnitude(a[j][j])};
+  for (int32_t k = j; k < last_row; ++k) {
+    if (peaks.size[k] > best.size) best = pivot_choice{k, peaks.column[k], peaks.size[k]};
+  }
+  return best;
+}
+
+// Keeps row k's peak true for columns j+1..c-1 after step j exchanged columns j and pc
+// (the row's entries are otherwise unchanged). Only a peak at j or pc moved: it is searched
+// again. A peak elsewhere stays the first of its size, since the entry that came to pc was
+// at j, before the peak, and so smaller.
+void update_peak(matrix_rows a, int32_t k, int32_t j, int32_t pc, int32_t c,
+                 const row_peaks& peaks) {
+  if (peaks.size[k] <= 0) return;  // all zero (or no numbers): it can never be chosen
+  const int32_t at = peaks.column[k];
+  if (at == j || at == pc) row_peak(a, k, j + 1, c, peaks);
+}
+
 }  // namespace
 
 int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows, int32_t columns,
-                       int32_t* check, int32_t* pivot_count, int diagonal) {
+                       int32_t* check, int32_t* pivot_count, int diagonal,
+                       const row_peaks* kept) {
   const int32_t r = rows, c = columns;
   for (int32_t i = 0; i < r; ++i) {
     Extended s = 0;
@@ -120,6 +159,16 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
       b[i] *= inverse;
     }
   }
+  // Complete pivoting over kept row peaks: each row's peak is searched again only when
+  // the row or its peak column changes, so a banded system costs its band, not r x c.
+  const row_peaks* peaks = diagonal ? nullptr : kept;
+  if (peaks) {
+    for (int32_t i = 0; i < r; ++i) row_peak(a, i, 0, c, *peaks);
+  }
+  auto search = [&](int32_t j, int32_t last_row) {
+    return peaks ? find_pivot_by_peaks(a, j, last_row, *peaks)
+                 : find_pivot(a, j, last_row, c, diagonal);
+  };
   const Extended eps = c * 1e-10L;
   int32_t g = r;
   bool extended = *check <= 0;
@@ -133,7 +182,7 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
     }
     report_count(j, c);
     if (*check <= j) extended = true;
-    pivot_choice p = find_pivot(a, j, extended ? r : std::min(*check, r), c, diagonal);
+    pivot_choice p = search(j, extended ? r : std::min(*check, r));
     if (p.size < eps) {
       if (extended) {
         g = j;
@@ -141,7 +190,7 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
       }
       extended = true;
       dependent = *check - j;
-      p = find_pivot(a, j, r, c, diagonal);
+      p = search(j, r);
       if (p.size < eps) {
         g = j;
         break;
@@ -154,6 +203,10 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
     if (p.row != j) {
       std::swap(b[j], b[p.row]);
       for (int32_t l = j; l < c; ++l) std::swap(a[j][l], a[p.row][l]);
+      if (peaks) {
+        std::swap(peaks->size[j], peaks->size[p.row]);
+        std::swap(peaks->column[j], peaks->column[p.row]);
+      }
     }
     const Extended inverse = 1 / a[j][j];
     a[j][j] = 1;
@@ -166,6 +219,9 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
       if (magnitude(f) > eps) {
         for (int32_t l = j + 1; l < c; ++l) a[k][l] = f * a[j][l] - a[k][l];
         b[k] = f * b[j] - b[k];
+        if (peaks) row_peak(a, k, j + 1, c, *peaks);
+      } else if (peaks) {
+        update_peak(a, k, j, p.column, c, *peaks);
       }
       a[k][j] = 0;
     }

@@ -21,14 +21,25 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale)
 // b (n) holds the right-hand side and receives the solution.
 void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b);
 
+// Work space of rank_eliminate's complete pivoting (rows entries each): every row's largest
+// magnitude over the columns not yet pivoted, and the first column holding it.
+struct row_peaks {
+  Extended* size;
+  int32_t* column;
+};
+
 // Row-scaled elimination of A (rows x columns) with b (rows); both are changed. The first
 // `check` rows are pivot candidates before the others; diagonal = 1 pivots on the diagonal
 // (square symmetric systems), 0 on the whole remaining block. pivots (min(rows, columns)
-// entries): pivots[j] receives the column exchanged with column j. pivot_count receives the number of independent rows. Answers 1
-// when the dependent candidate rows are inconsistent (check then holds their number), else
-// 0; rows beyond the columns count as dependent. check 0 never tests consistency.
+// entries): pivots[j] receives the column exchanged with column j. pivot_count receives
+// the number of independent rows. Answers 1 when the dependent candidate rows are
+// inconsistent (check then holds their number), else 0; rows beyond the columns count as
+// dependent. check 0 never tests consistency.
+// With `peaks` (complete pivoting only) the same pivots are found from each row's kept
+// largest entry instead of a search of the whole remaining block at every step.
 int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows, int32_t columns,
-                       int32_t* check, int32_t* pivot_count, int diagonal);
+                       int32_t* check, int32_t* pivot_count, int diagonal,
+                       const row_peaks* peaks = nullptr);
 // x (columns) receives a solution; unknowns without a pivot are 0.
 void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pivots,
                 int32_t rows, int32_t columns, int32_t pivot_count);

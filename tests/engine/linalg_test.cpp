@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -192,6 +193,53 @@ TEST(RankEliminate, RandomLowRankSystems) {
       }
     }
     EXPECT_TRUE(moved) << t;
+  }
+}
+
+// Kept row peaks must choose exactly the pivots of the full complete-pivot search: same
+// factors, right-hand side, pivots, rank and verdict, bit for bit. Entries drawn from a few
+// values make ties common (the first of equal entries must win as in the full search);
+// bands, zero rows, dependent rows and a not-a-number entry are among the cases.
+TEST(RankEliminate, KeptRowPeaksChooseTheFullSearchsPivots) {
+  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+  std::mt19937 random(19);
+  const Extended values[] = {0, 0, 0, 1, -1, 0.5L, -2, 2, 0.25L};
+  for (int t = 0; t < 400; ++t) {
+    const int32_t r = 1 + int32_t(random() % 12), c = 1 + int32_t(random() % 14);
+    const int32_t band = int32_t(random() % 4);  // 0: dense
+    std::vector<Extended> a(size_t(r) * c, 0), b(r);
+    for (int32_t i = 0; i < r; ++i) {
+      b[i] = values[random() % 9];
+      for (int32_t j = 0; j < c; ++j) {
+        if (band && std::abs(j - (i * c) / r) > band) continue;
+        a[size_t(i) * c + j] = t % 3 ? values[random() % 9] : Extended(int(random() % 7) - 3) / 3;
+      }
+    }
+    if (t % 5 == 1 && r > 1) {  // a dependent row: a multiple of another
+      for (int32_t j = 0; j < c; ++j) a[size_t(r - 1) * c + j] = 2 * a[j];
+    }
+    if (t % 7 == 2) a[random() % a.size()] = nan;
+    for (int32_t checked : {r, 0}) {
+      matrix plain(r, c, a), kept(r, c, a);
+      std::vector<Extended> bp = b, bk = b, size(r);
+      std::vector<int32_t> pp(std::max(r, c), -7), pk(std::max(r, c), -7), column(r);
+      int32_t cp = checked, ck = checked, gp = -1, gk = -1;
+      const eng::row_peaks peaks{size.data(), column.data()};
+      const int32_t vp = eng::rank_eliminate(plain.rows_table(), bp.data(), pp.data(), r, c,
+                                             &cp, &gp, 0);
+      const int32_t vk = eng::rank_eliminate(kept.rows_table(), bk.data(), pk.data(), r, c,
+                                             &ck, &gk, 0, &peaks);
+      ASSERT_EQ(vp, vk) << t;
+      ASSERT_EQ(cp, ck) << t;
+      ASSERT_EQ(gp, gk) << t;
+      ASSERT_EQ(pp, pk) << t;
+      for (size_t e = 0; e < plain.store.size(); ++e) {
+        ASSERT_TRUE(std::memcmp(&plain.store[e], &kept.store[e], 10) == 0) << t << " entry " << e;
+      }
+      for (int32_t i = 0; i < r; ++i) {
+        ASSERT_TRUE(std::memcmp(&bp[i], &bk[i], 10) == 0) << t << " row " << i;
+      }
+    }
   }
 }
 
