@@ -80,7 +80,7 @@ void free_storage(contact_solver& s) {
                        &s.static_friction, &s.row_ratio, &s.scale})
     free_vector(*v);
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
-                       &s.peak_column})
+                       &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
@@ -99,7 +99,7 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
                          &s.static_friction, &s.row_ratio, &s.scale})
       *v = alloc_real_vector(n);
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
-                       &s.peak_column})
+                       &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach})
       *v = alloc_long_vector(n);
     for (int32_t*& v : s.simplex_vectors) v = alloc_long_vector(n + 2);
     s.rows.reserve(size);
@@ -173,8 +173,9 @@ struct problem {
     ++s.passes;
     reduce_system(k);
     int32_t result = 0;
-    if (lu_decompose(s.work_matrix, k, s.pivots, s.scale) == 0) {
-      lu_solve(s.work_matrix, k, s.pivots, s.work_rhs);
+    const lu_profile profile{s.row_lead, s.row_last, s.row_reach};
+    if (lu_decompose(s.work_matrix, k, s.pivots, s.scale, &profile) == 0) {
+      lu_solve(s.work_matrix, k, s.pivots, s.work_rhs, &profile);
     } else {
       reduce_system(k);
       int32_t check = k, independent = 0;

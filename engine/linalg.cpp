@@ -20,25 +20,47 @@ inline Extended magnitude(Extended x) {
 
 // ---- LU decomposition (Crout's order, implicit scaling) ------------------------------
 
-int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale) {
+int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
+                     const lu_profile* profile) {
   for (int32_t i = 0; i < n; ++i) {
     Extended s = 0;
     for (int32_t j = 0; j < n; ++j) s = std::max(s, magnitude(a[i][j]));
     if (s == 0) return kSingularMatrix;
     scale[i] = 1 / s;
   }
+  int32_t* lead = profile ? profile->lead : nullptr;
+  int32_t* last = profile ? profile->last : nullptr;
+  int32_t* reach = profile ? profile->reach : nullptr;
+  if (profile) {
+    for (int32_t i = 0; i < n; ++i) {
+      lead[i] = n;
+      last[i] = -1;
+      for (int32_t j = 0; j < n; ++j) {
+        if (a[i][j] == 0) continue;
+        if (lead[i] == n) lead[i] = j;
+        last[i] = j;
+      }
+    }
+  }
+  // A row's entries before its lead stay zero throughout, so every sum starts there; an
+  // entry of the upper factor past its row's reach is zero and is not computed.
+  auto first_term = [&](int32_t i) { return lead ? lead[i] : 0; };
   for (int32_t j = 0; j < n; ++j) {
     report_count(j, n);
     for (int32_t i = 0; i < j; ++i) {
+      if (reach && reach[i] < j) continue;
       Extended sum = a[i][j];
-      for (int32_t k = 0; k < i; ++k) sum -= a[i][k] * a[k][j];
+      for (int32_t k = first_term(i); k < i; ++k) sum -= a[i][k] * a[k][j];
       a[i][j] = sum;
     }
     Extended big = 0;
     int32_t imax = j;
     for (int32_t i = j; i < n; ++i) {
+      // A row that starts after column j has a zero there: it cannot win over a row with a
+      // nonzero entry, and if no row has one the matrix is singular either way.
+      if (lead && lead[i] > j) continue;
       Extended sum = a[i][j];
-      for (int32_t k = 0; k < j; ++k) sum -= a[i][k] * a[k][j];
+      for (int32_t k = first_term(i); k < j; ++k) sum -= a[i][k] * a[k][j];
       a[i][j] = sum;
       const Extended d = scale[i] * magnitude(sum);
       if (d >= big) {  // on equal values the later row wins
@@ -49,24 +71,40 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale)
     if (imax != j) {
       for (int32_t k = 0; k < n; ++k) std::swap(a[imax][k], a[j][k]);
       std::swap(scale[imax], scale[j]);
+      if (profile) {
+        std::swap(lead[imax], lead[j]);
+        std::swap(last[imax], last[j]);
+      }
     }
     pivots[j] = imax;
+    if (profile) {
+      // Row j of the upper factor reaches its own last entry and what its lower part
+      // brings in from the rows above.
+      int32_t r = last[j];
+      for (int32_t k = lead[j]; k < j; ++k) r = std::max(r, reach[k]);
+      reach[j] = r;
+    }
     // A pivot that is negligible against its row, or not a number, is singular.
     if (!(magnitude(a[j][j]) * scale[j] >= 1e-15L)) return kSingularMatrix;
     const Extended inverse = 1 / a[j][j];
-    for (int32_t i = j + 1; i < n; ++i) a[i][j] *= inverse;
+    for (int32_t i = j + 1; i < n; ++i) {
+      if (lead && lead[i] > j) continue;
+      a[i][j] *= inverse;
+    }
   }
   return 0;
 }
 
-void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b) {
+void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
+              const lu_profile* profile) {
   int32_t first = -1;  // leading zeros of the permuted right-hand side are skipped
   for (int32_t i = 0; i < n; ++i) {
     const int32_t p = pivots[i];
     Extended s = b[p];
     b[p] = b[i];
     if (first >= 0) {
-      for (int32_t k = first; k < i; ++k) s -= a[i][k] * b[k];
+      const int32_t from = profile ? std::max(first, profile->lead[i]) : first;
+      for (int32_t k = from; k < i; ++k) s -= a[i][k] * b[k];
     } else if (s != 0) {
       first = i;
     }
@@ -74,7 +112,8 @@ void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b) {
   }
   for (int32_t i = n - 1; i >= 0; --i) {
     Extended s = b[i];
-    for (int32_t k = i + 1; k < n; ++k) s -= a[i][k] * b[k];
+    const int32_t to = profile ? std::min(n - 1, profile->reach[i]) : n - 1;
+    for (int32_t k = i + 1; k <= to; ++k) s -= a[i][k] * b[k];
     b[i] = s / a[i][i];
   }
 }

@@ -14,12 +14,26 @@ using matrix_rows = Extended* const*;
 
 constexpr int32_t kSingularMatrix = 2002;
 
+// Work space of a decomposition that follows the matrix's profile (n entries each): each
+// row's first and last nonzero column, and how far each row of the upper factor reaches.
+// Filled by lu_decompose, read by lu_solve.
+struct lu_profile {
+  int32_t* lead;
+  int32_t* last;
+  int32_t* reach;
+};
+
 // A (n x n) is replaced by its factors in pivoted row order; pivots[j] is the row exchanged
 // with row j at step j; scale (n) is work space. Answers 0, or kSingularMatrix (a zero row,
-// found before A is touched, or a negligible scaled pivot).
-int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale);
-// b (n) holds the right-hand side and receives the solution.
-void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b);
+// found before A is touched, or a negligible scaled pivot). With `profile` the entries known
+// to be zero (before a row's first nonzero, past an upper row's reach) are skipped: the same
+// factors of a banded matrix in time of its band.
+int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
+                     const lu_profile* profile = nullptr);
+// b (n) holds the right-hand side and receives the solution; `profile` as the
+// decomposition left it, or none.
+void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
+              const lu_profile* profile = nullptr);
 
 // Work space of rank_eliminate's complete pivoting (rows entries each): every row's largest
 // magnitude over the columns not yet pivoted, and the first column holding it.

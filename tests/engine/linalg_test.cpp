@@ -84,6 +84,52 @@ TEST(LuDecompose, ZeroRowLeavesMatrixAndExchangeIsRecorded) {
   EXPECT_EQ(b, (std::vector<Extended>{3, 2}));
 }
 
+// Bitwise equality of two stores of Extended values (their 10 significant bytes).
+bool same_bits(const Extended* x, const Extended* y, size_t count) {
+  for (size_t e = 0; e < count; ++e) {
+    if (std::memcmp(&x[e], &y[e], 10) != 0) return false;
+  }
+  return true;
+}
+
+// The decomposition that follows the profile must give the plain one's factors and pivots,
+// and its solutions bit for bit: banded matrices of several widths (pivoting moves rows across the
+// band), rows that start late or end early, a singular one and a dense one.
+TEST(LuDecompose, ProfileGivesThePlainFactors) {
+  std::mt19937 random(7);
+  for (int t = 0; t < 300; ++t) {
+    const int32_t n = 1 + int32_t(random() % 16);
+    const int32_t below = int32_t(random() % 4), above = int32_t(random() % 4);
+    const bool dense = t % 10 == 0;
+    std::vector<Extended> a(size_t(n) * n, 0), b(n);
+    for (int32_t i = 0; i < n; ++i) {
+      b[i] = t % 4 == 1 && i < n / 2 ? 0 : Extended(int(random() % 19) - 9) / 4;
+      for (int32_t j = 0; j < n; ++j) {
+        if (!dense && (j < i - below || j > i + above)) continue;
+        a[size_t(i) * n + j] = Extended(int(random() % 21) - 10) / 8;
+      }
+    }
+    if (t % 9 == 3 && n > 1) {  // two equal rows
+      for (int32_t j = 0; j < n; ++j) a[size_t(n - 1) * n + j] = a[j];
+    }
+    matrix plain(n, n, a), banded(n, n, a);
+    std::vector<int32_t> pp(n), pb(n), lead(n), last(n), reach(n);
+    std::vector<Extended> sp(n), sb(n);
+    const eng::lu_profile profile{lead.data(), last.data(), reach.data()};
+    const int32_t cp = eng::lu_decompose(plain.rows_table(), n, pp.data(), sp.data());
+    const int32_t cb = eng::lu_decompose(banded.rows_table(), n, pb.data(), sb.data(), &profile);
+    ASSERT_EQ(cp, cb) << t;
+    if (cp != 0) continue;  // a singular matrix is left partly changed, and is rebuilt
+    ASSERT_EQ(pp, pb) << t;
+    // Known zeros are left as they were, so a zero's sign may differ; no value does.
+    ASSERT_EQ(plain.store, banded.store) << t;
+    std::vector<Extended> xp = b, xb = b;
+    eng::lu_solve(plain.rows_table(), n, pp.data(), xp.data());
+    eng::lu_solve(banded.rows_table(), n, pb.data(), xb.data(), &profile);
+    ASSERT_TRUE(same_bits(xp.data(), xb.data(), size_t(n))) << t;
+  }
+}
+
 TEST(RankEliminate, Cases) {
   struct row {
     const char* what;
@@ -233,12 +279,8 @@ TEST(RankEliminate, KeptRowPeaksChooseTheFullSearchsPivots) {
       ASSERT_EQ(cp, ck) << t;
       ASSERT_EQ(gp, gk) << t;
       ASSERT_EQ(pp, pk) << t;
-      for (size_t e = 0; e < plain.store.size(); ++e) {
-        ASSERT_TRUE(std::memcmp(&plain.store[e], &kept.store[e], 10) == 0) << t << " entry " << e;
-      }
-      for (int32_t i = 0; i < r; ++i) {
-        ASSERT_TRUE(std::memcmp(&bp[i], &bk[i], 10) == 0) << t << " row " << i;
-      }
+      ASSERT_TRUE(same_bits(plain.store.data(), kept.store.data(), plain.store.size())) << t;
+      ASSERT_TRUE(same_bits(bp.data(), bk.data(), size_t(r))) << t;
     }
   }
 }
