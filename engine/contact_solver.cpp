@@ -700,14 +700,14 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
       }
       if (nonzero == 0) break;
       int32_t checked = correct ? n : 0, independent = 0;
-      const row_peaks peaks{s.scale, s.peak_column};
+      const elimination_work work{s.scale, s.peak_column, s.row_lead, s.row_last};
       const int32_t inconsistent =
-          rank_eliminate(jac, s.rhs, s.order, n, c, &checked, &independent, 0, &peaks);
+          rank_eliminate(jac, s.rhs, s.order, n, c, &checked, &independent, 0, &work);
       if (independent != nonzero) note_warning_2107();
       if (inconsistent) note_warning_2130();
       if (!go) break;
       changed = 1;
-      rank_solve(jac, s.forces, s.rhs, s.order, n, c, independent);
+      rank_solve(jac, s.forces, s.rhs, s.order, n, c, independent, &work);
       for (int32_t q = 0; q < nb; ++q) {
         Extended* record = buffer + size_t(s.row_bodies.at<body>(q)->index) * 6;
         record[0] -= s.forces[3 * q];

@@ -56,7 +56,8 @@ class contact_solver {
   Extended* row_ratio = nullptr;  // a friction row's dynamic coefficient, else the row's ratio
   Extended* scale = nullptr;      // work space of the decomposition and the correction
   int32_t* peak_column = nullptr;  // work space of the correction's elimination
-  int32_t* row_lead = nullptr;     // work space of the decomposition: the matrix's profile
+  int32_t* row_lead = nullptr;  // work space of the decomposition and the correction: the
+                                // rows' first and last nonzero columns
   int32_t* row_last = nullptr;
   int32_t* row_reach = nullptr;
   int32_t* pivots = nullptr;

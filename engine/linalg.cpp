@@ -32,13 +32,23 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
   int32_t* last = profile ? profile->last : nullptr;
   int32_t* reach = profile ? profile->reach : nullptr;
   if (profile) {
+    bool finite = true;
     for (int32_t i = 0; i < n; ++i) {
       lead[i] = n;
       last[i] = -1;
       for (int32_t j = 0; j < n; ++j) {
+        finite = finite && std::isfinite(a[i][j]);
         if (a[i][j] == 0) continue;
         if (lead[i] == n) lead[i] = j;
         last[i] = j;
+      }
+    }
+    // A zero times an entry that is not finite is not a number: such a matrix has the
+    // whole rows as its profile.
+    if (!finite) {
+      for (int32_t i = 0; i < n; ++i) {
+        lead[i] = 0;
+        last[i] = n - 1;
       }
     }
   }
@@ -97,6 +107,10 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
 
 void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
               const lu_profile* profile) {
+  // A right-hand side that is not finite spreads through the zeros too: no profile then.
+  for (int32_t i = 0; profile && i < n; ++i) {
+    if (!std::isfinite(b[i])) profile = nullptr;
+  }
   int32_t first = -1;  // leading zeros of the permuted right-hand side are skipped
   for (int32_t i = 0; i < n; ++i) {
     const int32_t p = pivots[i];
@@ -146,25 +160,36 @@ pivot_choice find_pivot(matrix_rows a, int32_t j, int32_t last_row, int32_t colu
 }
 
 // The largest |entry| of row k over columns from..c-1 and the first column holding it;
-// -1 when the row has no comparable entry (every one not a number).
-void row_peak(matrix_rows a, int32_t k, int32_t from, int32_t c, const row_peaks& peaks) {
+// -1 when the row has no comparable entry (every one not a number). Only the row's nonzero
+// span is read: a row with zeros beyond it has at least 0, and a row whose largest entry is
+// 0 is never chosen, so its column does not matter.
+void row_peak(matrix_rows a, int32_t k, int32_t from, int32_t c, const elimination_work& w) {
+  const int32_t lo = std::max(from, w.first[k]), hi = std::min(c - 1, w.last[k]);
   Extended best = -1;
   int32_t at = from;
-  for (int32_t l = from; l < c; ++l) {
+  for (int32_t l = lo; l <= hi; ++l) {
     const Extended v = magnitude(a[k][l]);
     if (v > best) {
       best = v;
       at = l;
     }
   }
-  peaks.size[k] = best;
-  peaks.column[k] = at;
+  if ((lo > from || hi < c - 1) && best < 0 && from < c) best = 0;
+  w.size[k] = best;
+  w.column[k] = at;
+}
+
+// Widens row k's nonzero span to hold column l when that entry is not zero.
+inline void hold_column(matrix_rows a, int32_t k, int32_t l, const elimination_work& w) {
+  if (a[k][l] == 0) return;
+  w.first[k] = std::min(w.first[k], l);
+  w.last[k] = std::max(w.last[k], l);
 }
 
 // The complete-pivot search of find_pivot over each row's kept peak: a row wins exactly
 // when its peak is strictly larger than the best so far, at the peak's first column.
 pivot_choice find_pivot_by_peaks(matrix_rows a, int32_t j, int32_t last_row,
-                                 const row_peaks& peaks) {
+                                 const elimination_work& peaks) {
   pivot_choice best{j, j, magnitude(a[j][j])};
   for (int32_t k = j; k < last_row; ++k) {
     if (peaks.size[k] > best.size) best = pivot_choice{k, peaks.column[k], peaks.size[k]};
@@ -177,7 +202,7 @@ pivot_choice find_pivot_by_peaks(matrix_rows a, int32_t j, int32_t last_row,
 // again. A peak elsewhere stays the first of its size, since the entry that came to pc was
 // at j, before the peak, and so smaller.
 void update_peak(matrix_rows a, int32_t k, int32_t j, int32_t pc, int32_t c,
-                 const row_peaks& peaks) {
+                 const elimination_work& peaks) {
   if (peaks.size[k] <= 0) return;  // all zero (or no numbers): it can never be chosen
   const int32_t at = peaks.column[k];
   if (at == j || at == pc) row_peak(a, k, j + 1, c, peaks);
@@ -187,20 +212,46 @@ void update_peak(matrix_rows a, int32_t k, int32_t j, int32_t pc, int32_t c,
 
 int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows, int32_t columns,
                        int32_t* check, int32_t* pivot_count, int diagonal,
-                       const row_peaks* kept) {
+                       const elimination_work* kept) {
   const int32_t r = rows, c = columns;
+  // Complete pivoting over kept row peaks and nonzero spans: each row's peak is searched
+  // again only when the row or its peak column changes, and rows are combined over their
+  // spans only, so a banded system costs its band, not r x c. Entries outside the spans
+  // are zero and stay zero.
+  const elimination_work* peaks = diagonal ? nullptr : kept;
+  if (peaks) {
+    bool finite = true;
+    for (int32_t i = 0; i < r; ++i) {
+      peaks->first[i] = c;
+      peaks->last[i] = -1;
+      for (int32_t l = 0; l < c; ++l) {
+        hold_column(a, i, l, *peaks);
+        finite = finite && std::isfinite(a[i][l]);
+      }
+    }
+    // A zero times an entry that is not finite is not a number: such a matrix is combined
+    // over whole rows, as without spans.
+    if (!finite) {
+      for (int32_t i = 0; i < r; ++i) {
+        peaks->first[i] = 0;
+        peaks->last[i] = c - 1;
+      }
+    }
+  }
+  auto span_from = [&](int32_t k, int32_t from) {
+    return peaks ? std::max(from, peaks->first[k]) : from;
+  };
+  auto span_to = [&](int32_t k) { return peaks ? std::min(c - 1, peaks->last[k]) : c - 1; };
   for (int32_t i = 0; i < r; ++i) {
     Extended s = 0;
-    for (int32_t j = 0; j < c; ++j) s = std::max(s, magnitude(a[i][j]));
+    const int32_t hi = span_to(i);
+    for (int32_t j = span_from(i, 0); j <= hi; ++j) s = std::max(s, magnitude(a[i][j]));
     if (s > 1e-200L) {
       const Extended inverse = 1 / s;
-      for (int32_t j = 0; j < c; ++j) a[i][j] *= inverse;
+      for (int32_t j = span_from(i, 0); j <= hi; ++j) a[i][j] *= inverse;
       b[i] *= inverse;
     }
   }
-  // Complete pivoting over kept row peaks: each row's peak is searched again only when
-  // the row or its peak column changes, so a banded system costs its band, not r x c.
-  const row_peaks* peaks = diagonal ? nullptr : kept;
   if (peaks) {
     for (int32_t i = 0; i < r; ++i) row_peak(a, i, 0, c, *peaks);
   }
@@ -236,7 +287,13 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
       }
     }
     if (p.column != j) {
-      for (int32_t k = 0; k < r; ++k) std::swap(a[k][j], a[k][p.column]);
+      for (int32_t k = 0; k < r; ++k) {
+        std::swap(a[k][j], a[k][p.column]);
+        if (peaks) {
+          hold_column(a, k, j, *peaks);
+          hold_column(a, k, p.column, *peaks);
+        }
+      }
     }
     pivots[j] = p.column;
     if (p.row != j) {
@@ -245,20 +302,38 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
       if (peaks) {
         std::swap(peaks->size[j], peaks->size[p.row]);
         std::swap(peaks->column[j], peaks->column[p.row]);
+        std::swap(peaks->first[j], peaks->first[p.row]);
+        std::swap(peaks->last[j], peaks->last[p.row]);
       }
     }
     const Extended inverse = 1 / a[j][j];
     a[j][j] = 1;
-    for (int32_t l = j + 1; l < c; ++l) a[j][l] *= inverse;
+    const int32_t pivot_to = span_to(j);
+    for (int32_t l = span_from(j, j + 1); l <= pivot_to; ++l) a[j][l] *= inverse;
     b[j] *= inverse;
     // Each lower row becomes its difference from f times the pivot row: the sign changes,
     // the solutions do not.
     for (int32_t k = j + 1; k < r; ++k) {
       const Extended f = a[k][j];
       if (magnitude(f) > eps) {
-        for (int32_t l = j + 1; l < c; ++l) a[k][l] = f * a[j][l] - a[k][l];
+        // Outside both rows' spans the difference of zeros is zero.
+        const int32_t pivot_from = span_from(j, j + 1), own_from = span_from(k, j + 1);
+        const int32_t own_to = span_to(k);
+        int32_t lo = std::min(pivot_from, own_from), hi = std::max(pivot_to, own_to);
+        if (pivot_from > pivot_to) {
+          lo = own_from;
+          hi = own_to;
+        } else if (own_from > own_to) {
+          lo = pivot_from;
+          hi = pivot_to;
+        }
+        for (int32_t l = lo; l <= hi; ++l) a[k][l] = f * a[j][l] - a[k][l];
         b[k] = f * b[j] - b[k];
-        if (peaks) row_peak(a, k, j + 1, c, *peaks);
+        if (peaks) {
+          peaks->first[k] = lo;
+          peaks->last[k] = hi;
+          row_peak(a, k, j + 1, c, *peaks);
+        }
       } else if (peaks) {
         update_peak(a, k, j, p.column, c, *peaks);
       }
@@ -291,13 +366,21 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
 }
 
 void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pivots,
-                int32_t /*rows*/, int32_t columns, int32_t pivot_count) {
+                int32_t /*rows*/, int32_t columns, int32_t pivot_count,
+                const elimination_work* spans) {
   const int32_t g = pivot_count, c = columns;
   for (int32_t k = g; k < c; ++k) x[k] = 0;
+  // Once an unknown is not finite, a zero times it is not a number: the sums then run over
+  // whole rows, as without spans.
+  bool finite = true;
   for (int32_t j = g - 1; j >= 0; --j) {
     Extended s = b[j];
-    for (int32_t k = j + 1; k < c; ++k) s -= a[j][k] * x[k];
+    const bool spanned = spans && finite;
+    const int32_t from = spanned ? std::max(j + 1, spans->first[j]) : j + 1;
+    const int32_t to = spanned ? std::min(c - 1, spans->last[j]) : c - 1;
+    for (int32_t k = from; k <= to; ++k) s -= a[j][k] * x[k];
     x[j] = s;
+    finite = finite && std::isfinite(s);
   }
   for (int32_t i = g - 1; i >= 0; --i) std::swap(x[i], x[pivots[i]]);
 }

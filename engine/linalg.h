@@ -36,10 +36,13 @@ void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
               const lu_profile* profile = nullptr);
 
 // Work space of rank_eliminate's complete pivoting (rows entries each): every row's largest
-// magnitude over the columns not yet pivoted, and the first column holding it.
-struct row_peaks {
+// magnitude over the columns not yet pivoted and the first column holding it, and the first
+// and last column of the span outside which the row is zero. rank_solve reads the spans.
+struct elimination_work {
   Extended* size;
   int32_t* column;
+  int32_t* first;
+  int32_t* last;
 };
 
 // Row-scaled elimination of A (rows x columns) with b (rows); both are changed. The first
@@ -49,14 +52,18 @@ struct row_peaks {
 // the number of independent rows. Answers 1 when the dependent candidate rows are
 // inconsistent (check then holds their number), else 0; rows beyond the columns count as
 // dependent. check 0 never tests consistency.
-// With `peaks` (complete pivoting only) the same pivots are found from each row's kept
-// largest entry instead of a search of the whole remaining block at every step.
+// With `work` (complete pivoting only) the same pivots are found from each row's kept
+// largest entry instead of a search of the whole remaining block at every step, and rows
+// are combined over their nonzero spans only; entries known to be zero are left as they
+// were, so only the sign of a zero may differ from the plain elimination.
 int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows, int32_t columns,
                        int32_t* check, int32_t* pivot_count, int diagonal,
-                       const row_peaks* peaks = nullptr);
-// x (columns) receives a solution; unknowns without a pivot are 0.
+                       const elimination_work* work = nullptr);
+// x (columns) receives a solution; unknowns without a pivot are 0. `spans`: the work of a
+// complete-pivoting rank_eliminate, whose rows' spans bound the sums.
 void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pivots,
-                int32_t rows, int32_t columns, int32_t pivot_count);
+                int32_t rows, int32_t columns, int32_t pivot_count,
+                const elimination_work* spans = nullptr);
 
 // Simplex tableau, rows and columns from 1: row 1 the objective to maximise (column 1 its
 // constant, column k+1 the coefficient of variable k); rows 2..m+1 the constraints, first m1

@@ -93,8 +93,8 @@ bool same_bits(const Extended* x, const Extended* y, size_t count) {
 }
 
 // The decomposition that follows the profile must give the plain one's factors and pivots,
-// and its solutions bit for bit: banded matrices of several widths (pivoting moves rows across the
-// band), rows that start late or end early, a singular one and a dense one.
+// and its solutions bit for bit: banded matrices of several widths (pivoting moves rows
+// across the band), rows that start late or end early, singular, dense and not finite ones.
 TEST(LuDecompose, ProfileGivesThePlainFactors) {
   std::mt19937 random(7);
   for (int t = 0; t < 300; ++t) {
@@ -112,6 +112,11 @@ TEST(LuDecompose, ProfileGivesThePlainFactors) {
     if (t % 9 == 3 && n > 1) {  // two equal rows
       for (int32_t j = 0; j < n; ++j) a[size_t(n - 1) * n + j] = a[j];
     }
+    const bool infinite = t % 13 == 5;
+    if (infinite) {  // not finite: a zero times it is not a number
+      a[random() % a.size()] = std::numeric_limits<Extended>::infinity();
+      b[random() % b.size()] = std::numeric_limits<Extended>::quiet_NaN();
+    }
     matrix plain(n, n, a), banded(n, n, a);
     std::vector<int32_t> pp(n), pb(n), lead(n), last(n), reach(n);
     std::vector<Extended> sp(n), sb(n);
@@ -121,11 +126,17 @@ TEST(LuDecompose, ProfileGivesThePlainFactors) {
     ASSERT_EQ(cp, cb) << t;
     if (cp != 0) continue;  // a singular matrix is left partly changed, and is rebuilt
     ASSERT_EQ(pp, pb) << t;
-    // Known zeros are left as they were, so a zero's sign may differ; no value does.
-    ASSERT_EQ(plain.store, banded.store) << t;
     std::vector<Extended> xp = b, xb = b;
     eng::lu_solve(plain.rows_table(), n, pp.data(), xp.data());
     eng::lu_solve(banded.rows_table(), n, pb.data(), xb.data(), &profile);
+    if (infinite) {
+      for (size_t e = 0; e < plain.store.size(); ++e)
+        ASSERT_EQ(std::isnan(plain.store[e]), std::isnan(banded.store[e])) << t;
+      for (int32_t q = 0; q < n; ++q) ASSERT_EQ(std::isnan(xp[q]), std::isnan(xb[q])) << t;
+      continue;
+    }
+    // Known zeros are left as they were, so a zero's sign may differ; no value does.
+    ASSERT_EQ(plain.store, banded.store) << t;
     ASSERT_TRUE(same_bits(xp.data(), xb.data(), size_t(n))) << t;
   }
 }
@@ -242,20 +253,24 @@ TEST(RankEliminate, RandomLowRankSystems) {
   }
 }
 
-// Kept row peaks must choose exactly the pivots of the full complete-pivot search: same
-// factors, right-hand side, pivots, rank and verdict, bit for bit. Entries drawn from a few
-// values make ties common (the first of equal entries must win as in the full search);
-// bands, zero rows, dependent rows and a not-a-number entry are among the cases.
+// Kept row peaks and nonzero spans must choose exactly the pivots of the full
+// complete-pivot search: same pivots, rank, verdict and right-hand side bit for bit, and
+// the same factor and solution values (a known zero keeps the sign it had, so only the sign
+// of a zero may differ).
+// Entries drawn from a few values make ties common (the first of equal entries must win as
+// in the full search); bands, zero rows, dependent rows and a not-a-number entry are among
+// the cases.
 TEST(RankEliminate, KeptRowPeaksChooseTheFullSearchsPivots) {
   const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
   std::mt19937 random(19);
   const Extended values[] = {0, 0, 0, 1, -1, 0.5L, -2, 2, 0.25L};
-  for (int t = 0; t < 400; ++t) {
+  for (int t = 0; t < 600; ++t) {
     const int32_t r = 1 + int32_t(random() % 12), c = 1 + int32_t(random() % 14);
     const int32_t band = int32_t(random() % 4);  // 0: dense
     std::vector<Extended> a(size_t(r) * c, 0), b(r);
     for (int32_t i = 0; i < r; ++i) {
       b[i] = values[random() % 9];
+      if (t % 11 == 4 && i == r / 2) continue;  // a zero row
       for (int32_t j = 0; j < c; ++j) {
         if (band && std::abs(j - (i * c) / r) > band) continue;
         a[size_t(i) * c + j] = t % 3 ? values[random() % 9] : Extended(int(random() % 7) - 3) / 3;
@@ -264,23 +279,35 @@ TEST(RankEliminate, KeptRowPeaksChooseTheFullSearchsPivots) {
     if (t % 5 == 1 && r > 1) {  // a dependent row: a multiple of another
       for (int32_t j = 0; j < c; ++j) a[size_t(r - 1) * c + j] = 2 * a[j];
     }
-    if (t % 7 == 2) a[random() % a.size()] = nan;
+    const bool with_nan = t % 7 == 2;
+    if (with_nan) a[random() % a.size()] = nan;
     for (int32_t checked : {r, 0}) {
       matrix plain(r, c, a), kept(r, c, a);
       std::vector<Extended> bp = b, bk = b, size(r);
-      std::vector<int32_t> pp(std::max(r, c), -7), pk(std::max(r, c), -7), column(r);
+      std::vector<int32_t> pp(std::max(r, c), -7), pk(std::max(r, c), -7), column(r), first(r),
+          last(r);
       int32_t cp = checked, ck = checked, gp = -1, gk = -1;
-      const eng::row_peaks peaks{size.data(), column.data()};
+      const eng::elimination_work work{size.data(), column.data(), first.data(), last.data()};
       const int32_t vp = eng::rank_eliminate(plain.rows_table(), bp.data(), pp.data(), r, c,
                                              &cp, &gp, 0);
       const int32_t vk = eng::rank_eliminate(kept.rows_table(), bk.data(), pk.data(), r, c,
-                                             &ck, &gk, 0, &peaks);
+                                             &ck, &gk, 0, &work);
       ASSERT_EQ(vp, vk) << t;
       ASSERT_EQ(cp, ck) << t;
       ASSERT_EQ(gp, gk) << t;
       ASSERT_EQ(pp, pk) << t;
-      ASSERT_TRUE(same_bits(plain.store.data(), kept.store.data(), plain.store.size())) << t;
       ASSERT_TRUE(same_bits(bp.data(), bk.data(), size_t(r))) << t;
+      std::vector<Extended> xp(c), xk(c);
+      eng::rank_solve(plain.rows_table(), xp.data(), bp.data(), pp.data(), r, c, gp);
+      eng::rank_solve(kept.rows_table(), xk.data(), bk.data(), pk.data(), r, c, gk, &work);
+      if (with_nan) {  // not a number spreads as far
+        for (size_t e = 0; e < plain.store.size(); ++e)
+          ASSERT_EQ(std::isnan(plain.store[e]), std::isnan(kept.store[e])) << t;
+        for (int32_t q = 0; q < c; ++q) ASSERT_EQ(std::isnan(xp[q]), std::isnan(xk[q])) << t;
+        continue;
+      }
+      ASSERT_EQ(plain.store, kept.store) << t;
+      ASSERT_EQ(xp, xk) << t;
     }
   }
 }
