@@ -22,34 +22,35 @@ inline Extended magnitude(Extended x) {
 
 int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
                      const lu_profile* profile) {
-  for (int32_t i = 0; i < n; ++i) {
-    Extended s = 0;
-    for (int32_t j = 0; j < n; ++j) s = std::max(s, magnitude(a[i][j]));
-    if (s == 0) return kSingularMatrix;
-    scale[i] = 1 / s;
-  }
   int32_t* lead = profile ? profile->lead : nullptr;
   int32_t* last = profile ? profile->last : nullptr;
   int32_t* reach = profile ? profile->reach : nullptr;
-  if (profile) {
-    bool finite = true;
-    for (int32_t i = 0; i < n; ++i) {
-      lead[i] = n;
-      last[i] = -1;
-      for (int32_t j = 0; j < n; ++j) {
-        finite = finite && std::isfinite(a[i][j]);
-        if (a[i][j] == 0) continue;
-        if (lead[i] == n) lead[i] = j;
-        last[i] = j;
-      }
+  bool finite = true;
+  for (int32_t i = 0; i < n; ++i) {
+    // Zeros cannot raise the largest magnitude, so only the other entries are measured.
+    Extended s = 0;
+    int32_t first = n, final = -1;
+    for (int32_t j = 0; j < n; ++j) {
+      const Extended x = a[i][j];
+      if (x == 0) continue;
+      s = std::max(s, magnitude(x));
+      finite = finite && std::isfinite(x);
+      if (first == n) first = j;
+      final = j;
     }
-    // A zero times an entry that is not finite is not a number: such a matrix has the
-    // whole rows as its profile.
-    if (!finite) {
-      for (int32_t i = 0; i < n; ++i) {
-        lead[i] = 0;
-        last[i] = n - 1;
-      }
+    if (s == 0) return kSingularMatrix;
+    scale[i] = 1 / s;
+    if (profile) {
+      lead[i] = first;
+      last[i] = final;
+    }
+  }
+  // A zero times an entry that is not finite is not a number: such a matrix has the whole
+  // rows as its profile.
+  if (profile && !finite) {
+    for (int32_t i = 0; i < n; ++i) {
+      lead[i] = 0;
+      last[i] = n - 1;
     }
   }
   // A row's entries before its lead stay zero throughout, so every sum starts there; an
@@ -219,37 +220,42 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
   // spans only, so a banded system costs its band, not r x c. Entries outside the spans
   // are zero and stay zero.
   const elimination_work* peaks = diagonal ? nullptr : kept;
-  if (peaks) {
-    bool finite = true;
-    for (int32_t i = 0; i < r; ++i) {
-      peaks->first[i] = c;
-      peaks->last[i] = -1;
-      for (int32_t l = 0; l < c; ++l) {
-        hold_column(a, i, l, *peaks);
-        finite = finite && std::isfinite(a[i][l]);
-      }
-    }
-    // A zero times an entry that is not finite is not a number: such a matrix is combined
-    // over whole rows, as without spans.
-    if (!finite) {
-      for (int32_t i = 0; i < r; ++i) {
-        peaks->first[i] = 0;
-        peaks->last[i] = c - 1;
-      }
-    }
-  }
   auto span_from = [&](int32_t k, int32_t from) {
     return peaks ? std::max(from, peaks->first[k]) : from;
   };
   auto span_to = [&](int32_t k) { return peaks ? std::min(c - 1, peaks->last[k]) : c - 1; };
+  auto in_span = [&](int32_t k, int32_t l) {
+    return peaks->first[k] <= l && l <= peaks->last[k];
+  };
+  bool finite = true;
   for (int32_t i = 0; i < r; ++i) {
+    // Zeros cannot raise the largest magnitude, and a zero scaled stays as it was.
     Extended s = 0;
-    const int32_t hi = span_to(i);
-    for (int32_t j = span_from(i, 0); j <= hi; ++j) s = std::max(s, magnitude(a[i][j]));
+    int32_t first = c, final = -1;
+    for (int32_t j = 0; j < c; ++j) {
+      const Extended x = a[i][j];
+      if (x == 0) continue;
+      s = std::max(s, magnitude(x));
+      finite = finite && std::isfinite(x);
+      if (first == c) first = j;
+      final = j;
+    }
     if (s > 1e-200L) {
       const Extended inverse = 1 / s;
-      for (int32_t j = span_from(i, 0); j <= hi; ++j) a[i][j] *= inverse;
+      for (int32_t j = first; j <= final; ++j) a[i][j] *= inverse;
       b[i] *= inverse;
+    }
+    if (peaks) {
+      peaks->first[i] = first;
+      peaks->last[i] = final;
+    }
+  }
+  // A zero times an entry that is not finite is not a number: such a matrix is combined
+  // over whole rows, as without spans.
+  if (peaks && !finite) {
+    for (int32_t i = 0; i < r; ++i) {
+      peaks->first[i] = 0;
+      peaks->last[i] = c - 1;
     }
   }
   if (peaks) {
@@ -288,6 +294,8 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
     }
     if (p.column != j) {
       for (int32_t k = 0; k < r; ++k) {
+        // A row zero at both columns has nothing to exchange.
+        if (peaks && !in_span(k, j) && !in_span(k, p.column)) continue;
         std::swap(a[k][j], a[k][p.column]);
         if (peaks) {
           hold_column(a, k, j, *peaks);
@@ -314,6 +322,10 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
     // Each lower row becomes its difference from f times the pivot row: the sign changes,
     // the solutions do not.
     for (int32_t k = j + 1; k < r; ++k) {
+      if (peaks && !in_span(k, j)) {  // zero in the pivot column: nothing to subtract
+        update_peak(a, k, j, p.column, c, *peaks);
+        continue;
+      }
       const Extended f = a[k][j];
       if (magnitude(f) > eps) {
         // Outside both rows' spans the difference of zeros is zero.
