@@ -16,6 +16,29 @@ inline Extended magnitude(Extended x) {
   return static_cast<Extended>(std::fabs(static_cast<double>(x)));
 }
 
+// A row's largest magnitude and the first and last columns of its nonzero entries (first
+// = columns, last = -1 for a zero row), and whether every entry is finite. Zeros cannot
+// raise the largest magnitude, so only the other entries are measured.
+struct row_measure {
+  Extended largest = 0;
+  int32_t first, last = -1;
+  bool finite = true;
+};
+
+row_measure measure_row(const Extended* row, int32_t columns) {
+  row_measure m;
+  m.first = columns;
+  for (int32_t j = 0; j < columns; ++j) {
+    const Extended x = row[j];
+    if (x == 0) continue;
+    m.largest = std::max(m.largest, magnitude(x));
+    m.finite = m.finite && std::isfinite(x);
+    if (m.first == columns) m.first = j;
+    m.last = j;
+  }
+  return m;
+}
+
 }  // namespace
 
 // ---- LU decomposition (Crout's order, implicit scaling) ------------------------------
@@ -27,22 +50,13 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
   int32_t* reach = profile ? profile->reach : nullptr;
   bool finite = true;
   for (int32_t i = 0; i < n; ++i) {
-    // Zeros cannot raise the largest magnitude, so only the other entries are measured.
-    Extended s = 0;
-    int32_t first = n, final = -1;
-    for (int32_t j = 0; j < n; ++j) {
-      const Extended x = a[i][j];
-      if (x == 0) continue;
-      s = std::max(s, magnitude(x));
-      finite = finite && std::isfinite(x);
-      if (first == n) first = j;
-      final = j;
-    }
-    if (s == 0) return kSingularMatrix;
-    scale[i] = 1 / s;
+    const row_measure m = measure_row(a[i], n);
+    if (m.largest == 0) return kSingularMatrix;
+    scale[i] = 1 / m.largest;
+    finite = finite && m.finite;
     if (profile) {
-      lead[i] = first;
-      last[i] = final;
+      lead[i] = m.first;
+      last[i] = m.last;
     }
   }
   // A zero times an entry that is not finite is not a number: such a matrix has the whole
@@ -229,25 +243,16 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
   };
   bool finite = true;
   for (int32_t i = 0; i < r; ++i) {
-    // Zeros cannot raise the largest magnitude, and a zero scaled stays as it was.
-    Extended s = 0;
-    int32_t first = c, final = -1;
-    for (int32_t j = 0; j < c; ++j) {
-      const Extended x = a[i][j];
-      if (x == 0) continue;
-      s = std::max(s, magnitude(x));
-      finite = finite && std::isfinite(x);
-      if (first == c) first = j;
-      final = j;
-    }
-    if (s > 1e-200L) {
-      const Extended inverse = 1 / s;
-      for (int32_t j = first; j <= final; ++j) a[i][j] *= inverse;
+    const row_measure m = measure_row(a[i], c);
+    finite = finite && m.finite;
+    if (m.largest > 1e-200L) {  // a zero scaled stays as it was
+      const Extended inverse = 1 / m.largest;
+      for (int32_t j = m.first; j <= m.last; ++j) a[i][j] *= inverse;
       b[i] *= inverse;
     }
     if (peaks) {
-      peaks->first[i] = first;
-      peaks->last[i] = final;
+      peaks->first[i] = m.first;
+      peaks->last[i] = m.last;
     }
   }
   // A zero times an entry that is not finite is not a number: such a matrix is combined
