@@ -243,7 +243,19 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
   };
   bool finite = true;
   for (int32_t i = 0; i < r; ++i) {
-    const row_measure m = measure_row(a[i], c);
+    row_measure m;
+    if (peaks && peaks->spans_given) {
+      const int32_t from = std::max(0, peaks->first[i]), to = std::min(c - 1, peaks->last[i]);
+      m = measure_row(a[i] + from, std::max(0, to - from + 1));
+      if (m.last < 0) {
+        m.first = c;
+      } else {
+        m.first += from;
+        m.last += from;
+      }
+    } else {
+      m = measure_row(a[i], c);
+    }
     finite = finite && m.finite;
     if (m.largest > 1e-200L) {  // a zero scaled stays as it was
       const Extended inverse = 1 / m.largest;

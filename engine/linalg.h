@@ -43,6 +43,9 @@ struct elimination_work {
   int32_t* column;
   int32_t* first;
   int32_t* last;
+  // The caller has set first and last to bounds outside which its rows are zero (first
+  // beyond the columns for a zero row), so only the entries inside them are read.
+  bool spans_given = false;
 };
 
 // Row-scaled elimination of A (rows x columns) with b (rows); both are changed. The first

@@ -308,6 +308,30 @@ TEST(RankEliminate, KeptRowPeaksChooseTheFullSearchsPivots) {
       }
       ASSERT_EQ(plain.store, kept.store) << t;
       ASSERT_EQ(xp, xk) << t;
+      // Spans given by the caller, as bounds wider than the nonzero entries, read no more.
+      matrix given(r, c, a);
+      std::vector<Extended> bg = b, xg(c);
+      std::vector<int32_t> pg(std::max(r, c), -7);
+      for (int32_t i = 0; i < r; ++i) {
+        first[i] = c;
+        last[i] = -1;
+        for (int32_t j = 0; j < c; ++j) {
+          if (a[size_t(i) * c + j] == 0) continue;
+          first[i] = std::min(first[i], std::max(0, j - 1));
+          last[i] = j;
+        }
+      }
+      eng::elimination_work spans = work;
+      spans.spans_given = true;
+      int32_t cg = checked, gg = -1;
+      ASSERT_EQ(vp, eng::rank_eliminate(given.rows_table(), bg.data(), pg.data(), r, c, &cg,
+                                        &gg, 0, &spans))
+          << t;
+      ASSERT_EQ(cp, cg) << t;
+      ASSERT_EQ(pp, pg) << t;
+      ASSERT_EQ(plain.store, given.store) << t;
+      eng::rank_solve(given.rows_table(), xg.data(), bg.data(), pg.data(), r, c, gg, &spans);
+      ASSERT_EQ(xp, xg) << t;
     }
   }
 }
