@@ -131,7 +131,9 @@ void TUIWorld::ReadDefaultWorld() {
   if (fCount == 0) RaiseFailure(kBadWorldResource, 0);
   // A new world's window steps 10 pixels down and right for every document already open.
   const int32_t open = gApplication && gApplication->fDocuments ? gApplication->fDocuments->fCount : 0;
-  gWindowCascadeOffset = kWindowCascadeStep * open;
+  // Kept by the world itself: a world read for another purpose (a check, a snapshot) must not
+  // move the next window placed.
+  fCascadeOffset = kWindowCascadeStep * open;
 }
 
 void TUIWorld::LinkAdded(TLink* o) {

@@ -368,6 +368,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   uint16_t fMenuSetBit = 0;
   uint8_t fLayoutFlags = 0;
   int32_t fSavedWidth = 0, fSavedHeight = 0, fSavedLeft = 0, fSavedTop = 0;
+  // The new window's step from its saved place, set by the default world and taken once.
+  int32_t fCascadeOffset = 0;
   // The window's bottom row holds a scroll bar, the coordinates or the frame indicator.
   int16_t fBottomRowShown = 0;
   TWorldView* fToolStrip = nullptr;

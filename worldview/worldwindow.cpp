@@ -17,7 +17,6 @@
 #include "worldview/toolstrip.h"
 #include "worldview/uiworld.h"
 
-int32_t gWindowCascadeOffset = 0;
 
 namespace {
 
@@ -99,11 +98,11 @@ void TUIWorld::MakeWindows(TDocument* document) {
 }
 
 void TUIWorld::PlaceWindowAsSaved() {
-  const int32_t c = gWindowCascadeOffset;
+  const int32_t c = fCascadeOffset;
   fWindow->Locate(fSavedLeft + c, fSavedTop + c, true);
   fWindow->Resize(fSavedWidth, fSavedHeight, true);
   fWindow->Show(true, true);
-  gWindowCascadeOffset = 0;
+  fCascadeOffset = 0;
 }
 
 void TUIWorld::PlaceWindowInClient() {
@@ -111,7 +110,7 @@ void TUIWorld::PlaceWindowInClient() {
   plat::HWND client = w ? plat::GetParent(w) : nullptr;
   plat::RECT area{};
   if (!client || !plat::GetClientRect(client, &area)) return;
-  const int32_t c = gWindowCascadeOffset;
+  const int32_t c = fCascadeOffset;
   const int32_t frameW = 2 * plat::GetSystemMetrics(plat::SM_CXFRAME);
   const int32_t frameH = 2 * plat::GetSystemMetrics(plat::SM_CYFRAME) + plat::GetSystemMetrics(plat::SM_CYCAPTION);
   const int32_t width = std::max<int32_t>(area.right - c - frameW, kWorldWindowMinWidth);
@@ -119,7 +118,7 @@ void TUIWorld::PlaceWindowInClient() {
   fWindow->Locate(c, c, true);
   fWindow->Resize(width, height, true);
   fWindow->Show(true, true);
-  gWindowCascadeOffset = 0;
+  fCascadeOffset = 0;
 }
 
 void TUIWorld::CloseFrameSubviews() {

@@ -26,8 +26,6 @@ constexpr int16_t kWorldWindowMinHeight = 121;
 // null for any other number. A failure frees the half-made window and passes on.
 TDocumentWindow* NewWindowById(int16_t id, TDocument* document);
 
-// The offset by which each new window is moved from the last; a window given its saved place
-// takes it once and the offset starts again at 0. A new world sets it to this step times the
-// number of documents already open; a world read from a document sets it to 0.
-extern int32_t gWindowCascadeOffset;
+// A new world's window is moved from its saved place by this step times the number of
+// documents already open (the world's fCascadeOffset, taken once when its window is placed).
 constexpr int32_t kWindowCascadeStep = 10;

@@ -175,7 +175,7 @@ void TSKDoc::DoRead(FileRef file, bool, bool) {
       [&](const Failure&) { FreeHandle(block); });
   FreeHandle(block);
   // A document's window takes its saved place as it stands, without the new windows' step.
-  gWindowCascadeOffset = 0;
+  fSKWorld->fCascadeOffset = 0;
   if (!fSKWorld->HistoryFitsLayout()) {
     skParamText(fFileName, PString(), PString(), PString());
     skShowMessage(kHistoryDroppedMessage);
