@@ -65,6 +65,15 @@ void TDrawOrderList::Join(TDrawLink* object) {
     At(at - 1)->SetInFront(object, 0);
 }
 
+void TDrawOrderList::Leave(TDrawLink* object) {
+  if (ListGetIndex(object, this) <= 0) return;
+  TDrawLink* next = object->GetInFront();
+  for (int32_t i = 1; i <= fCount; ++i) {
+    TDrawLink* o = At(i);
+    if (o != object && o->GetInFront() == object) o->SetInFront(next == o ? nullptr : next, 0);
+  }
+}
+
 void TDrawOrderList::Reorder(int32_t keep, bool selectedFirst) {
   std::vector<TDrawLink*> kept, selected, unselected;
   for (int32_t i = 1; i <= fCount; ++i) {
@@ -122,7 +131,7 @@ void TDrawWorld::LinkAdded(TLink* object) {
   if (!drawn) return;
   if (drawn->IsThing()) {
     if (ListGetIndex(drawn, fThings) <= 0) ListInsertLast(drawn, fThings);
-    if (drawn->IsMember(kMassClass) && ListGetIndex(drawn, fMasses) <= 0) fMasses->Join(drawn);
+    if (drawn->IsMember(kMassClass) && ListGetIndex(drawn, fMasses) <= 0) fMasses->Insert(drawn);
     static_cast<TThing*>(drawn)->ViewChanged();
   } else if (drawn->IsGadget() && ListGetIndex(drawn, fGadgets) <= 0) {
     fGadgets->Join(drawn);
@@ -132,6 +141,7 @@ void TDrawWorld::LinkAdded(TLink* object) {
 void TDrawWorld::LinkRemoved(TLink* object) {
   if (object == fVectorHandler) fVectorHandler = nullptr;
   if (auto* drawn = dynamic_cast<TDrawLink*>(object)) {
+    if (fGadgets) fGadgets->Leave(drawn);
     for (TObjectList* list : {fMarkedObjects, fThings, static_cast<TObjectList*>(fMasses),
                               static_cast<TObjectList*>(fGadgets)})
       if (list) ListDelete(drawn, list);

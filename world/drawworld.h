@@ -29,6 +29,9 @@ class TDrawOrderList : public TSortedList {
   // sorts frontmost; the entry behind it, when it was the chain's front, gets it as its
   // in-front link, so the chain is the one a read of the world would give.
   void Join(TDrawLink* object);
+  // Before an entry leaves: the one drawn behind it takes the entry's own in-front link, so no
+  // chain keeps an object the world no longer holds.
+  void Leave(TDrawLink* object);
 
  private:
   void Reorder(int32_t keep, bool selectedFirst);

@@ -401,7 +401,6 @@ TEST_F(Links, DrawingOrderCommands) {
   };
   // Each new body became the frontmost.
   EXPECT_EQ(order(), "zabcd");
-  EXPECT_EQ(b[1]->GetInFront(), b[2]) << "each joined in front of the one before, as a read links them";
   world->RelinkDrawingOrder();
   EXPECT_EQ(b[1]->GetInFront(), b[2]);
   EXPECT_EQ(b[4]->GetInFront(), nullptr);
