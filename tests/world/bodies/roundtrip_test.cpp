@@ -96,7 +96,9 @@ TEST_F(RoundTrip, ThreeEncodings) {
 
 // Gadgets added in code join the drawing order as a read of the world would link them, each in
 // front of the one before; one that leaves hands its place in the chain to the one behind it.
-TEST(DrawingOrder, GadgetsJoinAndLeaveTheChainAsAReadLinksThem) {
+using DrawingOrder = BodiesTest;
+
+TEST_F(DrawingOrder, GadgetsJoinAndLeaveTheChainAsAReadLinksThem) {
   TTestWorld* world = NewTestWorld();
   std::vector<TGadget*> g;
   for (int16_t id : {50, 51, 52}) {
