@@ -1,7 +1,8 @@
 // A user puts a low, wide stack of two boxes on a ramp in the real program: the ramp is a
 // rectangle turned to the slope and held by an anchor, the friction of the ramp and of the
-// boxes and the boxes' colour are set in each body's dialog (opened by a double click), a stop
-// condition ends the run, and the run is the program's Run command under the session's clock.
+// boxes is set in each body's dialog (opened by a double click), the standard preset in the
+// simulation settings, a stop condition ends the run, and the run is the program's Run command
+// under the session's clock.
 // Below the friction angle the stack rests without drift for 10 s; well above it the stack
 // slides down as one with the acceleration g (sin θ − μd cos θ), fitted from the recorded
 // frames. The window's images of each step are in the artifacts folder.
