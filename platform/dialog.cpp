@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -81,6 +82,10 @@ std::deque<std::vector<DialogStep>>& answers() {
 }
 bool gScripting = false;
 int gUnanswered = 0;
+std::vector<std::string>& unansweredBoxes() {
+  static std::vector<std::string> texts;
+  return texts;
+}
 
 HWND parentOf(HWND h) { return GetParent(h); }
 WORD idOf(HWND h) { return WORD(GetWindowLong(h, GWL_ID)); }
@@ -835,8 +840,16 @@ bool ChooseFont(CHOOSEFONT* choose) {
 
 void QueueDialogAnswer(std::vector<DialogStep> steps) { answers().push_back(std::move(steps)); }
 void SetDialogScripting(bool on) { gScripting = on; }
+bool DialogScripting() { return gScripting; }
 int UnansweredDialogs() { return gUnanswered; }
+void NoteUnansweredBox(const std::string& caption, const std::string& text) {
+  ++gUnanswered;
+  unansweredBoxes().push_back(caption + ": " + text);
+  std::fprintf(stderr, "unanswered message box [%s: %s]\n", caption.c_str(), text.c_str());
+}
+const std::vector<std::string>& UnansweredBoxTexts() { return unansweredBoxes(); }
 void ClearDialogAnswers() {
+  unansweredBoxes().clear();
   answers().clear();
   colorAnswers().clear();
   fontAnswers().clear();

@@ -140,7 +140,12 @@ void QueueDialogAnswer(std::vector<DialogStep> steps);
 // While on, a modal dialog that comes up with no answer queued is cancelled at once and
 // counted (so a test never waits for a user who is not there).
 void SetDialogScripting(bool on);
+bool DialogScripting();
 int UnansweredDialogs();
+// A message box that came up while scripting was on with no responder set: it ends at once,
+// counts as unanswered and its caption and text are kept here (and written to standard error).
+void NoteUnansweredBox(const std::string& caption, const std::string& text);
+const std::vector<std::string>& UnansweredBoxTexts();
 void ClearDialogAnswers();
 // Steps. TypeText focuses the control and replaces its text as typed; PressButton clicks a
 // button as the mouse does (press and release inside it); PressKey sends a key down and up

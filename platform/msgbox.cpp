@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/cp1252.h"
+#include "platform/dialog.h"
 
 namespace plat {
 namespace {
@@ -96,6 +97,11 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     return DefaultButton(type);
   }
 
+  // Under test scripting nobody is there to answer: the box ends as closed, counted.
+  if (!gResponder && DialogScripting()) {
+    NoteUnansweredBox(req.caption, req.text);
+    return CloseAnswer(type);
+  }
   QWidget* parent = (owner && gOwnerLookup) ? gOwnerLookup(owner) : nullptr;
   QMessageBox box(IconOf(type), FromCp1252(req.caption), FromCp1252(req.text),
                   QMessageBox::NoButton, parent);

@@ -56,6 +56,24 @@ void TDrawOrderList::Relink() {
   for (int32_t i = 1; i <= fCount; ++i) At(i)->SetInFront(i < fCount ? At(i + 1) : nullptr, 1);
 }
 
+void TDrawOrderList::Join(TDrawLink* object) {
+  Insert(object);
+  const int32_t at = ListGetIndex(object, this);
+  // Objects read from a stream arrive chained and the read relinks them all when it ends; a
+  // chain with two fronts only comes from an object that joins unchained.
+  if (at == fCount && at > 1 && !object->GetInFront() && !At(at - 1)->GetInFront())
+    At(at - 1)->SetInFront(object, 0);
+}
+
+void TDrawOrderList::Leave(TDrawLink* object) {
+  if (ListGetIndex(object, this) <= 0) return;
+  TDrawLink* next = object->GetInFront();
+  for (int32_t i = 1; i <= fCount; ++i) {
+    TDrawLink* o = At(i);
+    if (o != object && o->GetInFront() == object) o->SetInFront(next == o ? nullptr : next, 0);
+  }
+}
+
 void TDrawOrderList::Reorder(int32_t keep, bool selectedFirst) {
   std::vector<TDrawLink*> kept, selected, unselected;
   for (int32_t i = 1; i <= fCount; ++i) {
@@ -116,13 +134,14 @@ void TDrawWorld::LinkAdded(TLink* object) {
     if (drawn->IsMember(kMassClass) && ListGetIndex(drawn, fMasses) <= 0) fMasses->Insert(drawn);
     static_cast<TThing*>(drawn)->ViewChanged();
   } else if (drawn->IsGadget() && ListGetIndex(drawn, fGadgets) <= 0) {
-    fGadgets->Insert(drawn);
+    fGadgets->Join(drawn);
   }
 }
 
 void TDrawWorld::LinkRemoved(TLink* object) {
   if (object == fVectorHandler) fVectorHandler = nullptr;
   if (auto* drawn = dynamic_cast<TDrawLink*>(object)) {
+    if (fGadgets) fGadgets->Leave(drawn);
     for (TObjectList* list : {fMarkedObjects, fThings, static_cast<TObjectList*>(fMasses),
                               static_cast<TObjectList*>(fGadgets)})
       if (list) ListDelete(drawn, list);

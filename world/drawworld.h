@@ -25,6 +25,13 @@ class TDrawOrderList : public TSortedList {
   TDrawLink* At(int32_t i) { return static_cast<TDrawLink*>(ListAt(i, this)); }
   // Each entry's in-front link becomes the next entry (with redraw), the last one's null.
   void Relink();
+  // Inserts an object joining the world. One that comes unchained (made in code, not read)
+  // sorts frontmost; the entry behind it, when it was the chain's front, gets it as its
+  // in-front link, so the chain is the one a read of the world would give.
+  void Join(TDrawLink* object);
+  // Before an entry leaves: the one drawn behind it takes the entry's own in-front link, so no
+  // chain keeps an object the world no longer holds.
+  void Leave(TDrawLink* object);
 
  private:
   void Reorder(int32_t keep, bool selectedFirst);

@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 
+#include "platform/dialog.h"
 #include "qt_app.h"
 
 namespace {
@@ -54,6 +55,27 @@ TEST(MessageBox, RealBoxIsShownAndAnsweredByTheResponder) {
   }
   EXPECT_EQ(seen.boxes, 7);
   SetMessageBoxResponder(nullptr);
+}
+
+// Under test scripting with no responder, a box nobody answers ends at once as closed,
+// counted and kept with its caption and text, instead of waiting for a user.
+TEST(MessageBox, AnUnansweredBoxUnderScriptingEndsAtOnceAndIsCounted) {
+  TestApp();
+  ClearDialogAnswers();
+  SetDialogScripting(true);
+  EXPECT_EQ(MessageBox(nullptr, "No handler", "whoops", MB_OK | MB_SYSTEMMODAL), IDOK);
+  EXPECT_EQ(MessageBox(nullptr, "Save?", "sk", MB_YESNOCANCEL), IDCANCEL);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(UnansweredDialogs(), 2);
+  EXPECT_EQ(UnansweredBoxTexts(), (std::vector<std::string>{"whoops: No handler", "sk: Save?"}));
+  // A responder still answers while scripting is on.
+  SetMessageBoxResponder([](const MessageBoxRequest&) { return IDNO; });
+  EXPECT_EQ(MessageBox(nullptr, "Save?", "sk", MB_YESNOCANCEL), IDNO);
+  EXPECT_EQ(UnansweredDialogs(), 2);
+  SetMessageBoxResponder(nullptr);
+  SetDialogScripting(false);
+  ClearDialogAnswers();
+  EXPECT_TRUE(UnansweredBoxTexts().empty());
 }
 
 }  // namespace

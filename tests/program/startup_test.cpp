@@ -4,6 +4,7 @@
 // program's width base; and the document's idle time prepares the common creation trackers.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/application.h"
@@ -55,49 +56,48 @@ TEST(StartUp, AWorldChangeMarksItsDocumentChangedAndUndoTakesItBack) {
 
 TEST(StartUp, ADocumentOpenedAtStartUpHasItsInstrumentsAndStopConditions) {
   QTemporaryDir dir;
-  // Two documents: an input with a stop condition, and a meter. (Two gadgets added in code are
-  // not linked in drawing order until the world is read back, so a world of both would not
-  // read back to the bytes it was written from, which the validation build checks.)
-  const std::string inputs = dir.filePath("inputs.sk").toStdString();
-  const std::string meters = dir.filePath("meters.sk").toStdString();
+  // An input and a meter added in code join the drawing order as a read would link them, so the
+  // saved world reads back to its own bytes (the validation build checks that on every save).
+  const std::string path = dir.filePath("instruments.sk").toStdString();
+  const std::string again = dir.filePath("again.sk").toStdString();
   {
     session::ProgramSession s;
     TUIWorld* world = s.Documents().at(0)->fSKWorld;
     TInput* input = NewInput();
     input->SetID(40);
     TLink::LinkAdd(world, input);
+    TOutput* meter = InitializeOrFree(NewOutput(), [](TOutput& o) { o.Initialize(); });
+    meter->SetID(41);
+    TLink::LinkAdd(world, meter);
+    EXPECT_EQ(input->GetInFront(), meter) << "the meter joined in front of the input";
     TStopWhen* stop = NewStopWhen();
     stop->SetID(42);
     TLink::LinkAdd(world, stop);
-    s.AnswerFileDialogs({inputs});
+    s.AnswerFileDialogs({path});
     s.ChooseCommand(32);
     s.WaitForIdle();
-    ASSERT_EQ(std::string(s.Documents().at(0)->fFileName.view()), inputs);
-    s.ChooseCommand(10);
-    s.WaitForIdle();
-    TUIWorld* second = s.Documents().at(1)->fSKWorld;
-    TOutput* meter = InitializeOrFree(NewOutput(), [](TOutput& o) { o.Initialize(); });
-    meter->SetID(41);
-    TLink::LinkAdd(second, meter);
-    s.AnswerFileDialogs({meters});
-    s.ChooseCommand(32);
-    s.WaitForIdle();
-    ASSERT_EQ(std::string(s.Documents().at(1)->fFileName.view()), meters);
+    ASSERT_EQ(std::string(s.Documents().at(0)->fFileName.view()), path);
   }
-  session::ProgramSession s(inputs);
+  session::ProgramSession s(path);
   ASSERT_EQ(s.Documents().size(), 1u);
   TUIWorld* world = s.Documents()[0]->fSKWorld;
-  EXPECT_EQ(std::string(s.Documents()[0]->fFileName.view()), inputs);
+  EXPECT_EQ(std::string(s.Documents()[0]->fFileName.view()), path);
   EXPECT_EQ(CountOf<TInput>(world), 1);
+  EXPECT_EQ(CountOf<TOutput>(world), 1);
   EXPECT_EQ(CountOf<TStopWhen>(world), 1);
-  s.AnswerFileDialogs({meters});
-  s.ChooseCommand(20);
-  s.WaitForIdle();
-  ASSERT_EQ(s.Documents().size(), 2u);
-  TUIWorld* second = s.Documents()[1]->fSKWorld;
-  EXPECT_EQ(CountOf<TOutput>(second), 1);
-  EXPECT_EQ(second->fMeters->fCount, 1);
+  EXPECT_EQ(world->fMeters->fCount, 1);
   EXPECT_EQ(gDefaultWidthBase, 12.0L) << "the program's width base, not the constraint module's 32";
+  // Saved again as it was read, the document has the same bytes.
+  s.AnswerFileDialogs({again});
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  ASSERT_EQ(std::string(s.Documents()[0]->fFileName.view()), again);
+  auto bytes = [](const std::string& file) {
+    QFile f(QString::fromStdString(file));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  EXPECT_FALSE(bytes(path).isEmpty());
+  EXPECT_EQ(bytes(again), bytes(path));
 }
 
 TEST(StartUp, TheDocumentsIdleTimePreparesOneCreationTrackerAtATime) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
+#include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "toolbox/memory.h"
 #include "toolbox/memory_testing.h"
@@ -133,6 +136,18 @@ TEST(FailureChain, ForEachVisitsInnermostFirstWithoutChangingTheChain) {
 
 [[noreturn]] void ExitSeven(int16_t) { std::exit(7); }
 
+// A failure without a handler in a real application with test scripting on and no responder.
+void RaiseWithNobodyToAnswer() {
+  static int argc = 1;
+  static char name[] = "toolbox_tests";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  SetNoHandlerExit(ExitSeven);
+  plat::SetDialogScripting(true);
+  RaiseFailure(-108, 0);
+  std::exit(0);
+}
+
 // With only releasing regions, the failure shows its box after the last one has released and
 // ends the program; the raising code never goes on.
 TEST(FailureChainDeathTest, NoHandlerShowsItsBoxAndEndsTheProgram) {
@@ -157,6 +172,11 @@ TEST(FailureChainDeathTest, NoHandlerShowsItsBoxAndEndsTheProgram) {
         std::exit(0);
       },
       testing::ExitedWithCode(7), "");
+  // Under test scripting, with a real application and nobody to answer, the box ends at once
+  // with its text on standard error, and the program ends instead of waiting for a user.
+  EXPECT_EXIT(
+      RaiseWithNobodyToAnswer(),
+      testing::ExitedWithCode(7), "unanswered message box \\[whoops: No handler\\]");
 }
 
 }  // namespace

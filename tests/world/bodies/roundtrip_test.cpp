@@ -1,6 +1,7 @@
 // A world of bodies of every shape, points, an anchor, the centre-of-mass point and the vector
 // handler survives documents in the three encodings: what is read back writes the same bytes.
 #include "fixture.h"
+#include "world/gadget.h"
 
 namespace bodytest {
 namespace {
@@ -91,6 +92,31 @@ TEST_F(RoundTrip, ThreeEncodings) {
     EXPECT_NEAR(static_cast<double>(world.y), -2, 1e-6) << kind;
     FreeWorld(copy);
   }
+}
+
+// Gadgets added in code join the drawing order as a read of the world would link them, each in
+// front of the one before; one that leaves hands its place in the chain to the one behind it.
+using DrawingOrder = BodiesTest;
+
+TEST_F(DrawingOrder, GadgetsJoinAndLeaveTheChainAsAReadLinksThem) {
+  TTestWorld* world = NewTestWorld();
+  std::vector<TGadget*> g;
+  for (int16_t id : {50, 51, 52}) {
+    g.push_back(NewGadget());
+    g.back()->SetID(id);
+    TLink::LinkAdd(world, g.back());
+  }
+  ASSERT_EQ(world->fGadgets->fCount, 3);
+  EXPECT_EQ(g[0]->GetInFront(), g[1]);
+  EXPECT_EQ(g[1]->GetInFront(), g[2]);
+  EXPECT_EQ(g[2]->GetInFront(), nullptr);
+  TLink::LinkRemove(world, g[1]);
+  EXPECT_EQ(g[0]->GetInFront(), g[2]);
+  g[1]->Free();
+  TLink::LinkRemove(world, g[2]);
+  EXPECT_EQ(g[0]->GetInFront(), nullptr);
+  g[2]->Free();
+  FreeWorld(world);
 }
 
 }  // namespace
