@@ -274,7 +274,7 @@ void TUIWorld::SetupMenus() {
   // Seam: the Measure menu's own entries (5000, 5001) are enabled once Measure places meters.
   EnableCommand(kPrototypeDragWorld, 1);
   EnableCheckCommand(1110, !fPlayerMode, fSnapOn);
-  EnableCommand(178, PrintCommandBuilt());
+  EnableCommand(178, true);
   if (!empty) {
     EnableCommand(10000, 1);
     EnableCommand(10100, 1);
