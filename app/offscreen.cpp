@@ -382,6 +382,10 @@ TOffScreenMgr::~TOffScreenMgr() {
 
 bool TOffScreenMgr::Focus() { return TView::Focus(); }
 
+void TOffScreenMgr::InvalAllIfShown() {
+  if (IsShown()) InvalAllWhole();
+}
+
 void TOffScreenMgr::Activate(bool active) {
   if (active && fActive && fShown) Refresh(1);
   TView::Activate(active);

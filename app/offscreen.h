@@ -148,6 +148,8 @@ class TOffScreenMgr : public TOffScreenView {
   virtual void FreeFirstBuffer() {}
   virtual void FreeSecondBuffer() {}
   virtual void Refresh(int16_t force);
+  // Everything is drawn again at the next update, when the manager is shown.
+  void InvalAllIfShown();
   virtual void AllocFirstBuffer() {}
   virtual void AllocSecondBuffer() {}
   virtual void InvalidateOnScreen(const SKRect&) {}

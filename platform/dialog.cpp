@@ -14,7 +14,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -28,6 +33,8 @@
 #include "platform/cp1252.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
+#include "platform/print.h"
+#include "platform/print_internal.h"
 #include "platform/resource_format.h"
 #include "platform/window_internal.h"
 
@@ -836,6 +843,65 @@ bool ChooseFont(CHOOSEFONT* choose) {
   return true;
 }
 
+// ---- The print dialog -------------------------------------------------------------------------
+
+namespace {
+struct PrintAnswer {
+  bool ok;
+  std::string path;
+  int horzRes, vertRes, dpi;
+};
+std::deque<PrintAnswer>& printAnswers() {
+  static std::deque<PrintAnswer> a;
+  return a;
+}
+}  // namespace
+
+void QueuePrintAnswer(bool ok, const std::string& path, int horzRes, int vertRes, int dpi) {
+  printAnswers().push_back({ok, path, horzRes, vertRes, dpi});
+}
+
+BOOL PrintDlg(PRINTDLG* pd) {
+  if (!pd || pd->lStructSize != 52) return FALSE;
+  pd->hDC = 0;
+  std::unique_ptr<QPagedPaintDevice> device;
+  int width = 0, height = 0;
+  if (gScripting) {
+    if (printAnswers().empty()) {
+      ++gUnanswered;
+      return FALSE;
+    }
+    const PrintAnswer a = printAnswers().front();
+    printAnswers().pop_front();
+    if (!a.ok) return FALSE;
+    if (a.path.empty() || a.horzRes <= 0 || a.vertRes <= 0 || a.dpi <= 0) return FALSE;
+    // A PDF page exactly the answer's dots, without margins.
+    auto pdf = std::make_unique<QPdfWriter>(QString::fromStdString(a.path));
+    pdf->setResolution(a.dpi);
+    pdf->setPageLayout(QPageLayout(QPageSize(QSizeF(double(a.horzRes) / a.dpi, double(a.vertRes) / a.dpi),
+                                             QPageSize::Inch),
+                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    width = a.horzRes;
+    height = a.vertRes;
+    device = std::move(pdf);
+  } else {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get());
+    QPrintDialog::PrintDialogOptions options = QPrintDialog::PrintToFile | QPrintDialog::PrintShowPageSize;
+    if (!(pd->Flags & PD_NOSELECTION)) options |= QPrintDialog::PrintSelection;
+    if (!(pd->Flags & PD_NOPAGENUMS)) options |= QPrintDialog::PrintPageRange;
+    dialog.setOptions(options);
+    if (dialog.exec() != QDialog::Accepted) return FALSE;
+    const QRect paint = printer->pageLayout().paintRectPixels(printer->resolution());
+    width = paint.width();
+    height = paint.height();
+    device = std::move(printer);
+  }
+  if (!(pd->Flags & PD_RETURNDC)) return TRUE;
+  pd->hDC = detail::NewPrinterContext(std::move(device), width, height);
+  return pd->hDC ? TRUE : FALSE;
+}
+
 // ---- Scripted answers -------------------------------------------------------------------------
 
 void QueueDialogAnswer(std::vector<DialogStep> steps) { answers().push_back(std::move(steps)); }
@@ -853,6 +919,7 @@ void ClearDialogAnswers() {
   answers().clear();
   colorAnswers().clear();
   fontAnswers().clear();
+  printAnswers().clear();
   gUnanswered = 0;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/gdi_internal.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
+#include "platform/print_internal.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -205,7 +206,9 @@ BOOL DeleteDC(HDC hdc) {
     DeleteMetaFile(CloseMetaFile(hdc));
     return TRUE;
   }
+  HBITMAP page = PrinterContextDeleted(hdc);
   removeObject(hdc);
+  if (page) DeleteObject(page);
   return TRUE;
 }
 
@@ -235,6 +238,7 @@ BOOL RestoreDC(HDC hdc, int saved) {
 }
 
 int GetDeviceCaps(HDC hdc, int index) {
+  if (std::optional<int> printer = PrinterDeviceCaps(hdc, index)) return *printer;
   DCObj* dc = dcOf(hdc);
   bool mono = dc && surfaceOf(dc).mono;
   switch (index) {

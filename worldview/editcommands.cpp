@@ -6,6 +6,8 @@
 #include "toolbox/bytestream.h"
 #include "toolbox/clipboard.h"
 #include "toolbox/failure.h"
+#include "toolbox/menus.h"
+#include "toolbox/resources.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 #include "world/gadget.h"
@@ -67,6 +69,14 @@ void TClearCommand::PrepareChange() {
     if (fBeforeWriter) fBeforeWriter->QueueObject(0, o);
     if (fAfterWriter) fAfterWriter->QueueObject(1, o);
   }
+}
+
+void TClearCommand::HandleSnapshotMemoryFull(int16_t, int32_t message) {
+  constexpr int16_t kNoUndoWarning = 1511;
+  PString label;
+  GetCommandLabel(fNumber, label);
+  skParamText(label, PString(), PString(), PString());
+  if (!WarningAlert(kNoUndoWarning)) RaiseFailure(kCancelled, message);
 }
 
 void TClearCommand::DoChange() {

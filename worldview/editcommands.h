@@ -27,6 +27,9 @@ class TClearCommand : public TWorldChangeCommand {
   virtual void IClearCommand(int16_t number, TUIWorld* world, int16_t canUndo, int16_t copy);
   void PrepareChange() override;
   void DoChange() override;
+  // Memory ran out while the before-snapshot was written: the warning 1511 names the command
+  // and asks whether to go on without Undo; Cancel fails quietly.
+  void HandleSnapshotMemoryFull(int16_t error, int32_t message) override;
 
   TRootLink* fDeleteList = nullptr;
   TRootLink* fCopyList = nullptr;

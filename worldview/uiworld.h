@@ -228,9 +228,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // The gadget-kind dialog (1104) and its button placement.
   virtual TCommand* ChooseGadgetKind();
   bool GadgetPlacementBuilt();
-  // Command 178: printing the main view.
+  // Command 178: printing the main view on one page.
   virtual TCommand* PrintCommand();
-  bool PrintCommandBuilt();
   // Command 11200 without in-place editing: one font for every selected styled object.
   void ChooseFontForSelection();
   // A double click on an object: its dialog is posted as an object dialog command; an object

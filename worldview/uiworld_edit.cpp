@@ -1,6 +1,7 @@
 // The world's editing commands: clear, cut, copy, paste and duplicate, the gadget-kind
 // dialog, printing and the font of the selection.
 #include "app/document_window.h"
+#include "app/print_command.h"
 #include "platform/dialog.h"
 #include "run/textbox.h"
 #include "toolbox/clipboard.h"
@@ -58,12 +59,18 @@ TCommand* TUIWorld::Duplicate() {
   return tracker;
 }
 
-// Seams: each is filled by its own command as it is built; until then its menu item stays
+// Seam: dialog 1104 and its placement trackers fill this; until then its menu item stays
 // greyed.
 TCommand* TUIWorld::ChooseGadgetKind() { return nullptr; }
 bool TUIWorld::GadgetPlacementBuilt() { return false; }
-TCommand* TUIWorld::PrintCommand() { return nullptr; }
-bool TUIWorld::PrintCommandBuilt() { return false; }
+
+TCommand* TUIWorld::PrintCommand() {
+  constexpr int16_t kPrintCommand = 178;
+  if (!fMainView) return nullptr;
+  TPrintCommand* c = NewPrintCommand();
+  FailIfNull(c);
+  return InitializeOrFree(c, [&](TPrintCommand& p) { p.InitPrintCommand(kPrintCommand, fMainView); });
+}
 void TUIWorld::ChooseFontForSelection() {
   std::vector<TSingleStyleLink*> styled;
   bool same = true, textBox = false;

@@ -265,7 +265,7 @@ void TUIWorld::SetupMenus() {
   EnableCommand(5001, 1);
   EnableCommand(kPrototypeDragWorld, 1);
   EnableCheckCommand(1110, !fPlayerMode, fSnapOn);
-  EnableCommand(178, PrintCommandBuilt());
+  EnableCommand(178, true);
   if (!empty) {
     EnableCommand(10000, 1);
     EnableCommand(10100, 1);

@@ -5,9 +5,11 @@
 
 #include <cmath>
 
+#include "platform/dialog.h"
 #include "tests/session/program_session.h"
 #include "tests/written_records.h"
 #include "toolbox/clipboard.h"
+#include "toolbox/memory_testing.h"
 #include "toolbox/text.h"
 #include "world/point.h"
 #include "world/shapes.h"
@@ -163,3 +165,62 @@ TEST_F(EditCommands, ClipboardRecordsThatDoNotReadAreRefusedAndTheWorldStaysAsIt
 }
 
 }  // namespace
+
+// Memory runs out while Clear writes its before-snapshot: warning 1511 names the command (in
+// the platform's message box when memory is too short for the alert's dialog); OK clears
+// without Undo, Cancel fails quietly and clears nothing.
+TEST_F(EditCommands, ClearWithoutMemoryForItsUndoAsksWhetherToGoOn) {
+  struct Row {
+    int button;
+    bool cleared;
+  } rows[] = {{1, true}, {2, false}};
+  for (const Row& r : rows) {
+    TRectangle* box = Box(300, 0.5L, 0.5L);
+    SelectOnly(box);
+    bool asked = false;
+    s.AnswerAlerts(1, r.button);
+    s.AnswerMessageBoxes({r.button});
+    auto texts = [&] {
+      std::vector<std::string> all = s.AlertTexts();
+      all.insert(all.end(), s.MessageBoxTexts().begin(), s.MessageBoxTexts().end());
+      return all;
+    };
+    for (int n = 0; n < 400 && !asked; ++n) {
+      int16_t out = 0;
+      TCommand* c = world->DoMenuCommand(106, &out);
+      ASSERT_NE(c, nullptr);
+      const size_t alerts = texts().size();
+      std::optional<Failure> f;
+      {
+        memtest::ScopedAllocationFailure fail(n);
+        f = CatchFailure([&] { c->DoIt(); });
+      }
+      asked = texts().size() > alerts;
+      if (!asked) {
+        ASSERT_TRUE(f) << "the change got through without its snapshot failing";
+        ASSERT_EQ(Boxes().size(), 1u) << "a failed Clear leaves the world as it was";
+        delete c;
+        continue;
+      }
+      EXPECT_NE(texts().back().find("\"Clear\""), std::string::npos) << texts().back();
+      if (r.cleared) {
+        EXPECT_FALSE(f);
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(c->fCanUndo, 0);
+      } else {
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->code, kCancelled);
+        EXPECT_EQ(Boxes().size(), 1u);
+      }
+      delete c;
+    }
+    EXPECT_TRUE(asked);
+    plat::ClearDialogAnswers();
+    world->DeselectAll();
+    for (TRectangle* b : Boxes()) {
+      TLink::LinkRemove(world, b);
+      b->Free();
+    }
+    s.WaitForIdle();
+  }
+}
