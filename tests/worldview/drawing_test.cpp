@@ -711,9 +711,13 @@ TEST_F(Drawing, AttachPictureDrawsTheBodyAsItsPictureAndTakesItOffAgain) {
   session.WaitForIdle();
   world->SetSelectedState(box, 1, 1);
   world->SetSelectedState(gadget, 1, 1);
+  TDocument* document = window->fDocument;
+  ASSERT_NE(document, nullptr);
+  const int32_t changes = document->GetChangeCount();
   int16_t handled = 0;
   world->DoMenuCommand(cAttachPicture, &handled);
   EXPECT_EQ(handled, 1);
+  EXPECT_EQ(document->GetChangeCount(), changes + 1) << "not undoable: the document counts the change";
   EXPECT_EQ(box->fPictureGadget, gadget);
   EXPECT_EQ(gadget->fAttachedMass, box);
   EXPECT_FALSE(gadget->IsSelectable()) << "an attached picture is drawn by its body";
@@ -726,6 +730,7 @@ TEST_F(Drawing, AttachPictureDrawsTheBodyAsItsPictureAndTakesItOffAgain) {
   EXPECT_EQ(box->fPictureGadget, nullptr);
   EXPECT_EQ(gadget->fAttachedMass, nullptr);
   EXPECT_TRUE(gadget->IsSelected() && box->IsSelected());
+  EXPECT_EQ(document->GetChangeCount(), changes + 2);
 }
 
 
