@@ -79,7 +79,8 @@ void free_storage(contact_solver& s) {
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale})
     free_vector(*v);
-  for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count})
+  for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
+                       &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
@@ -97,7 +98,8 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                          &s.static_friction, &s.row_ratio, &s.scale})
       *v = alloc_real_vector(n);
-    for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count})
+    for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
+                       &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach})
       *v = alloc_long_vector(n);
     for (int32_t*& v : s.simplex_vectors) v = alloc_long_vector(n + 2);
     s.rows.reserve(size);
@@ -171,8 +173,9 @@ struct problem {
     ++s.passes;
     reduce_system(k);
     int32_t result = 0;
-    if (lu_decompose(s.work_matrix, k, s.pivots, s.scale) == 0) {
-      lu_solve(s.work_matrix, k, s.pivots, s.work_rhs);
+    const lu_profile profile{s.row_lead, s.row_last, s.row_reach};
+    if (lu_decompose(s.work_matrix, k, s.pivots, s.scale, &profile) == 0) {
+      lu_solve(s.work_matrix, k, s.pivots, s.work_rhs, &profile);
     } else {
       reduce_system(k);
       int32_t check = k, independent = 0;
@@ -680,12 +683,23 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
         }
       }
       Extended** jac = s.work_matrix;
-      matrix_fill_zero(jac, size_t(n), size_t(c));
+      // The first pass clears the whole work matrix; a later one only the spans that the
+      // last elimination left, outside which its rows are zero.
+      if (pass == 0) {
+        matrix_fill_zero(jac, size_t(n), size_t(c));
+      } else {
+        for (int32_t i = 0; i < n; ++i) {
+          for (int32_t l = std::max(0, s.row_lead[i]); l <= s.row_last[i] && l < c; ++l)
+            jac[i][l] = 0;
+        }
+      }
       int32_t nonzero = 0;
       for (int32_t i = 0; i < n; ++i) {
         element_term& t = *s.rows.at<element_term>(i);
         int32_t at[2] = {-1, -1};
         Extended row[6];
+        s.row_lead[i] = c;
+        s.row_last[i] = -1;
         if (!term_row(t, buffer, at, row)) continue;
         ++nonzero;
         const int32_t points = term_point_count(t) < 2 ? term_point_count(t) : 2;
@@ -693,17 +707,20 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
           if (at[k] < 0 || at[k] >= world_bodies || s.pivots[at[k]] < 0) continue;
           const int32_t q = s.pivots[at[k]];
           for (int32_t m = 0; m < 3; ++m) jac[i][3 * q + m] += row[3 * k + m];
+          s.row_lead[i] = std::min(s.row_lead[i], 3 * q);
+          s.row_last[i] = std::max(s.row_last[i], 3 * q + 2);
         }
       }
       if (nonzero == 0) break;
       int32_t checked = correct ? n : 0, independent = 0;
+      const elimination_work work{s.scale, s.peak_column, s.row_lead, s.row_last, true};
       const int32_t inconsistent =
-          rank_eliminate(jac, s.rhs, s.order, n, c, &checked, &independent, 0);
+          rank_eliminate(jac, s.rhs, s.order, n, c, &checked, &independent, 0, &work);
       if (independent != nonzero) note_warning_2107();
       if (inconsistent) note_warning_2130();
       if (!go) break;
       changed = 1;
-      rank_solve(jac, s.forces, s.rhs, s.order, n, c, independent);
+      rank_solve(jac, s.forces, s.rhs, s.order, n, c, independent, &work);
       for (int32_t q = 0; q < nb; ++q) {
         Extended* record = buffer + size_t(s.row_bodies.at<body>(q)->index) * 6;
         record[0] -= s.forces[3 * q];

@@ -54,7 +54,12 @@ class contact_solver {
   Extended* trial_forces = nullptr;
   Extended* static_friction = nullptr;
   Extended* row_ratio = nullptr;  // a friction row's dynamic coefficient, else the row's ratio
-  Extended* scale = nullptr;      // work space of the decomposition
+  Extended* scale = nullptr;      // work space of the decomposition and the correction
+  int32_t* peak_column = nullptr;  // work space of the correction's elimination
+  int32_t* row_lead = nullptr;  // work space of the decomposition and the correction: the
+                                // rows' first and last nonzero columns
+  int32_t* row_last = nullptr;
+  int32_t* row_reach = nullptr;
   int32_t* pivots = nullptr;
   int32_t* simplex_vectors[5] = {};
   int32_t* order = nullptr;

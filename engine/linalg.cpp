@@ -16,29 +16,76 @@ inline Extended magnitude(Extended x) {
   return static_cast<Extended>(std::fabs(static_cast<double>(x)));
 }
 
+// A row's largest magnitude and the first and last columns of its nonzero entries (first
+// = columns, last = -1 for a zero row), and whether every entry is finite. Zeros cannot
+// raise the largest magnitude, so only the other entries are measured.
+struct row_measure {
+  Extended largest = 0;
+  int32_t first, last = -1;
+  bool finite = true;
+};
+
+row_measure measure_row(const Extended* row, int32_t columns) {
+  row_measure m;
+  m.first = columns;
+  for (int32_t j = 0; j < columns; ++j) {
+    const Extended x = row[j];
+    if (x == 0) continue;
+    m.largest = std::max(m.largest, magnitude(x));
+    m.finite = m.finite && std::isfinite(x);
+    if (m.first == columns) m.first = j;
+    m.last = j;
+  }
+  return m;
+}
+
 }  // namespace
 
 // ---- LU decomposition (Crout's order, implicit scaling) ------------------------------
 
-int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale) {
+int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
+                     const lu_profile* profile) {
+  int32_t* lead = profile ? profile->lead : nullptr;
+  int32_t* last = profile ? profile->last : nullptr;
+  int32_t* reach = profile ? profile->reach : nullptr;
+  bool finite = true;
   for (int32_t i = 0; i < n; ++i) {
-    Extended s = 0;
-    for (int32_t j = 0; j < n; ++j) s = std::max(s, magnitude(a[i][j]));
-    if (s == 0) return kSingularMatrix;
-    scale[i] = 1 / s;
+    const row_measure m = measure_row(a[i], n);
+    if (m.largest == 0) return kSingularMatrix;
+    scale[i] = 1 / m.largest;
+    finite = finite && m.finite;
+    if (profile) {
+      lead[i] = m.first;
+      last[i] = m.last;
+    }
   }
+  // A zero times an entry that is not finite is not a number: such a matrix has the whole
+  // rows as its profile.
+  if (profile && !finite) {
+    for (int32_t i = 0; i < n; ++i) {
+      lead[i] = 0;
+      last[i] = n - 1;
+    }
+  }
+  // A row's entries before its lead stay zero throughout, so every sum starts there; an
+  // entry of the upper factor past its row's reach is zero and is not computed.
+  auto first_term = [&](int32_t i) { return lead ? lead[i] : 0; };
   for (int32_t j = 0; j < n; ++j) {
     report_count(j, n);
     for (int32_t i = 0; i < j; ++i) {
+      if (reach && reach[i] < j) continue;
       Extended sum = a[i][j];
-      for (int32_t k = 0; k < i; ++k) sum -= a[i][k] * a[k][j];
+      for (int32_t k = first_term(i); k < i; ++k) sum -= a[i][k] * a[k][j];
       a[i][j] = sum;
     }
     Extended big = 0;
     int32_t imax = j;
     for (int32_t i = j; i < n; ++i) {
+      // A row that starts after column j has a zero there: it cannot win over a row with a
+      // nonzero entry, and if no row has one the matrix is singular either way.
+      if (lead && lead[i] > j) continue;
       Extended sum = a[i][j];
-      for (int32_t k = 0; k < j; ++k) sum -= a[i][k] * a[k][j];
+      for (int32_t k = first_term(i); k < j; ++k) sum -= a[i][k] * a[k][j];
       a[i][j] = sum;
       const Extended d = scale[i] * magnitude(sum);
       if (d >= big) {  // on equal values the later row wins
@@ -49,24 +96,44 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale)
     if (imax != j) {
       for (int32_t k = 0; k < n; ++k) std::swap(a[imax][k], a[j][k]);
       std::swap(scale[imax], scale[j]);
+      if (profile) {
+        std::swap(lead[imax], lead[j]);
+        std::swap(last[imax], last[j]);
+      }
     }
     pivots[j] = imax;
+    if (profile) {
+      // Row j of the upper factor reaches its own last entry and what its lower part
+      // brings in from the rows above.
+      int32_t r = last[j];
+      for (int32_t k = lead[j]; k < j; ++k) r = std::max(r, reach[k]);
+      reach[j] = r;
+    }
     // A pivot that is negligible against its row, or not a number, is singular.
     if (!(magnitude(a[j][j]) * scale[j] >= 1e-15L)) return kSingularMatrix;
     const Extended inverse = 1 / a[j][j];
-    for (int32_t i = j + 1; i < n; ++i) a[i][j] *= inverse;
+    for (int32_t i = j + 1; i < n; ++i) {
+      if (lead && lead[i] > j) continue;
+      a[i][j] *= inverse;
+    }
   }
   return 0;
 }
 
-void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b) {
+void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
+              const lu_profile* profile) {
+  // A right-hand side that is not finite spreads through the zeros too: no profile then.
+  for (int32_t i = 0; profile && i < n; ++i) {
+    if (!std::isfinite(b[i])) profile = nullptr;
+  }
   int32_t first = -1;  // leading zeros of the permuted right-hand side are skipped
   for (int32_t i = 0; i < n; ++i) {
     const int32_t p = pivots[i];
     Extended s = b[p];
     b[p] = b[i];
     if (first >= 0) {
-      for (int32_t k = first; k < i; ++k) s -= a[i][k] * b[k];
+      const int32_t from = profile ? std::max(first, profile->lead[i]) : first;
+      for (int32_t k = from; k < i; ++k) s -= a[i][k] * b[k];
     } else if (s != 0) {
       first = i;
     }
@@ -74,7 +141,8 @@ void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b) {
   }
   for (int32_t i = n - 1; i >= 0; --i) {
     Extended s = b[i];
-    for (int32_t k = i + 1; k < n; ++k) s -= a[i][k] * b[k];
+    const int32_t to = profile ? std::min(n - 1, profile->reach[i]) : n - 1;
+    for (int32_t k = i + 1; k <= to; ++k) s -= a[i][k] * b[k];
     b[i] = s / a[i][i];
   }
 }
@@ -106,20 +174,114 @@ pivot_choice find_pivot(matrix_rows a, int32_t j, int32_t last_row, int32_t colu
   return best;
 }
 
+// The largest |entry| of row k over columns from..c-1 and the first column holding it;
+// -1 when the row has no comparable entry (every one not a number). Only the row's nonzero
+// span is read: a row with zeros beyond it has at least 0, and a row whose largest entry is
+// 0 is never chosen, so its column does not matter.
+void row_peak(matrix_rows a, int32_t k, int32_t from, int32_t c, const elimination_work& w) {
+  const int32_t lo = std::max(from, w.first[k]), hi = std::min(c - 1, w.last[k]);
+  Extended best = -1;
+  int32_t at = from;
+  for (int32_t l = lo; l <= hi; ++l) {
+    const Extended v = magnitude(a[k][l]);
+    if (v > best) {
+      best = v;
+      at = l;
+    }
+  }
+  if ((lo > from || hi < c - 1) && best < 0 && from < c) best = 0;
+  w.size[k] = best;
+  w.column[k] = at;
+}
+
+// Widens row k's nonzero span to hold column l when that entry is not zero.
+inline void hold_column(matrix_rows a, int32_t k, int32_t l, const elimination_work& w) {
+  if (a[k][l] == 0) return;
+  w.first[k] = std::min(w.first[k], l);
+  w.last[k] = std::max(w.last[k], l);
+}
+
+// The complete-pivot search of find_pivot over each row's kept peak: a row wins exactly
+// when its peak is strictly larger than the best so far, at the peak's first column.
+pivot_choice find_pivot_by_peaks(matrix_rows a, int32_t j, int32_t last_row,
+                                 const elimination_work& peaks) {
+  pivot_choice best{j, j, magnitude(a[j][j])};
+  for (int32_t k = j; k < last_row; ++k) {
+    if (peaks.size[k] > best.size) best = pivot_choice{k, peaks.column[k], peaks.size[k]};
+  }
+  return best;
+}
+
+// Keeps row k's peak true for columns j+1..c-1 after step j exchanged columns j and pc
+// (the row's entries are otherwise unchanged). Only a peak at j or pc moved: it is searched
+// again. A peak elsewhere stays the first of its size, since the entry that came to pc was
+// at j, before the peak, and so smaller.
+void update_peak(matrix_rows a, int32_t k, int32_t j, int32_t pc, int32_t c,
+                 const elimination_work& peaks) {
+  if (peaks.size[k] <= 0) return;  // all zero (or no numbers): it can never be chosen
+  const int32_t at = peaks.column[k];
+  if (at == j || at == pc) row_peak(a, k, j + 1, c, peaks);
+}
+
 }  // namespace
 
 int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows, int32_t columns,
-                       int32_t* check, int32_t* pivot_count, int diagonal) {
+                       int32_t* check, int32_t* pivot_count, int diagonal,
+                       const elimination_work* kept) {
   const int32_t r = rows, c = columns;
+  // Complete pivoting over kept row peaks and nonzero spans: each row's peak is searched
+  // again only when the row or its peak column changes, and rows are combined over their
+  // spans only, so a banded system costs its band, not r x c. Entries outside the spans
+  // are zero and stay zero.
+  const elimination_work* peaks = diagonal ? nullptr : kept;
+  auto span_from = [&](int32_t k, int32_t from) {
+    return peaks ? std::max(from, peaks->first[k]) : from;
+  };
+  auto span_to = [&](int32_t k) { return peaks ? std::min(c - 1, peaks->last[k]) : c - 1; };
+  auto in_span = [&](int32_t k, int32_t l) {
+    return peaks->first[k] <= l && l <= peaks->last[k];
+  };
+  bool finite = true;
   for (int32_t i = 0; i < r; ++i) {
-    Extended s = 0;
-    for (int32_t j = 0; j < c; ++j) s = std::max(s, magnitude(a[i][j]));
-    if (s > 1e-200L) {
-      const Extended inverse = 1 / s;
-      for (int32_t j = 0; j < c; ++j) a[i][j] *= inverse;
+    row_measure m;
+    if (peaks && peaks->spans_given) {
+      const int32_t from = std::max(0, peaks->first[i]), to = std::min(c - 1, peaks->last[i]);
+      m = measure_row(a[i] + from, std::max(0, to - from + 1));
+      if (m.last < 0) {
+        m.first = c;
+      } else {
+        m.first += from;
+        m.last += from;
+      }
+    } else {
+      m = measure_row(a[i], c);
+    }
+    finite = finite && m.finite;
+    if (m.largest > 1e-200L) {  // a zero scaled stays as it was
+      const Extended inverse = 1 / m.largest;
+      for (int32_t j = m.first; j <= m.last; ++j) a[i][j] *= inverse;
       b[i] *= inverse;
     }
+    if (peaks) {
+      peaks->first[i] = m.first;
+      peaks->last[i] = m.last;
+    }
   }
+  // A zero times an entry that is not finite is not a number: such a matrix is combined
+  // over whole rows, as without spans.
+  if (peaks && !finite) {
+    for (int32_t i = 0; i < r; ++i) {
+      peaks->first[i] = 0;
+      peaks->last[i] = c - 1;
+    }
+  }
+  if (peaks) {
+    for (int32_t i = 0; i < r; ++i) row_peak(a, i, 0, c, *peaks);
+  }
+  auto search = [&](int32_t j, int32_t last_row) {
+    return peaks ? find_pivot_by_peaks(a, j, last_row, *peaks)
+                 : find_pivot(a, j, last_row, c, diagonal);
+  };
   const Extended eps = c * 1e-10L;
   int32_t g = r;
   bool extended = *check <= 0;
@@ -133,7 +295,7 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
     }
     report_count(j, c);
     if (*check <= j) extended = true;
-    pivot_choice p = find_pivot(a, j, extended ? r : std::min(*check, r), c, diagonal);
+    pivot_choice p = search(j, extended ? r : std::min(*check, r));
     if (p.size < eps) {
       if (extended) {
         g = j;
@@ -141,31 +303,68 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
       }
       extended = true;
       dependent = *check - j;
-      p = find_pivot(a, j, r, c, diagonal);
+      p = search(j, r);
       if (p.size < eps) {
         g = j;
         break;
       }
     }
     if (p.column != j) {
-      for (int32_t k = 0; k < r; ++k) std::swap(a[k][j], a[k][p.column]);
+      for (int32_t k = 0; k < r; ++k) {
+        // A row zero at both columns has nothing to exchange.
+        if (peaks && !in_span(k, j) && !in_span(k, p.column)) continue;
+        std::swap(a[k][j], a[k][p.column]);
+        if (peaks) {
+          hold_column(a, k, j, *peaks);
+          hold_column(a, k, p.column, *peaks);
+        }
+      }
     }
     pivots[j] = p.column;
     if (p.row != j) {
       std::swap(b[j], b[p.row]);
       for (int32_t l = j; l < c; ++l) std::swap(a[j][l], a[p.row][l]);
+      if (peaks) {
+        std::swap(peaks->size[j], peaks->size[p.row]);
+        std::swap(peaks->column[j], peaks->column[p.row]);
+        std::swap(peaks->first[j], peaks->first[p.row]);
+        std::swap(peaks->last[j], peaks->last[p.row]);
+      }
     }
     const Extended inverse = 1 / a[j][j];
     a[j][j] = 1;
-    for (int32_t l = j + 1; l < c; ++l) a[j][l] *= inverse;
+    const int32_t pivot_to = span_to(j);
+    for (int32_t l = span_from(j, j + 1); l <= pivot_to; ++l) a[j][l] *= inverse;
     b[j] *= inverse;
     // Each lower row becomes its difference from f times the pivot row: the sign changes,
     // the solutions do not.
     for (int32_t k = j + 1; k < r; ++k) {
+      if (peaks && !in_span(k, j)) {  // zero in the pivot column: nothing to subtract
+        update_peak(a, k, j, p.column, c, *peaks);
+        continue;
+      }
       const Extended f = a[k][j];
       if (magnitude(f) > eps) {
-        for (int32_t l = j + 1; l < c; ++l) a[k][l] = f * a[j][l] - a[k][l];
+        // Outside both rows' spans the difference of zeros is zero.
+        const int32_t pivot_from = span_from(j, j + 1), own_from = span_from(k, j + 1);
+        const int32_t own_to = span_to(k);
+        int32_t lo = std::min(pivot_from, own_from), hi = std::max(pivot_to, own_to);
+        if (pivot_from > pivot_to) {
+          lo = own_from;
+          hi = own_to;
+        } else if (own_from > own_to) {
+          lo = pivot_from;
+          hi = pivot_to;
+        }
+        for (int32_t l = lo; l <= hi; ++l) a[k][l] = f * a[j][l] - a[k][l];
         b[k] = f * b[j] - b[k];
+        if (peaks) {
+          peaks->first[k] = lo;
+          peaks->last[k] = hi;
+          row_peak(a, k, j + 1, c, *peaks);
+        }
+      } else if (peaks) {
+        update_peak(a, k, j, p.column, c, *peaks);
       }
       a[k][j] = 0;
     }
@@ -196,13 +395,21 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
 }
 
 void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pivots,
-                int32_t /*rows*/, int32_t columns, int32_t pivot_count) {
+                int32_t /*rows*/, int32_t columns, int32_t pivot_count,
+                const elimination_work* spans) {
   const int32_t g = pivot_count, c = columns;
   for (int32_t k = g; k < c; ++k) x[k] = 0;
+  // Once an unknown is not finite, a zero times it is not a number: the sums then run over
+  // whole rows, as without spans.
+  bool finite = true;
   for (int32_t j = g - 1; j >= 0; --j) {
     Extended s = b[j];
-    for (int32_t k = j + 1; k < c; ++k) s -= a[j][k] * x[k];
+    const bool spanned = spans && finite;
+    const int32_t from = spanned ? std::max(j + 1, spans->first[j]) : j + 1;
+    const int32_t to = spanned ? std::min(c - 1, spans->last[j]) : c - 1;
+    for (int32_t k = from; k <= to; ++k) s -= a[j][k] * x[k];
     x[j] = s;
+    finite = finite && std::isfinite(s);
   }
   for (int32_t i = g - 1; i >= 0; --i) std::swap(x[i], x[pivots[i]]);
 }

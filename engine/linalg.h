@@ -14,24 +14,59 @@ using matrix_rows = Extended* const*;
 
 constexpr int32_t kSingularMatrix = 2002;
 
+// Work space of a decomposition that follows the matrix's profile (n entries each): each
+// row's first and last nonzero column, and how far each row of the upper factor reaches.
+// Filled by lu_decompose, read by lu_solve.
+struct lu_profile {
+  int32_t* lead;
+  int32_t* last;
+  int32_t* reach;
+};
+
 // A (n x n) is replaced by its factors in pivoted row order; pivots[j] is the row exchanged
 // with row j at step j; scale (n) is work space. Answers 0, or kSingularMatrix (a zero row,
-// found before A is touched, or a negligible scaled pivot).
-int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale);
-// b (n) holds the right-hand side and receives the solution.
-void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b);
+// found before A is touched, or a negligible scaled pivot). With `profile` the entries known
+// to be zero (before a row's first nonzero, past an upper row's reach) are skipped: the same
+// factors of a banded matrix in time of its band.
+int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
+                     const lu_profile* profile = nullptr);
+// b (n) holds the right-hand side and receives the solution; `profile` as the
+// decomposition left it, or none.
+void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
+              const lu_profile* profile = nullptr);
+
+// Work space of rank_eliminate's complete pivoting (rows entries each): every row's largest
+// magnitude over the columns not yet pivoted and the first column holding it, and the first
+// and last column of the span outside which the row is zero. rank_solve reads the spans.
+struct elimination_work {
+  Extended* size;
+  int32_t* column;
+  int32_t* first;
+  int32_t* last;
+  // The caller has set first and last to bounds outside which its rows are zero (first
+  // beyond the columns for a zero row), so only the entries inside them are read.
+  bool spans_given = false;
+};
 
 // Row-scaled elimination of A (rows x columns) with b (rows); both are changed. The first
 // `check` rows are pivot candidates before the others; diagonal = 1 pivots on the diagonal
 // (square symmetric systems), 0 on the whole remaining block. pivots (min(rows, columns)
-// entries): pivots[j] receives the column exchanged with column j. pivot_count receives the number of independent rows. Answers 1
-// when the dependent candidate rows are inconsistent (check then holds their number), else
-// 0; rows beyond the columns count as dependent. check 0 never tests consistency.
+// entries): pivots[j] receives the column exchanged with column j. pivot_count receives
+// the number of independent rows. Answers 1 when the dependent candidate rows are
+// inconsistent (check then holds their number), else 0; rows beyond the columns count as
+// dependent. check 0 never tests consistency.
+// With `work` (complete pivoting only) the same pivots are found from each row's kept
+// largest entry instead of a search of the whole remaining block at every step, and rows
+// are combined over their nonzero spans only; entries known to be zero are left as they
+// were, so only the sign of a zero may differ from the plain elimination.
 int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows, int32_t columns,
-                       int32_t* check, int32_t* pivot_count, int diagonal);
-// x (columns) receives a solution; unknowns without a pivot are 0.
+                       int32_t* check, int32_t* pivot_count, int diagonal,
+                       const elimination_work* work = nullptr);
+// x (columns) receives a solution; unknowns without a pivot are 0. `spans`: the work of a
+// complete-pivoting rank_eliminate, whose rows' spans bound the sums.
 void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pivots,
-                int32_t rows, int32_t columns, int32_t pivot_count);
+                int32_t rows, int32_t columns, int32_t pivot_count,
+                const elimination_work* spans = nullptr);
 
 // Simplex tableau, rows and columns from 1: row 1 the objective to maximise (column 1 its
 // constant, column k+1 the coefficient of variable k); rows 2..m+1 the constraints, first m1

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -199,9 +200,9 @@ void WatchTerminateSignal() {
 
 // For the tests of the real binary only: when SK_FIRST_IDLE_IMAGE names a file, the program
 // writes its frame's image (PNG) there once the first idle moment has passed and nothing waits,
-// then quits through the quit command as the Exit item does. Unset, nothing of this runs.
+// then presses the Exit accelerator (Ctrl+Q) on the frame, as a user quitting would. Unset,
+// nothing of this runs.
 constexpr const char* kFirstIdleImageVariable = "SK_FIRST_IDLE_IMAGE";
-constexpr int16_t kQuitCommand = 36;  // File > Exit
 std::unique_ptr<QTimer> gFirstIdleImageTimer;
 
 void WriteFirstIdleImageWhenIdle() {
@@ -218,7 +219,11 @@ void WriteFirstIdleImageWhenIdle() {
     if (!widget) return;
     gFirstIdleImageTimer->stop();
     widget->grab().toImage().save(QString::fromStdString(file), "PNG");
-    PostMessage(frame, WM_COMMAND, WPARAM(kQuitCommand), 0);
+    // Control goes down and stays down while Q is pressed and released: the accelerator is
+    // translated when the loop takes Q's key message, which comes after these events.
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier));
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier));
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Q, Qt::ControlModifier));
   });
   gFirstIdleImageTimer->start();
 }

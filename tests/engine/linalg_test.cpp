@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -81,6 +82,63 @@ TEST(LuDecompose, ZeroRowLeavesMatrixAndExchangeIsRecorded) {
   std::vector<Extended> b = {2, 3};
   eng::lu_solve(p.rows_table(), 2, piv.data(), b.data());
   EXPECT_EQ(b, (std::vector<Extended>{3, 2}));
+}
+
+// Bitwise equality of two stores of Extended values (their 10 significant bytes).
+bool same_bits(const Extended* x, const Extended* y, size_t count) {
+  for (size_t e = 0; e < count; ++e) {
+    if (std::memcmp(&x[e], &y[e], 10) != 0) return false;
+  }
+  return true;
+}
+
+// The decomposition that follows the profile must give the plain one's factors and pivots,
+// and its solutions bit for bit: banded matrices of several widths (pivoting moves rows
+// across the band), rows that start late or end early, singular, dense and not finite ones.
+TEST(LuDecompose, ProfileGivesThePlainFactors) {
+  std::mt19937 random(7);
+  for (int t = 0; t < 300; ++t) {
+    const int32_t n = 1 + int32_t(random() % 16);
+    const int32_t below = int32_t(random() % 4), above = int32_t(random() % 4);
+    const bool dense = t % 10 == 0;
+    std::vector<Extended> a(size_t(n) * n, 0), b(n);
+    for (int32_t i = 0; i < n; ++i) {
+      b[i] = t % 4 == 1 && i < n / 2 ? 0 : Extended(int(random() % 19) - 9) / 4;
+      for (int32_t j = 0; j < n; ++j) {
+        if (!dense && (j < i - below || j > i + above)) continue;
+        a[size_t(i) * n + j] = Extended(int(random() % 21) - 10) / 8;
+      }
+    }
+    if (t % 9 == 3 && n > 1) {  // two equal rows
+      for (int32_t j = 0; j < n; ++j) a[size_t(n - 1) * n + j] = a[j];
+    }
+    const bool infinite = t % 13 == 5;
+    if (infinite) {  // not finite: a zero times it is not a number
+      a[random() % a.size()] = std::numeric_limits<Extended>::infinity();
+      b[random() % b.size()] = std::numeric_limits<Extended>::quiet_NaN();
+    }
+    matrix plain(n, n, a), banded(n, n, a);
+    std::vector<int32_t> pp(n), pb(n), lead(n), last(n), reach(n);
+    std::vector<Extended> sp(n), sb(n);
+    const eng::lu_profile profile{lead.data(), last.data(), reach.data()};
+    const int32_t cp = eng::lu_decompose(plain.rows_table(), n, pp.data(), sp.data());
+    const int32_t cb = eng::lu_decompose(banded.rows_table(), n, pb.data(), sb.data(), &profile);
+    ASSERT_EQ(cp, cb) << t;
+    if (cp != 0) continue;  // a singular matrix is left partly changed, and is rebuilt
+    ASSERT_EQ(pp, pb) << t;
+    std::vector<Extended> xp = b, xb = b;
+    eng::lu_solve(plain.rows_table(), n, pp.data(), xp.data());
+    eng::lu_solve(banded.rows_table(), n, pb.data(), xb.data(), &profile);
+    if (infinite) {
+      for (size_t e = 0; e < plain.store.size(); ++e)
+        ASSERT_EQ(std::isnan(plain.store[e]), std::isnan(banded.store[e])) << t;
+      for (int32_t q = 0; q < n; ++q) ASSERT_EQ(std::isnan(xp[q]), std::isnan(xb[q])) << t;
+      continue;
+    }
+    // Known zeros are left as they were, so a zero's sign may differ; no value does.
+    ASSERT_EQ(plain.store, banded.store) << t;
+    ASSERT_TRUE(same_bits(xp.data(), xb.data(), size_t(n))) << t;
+  }
 }
 
 TEST(RankEliminate, Cases) {
@@ -192,6 +250,89 @@ TEST(RankEliminate, RandomLowRankSystems) {
       }
     }
     EXPECT_TRUE(moved) << t;
+  }
+}
+
+// Kept row peaks and nonzero spans must choose exactly the pivots of the full
+// complete-pivot search: same pivots, rank, verdict and right-hand side bit for bit, and
+// the same factor and solution values (a known zero keeps the sign it had, so only the sign
+// of a zero may differ).
+// Entries drawn from a few values make ties common (the first of equal entries must win as
+// in the full search); bands, zero rows, dependent rows and a not-a-number entry are among
+// the cases.
+TEST(RankEliminate, KeptRowPeaksChooseTheFullSearchsPivots) {
+  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+  std::mt19937 random(19);
+  const Extended values[] = {0, 0, 0, 1, -1, 0.5L, -2, 2, 0.25L};
+  for (int t = 0; t < 600; ++t) {
+    const int32_t r = 1 + int32_t(random() % 12), c = 1 + int32_t(random() % 14);
+    const int32_t band = int32_t(random() % 4);  // 0: dense
+    std::vector<Extended> a(size_t(r) * c, 0), b(r);
+    for (int32_t i = 0; i < r; ++i) {
+      b[i] = values[random() % 9];
+      if (t % 11 == 4 && i == r / 2) continue;  // a zero row
+      for (int32_t j = 0; j < c; ++j) {
+        if (band && std::abs(j - (i * c) / r) > band) continue;
+        a[size_t(i) * c + j] = t % 3 ? values[random() % 9] : Extended(int(random() % 7) - 3) / 3;
+      }
+    }
+    if (t % 5 == 1 && r > 1) {  // a dependent row: a multiple of another
+      for (int32_t j = 0; j < c; ++j) a[size_t(r - 1) * c + j] = 2 * a[j];
+    }
+    const bool with_nan = t % 7 == 2;
+    if (with_nan) a[random() % a.size()] = nan;
+    for (int32_t checked : {r, 0}) {
+      matrix plain(r, c, a), kept(r, c, a);
+      std::vector<Extended> bp = b, bk = b, size(r);
+      std::vector<int32_t> pp(std::max(r, c), -7), pk(std::max(r, c), -7), column(r), first(r),
+          last(r);
+      int32_t cp = checked, ck = checked, gp = -1, gk = -1;
+      const eng::elimination_work work{size.data(), column.data(), first.data(), last.data()};
+      const int32_t vp = eng::rank_eliminate(plain.rows_table(), bp.data(), pp.data(), r, c,
+                                             &cp, &gp, 0);
+      const int32_t vk = eng::rank_eliminate(kept.rows_table(), bk.data(), pk.data(), r, c,
+                                             &ck, &gk, 0, &work);
+      ASSERT_EQ(vp, vk) << t;
+      ASSERT_EQ(cp, ck) << t;
+      ASSERT_EQ(gp, gk) << t;
+      ASSERT_EQ(pp, pk) << t;
+      ASSERT_TRUE(same_bits(bp.data(), bk.data(), size_t(r))) << t;
+      std::vector<Extended> xp(c), xk(c);
+      eng::rank_solve(plain.rows_table(), xp.data(), bp.data(), pp.data(), r, c, gp);
+      eng::rank_solve(kept.rows_table(), xk.data(), bk.data(), pk.data(), r, c, gk, &work);
+      if (with_nan) {  // not a number spreads as far
+        for (size_t e = 0; e < plain.store.size(); ++e)
+          ASSERT_EQ(std::isnan(plain.store[e]), std::isnan(kept.store[e])) << t;
+        for (int32_t q = 0; q < c; ++q) ASSERT_EQ(std::isnan(xp[q]), std::isnan(xk[q])) << t;
+        continue;
+      }
+      ASSERT_EQ(plain.store, kept.store) << t;
+      ASSERT_EQ(xp, xk) << t;
+      // Spans given by the caller, as bounds wider than the nonzero entries, read no more.
+      matrix given(r, c, a);
+      std::vector<Extended> bg = b, xg(c);
+      std::vector<int32_t> pg(std::max(r, c), -7);
+      for (int32_t i = 0; i < r; ++i) {
+        first[i] = c;
+        last[i] = -1;
+        for (int32_t j = 0; j < c; ++j) {
+          if (a[size_t(i) * c + j] == 0) continue;
+          first[i] = std::min(first[i], std::max(0, j - 1));
+          last[i] = j;
+        }
+      }
+      eng::elimination_work spans = work;
+      spans.spans_given = true;
+      int32_t cg = checked, gg = -1;
+      ASSERT_EQ(vp, eng::rank_eliminate(given.rows_table(), bg.data(), pg.data(), r, c, &cg,
+                                        &gg, 0, &spans))
+          << t;
+      ASSERT_EQ(cp, cg) << t;
+      ASSERT_EQ(pp, pg) << t;
+      ASSERT_EQ(plain.store, given.store) << t;
+      eng::rank_solve(given.rows_table(), xg.data(), bg.data(), pg.data(), r, c, gg, &spans);
+      ASSERT_EQ(xp, xg) << t;
+    }
   }
 }
 

@@ -60,8 +60,8 @@ TEST(Binary, StartsAndEndsWithTheSessionLeavingItsPlacement) {
 
 // Started as a user starts it, sk shows its frame with the untitled world's window in it; the
 // program writes that image at its first idle moment (SK_FIRST_IDLE_IMAGE) and then quits
-// through the Exit command, with status 0 and its placement in sk.ini.
-TEST(Binary, ShowsTheUntitledWorldsWindowAtItsFirstIdleMomentAndQuitsThroughExit) {
+// on the Exit accelerator (Ctrl+Q), with status 0 and its placement in sk.ini.
+TEST(Binary, ShowsTheUntitledWorldsWindowAtItsFirstIdleMomentAndQuitsOnTheExitAccelerator) {
   QTemporaryDir config(OwnFolder());
   const std::string image = ArtifactPath();
   QFile::remove(QString::fromStdString(image));
