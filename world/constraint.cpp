@@ -551,12 +551,6 @@ void TUICnstr::TellFrame(int16_t frame, THistoryCursor* cursor) {
   TConstraint::TellFrame(frame, cursor);
 }
 
-int16_t TUICnstr::CanRead(int16_t tag) {
-  int16_t own = GetTagUIConstraint();
-  if (own != -1 && tag == own) return 1;
-  return TConstraint::CanRead(tag);
-}
-
 int16_t TUICnstr::ReadRecord(TTagReader* reader, int16_t tag) {
   int16_t own = GetTagUIConstraint();
   if (own != -1 && tag == own) {

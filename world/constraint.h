@@ -164,7 +164,10 @@ class TUICnstr : public TConstraint {
   void ReadValues(TTagReader* reader, int16_t count) override;
   // A formula "active when" takes the value the engine recorded for the frame.
   void TellFrame(int16_t frame, THistoryCursor* cursor) override;
-  int16_t CanRead(int16_t tag) override;
+  // No record is claimed by its kind alone: a reader offers a section's records to the objects
+  // of its target world, and a constraint of the same kind there (a world's rope as a rope
+  // prototype is read) must not take another constraint's records. Only a force field, one of
+  // its kind in a world, claims its kind record.
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;

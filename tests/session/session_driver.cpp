@@ -95,6 +95,10 @@ Session::Session(ProgramStart, int screenW, int screenH) {
 Session::~Session() {
   SetMessageBoxResponder(nullptr);
   if (app_) {
+    // A session that ends discards what the test left unsaved: no save question waits for an
+    // answer that never comes.
+    for (int32_t i = 1; app_->fDocuments && i <= app_->fDocuments->fCount; ++i)
+      static_cast<TDocument*>(ListAt(i, app_->fDocuments))->SetChangeCount(0);
     app_->CloseAllDocuments();
     DestroyFrame();
     app_->Free();

@@ -17,6 +17,7 @@
 #include "headless_fixture.h"
 #include "run/textbox.h"
 #include "tests/session/session_driver.h"
+#include "tests/written_records.h"
 #include "toolbox/failure.h"
 #include "toolbox/memory.h"
 #include "platform/gdi.h"
@@ -614,6 +615,40 @@ TEST_F(Drawing, ConstraintToolsPlaceTheirPointsOnTheBodiesUnderTheMouse) {
 }
 
 
+// A constraint tool reads its prototype into the world: the world's constraints of the same
+// kinds keep their records, and the tool makes a constraint of its own.
+TEST_F(Drawing, ConstraintPrototypesLeaveTheWorldsConstraintsOfTheirKindAsTheyWere) {
+  Box(5, -5, 4, 4, 7);
+  Box(15, -5, 4, 4, 8);
+  session.WaitForIdle();
+  Settle();
+  for (int16_t tool : {int16_t(2504), int16_t(2506)}) {
+    ASSERT_EQ(Choose(tool), 0) << tool;
+    Drag(100, 100, 300, 100);
+  }
+  world->DeselectAll();
+  const std::vector<TConstraint*> kept = All<TConstraint>();
+  ASSERT_EQ(kept.size(), 2u);
+  std::vector<std::vector<uint8_t>> before;
+  for (TConstraint* k : kept) before.push_back(Written(k));
+
+  // Every constraint prototype read anew into this world.
+  world->FreeTrackerCache();
+  for (int16_t tool : {2501, 2504, 2506, 2507, 2508, 2509, 2512, 2513, 2514, 2516, 2517, 2518, 2524})
+    ASSERT_EQ(Choose(tool), 0) << tool;
+  ASSERT_EQ(All<TConstraint>(), kept);
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(Written(kept[i]), before[i]) << i;
+
+  // A second rope beside the first.
+  ASSERT_EQ(Choose(2504), 0);
+  Drag(100, 120, 300, 120);
+  std::vector<TLRope*> ropes = All<TLRope>();
+  ASSERT_EQ(ropes.size(), 2u);
+  EXPECT_NEAR(double(ropes[1]->fValue->fValue), 10, 1e-9) << "its length";
+  world->DeselectAll();
+  EXPECT_EQ(Written(kept[0]), before[0]);
+}
+
 // The polygon tool: a vertex a click, the rubber band dropped at the end and the body put on
 // the centroid; a corner handle scales it, and undo gives the vertices back.
 TEST_F(Drawing, APolygonByClicksAndItsCornerHandleWithUndo) {
@@ -676,9 +711,13 @@ TEST_F(Drawing, AttachPictureDrawsTheBodyAsItsPictureAndTakesItOffAgain) {
   session.WaitForIdle();
   world->SetSelectedState(box, 1, 1);
   world->SetSelectedState(gadget, 1, 1);
+  TDocument* document = window->fDocument;
+  ASSERT_NE(document, nullptr);
+  const int32_t changes = document->GetChangeCount();
   int16_t handled = 0;
   world->DoMenuCommand(cAttachPicture, &handled);
   EXPECT_EQ(handled, 1);
+  EXPECT_EQ(document->GetChangeCount(), changes + 1) << "not undoable: the document counts the change";
   EXPECT_EQ(box->fPictureGadget, gadget);
   EXPECT_EQ(gadget->fAttachedMass, box);
   EXPECT_FALSE(gadget->IsSelectable()) << "an attached picture is drawn by its body";
@@ -691,6 +730,7 @@ TEST_F(Drawing, AttachPictureDrawsTheBodyAsItsPictureAndTakesItOffAgain) {
   EXPECT_EQ(box->fPictureGadget, nullptr);
   EXPECT_EQ(gadget->fAttachedMass, nullptr);
   EXPECT_TRUE(gadget->IsSelected() && box->IsSelected());
+  EXPECT_EQ(document->GetChangeCount(), changes + 2);
 }
 
 
