@@ -345,6 +345,11 @@ LRESULT TNativeControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         }
       }
       return Default(msg, wp, lp);
+    case kOwlButton:
+      // A push button's click reaches its item through Notify, sent from inside the platform's
+      // processing here: marking that as a control change would make every click a
+      // programmatic one, and the item would never act.
+      return Default(msg, wp, lp);
     default: {
       ControlChange change;
       return Default(msg, wp, lp);

@@ -10,10 +10,7 @@
 
 namespace {
 constexpr FourCharCode kAddConditionCode = MakeFourCharCode("  Ns");
-StopWhenDialogMaker gDialogMaker = nullptr;
 }  // namespace
-
-void SetStopWhenDialogMaker(StopWhenDialogMaker maker) { gDialogMaker = maker; }
 
 void TStopCondition::Reset() {
   fLastState = 0;
@@ -128,6 +125,10 @@ int16_t TStopWhen::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* e
     int16_t* item;
     int16_t* enabled;
   } get{item, enabled};
+  // A row whose condition does not exist shows action 0, dimmed.
+  const int16_t savedItem = *item, savedEnabled = *enabled;
+  *item = 0;
+  *enabled = 0;
   if (ForConditionCode(
           code, 'm', [](TStopCondition* c, void* d) {
             auto* g = static_cast<Get*>(d);
@@ -136,6 +137,8 @@ int16_t TStopWhen::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* e
           },
           &get))
     return 1;
+  *item = savedItem;
+  *enabled = savedEnabled;
   return THandlerLink::GetPopupProperty(code, item, enabled);
 }
 
@@ -273,7 +276,10 @@ TCommand* TStopWhen::DoMenuCommand(int16_t command, int16_t* out) {
     fWorld->StopRunCommands();
     fWorld->PrepareForEdit();
   }
-  return gDialogMaker ? gDialogMaker(kStopWhenDialog, this) : nullptr;
+  // Dialog 1056 through the shared maker of object dialogs (the dialogs layer installs it).
+  TCommand* dialog = MakeObjectDialogCommand(kStopWhenDialog, this);
+  if (!dialog) RaiseFailure(kMemFullErr, 0);
+  return dialog;
 }
 
 void RegisterStopWhen() { RegisterClassOf<TStopWhen>("TStopWhen", MakeFourCharCode("Stop")); }

@@ -75,9 +75,5 @@ class TStopWhen : public THandlerLink {
 };
 
 TStopWhen* NewStopWhen();
-// What command 1056 makes: the dialog command aimed at the stop conditions, installed by the
-// dialogs layer; without it the command answers nothing.
-using StopWhenDialogMaker = TCommand* (*)(int16_t command, TStopWhen* target);
-void SetStopWhenDialogMaker(StopWhenDialogMaker maker);
 // Registers "TStopWhen" 'Stop'.
 void RegisterStopWhen();

@@ -68,6 +68,7 @@ TTrackerCache* NewTrackerCache();
 // The cached tracker of the command number, or null.
 TCommand* FindCachedTracker(int16_t number, TTrackerCache* cache);
 
+class TStopWhen;
 class TUIWorld;
 
 // Waits in the application's queue for the world's changes: any number of selection or value
@@ -104,6 +105,8 @@ class InPlaceEditor {
 void MarkChoiceSubmenu(int16_t submenu, int16_t base, int16_t kind, int16_t value);
 // Shows and activates the application's floating palette 10000 or 10100; the program sets it.
 extern void (*gShowWorldPalette)(int16_t palette);
+// Hides the application's floating palettes that are shown; the program sets it.
+extern void (*gHideWorldPalettes)();
 
 class TUIWorld : public TRunWorld, public TrackingWorld {
  public:
@@ -268,6 +271,11 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // Seam: the floating palettes are told of edits while the world is active; they come with
   // the palettes' own work. Until then there are none to tell.
   virtual void TellFloatingWindowsEdited(int16_t) {}
+  // A run starting: the floating palettes that are shown are hidden, so that nothing edits the
+  // world's objects from a palette while frames are computed.
+  void HideFloatersForRun() override;
+  // The world's stop conditions (the linked TStopWhen), which command 1056 edits; null when none.
+  TStopWhen* StopConditions() const;
 
   // ---- attaching things to the bodies under them ----
   // The body list is searched from its last body to its first for one containing the place,

@@ -10,6 +10,7 @@
 #include "run/exportcmd.h"
 #include "run/output.h"
 #include "run/runcmd.h"
+#include "run/stopwhen.h"
 #include "run/textbox.h"
 #include "toolbox/dynarray.h"
 #include "toolbox/memory.h"
@@ -25,6 +26,7 @@
 #include "worldview/uiworld.h"
 
 void (*gShowWorldPalette)(int16_t palette) = nullptr;
+void (*gHideWorldPalettes)() = nullptr;
 
 namespace {
 constexpr int16_t kTrackIntervalSubmenu = 1044, kFrameStepSubmenu = 1046;
@@ -94,6 +96,16 @@ void TUIWorld::MarkDocumentChanged() {
   if (TDocument* d = RunDocument()) d->SetChangeCount(d->GetChangeCount() + 1);
 }
 
+void TUIWorld::HideFloatersForRun() {
+  if (gHideWorldPalettes) gHideWorldPalettes();
+}
+
+TStopWhen* TUIWorld::StopConditions() const {
+  for (int32_t i = 1; i <= CountLinks(); ++i)
+    if (TLink* link = LinkedAt(i); skMember(link, kStopWhenClass)) return static_cast<TStopWhen*>(link);
+  return nullptr;
+}
+
 TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
   *out = 1;
   if ((command >= 1150 && command <= 1159) || (command >= 11001 && command <= 11008))
@@ -134,6 +146,10 @@ TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
     }
     case 1006:
       InvalidateAll();
+      return nullptr;
+    case kStopWhenDialog:
+      if (fPlayerMode) return nullptr;
+      if (TStopWhen* stop = StopConditions()) return stop->DoMenuCommand(command, out);
       return nullptr;
     case 1026:
       fGadgetsLocked = fGadgetsLocked ? 0 : 1;
@@ -228,6 +244,7 @@ void TUIWorld::SetupMenus() {
     return;
   }
   EnableCommand(1006, 1);
+  if (TStopWhen* stop = StopConditions(); stop && !fPlayerMode) stop->SetupMenus();
   EnableCheckCommand(1084, 1, fMainView && fMainView->fGridShown ? 1 : 0);
   SetupObjectMenus(0);
   EnableRunCommands(0);

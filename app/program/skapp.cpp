@@ -44,6 +44,11 @@ void ShowWorldPalette(int16_t id) {
     SetActiveWindow(palette->fNative->fHwnd);
   }
 }
+// A world starting to run: every shown palette is hidden.
+void HideWorldPalettes() {
+  HidePalette(gFirstPaletteDialog);
+  HidePalette(gSecondPaletteDialog);
+}
 }  // namespace
 
 bool CommandStopsRun(int16_t number) {
@@ -134,6 +139,7 @@ void MakePaletteDialogs() {
   gFirstPaletteDialog = NewDialogWindow(10000, nullptr);
   FailIfNull(gFirstPaletteDialog);
   gShowWorldPalette = ShowWorldPalette;
+  gHideWorldPalettes = HideWorldPalettes;
   gSecondPaletteDialog = NewDialogWindow(10100, nullptr);
   FailIfNull(gSecondPaletteDialog);
   if (skMember(gApplication, 489)) SwitchMenuSet(gPlayerMode ? kPlayerMenuSet : kShellMenuSet);
