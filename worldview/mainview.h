@@ -180,8 +180,8 @@ class TMainWorldView : public TWorldView, public ExportRangeKeeper {
   virtual void EraseTraces();
   // The whole view is redrawn when the grid is shown.
   virtual void InvalAllIfGrid();
-  // A change to or from the active state draws the selection's handles over the view (they
-  // invert, so drawing them again takes them away); nothing while objects are tracked.
+  // The selection's handles in the front layer while the window is active; a change of state
+  // outside the front layer's drawing redraws the view; nothing while objects are tracked.
   void SetHighlight(int16_t oldState, int16_t newState) override;
   // The area now when an update is due (or there is no idle update to wait for).
   virtual void RefreshScrollArea();
