@@ -91,6 +91,10 @@ class TOutput : public TInOutput {
   virtual void DrawBody(const SKRect& rect, uint8_t flags);
   virtual void DrawTrace(const SKRect& rect, bool restart);
   virtual bool WantsTraces() { return fStyle == kMeterGraph; }
+  // A graph redraws its content when the traces are erased.
+  void RefreshNotice() override {
+    if (fStyle == kMeterGraph) InvalidateContent();
+  }
   virtual void DrawTextStyle(const SKRect& content);
   virtual void DrawBarStyle(const SKRect& content);
   virtual SKRect GetBarRect(int16_t i);

@@ -41,6 +41,9 @@ class TGadget : public TSingleStyleLink {
   // Gadgets are drawn with the view's background, under the scene.
   void DrawBackgroundLayer(const SKRect& rect, uint8_t mode) override { DrawGadget(rect, mode); }
   bool IsGadget() override { return true; }
+  // The traces were erased (a new frame step or track interval, a moved view): a gadget that
+  // draws its own record of past frames redraws it; nothing in the gadget.
+  virtual void RefreshNotice() {}
   void DrawHandles(const SKRect& rect, int16_t oldState, int16_t newState) override;
   bool HitTest(SKPoint point) override;
   bool InRect(const SKRect& rect) override;

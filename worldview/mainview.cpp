@@ -478,6 +478,11 @@ void TMainWorldView::DrawScene(const SKRect& rect) {
 
 void TMainWorldView::DrawFront(const SKRect& rect) {
   if (fTrackMode == 0) {
+    fDrawingFront = 1;
+    struct Clear {
+      int16_t& flag;
+      ~Clear() { flag = 0; }
+    } clear{fDrawingFront};
     TOffScreenView::DrawFront(rect);
   } else if (fTrackMode == 2) {
     PrepareToDraw();
@@ -560,9 +565,48 @@ void TMainWorldView::TransformChanged() {
     InvalAllWhole();
   else
     InvalSceneWhole();
+  EraseTraces();
   if (TReferenceFrame* f = ViewFrame()) f->Invalidate();
   TWorldView::TransformChanged();
   ScheduleAreaUpdate();
+}
+
+void TMainWorldView::EraseTraces() {
+  if (!fWorld) return;
+  fWorld->EndFrame();
+  fLastTracedFrame = -1;
+  if (fWorld->fTrackEvery > 0) {
+    InvalAllWhole();
+    return;
+  }
+  for (TDrawLink* g : Gadgets())
+    if (auto* gadget = dynamic_cast<TGadget*>(g)) gadget->RefreshNotice();
+}
+
+void TMainWorldView::InvalAllIfGrid() {
+  if (fGridShown) InvalAllWhole();
+}
+
+void TMainWorldView::SetHighlight(int16_t oldState, int16_t newState) {
+  if (oldState == newState || (oldState != kHighlightActive && newState != kHighlightActive) || fTrackMode != 0)
+    return;
+  if (!fWorld || !fWorld->fSelection) return;
+  // The layers are rebuilt from their buffers: a change of state outside the front layer's
+  // drawing (the window's activation) redraws the view, whose front layer then draws the
+  // handles of the new state (none unless active).
+  if (!fDrawingFront) {
+    if (fWorld->fSelection->fCount > 0) InvalAllWhole();
+    return;
+  }
+  PrepareToDraw();
+  const SKRect extent{0, 0, static_cast<int16_t>(fSize.h), static_cast<int16_t>(fSize.v)};
+  for (TDrawLink* o : Entries(fWorld->fSelection)) {
+    SetDefaultDrawing();
+    skPenMode(10);
+    o->DrawHandles(extent, oldState, newState);
+  }
+  skPenNormal();
+  SetDefaultDrawing();
 }
 
 void TMainWorldView::ScaleChanged() {

@@ -172,6 +172,17 @@ class TMainWorldView : public TWorldView, public ExportRangeKeeper {
   virtual void ScrollPage(int16_t backwards, int16_t axis);
   // Scrolls the view centre to the position along the axis.
   virtual void ScrollTo(int16_t position, int16_t vertical);
+  // The view frame's scale, or its origin (view units, y up) and scale; the satellites follow.
+  virtual void SetScale(Extended scale);
+  virtual void SetOriginAndScale(const ExtVector& origin, Extended scale);
+  // The traces vanish: the world's end frame is checked, then the whole view is redrawn when
+  // the things leave traces, else every gadget is told (a graph redraws its record).
+  virtual void EraseTraces();
+  // The whole view is redrawn when the grid is shown.
+  virtual void InvalAllIfGrid();
+  // The selection's handles in the front layer while the window is active; a change of state
+  // outside the front layer's drawing redraws the view; nothing while objects are tracked.
+  void SetHighlight(int16_t oldState, int16_t newState) override;
   // The area now when an update is due (or there is no idle update to wait for).
   virtual void RefreshScrollArea();
   // The area is recomputed by the idle area update, at most every 120 ticks.
@@ -265,6 +276,8 @@ class TMainWorldView : public TWorldView, public ExportRangeKeeper {
   SKRegion* fTextRgn = nullptr;
   SKRegion* fGadgetRgn = nullptr;
   int16_t fCursorRgnsValid = 0;
+  // Set while the front layer is drawn.
+  int16_t fDrawingFront = 0;
 
  private:
   std::vector<TDrawLink*> fTrackedObjects;

@@ -124,6 +124,16 @@ void TMainWorldView::CentreView() {
   SetOrigin(MakeSKPoint(static_cast<int16_t>(h), static_cast<int16_t>(v)));
 }
 
+void TMainWorldView::SetScale(Extended scale) {
+  if (TReferenceFrame* frame = ViewFrame()) frame->SetScale(scale);
+  ScaleChanged();
+}
+
+void TMainWorldView::SetOriginAndScale(const ExtVector& origin, Extended scale) {
+  if (TReferenceFrame* frame = ViewFrame()) frame->SetOriginAndScale(origin, scale);
+  ScaleChanged();
+}
+
 namespace {
 SKPoint AlongAxis(int32_t d, int16_t axis) {
   const auto step = static_cast<int16_t>(std::clamp<int32_t>(d, -32768, 32767));

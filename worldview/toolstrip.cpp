@@ -131,6 +131,56 @@ void TToolPalette::DrawTool(int16_t command) {
   if (HasGroup()) DrawGroupMark(static_cast<int16_t>(h + 32 - 2), static_cast<int16_t>(v + kToolButtonHeight - 2));
 }
 
+int16_t TToolPalette::EachItem(ItemRoutine routine, void* data) {
+  const auto h = static_cast<int16_t>(fLocation.h), v = static_cast<int16_t>(fLocation.v);
+  auto cellAt = [&](int32_t i) {
+    const auto left = static_cast<int16_t>(h + i * kToolButtonWidth);
+    return SKRect{left, v, static_cast<int16_t>(left + kToolButtonWidth), static_cast<int16_t>(v + kToolButtonHeight)};
+  };
+  if (int16_t answer = routine(this, cellAt(0), fTool, data)) return answer;
+  for (size_t i = 0; i < fGroup.size(); ++i)
+    if (int16_t answer = routine(this, cellAt(static_cast<int32_t>(i) + 1), fGroup[i], data)) return answer;
+  return 0;
+}
+
+void TToolPalette::DrawItemHighlight(int16_t, int16_t newState, int16_t command, int16_t force, const SKRect&) {
+  if (command == -666) return;
+  if (newState == kHighlightActive) {
+    // Only the button of the world's current tool is drawn pressed: the others keep their
+    // plain bitmap, so the current tool stands out in the active window.
+    if (command != fTool || fPressCount == 0) return;
+    const auto h = static_cast<int16_t>(fLocation.h), v = static_cast<int16_t>(fLocation.v);
+    skPlotBitmap(static_cast<int16_t>(fTool + (fPressCount == 2 ? 20000 : 10000)), h, v);
+    // The mark where the strip draws it, so that it does not move with the window's state.
+    if (HasGroup()) DrawGroupMark(static_cast<int16_t>(h + 32 - 2), static_cast<int16_t>(v + kToolButtonHeight - 2));
+    return;
+  }
+  if (force || command == fTool) DrawTool(command);
+}
+
+void TToolPalette::SetHighlight(int16_t oldState, int16_t newState) {
+  if (oldState == newState || (oldState != kHighlightActive && newState != kHighlightActive)) return;
+  TPaletteFrame* strip = Strip();
+  if (!strip) return;
+  // The strip draws its buttons, and their look for the state with them: a change of state
+  // outside that drawing (the window's activation) redraws the strip.
+  if (!strip->fDrawingButtons) {
+    strip->InvalAllWhole();
+    return;
+  }
+  struct States {
+    int16_t oldState, newState;
+  } states{oldState, newState};
+  EachItem(
+      [](TToolPalette* button, const SKRect& cell, int16_t command, void* data) -> int16_t {
+        auto* s = static_cast<States*>(data);
+        button->DrawItemHighlight(s->oldState, s->newState, command, 0, cell);
+        return 0;
+      },
+      &states);
+  skPenNormal();
+}
+
 TCommand* TToolPalette::DoMouseCommand(SKPoint, const SKMouseEvent*, int16_t) {
   auto* tracker = new (std::nothrow) TToolTracker;
   if (!tracker) RaiseFailure(kMemFullErr, 0);
@@ -226,6 +276,11 @@ void TPaletteFrame::DrawBackground(const SKRect&) {
   skRGBForeColor(&black);
   skRGBBackColor(&white);
   for (TToolPalette* b : Buttons()) b->DrawTool(b->fTool);
+  // The buttons' look for the window's state goes over them in the same drawing: the strip's
+  // own redraws (straight to its window) then show it as the layered ones do.
+  fDrawingButtons = 1;
+  for (TToolPalette* b : Buttons()) b->SetHighlight(kHighlightNew, fHighlight);
+  fDrawingButtons = 0;
   skRGBForeColor(&black);
   skPenNormal();
   Line(static_cast<int16_t>(w - 1), 0, static_cast<int16_t>(w - 1), h);
@@ -297,13 +352,12 @@ void TToolTracker::HidePopup() {
   popup->Free();
 }
 
+// The button's command goes the way a menu command goes: down the target chain (the main
+// view, its window, the document and its world, the application), and what it makes is posted.
 void TToolTracker::Send(int16_t command) {
-  // Seam: the application's menu handling does not reach the world's commands yet (the menus
-  // fill that in); until then the button asks its world, as the world's menu command would.
-  TUIWorld* world = fButton->World();
-  if (!world) return;
-  int16_t handled = 0;
-  if (TCommand* c = world->DoMenuCommand(command, &handled)) PostToApplication(c);
+  TEventHandler* target = gTarget ? gTarget : gApplication;
+  if (!target) return;
+  if (TCommand* c = target->DoMenuCommand(command)) PostToApplication(c);
 }
 
 TCommand* TToolTracker::TrackMouse(int16_t phase, SKLongPt, SKLongPt, SKLongPt& next, bool) {

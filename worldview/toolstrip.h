@@ -42,6 +42,16 @@ class TToolPalette : public TOffScreenView {
   virtual int16_t FindTool(SKPoint point);
   // Draws the button in the strip's coordinates with the bitmap of its state.
   virtual void DrawTool(int16_t command);
+  // Calls the routine with the button's cell (strip coordinates) and its tool, then with each
+  // group entry's cell to the right of it, until one answers nonzero; answers that.
+  using ItemRoutine = int16_t (*)(TToolPalette* button, const SKRect& cell, int16_t command, void* data);
+  virtual int16_t EachItem(ItemRoutine routine, void* data);
+  // The button's look for a change of its window's state (4 active): active draws the current
+  // tool's pressed bitmap and group mark; any other state draws the button as it is.
+  virtual void DrawItemHighlight(int16_t oldState, int16_t newState, int16_t command, int16_t force,
+                                 const SKRect& cell);
+  // A change to or from the active state redraws every item.
+  void SetHighlight(int16_t oldState, int16_t newState) override;
   // The chosen entry of the group becomes the shown one: in a pair the two change places, in a
   // longer list only the first entry changes.
   void SetShownTool(int16_t tool);
@@ -84,6 +94,8 @@ class TPaletteFrame : public TWorldView {
   void InvalidRect(const SKRect& rect) override { InvalRectDirect(rect); }
   void DrawBackground(const SKRect& rect) override;
   void DrawSubViews(const SKRect&) override {}
+  // Nothing over the buttons: the strip draws their look for the window's state with them.
+  void DrawFront(const SKRect&) override {}
   void RunStateChanged(int16_t state) override;
   void ToolChanged(int16_t tool, int16_t pressCount) override;
   void ShowRunButton(int16_t command);
@@ -94,6 +106,8 @@ class TPaletteFrame : public TWorldView {
   TUIWorld* fWorld = nullptr;
   int16_t fStopShown = 0;
   uint16_t fMenuSetBit = 0;
+  // Set while the strip draws its buttons' look for the window's state.
+  int16_t fDrawingButtons = 0;
 };
 
 // The mouse command of a button press.

@@ -87,9 +87,7 @@ void MarkChoiceSubmenu(int16_t submenu, int16_t base, int16_t kind, int16_t valu
 TDocument* TUIWorld::RunDocument() { return fMainView ? fMainView->fDocument : nullptr; }
 
 void TUIWorld::EndTraceFeedback() {
-  if (!fMainView) return;
-  fMainView->fLastTracedFrame = -1;
-  fMainView->InvalSceneWhole();
+  if (fMainView) fMainView->EraseTraces();
 }
 
 void TUIWorld::MarkDocumentChanged() {

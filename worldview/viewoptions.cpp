@@ -156,12 +156,11 @@ Extended TUIWorld::ViewScale() {
 }
 
 void TUIWorld::SetMainViewScale(Extended scale) {
-  if (!fRefFrame) return;
-  fRefFrame->SetScale(scale);
   if (fMainView) {
-    fMainView->TransformChanged();
-    fMainView->ScaleChanged();
+    fMainView->SetScale(scale);
     fMainView->InvalAllWhole();
+  } else if (fRefFrame) {
+    fRefFrame->SetScale(scale);
   }
 }
 
@@ -210,9 +209,9 @@ void TUIWorld::SetSpecialProperty(FourCharCode code) {
     TRunWorld::SetSpecialProperty(code);
     return;
   }
-  // The main view's scrollable area follows its transform: a new transform brings it up to
-  // date; the scroll bars that show it follow through the views' notices.
-  if (fMainView) fMainView->TransformChanged();
+  // Only the scrollable area (and the scroll bars that show it) comes up to date; the scale
+  // is not changed to fit the world.
+  if (fMainView) fMainView->RefreshScrollArea();
 }
 
 // ---- undo snapshots ----

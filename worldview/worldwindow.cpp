@@ -87,9 +87,12 @@ void TUIWorld::MakeWindows(TDocument* document) {
   if (!fMainView) SetUpWorldWindow(this, fWindow);
   SyncDrawMode();
   fWindow->SetTargetView(fMainView);
-  // Seam: a document that asks for it (record 10000) is centred on its world area with its
-  // first stored view by the main view's scrolling; until then the view only takes the frame.
-  if (fCentreOnOpen) fMainView->TransformChanged();
+  // A document that asks for it (record 10000) opens with the world origin at the centre of
+  // a default-sized window, then shows its first saved frame when it has one.
+  if (fCentreOnOpen) {
+    fMainView->CentreView();
+    GoToFrame(1);
+  }
   SetPlayerMode(fPlayerMode);
   ApplyLayout();
   fOffScreenMgr->Refresh(1);

@@ -445,7 +445,8 @@ TEST_F(GadgetDrawing, GadgetsMoveByPixelsBesideThingsInGridStepsUndoably) {
   QImage moved = ViewImage();
   session.WriteArtifact(moved, "GadgetDrawing.moved");
   EXPECT_TRUE(AnyDark(moved, {227, 55, 263, 71})) << "the text at its new place";
-  EXPECT_FALSE(AnyDark(moved, {200, 40, 222, 50})) << "nothing left where it began";
+  // (Short of the handle at its new top-left corner, which reaches 2 pixels out.)
+  EXPECT_FALSE(AnyDark(moved, {200, 40, 220, 48})) << "nothing left where it began";
   Undo();
   EXPECT_EQ(SKPointH(note->fPosition), 200);
   EXPECT_EQ(SKPointV(note->fPosition), 40);
@@ -491,7 +492,8 @@ TEST_F(GadgetDrawing, ACornerHandleResizesTheGadgetKeepingTheOppositeCorner) {
       QImage resized = ViewImage();
       session.WriteArtifact(resized, "GadgetDrawing.resized");
       EXPECT_TRUE(AnyDark(resized, {214, 36, 250, 52}));
-      EXPECT_FALSE(AnyDark(resized, {200, 30, 212, 60}));
+      // Nothing left of the old left edge, short of the new corners' handles (2 pixels out).
+      EXPECT_FALSE(AnyDark(resized, {200, 30, 207, 60}));
     }
     Undo();
     // (A text box read back fits its height to its text again when next drawn.)

@@ -30,6 +30,17 @@
 namespace headless {
 namespace {
 
+// The program's world document hands the menu commands to its world; the session's plain
+// document is given the same step, between it and the application.
+struct WorldMenus : TEventHandler {
+  TCommand* DoMenuCommand(int16_t command) override {
+    int16_t handled = 0;
+    TCommand* c = world->DoMenuCommand(command, &handled);
+    return handled ? c : TEventHandler::DoMenuCommand(command);
+  }
+  TUIWorld* world = nullptr;
+};
+
 struct Satellites : HeadlessWorld {
   Satellites() {
     InitOffScreenModule();
@@ -43,6 +54,9 @@ struct Satellites : HeadlessWorld {
           world->MakeWindows(w->fDocument);
         },
         "World", {10, 10, 530, 390});
+    menus.world = world;
+    InitEventHandler(&menus, window->fDocument->fNextHandler);
+    window->fDocument->fNextHandler = &menus;
     session.WaitForIdle();
   }
   ~Satellites() override {
@@ -74,6 +88,7 @@ struct Satellites : HeadlessWorld {
   Extended OriginX() { return world->fRefFrame->fOriginX->GetConstant(); }
   Extended OriginY() { return world->fRefFrame->fOriginY->GetConstant(); }
 
+  WorldMenus menus;
   session::Session session;
   TDocumentWindow* window = nullptr;
 };
@@ -197,6 +212,99 @@ TEST_F(Satellites, TheStripIsBlackBehindItsButtonsAndWhiteBelowThem) {
   EXPECT_EQ(run->fTool, kRunCommand);
   Strip()->RunStateChanged(0);
   EXPECT_EQ(run->fTool, kRunCommand);
+}
+
+// The strip of an inactive window and of the active one: the current tool's button stands out
+// in both, the other buttons stay plain, and leaving and coming back leaves no trace.
+TEST_F(Satellites, TheStripLooksTheSameAfterTheWindowIsLeftAndActivatedAgain) {
+  world->SetShowToolStrip(1);
+  session.WaitForIdle();
+  TToolPalette* rect = Button(2503);
+  TToolPalette* ball = Button(2500);
+  ASSERT_NE(rect, nullptr);
+  ASSERT_NE(ball, nullptr);
+  const int ballPlain = BlackIn(Shown(), ball, 2, 2, 27, 18);
+  session.Click(At(rect, 14, 10));
+  session.WaitForIdle();
+  ASSERT_EQ(world->fTool, 2503);
+  const QImage active = Shown();
+  const int rectCurrent = BlackIn(active, rect, 2, 2, 27, 18);
+  EXPECT_EQ(BlackIn(active, ball, 2, 2, 27, 18), ballPlain) << "a button that is not current stays plain";
+  auto strip = [&](const QImage& img) {
+    const QPoint tl = InImage(Strip(), 0, 0);
+    return img.copy(tl.x(), tl.y(), Strip()->fSize.h, kToolStripButtonRows);
+  };
+  plat::SendMessage(session.Frame(), plat::WM_ACTIVATE, plat::WA_INACTIVE, 0);
+  ASSERT_FALSE(window->fIsActiveWindow);
+  const QImage inactive = Shown();
+  EXPECT_EQ(BlackIn(inactive, rect, 2, 2, 27, 18), rectCurrent);
+  EXPECT_EQ(BlackIn(inactive, ball, 2, 2, 27, 18), ballPlain);
+  plat::SendMessage(session.Frame(), plat::WM_ACTIVATE, plat::WA_ACTIVE, 0);
+  ASSERT_TRUE(window->fIsActiveWindow);
+  const QImage again = Shown();
+  EXPECT_EQ(strip(again), strip(active)) << "the pressed look is drawn once, not inverted twice";
+  session.WriteArtifact(again);
+}
+
+// The selection's handles show in the active window only; the window's activation takes them
+// away and brings them back without leaving any pixel behind.
+TEST_F(Satellites, TheSelectionsHandlesShowOnlyWhileTheWindowIsActive) {
+  TRectangle* box = Add(NewRectangle(), 7);
+  box->fShapeSize = {4, 3};
+  box->CalcRadius();
+  box->SetWorldPose(ExtTriple{6, -5, 0});
+  TMainWorldView* v = world->fMainView;
+  // The view's image once its pending changes are drawn.
+  auto drawn = [&] {
+    v->InvalAllWhole();
+    v->UpdateNow();
+    return Shown();
+  };
+  const QImage plain = drawn();
+  world->SetSelected(box, 1, 1);
+  const QImage selected = drawn();
+  v->PrepareToDraw();
+  SKPoint corners[4];
+  box->GetScreenCorners(corners);
+  auto square = [&](const QImage& img, SKPoint c) {
+    const QPoint p = InImage(v, SKPointH(c) - 2, SKPointV(c) - 2);
+    return img.copy(p.x(), p.y(), 5, 5);
+  };
+  for (SKPoint c : corners) EXPECT_NE(square(selected, c), square(plain, c)) << "a handle at each corner";
+  plat::SendMessage(session.Frame(), plat::WM_ACTIVATE, plat::WA_INACTIVE, 0);
+  const QImage inactive = drawn();
+  for (SKPoint c : corners) EXPECT_EQ(square(inactive, c), square(plain, c)) << "no handles while inactive";
+  plat::SendMessage(session.Frame(), plat::WM_ACTIVATE, plat::WA_ACTIVE, 0);
+  const QImage again = drawn();
+  for (SKPoint c : corners) EXPECT_EQ(square(again, c), square(selected, c));
+  session.WriteArtifact(again);
+}
+
+// A document that asks to be centred opens with the world origin at the centre of a default
+// window's view, then takes its first saved frame when it has one.
+TEST_F(Satellites, ADocumentThatAsksToBeCentredOpensCentredOrOnItsFirstFrame) {
+  using namespace plat;
+  const Extended h = (488 - 2 * GetSystemMetrics(SM_CXFRAME) - GetSystemMetrics(SM_CXVSCROLL)) / 2;
+  const Extended vv = (370 - 2 * GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION) -
+                       GetSystemMetrics(SM_CYHSCROLL)) / 2;
+  world->CloseFrameSubviews();
+  world->fRefFrame->SetOriginFromPoint(MakeSKPoint(3, 4));
+  world->fCentreOnOpen = 1;
+  world->MakeWindows(window->fDocument);
+  EXPECT_EQ(OriginX(), h);
+  EXPECT_EQ(-OriginY(), vv);
+  // A saved frame of 40 pixels per metre with the origin at (7, 9).
+  TReferenceFrame* saved = NewReferenceFrame();
+  ASSERT_NE(saved, nullptr);
+  saved->CopyFrom(*world->fRefFrame);
+  saved->SetOriginFromPoint(MakeSKPoint(7, 9));
+  saved->SetScale(40);
+  ListInsertLast(saved, world->fFrames);
+  world->CloseFrameSubviews();
+  world->MakeWindows(window->fDocument);
+  EXPECT_EQ(world->ViewScale(), 40);
+  EXPECT_EQ(OriginX(), 7);
+  session.WriteArtifact(Shown());
 }
 
 // ---- the scroll bars ----
