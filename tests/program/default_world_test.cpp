@@ -40,14 +40,6 @@ std::string Resource(int16_t number) {
 
 // A new world, written as a document writes it before anything was changed, is its resource:
 // the resource holds every record the world writes, each with the value it is read with.
-// A new world, written as a document writes it before anything was changed, is its resource:
-// the resource holds every record the world writes, each with the value it is read with.
-TEST(DefaultWorld, Probe) {
-  session::ProgramSession s;
-  auto f = CatchFailure([] { TUIWorld* w = NewUIWorld(nullptr); std::printf("count %d\n", int(w->fCount)); });
-  if (f) std::printf("failure %d %d\n", f->code, int(f->message));
-}
-
 TEST(DefaultWorld, ANewWorldWrittenBackIsItsResource) {
   session::ProgramSession s;
   const std::string resource = Resource(kDefaultWorldResource);
