@@ -40,10 +40,8 @@ struct Collision : ::testing::Test {
     // Start-up does not place a new world's window yet: it is moved into the frame's client.
     if (view) {
       plat::MoveWindow(world->fWindow->PlatformWindow(), 0, 0, 640, 460, 1);
-      // Nor does it give a new world its zoom yet: 1 cm of the world is one 100th of a point.
+      // The scenario's zoom: 1 cm of the world is one 100th of a point.
       world->SetRealProperty(MakeFourCharCode("zSca"), 0.01L);
-      // Nor does a new world come with its vector handler yet (its prototype world holds none).
-      if (!world->GetVectorHandler()) TLink::LinkAdd(world, NewGlobalVectorHandler());
       s.WaitForIdle();
     }
   }

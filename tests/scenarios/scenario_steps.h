@@ -99,8 +99,8 @@ inline void BringWorldWindowIntoView(session::Session& s, TUIWorld* world) {
   s.WaitForIdle();
 }
 
-// The main view's width in metres, as the zoom dialog sets it (a new world's view has no scale
-// until it is zoomed).
+// The main view's width in metres, as the zoom dialog sets it, for a scenario that wants a
+// particular width (a new world's view shows 100 pixels a metre).
 inline void SetViewWidth(session::Session& s, TUIWorld* world, Extended metres) {
   world->SetRealProperty(MakeFourCharCode("zWin"), metres);
   s.WaitForIdle();
