@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "run/actionbutton.h"
 #include "run/input.h"
 #include "run/output.h"
 #include "toolbox/tagwriter.h"
@@ -142,4 +143,28 @@ void TNewInputTracker::DoChange() {
     in->SetRange(std::min(values[k], low[k]), std::max(values[k], high[k]));
     in->SetValue(values[k], 1);
   }
+}
+
+void TNewGadgetKindTracker::INewGadgetKindTracker(TUIWorld* world, int16_t kind) {
+  INewGadgetTracker(kind == kActionOpen ? 1302 : 1104, world, 1, nullptr, 0);
+  fKind = kind;
+}
+
+void TNewGadgetKindTracker::DoChange() {
+  auto* button = dynamic_cast<TActionButton*>(FirstTrackedObject());
+  if (!button) RaiseFailure(kMemFullErr, 0);
+  button->SetActionKind(fKind);
+  button->fJustPlaced = 1;
+  button->FitSize();
+  TNewGadgetTracker::DoChange();
+}
+
+void TNewOpenButtonTracker::INewOpenButtonTracker(TUIWorld* world, int16_t kind, const OpenFileReply& file) {
+  const OpenFileReply spec = file;
+  INewGadgetKindTracker(world, kind);
+  // A failure here frees the tracker through its maker (InitializeOrFree).
+  auto* button = dynamic_cast<TOpenActionButton*>(FirstTrackedObject());
+  if (!button) RaiseFailure(kMemFullErr, 0);
+  button->SetActionKind(fKind);
+  button->SetDocumentSpec(spec.dirRef, spec.fileType, 0, spec.name);
 }
