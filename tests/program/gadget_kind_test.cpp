@@ -55,6 +55,7 @@ TEST_F(GadgetKind, ButtonsOfEachKindArePlacedOneBelowTheOtherAndUndoTakesThemAwa
   EXPECT_EQ(open->fAction, kActionOpen);
   EXPECT_EQ(std::string(open->fDocName.view()), "Pendulum.sk");
   EXPECT_EQ(open->fDocType, file.fileType);
+  EXPECT_EQ(std::string(open->fLabel.view()), "Open Pendulum.sk");
   // The second block goes below the first, at the left edge.
   const SKRect a = run->GetInvalRect(), b = open->GetInvalRect();
   EXPECT_EQ(b.left, a.left);
