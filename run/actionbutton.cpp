@@ -144,6 +144,8 @@ int16_t TActionButton::ReadRecord(TTagReader* reader, int16_t tag) {
     if (size != 0) SetSize(size);
     return 1;
   }
+  // The link-only record may free the button: nothing of it is touched afterwards.
+  if (tag == kLinkOnlyRecord) return TGadget::ReadRecord(reader, tag);
   // The size record 5241 gave survives the gadget's records that follow it.
   fFixedSize = fSize;
   struct Release {

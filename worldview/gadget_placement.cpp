@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include "run/actionbutton.h"
+#include "run/input.h"
 #include "run/output.h"
+#include "toolbox/tagwriter.h"
+#include "world/constraint.h"
+#include "world/mass.h"
+#include "world/point.h"
 #include "toolbox/tagreader.h"
 #include "world/gadget.h"
 #include "worldview/mainview.h"
@@ -81,4 +87,84 @@ void TNewOutputTracker::DoChange() {
     const int16_t wide = static_cast<int16_t>(meter->GetTextWidth() + 31);
     if (meter->Width() < wide) meter->SetSize(MakeSKPoint(wide, meter->Height()));
   }
+}
+
+bool DefineFromInputs(TLink* object, int16_t item, const PString& name1, const PString& name2, Extended* value1,
+                      Extended* value2, Extended* low1, Extended* high1, Extended* low2, Extended* high2) {
+  // The kinds that answer Define; their answers go to their bases for items they do not know.
+  if (auto* m = dynamic_cast<TMass*>(object))
+    return m->ApplyInput(item, name1, name2, value1, value2, 0, low1, high1, low2, high2);
+  if (auto* p = dynamic_cast<TPoint*>(object))
+    return p->ApplyInput(item, name1, name2, value1, value2, 0, low1, high1, low2, high2);
+  if (auto* c = dynamic_cast<TConstraint*>(object))
+    return c->ApplyInput(item, name1, name2, value1, value2, 0, low1, high1, low2, high2);
+  return false;
+}
+
+void TNewInputTracker::INewInputTracker(int16_t number, TUIWorld* world, TLink* driven) {
+  INewInOutputTracker(number, world, driven, nullptr);
+}
+
+void TNewInputTracker::PrepareChange() {
+  TNewInOutputTracker::PrepareChange();
+  if (fCanUndo && fFirstObject) {
+    if (fBeforeWriter) fBeforeWriter->QueueObject(0, fFirstObject);
+    if (fAfterWriter) fAfterWriter->QueueObject(0, fFirstObject);
+  }
+}
+
+void TNewInputTracker::DoChange() {
+  TNewInOutputTracker::DoChange();
+  TInput* inputs[2] = {nullptr, nullptr};
+  if (fObjects && fObjects->RootLink()) {
+    TStreamObject* root = fObjects->RootLink();
+    for (int32_t i = 1, k = 0, n = root->CountLinks(); i <= n && k < 2; ++i)
+      if (auto* in = dynamic_cast<TInput*>(root->LinkAt(i))) inputs[k++] = in;
+  }
+  if (!inputs[0]) RaiseFailure(kMemFullErr, 0);
+  PString names[2];
+  Extended values[2] = {0, 0}, low[2] = {0, 0}, high[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    TInput* in = inputs[k];
+    if (!in) continue;
+    names[k] = PString(("Input[" + std::to_string(in->GetID()) + "]").c_str());
+    values[k] = in->fValue;
+    in->SetObjects(fFirstObject, nullptr);
+    in->GetRange(&low[k], &high[k]);
+  }
+  if (fFirstObject && DefineFromInputs(fFirstObject, fNumber, names[0], names[1], &values[0], &values[1], &low[0],
+                                       &high[0], &low[1], &high[1])) {
+    for (TInput* in : inputs)
+      if (in) fFirstObject->AddDependent(in);
+  }
+  for (int k = 0; k < 2; ++k) {
+    TInput* in = inputs[k];
+    if (!in) continue;
+    in->SetRange(std::min(values[k], low[k]), std::max(values[k], high[k]));
+    in->SetValue(values[k], 1);
+  }
+}
+
+void TNewGadgetKindTracker::INewGadgetKindTracker(TUIWorld* world, int16_t kind) {
+  INewGadgetTracker(kind == kActionOpen ? 1302 : 1104, world, 1, nullptr, 0);
+  fKind = kind;
+}
+
+void TNewGadgetKindTracker::DoChange() {
+  auto* button = dynamic_cast<TActionButton*>(FirstTrackedObject());
+  if (!button) RaiseFailure(kMemFullErr, 0);
+  button->SetActionKind(fKind);
+  button->fJustPlaced = 1;
+  button->FitSize();
+  TNewGadgetTracker::DoChange();
+}
+
+void TNewOpenButtonTracker::INewOpenButtonTracker(TUIWorld* world, int16_t kind, const OpenFileReply& file) {
+  const OpenFileReply spec = file;
+  INewGadgetKindTracker(world, kind);
+  // A failure here frees the tracker through its maker (InitializeOrFree).
+  auto* button = dynamic_cast<TOpenActionButton*>(FirstTrackedObject());
+  if (!button) RaiseFailure(kMemFullErr, 0);
+  button->SetActionKind(fKind);
+  button->SetDocumentSpec(spec.dirRef, spec.fileType, 0, spec.name);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "app/application.h"
 #include "app/mouse_trackers.h"
 #include "toolbox/drawing_types.h"
 
@@ -53,3 +54,41 @@ class TNewOutputTracker : public TNewInOutputTracker {
   // when it shows its frame and name.
   void DoChange() override;
 };
+
+// Places one or two inputs (commands 5200 to 5399; a vector quantity's prototype holds two)
+// that drive the property the command names of the driven object, which stays selected.
+class TNewInputTracker : public TNewInOutputTracker {
+ public:
+  SK_CLASS_CHAIN(472, 470, 502, 412, 411, 410, 429, 607, 257)
+  virtual void INewInputTracker(int16_t number, TUIWorld* world, TLink* driven);
+  // The driven object is kept whole in both snapshots, so Undo gives its property back.
+  void PrepareChange() override;
+  // The inputs are named Input[id] in the driven property, attached to the driven object, and
+  // start at its present value, their ranges widened to hold it.
+  void DoChange() override;
+};
+
+// Places an action button of the kind (command 1104): an open-document button (prototype 1302)
+// for kind 20, else an action button (prototype 1104) performing the kind's command.
+class TNewGadgetKindTracker : public TNewGadgetTracker {
+ public:
+  SK_CLASS_CHAIN(473, 502, 412, 411, 410, 429, 607, 257)
+  virtual void INewGadgetKindTracker(TUIWorld* world, int16_t kind);
+  // The button takes its action, is marked just placed and fitted, then joins the world.
+  void DoChange() override;
+
+  int16_t fKind = 0;
+};
+
+// Places a button that opens the chosen document.
+class TNewOpenButtonTracker : public TNewGadgetKindTracker {
+ public:
+  SK_CLASS_CHAIN(474, 473, 502, 412, 411, 410, 429, 607, 257)
+  virtual void INewOpenButtonTracker(TUIWorld* world, int16_t kind, const OpenFileReply& file);
+};
+
+// The driven object's Define answer: makes the property the item names follow the inputs'
+// names, replaces the values by the property's present ones and may set the ranges; false
+// when the object has no such property.
+bool DefineFromInputs(TLink* object, int16_t item, const PString& name1, const PString& name2, Extended* value1,
+                      Extended* value2, Extended* low1, Extended* high1, Extended* low2, Extended* high2);

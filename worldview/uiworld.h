@@ -217,8 +217,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   void MarkDocumentChanged();
   // Seam: in-place editing of text boxes answers its editor here; none until it comes.
   virtual InPlaceEditor* EditingInPlace() { return nullptr; }
-  // Measure (5000 to 5199) places a meter of the analysed selection's objects. Seam: Define's
-  // new-input tracker (5200 to 5399) is not built; until then Define makes nothing.
+  // Measure (5000 to 5199) places a meter of the analysed selection's objects; Define (5200 to
+  // 5399) places the inputs that drive a property of the analysed selection's object.
   virtual TCommand* Define(int16_t command);
   virtual TCommand* Measure(int16_t command);
   // Cut and copy (103, 104, not in player mode), paste (105) and clear (106) of the selection.

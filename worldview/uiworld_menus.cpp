@@ -23,6 +23,7 @@
 #include "world/constraint.h"
 #include "worldview/mainview.h"
 #include "worldview/objectcommands.h"
+#include "worldview/gadget_placement.h"
 #include "worldview/uiworld.h"
 
 void (*gShowWorldPalette)(int16_t palette) = nullptr;
@@ -387,9 +388,16 @@ void TUIWorld::UpdateObjectCommand(int16_t command) {
   }
 }
 
-// ---- seams of commands built elsewhere ----
+// ---- the Define and Measure commands ----
 
-TCommand* TUIWorld::Define(int16_t) { return nullptr; }
+TCommand* TUIWorld::Define(int16_t command) {
+  PrepareForEdit();
+  // The driven object is the selection's now, also when it changed without a notice.
+  AnalyzeSelection(0);
+  auto* tracker = new (std::nothrow) TNewInputTracker;
+  FailIfNull(tracker);
+  return InitializeOrFree(tracker, [&](TNewInputTracker& t) { t.INewInputTracker(command, this, fMeasureFirst); });
+}
 TCommand* TUIWorld::Measure(int16_t command) {
   PrepareForEdit();
   // The measured objects are those of the selection now, also when it changed without a notice.
