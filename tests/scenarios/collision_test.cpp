@@ -15,6 +15,7 @@
 #include "run/history.h"
 #include "run/runcmd.h"
 #include "tests/session/program_session.h"
+#include "tests/world_objects.h"
 #include "toolbox/failure.h"
 #include "world/group.h"
 #include "world/point.h"
@@ -83,11 +84,7 @@ struct Collision : ::testing::Test {
   }
   template <class T>
   std::vector<T*> All() {
-    std::vector<T*> found;
-    for (int32_t i = 1; i <= world->fCount; ++i)
-      if (auto* o = dynamic_cast<T*>(world->LinkAt(i)); o && !dynamic_cast<TZeroMass*>(world->LinkAt(i)))
-        found.push_back(o);
-    return found;
+    return ObjectsOf<T>(world);
   }
   static ExtVector Centre(TThing* t) {
     ExtTriple p{0, 0, 0};

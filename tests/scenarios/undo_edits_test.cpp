@@ -20,6 +20,7 @@
 #include "platform/window.h"
 #include "run/textbox.h"
 #include "tests/session/program_session.h"
+#include "tests/world_objects.h"
 #include "toolbox/failure.h"
 #include "toolbox/object.h"
 #include "toolbox/worldstream.h"
@@ -124,11 +125,7 @@ struct UndoScenario : ::testing::Test {
   }
   template <class T>
   std::vector<T*> All() {
-    std::vector<T*> found;
-    for (int32_t i = 1; i <= world->fCount; ++i)
-      if (auto* o = dynamic_cast<T*>(world->LinkAt(i)); o && !dynamic_cast<TZeroMass*>(world->LinkAt(i)))
-        found.push_back(o);
-    return found;
+    return ObjectsOf<T>(world);
   }
   static ExtTriple Pose(TThing* t) {
     ExtTriple p{0, 0, 0};

@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "headless_fixture.h"
 #include "tests/session/session_driver.h"
+#include "tests/world_objects.h"
 #include "toolbox/failure.h"
 #include "world/refframe.h"
 #include "world/shapes.h"
@@ -70,11 +71,7 @@ struct Drawing : ::testing::Test {
   }
   template <class T>
   std::vector<T*> All() {
-    std::vector<T*> found;
-    for (int32_t i = 1; i <= world->fCount; ++i)
-      if (auto* o = dynamic_cast<T*>(world->LinkAt(i)); o && !dynamic_cast<TZeroMass*>(world->LinkAt(i)))
-        found.push_back(o);
-    return found;
+    return ObjectsOf<T>(world);
   }
   TRectangle* Box(Extended x, Extended y, Extended w, Extended h, int16_t id) {
     TRectangle* box = NewRectangle();
