@@ -8,6 +8,7 @@
 
 #include "app/application.h"
 #include "run/input.h"
+#include "one_world_fixture.h"
 #include "tests/session/program_session.h"
 #include "toolbox/text.h"
 #include "world/shapes.h"
@@ -16,16 +17,7 @@
 
 namespace {
 
-struct DefineInputs : ::testing::Test {
-  session::ProgramSession s;
-  TSKDoc* doc = nullptr;
-  TUIWorld* world = nullptr;
-
-  void SetUp() override {
-    ASSERT_EQ(s.Documents().size(), 1u);
-    doc = s.Documents()[0];
-    world = doc->fSKWorld;
-  }
+struct DefineInputs : OneWorld {
   std::vector<TInput*> Inputs() {
     std::vector<TInput*> out;
     for (TLink* o : world->LinksSnapshot())

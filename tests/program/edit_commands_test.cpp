@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/dialog.h"
+#include "one_world_fixture.h"
 #include "tests/session/program_session.h"
 #include "tests/written_records.h"
 #include "toolbox/clipboard.h"
@@ -19,20 +20,7 @@
 
 namespace {
 
-struct EditCommands : ::testing::Test {
-  session::ProgramSession s;
-  TSKDoc* doc = nullptr;
-  TUIWorld* world = nullptr;
-
-  void SetUp() override {
-    ASSERT_EQ(s.Documents().size(), 1u);
-    doc = s.Documents()[0];
-    world = doc->fSKWorld;
-  }
-  void Choose(int16_t command) {
-    s.ChooseCommand(command);
-    s.WaitForIdle();
-  }
+struct EditCommands : OneWorld {
   TRectangle* Box(int16_t id, Extended x, Extended y) {
     TRectangle* r = NewRectangle();
     r->SetID(id);

@@ -10,6 +10,7 @@
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include <cstring>
+#include "one_world_fixture.h"
 #include "tests/session/program_session.h"
 #include "toolbox/menus.h"
 #include "toolbox/text.h"
@@ -22,16 +23,11 @@ namespace {
 
 using plat::MF_CHECKED;
 
-struct WorldMenus : ::testing::Test {
-  session::ProgramSession s;
-  TSKDoc* doc = nullptr;
-  TUIWorld* world = nullptr;
+struct WorldMenus : OneWorld {
   int16_t nextId = 300;
 
   void SetUp() override {
-    ASSERT_EQ(s.Documents().size(), 1u);
-    doc = s.Documents()[0];
-    world = doc->fSKWorld;
+    OneWorld::SetUp();
     ASSERT_NE(world->fMainView, nullptr);
   }
   // The menus as a user opening the menu bar sees them.
@@ -41,10 +37,6 @@ struct WorldMenus : ::testing::Test {
   }
   bool Checked(int16_t command) { return (s.MenuState(int16_t(command | 0x4000)) & MF_CHECKED) != 0; }
   bool Enabled(int16_t command) { return GetCommandState(command) != 0; }
-  void Choose(int16_t command) {
-    s.ChooseCommand(command);
-    s.WaitForIdle();
-  }
   template <class T>
   T* Add(T* object) {
     object->SetID(nextId++);
