@@ -23,11 +23,7 @@
 namespace {
 
 constexpr FourCharCode Code(const char (&s)[5]) { return MakeFourCharCode(s); }
-constexpr int kEntryBytes = 32, kNameBytes = 30;
 const SKColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
-
-// Numbers of the resource library are little-endian.
-int16_t Get16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
 SKRect Inset(SKRect r, int16_t d) {
   return SKRect{static_cast<int16_t>(r.left + d), static_cast<int16_t>(r.top + d),
@@ -43,28 +39,6 @@ int16_t EncodeAction(int16_t command) {
 
 int16_t DecodeAction(int16_t stored) { return stored < 0 ? static_cast<int16_t>(5679 - stored) : stored; }
 
-std::vector<ActionEntry> LoadActionEntries(int16_t resource) {
-  UniqueHandle block(skGetResource(resource == kActionListResource ? Code("acts") : Code("actn"), resource));
-  if (!block) RaiseFailure(kMemFullErr, 0);
-  const uint32_t size = GetHandleSize(block.get());
-  const uint8_t* bytes = HandleData(block.get());
-  if (size < 2) RaiseFailure(kBadBinaryData, 0);
-  const int16_t count = Get16(bytes);
-  if (count < 0 || 2u + static_cast<uint32_t>(count) * kEntryBytes > size) RaiseFailure(kBadBinaryData, 0);
-  std::vector<ActionEntry> entries;
-  for (int16_t i = 0; i < count; ++i) {
-    const uint8_t* e = bytes + 2 + i * kEntryBytes;
-    int n = 0;
-    while (n < kNameBytes - 1 && e[n] != 0) ++n;
-    while (n > 0 && e[n - 1] == ' ') --n;
-    ActionEntry entry;
-    entry.name = PString(std::string_view(reinterpret_cast<const char*>(e), static_cast<size_t>(n)));
-    entry.action = Get16(e + kNameBytes);
-    entries.push_back(entry);
-  }
-  return entries;
-}
-
 bool IsListedAction(int16_t action) {
   if (action >= kFirstMenuAction && action <= kLastMenuAction) return true;
   if (action == kMenuActionsMarker) return false;
@@ -74,7 +48,11 @@ bool IsListedAction(int16_t action) {
 }
 
 bool GetActionName(PString* name, int16_t action) {
-  if (action >= kFirstMenuAction && action <= kLastMenuAction) return true;
+  constexpr int kNameLimit = 240;
+  if (action >= kFirstMenuAction && action <= kLastMenuAction) {
+    GetMenuItemText(0, plat::UINT(uint16_t(action)), plat::MF_BYCOMMAND, kNameLimit, name);
+    return true;
+  }
   for (const ActionEntry& e : LoadActionEntries(kActionNamesResource))
     if (e.action == action) {
       *name = e.name;
@@ -189,7 +167,7 @@ void TActionButton::ConstrainSize(SKPoint* size) {
   int16_t h = static_cast<int16_t>(std::max(SKPointV(*size) - 8, 0) & ~1);
   h = std::max<int16_t>(h, static_cast<int16_t>(font.ascent + font.descent + 4));
   w = static_cast<int16_t>(w & ~1);
-  if (fShowName) {
+  if (ShowsName()) {
     w = std::max<int16_t>(w, static_cast<int16_t>(GetTextWidth() + 12));
   } else {
     skTextFont(&fTextStyle);
@@ -255,7 +233,7 @@ void TActionButton::SetActionKind(int16_t action) {
 void TActionButton::SetLabel(const PString& text, bool refit) {
   if (text == fLabel) return;
   fLabel = text;
-  if (refit && !fShowName) {
+  if (refit && !ShowsName()) {
     FitSize();
     BroadcastToLinks(0);
   }
@@ -327,7 +305,7 @@ void TActionButton::DrawGadget(const SKRect& rect, uint8_t mode) {
   SKRect fill{static_cast<int16_t>(f.left + 1), static_cast<int16_t>(f.top + 1), f.right, f.bottom};
   skEraseRoundRect(&fill, 10, 10);
   skFrameRoundRect(&f, 12, 12);
-  PString text = fShowName ? fName : fLabel;
+  PString text = ShowsName() ? fName : fLabel;
   skTextFont(&fTextStyle);
   SKFontMetrics font;
   skGetFontInfo(&font);
