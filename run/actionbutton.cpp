@@ -332,7 +332,11 @@ void TOpenActionButton::Initialize() {
 void TOpenActionButton::RebuildLabel() {
   PString label;
   GetActionName(&label, kActionOpen);
-  if (skReplaceAllText(label, PString("^O"), fDocName)) SetLabel(label, true);
+  // The label names the document by its file name; the folders it lies in stay in fDocName.
+  const std::string_view path = fDocName.view();
+  const size_t slash = path.find_last_of("/\\");
+  const PString file(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  if (skReplaceAllText(label, PString("^O"), file)) SetLabel(label, true);
 }
 
 void TOpenActionButton::DoAction() {

@@ -171,8 +171,7 @@ TEST_F(GadgetKind, OpenADocumentAsksForTheDocumentAndTheButtonShowsItsLabel) {
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->fAction, kActionOpen);
   EXPECT_NE(std::string(open->fDocName.view()).find("second.sk"), std::string::npos);
-  const std::string label(open->fLabel.view());
-  EXPECT_EQ(label.rfind("Open ", 0), 0u) << label;
+  EXPECT_EQ(std::string(open->fLabel.view()), "Open second.sk") << "named by its file name alone";
   // The face shows the label: the new button has no name of its own.
   EXPECT_TRUE(open->fName.empty());
   EXPECT_FALSE(open->ShowsName());
