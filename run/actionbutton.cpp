@@ -294,7 +294,7 @@ void TActionButton::MenuSetupHook() {
       CursorsChanged();
     }
   }
-  if (!fShowName && UpdateActionName() && IsShown() && !invalidated) redraw();
+  if (!ShowsName() && UpdateActionName() && IsShown() && !invalidated) redraw();
 }
 
 void TActionButton::DrawGadget(const SKRect& rect, uint8_t mode) {
