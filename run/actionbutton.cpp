@@ -167,7 +167,7 @@ void TActionButton::ConstrainSize(SKPoint* size) {
   int16_t h = static_cast<int16_t>(std::max(SKPointV(*size) - 8, 0) & ~1);
   h = std::max<int16_t>(h, static_cast<int16_t>(font.ascent + font.descent + 4));
   w = static_cast<int16_t>(w & ~1);
-  if (ShowsName()) {
+  if (fShowName) {
     w = std::max<int16_t>(w, static_cast<int16_t>(GetTextWidth() + 12));
   } else {
     skTextFont(&fTextStyle);
@@ -233,7 +233,7 @@ void TActionButton::SetActionKind(int16_t action) {
 void TActionButton::SetLabel(const PString& text, bool refit) {
   if (text == fLabel) return;
   fLabel = text;
-  if (refit && !ShowsName()) {
+  if (refit && !fShowName) {
     FitSize();
     BroadcastToLinks(0);
   }
@@ -294,7 +294,7 @@ void TActionButton::MenuSetupHook() {
       CursorsChanged();
     }
   }
-  if (!ShowsName() && UpdateActionName() && IsShown() && !invalidated) redraw();
+  if (!fShowName && UpdateActionName() && IsShown() && !invalidated) redraw();
 }
 
 void TActionButton::DrawGadget(const SKRect& rect, uint8_t mode) {
@@ -305,7 +305,7 @@ void TActionButton::DrawGadget(const SKRect& rect, uint8_t mode) {
   SKRect fill{static_cast<int16_t>(f.left + 1), static_cast<int16_t>(f.top + 1), f.right, f.bottom};
   skEraseRoundRect(&fill, 10, 10);
   skFrameRoundRect(&f, 12, 12);
-  PString text = ShowsName() ? fName : fLabel;
+  PString text = fShowName ? fName : fLabel;
   skTextFont(&fTextStyle);
   SKFontMetrics font;
   skGetFontInfo(&font);

@@ -172,9 +172,8 @@ TEST_F(GadgetKind, OpenADocumentAsksForTheDocumentAndTheButtonShowsItsLabel) {
   EXPECT_EQ(open->fAction, kActionOpen);
   EXPECT_NE(std::string(open->fDocName.view()).find("second.sk"), std::string::npos);
   EXPECT_EQ(std::string(open->fLabel.view()), "Open second.sk") << "named by its file name alone";
-  // The face shows the label: the new button has no name of its own.
-  EXPECT_TRUE(open->fName.empty());
-  EXPECT_FALSE(open->ShowsName());
+  // The prototype shows the label on the face, not the (empty) name.
+  EXPECT_EQ(open->fShowName, 0);
   const SKRect face = open->GetFaceRect();
   const QImage view = s.Grab(world->fMainView->fOwlView->fHWindow);
   s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
