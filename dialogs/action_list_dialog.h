@@ -39,7 +39,6 @@ std::vector<ActionEntry> MergeMenuActions(std::vector<ActionEntry> entries, cons
 // The texts of the menu actions now in the Run menu (cut before their shortcuts).
 std::vector<PString> MenuActionTexts();
 
-class TActionListDialog;
 // Called with the dialog window when the dialog is about to close with OK.
 using ActionListCloseHook = void (*)(TPlainDialogWindow* window, void* data);
 
