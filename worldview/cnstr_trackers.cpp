@@ -5,7 +5,6 @@
 #include "toolbox/dynarray.h"
 #include "toolbox/failure.h"
 #include "toolbox/tagwriter.h"
-#include "toolbox/worldstream.h"
 #include "world/constraint_kinds.h"
 #include "world/point.h"
 #include "worldview/mainview.h"
@@ -135,13 +134,7 @@ bool TMultiPointCreateTracker::AddPoint(const ExtVector& at) {
     SKLongPt a = fWorldView->WorldToView(ExtVector{pose.x, pose.y}), b = fWorldView->WorldToView(at);
     if (lastFixed && std::abs(a.h - b.h) <= 3 && std::abs(a.v - b.v) <= 3) return false;
   }
-  TTagReader* reader = nullptr;
-  Guard([&] { reader = ReadWorldResource(kClickPointWorld, world, nullptr, nullptr); },
-        [&](const Failure& f) {
-          if (f.code == kMissingErr) RaiseFailure(kBadWorldResource, 0);
-          return Handled::PassOn;
-        });
-  if (!reader) RaiseFailure(kMemFullErr, 0);
+  TTagReader* reader = world->ReadPrototypeWorld(kClickPointWorld);
   TPoint* point = nullptr;
   OnFailure(
       [&] {

@@ -168,30 +168,22 @@ TEST_F(ConstraintPoints, APointlessRopeIsPlacedClickByClick) {
   EXPECT_EQ(ropes[0]->fPoints->fCount, 12) << "redo gives the rope all its points";
 }
 
-// The pins group's tools, each placed by one click on box A: the rigid joint a locked rotation
-// limit from 0 to 0, the slot pins a slot along the body's x and y axes.
-TEST_F(ConstraintPoints, ThePinToolsMakeTheirJointsByAClick) {
+// The pins group's joints (placed as the other click-placed kinds are): the rigid joint a
+// locked rotation limit from 0 to 0, the slot pins a slot along the body's x and y axes.
+TEST_F(ConstraintPoints, ThePinToolsMakeTheirJoints) {
   const struct {
-    int16_t tool, cursor;
+    int16_t tool;
     Extended angle;  // of a slot
-  } cases[] = {{2525, 14, 0}, {2526, 1012, 0}, {2527, 1012, 1.5707963267948966L}};
+  } cases[] = {{2525, 0}, {2526, 0}, {2527, 1.5707963267948966L}};
   for (const auto& c : cases) {
-    ASSERT_EQ(Choose(c.tool), 0) << c.tool;
-    auto* tracker = dynamic_cast<TMouseTracker*>(world->fCreationTracker);
-    ASSERT_NE(tracker, nullptr) << c.tool;
-    EXPECT_EQ(tracker->fCursorId, c.cursor) << c.tool;
-    Click(100, 100);
-    std::vector<TConstraint*> made = All<TConstraint>();
-    ASSERT_EQ(made.size(), 1u) << c.tool;
-    ASSERT_EQ(made[0]->fPoints->fCount, 2) << c.tool;
-    EXPECT_EQ(PointOf(made[0], 1)->fMass, a) << c.tool;
-    EXPECT_EQ(PointOf(made[0], 2)->fMass, ground) << c.tool;
-    if (auto* rigid = dynamic_cast<TRRope*>(made[0])) {
+    TConstraint* made = Made<TConstraint>(c.tool, [&] { Click(100, 100); });
+    ASSERT_NE(made, nullptr) << c.tool;
+    if (auto* rigid = dynamic_cast<TRRope*>(made)) {
       EXPECT_EQ(rigid->fLocked, 1);
       EXPECT_EQ(rigid->fMinRotation->fValue, 0);
       EXPECT_EQ(rigid->fMaxRotation->fValue, 0);
     } else {
-      auto* slot = dynamic_cast<TSlot*>(made[0]);
+      auto* slot = dynamic_cast<TSlot*>(made);
       ASSERT_NE(slot, nullptr) << c.tool;
       EXPECT_NEAR(double(slot->fRotation->fValue), double(c.angle), 1e-6) << c.tool;
       Shot("ConstraintPoints.pins." + std::to_string(c.tool));

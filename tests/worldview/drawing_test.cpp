@@ -582,10 +582,11 @@ TEST_F(Drawing, ConstraintToolsPlaceTheirPointsOnTheBodiesUnderTheMouse) {
   EXPECT_NEAR(double(ropes[0]->fValue->fValue), double(world->GetDefaultSize()), 1e-9);
   Undo();
 
-  // Pin, motor, torque and slot: one click each; both points at the click, on A and on the ground.
+  // Pin, motor, torque, slot, rigid joint and slot pins: one click each; both points at the
+  // click, on A and on the ground.
   const struct {
     int16_t tool, cursor;
-  } clicked[] = {{2524, 12}, {2513, 15}, {2517, 13}, {2516, 1012}};
+  } clicked[] = {{2524, 12}, {2513, 15}, {2517, 13}, {2516, 1012}, {2525, 14}, {2526, 1012}, {2527, 1012}};
   for (const auto& c : clicked) {
     ASSERT_EQ(Choose(c.tool), 0) << c.tool;
     auto* tracker = dynamic_cast<TMouseTracker*>(world->fCreationTracker);
