@@ -155,6 +155,7 @@ TEST_F(ConstraintPoints, APointlessRopeIsPlacedClickByClick) {
   EXPECT_NEAR(double(Pose(PointOf(rope, 3)).x), 3, 1e-9) << "the close click added nothing";
   EXPECT_NEAR(double(Pose(PointOf(rope, 12)).x), 12, 1e-9);
   EXPECT_EQ(All<TPoint>().size(), 12u);
+  EXPECT_TRUE(All<TAnchor>().empty()) << "plain points: no body clicked on is anchored";
   Extended length = 0;
   rope->GetCurrentLength(&length);
   EXPECT_NEAR(double(rope->fValue->fValue), double(length), 1e-9) << "its length is the drawn one";
