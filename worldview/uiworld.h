@@ -163,6 +163,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // The creation tracker of a creation tool, from the cache or its prototype world; -25005
   // when there is no prototype or it makes no tracker.
   TCommand* CreationTracker(int16_t tool);
+  // The prototype world of the number read into this world: -25005 when the library has none.
+  TTagReader* ReadPrototypeWorld(int16_t number);
   // Idle work: at most one creation tracker of the common tools is prepared per call.
   void PreloadTrackers();
   void PrepareSelectTrackers();
