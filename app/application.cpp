@@ -1,9 +1,11 @@
 #include "app/application.h"
 
+#include "app/clipboard_views.h"
 #include "app/document.h"
 #include "app/file_document.h"
 #include "app/menu_commands.h"
 #include "app/world_change.h"
+#include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
@@ -154,6 +156,12 @@ void IApplication(TFrameworkApp* app) {
   app->fCommandQueue->fChunk = 26;
   app->fOpenAtStartup = 1;
   app->fDocuments = NewList();
+  // The application's own clipboard owner: without a superview it has no window and draws
+  // nothing.
+  app->fClipboardView = NewClipboardView();
+  FailIfNull(app->fClipboardView);
+  app->fClipboardView->IClipboardView(nullptr);
+  app->SetClipboardOwner(app->fClipboardView);
 
   Services().mainWindow = [] { return gApplication ? gApplication->fMainWindow : nullptr; };
   Services().clearQuitFlag = [] { gQuitting = 0; };
@@ -173,6 +181,11 @@ void IApplication(TFrameworkApp* app) {
 TFrameworkApp::~TFrameworkApp() {
   if (fLastCommand && fLastCommand->fFreesOnCompletion) fLastCommand->Free();
   fLastCommand = nullptr;
+  for (TView** v : {&fClipboardOwner, &fPreviousClipboardOwner}) {
+    TView* owner = std::exchange(*v, nullptr);
+    if (owner && owner != fClipboardView && owner != fClipboardOwner && owner != fPreviousClipboardOwner) owner->Free();
+  }
+  if (TClipboardView* view = std::exchange(fClipboardView, nullptr)) view->Free();
   ListFreeIfNotNull(fWindows);
   ListFreeIfNotNull(fDocuments);
   if (fCommandQueue) {
@@ -577,6 +590,77 @@ void TFrameworkApp::CommitLastCommand() {
   if (last->fFreesOnCompletion) last->Free();
 }
 
+// ---- The clipboard's owner -------------------------------------------------------------------
+
+namespace {
+// Frees a displaced owner unless it is the application's own view or still an owner.
+void ReleaseClipboardOwner(TFrameworkApp* app, TView* view) {
+  if (!view || view == app->fClipboardView || view == app->fClipboardOwner || view == app->fPreviousClipboardOwner)
+    return;
+  view->Free();
+}
+
+// Another program has taken the system clipboard since the owner's data went there: the
+// owner's data is no longer what the clipboard holds, so the application's view takes over.
+void FollowSystemClipboard(TFrameworkApp* app) {
+  if (!app->fClipboardOwner || app->fOwnerIsClipboardView || !app->fClipboardExported) return;
+  if (GetClipboardOwner() == app->fExportedUnder) return;
+  TView* displaced = app->fClipboardOwner;
+  app->SetClipboardOwner(app->fClipboardView);
+  ReleaseClipboardOwner(app, displaced);
+}
+}  // namespace
+
+void TFrameworkApp::SetClipboardOwner(TView* view) {
+  fClipboardOwner = view;
+  fOwnerIsClipboardView = view && view == fClipboardView;
+  fClipboardExported = false;
+}
+
+void ClaimClipboard(TFrameworkApp* app, TView* view) {
+  TView* released = std::exchange(app->fPreviousClipboardOwner, app->fClipboardOwner);
+  app->SetClipboardOwner(view);
+  app->fClipboardOwnerChanged = true;
+  if (ClipboardClaims* claims = app->fCommandClaims) {
+    claims->claimed.push_back(view);
+    claims->released.push_back(released);
+  } else {
+    ReleaseClipboardOwner(app, released);
+  }
+}
+
+bool ClipboardOffersType(TFrameworkApp* app, FourCharCode type) {
+  FollowSystemClipboard(app);
+  TView* owner = app->fClipboardOwner;
+  if (owner && !app->fOwnerIsClipboardView) {
+    if (!owner->ContainsClipType(type)) return false;
+    gScrapAvailable = 1;
+    gScrapType = type;
+    return true;
+  }
+  return skClipboardHasType(type);
+}
+
+int32_t ReadScrapInto(TFrameworkApp* app, Handle block, FourCharCode* type) {
+  *type = 0;
+  FollowSystemClipboard(app);
+  if (!gScrapAvailable || !app->fClipboardOwner) return 0;
+  *type = gScrapType;
+  const int32_t result = app->fClipboardOwner->ReadClipboard(block, gScrapType);
+  if (result < 0) RaiseFailure(int16_t(result), 0);
+  return result;
+}
+
+void CommitOnDeactivate(TFrameworkApp* app) {
+  if (app->fLastCommand && app->fLastCommand->fAffectsClipboard) app->CommitLastCommand();
+  TView* owner = app->fClipboardOwner;
+  if (!owner || app->fOwnerIsClipboardView || app->fClipboardExported) return;
+  // Marked first: a refused export is reported once, not at every deactivation.
+  app->fClipboardExported = true;
+  owner->WriteToClipboard();
+  app->fExportedUnder = GetClipboardOwner();
+}
+
 void TFrameworkApp::PerformCommand(TCommand* command) {
   if (!command) return;
   // An engine call pumping events must not see its world change under it.
@@ -590,11 +674,37 @@ void TFrameworkApp::PerformCommand(TCommand* command) {
   }
   bool keep = command->fCanUndo || command->fCausesChange;
   if (keep) CommitLastCommand();
+  // The clipboard as it was, put back exactly when DoIt fails after claiming it.
+  TView* const ownerBefore = fClipboardOwner;
+  TView* const previousBefore = fPreviousClipboardOwner;
+  const bool exportedBefore = fClipboardExported;
+  const HWND exportedUnderBefore = fExportedUnder;
+  const bool changedBefore = std::exchange(fClipboardOwnerChanged, false);
+  ClipboardClaims claims;
+  ClipboardClaims* const outer = std::exchange(fCommandClaims, &claims);
   OnFailure([&] { command->DoIt(); },
             [&](const Failure&) {
+              fCommandClaims = outer;
+              if (fClipboardOwnerChanged) {
+                SetClipboardOwner(ownerBefore);
+                fPreviousClipboardOwner = previousBefore;
+                fClipboardExported = exportedBefore;
+                fExportedUnder = exportedUnderBefore;
+                for (TView* v : claims.claimed) ReleaseClipboardOwner(this, v);
+              }
+              fClipboardOwnerChanged = changedBefore;
               if (fLastCommand == command) fLastCommand = nullptr;
               if (command->fFreesOnCompletion) command->Free();
             });
+  fCommandClaims = outer;
+  // The claims are settled: by the command that runs this one when there is one, else here.
+  if (outer) {
+    outer->claimed.insert(outer->claimed.end(), claims.claimed.begin(), claims.claimed.end());
+    outer->released.insert(outer->released.end(), claims.released.begin(), claims.released.end());
+  } else {
+    for (TView* v : claims.released) ReleaseClipboardOwner(this, v);
+  }
+  fClipboardOwnerChanged = changedBefore || fClipboardOwnerChanged;
   if (keep) {
     fLastCommand = command;
     command->fDone = 1;

@@ -4,7 +4,9 @@
 #include "app/document.h"
 #include "app/document_window.h"
 #include "app/scroll_bar.h"
+#include "platform/clipboard.h"
 #include "platform/gdi.h"
+#include "toolbox/clipboard.h"
 #include "toolbox/failure.h"
 #include "toolbox/services.h"
 #include "toolbox/shapes.h"
@@ -117,9 +119,22 @@ TView* TOwlView::DetachView() {
   return v;
 }
 
+void TOwlView::JoinClipboardChain() {
+  if (!fHWindow || fInClipboardChain) return;
+  fNextClipViewer = SetClipboardViewer(fHWindow);
+  fInClipboardChain = true;
+}
+
+void TOwlView::LeaveClipboardChain() {
+  if (!fInClipboardChain) return;
+  fInClipboardChain = false;
+  ChangeClipboardChain(fHWindow, std::exchange(fNextClipViewer, nullptr));
+}
+
 TOwlView::~TOwlView() {
   fDestroying = true;
   if (TView* v = DetachView()) v->Free();
+  LeaveClipboardChain();
   if (fHWindow && IsWindow(fHWindow)) {
     // The window's messages no longer reach this object.
     SetWindowLong(fHWindow, GWL_USERDATA, 0);
@@ -197,7 +212,16 @@ LRESULT TOwlView::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       return DefaultProc(msg, wp, lp);
     case WM_DESTROY:
       if (TView* v = DetachView()) v->Free();
+      LeaveClipboardChain();
       return DefaultProc(msg, wp, lp);
+    case WM_CHANGECBCHAIN:
+      if (reinterpret_cast<HWND>(wp) == fNextClipViewer) fNextClipViewer = reinterpret_cast<HWND>(lp);
+      else if (fNextClipViewer) SendMessage(fNextClipViewer, msg, wp, lp);
+      return 0;
+    case WM_DRAWCLIPBOARD:
+      InvalidateRect(self, nullptr, TRUE);
+      if (fNextClipViewer) SendMessage(fNextClipViewer, msg, wp, lp);
+      return 0;
     case WM_NCDESTROY: {
       LRESULT r = DefaultProc(msg, wp, lp);
       // The platform window is gone: so is this object, unless it is being deleted already.
@@ -362,6 +386,12 @@ bool helperCommand(int16_t c) { return (c >= 176 && c <= 195) || (c >= 201 && c 
 TCommand* TView::DoMenuCommand(int16_t command) {
   if (fHelper && helperCommand(command)) return fHelper->DoMenuCommand(command);
   return TEventHandler::DoMenuCommand(command);
+}
+
+int32_t TView::ReadClipboard(Handle destination, FourCharCode type) {
+  const int16_t result = skGetClipboard(destination, type);
+  if (result < 0) return result;
+  return destination ? int32_t(GetHandleSize(destination)) : 0;
 }
 
 void TView::DoSetupMenus() {

@@ -42,6 +42,9 @@ class TSKApp : public TPaletteApp {
   int16_t KindOfFileType(int16_t command, const OpenFileReply* reply) override;
   TDocument* DoMakeDocument(int16_t kind) override;
   TDocument* FrontDocument() override;
+  void SetClipboardOwner(TView* view) override {
+    if (view) TPaletteApp::SetClipboardOwner(view);  // a null view changes nothing
+  }
   bool UpdateCursorRegion() override { return UpdateCursorRegionFromViews(); }
 };
 
