@@ -604,7 +604,7 @@ void ReleaseClipboardOwner(TFrameworkApp* app, TView* view) {
 // owner's data is no longer what the clipboard holds, so the application's view takes over.
 void FollowSystemClipboard(TFrameworkApp* app) {
   if (!app->fClipboardOwner || app->fOwnerIsClipboardView || !app->fClipboardExported) return;
-  if (GetClipboardOwner() == app->fExportedUnder) return;
+  if (GetClipboardSequenceNumber() == app->fExportedSequence) return;
   TView* displaced = app->fClipboardOwner;
   app->SetClipboardOwner(app->fClipboardView);
   ReleaseClipboardOwner(app, displaced);
@@ -658,7 +658,7 @@ void CommitOnDeactivate(TFrameworkApp* app) {
   // Marked first: a refused export is reported once, not at every deactivation.
   app->fClipboardExported = true;
   owner->WriteToClipboard();
-  app->fExportedUnder = GetClipboardOwner();
+  app->fExportedSequence = GetClipboardSequenceNumber();
 }
 
 void TFrameworkApp::PerformCommand(TCommand* command) {
@@ -678,7 +678,7 @@ void TFrameworkApp::PerformCommand(TCommand* command) {
   TView* const ownerBefore = fClipboardOwner;
   TView* const previousBefore = fPreviousClipboardOwner;
   const bool exportedBefore = fClipboardExported;
-  const HWND exportedUnderBefore = fExportedUnder;
+  const DWORD exportedSequenceBefore = fExportedSequence;
   const bool changedBefore = std::exchange(fClipboardOwnerChanged, false);
   ClipboardClaims claims;
   ClipboardClaims* const outer = std::exchange(fCommandClaims, &claims);
@@ -689,7 +689,7 @@ void TFrameworkApp::PerformCommand(TCommand* command) {
                 SetClipboardOwner(ownerBefore);
                 fPreviousClipboardOwner = previousBefore;
                 fClipboardExported = exportedBefore;
-                fExportedUnder = exportedUnderBefore;
+                fExportedSequence = exportedSequenceBefore;
                 for (TView* v : claims.claimed) ReleaseClipboardOwner(this, v);
               }
               fClipboardOwnerChanged = changedBefore;

@@ -68,7 +68,7 @@ class TFrameworkApp : public TEventHandler {
   TClipboardView* fClipboardView = nullptr;
   bool fOwnerIsClipboardView = false;
   bool fClipboardExported = false;      // the owner's data is on the system clipboard
-  plat::HWND fExportedUnder = nullptr;  // the system clipboard's owner after the export
+  plat::DWORD fExportedSequence = 0;    // the system clipboard's change count after the export
   bool fClipboardOwnerChanged = false;  // a claim was made during the running command
   ClipboardClaims* fCommandClaims = nullptr;  // of the innermost running command
 

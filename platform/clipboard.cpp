@@ -42,6 +42,7 @@ struct Clip {
   UINT next = 0xC000;
   bool mirrorDirty = false;
   HWND viewer = nullptr;  // the first window of the clipboard-viewer chain
+  DWORD sequence = 0;     // counts the changes of the contents
 };
 Clip& clip() {
   static Clip c;
@@ -119,6 +120,7 @@ void importForeign() {
   clip().data.clear();
   clip().order.clear();
   clip().owner = 0;
+  ++clip().sequence;
   if (md->hasText()) take(CF_TEXT, blockOf(QByteArray::fromStdString(ToCp1252(md->text())), true));
   if (md->hasImage()) {
     QImage img = qvariant_cast<QImage>(md->imageData());
@@ -206,6 +208,7 @@ BOOL EmptyClipboard() {
   c.data.clear();
   c.order.clear();
   c.owner = c.opener;
+  ++c.sequence;
   c.mirrorDirty = true;
   return TRUE;
 }
@@ -222,6 +225,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
   if (it == c.data.end()) c.order.push_back(format);
   c.data[format] = data;
   c.mirrorDirty = true;
+  ++c.sequence;
   return data;
 }
 
@@ -259,9 +263,11 @@ UINT EnumClipboardFormats(UINT format) {
   auto it = std::find(order.begin(), order.end(), format);
   return it == order.end() || ++it == order.end() ? 0 : *it;
 }
-HWND GetClipboardOwner() {
+HWND GetClipboardOwner() { return clip().owner; }
+
+DWORD GetClipboardSequenceNumber() {
   if (!clip().open) importForeign();
-  return clip().owner;
+  return clip().sequence;
 }
 
 int GetPriorityClipboardFormat(const UINT* formats, int count) {

@@ -42,6 +42,8 @@ int CountClipboardFormats();
 // for 0); 0 after the last.
 UINT EnumClipboardFormats(UINT format);
 HWND GetClipboardOwner();
+// Changes whenever the clipboard's contents change (emptied, data put, another program's taken).
+DWORD GetClipboardSequenceNumber();
 // The first format of the list that the clipboard holds; 0 when it is empty, -1 when it holds
 // none of them.
 int GetPriorityClipboardFormat(const UINT* formats, int count);
