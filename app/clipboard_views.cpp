@@ -205,8 +205,13 @@ void DrawMetafilePicture(HDC dc, HANDLE data, int32_t width, int32_t height) {
   METAFILEPICT mp;
   std::memcpy(&mp, GlobalLock(data), sizeof mp);
   GlobalUnlock(data);
+  // The picture's own origin is the view's top left, wherever the port has put the view.
+  POINT topLeft{0, 0};
+  LPtoDP(dc, &topLeft, 1);
   const int saved = SaveDC(dc);
   SetMapMode(dc, mp.mm);
+  SetWindowOrg(dc, 0, 0);
+  SetViewportOrg(dc, topLeft.x, topLeft.y);
   if (mp.mm == MM_ISOTROPIC || mp.mm == MM_ANISOTROPIC) {
     const SIZE viewport = PictureViewport(dc, mp, width, height);
     // A picture that no whole scale fits is not drawn: its viewport would be empty.
@@ -214,6 +219,9 @@ void DrawMetafilePicture(HDC dc, HANDLE data, int32_t width, int32_t height) {
       RestoreDC(dc, saved);
       return;
     }
+    // The window extent first takes the viewport's, so that the isotropic mode keeps the
+    // whole viewport for the extent that the picture's own records then set.
+    SetWindowExt(dc, viewport.cx, viewport.cy);
     SetViewportExt(dc, viewport.cx, viewport.cy);
   }
   PlayMetaFile(dc, HMETAFILE(mp.hMF));
@@ -226,11 +234,14 @@ void TClipboardView::DrawClipboard() {
   const HWND window = fOwlView ? fOwlView->fHWindow : nullptr;
   if (!window || !Focus() || !gDraw.dc) return;
   const int format = GetPriorityClipboardFormat(kViewerPriority, int(std::size(kViewerPriority)));
-  if (format == 0) return;
   if (!OpenClipboard(window)) return;
   const HDC dc = gDraw.dc;
   const int32_t width = fSize.h, height = fSize.v;
+  // The view's window has no background of its own: what the clipboard held before goes.
+  const RECT whole{0, 0, width, height};
+  FillRect(dc, &whole, HBRUSH(GetStockObject(WHITE_BRUSH)));
   switch (format) {
+    case 0: break;  // an empty clipboard
     case CF_BITMAP:
     case CF_DIB:
     case CF_DSPBITMAP: {

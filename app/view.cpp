@@ -508,7 +508,7 @@ void TView::SuperViewChangedSize(SKLongPoint delta, bool invalidate) {
 }
 
 void TView::ComputeViewSize(SKLongPoint& proposed) {
-  SKLongPoint extent;
+  SKLongPoint extent = fSize;  // a view that reports no extent keeps its size
   GetExtent(extent);
   int32_t* axis[2] = {&proposed.h, &proposed.v};
   int32_t ext[2] = {extent.h, extent.v};
