@@ -2,11 +2,13 @@
 
 #include "app/clipboard_views.h"
 #include "app/document.h"
+#include "app/document_window.h"
 #include "app/file_document.h"
 #include "app/menu_commands.h"
 #include "app/world_change.h"
 #include "platform/clipboard.h"
 #include "platform/dialog.h"
+#include "platform/mdi.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "toolbox/clipboard.h"
@@ -325,22 +327,42 @@ TCommand* TFrameworkApp::HandleEvent(const MSG& event) {
     LoopState().quit = true;
     return nullptr;
   }
-  // There is no MDI client's system-menu accelerator and no keyboard-handler window here
-  // yet; the dialog-message step translates the accelerators.
-  if (!ProcessDlgMsg(event)) {
+  // The keyboard-handler window's dialog keys come before the child windows' system keys;
+  // without one, the system keys and then the accelerators.
+  const bool taken = KeyboardHandlerWindow()
+                         ? ProcessDlgMsg(event) || ProcessMDIAccels(event) || ProcessAccels(event)
+                         : ProcessMDIAccels(event) || ProcessAccels(event);
+  if (!taken) {
     TranslateMessage(&event);
     DispatchMessage(&event);
   }
   return std::exchange(gCommandProduced, nullptr);
 }
 
-bool TFrameworkApp::ProcessDlgMsg(const MSG& message) {
-  if (fAccelTable && fMainWindow && TranslateAccelerator(fMainWindow, fAccelTable, &message)) return true;
-  // The active modeless dialog (a palette) takes its own keys: Enter, Escape, Tab and its fields'.
+HWND TFrameworkApp::KeyboardHandlerWindow() {
+  // The active modeless dialog (a palette) takes its own keys: Enter, Escape, Tab and its
+  // fields'. The document windows have no dialog keys: their keys are the views' typing.
   HWND active = GetActiveWindow();
-  if (!IsDialog(active) || IsModalDialog(active)) return false;
+  return IsDialog(active) && !IsModalDialog(active) ? active : nullptr;
+}
+
+bool TFrameworkApp::ProcessAccels(const MSG& message) {
+  return fAccelTable && fMainWindow && TranslateAccelerator(fMainWindow, fAccelTable, &message);
+}
+
+bool TFrameworkApp::ProcessMDIAccels(const MSG& message) {
+  HWND client = MDIClient();
+  return client && TranslateMDISysAccel(client, &message);
+}
+
+bool TFrameworkApp::ProcessDlgMsg(const MSG& message) {
+  // A key the accelerators took is taken: translated again after the dialog's turn, it
+  // would give its command twice.
+  if (ProcessAccels(message)) return true;
+  HWND handler = KeyboardHandlerWindow();
+  if (!handler) return false;
   MSG copy = message;
-  return IsDialogMessage(active, &copy);
+  return IsDialogMessage(handler, &copy);
 }
 
 void FlushEvents(TFrameworkApp* app) {

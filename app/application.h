@@ -89,7 +89,12 @@ class TFrameworkApp : public TEventHandler {
   virtual TCommand* HandleEvent(const plat::MSG& event);
   virtual void PollEvent(bool mayIdle);
   virtual void Run();
+  // The accelerators, then the keyboard-handler window's dialog keys; whether one took it.
   virtual bool ProcessDlgMsg(const plat::MSG& message);
+  // The window whose dialog keys (Tab, Enter, Escape) the loop handles; null when none.
+  virtual plat::HWND KeyboardHandlerWindow();
+  bool ProcessAccels(const plat::MSG& message);     // the accelerator table's command
+  bool ProcessMDIAccels(const plat::MSG& message);  // the MDI children's system keys
   virtual TDocument* FrontDocument() { return nullptr; }  // of the front document window
   // A new, uninitialised document of the kind; the program's application makes its documents.
   virtual TDocument* DoMakeDocument(int16_t kind) { (void)kind; return nullptr; }

@@ -783,6 +783,21 @@ HWND GetTopWindow(HWND parent) {
   return p && !p->children.empty() ? p->children.back() : 0;
 }
 
+HWND GetWindow(HWND hwnd, UINT cmd) {
+  WindowObj* w = win(hwnd);
+  WindowObj* p = w ? win(w->parent) : nullptr;
+  if (!p || p->children.empty()) return 0;
+  const std::vector<HWND>& c = p->children;  // bottom first
+  auto at = std::find(c.begin(), c.end(), hwnd);
+  switch (cmd) {
+    case GW_HWNDFIRST: return c.back();
+    case GW_HWNDLAST: return c.front();
+    case GW_HWNDNEXT: return at == c.end() || at == c.begin() ? 0 : *(at - 1);
+    case GW_HWNDPREV: return at == c.end() || at + 1 == c.end() ? 0 : *(at + 1);
+    default: return 0;
+  }
+}
+
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
   WindowObj* w = win(hwnd);
   if (!w || !wp) return FALSE;
