@@ -582,6 +582,22 @@ bool AskFileToOpen(TFrameworkApp* app, int16_t, OpenFileReply* reply) {
 
 void TFrameworkApp::ShowError(int16_t code, int32_t message) { skErrorAlert(code, message); }
 
+TDocumentWindow* TFrameworkApp::FrontDocumentWindow() {
+  // The document windows front to back, as the MDI client stacks them.
+  const HWND client = MDIClient();
+  for (HWND h = client ? GetTopWindow(client) : nullptr; h; h = GetWindow(h, GW_HWNDNEXT)) {
+    TOwlView* owl = TOwlView::Of(h);
+    auto* window = owl ? dynamic_cast<TDocumentWindow*>(owl->fOwnerView) : nullptr;
+    if (window && window->IsShown() && IsWindowVisible(h)) return window;
+  }
+  return nullptr;
+}
+
+TDocument* TFrameworkApp::FrontDocument() {
+  TDocumentWindow* window = FrontDocumentWindow();
+  return window ? window->fDocument : nullptr;
+}
+
 // ---- Commands ---------------------------------------------------------------------------------
 
 bool gPreloadAllowed = false;

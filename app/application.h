@@ -95,7 +95,9 @@ class TFrameworkApp : public TEventHandler {
   virtual plat::HWND KeyboardHandlerWindow();
   bool ProcessAccels(const plat::MSG& message);     // the accelerator table's command
   bool ProcessMDIAccels(const plat::MSG& message);  // the MDI children's system keys
-  virtual TDocument* FrontDocument() { return nullptr; }  // of the front document window
+  // The front-most shown document window; null when none.
+  virtual TDocumentWindow* FrontDocumentWindow();
+  TDocument* FrontDocument();  // of the front document window
   // A new, uninitialised document of the kind; the program's application makes its documents.
   virtual TDocument* DoMakeDocument(int16_t kind) { (void)kind; return nullptr; }
   // The document kind for an open-file reply (null for a new document): the command here.

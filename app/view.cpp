@@ -54,7 +54,9 @@ bool UpdateCursorRegionFromViews() {
   bool set = false;
   if (skFindWindow(at, &port) == 3 && port && port->owner) {
     auto* window = dynamic_cast<TDocumentWindow*>(port->owner->AttachedView());
-    if (window && window->IsShown()) {
+    // Only the front document window sets the cursor: the others show the arrow until a
+    // press brings them to the front.
+    if (window && window->IsShown() && gApplication && window == gApplication->FrontDocumentWindow()) {
       POINT c = p;
       ScreenToClient(port->owner->PortWindow(), &c);
       SKRegion* rgn = skNewRgnOrFail();

@@ -1,11 +1,13 @@
-// The frame's system keys of its document windows, handled by the program's loop: Ctrl+F6 and
-// Ctrl+Tab go through the windows one after the other, with Shift back, and Ctrl+F4 closes
-// the active one.
+// The frame and its document windows: the system keys, handled by the program's loop (Ctrl+F6
+// and Ctrl+Tab go through the windows one after the other, with Shift back, and Ctrl+F4
+// closes the active one), and the front document window, the only one that sets the cursor.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "app/document_window.h"
+#include "app/view.h"
+#include "toolbox/shapes.h"
 #include "platform/window.h"
 #include "tests/session/session_driver.h"
 
@@ -14,7 +16,7 @@ using session::Session;
 
 namespace {
 
-struct FrameKeys : ::testing::Test {
+struct FrameWindows : ::testing::Test {
   void TearDown() override {
     NoteKeyEvent(VK_CONTROL, false);
     NoteKeyEvent(VK_SHIFT, false);
@@ -30,7 +32,7 @@ struct FrameKeys : ::testing::Test {
   }
 };
 
-TEST_F(FrameKeys, ControlF6VisitsEveryWindowShiftGoesBackControlF4Closes) {
+TEST_F(FrameWindows, ControlF6VisitsEveryWindowShiftGoesBackControlF4Closes) {
   Session s;
   TDocumentWindow* one = s.NewDocumentWindow({}, "One", {10, 10, 330, 250});
   TDocumentWindow* two = s.NewDocumentWindow({}, "Two", {40, 40, 360, 280});
@@ -56,6 +58,27 @@ TEST_F(FrameKeys, ControlF6VisitsEveryWindowShiftGoesBackControlF4Closes) {
   EXPECT_EQ(s.App()->fDocuments->fCount, open - 1);
   ASSERT_NE(ActiveDocumentWindow(), nullptr) << "another window is active";
   s.WriteArtifact(s.Grab(s.Frame()));
+}
+
+TEST_F(FrameWindows, OnlyTheFrontDocumentWindowSetsTheCursor) {
+  Session s;
+  auto oneView = [&](TDocumentWindow* w) { s.AddView(w, "view", {0, 0}, {100, 70}); };
+  TDocumentWindow* back = s.NewDocumentWindow(oneView, "Back", {10, 10, 330, 250});
+  TDocumentWindow* front = s.NewDocumentWindow(oneView, "Front", {400, 10, 720, 250});
+  EXPECT_EQ(s.App()->FrontDocumentWindow(), front);
+  EXPECT_EQ(s.App()->FrontDocument(), front->fDocument);
+  struct Row {
+    TDocumentWindow* window;
+    bool sets;
+  } rows[] = {{front, true}, {back, false}};
+  for (const Row& r : rows) {
+    POINT at = s.ScreenPoint(r.window->SubViewAt(1), {30, 20});
+    NoteCursorPos(at);
+    EXPECT_EQ(s.App()->UpdateCursorRegion(), r.sets);
+    POINT corner = s.ScreenPoint(r.window->SubViewAt(1), {99, 69});
+    EXPECT_EQ(bool(skPtInRgn(MakeSKPoint(int16_t(corner.x), int16_t(corner.y)), CursorRegion())), r.sets)
+        << "the view's extent, or the one pixel under the mouse";
+  }
 }
 
 }  // namespace
