@@ -638,11 +638,11 @@ void ReleaseClipboardOwner(TFrameworkApp* app, TView* view) {
   view->Free();
 }
 
-// Another program has taken the system clipboard since the owner's data went there: the
-// owner's data is no longer what the clipboard holds, so the application's view takes over.
+// Something else has been put on the system clipboard since the owner took it or published
+// its data: the owner's copy is no longer the newest, so the application's view takes over.
 void FollowSystemClipboard(TFrameworkApp* app) {
-  if (!app->fClipboardOwner || app->fOwnerIsClipboardView || !app->fClipboardExported) return;
-  if (GetClipboardSequenceNumber() == app->fExportedSequence) return;
+  if (!app->fClipboardOwner || app->fOwnerIsClipboardView) return;
+  if (GetClipboardSequenceNumber() == app->fOwnerSequence) return;
   TView* displaced = app->fClipboardOwner;
   app->SetClipboardOwner(app->fClipboardView);
   ReleaseClipboardOwner(app, displaced);
@@ -653,6 +653,7 @@ void TFrameworkApp::SetClipboardOwner(TView* view) {
   fClipboardOwner = view;
   fOwnerIsClipboardView = view && view == fClipboardView;
   fClipboardExported = false;
+  fOwnerSequence = GetClipboardSequenceNumber();
 }
 
 void ClaimClipboard(TFrameworkApp* app, TView* view) {
@@ -691,12 +692,13 @@ int32_t ReadScrapInto(TFrameworkApp* app, Handle block, FourCharCode* type) {
 
 void CommitOnDeactivate(TFrameworkApp* app) {
   if (app->fLastCommand && app->fLastCommand->fAffectsClipboard) app->CommitLastCommand();
+  FollowSystemClipboard(app);  // an older copy never covers newer data
   TView* owner = app->fClipboardOwner;
   if (!owner || app->fOwnerIsClipboardView || app->fClipboardExported) return;
   // Marked first: a refused export is reported once, not at every deactivation.
   app->fClipboardExported = true;
   owner->WriteToClipboard();
-  app->fExportedSequence = GetClipboardSequenceNumber();
+  app->fOwnerSequence = GetClipboardSequenceNumber();
 }
 
 void TFrameworkApp::PerformCommand(TCommand* command) {
@@ -716,7 +718,7 @@ void TFrameworkApp::PerformCommand(TCommand* command) {
   TView* const ownerBefore = fClipboardOwner;
   TView* const previousBefore = fPreviousClipboardOwner;
   const bool exportedBefore = fClipboardExported;
-  const DWORD exportedSequenceBefore = fExportedSequence;
+  const DWORD sequenceBefore = fOwnerSequence;
   const bool changedBefore = std::exchange(fClipboardOwnerChanged, false);
   ClipboardClaims claims;
   ClipboardClaims* const outer = std::exchange(fCommandClaims, &claims);
@@ -727,7 +729,7 @@ void TFrameworkApp::PerformCommand(TCommand* command) {
                 SetClipboardOwner(ownerBefore);
                 fPreviousClipboardOwner = previousBefore;
                 fClipboardExported = exportedBefore;
-                fExportedSequence = exportedSequenceBefore;
+                fOwnerSequence = sequenceBefore;
                 for (TView* v : claims.claimed) ReleaseClipboardOwner(this, v);
               }
               fClipboardOwnerChanged = changedBefore;

@@ -68,7 +68,9 @@ class TFrameworkApp : public TEventHandler {
   TClipboardView* fClipboardView = nullptr;
   bool fOwnerIsClipboardView = false;
   bool fClipboardExported = false;      // the owner's data is on the system clipboard
-  plat::DWORD fExportedSequence = 0;    // the system clipboard's change count after the export
+  // The system clipboard's change count when the owner took it or published its data: a
+  // change since then is another program's (or another part of this one's) newer data.
+  plat::DWORD fOwnerSequence = 0;
   bool fClipboardOwnerChanged = false;  // a claim was made during the running command
   ClipboardClaims* fCommandClaims = nullptr;  // of the innermost running command
 

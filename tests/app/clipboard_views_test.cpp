@@ -208,29 +208,35 @@ TEST_F(ClipboardViews, AFailedCommandPutsBothOwnersBackAndFreesItsView) {
       << "the owner two claims back goes once the command succeeded";
 }
 
-// Another program takes the clipboard after the copy was published: the program pastes what
-// the clipboard now holds, not its old copy.
-TEST_F(ClipboardViews, AClipboardTakenByAnotherProgramIsReadFromTheSystem) {
-  ClaimClipboard(app, NewLogged("copy", "records"));
-  CommitOnDeactivate(app);
-  ASSERT_TRUE(OpenClipboard(nullptr));  // the other program
-  EmptyClipboard();
-  HANDLE text = GlobalAlloc(GHND, 6);
-  std::memcpy(GlobalLock(text), "hello", 6);
-  GlobalUnlock(text);
-  SetClipboardData(CF_TEXT, text);
-  CloseClipboard();
+// Newer data reaches the system clipboard after a copy (another program's, once the copy was
+// published; this program's own text editing's, before): the program pastes the newer data,
+// and leaving it does not put the old copy back over it.
+TEST_F(ClipboardViews, NewerDataOnTheSystemClipboardIsWhatIsPasted) {
+  for (const bool publishedFirst : {true, false}) {
+    SCOPED_TRACE(publishedFirst ? "published first" : "not published yet");
+    ClaimClipboard(app, NewLogged("copy", "records"));
+    if (publishedFirst) CommitOnDeactivate(app);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HANDLE text = GlobalAlloc(GHND, 6);
+    std::memcpy(GlobalLock(text), "hello", 6);
+    GlobalUnlock(text);
+    SetClipboardData(CF_TEXT, text);
+    CloseClipboard();
 
-  gScrapAvailable = 0;
-  EXPECT_FALSE(ClipboardOffersType(app, kScrapPrivate));
-  EXPECT_TRUE(app->fOwnerIsClipboardView);
-  ASSERT_TRUE(ClipboardOffersType(app, kScrapText));
-  FourCharCode type = 0;
-  Handle read = AllocHandle(0);
-  ReadScrapInto(app, read, &type);
-  EXPECT_EQ(type, kScrapText);
-  EXPECT_STREQ(HandleData<const char>(read), "hello");
-  FreeHandle(read);
+    gScrapAvailable = 0;
+    EXPECT_FALSE(ClipboardOffersType(app, kScrapPrivate));
+    EXPECT_TRUE(app->fOwnerIsClipboardView);
+    ASSERT_TRUE(ClipboardOffersType(app, kScrapText));
+    FourCharCode type = 0;
+    Handle read = AllocHandle(0);
+    ReadScrapInto(app, read, &type);
+    EXPECT_EQ(type, kScrapText);
+    EXPECT_STREQ(HandleData<const char>(read), "hello");
+    FreeHandle(read);
+    CommitOnDeactivate(app);
+    EXPECT_EQ(FormatsInOrder(), (std::vector<UINT>{CF_TEXT}));
+  }
 }
 
 }  // namespace
