@@ -551,9 +551,24 @@ BOOL GetClassInfo(HINSTANCE, const char* name, WNDCLASS* out) {
 
 // ---- Creation and destruction -----------------------------------------------------------------
 
+namespace {
+// The desktop tells when the program is left and when it comes back (once per process).
+void watchApplicationState() {
+  static bool watching = false;
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (watching || !app) return;
+  watching = true;
+  QObject::connect(app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) NoteApplicationActive(true);
+    else if (state == Qt::ApplicationInactive) NoteApplicationActive(false);
+  });
+}
+}  // namespace
+
 HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int w,
                   int h, HWND parent, HMENU menuOrId, HINSTANCE inst, void* param) {
   initMetrics();
+  if (!parent) watchApplicationState();
   auto it = classes().find(lower(className));
   if (it == classes().end()) return 0;
   if ((style & WS_CHILD) && !win(parent)) return 0;
@@ -1321,6 +1336,13 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 void NoteCursorPos(POINT screen) { gCursor = screen; }
+
+void NoteApplicationActive(bool active) {
+  static bool inactive = false;
+  if (inactive == !active) return;
+  inactive = !active;
+  if (gActive && win(gActive)) SendMessage(gActive, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+}
 
 namespace {
 HCURSOR gCurrentCursor = 0;

@@ -249,6 +249,9 @@ struct HeldClock {  // holds the clock for a scope (tests)
 };
 void NoteKeyEvent(int vk, bool down);  // records input as if delivered
 void NoteCursorPos(POINT screen);
+// The program as a whole was left for another one, or came back: its active window gets
+// WM_ACTIVATE (WA_INACTIVE, or WA_ACTIVE again). The desktop's notices come here.
+void NoteApplicationActive(bool active);
 void SetSystemMetric(int index, int value);  // tests may drive metrics
 
 }  // namespace plat

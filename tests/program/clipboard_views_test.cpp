@@ -54,8 +54,10 @@ TEST_F(ClipboardViewsInTheProgram, ACopyIsPublishedWhenTheProgramIsLeft) {
   for (TLink* o : world->LinksSnapshot()) boxes += dynamic_cast<TRectangle*>(o) != nullptr;
   EXPECT_EQ(boxes, 2) << "pasted from the clip view";
 
-  SendMessage(s.Frame(), WM_ACTIVATE, WA_INACTIVE, 0);
+  ASSERT_EQ(GetActiveWindow(), s.Frame());
+  NoteApplicationActive(false);  // the user goes to another program
   EXPECT_EQ(EnumClipboardFormats(0), skRegisterScrapFormat(false)) << "the private records first";
+  NoteApplicationActive(true);
   Handle records = AllocHandle(0);
   ASSERT_EQ(skGetClipboard(records, kScrapPrivate), 0);
   EXPECT_GT(GetHandleSize(records), 0u);
