@@ -1,5 +1,6 @@
 // The world's editing commands: clear, cut, copy, paste and duplicate, the gadget-kind
 // dialog, printing and the font of the selection.
+#include "app/application.h"
 #include "app/document_window.h"
 #include "dialogs/action_list_dialog.h"
 #include "app/print_command.h"
@@ -37,13 +38,15 @@ TCommand* TUIWorld::Paste(int16_t command) {
   // Seam: pasted text (a text box from prototype 2010) and pictures (a picture gadget from
   // prototype 2011) come with their placement trackers; until then only the program's own
   // records are pasted.
-  if (skGetClipboard(nullptr, kScrapPrivate) != 0) return nullptr;
+  FourCharCode type = 0;
+  ReadScrapInto(gApplication, nullptr, &type);
+  if (type != kScrapPrivate) return nullptr;
   Handle block = AllocHandle(0);
   FailIfNull(block);
   TPastePlaceTracker* tracker = nullptr;
   OnFailure(
       [&] {
-        FailOnError(skGetClipboard(block, kScrapPrivate));
+        ReadScrapInto(gApplication, block, &type);
         tracker = NewPastePlaceTracker(command, this, block);
       },
       [&](const Failure&) { FreeHandle(block); });
@@ -51,7 +54,7 @@ TCommand* TUIWorld::Paste(int16_t command) {
   return tracker;
 }
 
-bool TUIWorld::CanPaste() { return skGetClipboard(nullptr, kScrapPrivate) == 0; }
+bool TUIWorld::CanPaste() { return gApplication && ClipboardOffersType(gApplication, kScrapPrivate); }
 
 TCommand* TUIWorld::Duplicate() {
   PrepareForEdit();
