@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 #include <utility>
 
@@ -14,6 +15,27 @@ namespace {
 // |x| as the pivot searches compare it: rounded to double first.
 inline Extended magnitude(Extended x) {
   return static_cast<Extended>(std::fabs(static_cast<double>(x)));
+}
+
+// Whether x is a zero of either sign, read from its bits (no exponent, no significand):
+// cheaper than loading it for a comparison, and the same answer for every number the
+// arithmetic makes.
+inline bool is_zero(const Extended& x) {
+  uint64_t significand;
+  uint16_t top;
+  std::memcpy(&significand, &x, sizeof significand);
+  std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + sizeof significand, sizeof top);
+  return significand == 0 && (top & 0x7fff) == 0;
+}
+
+// Exchanges `count` entries of two rows as raw bytes, which moves every value unchanged.
+void swap_entries(Extended* x, Extended* y, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) {
+    unsigned char held[sizeof(Extended)];
+    std::memcpy(held, x + k, sizeof held);
+    std::memcpy(x + k, y + k, sizeof held);
+    std::memcpy(y + k, held, sizeof held);
+  }
 }
 
 // A row's largest magnitude and the first and last columns of its nonzero entries (first
@@ -29,8 +51,8 @@ row_measure measure_row(const Extended* row, int32_t columns) {
   row_measure m;
   m.first = columns;
   for (int32_t j = 0; j < columns; ++j) {
+    if (is_zero(row[j])) continue;
     const Extended x = row[j];
-    if (x == 0) continue;
     m.largest = std::max(m.largest, magnitude(x));
     m.finite = m.finite && std::isfinite(x);
     if (m.first == columns) m.first = j;
@@ -94,7 +116,7 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
       }
     }
     if (imax != j) {
-      for (int32_t k = 0; k < n; ++k) std::swap(a[imax][k], a[j][k]);
+      swap_entries(a[imax], a[j], n);
       std::swap(scale[imax], scale[j]);
       if (profile) {
         std::swap(lead[imax], lead[j]);
@@ -323,7 +345,7 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
     pivots[j] = p.column;
     if (p.row != j) {
       std::swap(b[j], b[p.row]);
-      for (int32_t l = j; l < c; ++l) std::swap(a[j][l], a[p.row][l]);
+      swap_entries(a[j] + j, a[p.row] + j, c - j);
       if (peaks) {
         std::swap(peaks->size[j], peaks->size[p.row]);
         std::swap(peaks->column[j], peaks->column[p.row]);
