@@ -637,12 +637,17 @@ class deferred_exchanges {
     work& w = state();
     const int32_t base = now_ - pending_;
     const int32_t v = std::max(base, std::max(w.row_version[r], w.column_version[c]));
+    if (v == now_) return;
     Extended x = t_[r][c];
+    bool changed = false;
     for (int32_t j = v - base; j < pending_; ++j) {
       const Extended f = w.multiplier(j)[r], a = w.pivot_row(j)[c];
-      if (f != 0 && a != 0) x -= a * f;
+      if (f != 0 && a != 0) {
+        x -= a * f;
+        changed = true;
+      }
     }
-    t_[r][c] = x;
+    if (changed) t_[r][c] = x;
   }
 
   matrix_rows t_;
@@ -691,9 +696,10 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
                    int32_t* result, const simplex_work& w, int32_t pivot_cap,
                    Extended tolerance_factor) {
   (void)m3;  // m = m1 + m2 + m3 is the caller's duty
-  Extended big = 0;
+  Extended big = 0;  // zeros cannot raise it
   for (int32_t i = 2; i <= m + 1; ++i) {
-    for (int32_t k = 2; k <= n + 1; ++k) big = std::max(big, magnitude(t[i][k]));
+    for (int32_t k = 2; k <= n + 1; ++k)
+      if (!is_zero(t[i][k])) big = std::max(big, magnitude(t[i][k]));
   }
   simplex_tolerance = n * big * tolerance_factor;
   const Extended tol = simplex_tolerance;
