@@ -550,14 +550,19 @@ class deferred_exchanges {
     work& w = state();
     const int32_t base = now_ - pending_;
     // The pivot rows side by side, column by column, with whether each entry is nonzero,
-    // and the first pending exchange each column has not taken.
+    // and the first pending exchange each column has not taken; the columns that some
+    // pending exchange changes (the others have a zero in every pending pivot row).
+    int32_t touched = 0;
     for (int32_t c = 1; c <= columns_; ++c) {
       w.from[c] = std::max(base, w.column_version[c]) - base;
+      bool changes = false;
       for (int32_t j = 0; j < kBatch; ++j) {
         const Extended a = j < pending_ ? w.pivot_row(j)[c] : 0;
         w.across[size_t(c) * kBatch + size_t(j)] = a;
         w.nonzero[size_t(c) * kBatch + size_t(j)] = a != 0;
+        changes = changes || (a != 0 && j >= w.from[c]);
       }
+      if (changes) w.touched[size_t(touched++)] = c;
     }
     for (int32_t r = 1; r <= rows_; ++r) {
       const int32_t first = std::max(base, w.row_version[r]) - base;
@@ -573,7 +578,8 @@ class deferred_exchanges {
       Extended* row = t_[r];
       if (all) {
         // A row that takes every pending exchange, in full.
-        for (int32_t c = 1; c <= columns_; ++c) {
+        for (int32_t at = 0; at < touched; ++at) {
+          const int32_t c = w.touched[size_t(at)];
           const Extended* a = &w.across[size_t(c) * kBatch];
           const uint8_t* nz = &w.nonzero[size_t(c) * kBatch];
           if (w.from[c] != 0) {
@@ -588,7 +594,8 @@ class deferred_exchanges {
         }
         continue;
       }
-      for (int32_t c = 1; c <= columns_; ++c) {
+      for (int32_t at = 0; at < touched; ++at) {
+        const int32_t c = w.touched[size_t(at)];
         row[c] = take(row[c], &w.across[size_t(c) * kBatch], &w.nonzero[size_t(c) * kBatch], f,
                       std::max(first, w.from[c]));
       }
@@ -600,7 +607,7 @@ class deferred_exchanges {
   // Work space shared by every solve (the engine runs one at a time), grown as needed.
   struct work {
     std::vector<Extended> rows_and_multipliers;
-    std::vector<int32_t> row_version, column_version, from;
+    std::vector<int32_t> row_version, column_version, from, touched;
     std::vector<Extended> across;  // entry c x kBatch + j: pending pivot row j at column c
     std::vector<uint8_t> nonzero;  // whether that entry is nonzero
     int32_t stride = 0;
@@ -610,6 +617,7 @@ class deferred_exchanges {
       row_version.assign(size_t(rows) + 1, 0);
       column_version.assign(size_t(columns) + 1, 0);
       from.assign(size_t(columns) + 1, 0);
+      touched.assign(size_t(columns) + 1, 0);
       across.assign((size_t(columns) + 1) * kBatch, 0);
       nonzero.assign((size_t(columns) + 1) * kBatch, 0);
     }
