@@ -557,6 +557,9 @@ struct edge_ref {
 void build_matrix(contact_solver& s, item_view_fn view, value_array& edges) {
   const int32_t n = s.rows.count();
   s.diagonal_max = 0;
+#if SK_VALIDATE
+  validate(matrix_span_fault(s));
+#endif
   // Only what the last build (or a negation of upper-limit rows) wrote is cleared; the
   // rest of each row is zero already.
   for (int32_t i = 0; i < n; ++i) {
