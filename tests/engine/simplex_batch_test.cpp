@@ -1,6 +1,6 @@
 // The simplex's batched exchanges against the tableau that takes every exchange at once:
 // same verdicts, same bases and every tableau entry the same bit for bit, on random
-// problems built for ties and degeneracy and on the rows of a resting pyramid.
+// problems built for ties and degeneracy and on rows recorded from runs.
 #include "engine/linalg.h"
 #include "plain_simplex.h"
 #include "recorded_rows.h"
@@ -96,31 +96,35 @@ TEST(SimplexBatches, RandomProblemsMatchThePlainTableau) {
   for (const int32_t count : verdicts) EXPECT_GT(count, 30);
 }
 
-// The normal rows of a resting pyramid of ten rows, as the contact solver's fallback puts
-// them into its program (separating rows as at-most constraints first, then the resting
-// rows as at-least constraints), at both of its pivot tolerances.
-TEST(SimplexBatches, PyramidProgramMatchesThePlainTableau) {
-  const recorded_rows rec =
-      read_recorded_rows(std::string(SK_ENGINE_TEST_DATA) + "/resting_pyramid_program.txt");
-  ASSERT_GT(rec.n, 0) << "fixture missing";
-  const int32_t n = rec.n;
-  int32_t at_most = 0;
-  for (const Extended r : rec.rhs) at_most += r < 0;
-  tableau t(at_most, n - at_most, 0, n);
-  for (int32_t j = 0; j < n; ++j) t.row[1][j + 2] = -rec.a[size_t(j) * size_t(n) + size_t(j)];
-  int32_t row = 2;
-  for (const bool separating : {true, false}) {
-    for (int32_t i = 0; i < n; ++i) {
-      if ((rec.rhs[size_t(i)] < 0) != separating) continue;
-      const Extended sign = separating ? -1 : 1;
-      t.row[size_t(row)][1] = sign * rec.rhs[size_t(i)];
-      for (int32_t j = 0; j < n; ++j)
-        t.row[size_t(row)][j + 2] = -sign * rec.a[size_t(i) * size_t(n) + size_t(j)];
-      ++row;
+// Rows recorded from runs (a resting pyramid of ten rows, a rain of discs piling up), as
+// the contact solver's fallback puts them into its program (separating rows as at-most
+// constraints first, then the resting rows as at-least constraints), at both of its pivot
+// tolerances.
+TEST(SimplexBatches, RecordedProgramsMatchThePlainTableau) {
+  for (const char* file : {"resting_pyramid_program.txt", "rain_program.txt"}) {
+    SCOPED_TRACE(file);
+    const recorded_rows rec = read_recorded_rows(std::string(SK_ENGINE_TEST_DATA) + "/" + file);
+    ASSERT_GT(rec.n, 0) << "fixture missing";
+    const int32_t n = rec.n;
+    int32_t at_most = 0;
+    for (const Extended r : rec.rhs) at_most += r < 0;
+    tableau t(at_most, n - at_most, 0, n);
+    for (int32_t j = 0; j < n; ++j) t.row[1][j + 2] = -rec.a[size_t(j) * size_t(n) + size_t(j)];
+    int32_t row = 2;
+    for (const bool separating : {true, false}) {
+      for (int32_t i = 0; i < n; ++i) {
+        if ((rec.rhs[size_t(i)] < 0) != separating) continue;
+        const Extended sign = separating ? -1 : 1;
+        t.row[size_t(row)][1] = sign * rec.rhs[size_t(i)];
+        for (int32_t j = 0; j < n; ++j)
+          t.row[size_t(row)][j + 2] = -sign * rec.a[size_t(i) * size_t(n) + size_t(j)];
+        ++row;
+      }
     }
+    solve_both(t, "standard tolerance");
+    solve_both(t, "coarser tolerance", -1, 1e-10L);
+    if (HasFatalFailure()) return;
   }
-  solve_both(t, "standard tolerance");
-  solve_both(t, "coarser tolerance", -1, 1e-10L);
 }
 
 }  // namespace
