@@ -5,6 +5,7 @@
 #include "engine/body.h"
 #include "engine/ext80.h"
 #include "engine/force_element.h"
+#include "engine/invariant_checks.h"
 
 #include "read_world_fixture.h"
 #include "recorded_rows.h"
@@ -141,6 +142,32 @@ TEST(ContactSolver, RowsTable) {
     if (c.searched) EXPECT_GT(r.passes, 0);
     else EXPECT_EQ(r.passes, 0);
   }
+}
+
+// Turning an upper limit into a lower one negates its row and column, zeros included: the
+// negative zeros are recorded in the rows' spans, so the next build of the matrix clears
+// them as a whole clear would.
+TEST(ContactSolver, NegatedUpperLimitWidensTheMatrixSpans) {
+  eng::contact_solver s;
+  eng::ensure_solver_capacity(s, 6);
+  for (int32_t i = 0; i < s.capacity; ++i) {
+    for (int32_t j = 0; j < s.capacity; ++j) s.system_matrix[i][j] = i == j && i < 3 ? 1 : 0;
+    s.matrix_first[i] = i < 3 ? i : s.capacity;  // as a build of the diagonal leaves them
+    s.matrix_last[i] = i < 3 ? i : -1;
+  }
+  ASSERT_EQ(eng::matrix_span_fault(s), nullptr);
+  const int32_t ends[5] = {0, 1, 2, 3, 3};  // a lower limit, an upper limit, a lower limit
+  for (int j = 0; j < 5; ++j) s.mode_ends[j] = ends[j];
+  for (int32_t i = 0; i < 3; ++i) {
+    s.rhs[i] = 1;
+    s.friction_row[i] = -1;
+    s.row_ratio[i] = 1;
+    s.static_friction[i] = 0;
+  }
+  s.diagonal_max = 1;
+  eng::solve_rows(s, 3);
+  EXPECT_TRUE(std::signbit(s.system_matrix[1][0]));  // the negation left a negative zero
+  EXPECT_EQ(eng::matrix_span_fault(s), nullptr) << eng::matrix_span_fault(s);
 }
 
 // The normal rows of a resting pyramid of ten rows (55 unit boxes), taken from one solve
