@@ -407,6 +407,7 @@ T* MakeMenuCommand(int16_t number) {
 }  // namespace
 
 TCommand* TFrameworkApp::DoMenuCommand(int16_t command) {
+  if (command == 1) return MakeMenuCommand<TAboutCommand>(command);
   if (command >= 10 && command <= 19) return MakeMenuCommand<TNewCommand>(command);
   if (command == 35) return nullptr;
   if (command >= 20 && command <= 29) return MakeMenuCommand<TOpenCommand>(command);
@@ -546,6 +547,8 @@ bool AskFileToOpen(TFrameworkApp* app, int16_t, OpenFileReply* reply) {
 }
 
 void TFrameworkApp::ShowError(int16_t code, int32_t message) { skErrorAlert(code, message); }
+
+void TFrameworkApp::ShowAboutDialog() { TMemoryInfoDialog(MainWindowHandle(), "ABOUTDIALOG").Execute(); }
 
 // ---- Commands ---------------------------------------------------------------------------------
 
