@@ -63,6 +63,42 @@ using namespace plat;
 #endif
 
 namespace {
+// The picture above the notice lines.
+constexpr int16_t kSplashPicture = 1201;
+}  // namespace
+
+// A missing picture leaves its part white.
+void PaintSplash(HWND, HDC dc) {
+  const int w = kSplashWidth, h = kSplashHeight;
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  Rectangle(dc, 0, 0, w, h);
+  SelectObject(dc, oldBrush);
+  if (HBITMAP picture = LoadBitmap(GetResourceInstance(), ResKey(kSplashPicture))) {
+    BITMAP info;
+    GetObject(picture, sizeof info, &info);
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, picture);
+    StretchBlt(dc, 0, 0, w, h - 85, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteObject(picture);
+  }
+  LOGFONT lf;
+  lf.lfHeight = 9;
+  std::strncpy(lf.lfFaceName, "MS Sans Serif", sizeof lf.lfFaceName - 1);
+  HFONT font = CreateFontIndirect(&lf);
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : HGDIOBJ{};
+  SetTextAlign(dc, TA_CENTER);
+  const char* lines[] = {kProgramCaption, "A two-dimensional physics laboratory"};
+  TextOut(dc, w / 2, h - 85, lines[0], int(std::strlen(lines[0])));
+  TextOut(dc, w / 2, h - 70, lines[1], int(std::strlen(lines[1])));
+  MoveTo(dc, 0, 238);
+  LineTo(dc, 214, 238);
+  if (oldFont) SelectObject(dc, oldFont);
+  if (font) DeleteObject(font);
+}
+
+namespace {
 
 std::vector<std::string>& Modules() {
   static std::vector<std::string> names;
@@ -123,42 +159,6 @@ TMainApp* gMainApp = nullptr;
 HWND gSplash = nullptr;
 int gSignalPipe[2] = {-1, -1};
 std::unique_ptr<QSocketNotifier> gSignalNotifier;
-
-constexpr int kSplashWidth = 214, kSplashHeight = 324;
-// The picture above the notice lines.
-constexpr int16_t kSplashPicture = 1201;
-
-// White, the picture in the upper part, the two notice lines centred below it and a rule
-// above them; a missing picture leaves its part white.
-void PaintSplash(HWND, HDC dc) {
-  const int w = kSplashWidth, h = kSplashHeight;
-  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  Rectangle(dc, 0, 0, w, h);
-  SelectObject(dc, oldBrush);
-  if (HBITMAP picture = LoadBitmap(GetResourceInstance(), ResKey(kSplashPicture))) {
-    BITMAP info;
-    GetObject(picture, sizeof info, &info);
-    HDC source = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(source, picture);
-    StretchBlt(dc, 0, 0, w, h - 85, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    SelectObject(source, old);
-    DeleteDC(source);
-    DeleteObject(picture);
-  }
-  LOGFONT lf;
-  lf.lfHeight = 9;
-  std::strncpy(lf.lfFaceName, "MS Sans Serif", sizeof lf.lfFaceName - 1);
-  HFONT font = CreateFontIndirect(&lf);
-  HGDIOBJ oldFont = font ? SelectObject(dc, font) : HGDIOBJ{};
-  SetTextAlign(dc, TA_CENTER);
-  const char* lines[] = {kProgramCaption, "A two-dimensional physics laboratory"};
-  TextOut(dc, w / 2, h - 85, lines[0], int(std::strlen(lines[0])));
-  TextOut(dc, w / 2, h - 70, lines[1], int(std::strlen(lines[1])));
-  MoveTo(dc, 0, 238);
-  LineTo(dc, 214, 238);
-  if (oldFont) SelectObject(dc, oldFont);
-  if (font) DeleteObject(font);
-}
 
 LRESULT SplashProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_PAINT) {
