@@ -156,8 +156,13 @@ void TRunWorld::LinkChanged(TLink* sender, int16_t code) {
 }
 
 void TRunWorld::FreeLinkedObjects() {
+  // Nothing runs or posts frame commands while the objects go. A world emptied to be filled
+  // again (the default world's objects giving way to a document's) runs afterwards; a closing
+  // world has set the flag before and keeps it.
+  const int16_t closing = fClosing;
   fClosing = 1;
   TXWorld::FreeLinkedObjects();
+  fClosing = closing;
 }
 
 // ---- run path ----
