@@ -191,6 +191,8 @@ TEST_F(ActionButtons, APressOnARunOrStopButtonWhileTheWorldRunsIsCarriedByTheRun
   EXPECT_LT(world->GetLastFrame(), 200) << "the release stopped it";
   EXPECT_EQ(ListGetSize(world->fRunCommands), 0);
   EXPECT_EQ(gRunTracking, 0);
+  SetUpMenus();
+  EXPECT_EQ(Label(b), "Run") << "the world is not running again";
   s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
 }
 
