@@ -38,8 +38,8 @@ std::vector<TRowPagesDialogWindow::PagedItem> TRowPagesDialogWindow::PagedItems(
     std::vector<PagedItem> found;
   } walk{this, {}};
   if (!fNative) return {};
-  // An item's row is its code's index less the first index shown: the items are found anew
-  // each time, so a dialog whose items were made again is paged as well.
+  // An item's row is its code's index less the first index shown; no item is kept between
+  // calls.
   fNative->EachItem(
       [](TDialogItem* item, void* p) {
         auto* w = static_cast<Walk*>(p);
