@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
-#include "app/offscreen.h"
-#include "platform/window.h"
+#include "bench/world_window_host.h"
 #include "run/engine.h"
 #include "run/history.h"
 #include "run/runcmd.h"
@@ -28,10 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kWindowWidth = 640, kWindowHeight = 480;
-
-plat::LRESULT PlainProc(plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
-  return plat::DefWindowProc(h, m, w, l);
-}
+constexpr const char* kWindowClass = "ProgramFrame";
 
 // The engine object of a measured world: it adds up the time spent inside run_world.
 class TTimedEngine : public TEngine {
@@ -67,27 +64,17 @@ struct Scene {
     engine->fMethod = 2;
   }
   ~Scene() {
-    if (root) root->Free();
-    if (host) plat::DestroyWindow(host);
+    window.reset();
     world->FreeLinkedObjects();
     world->Free();
   }
   // The world in a world window of the size, drawn once: every frame shown redraws it.
   void Show() {
-    host = plat::CreateWindow("ProgramFrame", "world", plat::WS_POPUP | plat::WS_VISIBLE, 0, 0, kWindowWidth,
-                              kWindowHeight, nullptr, 0, 0, nullptr);
-    root = new TView;
-    root->fOwlView = new TOwlView(nullptr, root);
-    root->fOwlView->Create(0, 0, kWindowWidth, kWindowHeight, host);
-    root->fPort = skNewViewPort(nullptr, root->fOwlView);
-    SKLongPoint loc{0, 0}, size{kWindowWidth, kWindowHeight};
-    InitView(root, nullptr, nullptr, loc, size, kSizeKept, kSizeKept);
-    TMainWorldView* view = SetUpWorldWindow(world, root);
-    view->InvalAllWhole();
-    plat::UpdateWindow(world->fOffScreenMgr->Window());
+    window = std::make_unique<bench::WorldWindowHost>(kWindowClass, world, kWindowWidth, kWindowHeight);
+    window->View()->InvalAllWhole();
+    plat::UpdateWindow(window->Window());
   }
-  plat::HWND host = nullptr;
-  TView* root = nullptr;
+  std::unique_ptr<bench::WorldWindowHost> window;
   template <class T>
   T* Add(T* o, int16_t id) {
     o->SetID(id);
@@ -154,22 +141,8 @@ void Measure(const char* name, void (*build)(Scene&), int16_t frames, bool windo
 int main(int argc, char** argv) {
   int16_t frames = static_cast<int16_t>(argc > 1 ? std::atoi(argv[1]) : 2000);
   QApplication app(argc, argv);
-  plat::WNDCLASS wc;
-  wc.lpfnWndProc = PlainProc;
-  wc.lpszClassName = "ProgramFrame";
-  plat::RegisterClass(&wc);
-  skInitDrawing();
-  skInitFontCache();
-  InitOffScreenModule();
-  InstallViewHooks();
-  InitLinkModule();
-  InitHistoryModule();
-  RegisterBodyClasses();
-  InitEngineModule();
-  skFinishClassRegistry();
+  bench::StartWorldWindowModules(kWindowClass);
   InitRunModule();
-  InitMainWorldViewModule();
-  ApplyApplicationGridLimits();
   // Run statuses are answered as a user going on would.
   Services().runMessageDialog = [](int16_t, const PString&) { return 1; };
   std::printf("## Program time per frame\n\n");
