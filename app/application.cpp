@@ -442,6 +442,7 @@ T* MakeMenuCommand(int16_t number) {
 }  // namespace
 
 TCommand* TFrameworkApp::DoMenuCommand(int16_t command) {
+  if (command == 1) return MakeMenuCommand<TAboutCommand>(command);
   if (command >= 10 && command <= 19) return MakeMenuCommand<TNewCommand>(command);
   if (command == 35) return nullptr;
   if (command >= 20 && command <= 29) return MakeMenuCommand<TOpenCommand>(command);
@@ -597,6 +598,8 @@ TDocument* TFrameworkApp::FrontDocument() {
   TDocumentWindow* window = FrontDocumentWindow();
   return window ? window->fDocument : nullptr;
 }
+
+void TFrameworkApp::ShowAboutDialog() { TMemoryInfoDialog(MainWindowHandle(), "ABOUTDIALOG").Execute(); }
 
 // ---- Commands ---------------------------------------------------------------------------------
 

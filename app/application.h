@@ -113,6 +113,9 @@ class TFrameworkApp : public TEventHandler {
   virtual void SetupTheMenus();
   virtual TCommand* MenuEvent(int32_t menuItem);
   virtual void ShowError(int16_t code, int32_t message);
+  // The about command (1): the memory information dialog "ABOUTDIALOG", modal over the main
+  // window.
+  virtual void ShowAboutDialog();
   virtual bool UpdateCursorRegion() { return false; }  // the document windows set cursors
   // The window that shows the clipboard's view; none in the framework.
   virtual TDocumentWindow* MakeViewWindow() { return nullptr; }

@@ -6,6 +6,10 @@
 
 using namespace plat;
 
+void TAboutCommand::DoIt() {
+  if (gApplication) gApplication->ShowAboutDialog();
+}
+
 void TNewCommand::DoIt() {
   if (gApplication) gApplication->OpenNew(fNumber);
 }

@@ -1,7 +1,15 @@
-// The framework's own menu commands: new document, quit, and undo or redo of the last command.
+// The framework's own menu commands: about, new document, quit, and undo or redo of the last
+// command.
 #pragma once
 
 #include "app/core/command.h"
+
+// Command 1: the application's about dialog.
+class TAboutCommand : public TMenuCommand {
+ public:
+  SK_CLASS_CHAIN(602, 594, 607, 257)
+  void DoIt() override;
+};
 
 class TNewCommand : public TMenuCommand {
  public:

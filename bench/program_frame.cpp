@@ -1,24 +1,34 @@
 // The program's own time per frame beside the engine's: a world document's run command
 // computes and shows frames through the run loop and the history, and the time spent outside
-// run_world is the program's part. Prints a markdown table: program_frame [frames]
+// run_world is the program's part; each world is measured without a window and in a 640 by
+// 480 world window that redraws every frame shown. Prints a markdown table:
+// program_frame [frames]
+#include <QApplication>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "bench/world_window_host.h"
 #include "run/engine.h"
 #include "run/history.h"
 #include "run/runcmd.h"
 #include "toolbox/services.h"
+#include "toolbox/text.h"
 #include "tests/worldview/world_builder.h"
 #include "world/bodies.h"
 #include "world/link.h"
 #include "world/shapes.h"
+#include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kWindowWidth = 640, kWindowHeight = 480;
+constexpr const char* kWindowClass = "ProgramFrame";
 
 // The engine object of a measured world: it adds up the time spent inside run_world.
 class TTimedEngine : public TEngine {
@@ -54,9 +64,17 @@ struct Scene {
     engine->fMethod = 2;
   }
   ~Scene() {
+    window.reset();
     world->FreeLinkedObjects();
     world->Free();
   }
+  // The world in a world window of the size, drawn once: every frame shown redraws it.
+  void Show() {
+    window = std::make_unique<bench::WorldWindowHost>(kWindowClass, world, kWindowWidth, kWindowHeight);
+    window->View()->InvalAllWhole();
+    plat::UpdateWindow(window->Window());
+  }
+  std::unique_ptr<bench::WorldWindowHost> window;
   template <class T>
   T* Add(T* o, int16_t id) {
     o->SetID(id);
@@ -102,9 +120,10 @@ void Chain(Scene& s) {
   s.Gravity(20, 21);
 }
 
-void Measure(const char* name, void (*build)(Scene&), int16_t frames) {
+void Measure(const char* name, void (*build)(Scene&), int16_t frames, bool window) {
   Scene s;
   build(s);
+  if (window) s.Show();
   TRunCmd* run = s.world->NewRunCommand(kRunCommand, frames, 0, 0);
   auto start = Clock::now();
   run->DoIt();
@@ -113,27 +132,28 @@ void Measure(const char* name, void (*build)(Scene&), int16_t frames) {
   int16_t shown = s.world->GetCurrentFrame();
   double perFrame = std::chrono::duration<double, std::milli>(total).count() / shown;
   double engine = std::chrono::duration<double, std::milli>(s.engine->inEngine).count() / shown;
-  std::printf("| %s | %d | %.4f | %.4f | %.4f |\n", name, shown, perFrame, engine, perFrame - engine);
+  std::printf("| %s | %s | %d | %.4f | %.4f | %.4f |\n", name, window ? "640 × 480" : "none", shown, perFrame, engine,
+              perFrame - engine);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int16_t frames = static_cast<int16_t>(argc > 1 ? std::atoi(argv[1]) : 2000);
-  InitLinkModule();
-  InitHistoryModule();
-  RegisterBodyClasses();
-  InitEngineModule();
-  skFinishClassRegistry();
+  QApplication app(argc, argv);
+  bench::StartWorldWindowModules(kWindowClass);
   InitRunModule();
   // Run statuses are answered as a user going on would.
   Services().runMessageDialog = [](int16_t, const PString&) { return 1; };
   std::printf("## Program time per frame\n\n");
   std::printf("The run command computing and showing frames of a world document (run loop, history and\n"
-              "playback into the objects) beside the time inside `run_world`, in ms per frame.\n\n");
-  std::printf("| world | frames | whole frame | engine | program |\n|---|---|---|---|---|\n");
-  Measure("pendulum", Pendulum, frames);
-  Measure("chain 50", Chain, frames);
+              "playback into the objects, and with a window its redraw of every frame shown) beside the\n"
+              "time inside `run_world`, in ms per frame.\n\n");
+  std::printf("| world | window | frames | whole frame | engine | program |\n|---|---|---|---|---|---|\n");
+  for (bool window : {false, true}) {
+    Measure("pendulum", Pendulum, frames, window);
+    Measure("chain 50", Chain, frames, window);
+  }
   TermEngineModule();
   skFreeClassRegistry();
   return 0;

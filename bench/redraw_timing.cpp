@@ -13,12 +13,13 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/offscreen.h"
+#include "bench/world_window_host.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
 #include "run/engine.h"
@@ -35,10 +36,6 @@
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
-
-plat::LRESULT PlainProc(plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
-  return plat::DefWindowProc(h, m, w, l);
-}
 
 std::string MachineName() {
   std::ifstream cpu("/proc/cpuinfo");
@@ -97,18 +94,11 @@ Result Measure(int count, int frames) {
   world->fRefFrame->fScale->SetValue(40);
   world->fRefFrame->SetOriginFromPoint(MakeSKPoint(0, 0));
 
-  plat::HWND host = plat::CreateWindow("RedrawTiming", "world", plat::WS_POPUP | plat::WS_VISIBLE, 0, 0, kWidth, kHeight,
-                                       nullptr, 0, 0, nullptr);
-  auto* root = new TView;
-  root->fOwlView = new TOwlView(nullptr, root);
-  root->fOwlView->Create(0, 0, kWidth, kHeight, host);
-  root->fPort = skNewViewPort(nullptr, root->fOwlView);
-  SKLongPoint loc{0, 0}, size{kWidth, kHeight};
-  InitView(root, nullptr, nullptr, loc, size, kSizeKept, kSizeKept);
-  TMainWorldView* view = SetUpWorldWindow(world, root);
+  auto host = std::make_unique<bench::WorldWindowHost>("RedrawTiming", world, kWidth, kHeight);
+  TMainWorldView* view = host->View();
   view->fGridShown = 1;
   view->InvalAllWhole();
-  plat::HWND window = world->fOffScreenMgr->Window();
+  plat::HWND window = host->Window();
   plat::UpdateWindow(window);
 
   std::vector<double> times;
@@ -128,8 +118,7 @@ Result Measure(int count, int frames) {
     times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
 
-  root->Free();
-  plat::DestroyWindow(host);
+  host.reset();
   world->FreeLinkedObjects();
   world->Free();
   return Result{count, Percentile(times, 0.5), Percentile(times, 0.95)};
@@ -145,21 +134,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
   }
   QApplication app(argc, argv);
-  plat::WNDCLASS wc;
-  wc.lpfnWndProc = PlainProc;
-  wc.lpszClassName = "RedrawTiming";
-  plat::RegisterClass(&wc);
-  skInitDrawing();
-  skInitFontCache();
-  InitOffScreenModule();
-  InstallViewHooks();
-  InitLinkModule();
-  InitHistoryModule();
-  RegisterBodyClasses();
-  InitEngineModule();
-  skFinishClassRegistry();
-  InitMainWorldViewModule();
-  ApplyApplicationGridLimits();
+  bench::StartWorldWindowModules("RedrawTiming");
 
   std::vector<Result> results;
   for (int count : {25, 50, 100, 200, 400}) results.push_back(Measure(count, frames));

@@ -326,11 +326,12 @@ void TRefreshCommand::DoQueuedWork() {
 
 namespace {
 
-enum class Made { None, Selection, More, Plain, Command, Palette, Seam };
+enum class Made { None, Selection, RowPages, More, Plain, Command, Palette, Seam };
 
 Made WindowFor(int16_t id) {
   switch (id) {
-    case 1005: case 1009: case 1014: case 1056: case 1077: case 1400: case 1500:
+    case 1056: return Made::RowPages;
+    case 1005: case 1009: case 1014: case 1077: case 1400: case 1500:
     case 10420: case 10421: case 10422: case 10423: case 10425:
       return Made::Selection;
     case 1015: case 1039: return Made::More;
@@ -351,6 +352,7 @@ TDialogWindow* NewDialogWindow(int16_t id, TEventHandler* owner) {
   constexpr int16_t kWindowCommand = 10000;
   switch (WindowFor(id)) {
     case Made::Selection: return MakeAndOpenDialogWindow<TSelectionDialogWindow>(id, 0, owner);
+    case Made::RowPages: return MakeAndOpenDialogWindow<TRowPagesDialogWindow>(id, 0, owner);
     case Made::More: return MakeAndOpenDialogWindow<TMoreDialogWindow>(id, kWindowCommand, owner);
     case Made::Plain: return MakeAndOpenDialogWindow<TPlainDialogWindow>(id, kWindowCommand, owner);
     case Made::Command: return MakeAndOpenDialogWindow<TCommandDialogWindow>(id, kWindowCommand, owner);

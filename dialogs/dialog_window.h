@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "app/core/command.h"
 #include "app/core/event_handler.h"
@@ -144,6 +145,34 @@ class TSelectionDialogWindow : public TObjectDialogWindow {
   SK_CLASS_CHAIN(454, 453, 612, 587, 257)
   void Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) override;
   void UpdateSelectionParts(int16_t) override {}
+};
+
+// A selection dialog whose rows show indexed properties of the target a page at a time (the
+// stop conditions' formulas and actions): a row item's code carries its row in its second
+// character ('0' for the first row), and the page's first index is added to it, so every
+// indexed property is reached. Item 31 shows the page before, item 32 the page after, item
+// 33 says which are shown; after the add button (30) the last page is shown.
+class TRowPagesDialogWindow : public TSelectionDialogWindow {
+ public:
+  SK_CLASS_CHAIN(454, 453, 612, 587, 257)
+  void RefreshItems() override;
+  void TransferObjectToItems(TDialogItem* item, int16_t redraw) override;
+  void TransferItemToObject(TDialogItem* item) override;
+  // Shows the page that starts at the index (clamped to the pages there are).
+  void ShowPage(int16_t first);
+  // How many indexed properties the target has: those whose first row item it answers.
+  int16_t IndexCount();
+
+  int16_t fFirst = 0;
+  int16_t fPageRows = 0;
+
+ private:
+  struct PagedItem {
+    TDialogItem* item;
+    int16_t row;  // from 0, the first row
+  };
+  std::vector<PagedItem> PagedItems();
+  bool IndexExists(const PagedItem& probe, int16_t index);
 };
 
 class TPaletteDialogWindow : public TObjectDialogWindow {

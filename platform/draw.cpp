@@ -2,6 +2,7 @@
 // device coordinates, so that a pixel is combined with the ROP2 mode exactly once per call.
 #include "platform/gdi_internal.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace plat {
@@ -548,20 +549,23 @@ void copyVisible(DCObj* dc, const QRect& d, const QImage& src, QPoint srcAtD) {
   if (!s.image || d.isEmpty()) return;
   QRect box = d.translated(s.origin);
   QPoint shift = srcAtD - d.topLeft() - s.origin;  // image position + shift = source position
+  const int srcWidth = src.width(), srcHeight = src.height();
   for (const QRect& cr : effectiveClip(dc, s)) {
     QRect r = cr.intersected(box);
     for (int y = r.top(); y <= r.bottom(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(s.image->scanLine(y));
       int sy = y + shift.y();
-      if (sy < 0 || sy >= src.height()) {
+      if (sy < 0 || sy >= srcHeight) {
         std::fill(line + r.left(), line + r.right() + 1, 0xFFFFFFFFu);
         continue;
       }
       auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
-      for (int x = r.left(); x <= r.right(); ++x) {
-        int sx = x + shift.x();
-        line[x] = sx >= 0 && sx < src.width() ? (0xFF000000u | from[sx]) : 0xFFFFFFFFu;
-      }
+      // The part of the row that lies over the source, with white on either side of it.
+      const int left = r.left(), right = r.right() + 1;
+      const int inFrom = std::clamp(-shift.x(), left, right), inTo = std::clamp(srcWidth - shift.x(), inFrom, right);
+      std::fill(line + left, line + inFrom, 0xFFFFFFFFu);
+      for (int x = inFrom; x < inTo; ++x) line[x] = 0xFF000000u | from[x + shift.x()];
+      std::fill(line + inTo, line + right, 0xFFFFFFFFu);
     }
   }
   surfaceChanged(dc);

@@ -262,7 +262,10 @@ void TActionButton::PostAction(int16_t action) {
   TEventHandler* target = gTarget ? gTarget : gApplication;
   if (!target || !gApplication) return;
   TCommand* command = target->DoMenuCommand(action);
-  if (!command) command = target->DoMenuCommand(static_cast<int16_t>(action | 0x4000));
+  // The variant number is asked only when the plain one made no command. Stop and Run or Stop
+  // act at once and make none: asked again, Run or Stop would start the run it just stopped.
+  const bool actedAtOnce = action == kActionStop || action == kActionRunOrStop;
+  if (!command && !actedAtOnce) command = target->DoMenuCommand(static_cast<int16_t>(action | 0x4000));
   if (command) gApplication->PostCommand(command);
 }
 

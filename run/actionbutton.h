@@ -10,6 +10,7 @@
 #include "app/core/command.h"
 #include "dialogs/action_list_dialog.h"
 
+#include "run/runcmd.h"
 #include "world/gadget.h"
 
 class TDocument;
@@ -37,7 +38,7 @@ int16_t DecodeAction(int16_t stored);
 // action.
 bool IsListedAction(int16_t action);
 
-class TActionButton : public TGadget {
+class TActionButton : public TGadget, public RunDragTarget {
  public:
   SK_CLASS_CHAIN(461, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
   // The record of the size, then the gadget's.
@@ -65,6 +66,11 @@ class TActionButton : public TGadget {
   // Tracks a press: phase 0 press, 1 drag, 2 release. Answers whether to redraw.
   virtual bool TrackMouse(int16_t phase, SKPoint anchor, SKPoint previous, SKPoint next, bool moved);
   virtual bool GadgetHit(SKPoint point);
+  // A press carried by a running run command is tracked as any press; it changes no world.
+  bool DragChangesWorld(SKPoint) override { return false; }
+  bool TrackDrag(int16_t phase, SKPoint anchor, SKPoint previous, SKPoint point, bool moved) override {
+    return TrackMouse(phase, anchor, previous, point, moved);
+  }
   virtual void SetActionKind(int16_t action);
   virtual void SetLabel(const PString& text, bool refit);
   // Performs the action as the menu command of its number, posted to the current target; the
@@ -72,7 +78,7 @@ class TActionButton : public TGadget {
   virtual void DoAction();
   // At every menu set-up of the world: the button follows its command's enabled state and,
   // for Run or Stop, the world's run state.
-  virtual void MenuSetupHook();
+  void MenuSetupHook() override;
   virtual bool UpdateActionName();
   bool IsEnabled() const { return fEnabled != 0 && fListed != 0; }
   // The face shows the object's name when the show-name flag is set and the name is not

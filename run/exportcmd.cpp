@@ -167,4 +167,8 @@ TExportRunCommand* TExportDataCommand::MakeExportRunCommand(const ExportTarget& 
   });
 }
 
-void TExportFramesCommand::CheckAvailable() { RaiseFailure(kExportImpossibleErr, 0); }
+int16_t gExportFramesAvailable = 0;
+
+void TExportFramesCommand::CheckAvailable() {
+  if (!gExportFramesAvailable) RaiseFailure(kExportImpossibleErr, 0);
+}

@@ -1,6 +1,7 @@
 // The world window's data export (command 1002): the user picks a target file, a range of
 // frames and two options, and an export run command walks the range into the file. Command
-// 1001 (export of frames) belongs to the same family and always refuses (-25006).
+// 1001 (export of frames) belongs to the same family and refuses (-25006) while its
+// availability flag is clear.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,9 @@ class TRunWorld;
 
 constexpr int16_t kExportDataCommand = 1002;
 constexpr int16_t kExportFramesCommand = 1001;
+// Whether the export of frames (1001) is available: cleared at start-up, and this program has
+// no frame writer that would set it, so 1001 stays greyed and refuses when performed.
+extern int16_t gExportFramesAvailable;
 
 // The export range and options that the world's main view keeps between exports.
 struct ExportSettings {
@@ -77,7 +81,7 @@ class TExportDataCommand : public TFileExportCommand {
 class TExportFramesCommand : public TFileExportCommand {
  public:
   SK_CLASS_CHAIN(579, 578, 594, 607, 257)
-  // Nothing sets the availability of this export: it fails with -25006.
+  // Fails with -25006 unless gExportFramesAvailable is set.
   void CheckAvailable() override;
 };
 

@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/document.h"
 #include "dialogs/dialog_window.h"
+#include "run/exportcmd.h"
 #include "run/runworld.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
@@ -93,6 +94,7 @@ void InitRunModule() {
   gCurrRunCmd = nullptr;
   gRunTracking = 0;
   gNextRedrawTick = RunTicks();
+  gExportFramesAvailable = 0;
 }
 
 TRunCmd::~TRunCmd() {
@@ -358,6 +360,14 @@ void TRunCmd::TrackStep(int16_t phase, SKPoint point) {
   }
   fPrevious = point;
   fNext = point;
+}
+
+void TRunCmd::ForgetDrag(const void* targetOrPartner) {
+  if (!targetOrPartner || (fPartner != targetOrPartner && fTarget != targetOrPartner)) return;
+  if (fPartner == targetOrPartner) fPartner = nullptr;
+  if (fTarget) gRunTracking = 0;
+  fTarget = nullptr;
+  if (fWorld) fWorld->fTracking = 0;
 }
 
 void TRunCmd::EndTracking() {

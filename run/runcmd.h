@@ -77,6 +77,9 @@ class TRunCmd : public TCommand, public TProgressOwner {
   virtual void ReportProgress();
   virtual PString ProgressTitle();
   virtual void EndTracking();
+  // The carried drag's target leaves the world, or its partner view goes: the drag ends
+  // without a further step.
+  void ForgetDrag(const void* targetOrPartner);
   void StopRequest() override { Stop(); }
   void GetProgressTitle(PString& title) override { title = ProgressTitle(); }
 

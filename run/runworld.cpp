@@ -127,6 +127,8 @@ void TRunWorld::LinkAdded(TLink* o) {
 }
 
 void TRunWorld::LinkRemoved(TLink* o) {
+  // First: stopping the runs below would give the leaving target a last step.
+  if (auto* target = dynamic_cast<RunDragTarget*>(o)) ForgetDrag(target);
   if (o != this && ListGetIndex(o, fRecorders) > 0) {
     CatchFailure([&] { ResetRecording(0); });
     ListDelete(o, fRecorders);
@@ -154,8 +156,13 @@ void TRunWorld::LinkChanged(TLink* sender, int16_t code) {
 }
 
 void TRunWorld::FreeLinkedObjects() {
+  // Nothing runs or posts frame commands while the objects go. A world emptied to be filled
+  // again (the default world's objects giving way to a document's) runs afterwards; a closing
+  // world has set the flag before and keeps it.
+  const int16_t closing = fClosing;
   fClosing = 1;
   TXWorld::FreeLinkedObjects();
+  fClosing = closing;
 }
 
 // ---- run path ----
@@ -606,6 +613,12 @@ void TRunWorld::StopRunCommands() {
   for (TRunCmd* command : copy)
     if (ListGetIndex(command, fRunCommands) > 0) command->Stop();
   fTracking = 0;
+}
+
+void TRunWorld::ForgetDrag(const void* targetOrPartner) {
+  if (!fRunCommands) return;
+  for (int32_t i = 1; i <= ListGetSize(fRunCommands); ++i)
+    static_cast<TRunCmd*>(ListAt(i, fRunCommands))->ForgetDrag(targetOrPartner);
 }
 
 bool TRunWorld::IsCurrentRun(TRunCmd* command) {

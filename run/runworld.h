@@ -102,6 +102,8 @@ class TRunWorld : public TXWorld {
   // Stops every run command of the world (over a copy of the list: a stopped command that is
   // still queued is freed at once).
   virtual void StopRunCommands();
+  // A drag target leaving the world, or a partner view going: no run carries its drag on.
+  void ForgetDrag(const void* targetOrPartner);
   // Whether the command may run now: it must be the current one and the world must have a
   // history; a selection is cleared first and the command becomes ready at a later asking.
   virtual bool IsCurrentRun(TRunCmd* command);

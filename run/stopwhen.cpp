@@ -74,7 +74,9 @@ bool TStopWhen::ForConditionCode(FourCharCode code, char letter, void (*routine)
   char c0 = static_cast<char>(code), c1 = static_cast<char>(code >> 8), c2 = static_cast<char>(code >> 16),
        c3 = static_cast<char>(code >> 24);
   if (c0 != letter || c2 != ' ' || c3 != ' ') return false;
-  if (TStopCondition* condition = ConditionAt(static_cast<int16_t>(c1 - '0'))) routine(condition, data);
+  // The index is the character after '0', read unsigned.
+  if (TStopCondition* condition = ConditionAt(static_cast<int16_t>(static_cast<uint8_t>(c1) - '0')))
+    routine(condition, data);
   return true;
 }
 

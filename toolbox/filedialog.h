@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include <string>
+
+#include "platform/types.h"
 #include "toolbox/pstring.h"
 #include "toolbox/types.h"
 
@@ -20,3 +23,21 @@ struct FileDialogReply {
 // cannot hold fails with the file-not-found code (-35).
 enum class FileDialogKind { kOpen, kSave, kSaveWithHistory };
 void RunFileDialog(const PString& prompt, PString& name, FileDialogReply* reply, FileDialogKind kind);
+
+// The small dialog of the free system resources (item 1010, in percent) and the free memory
+// (item 1011, in thousands of bytes), as they stood when the dialog was made; the dialog
+// resource is named by the caller ("ABOUTDIALOG" for the application's about command).
+class TMemoryInfoDialog {
+ public:
+  TMemoryInfoDialog(plat::HWND parent, const char* resourceName);
+  // Runs it modally; answers the button that closed it, -1 when the resource is missing.
+  int Execute();
+  // The two items' texts.
+  std::string ResourcesText() const;
+  std::string MemoryText() const;
+
+  plat::HWND fParent;
+  std::string fResourceName;
+  uint16_t fFreeResources;
+  int32_t fFreeMemoryK;
+};

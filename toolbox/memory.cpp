@@ -206,8 +206,10 @@ MemoryFigures CurrentMemoryFigures() {
 
 void SetMemoryFiguresSource(MemoryFigures (*source)()) { gFiguresSource = source; }
 
+MemoryFigures ReadMemoryFigures() { return gFiguresSource ? gFiguresSource() : CurrentMemoryFigures(); }
+
 bool IsMemoryLow() {
-  MemoryFigures fig = gFiguresSource ? gFiguresSource() : CurrentMemoryFigures();
+  MemoryFigures fig = ReadMemoryFigures();
   return fig.freeBytes < kLowMemoryBytes || fig.freeResourcePercent < kLowResourcePercent;
 }
 

@@ -79,6 +79,8 @@ struct MemoryFigures {
 MemoryFigures CurrentMemoryFigures();
 // Replaces the source of the figures (null restores this machine's).
 void SetMemoryFiguresSource(MemoryFigures (*source)());
+// The figures now, from the source in place.
+MemoryFigures ReadMemoryFigures();
 
 // The memory module's initialiser: builds the first slot table and seeds the run-time
 // pseudo-random generator from the date and time.

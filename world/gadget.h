@@ -88,6 +88,9 @@ class TGadget : public TSingleStyleLink {
   virtual int16_t GadgetHook6() { return 0; }
   virtual void AddToRegion(const SKRect& rect, SKRegion* region);
   virtual void GadgetHook7() {}
+  // At every menu set-up of the world, once the commands' states are set: a gadget that shows
+  // a command's state follows it; nothing in the gadget.
+  virtual void MenuSetupHook() {}
 
   int16_t Width() const { return SKPointH(fSize); }
   int16_t Height() const { return SKPointV(fSize); }

@@ -68,6 +68,7 @@ TMainWorldView::~TMainWorldView() {
     if (r) skDisposeRgn(r);
   fHitRgn = fTextRgn = fGadgetRgn = nullptr;
   FreeAreaCommand();
+  if (fWorld) fWorld->ForgetDrag(static_cast<RunDragPartner*>(this));
   if (fWorld && fWorld->fMainView == this) {
     fWorld->fMainView = nullptr;
     fWorld->fOffScreenMgr = nullptr;

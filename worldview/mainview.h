@@ -13,6 +13,7 @@
 
 #include "app/mouse_trackers.h"
 #include "run/exportcmd.h"
+#include "run/runcmd.h"
 #include "toolbox/geometry.h"
 #include "worldview/worldview.h"
 
@@ -67,7 +68,7 @@ class TMainViewTracking : public TrackingView {
   int16_t fState = 0;
 };
 
-class TMainWorldView : public TWorldView, public ExportRangeKeeper {
+class TMainWorldView : public TWorldView, public ExportRangeKeeper, public RunDragPartner {
  public:
   SK_CLASS_CHAIN(372, 573, 374, 373, 628, 587, 257)
   ~TMainWorldView() override;
@@ -202,6 +203,15 @@ class TMainWorldView : public TWorldView, public ExportRangeKeeper {
   // While a box is edited, any command but the edit commands ends the editing; the edit
   // commands and the font command go to the editor.
   TCommand* DoMenuCommand(int16_t command) override;
+  // The chain's set-up, then, unless memory is low, the export of frames (1001) while it is
+  // available and every gadget's own menu set-up.
+  void DoSetupMenus() override;
+  // The partner of a press on a gadget that a running run command carries: the gadget is
+  // redrawn at each step, and the run takes the mouse's release from here (a button already
+  // up counts as released).
+  bool IsTracking() override { return true; }
+  void DragTracked(RunDragTarget* target, int16_t phase) override;
+  bool TakeMouseEvent(SKPoint* point) override;
   void RemoveSubView(TView* view) override;
   // On: the world becomes the current world and the editor, when there is one, gets the focus.
   void Activate(bool active) override;

@@ -15,6 +15,9 @@
 #include "toolbox/shapes.h"
 #include "toolbox/utilities.h"
 #include "run/actionbutton.h"
+#include "run/exportcmd.h"
+#include "toolbox/memory.h"
+#include "toolbox/menus.h"
 #include "world/gadget.h"
 #include "world/thing.h"
 #include "worldview/mainview.h"
@@ -205,6 +208,20 @@ TCommand* TMainWorldView::GadgetCommand(SKPoint point) {
   return command;
 }
 
+void TMainWorldView::DragTracked(RunDragTarget* target, int16_t phase) {
+  if (auto* gadget = dynamic_cast<TDrawLink*>(target)) RedrawObject(gadget, phase, false);
+}
+
+bool TMainWorldView::TakeMouseEvent(SKPoint* point) {
+  plat::POINT p{0, 0};
+  plat::GetCursorPos(&p);
+  if (fOwlView && fOwlView->fHWindow) plat::ScreenToClient(fOwlView->fHWindow, &p);
+  *point = Packed(p.x, p.y);
+  const ApplicationServices& services = AppServices();
+  const bool released = services.takeButtonUp && services.takeButtonUp();
+  return released || !IsMouseStillDown();
+}
+
 TCommand* TMainWorldView::DoKeyCommand(int16_t character, int16_t keyCode, const plat::MSG* event) {
   auto c = static_cast<uint8_t>(character);
   if (c == 4) return DoMenuCommand(kClearCommand);
@@ -239,7 +256,15 @@ TCommand* TMainWorldView::DoMenuCommand(int16_t command) {
       default: SetEditTarget(nullptr, 0); break;
     }
   }
+  if (plain == kExportFramesCommand) return MakeExportCommand(plain, nullptr);
   return TWorldView::DoMenuCommand(command);
+}
+
+void TMainWorldView::DoSetupMenus() {
+  TWorldView::DoSetupMenus();
+  if (IsMemoryLow()) return;
+  EnableCommand(kExportFramesCommand, gExportFramesAvailable != 0);
+  if (fWorld) fWorld->SetupGadgetMenus();
 }
 
 void TMainWorldView::RemoveSubView(TView* view) {

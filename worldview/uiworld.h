@@ -186,10 +186,9 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // The press on a body's velocity arrow or grab area, tested before the handles while the
   // world shows velocities: the body's vector tracker. Null: no arrow was hit.
   virtual TCommand* VelocityArrowTracker(SKPoint point, const SKMouseEvent* event);
-  // Seam: a press on a gadget's hit area while a run command runs is carried by that command
-  // (its drag partner, with the inputs' sliders); until then every press makes the gadget's
-  // own run command (false: not taken).
-  virtual bool ForwardToRunCmd(TMainWorldView*, TDrawLink*, SKPoint) { return false; }
+  // A press on a gadget's hit area while the world's current run command runs forward: the
+  // run carries the drag, with the view as its partner, and goes on; true when it took it.
+  virtual bool ForwardToRunCmd(TMainWorldView* view, TDrawLink* gadget, SKPoint point);
   // Selection changes reach the selection-changed command.
   void SelectionChanged(int16_t flag) override;
   // Raises the change count of the world's document.
@@ -203,6 +202,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // The world's menu commands; *out 0 when the world does not answer the command.
   TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
   void SetupMenus() override;
+  // Every gadget's own menu set-up, after the menus' states are set (the main view asks it).
+  void SetupGadgetMenus();
   // Busy 1 (memory low): the Define and Measure menus are not rebuilt.
   void SetupObjectMenus(int16_t busy);
   void MakeMeasureMenus();

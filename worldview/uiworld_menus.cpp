@@ -287,9 +287,11 @@ void TUIWorld::SetupMenus() {
     EnableCommand(10100, 1);
   }
   EnableCommand(1014, !fPlayerMode);
-  // The action buttons follow their commands' states, set above.
+}
+
+void TUIWorld::SetupGadgetMenus() {
   for (int32_t i = 1; fGadgets && i <= fGadgets->fCount; ++i)
-    if (auto* button = dynamic_cast<TActionButton*>(ListAt(i, fGadgets))) button->MenuSetupHook();
+    if (auto* gadget = dynamic_cast<TGadget*>(static_cast<TLink*>(ListAt(i, fGadgets)))) gadget->MenuSetupHook();
 }
 
 // ---- the selection, the Define and Measure menus, the object commands ----

@@ -20,6 +20,7 @@
 #include "toolbox/worldstream.h"
 #include "world/point.h"
 #include "world/vectorthing.h"
+#include "run/runcmd.h"
 #include "worldview/mainview.h"
 #include "worldview/trackers.h"
 #include "worldview/uiworld.h"
@@ -397,6 +398,13 @@ Extended TUIWorld::AngleSnapStep() { return fSnapOn ? kAngleSnap : 0; }
 TrackingView* TUIWorld::TrackingViewOf() { return fMainView ? fMainView->Tracking() : nullptr; }
 
 void TUIWorld::EndTracking() { InvalidateAll(); }
+
+bool TUIWorld::ForwardToRunCmd(TMainWorldView* view, TDrawLink* gadget, SKPoint point) {
+  auto* target = dynamic_cast<RunDragTarget*>(gadget);
+  if (!target || !view || !fCurrentRun || fCurrentRun->IsStopped() || fRunState != 1) return false;
+  fCurrentRun->StartTracking(view, target, point);
+  return true;
+}
 
 void TUIWorld::EndCreation(TLink*) {
   // The queued tool reset runs once the tracking is over.

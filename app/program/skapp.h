@@ -36,6 +36,8 @@ class TSKApp : public TPaletteApp {
   TCommand* DoMenuCommand(int16_t command) override;
   void DoSetupMenus() override;
   void PostCommand(TCommand* command) override;
+  // The program's about box is the frame's command 931: command 1 shows nothing.
+  void ShowAboutDialog() override {}
   void ShowError(int16_t code, int32_t message) override;
   void AddDocument(TDocument* document) override;
   void RemoveDocument(TDocument* document) override;

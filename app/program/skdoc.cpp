@@ -108,6 +108,7 @@ TSKDoc::~TSKDoc() {
   if (fSKWorld) fSKWorld->CloseFrameSubviews();
   while (fWindowList && fWindowList->fCount > 0) static_cast<TDocumentWindow*>(ListLast(fWindowList))->Free();
   if (fSKWorld) {
+    fSKWorld->fClosing = 1;
     fSKWorld->FreeLinkedObjects();
     fSKWorld->Free();
     fSKWorld = nullptr;

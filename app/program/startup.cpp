@@ -23,6 +23,8 @@
 #include "app/view.h"
 #include "dialogs/dialog_window.h"
 #include "dialogs/progress_indicator.h"
+#include "platform/gdi.h"
+#include "platform/images.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "platform/scrollbar.h"
@@ -39,6 +41,7 @@
 #include "toolbox/object.h"
 #include "toolbox/pictures.h"
 #include "toolbox/resources.h"
+#include "toolbox/services.h"
 #include "toolbox/text.h"
 #include "toolbox/utilities.h"
 #include "world/bodies.h"
@@ -58,6 +61,42 @@ using namespace plat;
 #ifndef SK_VERSION
 #define SK_VERSION "0.1"
 #endif
+
+namespace {
+// The picture above the notice lines.
+constexpr int16_t kSplashPicture = 1201;
+}  // namespace
+
+// A missing picture leaves its part white.
+void PaintSplash(HWND, HDC dc) {
+  const int w = kSplashWidth, h = kSplashHeight;
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  Rectangle(dc, 0, 0, w, h);
+  SelectObject(dc, oldBrush);
+  if (HBITMAP picture = LoadBitmap(GetResourceInstance(), ResKey(kSplashPicture))) {
+    BITMAP info;
+    GetObject(picture, sizeof info, &info);
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, picture);
+    StretchBlt(dc, 0, 0, w, h - 85, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteObject(picture);
+  }
+  LOGFONT lf;
+  lf.lfHeight = 9;
+  std::strncpy(lf.lfFaceName, "MS Sans Serif", sizeof lf.lfFaceName - 1);
+  HFONT font = CreateFontIndirect(&lf);
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : HGDIOBJ{};
+  SetTextAlign(dc, TA_CENTER);
+  const char* lines[] = {kProgramCaption, "A two-dimensional physics laboratory"};
+  TextOut(dc, w / 2, h - 85, lines[0], int(std::strlen(lines[0])));
+  TextOut(dc, w / 2, h - 70, lines[1], int(std::strlen(lines[1])));
+  MoveTo(dc, 0, 238);
+  LineTo(dc, 214, 238);
+  if (oldFont) SelectObject(dc, oldFont);
+  if (font) DeleteObject(font);
+}
 
 namespace {
 
@@ -125,14 +164,7 @@ LRESULT SplashProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-    RECT r{0, 0, 214, 324};
-    FillRect(dc, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
-    RECT title{0, 100, 214, 140};
-    DrawText(dc, kProgramCaption, -1, &title, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
-    RECT notice{0, 324 - 85, 214, 324 - 55};
-    DrawText(dc, "A two-dimensional physics laboratory", -1, &notice, DT_CENTER | DT_SINGLELINE);
-    MoveTo(dc, 0, 238);
-    LineTo(dc, 214, 238);
+    PaintSplash(hwnd, dc);
     EndPaint(hwnd, &ps);
     return 0;
   }
@@ -147,7 +179,7 @@ HWND MakeSplash() {
     wc.lpszClassName = "SplashScreen";
     registered = RegisterClass(&wc) != 0;
   }
-  const int w = 214, h = 324;
+  const int w = kSplashWidth, h = kSplashHeight;
   int x = int16_t(GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = int16_t(GetSystemMetrics(SM_CYSCREEN) - h) / 2;
   HWND splash = CreateWindow("SplashScreen", "SplashScreen", WS_POPUP | WS_BORDER, x, y, w, h, nullptr, 0, 0, nullptr);
   if (!splash) return nullptr;

@@ -8,10 +8,16 @@
 #include <vector>
 
 #include "app/program/skapp.h"
+#include "platform/types.h"
 
 // The message of a refused second instance, and the program's caption.
 inline constexpr const char* kAlreadyRunningText = "You already have SK running on your machine";
 inline constexpr const char* kProgramCaption = "Skelvar II";
+
+// The splash window's size, and its painting: white, picture 1201 of the resource library
+// above the two notice lines, a rule between them.
+inline constexpr int kSplashWidth = 214, kSplashHeight = 324;
+void PaintSplash(plat::HWND window, plat::HDC dc);
 
 // Runs every module initialiser in order; answers nothing, raises a failure of the module
 // that could not start.

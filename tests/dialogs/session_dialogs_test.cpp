@@ -1,4 +1,5 @@
-// Through the session driver: the About box from the frame's command, and an error alert and
+// Through the session driver: the About box from the frame's command, the framework's memory
+// information from its about command, and an error alert and
 // a run status shown from their templates while the program runs, answered by script, the
 // answers reaching their callers.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "run/engine.h"
 #include "run/runstatus.h"
 #include "tests/session/session_driver.h"
+#include "toolbox/memory.h"
 #include "toolbox/resources.h"
 
 using namespace plat;
@@ -68,6 +70,33 @@ TEST_F(SessionDialogs, TheAboutBoxComesWithTheFramesCommandAndGoesWithOk) {
   EXPECT_EQ(UnansweredDialogs(), 0);
   EXPECT_NE(memory.find(" KB"), std::string::npos);
   EXPECT_TRUE(IsWindowEnabled(s.Frame()));
+}
+
+// The framework application's about command (1): the memory information dialog shows the
+// free resources and the free memory (in thousands of bytes) as they stood when it opened.
+TEST_F(SessionDialogs, TheAboutCommandShowsTheMemoryAsItStoodWhenTheDialogOpened) {
+  session::Session s;
+  static uint64_t freeBytes = 0;
+  freeBytes = 123456789;
+  SetMemoryFiguresSource([] { return MemoryFigures{freeBytes, 87}; });
+  std::string resources, memory;
+  QueueDialogAnswer({Look([&](HWND dlg) {
+                       char t[64];
+                       GetDlgItemText(dlg, 1010, t, sizeof t);
+                       resources = t;
+                       freeBytes = 1000;  // what changes now is not shown
+                       GetDlgItemText(dlg, 1011, t, sizeof t);
+                       memory = t;
+                       s.WriteArtifact(s.Grab(dlg));
+                     }),
+                     PressButton(IDOK)});
+  s.ChooseCommand(1);
+  s.WaitForIdle();
+  SetMemoryFiguresSource(nullptr);
+  EXPECT_EQ(UnansweredDialogs(), 0);
+  EXPECT_EQ(resources, "    Free Resources   87 %  ");
+  EXPECT_EQ(memory, "    Free Memory      123456 K");
+  EXPECT_TRUE(s.App()->errors.empty());
 }
 
 TEST_F(SessionDialogs, AnErrorAlertAndARunStatusFromTheirTemplatesAnsweredByScript) {

@@ -8,6 +8,8 @@
 
 #include "platform/msgbox.h"
 #include "run/actionbutton.h"
+#include "run/runcmd.h"
+#include "toolbox/shapes.h"
 #include "tests/session/program_session.h"
 #include "toolbox/menus.h"
 #include "toolbox/text.h"
@@ -123,6 +125,75 @@ TEST_F(ActionButtons, AnOpenButtonNamingNoWorldWarnsWithTheFullPath) {
   ASSERT_EQ(s.MessageBoxTexts().size(), 1u);
   EXPECT_NE(s.MessageBoxTexts()[0].find("/nowhere/missing.sk"), std::string::npos);
   EXPECT_EQ(s.Documents().size(), 1u) << "the own document stays open";
+}
+
+
+// The run machinery's clock while the world runs: two ticks a reading, and the user's press
+// and release on a screen point at the frames given.
+struct PressDuringRun {
+  static inline PressDuringRun* current = nullptr;
+  static inline int32_t now = 0;
+  static int32_t Ticks() {
+    now += 2;
+    if (current) current->Step();
+    return now;
+  }
+  void Step() {
+    const int16_t frame = world->GetCurrentFrame();
+    if (!pressed && frame >= pressAt) {
+      pressed = frame;
+      session->Press(point);
+    } else if (pressed && !released && frame >= releaseAt) {
+      released = frame;
+      session->Release(point);
+    }
+  }
+  session::Session* session;
+  TUIWorld* world;
+  plat::POINT point;
+  int16_t pressAt, releaseAt;
+  int16_t pressed = 0, released = 0;
+};
+
+// While the world runs, a press on a Run or Stop button's face is carried by the run itself:
+// the frames go on being computed while the button is held, and the run stops at its release.
+TEST_F(ActionButtons, APressOnARunOrStopButtonWhileTheWorldRunsIsCarriedByTheRunUntilItsRelease) {
+  TActionButton* b = Add(NewActionButton(), 300, kActionRunOrStop);
+  b->fPosition = MakeSKPoint(200, 100);
+  SetUpMenus();
+  TMainWorldView* view = world->fMainView;
+  ASSERT_NE(view, nullptr);
+  view->ResetCursorRegions();
+  const SKRect face = b->GetFaceRect();
+  const int16_t h = static_cast<int16_t>((face.left + face.right) / 2), v = static_cast<int16_t>((face.top + face.bottom) / 2);
+  const plat::POINT at = s.ScreenPoint(view, {h, v});
+  s.MoveTo(at);
+  s.WaitForIdle();
+  SKRegion* region = skNewRgnOrFail();
+  view->DoSetCursor(MakeSKPoint(h, v), region);
+  skDisposeRgn(region);
+  ASSERT_EQ(view->fCursor.number, 1000) << "the face is pressed directly";
+
+  PressDuringRun script{&s, world, at, 10, 30};
+  PressDuringRun::current = &script;
+  SetRunTickSource(PressDuringRun::Ticks);
+  TRunCmd* run = world->NewRunCommand(kRunCommand, 200, 0, 1);
+  ASSERT_NE(run, nullptr);
+  gApplication->PostCommand(run);
+  s.WaitForIdle();
+  PressDuringRun::current = nullptr;
+  SetRunTickSource(nullptr);
+  ASSERT_GT(script.pressed, 0);
+  ASSERT_GT(script.released, script.pressed);
+  EXPECT_EQ(b->fPerformed, kActionRunOrStop) << "released over its face, the button acted";
+  EXPECT_EQ(b->fPressed, 0);
+  EXPECT_GE(world->GetLastFrame(), script.released) << "the press did not stop the run";
+  EXPECT_LT(world->GetLastFrame(), 200) << "the release stopped it";
+  EXPECT_EQ(ListGetSize(world->fRunCommands), 0);
+  EXPECT_EQ(gRunTracking, 0);
+  SetUpMenus();
+  EXPECT_EQ(Label(b), "Run") << "the world is not running again";
+  s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
 }
 
 }  // namespace

@@ -40,6 +40,40 @@ struct Program : testing::Test {
   }
 };
 
+// The splash as start-up paints it: its picture above the rule, the notice lines below.
+TEST(Splash, ThePictureStandsAboveTheRuleAndTheNoticeBelowIt) {
+  session::ProgramSession s;  // the resource library, as start-up binds it
+  WNDCLASS wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "SplashTest";
+  RegisterClass(&wc);
+  HWND w = CreateWindow("SplashTest", "SplashScreen", WS_POPUP, 0, 0, kSplashWidth, kSplashHeight, nullptr, 0, 0, nullptr);
+  ASSERT_NE(w, nullptr);
+  HDC dc = GetDC(w);
+  PaintSplash(w, dc);
+  ReleaseDC(w, dc);
+  const QImage image = WindowImage(w)->copy();
+  DestroyWindow(w);
+  const QPoint origin(0, 0);
+  auto coloured = [&](int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < kSplashWidth; ++x) {
+        const QRgb p = image.pixel(origin + QPoint(x, y));
+        if (qBlue(p) > qRed(p) + 60) ++n;  // the picture's blues
+      }
+    return n;
+  };
+  EXPECT_GT(coloured(0, kSplashHeight - 85), 300) << "the picture is drawn";
+  EXPECT_EQ(coloured(kSplashHeight - 85, kSplashHeight), 0) << "nothing of it below the rule";
+  EXPECT_EQ(qGray(image.pixel(origin + QPoint(100, 238))), 0) << "the rule";
+  int dark = 0;
+  for (int y = kSplashHeight - 85; y < kSplashHeight - 55; ++y)
+    for (int x = 0; x < kSplashWidth; ++x) dark += qGray(image.pixel(origin + QPoint(x, y))) < 128;
+  EXPECT_GT(dark, 40) << "the notice lines";
+  s.WriteArtifact(image);
+}
+
 TEST(FileTypes, KindsAndFileTypesMapBothWays) {
   struct Case {
     const char* type;

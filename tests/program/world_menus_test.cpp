@@ -1,4 +1,5 @@
-// The world's menus in the real program: the choice submenus check the item that stands for the
+// The world's menus in the real program: the export of frames greyed and refusing, the choice
+// submenus check the item that stands for the
 // value, the view options mark the document changed, the object commands show the state of the
 // selected objects ("-" when they disagree) and switch them, and the Define and Measure menus
 // follow the analysed selection at the next menu set-up.
@@ -9,10 +10,12 @@
 #include "dialogs/native_dialog.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
+#include "run/exportcmd.h"
 #include <cstring>
 #include "one_world_fixture.h"
 #include "tests/session/program_session.h"
 #include "toolbox/menus.h"
+#include "toolbox/resources.h"
 #include "toolbox/text.h"
 #include "world/point.h"
 #include "world/shapes.h"
@@ -60,6 +63,24 @@ struct WorldMenus : OneWorld {
     s.WaitForIdle();  // the selection-changed command analyses the selection
   }
 };
+
+// The export of frames (1001) is greyed while its availability flag is clear, as it is from
+// start-up, and chosen all the same it refuses with the export error; the flag enables it.
+TEST_F(WorldMenus, TheExportOfFramesIsGreyedAndRefusesWhileItIsNotAvailable) {
+  SetUpMenus();
+  EXPECT_FALSE(Enabled(kExportFramesCommand));
+  s.AnswerAlerts(1);
+  s.ChooseCommand(kExportFramesCommand);
+  s.WaitForIdle();
+  ASSERT_EQ(s.AlertTexts().size(), 1u) << "the refusal is shown";
+  PString expected;
+  ASSERT_TRUE(skLookupErrorStringOverride(kExportImpossibleErr, kErrorTextTable, expected));
+  EXPECT_NE(s.AlertTexts()[0].find(std::string(expected.view())), std::string::npos) << s.AlertTexts()[0];
+  gExportFramesAvailable = 1;
+  SetUpMenus();
+  EXPECT_TRUE(Enabled(kExportFramesCommand));
+  gExportFramesAvailable = 0;
+}
 
 TEST_F(WorldMenus, ChoiceSubmenusCheckTheItemOfTheValue) {
   struct Row {

@@ -3,7 +3,8 @@
 // read from the recorded frames by interpolated zero crossings is the compound pendulum's
 // exact period within 0.1 %. The frames are exported, the world saved with its frames; after
 // the program is started again and the world reopened, the run (as 4-byte reals) and the
-// meter are there.
+// meter are there. Run on, a Close chosen from the menus during an engine call waits until
+// the call returns and then closes the document.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "dialogs/progress_indicator.h"
+#include "platform/msgbox.h"
 #include "run/history.h"
+#include "run/runcmd.h"
 #include "run/output.h"
 #include "tests/scenarios/scenario_steps.h"
 #include "tests/session/program_session.h"
@@ -63,6 +66,44 @@ double PeriodFromCrossings(const std::vector<double>& time, const std::vector<do
   *count = static_cast<int>(up.size());
   return up.size() < 2 ? 0 : (up.back() - up.front()) / static_cast<double>(up.size() - 1);
 }
+
+// The run machinery's clock during the last run: three ticks a reading. The first reading
+// inside an engine call past frame 1000 opens the menus and chooses Close, as the user does.
+struct CloseDuringRun {
+  static CloseDuringRun script;
+  static inline int32_t now = 0;
+  static int32_t Ticks() {
+    now += 3;
+    script.Step();
+    return now;
+  }
+  bool Open() const {
+    if (!session) return false;
+    for (TSKDoc* d : session->Documents())
+      if (d == document) return true;
+    return false;
+  }
+  void Step() {
+    if (!Open()) {  // closed: its world is gone
+      if (chosenAt != 0 && gCurrRunCmd) closedDuringCall = true;
+      return;
+    }
+    if (!world->InEngineCall()) return;
+    if (chosenAt == 0 && world->GetCurrentFrame() >= 1005) {
+      chosenAt = world->GetCurrentFrame();
+      session->ChooseCommand(31);
+    } else if (chosenAt != 0) {
+      ++callbacksAfterChoice;
+    }
+  }
+  session::ProgramSession* session = nullptr;
+  TUIWorld* world = nullptr;
+  TSKDoc* document = nullptr;
+  int16_t chosenAt = 0;
+  int callbacksAfterChoice = 0;
+  bool closedDuringCall = false;
+};
+CloseDuringRun CloseDuringRun::script;
 
 TEST(Scenario, APendulumSwingsAtItsExactPeriodAndIsKeptWithItsRun) {
   QTemporaryDir folder;
@@ -163,6 +204,25 @@ TEST(Scenario, APendulumSwingsAtItsExactPeriodAndIsKeptWithItsRun) {
     EXPECT_EQ(back[k], static_cast<double>(static_cast<float>(angles[k]))) << "frame " << k << " as a 4-byte real";
   scenario::BringWorldWindowIntoView(again, world);
   again.WriteArtifact(again.Grab(world->fWindow->PlatformWindow()), name + "-3-reopened");
+
+  // It runs on; while a frame is being computed the user opens a menu and chooses Close. The
+  // close waits until the engine call has returned (the world is never freed under it), then
+  // stops the run and closes the document.
+  CloseDuringRun::script = CloseDuringRun{&again, world, again.Documents()[1]};
+  SetRunTickSource(CloseDuringRun::Ticks);
+  again.AnswerMessageBoxes({plat::IDNO});  // "Save changes?": No
+  world->DeselectAll();
+  TRunCmd* run = world->NewRunCommand(kRunCommand, 2000, 0, 1);
+  ASSERT_NE(run, nullptr) << "a reopened world runs";
+  gApplication->PostCommand(run);
+  again.WaitForIdle();
+  SetRunTickSource(nullptr);
+  const CloseDuringRun& seen = CloseDuringRun::script;
+  EXPECT_GT(seen.chosenAt, 1000) << "Close was chosen during an engine call of the run";
+  EXPECT_GT(seen.callbacksAfterChoice, 0) << "the engine call went on after the choice";
+  EXPECT_FALSE(seen.closedDuringCall);
+  EXPECT_EQ(again.Documents().size(), 1u) << "the document closed after the frame returned";
+  for (const std::string& alert : again.AlertTexts()) ADD_FAILURE() << alert;
 }
 
 }  // namespace

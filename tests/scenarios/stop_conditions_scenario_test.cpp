@@ -21,7 +21,7 @@ namespace {
 
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
 constexpr int16_t kStopDialog = 1056;
-constexpr int kFirstFormula = 11, kFirstAction = 561, kSecondFormula = 15, kAddCondition = 30;
+constexpr int kFirstFormula = 11, kFirstAction = 561, kSecondFormula = 15, kSecondAction = 563, kAddCondition = 30;
 
 std::string Text(HWND dlg, int id) {
   char buf[256] = {};
@@ -76,16 +76,18 @@ TEST_F(StopConditionsScenario, AConditionSetInTheDialogEndsTheRunWhereItTurnsTru
   EXPECT_EQ(world_->StopConditions(), stop_);
   // The dialog opens on the one condition: its formula shown, the second row dimmed.
   std::string shown;
-  bool secondEnabled = true;
+  bool secondEnabled = true, firstActionEnabled = false;
   QueueDialogAnswer({Seen("1-opened", [&](HWND dlg) {
                        shown = Text(dlg, kFirstFormula);
                        secondEnabled = IsWindowEnabled(GetDlgItem(dlg, kSecondFormula));
+                       firstActionEnabled = IsWindowEnabled(GetDlgItem(dlg, kFirstAction));
                      }),
                      TypeText(kFirstFormula, "time > 0.495"), FocusItem(kSecondFormula), SelectEntry(kFirstAction, kEndFrameAction),
                      Seen("2-set"), PressButton(IDOK)});
   ASSERT_TRUE(scenario::Perform(s_, world_, kStopDialog));
   EXPECT_EQ(shown, "time > 1.0");
   EXPECT_FALSE(secondEnabled);
+  EXPECT_TRUE(firstActionEnabled) << "a dimmed row leaves the row above it as it is";
   ASSERT_EQ(stop_->ConditionCount(), 1);
   EXPECT_EQ(Formula(0), "time > 0.495");
   EXPECT_EQ(stop_->ConditionAt(0)->fAction, kEndFrameAction);
@@ -123,6 +125,68 @@ TEST_F(StopConditionsScenario, AddingAConditionAndCancelLeaveTheRecordsAsTheyWer
   EXPECT_EQ(Formula(0), "time > 1.0");
   EXPECT_EQ(stop_->ConditionAt(0)->fAction, kStopAction);
   EXPECT_EQ(Written(stop_), before);
+}
+
+// Six conditions, four rows: the dialog shows them a page at a time and edits every one.
+// "Later" shows the fifth and sixth (the rows past them dimmed), a formula and an action set
+// there reach the sixth condition, "Earlier" shows the first four again; on a full last page
+// "Add condition" shows the new condition's page.
+TEST_F(StopConditionsScenario, EveryConditionIsEditedThroughThePagesOfTheDialog) {
+  constexpr int kEarlier = 31, kLater = 32, kPageText = 33, kThirdFormula = 19;
+  stop_->SetConditionCount(6);
+  for (int16_t i = 0; i < 6; ++i) {
+    TEquation* e = NewEquation();
+    e->SetText(PString("time > " + std::to_string(i + 1)));
+    const char code[5] = {'e', char('0' + i), ' ', ' ', 0};
+    stop_->SetValueProperty(skOSTypeFromCStr(code), e);
+    e->Free();
+  }
+  struct Page {
+    std::string first, second, text;
+    bool thirdEnabled, earlier, later, secondAction;
+  };
+  auto look = [&](Page* page) {
+    return [page](HWND dlg) {
+      *page = {Text(dlg, kFirstFormula), Text(dlg, kSecondFormula), Text(dlg, kPageText),
+               bool(IsWindowEnabled(GetDlgItem(dlg, kThirdFormula))), bool(IsWindowEnabled(GetDlgItem(dlg, kEarlier))),
+               bool(IsWindowEnabled(GetDlgItem(dlg, kLater))), bool(IsWindowEnabled(GetDlgItem(dlg, kSecondAction)))};
+    };
+  };
+  Page opened, later, back;
+  QueueDialogAnswer({Seen("1-first-page", look(&opened)), PressButton(kLater), Seen("2-last-page", look(&later)),
+                     TypeText(kSecondFormula, "time > 0.25"), FocusItem(kFirstFormula),
+                     SelectEntry(kSecondAction, kRewindAction), PressButton(kEarlier), Seen("3-back", look(&back)),
+                     PressButton(IDOK)});
+  ASSERT_TRUE(scenario::Perform(s_, world_, kStopDialog));
+  EXPECT_EQ(opened.first, "time > 1");
+  EXPECT_EQ(opened.text, "Shown: 1 to 4 of 6");
+  EXPECT_TRUE(opened.thirdEnabled);
+  EXPECT_FALSE(opened.earlier);
+  EXPECT_TRUE(opened.later);
+  EXPECT_EQ(later.first, "time > 5");
+  EXPECT_EQ(later.second, "time > 6");
+  EXPECT_EQ(later.text, "Shown: 5 to 6 of 6");
+  EXPECT_FALSE(later.thirdEnabled) << "no seventh condition";
+  EXPECT_TRUE(later.secondAction) << "the sixth condition's action";
+  EXPECT_TRUE(later.earlier);
+  EXPECT_FALSE(later.later);
+  EXPECT_EQ(back.first, "time > 1");
+  EXPECT_EQ(back.second, "time > 2");
+  ASSERT_EQ(stop_->ConditionCount(), 6);
+  EXPECT_EQ(Formula(5), "time > 0.25");
+  EXPECT_EQ(stop_->ConditionAt(5)->fAction, kRewindAction);
+  EXPECT_EQ(Formula(1), "time > 2") << "the second row of the first page is the second condition";
+  EXPECT_EQ(stop_->ConditionAt(1)->fAction, kStopAction);
+
+  // Eight conditions fill two pages: a ninth is added and shown on its own page.
+  stop_->SetConditionCount(8);
+  Page added;
+  QueueDialogAnswer({PressButton(kAddCondition), Seen("4-added", look(&added)), PressButton(IDOK)});
+  ASSERT_TRUE(scenario::Perform(s_, world_, kStopDialog));
+  EXPECT_EQ(stop_->ConditionCount(), 9);
+  EXPECT_EQ(added.first, "time > 1.0") << "the new condition's formula";
+  EXPECT_EQ(added.text, "Shown: 9 to 9 of 9");
+  EXPECT_FALSE(added.later);
 }
 
 }  // namespace

@@ -380,5 +380,33 @@ TEST_F(InPlace, APressOnAButtonIsTrackedByItsRunCommand) {
   EXPECT_EQ(world->GetCurrentFrame(), -1) << "the button's run command computes no frame";
 }
 
+
+// A press that a running run carries ends when its button leaves the world; a stopped run
+// takes no press.
+TEST_F(InPlace, AHeldButtonLeavingTheWorldEndsTheCarriedPress) {
+  TActionButton* button = NewActionButton();
+  button->Initialize();
+  button->SetActionKind(kActionRunOrStop);
+  TLink::LinkAdd(world, button);
+  world->RunToFrame(3, nullptr);
+  world->GoToFrame(0, 0);
+  TRunCmd* run = world->NewRunCommand(kRunCommand, 50, 0, 1);
+  ASSERT_NE(run, nullptr);
+  world->fRunState = 1;
+  ASSERT_TRUE(world->ForwardToRunCmd(view, button, MakeSKPoint(210, 110)));
+  EXPECT_EQ(run->fTarget, static_cast<RunDragTarget*>(button));
+  EXPECT_EQ(button->fPressed, 1);
+  TLink::LinkRemove(world, button);
+  EXPECT_EQ(run->fTarget, nullptr);
+  EXPECT_EQ(gRunTracking, 0);
+  EXPECT_EQ(button->fPerformed, 0) << "a press that lost its button performs nothing";
+  // A stopped run takes no press.
+  run->Stop();
+  EXPECT_FALSE(world->ForwardToRunCmd(view, button, MakeSKPoint(210, 110)));
+  run->Free();
+  world->fRunState = 0;
+  button->Free();
+}
+
 }  // namespace
 }  // namespace headless

@@ -261,6 +261,20 @@ struct FakePartner : RunDragPartner {
   std::vector<int16_t> told;
 };
 
+// A world emptied of the default world's objects, as a document is read into it, runs; one
+// emptied while it closes makes no run commands.
+TEST_F(RunCommands, AWorldEmptiedToBeFilledFromADocumentRuns) {
+  auto* empty = static_cast<TUIWorld*>(world->NewEmptyWorld());
+  ASSERT_NE(empty, nullptr);
+  TRunCmd* run = empty->NewRunCommand(kRunCommand, 5, 0, 0);
+  EXPECT_NE(run, nullptr);
+  if (run) run->Free();
+  empty->fClosing = 1;
+  empty->FreeLinkedObjects();
+  EXPECT_EQ(empty->NewRunCommand(kRunCommand, 5, 0, 0), nullptr);
+  empty->Free();
+}
+
 TEST_F(RunCommands, ARunCarriesADragUntilTheMouseIsReleased) {
   gTickStep = 11;
   FakeTarget target;
