@@ -5,6 +5,7 @@
 #include <new>
 #include <numbers>
 
+#include "toolbox/menus.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 #include "world/historycursor.h"
@@ -944,6 +945,12 @@ ExtRect TMass::GetWorldExtent() {
   }
   if (!any) add(this);
   return extent;
+}
+
+void TMass::SetupMenus() {
+  TVectorMass::SetupMenus();
+  const int16_t on = IsSelected() ? 1 : 0;
+  for (int16_t command : {int16_t(10410), int16_t(10414), int16_t(10415)}) EnableCommand(command, on);
 }
 
 bool TMass::ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,

@@ -632,6 +632,12 @@ void TXWorld::DoToProperty(FourCharCode, int16_t* handled, TagRoutine routine, v
 }
 
 void TXWorld::DoToAnyProperty(int16_t dialogCommand, int16_t* handled, TagRoutine routine, void* data) {
+  // The frame dialog changes the frame list, which record 5011 holds.
+  if (dialogCommand == cNewFrame) {
+    routine(kWorldRecord, data);
+    *handled = 1;
+    return;
+  }
   TDrawWorld::DoToAnyProperty(dialogCommand, handled, routine, data);
 }
 
