@@ -288,7 +288,9 @@ void TLink::WriteObject(TTagWriter* writer, int16_t byReference) {
 
 void TLink::WriteRecords(TTagWriter* writer) {
   if (CountValues() > 0) writer->WriteTag(kValueFieldsRecord, this);
-  if (fDependents) writer->WriteTag(kDependentsRecord, this);
+  // An emptied list writes as no list, so an object whose last dependent went (an undone
+  // input or meter) writes as it did before it had one.
+  if (fDependents && fDependents->fCount > 0) writer->WriteTag(kDependentsRecord, this);
   if (fExtraData) writer->WriteDataTag(this, fExtraData);
 }
 

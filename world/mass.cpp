@@ -492,6 +492,10 @@ int16_t TMass::ReadRecord(TTagReader* reader, int16_t tag) {
       ReadValueInto(reader, fVY);
       ReadValueInto(reader, fOmega);
       Changed(fVX);
+      // Setting the mass asks for the moment model while the moment still holds what it held
+      // before this record (a live body read again by Undo may hold a formula there), so the
+      // model read with the appearance record is set again once both values are in.
+      const int16_t model = fMomentModel;
       TEquation* value = NewEquation();
       OnFailure(
           [&] {
@@ -502,6 +506,7 @@ int16_t TMass::ReadRecord(TTagReader* reader, int16_t tag) {
           },
           [&](const Failure&) { value->Free(); });
       value->Free();
+      if (model != fMomentModel) SetMomentModel(model);
       ReadValueInto(reader, fCofMX);
       ReadValueInto(reader, fCofMY);
       Changed(fCofMX);

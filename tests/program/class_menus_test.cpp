@@ -1,0 +1,139 @@
+// The Define submenu and the Measure menu of every kind of object in the real program: the
+// selected object's own pair is installed, every item of both is enabled, and choosing it
+// places the inputs or the meter its prototype holds: the inputs drive the object's property by
+// their names, the meter's formulas compile for the measured object. Undo takes the new
+// gadgets away and gives back the world as it was written before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "every_kind_world.h"
+#include "platform/dialog.h"
+#include "platform/menu.h"
+#include "tests/session/program_session.h"
+#include "toolbox/tagwriter.h"
+#include "toolbox/worldstream.h"
+
+namespace {
+
+constexpr int16_t kTwin = 16384;
+constexpr int kDefinePosition = 5, kDefineEntry = 1, kMeasurePosition = 6;
+
+std::vector<uint8_t> WorldWritten(TUIWorld* world) {
+  std::vector<TStreamObject*> objects;
+  for (int32_t i = 1; i <= world->fCount; ++i) objects.push_back(world->LinkedAt(i));
+  TTagWriter* writer = WriteWorldObjects(objects, 1, world, 2, nullptr);
+  Handle block = writer->DetachHandle();
+  delete writer;
+  std::vector<uint8_t> bytes(HandleData(block), HandleData(block) + GetHandleSize(block));
+  FreeHandle(block);
+  return bytes;
+}
+
+// Where two written worlds first differ, for the failure message; empty when they are equal.
+std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a == b) return {};
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  std::string out = "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", from byte " +
+                    std::to_string(i) + ":";
+  for (size_t k = i >= 8 ? i - 8 : 0; k < i + 24; ++k)
+    out += " " + (k < a.size() ? std::to_string(a[k]) : "-") + "/" + (k < b.size() ? std::to_string(b[k]) : "-");
+  return out;
+}
+
+// The commands of a menu's items, in order (separators and popups left out).
+std::vector<int16_t> Commands(plat::HMENU menu) {
+  std::vector<int16_t> out;
+  for (int i = 0; i < plat::GetMenuItemCount(menu); ++i)
+    if (plat::UINT id = plat::GetMenuItemID(menu, i); id != 0xFFFFFFFF && id != 0) out.push_back(int16_t(id - kTwin));
+  return out;
+}
+
+struct ClassMenus : EveryKindWorld {
+  void SetUpMenus() {
+    s.WaitForIdle();
+    gApplication->SetupTheMenus();
+  }
+  plat::HMENU Bar() { return plat::GetMenu(s.Frame()); }
+};
+
+TEST_F(ClassMenus, EveryItemOfEveryObjectsMenusPlacesItsGadgetsAndUndoesCleanly) {
+  struct Expected {
+    const char* kind;
+    const char *in, *out;
+  } expected[] = {
+      {"rectangle", "InMassMenu", "OutMassMenu"},     {"circle", "InMassMenu", "OutMassMenu"},
+      {"rope", "InRopeMenu", "OutLConstrMenu"},       {"rod", "InRopeMenu", "OutLConstrMenu"},
+      {"spring", "InSpringMenu", "OutLConstrMenu"},   {"actuator", "InActuatorMenu", "OutLConstrMenu"},
+      {"damper", "InDamperMenu", "OutLConstrMenu"},   {"rotation limit", "InRRopeMenu", "OutRConstrMenu"},
+      {"rotational spring", "InRSpringMenu", "OutRConstrMenu"}, {"motor", "InMotorMenu", "OutRConstrMenu"},
+      {"rotational damper", "InDamperMenu", "OutRConstrMenu"},  {"torque", "InTorqueMenu", "OutTorqueMenu"},
+      {"pin", "InPinMenu", "OutPinMenu"},             {"slot", "InPinMenu", "OutPinMenu"},
+      {"force", "InForceMenu", "OutForceMenu"},       {"anchor", "InPointMenu", "OutPointMenu"},
+      {"point", "InPointMenu", "OutPointMenu"},       {"centre of mass", "InNoMenu", "OutCOMMenu"},
+      {"input", "InNoMenu", "OutInputMenu"},          {"meter", "InNoMenu", "OutOutputMenu"},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.kind);
+    auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const EveryKind& k) { return std::string(k.name) == e.kind; });
+    ASSERT_NE(kind, kinds.end());
+    TDrawLink* object = kind->object;
+    world->DeselectAll();
+    world->SetSelectedState(object, 1, 1);
+    SetUpMenus();
+    EXPECT_EQ(std::string(world->fDefineMenuName.view()), e.in);
+    EXPECT_EQ(std::string(world->fMeasureMenuName.view()), e.out);
+    std::vector<int16_t> commands = Commands(plat::GetSubMenu(plat::GetSubMenu(Bar(), kDefinePosition), kDefineEntry));
+    const size_t defines = commands.size();
+    for (int16_t c : Commands(plat::GetSubMenu(Bar(), kMeasurePosition))) commands.push_back(c);
+    EXPECT_EQ(defines == 0, std::string(e.in) == "InNoMenu");
+    EXPECT_FALSE(commands.size() == defines) << "every kind measures something";
+
+    for (size_t i = 0; i < commands.size(); ++i) {
+      const int16_t c = commands[i];
+      SCOPED_TRACE(c);
+      world->DeselectAll();
+      world->SetSelectedState(object, 1, 1);
+      SetUpMenus();
+      EXPECT_NE(s.MenuState(int16_t(c + kTwin)) & plat::MF_GRAYED, plat::MF_GRAYED);
+      const std::vector<TLink*> before = world->LinksSnapshot();
+      const std::vector<uint8_t> written = WorldWritten(world);
+      Choose(int16_t(c + kTwin));
+      std::vector<TGadget*> made;
+      for (TLink* o : world->LinksSnapshot())
+        if (std::find(before.begin(), before.end(), o) == before.end())
+          if (auto* g = dynamic_cast<TGadget*>(o)) made.push_back(g);
+      ASSERT_FALSE(made.empty()) << "nothing placed";
+      EXPECT_EQ(plat::UnansweredDialogs(), 0) << "no alert";
+      if (i < defines) {
+        // Each input is named in a formula of the driven object.
+        for (TGadget* g : made) {
+          auto* input = dynamic_cast<TInput*>(g);
+          ASSERT_NE(input, nullptr);
+          EXPECT_GT(ListGetIndex(input, object->fDependents), 0) << "the input drives the object";
+        }
+      } else {
+        ASSERT_EQ(made.size(), 1u);
+        auto* meter = dynamic_cast<TOutput*>(made[0]);
+        ASSERT_NE(meter, nullptr);
+        for (int16_t f = 1; f <= meter->FieldCount(); ++f) {
+          TEquation* source = meter->Field(f)->fSource;
+          PString text;
+          source->GetText(&text);
+          UnitCode unit = 0;
+          EXPECT_EQ(source->ParseEquationText(&unit, 1), 0) << std::string(text.view());
+          EXPECT_EQ(std::string(text.view()).find('\xA5'), std::string::npos) << "the object's id was filled in";
+        }
+      }
+      Choose(101);  // Undo
+      EXPECT_EQ(FirstDifference(WorldWritten(world), written), "") << "undo gives the world back";
+      gApplication->CommitLastCommand();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// New Frame (1009) and the bodies' own dialogs in the real program: the frame dialog names the
+// new frame, which follows the first selected body, joins the frame list and becomes current;
+// Undo takes it away with the view it replaced, Redo brings it back, Cancel adds nothing. A
+// selected body's position-and-velocity and inertia dialogs set what they show.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "one_world_fixture.h"
+#include "platform/dialog.h"
+#include "platform/menu.h"
+#include "tests/session/program_session.h"
+#include "toolbox/tagwriter.h"
+#include "toolbox/worldstream.h"
+#include "world/refframe.h"
+#include "world/shapes.h"
+
+namespace {
+
+std::vector<uint8_t> WorldWritten(TUIWorld* world) {
+  std::vector<TStreamObject*> objects;
+  for (int32_t i = 1; i <= world->fCount; ++i) objects.push_back(world->LinkedAt(i));
+  TTagWriter* writer = WriteWorldObjects(objects, 1, world, 2, nullptr);
+  Handle block = writer->DetachHandle();
+  delete writer;
+  std::vector<uint8_t> bytes(HandleData(block), HandleData(block) + GetHandleSize(block));
+  FreeHandle(block);
+  return bytes;
+}
+
+struct NewFrame : OneWorld {
+  TRectangle* body = nullptr;
+  void SetUp() override {
+    OneWorld::SetUp();
+    body = NewRectangle();
+    body->SetID(300);
+    TLink::LinkAdd(world, body);
+    body->fShapeSize = {1, 1};
+    body->CalcRadius();
+    body->SetWorldPose(ExtTriple{2, -1, 0});
+    world->SetSelectedState(body, 1, 1);
+    s.WaitForIdle();
+  }
+  std::string Name(int16_t n) { return std::string(world->FrameAt(n)->fFrameName.view()); }
+};
+
+TEST_F(NewFrame, TheDialogNamesAFrameThatFollowsTheBodyAndUndoTakesItAway) {
+  const std::vector<uint8_t> before = WorldWritten(world);
+  plat::QueueDialogAnswer({plat::TypeText(4, "On the box"), plat::PressButton(7), plat::PressButton(1)});
+  Choose(1009);
+  EXPECT_EQ(plat::UnansweredDialogs(), 0);
+  ASSERT_EQ(world->FrameCount(), 1);
+  EXPECT_EQ(Name(1), "On the box");
+  EXPECT_EQ(world->FrameAt(1)->fRefThing, body);
+  EXPECT_EQ(world->FrameAt(1)->fShowEye, 1);
+  EXPECT_EQ(world->FrameAt(1)->fShowAxes, 1) << "its box was ticked";
+  EXPECT_EQ(world->fRefFrame->fRefThing, body) << "the new frame is current";
+  EXPECT_EQ(world->fNewFrame, world->FrameAt(1));
+  const std::vector<uint8_t> after = WorldWritten(world);
+  s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
+
+  Choose(101);  // Undo
+  EXPECT_EQ(world->FrameCount(), 0);
+  EXPECT_EQ(world->fRefFrame->fRefThing, nullptr);
+  EXPECT_EQ(WorldWritten(world), before);
+  Choose(101);  // Redo
+  ASSERT_EQ(world->FrameCount(), 1);
+  EXPECT_EQ(Name(1), "On the box");
+  EXPECT_EQ(WorldWritten(world), after);
+
+  // Cancel adds nothing and leaves the frame made before alone.
+  plat::QueueDialogAnswer({plat::TypeText(4, "Dropped"), plat::PressButton(2)});
+  Choose(1009);
+  EXPECT_EQ(world->FrameCount(), 1);
+  EXPECT_EQ(world->fNewFrame, nullptr);
+  EXPECT_EQ(WorldWritten(world), after);
+}
+
+TEST_F(NewFrame, ASelectedBodysDialogsSetItsStartAndItsInertia) {
+  gApplication->SetupTheMenus();
+  for (int16_t command : {10410, 10414, 10415})
+    EXPECT_NE(s.MenuState(int16_t(command + 16384)) & plat::MF_GRAYED, plat::MF_GRAYED) << command;
+  plat::QueueDialogAnswer({plat::TypeText(4, "2.5"), plat::TypeText(16, "-3"), plat::PressButton(1)});
+  Choose(10414);
+  EXPECT_NEAR(double(body->fX->fValue), 2.5, 1e-12);
+  EXPECT_NEAR(double(body->fVY->fValue), -3, 1e-12);
+  plat::QueueDialogAnswer({plat::TypeText(4, "0.75"), plat::PressButton(1)});
+  Choose(10415);
+  EXPECT_NEAR(double(body->GetMoment()), 0.75, 1e-12);
+  EXPECT_EQ(plat::UnansweredDialogs(), 0);
+
+  world->DeselectAll();
+  s.WaitForIdle();
+  gApplication->SetupTheMenus();
+  for (int16_t command : {10410, 10414, 10415})
+    EXPECT_EQ(s.MenuState(int16_t(command + 16384)) & plat::MF_GRAYED, plat::MF_GRAYED) << command;
+}
+
+}  // namespace
