@@ -13,6 +13,7 @@
 #include "world/point.h"
 #include "world/unitcode.h"
 #include "world/world.h"
+#include "world/xworld.h"
 
 namespace {
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
@@ -954,8 +955,12 @@ ExtRect TMass::GetWorldExtent() {
 
 void TMass::SetupMenus() {
   TVectorMass::SetupMenus();
-  const int16_t on = IsSelected() ? 1 : 0;
-  for (int16_t command : {int16_t(10410), int16_t(10414), int16_t(10415)}) EnableCommand(command, on);
+  // Every body of the world passes here: the commands go by whether any body is selected, not
+  // by which body came last.
+  bool on = IsSelected();
+  if (auto* world = dynamic_cast<TXWorld*>(fOwner); world && !on)
+    for (TDrawLink* o : world->Selection()) on = on || o->IsMember(kMassClass);
+  for (int16_t command : {int16_t(10410), int16_t(10414), int16_t(10415)}) EnableCommand(command, on ? 1 : 0);
 }
 
 bool TMass::ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,

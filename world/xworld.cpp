@@ -839,7 +839,9 @@ void TXWorld::ReadLinkedObject(TTagReader* reader, int16_t tag, int16_t recordTy
   auto* object = dynamic_cast<TLink*>(found);
   frame->fPendingFollow = -1;
   frame->fRefThing = nullptr;
-  if (object && object != fZeroMass && object != this) frame->Follow(object);
+  // The frame takes the object it follows and nothing else: its name, origin and angle are
+  // those just read (following anew would rename it after the object and move it).
+  if (object && object != fZeroMass && object != this) frame->fRefThing = object;
   frame->Invalidate();
 }
 

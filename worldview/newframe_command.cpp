@@ -14,6 +14,7 @@
 TNewFrameCommand* NewNewFrameCommand() { return new (std::nothrow) TNewFrameCommand; }
 
 TNewFrameCommand::~TNewFrameCommand() {
+  for (TReferenceFrame* f : fUndone) f->Free();
   if (fFrame) {
     if (fWorld && fWorld->fNewFrame == fFrame) fWorld->fNewFrame = nullptr;
     std::exchange(fFrame, nullptr)->Free();
@@ -67,14 +68,25 @@ void TNewFrameCommand::DoChange() {
 }
 
 // Reading the frame list back keeps frames past the count it holds (a list of none keeps
-// them all), so the frames the command added go explicitly.
+// them all), so the frames the command added are taken out here and kept for Redo.
 void TNewFrameCommand::UndoIt() {
   TObjectDialogCommand::UndoIt();
-  while (fWorld->FrameCount() > fFramesBefore) fWorld->DeleteFrame(fWorld->FrameCount());
+  while (fWorld->FrameCount() > fFramesBefore) {
+    TReferenceFrame* frame = fWorld->FrameAt(fWorld->FrameCount());
+    ListDelete(frame, fWorld->fFrames);
+    if (fWorld->fNewFrame == frame) fWorld->fNewFrame = nullptr;
+    fUndone.insert(fUndone.begin(), frame);
+  }
+  RedrawMenuBar();
   fWorld->GoToFrame(0);
 }
 
 void TNewFrameCommand::RedoIt() {
   TObjectDialogCommand::RedoIt();
+  while (fWorld->FrameCount() > fFramesBefore) fWorld->DeleteFrame(fWorld->FrameCount());
+  for (TReferenceFrame* frame : fUndone) ListInsertLast(frame, fWorld->fFrames);
+  if (!fUndone.empty()) fWorld->fNewFrame = fUndone.back();
+  fUndone.clear();
+  RedrawMenuBar();
   fWorld->GoToFrame(0);
 }

@@ -3,6 +3,8 @@
 // the world's frames and made current. Undo takes the frame away and gives the view back.
 #pragma once
 
+#include <vector>
+
 #include "dialogs/dialog_command.h"
 
 class TReferenceFrame;
@@ -25,6 +27,10 @@ class TNewFrameCommand : public TObjectDialogCommand {
   TXWorld* fWorld = nullptr;
   TReferenceFrame* fFrame = nullptr;  // owned until it joins the world's frames
   int16_t fFramesBefore = 0;
+  // The frames Undo took away, owned until Redo gives them back: the frame dialog's last
+  // changes reach the frame after the command's records are written, so Redo restores the
+  // frames themselves rather than their records.
+  std::vector<TReferenceFrame*> fUndone;
 };
 
 TNewFrameCommand* NewNewFrameCommand();

@@ -14,36 +14,12 @@
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include "tests/session/program_session.h"
-#include "toolbox/tagwriter.h"
-#include "toolbox/worldstream.h"
+#include "written_world.h"
 
 namespace {
 
 constexpr int16_t kTwin = 16384;
 constexpr int kDefinePosition = 5, kDefineEntry = 1, kMeasurePosition = 6;
-
-std::vector<uint8_t> WorldWritten(TUIWorld* world) {
-  std::vector<TStreamObject*> objects;
-  for (int32_t i = 1; i <= world->fCount; ++i) objects.push_back(world->LinkedAt(i));
-  TTagWriter* writer = WriteWorldObjects(objects, 1, world, 2, nullptr);
-  Handle block = writer->DetachHandle();
-  delete writer;
-  std::vector<uint8_t> bytes(HandleData(block), HandleData(block) + GetHandleSize(block));
-  FreeHandle(block);
-  return bytes;
-}
-
-// Where two written worlds first differ, for the failure message; empty when they are equal.
-std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a == b) return {};
-  size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  std::string out = "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", from byte " +
-                    std::to_string(i) + ":";
-  for (size_t k = i >= 8 ? i - 8 : 0; k < i + 24; ++k)
-    out += " " + (k < a.size() ? std::to_string(a[k]) : "-") + "/" + (k < b.size() ? std::to_string(b[k]) : "-");
-  return out;
-}
 
 // The commands of a menu's items, in order (separators and popups left out).
 std::vector<int16_t> Commands(plat::HMENU menu) {

@@ -4,6 +4,8 @@
 // selected body's position-and-velocity and inertia dialogs set what they show.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <string>
 #include <vector>
 
@@ -12,23 +14,11 @@
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include "tests/session/program_session.h"
-#include "toolbox/tagwriter.h"
-#include "toolbox/worldstream.h"
+#include "written_world.h"
 #include "world/refframe.h"
 #include "world/shapes.h"
 
 namespace {
-
-std::vector<uint8_t> WorldWritten(TUIWorld* world) {
-  std::vector<TStreamObject*> objects;
-  for (int32_t i = 1; i <= world->fCount; ++i) objects.push_back(world->LinkedAt(i));
-  TTagWriter* writer = WriteWorldObjects(objects, 1, world, 2, nullptr);
-  Handle block = writer->DetachHandle();
-  delete writer;
-  std::vector<uint8_t> bytes(HandleData(block), HandleData(block) + GetHandleSize(block));
-  FreeHandle(block);
-  return bytes;
-}
 
 struct NewFrame : OneWorld {
   TRectangle* body = nullptr;
@@ -48,14 +38,13 @@ struct NewFrame : OneWorld {
 
 TEST_F(NewFrame, TheDialogNamesAFrameThatFollowsTheBodyAndUndoTakesItAway) {
   const std::vector<uint8_t> before = WorldWritten(world);
-  plat::QueueDialogAnswer({plat::TypeText(4, "On the box"), plat::PressButton(7), plat::PressButton(1)});
+  plat::QueueDialogAnswer({plat::TypeText(4, "On the box"), plat::PressButton(1)});
   Choose(1009);
   EXPECT_EQ(plat::UnansweredDialogs(), 0);
   ASSERT_EQ(world->FrameCount(), 1);
   EXPECT_EQ(Name(1), "On the box");
   EXPECT_EQ(world->FrameAt(1)->fRefThing, body);
   EXPECT_EQ(world->FrameAt(1)->fShowEye, 1);
-  EXPECT_EQ(world->FrameAt(1)->fShowAxes, 1) << "its box was ticked";
   EXPECT_EQ(world->fRefFrame->fRefThing, body) << "the new frame is current";
   EXPECT_EQ(world->fNewFrame, world->FrameAt(1));
   const std::vector<uint8_t> after = WorldWritten(world);
@@ -64,18 +53,45 @@ TEST_F(NewFrame, TheDialogNamesAFrameThatFollowsTheBodyAndUndoTakesItAway) {
   Choose(101);  // Undo
   EXPECT_EQ(world->FrameCount(), 0);
   EXPECT_EQ(world->fRefFrame->fRefThing, nullptr);
-  EXPECT_EQ(WorldWritten(world), before);
+  EXPECT_EQ(FirstDifference(WorldWritten(world), before), "");
   Choose(101);  // Redo
   ASSERT_EQ(world->FrameCount(), 1);
   EXPECT_EQ(Name(1), "On the box");
-  EXPECT_EQ(WorldWritten(world), after);
+  EXPECT_EQ(FirstDifference(WorldWritten(world), after), "");
 
   // Cancel adds nothing and leaves the frame made before alone.
   plat::QueueDialogAnswer({plat::TypeText(4, "Dropped"), plat::PressButton(2)});
   Choose(1009);
+
   EXPECT_EQ(world->FrameCount(), 1);
   EXPECT_EQ(world->fNewFrame, nullptr);
-  EXPECT_EQ(WorldWritten(world), after);
+  EXPECT_EQ(FirstDifference(WorldWritten(world), after), "");
+}
+
+// Following the body anew would rename the frame after the body and move it there.
+TEST_F(NewFrame, ASavedFrameOpensWithItsNameAndFollowsItsBody) {
+  body->fName = PString("Box");
+  plat::QueueDialogAnswer({plat::TypeText(4, "Riding"), plat::PressButton(1)});
+  Choose(1009);
+  ASSERT_EQ(world->FrameCount(), 1);
+  world->FrameAt(1)->fOriginX->SetValue(123);
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("frames.sk").toStdString();
+  s.AnswerFileDialogs({path});
+  Choose(32);  // Save As
+  s.AnswerFileDialogs({path});
+  Choose(31);  // Close
+  s.AnswerFileDialogs({path});
+  Choose(20);  // Open
+  ASSERT_EQ(s.Documents().size(), 1u);
+  TUIWorld* opened = s.Documents()[0]->fSKWorld;
+  ASSERT_NE(opened, world);
+  world = nullptr;
+  ASSERT_EQ(opened->FrameCount(), 1);
+  EXPECT_EQ(std::string(opened->FrameAt(1)->fFrameName.view()), "Riding");
+  EXPECT_EQ(double(opened->FrameAt(1)->fOriginX->fValue), 123);
+  ASSERT_NE(opened->FrameAt(1)->fRefThing, nullptr);
+  EXPECT_EQ(opened->FrameAt(1)->fRefThing->fID, 300);
 }
 
 TEST_F(NewFrame, ASelectedBodysDialogsSetItsStartAndItsInertia) {

@@ -1,0 +1,36 @@
+// A program test's world as the document writer writes it to memory, and where two such
+// images first differ (for failure messages).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolbox/memory.h"
+#include "toolbox/tagwriter.h"
+#include "toolbox/worldstream.h"
+#include "worldview/uiworld.h"
+
+inline std::vector<uint8_t> WorldWritten(TUIWorld* world) {
+  std::vector<TStreamObject*> objects;
+  for (int32_t i = 1; i <= world->fCount; ++i) objects.push_back(world->LinkedAt(i));
+  TTagWriter* writer = WriteWorldObjects(objects, 1, world, 2, nullptr);
+  Handle block = writer->DetachHandle();
+  delete writer;
+  std::vector<uint8_t> bytes(HandleData(block), HandleData(block) + GetHandleSize(block));
+  FreeHandle(block);
+  return bytes;
+}
+
+// Empty when the two are equal; else their sizes and the bytes from just before the first
+// difference, as "a/b" pairs.
+inline std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a == b) return {};
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  std::string out = "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", from byte " +
+                    std::to_string(i) + ":";
+  for (size_t k = i >= 8 ? i - 8 : 0; k < i + 24; ++k)
+    out += " " + (k < a.size() ? std::to_string(a[k]) : "-") + "/" + (k < b.size() ? std::to_string(b[k]) : "-");
+  return out;
+}
