@@ -493,21 +493,26 @@ int16_t TMass::ReadRecord(TTagReader* reader, int16_t tag) {
       ReadValueInto(reader, fVY);
       ReadValueInto(reader, fOmega);
       Changed(fVX);
-      // Setting the mass asks for the moment model while the moment still holds what it held
-      // before this record (a live body read again by Undo may hold a formula there), so the
-      // model read with the appearance record is set again once both values are in.
-      const int16_t model = fMomentModel;
-      TEquation* value = NewEquation();
+      // Setting the mass asks for the moment model, which reads the moment: the moment read
+      // here is in place first, so that a live body read again (Undo) is not judged by the
+      // moment it held before (a formula there would make its moment given).
+      TEquation* mass = NewEquation();
+      TEquation* moment = nullptr;
+      OnFailure([&] { moment = NewEquation(); }, [&](const Failure&) { mass->Free(); });
       OnFailure(
           [&] {
-            reader->ReadValue(value);
-            SetMassValue(value);
-            reader->ReadValue(value);
-            SetMomentValue(value);
+            reader->ReadValue(mass);
+            reader->ReadValue(moment);
+            fMomentValue->CopyFrom(*moment);
+            SetMassValue(mass);
+            SetMomentValue(moment);
           },
-          [&](const Failure&) { value->Free(); });
-      value->Free();
-      if (model != fMomentModel) SetMomentModel(model);
+          [&](const Failure&) {
+            mass->Free();
+            moment->Free();
+          });
+      mass->Free();
+      moment->Free();
       ReadValueInto(reader, fCofMX);
       ReadValueInto(reader, fCofMY);
       Changed(fCofMX);
