@@ -85,8 +85,7 @@ TEST_F(NewFrame, ASavedFrameOpensWithItsNameAndFollowsItsBody) {
   Choose(20);  // Open
   ASSERT_EQ(s.Documents().size(), 1u);
   TUIWorld* opened = s.Documents()[0]->fSKWorld;
-  ASSERT_NE(opened, world);
-  world = nullptr;
+  world = nullptr;  // closed; the world read from the file may take its place in memory
   ASSERT_EQ(opened->FrameCount(), 1);
   EXPECT_EQ(std::string(opened->FrameAt(1)->fFrameName.view()), "Riding");
   EXPECT_EQ(double(opened->FrameAt(1)->fOriginX->fValue), 123);
