@@ -57,6 +57,9 @@ void TNewFrameCommand::DoIt() {
       [&](const Failure&) {
         if (fWorld->fNewFrame == fFrame) fWorld->fNewFrame = nullptr;
         if (fFrame) std::exchange(fFrame, nullptr)->Free();
+        // A failure after the frame joined the list (writing the records after it): the
+        // rolled-back frame list keeps frames past its count, so the new one goes here.
+        while (fWorld->FrameCount() > fFramesBefore) fWorld->DeleteFrame(fWorld->FrameCount());
       });
 }
 
