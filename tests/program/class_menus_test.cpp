@@ -29,6 +29,21 @@ std::vector<int16_t> Commands(plat::HMENU menu) {
   return out;
 }
 
+// A placed meter whose every formula compiles, with the measured objects' ids filled in.
+void ExpectMeasuring(TGadget* gadget) {
+  auto* meter = dynamic_cast<TOutput*>(gadget);
+  ASSERT_NE(meter, nullptr);
+  for (int16_t f = 1; f <= meter->FieldCount(); ++f) {
+    TEquation* source = meter->Field(f)->fSource;
+    PString text;
+    source->GetText(&text);
+    UnitCode unit = 0;
+    EXPECT_EQ(source->ParseEquationText(&unit, 1), 0) << std::string(text.view());
+    for (char mark : {'\xA5', '\xB0'})
+      EXPECT_EQ(std::string(text.view()).find(mark), std::string::npos) << "the objects' ids were filled in";
+  }
+}
+
 struct ClassMenus : EveryKindWorld {
   void SetUpMenus() {
     s.WaitForIdle();
@@ -94,21 +109,38 @@ TEST_F(ClassMenus, EveryItemOfEveryObjectsMenusPlacesItsGadgetsAndUndoesCleanly)
         }
       } else {
         ASSERT_EQ(made.size(), 1u);
-        auto* meter = dynamic_cast<TOutput*>(made[0]);
-        ASSERT_NE(meter, nullptr);
-        for (int16_t f = 1; f <= meter->FieldCount(); ++f) {
-          TEquation* source = meter->Field(f)->fSource;
-          PString text;
-          source->GetText(&text);
-          UnitCode unit = 0;
-          EXPECT_EQ(source->ParseEquationText(&unit, 1), 0) << std::string(text.view());
-          EXPECT_EQ(std::string(text.view()).find('\xA5'), std::string::npos) << "the object's id was filled in";
-        }
+        ExpectMeasuring(made[0]);
       }
       Choose(101);  // Undo
       EXPECT_EQ(FirstDifference(WorldWritten(world), written), "") << "undo gives the world back";
       gApplication->CommitLastCommand();
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassMenus, TwoSelectedBodiesAreMeasuredTogether) {
+  TRectangle* other = Box(6, -1.5L, 302);
+  for (int16_t c : {5010, 5011, 5012, 5013, 5014}) {
+    SCOPED_TRACE(c);
+    world->DeselectAll();
+    world->SetSelectedState(a, 1, 1);
+    world->SetSelectedState(other, 1, 1);
+    SetUpMenus();
+    ASSERT_EQ(std::string(world->fMeasureMenuName.view()), "Out2MassMenu");
+    EXPECT_NE(s.MenuState(int16_t(c + kTwin)) & plat::MF_GRAYED, plat::MF_GRAYED);
+    const std::vector<TLink*> before = world->LinksSnapshot();
+    Choose(int16_t(c + kTwin));
+    TOutput* meter = Made<TOutput>(before);
+    ASSERT_NE(meter, nullptr);
+    ExpectMeasuring(meter);
+    PString text;
+    meter->Field(2)->fSource->GetText(&text);
+    EXPECT_NE(std::string(text.view()).find("300"), std::string::npos) << "the first body";
+    EXPECT_NE(std::string(text.view()).find("302"), std::string::npos) << "the second body";
   }
 }
 
