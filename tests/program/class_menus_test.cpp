@@ -2,7 +2,7 @@
 // selected object's own pair is installed, every item of both is enabled, and choosing it
 // places the inputs or the meter its prototype holds: the inputs drive the object's property by
 // their names, the meter's formulas compile for the measured object. Undo takes the new
-// gadgets away and gives back the world as it was written before.
+// gadgets away and gives back every object with the records it had.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,7 +92,7 @@ TEST_F(ClassMenus, EveryItemOfEveryObjectsMenusPlacesItsGadgetsAndUndoesCleanly)
       SetUpMenus();
       EXPECT_NE(s.MenuState(int16_t(c + kTwin)) & plat::MF_GRAYED, plat::MF_GRAYED);
       const std::vector<TLink*> before = world->LinksSnapshot();
-      const std::vector<uint8_t> written = WorldWritten(world);
+      const auto written = ObjectsWritten(world);
       Choose(int16_t(c + kTwin));
       std::vector<TGadget*> made;
       for (TLink* o : world->LinksSnapshot())
@@ -112,7 +112,7 @@ TEST_F(ClassMenus, EveryItemOfEveryObjectsMenusPlacesItsGadgetsAndUndoesCleanly)
         ExpectMeasuring(made[0]);
       }
       Choose(101);  // Undo
-      EXPECT_EQ(FirstDifference(WorldWritten(world), written), "") << "undo gives the world back";
+      EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), written), "") << "undo gives the world back";
       gApplication->CommitLastCommand();
     }
   }

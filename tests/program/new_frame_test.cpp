@@ -37,7 +37,7 @@ struct NewFrame : OneWorld {
 };
 
 TEST_F(NewFrame, TheDialogNamesAFrameThatFollowsTheBodyAndUndoTakesItAway) {
-  const std::vector<uint8_t> before = WorldWritten(world);
+  const auto before = ObjectsWritten(world);
   plat::QueueDialogAnswer({plat::TypeText(4, "On the box"), plat::PressButton(1)});
   Choose(1009);
   EXPECT_EQ(plat::UnansweredDialogs(), 0);
@@ -47,17 +47,17 @@ TEST_F(NewFrame, TheDialogNamesAFrameThatFollowsTheBodyAndUndoTakesItAway) {
   EXPECT_EQ(world->FrameAt(1)->fShowEye, 1);
   EXPECT_EQ(world->fRefFrame->fRefThing, body) << "the new frame is current";
   EXPECT_EQ(world->fNewFrame, world->FrameAt(1));
-  const std::vector<uint8_t> after = WorldWritten(world);
+  const auto after = ObjectsWritten(world);
   s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
 
   Choose(101);  // Undo
   EXPECT_EQ(world->FrameCount(), 0);
   EXPECT_EQ(world->fRefFrame->fRefThing, nullptr);
-  EXPECT_EQ(FirstDifference(WorldWritten(world), before), "");
+  EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), before), "");
   Choose(101);  // Redo
   ASSERT_EQ(world->FrameCount(), 1);
   EXPECT_EQ(Name(1), "On the box");
-  EXPECT_EQ(FirstDifference(WorldWritten(world), after), "");
+  EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), after), "");
 
   // Cancel adds nothing and leaves the frame made before alone.
   plat::QueueDialogAnswer({plat::TypeText(4, "Dropped"), plat::PressButton(2)});
@@ -65,7 +65,7 @@ TEST_F(NewFrame, TheDialogNamesAFrameThatFollowsTheBodyAndUndoTakesItAway) {
 
   EXPECT_EQ(world->FrameCount(), 1);
   EXPECT_EQ(world->fNewFrame, nullptr);
-  EXPECT_EQ(FirstDifference(WorldWritten(world), after), "");
+  EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), after), "");
 }
 
 // Following the body anew would rename the frame after the body and move it there.

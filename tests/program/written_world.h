@@ -1,5 +1,6 @@
-// A program test's world as the document writer writes it to memory, whole or object by
-// object, and where two such images first differ (for failure messages).
+// A program test's world written to memory object by object (each object's records in the
+// binary form with whole reals, so that nothing is rounded), and where two such images first
+// differ (for failure messages).
 #pragma once
 
 #include <cstdint>
@@ -8,21 +9,8 @@
 #include <vector>
 
 #include "toolbox/memory.h"
-#include "toolbox/tagwriter.h"
-#include "toolbox/worldstream.h"
 #include "tests/written_records.h"
 #include "worldview/uiworld.h"
-
-inline std::vector<uint8_t> WorldWritten(TUIWorld* world) {
-  std::vector<TStreamObject*> objects;
-  for (int32_t i = 1; i <= world->fCount; ++i) objects.push_back(world->LinkedAt(i));
-  TTagWriter* writer = WriteWorldObjects(objects, 1, world, 2, nullptr);
-  Handle block = writer->DetachHandle();
-  delete writer;
-  std::vector<uint8_t> bytes(HandleData(block), HandleData(block) + GetHandleSize(block));
-  FreeHandle(block);
-  return bytes;
-}
 
 // Empty when the two are equal; else their sizes and the bytes from just before the first
 // difference, as "a/b" pairs.
