@@ -289,8 +289,6 @@ void TInput::TellFrame(int16_t frame, THistoryCursor* cursor) {
   SetValue(recorded, 0);
 }
 
-int16_t TInput::CanRead(int16_t tag) { return tag == kInputRecord || TInOutput::CanRead(tag); }
-
 int16_t TInput::ReadRecord(TTagReader* reader, int16_t tag) {
   if (tag != kInputRecord) return TInOutput::ReadRecord(reader, tag);
   fStyle = reader->ReadByte();

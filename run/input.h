@@ -42,7 +42,6 @@ class TInput : public TInOutput, public RunDragTarget {
   void WriteValues(TTagWriter* writer) override;
   void ReadValues(TTagReader* reader, int16_t count) override;
   void TellFrame(int16_t frame, THistoryCursor* cursor) override;
-  int16_t CanRead(int16_t tag) override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;

@@ -451,10 +451,6 @@ void TOutput::ExportFrame(int16_t frame, bool includeFirst, ExportRoutine routin
 
 // ---------------------------------------------------------------- records
 
-int16_t TOutput::CanRead(int16_t tag) {
-  return tag == kMeterRecord || tag == kMeterFieldsRecord || TInOutput::CanRead(tag);
-}
-
 int16_t TOutput::ReadRecord(TTagReader* reader, int16_t tag) {
   if (tag == kMeterRecord) {
     int16_t style = reader->ReadByte();

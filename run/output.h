@@ -66,7 +66,6 @@ class TOutput : public TInOutput {
   void NumberFormatChanged() override;
 
   // ---- records ----
-  int16_t CanRead(int16_t tag) override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void ReadValues(TTagReader* reader, int16_t count) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;

@@ -162,6 +162,7 @@ void SetValueFromObject(TLink* self, TEquation* destination, TEquation* source) 
           &search);
       if (!search.named) ListDelete(d, self->fDependents);
     }
+    if (self->fDependents->fCount == 0) self->fDependents = ::FreeObject(self->fDependents);
   }
   source->ForEachReference(self, [](int32_t id, void* context) {
     auto* owner = static_cast<TLink*>(context);
@@ -178,6 +179,9 @@ void TLink::LinkAdded(TLink*) {}
 void TLink::LinkRemoved(TLink* object) {
   if (!HasDependent(object)) return;
   ListDelete(object, fDependents);
+  // The last dependent gone (an undone input or meter), the object has no list again and
+  // writes as it did before it had one.
+  if (fDependents->fCount == 0) fDependents = ::FreeObject(fDependents);
   CatchFailure([&] { LinkedObjectRemoved(object); });
 }
 

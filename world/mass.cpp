@@ -5,6 +5,7 @@
 #include <new>
 #include <numbers>
 
+#include "toolbox/menus.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 #include "world/historycursor.h"
@@ -12,6 +13,7 @@
 #include "world/point.h"
 #include "world/unitcode.h"
 #include "world/world.h"
+#include "world/xworld.h"
 
 namespace {
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
@@ -491,16 +493,26 @@ int16_t TMass::ReadRecord(TTagReader* reader, int16_t tag) {
       ReadValueInto(reader, fVY);
       ReadValueInto(reader, fOmega);
       Changed(fVX);
-      TEquation* value = NewEquation();
+      // Setting the mass asks for the moment model, which reads the moment: the moment read
+      // here is in place first, so that a live body read again (Undo) is not judged by the
+      // moment it held before (a formula there would make its moment given).
+      TEquation* mass = NewEquation();
+      TEquation* moment = nullptr;
+      OnFailure([&] { moment = NewEquation(); }, [&](const Failure&) { mass->Free(); });
       OnFailure(
           [&] {
-            reader->ReadValue(value);
-            SetMassValue(value);
-            reader->ReadValue(value);
-            SetMomentValue(value);
+            reader->ReadValue(mass);
+            reader->ReadValue(moment);
+            fMomentValue->CopyFrom(*moment);
+            SetMassValue(mass);
+            SetMomentValue(moment);
           },
-          [&](const Failure&) { value->Free(); });
-      value->Free();
+          [&](const Failure&) {
+            mass->Free();
+            moment->Free();
+          });
+      mass->Free();
+      moment->Free();
       ReadValueInto(reader, fCofMX);
       ReadValueInto(reader, fCofMY);
       Changed(fCofMX);
@@ -944,6 +956,16 @@ ExtRect TMass::GetWorldExtent() {
   }
   if (!any) add(this);
   return extent;
+}
+
+void TMass::SetupMenus() {
+  TVectorMass::SetupMenus();
+  // Every body of the world passes here: the commands go by whether any body is selected, not
+  // by which body came last.
+  bool on = IsSelected();
+  if (auto* world = dynamic_cast<TXWorld*>(fOwner); world && !on)
+    for (TDrawLink* o : world->Selection()) on = on || o->IsMember(kMassClass);
+  for (int16_t command : {int16_t(10410), int16_t(10414), int16_t(10415)}) EnableCommand(command, on ? 1 : 0);
 }
 
 bool TMass::ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,

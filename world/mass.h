@@ -29,6 +29,8 @@ class TMass : public TVectorMass {
   void Initialize() override;
   bool IsKindOfSignature(FourCharCode signature) override;
   int16_t GetDialogCommand() override { return 10410; }
+  // The body's dialogs (10410, 10414 position and velocity, 10415 inertia) while it is selected.
+  void SetupMenus() override;
 
   int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
   void SetBooleanProperty(FourCharCode code, int16_t value) override;

@@ -632,6 +632,12 @@ void TXWorld::DoToProperty(FourCharCode, int16_t* handled, TagRoutine routine, v
 }
 
 void TXWorld::DoToAnyProperty(int16_t dialogCommand, int16_t* handled, TagRoutine routine, void* data) {
+  // The frame dialog changes the frame list, which record 5011 holds.
+  if (dialogCommand == cNewFrame) {
+    routine(kWorldRecord, data);
+    *handled = 1;
+    return;
+  }
   TDrawWorld::DoToAnyProperty(dialogCommand, handled, routine, data);
 }
 
@@ -833,7 +839,9 @@ void TXWorld::ReadLinkedObject(TTagReader* reader, int16_t tag, int16_t recordTy
   auto* object = dynamic_cast<TLink*>(found);
   frame->fPendingFollow = -1;
   frame->fRefThing = nullptr;
-  if (object && object != fZeroMass && object != this) frame->Follow(object);
+  // The frame takes the object it follows and nothing else: its name, origin and angle are
+  // those just read (following anew would rename it after the object and move it).
+  if (object && object != fZeroMass && object != this) frame->fRefThing = object;
   frame->Invalidate();
 }
 

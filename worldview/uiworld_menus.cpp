@@ -22,6 +22,7 @@
 #include "world/point.h"
 #include "world/constraint.h"
 #include "worldview/mainview.h"
+#include "worldview/newframe_command.h"
 #include "worldview/objectcommands.h"
 #include "worldview/gadget_placement.h"
 #include "worldview/uiworld.h"
@@ -68,6 +69,7 @@ PString MeasureMenuName(TLink* o) {
   if (auto* m = dynamic_cast<TMass*>(o)) return m->GetOutMenuName();
   if (auto* p = dynamic_cast<TPoint*>(o)) return p->GetOutMenuName();
   if (auto* c = dynamic_cast<TConstraint*>(o)) return c->GetOutMenuName();
+  if (auto* g = dynamic_cast<TInOutput*>(o)) return g->GetOutMenuName();
   return PString("OutNoMenu");
 }
 }  // namespace
@@ -157,6 +159,15 @@ TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
       return nullptr;
     case 1045:
       return Duplicate();
+    case cNewFrame: {
+      // Made here rather than by the document world: its dialog lies above the world layer.
+      if (fPlayerMode) return nullptr;
+      PrepareForEdit();
+      TNewFrameCommand* c = NewNewFrameCommand();
+      FailIfNull(c);
+      c->INewFrameCommand(this);  // frees itself when it fails
+      return c;
+    }
     case 1053: case 1054:
       SetPlayerMode(command == 1054 ? 1 : 0);
       return nullptr;

@@ -139,7 +139,7 @@ TEST(Link, DependentsFollowRenamesAndRemovals) {
   SetValueFromObject(p, p->fForce, source.get());
   nine->UnlinkAll();  // disposed of
   EXPECT_FALSE(p->fForce->IsFormula()) << "a formula naming a removed object becomes its number";
-  EXPECT_EQ(p->fDependents->fCount, 0);
+  EXPECT_EQ(p->fDependents, nullptr) << "its last dependent gone, the list goes too";
   world->FreeLinkedObjects();
   world->Free();
 }
@@ -152,10 +152,14 @@ TEST(Link, RecordsOfTheLinkItself) {
   bare->AddDependent(nullptr);
   TLink* other = NewPlain(6);
   bare->AddDependent(other);
-  TLink::LinkRemove(bare, other);
+  ListDeleteAll(bare->fDependents);
   EXPECT_EQ(streamtest::Write({bare}, 1, 1),
             streamtest::Hex("'JqqX' 00 00 05 00 95 13 00 00 FF FF"))
       << "an empty dependents list still writes 5013";
+  bare->AddDependent(other);
+  TLink::LinkRemove(bare, other);
+  EXPECT_EQ(bare->fDependents, nullptr) << "the last dependent that leaves takes the list along";
+  EXPECT_EQ(streamtest::Write({bare}, 1, 1), streamtest::Hex("'JqqX' 00 00"));
   bare->Free();
   other->Free();
 }

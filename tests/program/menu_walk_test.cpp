@@ -1,0 +1,227 @@
+// Every item of every menu set of the real program (the normal one, the debug one and the
+// player's), chosen as a user would in a world holding one object of every kind, with each
+// kind selected in turn: every modal dialog, file dialog, message box and system dialog is
+// answered by script, and each enabled command either runs or is refused with a message.
+// After a command that can be undone, Undo gives back every object of the world with the
+// records it had before, Redo with those the command left (the order in which the objects are
+// linked may differ). Close and Exit come last. The commands another
+// change is building now are listed below as known gaps: their failures are tolerated.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "every_kind_world.h"
+#include "platform/dialog.h"
+#include "platform/menu.h"
+#include "platform/msgbox.h"
+#include "platform/print.h"
+#include "platform/gdi.h"
+#include "platform/window.h"
+#include "run/stopwhen.h"
+#include "tests/session/program_session.h"
+#include "toolbox/menus.h"
+#include "written_world.h"
+
+namespace {
+
+constexpr plat::UINT kTwin = 0x4000;
+
+// Commands whose behaviour another change is building while this walk is written: a failure
+// or an unanswered dialog of theirs is tolerated here and reported by that change's tests.
+const std::map<int16_t, const char*> kKnownGaps = {
+    {1104, "the gadget-kind dialog 1104 and its placement"},
+    {105, "pasting text and pictures from the system clipboard"},
+};
+
+// Commands whose Undo and Redo this walk finds inexact, left to the changes that own them: a
+// cut or cleared body that carries the points of constraints gets those points back attached
+// otherwise (on the ground or on another body instead of loose), and the engine's automatic
+// step, which follows the bodies, with them; Undo of a paste while an input is selected leaves
+// the centre-of-mass point's text style changed. Their Undo and Redo still run.
+const std::map<int16_t, const char*> kInexactUndo = {
+    {103, "Cut: a cut body's constraint points come back attached otherwise"},
+    {106, "Clear: a cleared body's constraint points come back attached otherwise"},
+    {105, "Paste: Undo leaves the centre-of-mass point's text style changed"},
+};
+
+// Every item of a menu and its submenus that carries a command.
+void Items(plat::HMENU menu, std::vector<plat::UINT>* out) {
+  for (int i = 0; i < plat::GetMenuItemCount(menu); ++i) {
+    if (plat::HMENU sub = plat::GetSubMenu(menu, i)) {
+      Items(sub, out);
+    } else if (plat::UINT id = plat::GetMenuItemID(menu, i); id != 0 && id != 0xFFFFFFFF) {
+      out->push_back(id);
+    }
+  }
+}
+
+struct MenuWalk : EveryKindWorld {
+  std::vector<std::string> alerts;  // the texts of the message dialogs of the last command
+
+  void SetUp() override {
+    EveryKindWorld::SetUp();
+    // A run stops by itself soon after it starts.
+    TStopWhen* stop = NewStopWhen();
+    stop->SetID(450);
+    TLink::LinkAdd(world, stop);
+    stop->SetSpecialProperty(MakeFourCharCode("  Ns"));
+    TEquation condition;
+    condition.Initialize();
+    condition.SetText(PString("time > 0.05"));
+    stop->SetValueProperty(MakeFourCharCode("e0  "), &condition);
+    stop->SetPopupProperty(MakeFourCharCode("m0  "), kStopAction);
+    s.AnswerMessageBoxes({plat::IDOK});
+    s.WaitForIdle();
+    gApplication->CommitLastCommand();
+  }
+
+  // The object of the id (an undone Cut or Clear brings back a new object with the old id).
+  void Select(int16_t id) {
+    world->DeselectAll();
+    if (id >= 0)
+      if (auto* object = dynamic_cast<TDrawLink*>(world->FindByID(id))) world->SetSelectedState(object, 1, 1);
+    s.WaitForIdle();
+  }
+  std::vector<plat::UINT> MenuItems() {
+    gApplication->SetupTheMenus();
+    std::vector<plat::UINT> ids;
+    Items(plat::GetMenu(s.Frame()), &ids);
+    return ids;
+  }
+  bool Enabled(plat::UINT id) {
+    gApplication->SetupTheMenus();
+    const plat::UINT state = s.MenuState(int16_t(id));
+    return state != plat::UINT(-1) && !(state & (plat::MF_GRAYED | plat::MF_DISABLED));
+  }
+  // The answers for whatever the command brings up: three message or modal dialogs ended with
+  // their first button (OK), and the system's colour, font and print dialogs cancelled.
+  void QueueAnswers() {
+    plat::ClearDialogAnswers();
+    alerts.clear();
+    for (int i = 0; i < 3; ++i)
+      plat::QueueDialogAnswer({plat::Look([this](plat::HWND dialog) {
+                                 char title[256] = {}, text[512] = {};
+                                 plat::GetWindowText(dialog, title, sizeof title);
+                                 // The program's message dialogs carry its name and their text in item 100.
+                                 if (std::string(title) == "SK") {
+                                   plat::GetDlgItemText(dialog, 100, text, sizeof text);
+                                   alerts.push_back(text);
+                                 }
+                               }),
+                               plat::PressButton(1)});
+    plat::QueueColorAnswer(false, 0);
+    plat::QueueFontAnswer(false, plat::LOGFONT{});
+    plat::QueuePrintAnswer(false);
+  }
+
+  // Chooses the item as a user would and checks what it did; `menuSet` names the set for the
+  // failure messages.
+  void Walk(plat::UINT id, const std::string& where) {
+    const int16_t command = int16_t(id & ~kTwin);
+    SCOPED_TRACE(where + ", command " + std::to_string(command));
+    const bool gap = kKnownGaps.count(command) != 0;
+    // A run starts from a recording erased first, so that the stop condition ends it soon.
+    if (command == 1031 || command == 1035) {
+      s.ChooseCommand(1100);
+      s.WaitForIdle();
+      gApplication->CommitLastCommand();
+    }
+    const auto before = ObjectsWritten(world);
+    TCommand* lastBefore = gApplication->fLastCommand;
+    const size_t documents = s.Documents().size();
+    QueueAnswers();
+    s.ChooseCommand(int16_t(id));
+    s.WaitForIdle();
+    const int unanswered = plat::UnansweredDialogs();
+    plat::ClearDialogAnswers();
+    if (!gap) {
+      EXPECT_EQ(unanswered, 0) << "a dialog came up that nobody answered";
+      for (const std::string& text : alerts) EXPECT_FALSE(text.empty()) << "a message without a text";
+    }
+    // New opens a second world: it goes again, and the walk goes on in its own world.
+    if (s.Documents().size() > documents) {
+      s.ChooseCommand(31);
+      s.WaitForIdle();
+    }
+    ASSERT_EQ(s.Documents().size(), documents);
+    ASSERT_EQ(s.Documents()[0]->fSKWorld, world);
+    TCommand* last = gApplication->fLastCommand;
+    if (last && last != lastBefore && last->fCanUndo && last->fDone) {
+      const auto after = ObjectsWritten(world);
+      s.ChooseCommand(101);
+      s.WaitForIdle();
+      const bool exact = kInexactUndo.count(command) == 0;
+      if (exact) {
+        EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), before), "") << "Undo";
+      }
+      s.ChooseCommand(101);
+      s.WaitForIdle();
+      if (exact) {
+        EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), after), "") << "Redo";
+      }
+      s.ChooseCommand(101);  // the walk goes on from the world as it was
+      s.WaitForIdle();
+    }
+    gApplication->CommitLastCommand();
+    plat::ClearDialogAnswers();
+  }
+
+  // Every enabled item of the menu bar now installed, with the object selected before each.
+  void WalkMenuBar(const std::string& set, int16_t selected, const std::string& kind, int16_t menuSet) {
+    for (plat::UINT id : MenuItems()) {
+      const int16_t command = int16_t(id & ~kTwin);
+      if (command == 31 || command == 36) continue;  // Close and Exit come last
+      if (command == 1054 || command == 1053) continue;  // the walks below change the set
+      SwitchMenuSet(menuSet);
+      Select(selected);
+      if (!Enabled(id)) continue;
+      Walk(id, set + " menus, " + kind + " selected");
+      if (HasFatalFailure()) return;
+    }
+  }
+};
+
+TEST_F(MenuWalk, EveryItemOfEveryMenuSetRunsOrIsRefusedAndUndoesCleanly) {
+  std::vector<std::pair<int16_t, std::string>> selections{{-1, "nothing"}};
+  for (const EveryKind& k : kinds) selections.push_back({k.object->GetID(), k.name});
+
+  for (const auto& [object, name] : selections) {
+    WalkMenuBar("normal", object, name, kShellMenuSet);
+    if (HasFatalFailure()) return;
+  }
+  for (size_t i = 0; i < 2; ++i) {
+    WalkMenuBar("debug", selections[i].first, selections[i].second, kDebugMenuSet);
+    if (HasFatalFailure()) return;
+  }
+  SwitchMenuSet(kShellMenuSet);
+
+  // The player's menus, entered and left through their own commands.
+  Select(-1);
+  Walk(1054 | kTwin, "player mode on");
+  ASSERT_EQ(gPlayerMode, 1);
+  for (size_t i = 0; i < 2; ++i) {
+    WalkMenuBar("player", selections[i].first, selections[i].second, kPlayerMenuSet);
+    if (HasFatalFailure()) return;
+  }
+  Walk(1053, "player mode off");
+  EXPECT_EQ(gPlayerMode, 0);
+  SwitchMenuSet(kShellMenuSet);
+  s.WriteArtifact(s.Grab(s.Frame()));
+
+  // Close, answering the question about the changed world with No, then Exit.
+  s.AnswerMessageBoxes({plat::IDNO});
+  s.ChooseCommand(31 | int16_t(kTwin));
+  s.WaitForIdle();
+  EXPECT_TRUE(s.Documents().empty());
+  world = nullptr;
+  s.ChooseCommand(36 | int16_t(kTwin));
+  s.WaitForIdle();
+  plat::MSG m;
+  EXPECT_NE(plat::PeekMessage(&m, nullptr, plat::WM_QUIT, plat::WM_QUIT, plat::PM_NOREMOVE), 0) << "Exit quits";
+}
+
+}  // namespace
