@@ -1,12 +1,23 @@
 #include "worldview/editcommands.h"
 
+#include <cstdlib>
+#include <memory>
 #include <new>
+#include <optional>
 #include <vector>
+
+#include "platform/gdi.h"
+#include "platform/window.h"
+#include "run/dataexport.h"
+#include "run/exportcmd.h"
 
 #include "toolbox/bytestream.h"
 #include "toolbox/clipboard.h"
 #include "toolbox/failure.h"
+#include "toolbox/dynarray.h"
 #include "toolbox/menus.h"
+#include "toolbox/pictures.h"
+#include "toolbox/port.h"
 #include "toolbox/resources.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
@@ -14,6 +25,8 @@
 #include "world/point.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+
+using namespace plat;
 
 namespace {
 void FreeList(TRootLink*& list) {
@@ -32,6 +45,29 @@ std::vector<TDrawLink*> DrawnIn(TLink* list) {
 
 // The records Copy writes: the tag writer's native binary form.
 constexpr int16_t kClipboardStreamKind = 1;
+// The drawing flags of the clipboard's picture of copied objects.
+constexpr uint8_t kClipboardDrawing = 16;
+
+struct PictureDeleter {
+  void operator()(SKPicture* picture) const { skKillPicture(picture); }
+};
+
+// The clipboard's picture record of a picture: isotropic mapping, the picture's size in
+// hundredths of a millimetre (the screen's pixels through the metric mapping) and its metafile,
+// which the clipboard copies.
+Handle PictureRecordOf(const SKPicture* picture) {
+  POINT size{picture->frame.right - picture->frame.left, picture->frame.bottom - picture->frame.top};
+  HDC screen = GetDC(nullptr);
+  SetMapMode(screen, MM_HIMETRIC);
+  const bool converted = DPtoLP(screen, &size, 1);
+  ReleaseDC(nullptr, screen);
+  if (!converted) size = {picture->xExt, picture->yExt};
+  const METAFILEPICT record{MM_ISOTROPIC, int16_t(std::abs(size.x)), int16_t(std::abs(size.y)),
+                            uint16_t(picture->metafile)};
+  Handle block = AllocHandleFromData(reinterpret_cast<const uint8_t*>(&record), sizeof record);
+  FailIfNull(block);
+  return block;
+}
 }  // namespace
 
 // ---- Clear, Cut and Copy ----
@@ -92,15 +128,66 @@ void TCutCopyCommand::ICutCopyCommand(int16_t number, TUIWorld* world, int16_t c
   fCausesChange = canUndo;
 }
 
+// The picture of the copied objects as the main view draws them, in a recording of the view's
+// extent; null when it could not be drawn.
+SKPicture* TCutCopyCommand::DrawCopyPicture(const std::vector<TDrawLink*>& copied) {
+  if (!fView) return nullptr;
+  const SKRect rect{0, 0, static_cast<int16_t>(fView->fSize.h), static_cast<int16_t>(fView->fSize.v)};
+  fView->Focus();
+  SKPicture* picture = skOpenPicture(&rect);
+  if (!picture) return nullptr;
+  gDraw.pictureDrawing = true;
+  const std::optional<Failure> failed = CatchFailure([&] { fView->DrawObjectsInList(rect, copied, kClipboardDrawing); });
+  gDraw.pictureDrawing = false;
+  skClosePicture();
+  if (failed || !picture->metafile) {
+    skKillPicture(picture);
+    return nullptr;
+  }
+  return picture;
+}
+
+// The recorded values of the copied meters as text, or null when there are none to give.
+Handle TCutCopyCommand::CopiedMeterValues(const std::vector<TDrawLink*>& copied) {
+  auto* keeper = dynamic_cast<ExportRangeKeeper*>(fView);
+  if (!keeper || !fWorld->CanExportMeterData()) return nullptr;
+  const ExportSettings options = keeper->GetExportRange();
+  TObjectList* list = NewList();
+  FailIfNull(list);
+  Handle text = nullptr;
+  OnFailure(
+      [&] {
+        for (TDrawLink* o : copied) ListInsertLast(o, list);
+        text = ExportData(fNumber, list, fDocument, fWorld, fView, options.spare, options.firstFieldColumn,
+                          options.headers);
+      },
+      [&](const Failure&) {
+        ListDeleteAll(list);
+        list->Free();
+      });
+  ListDeleteAll(list);
+  list->Free();
+  return text;
+}
+
 void TCutCopyCommand::DoChange() {
   const int16_t copy = fDeleteList ? 0 : 1;
-  Handle block = WriteSelectionStream(fWorld, DrawnIn(fCopyList), copy, kClipboardStreamKind);
-  FailIfNull(block);
-  // Seam: the clipboard view that keeps the data privately and adds the picture and the meters'
-  // values comes with the clipboard views; until then the records go to the clipboard at once.
-  const int16_t put = skEmptyClipboard() ? skPutClipboard(kScrapPrivate, block) : int16_t(kNullHandleErr);
-  FreeHandle(block);
-  FailOnError(put);
+  const std::vector<TDrawLink*> copied = DrawnIn(fCopyList);
+  UniqueHandle records(WriteSelectionStream(fWorld, copied, copy, kClipboardStreamKind));
+  FailIfNull(records.get());
+  // The clipboard's picture record: a picture of the copied objects with extents in 0.01 mm, so
+  // that it is pasted back at the size it was drawn.
+  std::unique_ptr<SKPicture, PictureDeleter> picture(DrawCopyPicture(copied));
+  UniqueHandle pictureRecord(picture ? PictureRecordOf(picture.get()) : nullptr);
+  UniqueHandle values(copy ? CopiedMeterValues(copied) : nullptr);
+  // Seam: the clipboard view of the program's own kind (which keeps the records privately and
+  // publishes them on deactivation) takes these three; until it is built they go to the
+  // clipboard at once, in the order it publishes them: records, picture, text.
+  FailOnError(skEmptyClipboard() ? skPutClipboard(kScrapPrivate, records.get()) : int16_t(kNullHandleErr));
+  // A further representation the clipboard refuses is dropped: the records are what a paste
+  // of the program reads.
+  if (pictureRecord) skPutClipboard(kScrapPict, pictureRecord.get());
+  if (values) skPutClipboard(kScrapText, values.get());
   FreeList(fCopyList);
   TClearCommand::DoChange();
   fWorld->InvalidateScene();
@@ -114,8 +201,12 @@ TCutCopyCommand* NewCutCopyCommand() { return new (std::nothrow) TCutCopyCommand
 void TPastePlaceTracker::IPastePlaceTracker(int16_t number, TUIWorld* world, Handle data, int16_t kind) {
   IDragTracker(number, world, 1, data, kind);
   fWorld = world;
-  // Placed at once at the cascade's place; the pasted objects are then selected for moving.
-  fTracksMouse = 0;
+  PlacementDrag::StartAtCursor(this);
+}
+
+TCommand* TPastePlaceTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
+  TDragTracker::TrackPhase(phase, mouse, moved);
+  return PlacementPhase(this, fDrag, phase, mouse, false);
 }
 
 void TPastePlaceTracker::BeforeChange() {

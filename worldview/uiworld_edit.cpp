@@ -9,6 +9,7 @@
 #include "toolbox/failure.h"
 #include "worldview/editcommands.h"
 #include "worldview/mainview.h"
+#include "worldview/place_trackers.h"
 #include "worldview/uiworld.h"
 
 TCommand* TUIWorld::EditCommand(int16_t command) {
@@ -30,24 +31,28 @@ TCommand* TUIWorld::EditCommand(int16_t command) {
 
 TCommand* TUIWorld::Paste(int16_t command) {
   PrepareForEdit();
-  // Seam: pasted text (a text box from prototype 2010) and pictures (a picture gadget from
-  // prototype 2011) come with their placement trackers; until then only the program's own
-  // records are pasted.
-  if (skGetClipboard(nullptr, kScrapPrivate) != 0) return nullptr;
+  const FourCharCode type = PastableType();
+  if (type == 0) return nullptr;
   Handle block = AllocHandle(0);
   FailIfNull(block);
+  OnFailure([&] { FailOnError(skGetClipboard(block, type)); }, [&](const Failure&) { FreeHandle(block); });
+  // The picture and text placements take the block; the records are read from it at once.
+  if (type == kScrapPict) return NewPlaceMetafileTracker(this, block);
+  if (type == kScrapText) return NewPlacePastedTracker(this, block);
   TPastePlaceTracker* tracker = nullptr;
-  OnFailure(
-      [&] {
-        FailOnError(skGetClipboard(block, kScrapPrivate));
-        tracker = NewPastePlaceTracker(command, this, block);
-      },
-      [&](const Failure&) { FreeHandle(block); });
+  OnFailure([&] { tracker = NewPastePlaceTracker(command, this, block); }, [&](const Failure&) { FreeHandle(block); });
   FreeHandle(block);
   return tracker;
 }
 
-bool TUIWorld::CanPaste() { return skGetClipboard(nullptr, kScrapPrivate) == 0; }
+FourCharCode TUIWorld::PastableType() {
+  // The program's own records first, then a picture, then text.
+  for (FourCharCode type : {kScrapPrivate, kScrapPict, kScrapText})
+    if (skGetClipboard(nullptr, type) == 0) return type;
+  return 0;
+}
+
+bool TUIWorld::CanPaste() { return PastableType() != 0; }
 
 TCommand* TUIWorld::Duplicate() {
   PrepareForEdit();
