@@ -136,6 +136,10 @@ SKPicture* TCutCopyCommand::DrawCopyPicture(const std::vector<TDrawLink*>& copie
   fView->Focus();
   SKPicture* picture = skOpenPicture(&rect);
   if (!picture) return nullptr;
+  // The metafile carries its own logical extent, so that a player scales it into the place it
+  // is shown in.
+  SetWindowOrg(gDraw.dc, 0, 0);
+  SetWindowExt(gDraw.dc, rect.right, rect.bottom);
   gDraw.pictureDrawing = true;
   const std::optional<Failure> failed = CatchFailure([&] { fView->DrawObjectsInList(rect, copied, kClipboardDrawing); });
   gDraw.pictureDrawing = false;

@@ -84,7 +84,7 @@ struct EditCommands : OneWorld {
 };
 
 TEST_F(EditCommands, CopyThenPasteThreeTimesCascadesByTwoGridStepsEach) {
-  TRectangle* original = Box(300, 1.0L, 1.0L);
+  TRectangle* original = Box(300, 2.0L, -1.0L);
   SelectOnly(original);
   const int32_t changes = doc->GetChangeCount();
   Choose(104);
@@ -96,8 +96,8 @@ TEST_F(EditCommands, CopyThenPasteThreeTimesCascadesByTwoGridStepsEach) {
     std::vector<TRectangle*> boxes = Boxes();
     ASSERT_EQ(boxes.size(), size_t(n + 1));
     const ExtTriple p = Pose(boxes.back());
-    EXPECT_NEAR(double(p.x), double(1.0L + 2 * n * step), 1e-9) << "paste " << n;
-    EXPECT_NEAR(double(p.y), double(1.0L - 2 * n * step), 1e-9) << "paste " << n;
+    EXPECT_NEAR(double(p.x), double(2.0L + 2 * n * step), 1e-9) << "paste " << n;
+    EXPECT_NEAR(double(p.y), double(-1.0L - 2 * n * step), 1e-9) << "paste " << n;
   }
   EXPECT_GT(doc->GetChangeCount(), changes);
   s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
@@ -155,7 +155,7 @@ TEST_F(EditCommands, DuplicatePlacesACopyBesideTheOriginal) {
 // the drag from its cascade place; Undo takes it out and Redo puts it back there. Escape gives
 // a paste up with the world as it was.
 TEST_F(EditCommands, APasteIsDraggedIntoPlaceUndoneAndRedone) {
-  TRectangle* original = Box(300, 1.0L, 1.0L);
+  TRectangle* original = Box(300, 2.0L, -1.0L);
   SelectOnly(original);
   Choose(104);
   const plat::POINT start = InView(200, 150), press = InView(210, 150), end = InView(260, 130);
@@ -167,8 +167,8 @@ TEST_F(EditCommands, APasteIsDraggedIntoPlaceUndoneAndRedone) {
   const Extended step = world->PositionSnapStep();
   // 60 pixels right and 20 up at 100 pixels a metre.
   const ExtTriple placed = Pose(Boxes().back());
-  EXPECT_NEAR(double(placed.x), double(1.0L + 2 * step + 0.6L), 1e-9);
-  EXPECT_NEAR(double(placed.y), double(1.0L - 2 * step + 0.2L), 1e-9);
+  EXPECT_NEAR(double(placed.x), double(2.0L + 2 * step + 0.6L), 1e-9);
+  EXPECT_NEAR(double(placed.y), double(-1.0L - 2 * step + 0.2L), 1e-9);
   s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
   Choose(101);  // Undo
   EXPECT_EQ(Boxes().size(), 1u);
@@ -219,6 +219,7 @@ plat::POINT Metric(int w, int h) {
 // A picture on the clipboard becomes a picture gadget that shows it at its own size.
 TEST_F(EditCommands, APastedPictureBecomesAPictureGadgetOfItsSize) {
   plat::HDC rec = plat::CreateMetaFile(nullptr);
+  plat::SetWindowExt(rec, 80, 50);
   plat::SelectObject(rec, plat::GetStockObject(plat::BLACK_BRUSH));
   plat::Rectangle(rec, 0, 0, 80, 50);
   plat::HMETAFILE mf = plat::CloseMetaFile(rec);
@@ -253,7 +254,7 @@ TEST_F(EditCommands, APastedPictureBecomesAPictureGadgetOfItsSize) {
 // Copy puts the program's records and a picture of the copied objects, the size of the view;
 // Paste still takes the records.
 TEST_F(EditCommands, CopyPutsTheRecordsAndAPictureOfTheCopiedObjects) {
-  SelectOnly(Box(300, 1.0L, 1.0L));
+  SelectOnly(Box(300, 2.0L, -1.0L));
   Choose(104);
   EXPECT_TRUE(skClipboardHasType(kScrapPrivate));
   EXPECT_FALSE(skClipboardHasType(kScrapText)) << "only meters of a recorded run add text";
@@ -262,6 +263,7 @@ TEST_F(EditCommands, CopyPutsTheRecordsAndAPictureOfTheCopiedObjects) {
   plat::METAFILEPICT record;
   std::memcpy(&record, HandleData(block.get()), sizeof record);
   EXPECT_EQ(record.mm, plat::MM_ISOTROPIC);
+  const plat::HMETAFILE kept = plat::CopyMetaFile(record.hMF, nullptr);
   SKPicture* picture = skNewPictureFromMetafile(nullptr, record.mm, record.xExt, record.yExt, record.hMF);
   ASSERT_NE(picture, nullptr);
   EXPECT_NEAR(picture->frame.right, world->fMainView->fSize.h, 1) << "pasted back at the view's size";
@@ -273,6 +275,28 @@ TEST_F(EditCommands, CopyPutsTheRecordsAndAPictureOfTheCopiedObjects) {
   PlaceByClick(105, InView(200, 150));
   EXPECT_EQ(Boxes().size(), 2u);
   EXPECT_TRUE(ObjectsOf<TMetafileGadget>(world).empty());
+  // The picture alone, pasted at the view's corner into an empty world, draws the box where it
+  // was drawn.
+  world->SelectAll();
+  Choose(106);
+  ASSERT_TRUE(Boxes().empty());
+  // The clipboard's metafile goes with the clipboard's contents: the record takes a copy.
+  record.hMF = uint16_t(kept);
+  UniqueHandle alone(AllocHandleFromData(&record, sizeof record));
+  ASSERT_TRUE(skEmptyClipboard());
+  ASSERT_EQ(skPutClipboard(kScrapPict, alone.get()), 0);
+  plat::DeleteMetaFile(kept);
+  PlaceByClick(105, InView(0, 0));
+  ASSERT_EQ(ObjectsOf<TMetafileGadget>(world).size(), 1u);
+  QImage image = s.Grab(world->fWindow->PlatformWindow());
+  s.WriteArtifact(image);
+  const QPoint origin = scenario::ViewOrigin(s, world);
+  const SKLongPt at = TMainViewTracking(world->fMainView).WorldToView(ExtVector{2.0L, -1.0L});
+  int drawn = 0;
+  for (int y = -12; y <= 12; ++y)
+    for (int x = -22; x <= 22; ++x)
+      if (qGray(image.pixel(origin.x() + at.h + x, origin.y() + at.v + y)) < 128) ++drawn;
+  EXPECT_GT(drawn, 40) << "the box's outline, where the box was";
 }
 
 // Copy of a meter of a recorded run adds the recorded values as text, as the export gives them.
