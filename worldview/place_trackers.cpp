@@ -12,6 +12,7 @@
 #include "toolbox/tagreader.h"
 #include "world/gadget.h"
 #include "world/point.h"
+#include "worldview/editcommands.h"
 #include "worldview/uiworld.h"
 
 using namespace plat;
@@ -201,13 +202,13 @@ TPlaceMetafileTracker::~TPlaceMetafileTracker() {
 void TPlaceMetafileTracker::Initialize(TUIWorld* world, Handle scrap) {
   fPastedPicture = nullptr;
   IPlacePictureTracker(world, scrap);
-  if (!scrap || GetHandleSize(scrap) < sizeof(METAFILEPICT)) RaiseFailure(kBadBinaryData, 0);
+  if (!scrap || GetHandleSize(scrap) < sizeof(METAFILEPICT)) RaiseFailure(kBadClipboardDataErr, 0);
   METAFILEPICT mp;
   std::copy_n(HandleData<uint8_t>(scrap), sizeof mp, reinterpret_cast<uint8_t*>(&mp));
   // The picture plays the clipboard's metafile into a copy of its own.
   fPastedPicture = skNewPictureFromMetafile(nullptr, mp.mm, mp.xExt, mp.yExt, mp.hMF);
   if (!fPastedPicture) RaiseFailure(kMemFullErr, 0);
-  if (!fPastedPicture->metafile) RaiseFailure(kBadBinaryData, 0);
+  if (!fPastedPicture->metafile) RaiseFailure(kBadClipboardDataErr, 0);
   // The picture holds its own copy: the clipboard's record is no longer needed.
   FreeHandle(std::exchange(fData, nullptr));
 }

@@ -90,7 +90,8 @@ class TPlaceMetafileTracker : public TPlacePictureTracker {
   SK_CLASS_CHAIN(567, 474, 473, 412, 411, 410, 429, 607, 257)
   // A placement given up before the gadget took the picture frees it.
   ~TPlaceMetafileTracker() override;
-  // -25002 when the block holds no picture record, -108 when the picture cannot be made.
+  // -25004 when the block holds no picture record that plays, -108 when the picture cannot be
+  // made.
   virtual void Initialize(TUIWorld* world, Handle scrap);
   // The gadget takes the picture as it joins the world, so it is dragged showing it.
   void BeforeChange() override;

@@ -1,6 +1,7 @@
 // Clear, cut, copy, paste and duplicate in the real program: the removed objects come back by
-// Undo and go again by Redo, pastes of the same data cascade, and records on the clipboard that
-// do not read are refused with the world left as it was.
+// Undo and go again by Redo, pastes of the same data cascade and are dragged into place, text
+// and pictures are pasted as a text box and a picture gadget, Copy adds a picture and the
+// meters' values, and clipboard data that does not read is refused with the world as it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
@@ -249,6 +251,11 @@ TEST_F(EditCommands, APastedPictureBecomesAPictureGadgetOfItsSize) {
   EXPECT_GT(dark, 60 * 30 / 2) << "the gadget shows the picture";
   Choose(101);
   EXPECT_TRUE(ObjectsOf<TMetafileGadget>(world).empty());
+  Choose(101);
+  gadgets = ObjectsOf<TMetafileGadget>(world);
+  ASSERT_EQ(gadgets.size(), 1u) << "Redo reads the gadget back with its picture";
+  ASSERT_NE(gadgets[0]->GetPicture(), nullptr);
+  EXPECT_NEAR(gadgets[0]->Width(), 80, 1);
 }
 
 // Copy puts the program's records and a picture of the copied objects, the size of the view;
@@ -369,6 +376,22 @@ TEST_F(EditCommands, ClipboardRecordsThatDoNotReadAreRefusedAndTheWorldStaysAsIt
     EXPECT_EQ(world->fCount, count);
     EXPECT_EQ(WorldImage(), before);
   }
+  // A picture record whose metafile does not play.
+  ASSERT_TRUE(skEmptyClipboard());
+  plat::OpenClipboard(nullptr);
+  plat::HANDLE g = plat::GlobalAlloc(plat::GHND, sizeof(plat::METAFILEPICT));
+  const plat::METAFILEPICT bad{plat::MM_ANISOTROPIC, 100, 100, 0xFFF0};
+  std::memcpy(plat::GlobalLock(g), &bad, sizeof bad);
+  plat::GlobalUnlock(g);
+  plat::SetClipboardData(plat::CF_METAFILEPICT, g);
+  plat::CloseClipboard();
+  int16_t handled = 0;
+  std::optional<Failure> f = CatchFailure([&] {
+    if (TCommand* c = world->DoMenuCommand(105, &handled)) c->Free();
+  });
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->code, kBadClipboardDataErr);
+  EXPECT_EQ(WorldImage(), before);
 }
 
 }  // namespace
