@@ -10,11 +10,10 @@
 #include "platform/window.h"
 #include "run/dataexport.h"
 #include "run/exportcmd.h"
-
 #include "toolbox/bytestream.h"
 #include "toolbox/clipboard.h"
-#include "toolbox/failure.h"
 #include "toolbox/dynarray.h"
+#include "toolbox/failure.h"
 #include "toolbox/menus.h"
 #include "toolbox/pictures.h"
 #include "toolbox/port.h"
@@ -22,7 +21,6 @@
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 #include "world/gadget.h"
-#include "world/point.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 
@@ -217,25 +215,10 @@ void TPastePlaceTracker::BeforeChange() {
   TDragTracker::BeforeChange();
   const int16_t n = fWorld ? fWorld->fPasteCount : 0;
   if (n < 1) return;
-  std::vector<TLink*> placed;
-  EachTrackedGadget([](TLink* o, void* d) { static_cast<std::vector<TLink*>*>(d)->push_back(o); }, &placed);
-  EachTrackedSimObject([](TLink* o, void* d) { static_cast<std::vector<TLink*>*>(d)->push_back(o); }, &placed);
   const auto pixels = static_cast<int16_t>(kPasteStepPixels * n);
   const Extended d = 2 * n * fWorld->PositionSnapStep();
-  auto isPlaced = [&](TLink* o) {
-    for (TLink* p : placed)
-      if (p == o) return true;
-    return false;
-  };
-  for (TLink* o : placed) {
-    if (auto* g = dynamic_cast<TGadget*>(o)) {
-      g->OffsetBy(pixels, pixels);
-      continue;
-    }
-    auto* point = dynamic_cast<TPoint*>(o);
-    if (point && point->fMass && isPlaced(point->fMass)) continue;  // it moves with its body
-    if (auto* thing = dynamic_cast<TThing*>(o)) thing->MoveWorldBy(ExtVector{d, -d});
-  }
+  for (TGadget* g : PlacementDrag::PlacedGadgets(this)) g->OffsetBy(pixels, pixels);
+  for (TThing* thing : PlacementDrag::PlacedThings(this)) thing->MoveWorldBy(ExtVector{d, -d});
 }
 
 TPastePlaceTracker* NewPastePlaceTracker(int16_t number, TUIWorld* world, Handle data) {

@@ -49,25 +49,36 @@ void PlacementDrag::StartAtCursor(TCommand* tracker) {
   tracker->fMousePoint = {p.x, p.y};
 }
 
-void PlacementDrag::Begin(TDragTracker* tracker, SKLongPt mouse) {
-  fViewPrevious = mouse;
-  fThings.clear();
-  fPoses.clear();
-  std::vector<TLink*> things = Tracked(tracker, false);
-  for (TLink* o : things) {
+std::vector<TThing*> PlacementDrag::PlacedThings(TDragTracker* tracker) {
+  std::vector<TLink*> all = Tracked(tracker, false);
+  std::vector<TThing*> things;
+  for (TLink* o : all) {
     auto* thing = dynamic_cast<TThing*>(o);
     if (!thing) continue;
-    // A point on a placed body goes with its body.
     auto* point = dynamic_cast<TPoint*>(o);
-    if (point && point->fMass && std::find(things.begin(), things.end(), point->fMass) != things.end()) continue;
+    if (point && point->fMass && std::find(all.begin(), all.end(), point->fMass) != all.end()) continue;
+    things.push_back(thing);
+  }
+  return things;
+}
+
+std::vector<TGadget*> PlacementDrag::PlacedGadgets(TDragTracker* tracker) {
+  std::vector<TGadget*> gadgets;
+  for (TLink* o : Tracked(tracker, true))
+    if (auto* g = dynamic_cast<TGadget*>(o)) gadgets.push_back(g);
+  return gadgets;
+}
+
+void PlacementDrag::Begin(TDragTracker* tracker, SKLongPt mouse) {
+  fViewPrevious = mouse;
+  fThings = PlacedThings(tracker);
+  fPoses.clear();
+  for (TThing* thing : fThings) {
     ExtTriple pose{0, 0, 0};
     thing->GetWorldPose(&pose, 1);
-    fThings.push_back(thing);
     fPoses.push_back(pose);
   }
-  fGadgets.clear();
-  for (TLink* o : Tracked(tracker, true))
-    if (auto* g = dynamic_cast<TGadget*>(o)) fGadgets.push_back(g);
+  fGadgets = PlacedGadgets(tracker);
 }
 
 bool PlacementDrag::Ended(TMouseTracker* tracker) {

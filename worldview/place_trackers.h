@@ -23,6 +23,10 @@ class PlacementDrag {
   // The cursor in the tracker's view, as the tracking loop reports mouse points; kept as the
   // point the placement starts from.
   static void StartAtCursor(TCommand* tracker);
+  // The placed things that move by themselves (a point on a placed body goes with its body),
+  // and the placed gadgets.
+  static std::vector<TThing*> PlacedThings(TDragTracker* tracker);
+  static std::vector<TGadget*> PlacedGadgets(TDragTracker* tracker);
   // Takes the placed objects of the tracker, whose change has begun.
   void Begin(TDragTracker* tracker, SKLongPt mouse);
   // True when the placement is over: the press has been let go, or Escape gave it up. Before
