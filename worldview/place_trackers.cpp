@@ -8,6 +8,7 @@
 #include "run/textbox.h"
 #include "toolbox/failure.h"
 #include "toolbox/memory.h"
+#include "toolbox/object.h"
 #include "toolbox/pictures.h"
 #include "toolbox/tagreader.h"
 #include "world/gadget.h"
@@ -30,6 +31,18 @@ std::vector<TLink*> Tracked(TDragTracker* tracker, bool gadgets) {
   else
     tracker->EachTrackedSimObject(add, &out);
   return out;
+}
+
+// A new tracker that owns the block from its initialiser on: with no memory for the tracker the
+// block is freed and -108 raised; a failed initialiser frees the tracker (and so the block).
+template <class Tracker, class Init>
+Tracker* MakeTakingBlock(Handle block, Init&& init) {
+  auto* tracker = new (std::nothrow) Tracker;
+  if (!tracker) {
+    FreeHandle(block);
+    RaiseFailure(kMemFullErr, 0);
+  }
+  return InitializeOrFree(tracker, init);
 }
 
 void Redraw(TMouseTracker* tracker) {
@@ -232,13 +245,7 @@ void TPlaceMetafileTracker::BeforeChange() {
 }
 
 TPlaceMetafileTracker* NewPlaceMetafileTracker(TUIWorld* world, Handle scrap) {
-  auto* tracker = new (std::nothrow) TPlaceMetafileTracker;
-  if (!tracker) {
-    FreeHandle(scrap);
-    RaiseFailure(kMemFullErr, 0);
-  }
-  OnFailure([&] { tracker->Initialize(world, scrap); }, [&](const Failure&) { tracker->Free(); });
-  return tracker;
+  return MakeTakingBlock<TPlaceMetafileTracker>(scrap, [&](TPlaceMetafileTracker& t) { t.Initialize(world, scrap); });
 }
 
 // ---- text ----
@@ -256,11 +263,5 @@ void TPlacePastedTracker::BeforeChange() {
 }
 
 TPlacePastedTracker* NewPlacePastedTracker(TUIWorld* world, Handle text) {
-  auto* tracker = new (std::nothrow) TPlacePastedTracker;
-  if (!tracker) {
-    FreeHandle(text);
-    RaiseFailure(kMemFullErr, 0);
-  }
-  OnFailure([&] { tracker->IPlacePastedTracker(world, text); }, [&](const Failure&) { tracker->Free(); });
-  return tracker;
+  return MakeTakingBlock<TPlacePastedTracker>(text, [&](TPlacePastedTracker& t) { t.IPlacePastedTracker(world, text); });
 }

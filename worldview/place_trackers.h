@@ -113,6 +113,7 @@ class TPlacePastedTracker : public TPlaceTracker {
   void BeforeChange() override;
 };
 
-// Null when memory is short; a failed initialiser frees the tracker.
+// They own the block from the call on: -108 when memory is short (the block is freed); a failed
+// initialiser frees the tracker and the block and passes its failure on.
 TPlaceMetafileTracker* NewPlaceMetafileTracker(TUIWorld* world, Handle scrap);
 TPlacePastedTracker* NewPlacePastedTracker(TUIWorld* world, Handle text);
