@@ -126,10 +126,36 @@ TEST_F(EditCommands, CutRemovesTheBodyUndoBringsItBackOnItsPointRedoRemovesItAga
   EXPECT_NEAR(double(Pose(Boxes()[0]).x), 0.5, 1e-9);
   Choose(101);  // Redo
   EXPECT_TRUE(Boxes().empty());
-  // Paste after Cut: the body comes back where it was.
+  // Paste after Cut: the body comes back where it was; a second paste lands one step further.
   PlaceByClick(105, InView(200, 150));
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_NEAR(double(Pose(Boxes()[0]).x), 0.5, 1e-9);
+  PlaceByClick(105, InView(200, 150));
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_NEAR(double(Pose(Boxes()[1]).x), double(0.5L + 2 * world->PositionSnapStep()), 1e-9);
+}
+
+// Paste is offered for the program's records, a picture and text, and for nothing else; with
+// nothing it takes, it makes no command.
+TEST_F(EditCommands, PasteIsOfferedOnlyForWhatItTakes) {
+  const std::string words = "words";
+  UniqueHandle text(AllocHandleFromData(words.data(), uint32_t(words.size())));
+  struct Row {
+    FourCharCode type;
+    bool offered;
+  } rows[] = {{0, false}, {kScrapText, true}, {kScrapPrivate, true}};
+  for (const Row& r : rows) {
+    ASSERT_TRUE(skEmptyClipboard());
+    if (r.type) {
+      ASSERT_EQ(skPutClipboard(r.type, text.get()), 0);
+    }
+    s.WaitForIdle();
+    gApplication->SetupTheMenus();
+    EXPECT_EQ(GetCommandState(105) != 0, r.offered) << r.type;
+    if (r.offered) continue;
+    int16_t handled = 0;
+    EXPECT_EQ(world->DoMenuCommand(105, &handled), nullptr);
+  }
 }
 
 TEST_F(EditCommands, ClearRemovesTheSelectionUndoably) {
