@@ -231,9 +231,9 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   bool CanPaste();
   // The selection copied through a memory block and placed beside the originals (1045).
   virtual TCommand* Duplicate();
-  // The gadget-kind dialog (1104) and its button placement.
+  // The gadget-kind dialog (1104): the chosen action's button to place; kind 20 first asks for
+  // the document the button opens. Null when the dialog or the file dialog is cancelled.
   virtual TCommand* ChooseGadgetKind();
-  bool GadgetPlacementBuilt();
   // Command 178: printing the main view on one page.
   virtual TCommand* PrintCommand();
   // Command 11200 without in-place editing: one font for every selected styled object.
