@@ -52,7 +52,7 @@ TCommand* TUIWorld::Paste(int16_t command) {
 FourCharCode TUIWorld::PastableType() {
   // The program's own records first, then a picture, then text.
   for (FourCharCode type : {kScrapPrivate, kScrapPict, kScrapText})
-    if (skGetClipboard(nullptr, type) == 0) return type;
+    if (skClipboardHasType(type)) return type;
   return 0;
 }
 
