@@ -290,12 +290,15 @@ bool WaitForMessage(TFrameworkApp* app, int32_t ticks, MSG* message) {
 }
 }  // namespace
 
+// The key messages run from WM_KEYDOWN to this one.
+constexpr UINT kLastKeyMessage = 0x108;
+
 bool PollForEvent(TFrameworkApp* app, uint16_t selector, MSG* message) {
   constexpr UINT take = UINT(PM_REMOVE) | UINT(PM_NOYIELD);
   HeldContextGiveBack giveBack;
   bool got = false;
   switch (selector) {
-    case kSelectKeys: got = PeekMessage(message, nullptr, WM_KEYDOWN, 0x108, take); break;
+    case kSelectKeys: got = PeekMessage(message, nullptr, WM_KEYDOWN, kLastKeyMessage, take); break;
     case kSelectButtonDown: got = PeekMessage(message, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, take); break;
     case kSelectButtonUp: got = PeekMessage(message, nullptr, WM_LBUTTONUP, WM_LBUTTONUP, take); break;
     case kSelectMouseMove: got = PeekMessage(message, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, take); break;
@@ -806,7 +809,8 @@ TCommand* TrackMouseLoop(TFrameworkApp* app, TCommand* command) {
           } else if (PollForEvent(app, kSelectButtonWaiting, &m)) {
             mouse(next);
           } else if (PollForEvent(app, kSelectAllButButtons, &m)) {
-            DispatchEvent(app, m);
+            const bool key = m.message >= WM_KEYDOWN && m.message <= kLastKeyMessage;
+            if (!key || !tracker->TakeTrackingKey(m)) DispatchEvent(app, m);
           }
           if (!tracker) break;
           if (!moved) {

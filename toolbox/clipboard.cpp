@@ -74,16 +74,21 @@ int16_t skPutClipboard(FourCharCode type, Handle block) {
   if (!o.ok) return kNullHandleErr;
   uint32_t size = GetHandleSize(block);
   bool large = size > kMaxSmall;
-  uint32_t total = size + (large ? 6 : 2);
+  // Text ends at its terminating zero (readers of text take it up to there), so it carries no
+  // size trailer.
+  const bool text = type == kScrapText;
+  uint32_t total = text ? size + 1 : size + (large ? 6 : 2);
   HANDLE g = GlobalAlloc(GHND, total);
   if (!g) return kNullHandleErr;
   auto* bytes = static_cast<uint8_t*>(GlobalLock(g));
   uint32_t actual = GlobalSize(g);  // as the system sized it
   if (size) std::memcpy(bytes, HandleData(block), size);
   uint32_t mark = large ? kLargeMark : size;
-  bytes[actual - 2] = uint8_t(mark);
-  bytes[actual - 1] = uint8_t(mark >> 8);
-  if (large)
+  if (!text) {
+    bytes[actual - 2] = uint8_t(mark);
+    bytes[actual - 1] = uint8_t(mark >> 8);
+  }
+  if (large && !text)
     for (int i = 0; i < 4; ++i) bytes[actual - 6 + uint32_t(i)] = uint8_t(size >> (8 * i));
   UINT format = formats[0];
   if (type == kScrapPict) {

@@ -1,21 +1,32 @@
 #include "worldview/editcommands.h"
 
+#include <cstdlib>
+#include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "app/application.h"
 #include "app/clipboard_views.h"
+#include "platform/gdi.h"
+#include "platform/window.h"
+#include "run/dataexport.h"
+#include "run/exportcmd.h"
 #include "toolbox/bytestream.h"
 #include "toolbox/clipboard.h"
+#include "toolbox/dynarray.h"
 #include "toolbox/failure.h"
 #include "toolbox/menus.h"
+#include "toolbox/pictures.h"
+#include "toolbox/port.h"
 #include "toolbox/resources.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 #include "world/gadget.h"
-#include "world/point.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+
+using namespace plat;
 
 namespace {
 void FreeList(TRootLink*& list) {
@@ -34,6 +45,26 @@ std::vector<TDrawLink*> DrawnIn(TLink* list) {
 
 // The records Copy writes: the tag writer's native binary form.
 constexpr int16_t kClipboardStreamKind = 1;
+// The drawing flags of the clipboard's picture of copied objects.
+constexpr uint8_t kClipboardDrawing = 16;
+
+struct PictureDeleter {
+  void operator()(SKPicture* picture) const { skKillPicture(picture); }
+};
+
+// Gives the picture the extents the clipboard's picture record carries: its size in hundredths
+// of a millimetre (the screen's pixels through the metric mapping), so that a paste gives it
+// back at the size it was drawn. The metafile keeps its own logical extent.
+void UseClipboardExtents(SKPicture* picture) {
+  POINT size{picture->frame.right - picture->frame.left, picture->frame.bottom - picture->frame.top};
+  HDC screen = GetDC(nullptr);
+  SetMapMode(screen, MM_HIMETRIC);
+  const bool converted = DPtoLP(screen, &size, 1);
+  ReleaseDC(nullptr, screen);
+  if (!converted) return;
+  picture->xExt = int16_t(std::abs(size.x));
+  picture->yExt = int16_t(std::abs(size.y));
+}
 }  // namespace
 
 // ---- Clear, Cut and Copy ----
@@ -94,9 +125,56 @@ void TCutCopyCommand::ICutCopyCommand(int16_t number, TUIWorld* world, int16_t c
   fCausesChange = canUndo;
 }
 
+// The picture of the copied objects as the main view draws them, in a recording of the view's
+// extent; null when it could not be drawn.
+SKPicture* TCutCopyCommand::DrawCopyPicture(const std::vector<TDrawLink*>& copied) {
+  if (!fView) return nullptr;
+  const SKRect rect{0, 0, static_cast<int16_t>(fView->fSize.h), static_cast<int16_t>(fView->fSize.v)};
+  fView->Focus();
+  SKPicture* picture = skOpenPicture(&rect);
+  if (!picture) return nullptr;
+  // The metafile carries its own logical extent, so that a player scales it into the place it
+  // is shown in.
+  SetWindowOrg(gDraw.dc, 0, 0);
+  SetWindowExt(gDraw.dc, rect.right, rect.bottom);
+  gDraw.pictureDrawing = true;
+  const std::optional<Failure> failed = CatchFailure([&] { fView->DrawObjectsInList(rect, copied, kClipboardDrawing); });
+  gDraw.pictureDrawing = false;
+  skClosePicture();
+  if (failed || !picture->metafile) {
+    skKillPicture(picture);
+    return nullptr;
+  }
+  return picture;
+}
+
+// The recorded values of the copied meters as text, or null when there are none to give.
+Handle TCutCopyCommand::CopiedMeterValues(const std::vector<TDrawLink*>& copied) {
+  auto* keeper = dynamic_cast<ExportRangeKeeper*>(fView);
+  if (!keeper || !fWorld->CanExportMeterData()) return nullptr;
+  const ExportSettings options = keeper->GetExportRange();
+  TObjectList* list = NewList();
+  FailIfNull(list);
+  Handle text = nullptr;
+  OnFailure(
+      [&] {
+        for (TDrawLink* o : copied) ListInsertLast(o, list);
+        text = ExportData(fNumber, list, fDocument, fWorld, fView, options.spare, options.firstFieldColumn,
+                          options.headers);
+      },
+      [&](const Failure&) {
+        ListDeleteAll(list);
+        list->Free();
+      });
+  ListDeleteAll(list);
+  list->Free();
+  return text;
+}
+
 void TCutCopyCommand::DoChange() {
   const int16_t copy = fDeleteList ? 0 : 1;
-  Handle block = WriteSelectionStream(fWorld, DrawnIn(fCopyList), copy, kClipboardStreamKind);
+  const std::vector<TDrawLink*> copied = DrawnIn(fCopyList);
+  Handle block = WriteSelectionStream(fWorld, copied, copy, kClipboardStreamKind);
   FailIfNull(block);
   // The clip view keeps the records privately and publishes them when the program is left.
   TSKClipView* clip = NewClipView();
@@ -105,8 +183,18 @@ void TCutCopyCommand::DoChange() {
     RaiseFailure(kMemFullErr, 0);
   }
   clip->ISKClipView(block, fView);  // takes the block; frees itself when it fails
-  // Seam: the picture of the copy list ('PICT') and, for Copy, the meters' recorded values
-  // ('TEXT') are added here with AddToScrap by the copy's picture and export steps.
+  // Then a picture of the copied objects and, for Copy, the meters' recorded values as text;
+  // a representation the view cannot hold is dropped: the records are what a paste reads.
+  OnFailure(
+      [&] {
+        std::unique_ptr<SKPicture, PictureDeleter> picture(DrawCopyPicture(copied));
+        if (picture) {
+          UseClipboardExtents(picture.get());
+          clip->AddToScrap(kScrapPict, picture.get());  // copies the metafile
+        }
+        if (Handle values = copy ? CopiedMeterValues(copied) : nullptr) clip->AddToScrap(kScrapText, values);
+      },
+      [&](const Failure&) { clip->Free(); });
   ClaimClipboard(gApplication, clip);
   FreeList(fCopyList);
   TClearCommand::DoChange();
@@ -121,33 +209,22 @@ TCutCopyCommand* NewCutCopyCommand() { return new (std::nothrow) TCutCopyCommand
 void TPastePlaceTracker::IPastePlaceTracker(int16_t number, TUIWorld* world, Handle data, int16_t kind) {
   IDragTracker(number, world, 1, data, kind);
   fWorld = world;
-  // Placed at once at the cascade's place; the pasted objects are then selected for moving.
-  fTracksMouse = 0;
+  PlacementDrag::StartAtCursor(this);
+}
+
+TCommand* TPastePlaceTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
+  TDragTracker::TrackPhase(phase, mouse, moved);
+  return PlacementPhase(this, fDrag, phase, mouse, false);
 }
 
 void TPastePlaceTracker::BeforeChange() {
   TDragTracker::BeforeChange();
   const int16_t n = fWorld ? fWorld->fPasteCount : 0;
   if (n < 1) return;
-  std::vector<TLink*> placed;
-  EachTrackedGadget([](TLink* o, void* d) { static_cast<std::vector<TLink*>*>(d)->push_back(o); }, &placed);
-  EachTrackedSimObject([](TLink* o, void* d) { static_cast<std::vector<TLink*>*>(d)->push_back(o); }, &placed);
   const auto pixels = static_cast<int16_t>(kPasteStepPixels * n);
   const Extended d = 2 * n * fWorld->PositionSnapStep();
-  auto isPlaced = [&](TLink* o) {
-    for (TLink* p : placed)
-      if (p == o) return true;
-    return false;
-  };
-  for (TLink* o : placed) {
-    if (auto* g = dynamic_cast<TGadget*>(o)) {
-      g->OffsetBy(pixels, pixels);
-      continue;
-    }
-    auto* point = dynamic_cast<TPoint*>(o);
-    if (point && point->fMass && isPlaced(point->fMass)) continue;  // it moves with its body
-    if (auto* thing = dynamic_cast<TThing*>(o)) thing->MoveWorldBy(ExtVector{d, -d});
-  }
+  for (TGadget* g : PlacementDrag::PlacedGadgets(this)) g->OffsetBy(pixels, pixels);
+  for (TThing* thing : PlacementDrag::PlacedThings(this)) thing->MoveWorldBy(ExtVector{d, -d});
 }
 
 TPastePlaceTracker* NewPastePlaceTracker(int16_t number, TUIWorld* world, Handle data) {

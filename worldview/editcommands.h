@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/mouse_trackers.h"
 #include "app/world_change.h"
+#include "worldview/place_trackers.h"
 
+class TDrawLink;
 class TRootLink;
 class TUIWorld;
 class TMainWorldView;
@@ -40,22 +43,29 @@ class TCutCopyCommand : public TClearCommand {
  public:
   SK_CLASS_CHAIN(488, 501, 429, 607, 257)
   virtual void ICutCopyCommand(int16_t number, TUIWorld* world, int16_t canUndo, TMainWorldView* view);
-  // The copy list goes to the clipboard as the program's own records; Cut then removes it.
+  // The copy list goes to the clipboard as the program's own records, with its picture and,
+  // for Copy of meters of a recorded run, their values as text; Cut then removes it.
   void DoChange() override;
+  SKPicture* DrawCopyPicture(const std::vector<TDrawLink*>& copied);
+  Handle CopiedMeterValues(const std::vector<TDrawLink*>& copied);
 
   TMainWorldView* fView = nullptr;
 };
 
 // Places the objects of the program's own clipboard records (Paste) or of a copy of the
 // selection (Duplicate); repeated pastes of the same data cascade by kPasteStepPixels and two
-// grid steps each.
+// grid steps each, and the user then drags them into place.
 class TPastePlaceTracker : public TDragTracker {
  public:
   SK_CLASS_CHAIN(491, 412, 411, 410, 429, 607, 257)
   virtual void IPastePlaceTracker(int16_t number, TUIWorld* world, Handle data, int16_t kind);
   void BeforeChange() override;
+  bool ButtonReleased() override { return fDrag.Ended(this); }
+  bool TakeTrackingKey(const plat::MSG& key) override { return fDrag.TakeKey(this, key); }
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
 
   TUIWorld* fWorld = nullptr;
+  PlacementDrag fDrag;
 };
 
 // Null when memory is short; the Clear and Cut/Copy initialisers free a command they fail on.

@@ -401,6 +401,8 @@ void TMainWorldView::DrawFrameMarks(const SKRect& rect, int16_t suppress) {
 }
 
 void TMainWorldView::DrawObjectsInList(const SKRect& rect, const std::vector<TDrawLink*>& list, uint8_t flags) {
+  // The things' screen shapes for the present view (drawn outside the view's own drawing).
+  PrepareToDraw();
   auto member = [&](TDrawLink* o) { return std::find(list.begin(), list.end(), o) != list.end(); };
   for (TDrawLink* g : Gadgets())
     if (g->IsShown() && member(g)) DrawOne(g, rect, flags, 2);

@@ -226,8 +226,11 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   virtual TCommand* Measure(int16_t command);
   // Cut and copy (103, 104, not in player mode), paste (105) and clear (106) of the selection.
   virtual TCommand* EditCommand(int16_t command);
-  // The program's own records on the clipboard placed as new objects; null without them.
+  // By what the clipboard holds: the program's own records, a picture (a picture gadget) or
+  // text (a text box); null when it holds none of them.
   virtual TCommand* Paste(int16_t command);
+  // The clipboard type Paste takes, or 0.
+  FourCharCode PastableType();
   bool CanPaste();
   // The selection copied through a memory block and placed beside the originals (1045).
   virtual TCommand* Duplicate();

@@ -14,6 +14,7 @@
 #include "worldview/editcommands.h"
 #include "worldview/gadget_placement.h"
 #include "worldview/mainview.h"
+#include "worldview/place_trackers.h"
 #include "worldview/uiworld.h"
 
 TCommand* TUIWorld::EditCommand(int16_t command) {
@@ -35,26 +36,35 @@ TCommand* TUIWorld::EditCommand(int16_t command) {
 
 TCommand* TUIWorld::Paste(int16_t command) {
   PrepareForEdit();
-  // Seam: pasted text (a text box from prototype 2010) and pictures (a picture gadget from
-  // prototype 2011) come with their placement trackers; until then only the program's own
-  // records are pasted.
-  FourCharCode type = 0;
-  ReadScrapInto(gApplication, nullptr, &type);
-  if (type != kScrapPrivate) return nullptr;
+  FourCharCode type = PastableType();
+  if (type == 0) return nullptr;
   Handle block = AllocHandle(0);
   FailIfNull(block);
+  // Read through the clipboard's owner: a copy of the program's own is read from its view.
+  OnFailure([&] { ReadScrapInto(gApplication, block, &type); }, [&](const Failure&) { FreeHandle(block); });
+  // The picture and text placements take the block; the records are read from it at once.
+  if (type == kScrapPict) return NewPlaceMetafileTracker(this, block);
+  if (type == kScrapText) return NewPlacePastedTracker(this, block);
+  if (type != kScrapPrivate) {  // the clipboard changed since it was asked
+    FreeHandle(block);
+    return nullptr;
+  }
   TPastePlaceTracker* tracker = nullptr;
-  OnFailure(
-      [&] {
-        ReadScrapInto(gApplication, block, &type);
-        tracker = NewPastePlaceTracker(command, this, block);
-      },
-      [&](const Failure&) { FreeHandle(block); });
+  OnFailure([&] { tracker = NewPastePlaceTracker(command, this, block); }, [&](const Failure&) { FreeHandle(block); });
   FreeHandle(block);
   return tracker;
 }
 
-bool TUIWorld::CanPaste() { return gApplication && ClipboardOffersType(gApplication, kScrapPrivate); }
+FourCharCode TUIWorld::PastableType() {
+  // The program's own records first, then a picture, then text; the type found becomes the
+  // type the owner is read for.
+  if (!gApplication) return 0;
+  for (FourCharCode type : {kScrapPrivate, kScrapPict, kScrapText})
+    if (ClipboardOffersType(gApplication, type)) return type;
+  return 0;
+}
+
+bool TUIWorld::CanPaste() { return PastableType() != 0; }
 
 TCommand* TUIWorld::Duplicate() {
   PrepareForEdit();

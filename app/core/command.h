@@ -64,6 +64,9 @@ class TCommand : public NonAbstractObject {
   // Phase 0 begin, 1 continue, 2 end. Answers the command that goes on tracking (this one,
   // another, or null to end with nothing performed).
   virtual TCommand* TrackMouse(int16_t phase, SKLongPt anchor, SKLongPt previous, SKLongPt& next, bool moved);
+  // A key message that comes while the command tracks the mouse: true when the command took
+  // it (it then goes no further); by default it is handled as ever.
+  virtual bool TakeTrackingKey(const plat::MSG&) { return false; }
 };
 
 // Allocates a command of the class, or null when memory is exhausted.

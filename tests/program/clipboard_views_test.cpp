@@ -13,6 +13,7 @@
 #include "platform/gdi.h"
 #include "toolbox/clipboard.h"
 #include "world/shapes.h"
+#include "worldview/mainview.h"
 
 using namespace plat;
 
@@ -49,7 +50,11 @@ TEST_F(ClipboardViewsInTheProgram, ACopyIsPublishedWhenTheProgramIsLeft) {
   Choose(104);
   EXPECT_NE(skGetClipboard(nullptr, kScrapPrivate), 0) << "the copy is the program's own until it is left";
   ASSERT_TRUE(skMember(gApplication->fClipboardOwner, 392));
-  Choose(105);
+  const plat::POINT at = s.ScreenPoint(world->fMainView, {200, 150});
+  s.MoveTo(at);
+  s.WaitForIdle();
+  s.Gesture({[&] { s.ChooseCommand(105); }, [&] { s.Press(at); }, [&] { s.Release(at); }});
+  s.WaitForIdle();
   int boxes = 0;
   for (TLink* o : world->LinksSnapshot()) boxes += dynamic_cast<TRectangle*>(o) != nullptr;
   EXPECT_EQ(boxes, 2) << "pasted from the clip view";

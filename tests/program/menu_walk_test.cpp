@@ -4,8 +4,8 @@
 // answered by script, and each enabled command either runs or is refused with a message.
 // After a command that can be undone, Undo gives back every object of the world with the
 // records it had before, Redo with those the command left (the order in which the objects are
-// linked may differ). Close and Exit come last. The commands another
-// change is building now are listed below as known gaps: their failures are tolerated.
+// linked may differ). Paste and Duplicate are placed by a click in the main view. Close and
+// Exit come last.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -30,12 +30,8 @@ namespace {
 
 constexpr plat::UINT kTwin = 0x4000;
 
-// Commands whose behaviour another change is building while this walk is written: a failure
-// or an unanswered dialog of theirs is tolerated here and reported by that change's tests.
-const std::map<int16_t, const char*> kKnownGaps = {
-    {1104, "the gadget-kind dialog 1104 and its placement"},
-    {105, "pasting text and pictures from the system clipboard"},
-};
+// Commands whose objects follow the mouse until a click places them.
+bool PlacesByClick(int16_t command) { return command == 105 || command == 1045; }
 
 // Commands whose Undo and Redo this walk finds inexact, left to the changes that own them: a
 // cut or cleared body that carries the points of constraints gets those points back attached
@@ -123,7 +119,6 @@ struct MenuWalk : EveryKindWorld {
   void Walk(plat::UINT id, const std::string& where) {
     const int16_t command = int16_t(id & ~kTwin);
     SCOPED_TRACE(where + ", command " + std::to_string(command));
-    const bool gap = kKnownGaps.count(command) != 0;
     // A run starts from a recording erased first, so that the stop condition ends it soon.
     if (command == 1031 || command == 1035) {
       s.ChooseCommand(1100);
@@ -134,14 +129,19 @@ struct MenuWalk : EveryKindWorld {
     TCommand* lastBefore = gApplication->fLastCommand;
     const size_t documents = s.Documents().size();
     QueueAnswers();
-    s.ChooseCommand(int16_t(id));
+    if (PlacesByClick(command)) {
+      const plat::POINT at = s.ScreenPoint(world->fMainView, {200, 150});
+      s.MoveTo(at);
+      s.WaitForIdle();
+      s.Gesture({[&] { s.ChooseCommand(int16_t(id)); }, [&] { s.Press(at); }, [&] { s.Release(at); }});
+    } else {
+      s.ChooseCommand(int16_t(id));
+    }
     s.WaitForIdle();
     const int unanswered = plat::UnansweredDialogs();
     plat::ClearDialogAnswers();
-    if (!gap) {
-      EXPECT_EQ(unanswered, 0) << "a dialog came up that nobody answered";
-      for (const std::string& text : alerts) EXPECT_FALSE(text.empty()) << "a message without a text";
-    }
+    EXPECT_EQ(unanswered, 0) << "a dialog came up that nobody answered";
+    for (const std::string& text : alerts) EXPECT_FALSE(text.empty()) << "a message without a text";
     // New opens a second world: it goes again, and the walk goes on in its own world.
     if (s.Documents().size() > documents) {
       s.ChooseCommand(31);

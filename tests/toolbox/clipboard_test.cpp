@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 
 #include "drawing_fixture.h"
 #include "platform/clipboard.h"
@@ -66,6 +67,14 @@ TEST_F(Scrap, TextRoundTripsAndPlainTextIsRead) {
   EXPECT_EQ(skGetClipboard(back.get(), kScrapText), 0);
   EXPECT_EQ(GetHandleSize(back.get()), 5u);
   EXPECT_STREQ(HandleData<const char>(back.get()), "Hello");
+  // Every length comes back as it went, with nothing of the block's bookkeeping behind it.
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (size_t n = 1; n <= letters.size(); ++n) {
+    UniqueHandle t(blockOf(letters.c_str(), uint32_t(n)));
+    ASSERT_EQ(skPutClipboard(kScrapText, t.get()), 0);
+    ASSERT_EQ(skGetClipboard(back.get(), kScrapText), 0);
+    EXPECT_EQ(std::string(HandleData<const char>(back.get()), GetHandleSize(back.get())), letters.substr(0, n));
+  }
   // Only CF_TEXT there: still 'TEXT'.
   skEmptyClipboard();
   OpenClipboard(nullptr);
