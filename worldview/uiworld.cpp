@@ -58,6 +58,8 @@ TUIWorld::~TUIWorld() {
   fMeters = nullptr;
   if (fViews) fViews->Free();
   fViews = nullptr;
+  if (fFloatingWindows) fFloatingWindows->Free();  // the list, not the palettes
+  fFloatingWindows = nullptr;
 }
 
 void TUIWorld::IUIWorld(TLink* document) {
@@ -66,6 +68,7 @@ void TUIWorld::IUIWorld(TLink* document) {
   FailIfNull(fMeters);
   fViews = NewList();
   FailIfNull(fViews);
+  JoinFloatingPalettes();
   fSelectionCommand = new (std::nothrow) TSelectionChangedCommand;
   FailIfNull(fSelectionCommand);
   fSelectionCommand->ISelectionChangedCommand(this);
@@ -108,7 +111,7 @@ void TSelectionChangedCommand::DoQueuedWork() {
 
 void TUIWorld::SelectionChanged(int16_t flag) {
   TRunWorld::SelectionChanged(flag);
-  if (fSelectionCommand) fSelectionCommand->NoteSelectionChanged(flag);
+  ObjectsEdited(flag);
   // A selected text box's text area is edited in place: the cursor regions follow.
   if (fMainView) fMainView->ResetCursorRegions();
 }

@@ -334,6 +334,7 @@ void TUIWorld::OpenObjectDialog(TDrawLink* object) {
 }
 
 bool TUIWorld::ChooseBackColor() {
+  if (gHideWorldPalettes) gHideWorldPalettes();
   if (!TXWorld::ChooseBackColor()) return false;
   // The colour change is not undoable: the document counts it as one change.
   if (TDocument* document = fMainView ? fMainView->fDocument : nullptr)
@@ -371,6 +372,7 @@ void TUIWorld::Activate(int16_t flag) {
   if (was == fActive) return;
   if (flag) {
     fJustActivated = 1;
+    TellFloatingWindows(1);
   } else {
     FreeTrackerCache();
   }
