@@ -47,7 +47,12 @@ void TObjectDialogWindow::RemovePartItems(TDialogItem* item) {
   for (TDialogItem* part : ItemsOf(fNative, item->fDescriptionId)) {
     part->Hide(1);
     fNative->RemoveItem(part);
-    if (part->fControl) part->fControl->fItem = nullptr;
+    // The control stays in the dialog for the part's next showing: kept for reuse, so that it is
+    // never bound a second time.
+    if (TNativeControl* control = part->fControl) {
+      control->fItem = nullptr;
+      if (fNative->fControls && ListGetIndex(control, fNative->fControls) < 1) ListInsertLast(control, fNative->fControls);
+    }
     part->fControl = nullptr;
     part->Free();
   }
