@@ -1,7 +1,9 @@
 // Where a world's window goes: a new world's window is placed at the top left of the frame's
 // client area with the default world's size and shown at once; each further new world steps 10
 // pixels down and right; a world read from a document takes its saved place without the step.
-// The main view fills the window's content however often the window was sized on the way.
+// The main view fills the window's content beside the default world's satellites (the tool
+// strip at the left, the scroll bars at the right and the bottom) however often the window was
+// sized on the way.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -14,6 +16,7 @@
 #include "tests/session/program_session.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "worldview/worldwindow.h"
 
 using namespace plat;
 
@@ -21,6 +24,11 @@ namespace {
 
 // The default world's window content (world 10 of the resource library).
 constexpr int kContentW = 480, kContentH = 300;
+
+// The main view's size in a window content of w by h beside the tool strip and the scroll bars.
+SIZE MainViewIn(int w, int h) {
+  return {w - kToolStripWidth - (GetSystemMetrics(SM_CXVSCROLL) + 1), h - GetSystemMetrics(SM_CYHSCROLL)};
+}
 
 struct Placed {
   POINT at;  // in the frame's client area
@@ -56,8 +64,14 @@ TEST(NewWorldWindow, IsPlacedShownAndSteppedForEachOpenDocument) {
   EXPECT_EQ(first->fWindow->fSize.v, kContentH);
   // The window was made at its hidden place with the largest size and then sized down: the
   // main view and its manager follow that change once.
-  EXPECT_EQ(first->fMainView->fSize.h, kContentW);
-  EXPECT_EQ(first->fMainView->fSize.v, kContentH);
+  const SIZE view = MainViewIn(kContentW, kContentH);
+  EXPECT_EQ(first->fMainView->fSize.h, view.cx);
+  EXPECT_EQ(first->fMainView->fSize.v, view.cy);
+  EXPECT_NE(first->fToolStrip, nullptr);
+  EXPECT_NE(first->fHScrollBar, nullptr);
+  EXPECT_NE(first->fVScrollBar, nullptr);
+  ASSERT_NE(first->fFrameIndicator, nullptr);
+  EXPECT_EQ(first->fFrameIndicator->fSize.h, kInlineIndicatorWidth) << "inline, in the scroll bar's row";
 
   s.ChooseCommand(10);
   s.WaitForIdle();
@@ -67,7 +81,7 @@ TEST(NewWorldWindow, IsPlacedShownAndSteppedForEachOpenDocument) {
   EXPECT_EQ(p2.at.x, 10);
   EXPECT_EQ(p2.at.y, 10);
   EXPECT_EQ(p2.outer.cx, p1.outer.cx);
-  EXPECT_EQ(second->fMainView->fSize.h, kContentW);
+  EXPECT_EQ(second->fMainView->fSize.h, view.cx);
 
   // What the user sees: the second window's caption active in front, the first one's inactive
   // caption showing above it, and the new world's white main view.
@@ -77,7 +91,8 @@ TEST(NewWorldWindow, IsPlacedShownAndSteppedForEachOpenDocument) {
   RECT r2 = s.WindowFrame(second->fWindow->PlatformWindow());
   EXPECT_EQ(PixelAt(frame, s, {r2.left + (r2.right - r2.left) / 2, r2.top + fy + 2}), 0x000080u) << "active caption";
   EXPECT_EQ(PixelAt(frame, s, {r1.left + fx + 2, r1.top + fy + 2}), 0x808080u) << "inactive caption behind";
-  EXPECT_EQ(PixelAt(frame, s, {r2.left + fx + kContentW / 2, r2.top + fy + cap + kContentH / 2}), 0xFFFFFFu)
+  EXPECT_EQ(PixelAt(frame, s, {r2.left + fx + kToolStripWidth + view.cx / 2, r2.top + fy + cap + view.cy / 2}),
+            0xFFFFFFu)
       << "the main view";
   POINT client{0, 0};
   ClientToScreen(s.Client(), &client);
@@ -115,8 +130,9 @@ TEST(NewWorldWindow, AWorldReadFromItsDocumentTakesItsSavedPlaceWithoutTheStep) 
   EXPECT_EQ(p.at.y, 30);
   EXPECT_EQ(reopened->fWindow->fSize.h, 360);
   EXPECT_EQ(reopened->fWindow->fSize.v, 200);
-  EXPECT_EQ(reopened->fMainView->fSize.h, 360);
-  EXPECT_EQ(reopened->fMainView->fSize.v, 200);
+  const SIZE view = MainViewIn(360, 200);
+  EXPECT_EQ(reopened->fMainView->fSize.h, view.cx);
+  EXPECT_EQ(reopened->fMainView->fSize.v, view.cy);
   s.WriteArtifact(s.Grab(s.Frame()));
 }
 
@@ -156,8 +172,9 @@ TEST(NewWorldWindow, AWorldWithoutASavedWidthFillsTheClientArea) {
   EXPECT_EQ(p.at.y, 0);
   EXPECT_EQ(p.outer.cx, client.right);
   EXPECT_EQ(p.outer.cy, client.bottom);
-  EXPECT_EQ(world->fMainView->fSize.h, world->fWindow->fSize.h);
-  EXPECT_EQ(world->fMainView->fSize.v, world->fWindow->fSize.v);
+  const SIZE view = MainViewIn(world->fWindow->fSize.h, world->fWindow->fSize.v);
+  EXPECT_EQ(world->fMainView->fSize.h, view.cx);
+  EXPECT_EQ(world->fMainView->fSize.v, view.cy);
   s.WriteArtifact(s.Grab(s.Frame()));
 }
 
