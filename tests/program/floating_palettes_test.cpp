@@ -78,9 +78,9 @@ TEST_F(FloatingPalettes, TheInformationPaletteShowsThePartOfTheSelectionAndEdits
   // A body: its name and values; the spring's and the point's rows are not shown.
   EXPECT_TRUE(Shown(info, 91));
   EXPECT_TRUE(Shown(info, 3));
-  EXPECT_EQ(Text(info, 4), "2.5");
-  EXPECT_EQ(Text(info, 42), "1.5");
-  EXPECT_EQ(Text(info, 45), "-0.5");
+  EXPECT_EQ(Text(info, 4), "2.50");
+  EXPECT_EQ(Text(info, 42), "1.50");
+  EXPECT_EQ(Text(info, 45), "-0.50");
   for (int hidden : {60, 61, 62, 70, 71, 81, 84}) EXPECT_FALSE(Shown(info, hidden)) << hidden;
   s.WriteArtifact(s.Grab(info));
 
@@ -95,14 +95,14 @@ TEST_F(FloatingPalettes, TheInformationPaletteShowsThePartOfTheSelectionAndEdits
   // The spring: its own part, the body's rows gone.
   Select({spring});
   EXPECT_TRUE(Shown(info, 61));
-  EXPECT_EQ(Text(info, 61), "40");
+  EXPECT_EQ(Text(info, 61), "40.00");
   EXPECT_TRUE(Shown(info, 64));
   for (int hidden : {3, 4, 42, 54, 81}) EXPECT_FALSE(Shown(info, hidden)) << hidden;
   s.WriteArtifact(s.Grab(info), "FloatingPalettes.TheInformationPaletteShowsASpring");
   // The body's part, removed for the spring's, comes back on the same controls.
   Select({body});
   EXPECT_TRUE(Shown(info, 4));
-  EXPECT_EQ(Text(info, 4), "4");
+  EXPECT_EQ(Text(info, 4), "4.00");
   TypeText(4, "5")(info);
   FocusItem(42)(info);
   s.WaitForIdle();
@@ -150,10 +150,10 @@ TEST_F(FloatingPalettes, UnitAndNumberFormatChangesFillTheItemsAgain) {
   for (const Row& r : rows) {
     body->fMassValue->SetValue(r.mass);  // behind the palette's back: no notice
     s.WaitForIdle();
-    EXPECT_EQ(Text(info, 4), "2.5") << r.what << ": nothing told the palette yet";
+    EXPECT_EQ(Text(info, 4), "2.50") << r.what << ": nothing told the palette yet";
     (world->*r.notice)();
     s.WaitForIdle();
-    EXPECT_EQ(Text(info, 4), std::to_string(int(r.mass))) << r.what;
+    EXPECT_EQ(Text(info, 4), std::to_string(int(r.mass)) + ".00") << r.what;
     body->fMassValue->SetValue(2.5L);
     (world->*r.notice)();
     s.WaitForIdle();
