@@ -14,6 +14,7 @@
 #include "world/bodies.h"
 #include "world/link.h"
 #include "world/shapes.h"
+#include "world/unithandler.h"
 #include "worldview/uiworld.h"
 
 namespace {
@@ -121,6 +122,7 @@ void Measure(const char* name, void (*build)(Scene&), int16_t frames) {
 int main(int argc, char** argv) {
   int16_t frames = static_cast<int16_t>(argc > 1 ? std::atoi(argv[1]) : 2000);
   InitLinkModule();
+  InitUnitModule();  // the default world holds a unit handler
   InitHistoryModule();
   RegisterBodyClasses();
   InitEngineModule();

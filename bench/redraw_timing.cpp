@@ -29,6 +29,7 @@
 #include "world/polygon.h"
 #include "world/refframe.h"
 #include "world/shapes.h"
+#include "world/unithandler.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
   InitOffScreenModule();
   InstallViewHooks();
   InitLinkModule();
+  InitUnitModule();  // the default world holds a unit handler
   InitHistoryModule();
   RegisterBodyClasses();
   InitEngineModule();
