@@ -14,6 +14,7 @@
 #include "app/document_window.h"
 #include "platform/window.h"
 #include "tests/session/program_session.h"
+#include "world/refframe.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 #include "worldview/worldwindow.h"
@@ -175,6 +176,48 @@ TEST(NewWorldWindow, AWorldWithoutASavedWidthFillsTheClientArea) {
   const SIZE view = MainViewIn(world->fWindow->fSize.h, world->fWindow->fSize.v);
   EXPECT_EQ(world->fMainView->fSize.h, view.cx);
   EXPECT_EQ(world->fMainView->fSize.v, view.cy);
+  s.WriteArtifact(s.Grab(s.Frame()));
+}
+
+}  // namespace
+
+namespace {
+
+// A document that holds record 10000 (it carries no data) opens with the world origin at the
+// centre of a default window's view, whatever origin it was saved with.
+TEST(NewWorldWindow, ADocumentThatAsksToBeCentredOpensWithTheOriginAtTheViewsCentre) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("centred.sk");
+  session::ProgramSession s;
+  TUIWorld* world = s.Documents().at(0)->fSKWorld;
+  world->fRefFrame->SetOriginFromPoint(MakeSKPoint(3, 4));
+  s.AnswerFileDialogs({path.toStdString()});
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  s.ChooseCommand(31);
+  s.WaitForIdle();
+  ASSERT_TRUE(s.Documents().empty());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray bytes = f.readAll();
+  f.close();
+  // After the header and the world's id (1), the record that asks for the centring.
+  ASSERT_EQ(bytes.mid(4, 4), QByteArray("\x00\x00\x00\x01", 4));
+  bytes.insert(8, QByteArray("\x27\x10", 2));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+  f.close();
+  s.AnswerFileDialogs({path.toStdString()});
+  s.ChooseCommand(20);
+  s.WaitForIdle();
+  ASSERT_EQ(s.Documents().size(), 1u);
+  TUIWorld* opened = s.Documents()[0]->fSKWorld;
+  EXPECT_EQ(opened->fCentreOnOpen, 1);
+  const int h = (488 - 2 * GetSystemMetrics(SM_CXFRAME) - GetSystemMetrics(SM_CXVSCROLL)) / 2;
+  const int v =
+      (370 - 2 * GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYHSCROLL)) / 2;
+  EXPECT_EQ(opened->fRefFrame->fOriginX->GetConstant(), h);
+  EXPECT_EQ(-opened->fRefFrame->fOriginY->GetConstant(), v);
   s.WriteArtifact(s.Grab(s.Frame()));
 }
 
