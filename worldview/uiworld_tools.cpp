@@ -322,8 +322,7 @@ void TUIWorld::OpenObjectDialog(TDrawLink* object) {
         if (dialog != 0) {
           command = MakeObjectDialogCommand(dialog, object);
         } else if (gTarget) {
-          // Seam: the floating palettes' commands answer 10000 once they are built; until
-          // then nothing does, and the double click only selects.
+          // The world answers 10000 by showing the information palette (no command).
           command = gTarget->DoMenuCommand(kInfoPaletteCommand);
         }
       })) {

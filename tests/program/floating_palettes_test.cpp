@@ -17,6 +17,7 @@
 #include "world/equation.h"
 #include "world/shapes.h"
 #include "world/springs.h"
+#include "worldview/mainview.h"
 
 namespace {
 
@@ -134,6 +135,28 @@ TEST_F(FloatingPalettes, TheDisplayPaletteShowsHowTheSelectedBodiesAreDrawn) {
   // A spring has no part here: the palette is empty.
   Select({spring});
   for (int hidden : {24, 26, 30}) EXPECT_FALSE(Shown(display, hidden)) << hidden;
+}
+
+// With the view option "dblp", a double click on a body shows the information palette on it
+// instead of the body's dialog.
+TEST_F(FloatingPalettes, ADoubleClickShowsTheInformationPaletteWhenTheOptionSaysSo) {
+  world->SetBooleanProperty(MakeFourCharCode("dblp"), 1);
+  TMainWorldView* view = world->fMainView;
+  ASSERT_NE(view, nullptr);
+  view->PrepareToDraw();
+  const SKLongPt at = view->Tracking()->WorldToView(ExtVector{1.5L, -0.5L});
+  const plat::POINT empty = s.ScreenPoint(view, {view->fSize.h - 10, view->fSize.v - 10});
+  const plat::POINT press = s.ScreenPoint(view, {at.h + 10, at.v});
+  s.Click(empty);  // the press right after activation starts nothing
+  s.WaitForIdle();
+  s.Gesture({[&] { s.Press(press); }, [&] { s.Release(press); }, [&] { s.PressAgain(press); },
+             [&] { s.Release(press); }});
+  s.WaitForIdle();
+  HWND info = Window(gFirstPaletteDialog);
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(IsWindowVisible(info));
+  EXPECT_TRUE(body->IsSelected());
+  EXPECT_EQ(Text(info, 4), "2.50");
 }
 
 // A change the palette did not make (units, number format) fills its items again.
