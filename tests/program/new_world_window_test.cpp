@@ -10,9 +10,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <functional>
 
 #include "app/document_window.h"
 #include "platform/window.h"
+#include "app/program/skdoc.h"
 #include "tests/session/program_session.h"
 #include "world/refframe.h"
 #include "worldview/mainview.h"
@@ -47,6 +49,30 @@ Placed PlaceOf(const session::ProgramSession& s, TDocumentWindow* w) {
 QRgb PixelAt(const QImage& frame, const session::ProgramSession& s, POINT screen) {
   QPoint p = WindowWidget(s.Frame())->mapFromGlobal(QPoint(screen.x, screen.y));
   return frame.pixel(p) & 0xFFFFFF;
+}
+
+// The untitled world saved to path and closed, its document's bytes changed by `change` and
+// opened again: the world read from them.
+TUIWorld* ReopenedChanged(session::ProgramSession& s, const QString& path,
+                          const std::function<void(QByteArray&)>& change) {
+  s.AnswerFileDialogs({path.toStdString()});
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  s.ChooseCommand(31);
+  s.WaitForIdle();
+  EXPECT_TRUE(s.Documents().empty());
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return nullptr;
+  QByteArray bytes = f.readAll();
+  f.close();
+  change(bytes);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return nullptr;
+  f.write(bytes);
+  f.close();
+  s.AnswerFileDialogs({path.toStdString()});
+  s.ChooseCommand(20);
+  s.WaitForIdle();
+  return s.Documents().size() == 1 ? s.Documents()[0]->fSKWorld : nullptr;
 }
 
 TEST(NewWorldWindow, IsPlacedShownAndSteppedForEachOpenDocument) {
@@ -143,28 +169,14 @@ TEST(NewWorldWindow, AWorldWithoutASavedWidthFillsTheClientArea) {
   QTemporaryDir dir;
   const QString path = dir.filePath("old.sk");
   session::ProgramSession s;
-  s.AnswerFileDialogs({path.toStdString()});
-  s.ChooseCommand(32);
-  s.WaitForIdle();
-  s.ChooseCommand(31);
-  s.WaitForIdle();
-  ASSERT_TRUE(s.Documents().empty());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-  QByteArray bytes = f.readAll();
-  // The world's records begin with 5215 (player mode off), then 5211: height, width, ...
-  const int at = bytes.indexOf(QByteArray("\x14\x5F\x00\x00\x14\x5B", 6));
-  ASSERT_GT(at, 0);
-  bytes[at + 8] = 0;  // the width, after the height
-  bytes[at + 9] = 0;
-  f.seek(0);
-  f.write(bytes);
-  f.close();
-  s.AnswerFileDialogs({path.toStdString()});
-  s.ChooseCommand(20);
-  s.WaitForIdle();
-  ASSERT_EQ(s.Documents().size(), 1u);
-  TUIWorld* world = s.Documents()[0]->fSKWorld;
+  TUIWorld* world = ReopenedChanged(s, path, [](QByteArray& bytes) {
+    // The world's records begin with 5215 (player mode off), then 5211: height, width, ...
+    const int at = bytes.indexOf(QByteArray("\x14\x5F\x00\x00\x14\x5B", 6));
+    ASSERT_GT(at, 0);
+    bytes[at + 8] = 0;  // the width, after the height
+    bytes[at + 9] = 0;
+  });
+  ASSERT_NE(world, nullptr);
   ASSERT_TRUE(IsWindowVisible(world->fWindow->PlatformWindow()));
   Placed p = PlaceOf(s, world->fWindow);
   RECT client{};
@@ -189,29 +201,13 @@ TEST(NewWorldWindow, ADocumentThatAsksToBeCentredOpensWithTheOriginAtTheViewsCen
   QTemporaryDir dir;
   const QString path = dir.filePath("centred.sk");
   session::ProgramSession s;
-  TUIWorld* world = s.Documents().at(0)->fSKWorld;
-  world->fRefFrame->SetOriginFromPoint(MakeSKPoint(3, 4));
-  s.AnswerFileDialogs({path.toStdString()});
-  s.ChooseCommand(32);
-  s.WaitForIdle();
-  s.ChooseCommand(31);
-  s.WaitForIdle();
-  ASSERT_TRUE(s.Documents().empty());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  QByteArray bytes = f.readAll();
-  f.close();
-  // After the header and the world's id (1), the record that asks for the centring.
-  ASSERT_EQ(bytes.mid(4, 4), QByteArray("\x00\x00\x00\x01", 4));
-  bytes.insert(8, QByteArray("\x27\x10", 2));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-  f.close();
-  s.AnswerFileDialogs({path.toStdString()});
-  s.ChooseCommand(20);
-  s.WaitForIdle();
-  ASSERT_EQ(s.Documents().size(), 1u);
-  TUIWorld* opened = s.Documents()[0]->fSKWorld;
+  s.Documents().at(0)->fSKWorld->fRefFrame->SetOriginFromPoint(MakeSKPoint(3, 4));
+  TUIWorld* opened = ReopenedChanged(s, path, [](QByteArray& bytes) {
+    // After the header and the world's id (1), the record that asks for the centring.
+    ASSERT_EQ(bytes.mid(4, 4), QByteArray("\x00\x00\x00\x01", 4));
+    bytes.insert(8, QByteArray("\x27\x10", 2));
+  });
+  ASSERT_NE(opened, nullptr);
   EXPECT_EQ(opened->fCentreOnOpen, 1);
   const int h = (488 - 2 * GetSystemMetrics(SM_CXFRAME) - GetSystemMetrics(SM_CXVSCROLL)) / 2;
   const int v =
