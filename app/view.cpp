@@ -180,8 +180,8 @@ void TOwlView::MousePress(UINT msg, WPARAM wp, LPARAM lp) {
     POINT p{point.h, point.v};
     const ViewTracking& tracking = ViewTrackingServices();
     auto* worldTracker = dynamic_cast<TMouseTracker*>(command);
-    HWND own = worldTracker && worldTracker->fWorldView && command->fView && tracking.window ? tracking.window(command->fView)
-                                                                                           : nullptr;
+    const bool ownView = worldTracker && worldTracker->fWorldView && command->fView && tracking.window;
+    HWND own = ownView ? tracking.window(command->fView) : nullptr;
     if (own && own != pointWindow) {
       ClientToScreen(pointWindow, &p);
       ScreenToClient(own, &p);
