@@ -5,6 +5,7 @@
 // that closes, and hide while the background colour is chosen.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "app/program/skapp.h"
@@ -17,6 +18,7 @@
 #include "world/equation.h"
 #include "world/shapes.h"
 #include "world/springs.h"
+#include "world/unithandler.h"
 #include "worldview/mainview.h"
 
 namespace {
@@ -159,26 +161,30 @@ TEST_F(FloatingPalettes, ADoubleClickShowsTheInformationPaletteWhenTheOptionSays
   EXPECT_EQ(Text(info, 4), "2.50");
 }
 
-// A change the palette did not make (units, number format) fills its items again.
+// The world's units changing (through its handler, as the units dialog changes them) fill the
+// palette's items again, whichever notice the handler sends.
 TEST_F(FloatingPalettes, UnitAndNumberFormatChangesFillTheItemsAgain) {
   Select({body});
   Choose(10000);
   HWND info = Window(gFirstPaletteDialog);
   ASSERT_NE(info, nullptr);
+  auto* units = dynamic_cast<TUnitHandler*>(world->fUnitHandler);
+  ASSERT_NE(units, nullptr);
   struct Row {
     const char* what;
-    void (TUIWorld::*notice)();
+    std::function<void()> change;
     Extended mass;
-  } rows[] = {{"units", &TUIWorld::UnitsChanged, 6}, {"number format", &TUIWorld::NumberFormatChanged, 7}};
+  } rows[] = {{"units", [&] { units->SetWholeTurns(units->fWholeTurns); }, 6},
+              {"number format", [&] { units->SetNumberStyle(units->fNumberStyle); }, 7}};
   for (const Row& r : rows) {
     body->fMassValue->SetValue(r.mass);  // behind the palette's back: no notice
     s.WaitForIdle();
     EXPECT_EQ(Text(info, 4), "2.50") << r.what << ": nothing told the palette yet";
-    (world->*r.notice)();
+    r.change();
     s.WaitForIdle();
     EXPECT_EQ(Text(info, 4), std::to_string(int(r.mass)) + ".00") << r.what;
     body->fMassValue->SetValue(2.5L);
-    (world->*r.notice)();
+    r.change();
     s.WaitForIdle();
   }
 }
