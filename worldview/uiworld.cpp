@@ -46,6 +46,7 @@ class TMoveThingCommand : public TTargetListCommand {
 }  // namespace
 
 TUIWorld::~TUIWorld() {
+  TellFloatingWindows(0);  // also for a world freed without its objects freed first
   if (fSelectionCommand) fSelectionCommand->Free();  // it leaves the queue as it goes
   fSelectionCommand = nullptr;
   FreeSelectTrackers();
