@@ -1,10 +1,14 @@
 #include "app/application.h"
 
+#include "app/clipboard_views.h"
 #include "app/document.h"
+#include "app/document_window.h"
 #include "app/file_document.h"
 #include "app/menu_commands.h"
 #include "app/world_change.h"
+#include "platform/clipboard.h"
 #include "platform/dialog.h"
+#include "platform/mdi.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "toolbox/clipboard.h"
@@ -154,6 +158,12 @@ void IApplication(TFrameworkApp* app) {
   app->fCommandQueue->fChunk = 26;
   app->fOpenAtStartup = 1;
   app->fDocuments = NewList();
+  // The application's own clipboard owner: without a superview it has no window and draws
+  // nothing.
+  app->fClipboardView = NewClipboardView();
+  FailIfNull(app->fClipboardView);
+  app->fClipboardView->IClipboardView(nullptr);
+  app->SetClipboardOwner(app->fClipboardView);
 
   Services().mainWindow = [] { return gApplication ? gApplication->fMainWindow : nullptr; };
   Services().clearQuitFlag = [] { gQuitting = 0; };
@@ -173,6 +183,11 @@ void IApplication(TFrameworkApp* app) {
 TFrameworkApp::~TFrameworkApp() {
   if (fLastCommand && fLastCommand->fFreesOnCompletion) fLastCommand->Free();
   fLastCommand = nullptr;
+  for (TView** v : {&fClipboardOwner, &fPreviousClipboardOwner}) {
+    TView* owner = std::exchange(*v, nullptr);
+    if (owner && owner != fClipboardView && owner != fClipboardOwner && owner != fPreviousClipboardOwner) owner->Free();
+  }
+  if (TClipboardView* view = std::exchange(fClipboardView, nullptr)) view->Free();
   ListFreeIfNotNull(fWindows);
   ListFreeIfNotNull(fDocuments);
   if (fCommandQueue) {
@@ -312,22 +327,42 @@ TCommand* TFrameworkApp::HandleEvent(const MSG& event) {
     LoopState().quit = true;
     return nullptr;
   }
-  // There is no MDI client's system-menu accelerator and no keyboard-handler window here
-  // yet; the dialog-message step translates the accelerators.
-  if (!ProcessDlgMsg(event)) {
+  // The keyboard-handler window's dialog keys come before the child windows' system keys;
+  // without one, the system keys and then the accelerators.
+  const bool taken = KeyboardHandlerWindow()
+                         ? ProcessDlgMsg(event) || ProcessMDIAccels(event) || ProcessAccels(event)
+                         : ProcessMDIAccels(event) || ProcessAccels(event);
+  if (!taken) {
     TranslateMessage(&event);
     DispatchMessage(&event);
   }
   return std::exchange(gCommandProduced, nullptr);
 }
 
-bool TFrameworkApp::ProcessDlgMsg(const MSG& message) {
-  if (fAccelTable && fMainWindow && TranslateAccelerator(fMainWindow, fAccelTable, &message)) return true;
-  // The active modeless dialog (a palette) takes its own keys: Enter, Escape, Tab and its fields'.
+HWND TFrameworkApp::KeyboardHandlerWindow() {
+  // The active modeless dialog (a palette) takes its own keys: Enter, Escape, Tab and its
+  // fields'. The document windows have no dialog keys: their keys are the views' typing.
   HWND active = GetActiveWindow();
-  if (!IsDialog(active) || IsModalDialog(active)) return false;
+  return IsDialog(active) && !IsModalDialog(active) ? active : nullptr;
+}
+
+bool TFrameworkApp::ProcessAccels(const MSG& message) {
+  return fAccelTable && fMainWindow && TranslateAccelerator(fMainWindow, fAccelTable, &message);
+}
+
+bool TFrameworkApp::ProcessMDIAccels(const MSG& message) {
+  HWND client = MDIClient();
+  return client && TranslateMDISysAccel(client, &message);
+}
+
+bool TFrameworkApp::ProcessDlgMsg(const MSG& message) {
+  // A key the accelerators took is taken: translated again after the dialog's turn, it
+  // would give its command twice.
+  if (ProcessAccels(message)) return true;
+  HWND handler = KeyboardHandlerWindow();
+  if (!handler) return false;
   MSG copy = message;
-  return IsDialogMessage(active, &copy);
+  return IsDialogMessage(handler, &copy);
 }
 
 void FlushEvents(TFrameworkApp* app) {
@@ -547,6 +582,22 @@ bool AskFileToOpen(TFrameworkApp* app, int16_t, OpenFileReply* reply) {
 
 void TFrameworkApp::ShowError(int16_t code, int32_t message) { skErrorAlert(code, message); }
 
+TDocumentWindow* TFrameworkApp::FrontDocumentWindow() {
+  // The document windows front to back, as the MDI client stacks them.
+  const HWND client = MDIClient();
+  for (HWND h = client ? GetTopWindow(client) : nullptr; h; h = GetWindow(h, GW_HWNDNEXT)) {
+    TOwlView* owl = TOwlView::Of(h);
+    auto* window = owl ? dynamic_cast<TDocumentWindow*>(owl->fOwnerView) : nullptr;
+    if (window && window->IsShown() && IsWindowVisible(h)) return window;
+  }
+  return nullptr;
+}
+
+TDocument* TFrameworkApp::FrontDocument() {
+  TDocumentWindow* window = FrontDocumentWindow();
+  return window ? window->fDocument : nullptr;
+}
+
 // ---- Commands ---------------------------------------------------------------------------------
 
 bool gPreloadAllowed = false;
@@ -577,6 +628,79 @@ void TFrameworkApp::CommitLastCommand() {
   if (last->fFreesOnCompletion) last->Free();
 }
 
+// ---- The clipboard's owner -------------------------------------------------------------------
+
+namespace {
+// Frees a displaced owner unless it is the application's own view or still an owner.
+void ReleaseClipboardOwner(TFrameworkApp* app, TView* view) {
+  if (!view || view == app->fClipboardView || view == app->fClipboardOwner || view == app->fPreviousClipboardOwner)
+    return;
+  view->Free();
+}
+
+// Something else has been put on the system clipboard since the owner took it or published
+// its data: the owner's copy is no longer the newest, so the application's view takes over.
+void FollowSystemClipboard(TFrameworkApp* app) {
+  if (!app->fClipboardOwner || app->fOwnerIsClipboardView) return;
+  if (GetClipboardSequenceNumber() == app->fOwnerSequence) return;
+  TView* displaced = app->fClipboardOwner;
+  app->SetClipboardOwner(app->fClipboardView);
+  ReleaseClipboardOwner(app, displaced);
+}
+}  // namespace
+
+void TFrameworkApp::SetClipboardOwner(TView* view) {
+  fClipboardOwner = view;
+  fOwnerIsClipboardView = view && view == fClipboardView;
+  fClipboardExported = false;
+  fOwnerSequence = GetClipboardSequenceNumber();
+}
+
+void ClaimClipboard(TFrameworkApp* app, TView* view) {
+  TView* released = std::exchange(app->fPreviousClipboardOwner, app->fClipboardOwner);
+  app->SetClipboardOwner(view);
+  app->fClipboardOwnerChanged = true;
+  if (ClipboardClaims* claims = app->fCommandClaims) {
+    claims->claimed.push_back(view);
+    claims->released.push_back(released);
+  } else {
+    ReleaseClipboardOwner(app, released);
+  }
+}
+
+bool ClipboardOffersType(TFrameworkApp* app, FourCharCode type) {
+  FollowSystemClipboard(app);
+  TView* owner = app->fClipboardOwner;
+  if (owner && !app->fOwnerIsClipboardView) {
+    if (!owner->ContainsClipType(type)) return false;
+    gScrapAvailable = 1;
+    gScrapType = type;
+    return true;
+  }
+  return skClipboardHasType(type);
+}
+
+int32_t ReadScrapInto(TFrameworkApp* app, Handle block, FourCharCode* type) {
+  *type = 0;
+  FollowSystemClipboard(app);
+  if (!gScrapAvailable || !app->fClipboardOwner) return 0;
+  *type = gScrapType;
+  const int32_t result = app->fClipboardOwner->ReadClipboard(block, gScrapType);
+  if (result < 0) RaiseFailure(int16_t(result), 0);
+  return result;
+}
+
+void CommitOnDeactivate(TFrameworkApp* app) {
+  if (app->fLastCommand && app->fLastCommand->fAffectsClipboard) app->CommitLastCommand();
+  FollowSystemClipboard(app);  // an older copy never covers newer data
+  TView* owner = app->fClipboardOwner;
+  if (!owner || app->fOwnerIsClipboardView || app->fClipboardExported) return;
+  // Marked first: a refused export is reported once, not at every deactivation.
+  app->fClipboardExported = true;
+  owner->WriteToClipboard();
+  app->fOwnerSequence = GetClipboardSequenceNumber();
+}
+
 void TFrameworkApp::PerformCommand(TCommand* command) {
   if (!command) return;
   // An engine call pumping events must not see its world change under it.
@@ -590,11 +714,37 @@ void TFrameworkApp::PerformCommand(TCommand* command) {
   }
   bool keep = command->fCanUndo || command->fCausesChange;
   if (keep) CommitLastCommand();
+  // The clipboard as it was, put back exactly when DoIt fails after claiming it.
+  TView* const ownerBefore = fClipboardOwner;
+  TView* const previousBefore = fPreviousClipboardOwner;
+  const bool exportedBefore = fClipboardExported;
+  const DWORD sequenceBefore = fOwnerSequence;
+  const bool changedBefore = std::exchange(fClipboardOwnerChanged, false);
+  ClipboardClaims claims;
+  ClipboardClaims* const outer = std::exchange(fCommandClaims, &claims);
   OnFailure([&] { command->DoIt(); },
             [&](const Failure&) {
+              fCommandClaims = outer;
+              if (fClipboardOwnerChanged) {
+                SetClipboardOwner(ownerBefore);
+                fPreviousClipboardOwner = previousBefore;
+                fClipboardExported = exportedBefore;
+                fOwnerSequence = sequenceBefore;
+                for (TView* v : claims.claimed) ReleaseClipboardOwner(this, v);
+              }
+              fClipboardOwnerChanged = changedBefore;
               if (fLastCommand == command) fLastCommand = nullptr;
               if (command->fFreesOnCompletion) command->Free();
             });
+  fCommandClaims = outer;
+  // The claims are settled: by the command that runs this one when there is one, else here.
+  if (outer) {
+    outer->claimed.insert(outer->claimed.end(), claims.claimed.begin(), claims.claimed.end());
+    outer->released.insert(outer->released.end(), claims.released.begin(), claims.released.end());
+  } else {
+    for (TView* v : claims.released) ReleaseClipboardOwner(this, v);
+  }
+  fClipboardOwnerChanged = changedBefore || fClipboardOwnerChanged;
   if (keep) {
     fLastCommand = command;
     command->fDone = 1;

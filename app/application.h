@@ -7,10 +7,12 @@
 #include "app/core/event_handler.h"
 #include "platform/accelerator.h"
 #include "toolbox/dynarray.h"
+#include "toolbox/memory.h"
 #include "toolbox/pstring.h"
 #include "toolbox/types.h"
 
 #include <string>
+#include <vector>
 
 class TDocument;
 
@@ -31,6 +33,15 @@ class TCommandQueue : public TSortedList {
 };
 
 class TDocumentWindow;
+class TView;
+class TClipboardView;
+
+// The clipboard claims made while one command runs: they are settled when its DoIt ends.
+struct ClipboardClaims {
+  std::vector<TView*> claimed;   // the views that became the owner
+  std::vector<TView*> released;  // the owners they displaced, freed once the command succeeds
+};
+
 class TFrameworkApp : public TEventHandler {
  public:
   SK_CLASS_CHAIN(585, 587, 257)
@@ -49,6 +60,19 @@ class TFrameworkApp : public TEventHandler {
   plat::HACCEL fAccelTable = 0;
   TObjectList* fDocuments = nullptr;
   TObjectList* fWindows = nullptr;
+  // The clipboard: the view that Cut, Copy, Paste and the system clipboard talk to, the owner
+  // before it (released by the next claim), and the application's own viewer view, the owner
+  // while no copy holds the clipboard.
+  TView* fClipboardOwner = nullptr;
+  TView* fPreviousClipboardOwner = nullptr;
+  TClipboardView* fClipboardView = nullptr;
+  bool fOwnerIsClipboardView = false;
+  bool fClipboardExported = false;      // the owner's data is on the system clipboard
+  // The system clipboard's change count when the owner took it or published its data: a
+  // change since then is another program's (or another part of this one's) newer data.
+  plat::DWORD fOwnerSequence = 0;
+  bool fClipboardOwnerChanged = false;  // a claim was made during the running command
+  ClipboardClaims* fCommandClaims = nullptr;  // of the innermost running command
 
   void ChainHook() override {}
   void ChainHookWith(int32_t) override {}
@@ -67,8 +91,15 @@ class TFrameworkApp : public TEventHandler {
   virtual TCommand* HandleEvent(const plat::MSG& event);
   virtual void PollEvent(bool mayIdle);
   virtual void Run();
+  // The accelerators, then the keyboard-handler window's dialog keys; whether one took it.
   virtual bool ProcessDlgMsg(const plat::MSG& message);
-  virtual TDocument* FrontDocument() { return nullptr; }  // of the front document window
+  // The window whose dialog keys (Tab, Enter, Escape) the loop handles; null when none.
+  virtual plat::HWND KeyboardHandlerWindow();
+  bool ProcessAccels(const plat::MSG& message);     // the accelerator table's command
+  bool ProcessMDIAccels(const plat::MSG& message);  // the MDI children's system keys
+  // The front-most shown document window; null when none.
+  virtual TDocumentWindow* FrontDocumentWindow();
+  TDocument* FrontDocument();  // of the front document window
   // A new, uninitialised document of the kind; the program's application makes its documents.
   virtual TDocument* DoMakeDocument(int16_t kind) { (void)kind; return nullptr; }
   // The document kind for an open-file reply (null for a new document): the command here.
@@ -85,6 +116,8 @@ class TFrameworkApp : public TEventHandler {
   virtual bool UpdateCursorRegion() { return false; }  // the document windows set cursors
   // The window that shows the clipboard's view; none in the framework.
   virtual TDocumentWindow* MakeViewWindow() { return nullptr; }
+  // Makes the view the clipboard owner; notes whether it is the clipboard view.
+  virtual void SetClipboardOwner(TView* view);
   // Closes every document, the last opened first; false when the user cancelled or a save
   // failed (its alert shown): the quit flag is then clear and the documents left stay open.
   virtual bool CloseAllDocuments();
@@ -113,6 +146,20 @@ struct EventLoopState {
 EventLoopState& LoopState();
 
 void IApplication(TFrameworkApp* app);
+// Makes the view (a new scrap view of a copy) the clipboard owner: the owner before the
+// current one is released, the current one remembered. During a command the release waits
+// until its DoIt has succeeded; a failure puts both owners back and frees the new view.
+void ClaimClipboard(TFrameworkApp* app, TView* view);
+// Whether the clipboard offers the type to paste: the owner's data while a copy of the program
+// holds it, else the system clipboard's. A type found becomes the paste type of the menu pass.
+bool ClipboardOffersType(TFrameworkApp* app, FourCharCode type);
+// Reads the clipboard through its owner when the menu pass found data to paste: the paste
+// type in `type` (0 when there is none) and the data in the block when one is given; answers
+// the data's size (0 when nothing was read). A failed read is raised.
+int32_t ReadScrapInto(TFrameworkApp* app, Handle block, FourCharCode* type);
+// The frame is deactivated: a last command that affects the clipboard is committed, and a
+// copy's data that is not yet on the system clipboard is put there.
+void CommitOnDeactivate(TFrameworkApp* app);
 void SetTarget(TFrameworkApp* app, TEventHandler* handler);
 void HandleIdle(TFrameworkApp* app, IdlePhase phase);
 void WarnLowResources(TFrameworkApp* app);

@@ -156,10 +156,11 @@ LRESULT TSKMDIFrame::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_ACTIVATE: {
       bool inactive = LOWORD(uint32_t(wp)) == WA_INACTIVE;
-      // Leaving the program commits a last command that affects the clipboard (the export of
-      // the clipboard owner's data comes with the clipboard views).
-      if (inactive && gApplication && gApplication->fLastCommand && gApplication->fLastCommand->fAffectsClipboard)
-        gApplication->CommitLastCommand();
+      // Leaving the program commits a last command that affects the clipboard and puts a
+      // copy's data on the system clipboard; a refusal is reported, the activation goes on.
+      if (inactive && gApplication)
+        if (std::optional<Failure> f = CatchFailure([] { CommitOnDeactivate(gApplication); }); f && f->code != 0)
+          gApplication->ShowError(f->code, f->message);
       if (HWND child = fClient ? reinterpret_cast<HWND>(SendMessage(fClient, WM_MDIGETACTIVE, 0, 0)) : nullptr) {
         SetApplicationDeactivating(inactive);
         SendMessage(child, WM_ACTIVATE, wp, IsIconic(child));

@@ -5,7 +5,9 @@
 #include "app/document_window.h"
 #include "app/mouse_trackers.h"
 #include "app/scroll_bar.h"
+#include "platform/clipboard.h"
 #include "platform/gdi.h"
+#include "toolbox/clipboard.h"
 #include "toolbox/failure.h"
 #include "toolbox/services.h"
 #include "toolbox/shapes.h"
@@ -53,7 +55,9 @@ bool UpdateCursorRegionFromViews() {
   bool set = false;
   if (skFindWindow(at, &port) == 3 && port && port->owner) {
     auto* window = dynamic_cast<TDocumentWindow*>(port->owner->AttachedView());
-    if (window && window->IsShown()) {
+    // Only the front document window sets the cursor: the others show the arrow until a
+    // press brings them to the front.
+    if (window && window->IsShown() && gApplication && window == gApplication->FrontDocumentWindow()) {
       POINT c = p;
       ScreenToClient(port->owner->PortWindow(), &c);
       SKRegion* rgn = skNewRgnOrFail();
@@ -118,9 +122,22 @@ TView* TOwlView::DetachView() {
   return v;
 }
 
+void TOwlView::JoinClipboardChain() {
+  if (!fHWindow || fInClipboardChain) return;
+  fNextClipViewer = SetClipboardViewer(fHWindow);
+  fInClipboardChain = true;
+}
+
+void TOwlView::LeaveClipboardChain() {
+  if (!fInClipboardChain) return;
+  fInClipboardChain = false;
+  ChangeClipboardChain(fHWindow, std::exchange(fNextClipViewer, nullptr));
+}
+
 TOwlView::~TOwlView() {
   fDestroying = true;
   if (TView* v = DetachView()) v->Free();
+  LeaveClipboardChain();
   if (fHWindow && IsWindow(fHWindow)) {
     // The window's messages no longer reach this object.
     SetWindowLong(fHWindow, GWL_USERDATA, 0);
@@ -212,7 +229,16 @@ LRESULT TOwlView::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       return DefaultProc(msg, wp, lp);
     case WM_DESTROY:
       if (TView* v = DetachView()) v->Free();
+      LeaveClipboardChain();
       return DefaultProc(msg, wp, lp);
+    case WM_CHANGECBCHAIN:
+      if (reinterpret_cast<HWND>(wp) == fNextClipViewer) fNextClipViewer = reinterpret_cast<HWND>(lp);
+      else if (fNextClipViewer) SendMessage(fNextClipViewer, msg, wp, lp);
+      return 0;
+    case WM_DRAWCLIPBOARD:
+      InvalidateRect(self, nullptr, TRUE);
+      if (fNextClipViewer) SendMessage(fNextClipViewer, msg, wp, lp);
+      return 0;
     case WM_NCDESTROY: {
       LRESULT r = DefaultProc(msg, wp, lp);
       // The platform window is gone: so is this object, unless it is being deleted already.
@@ -379,6 +405,12 @@ TCommand* TView::DoMenuCommand(int16_t command) {
   return TEventHandler::DoMenuCommand(command);
 }
 
+int32_t TView::ReadClipboard(Handle destination, FourCharCode type) {
+  const int16_t result = skGetClipboard(destination, type);
+  if (result < 0) return result;
+  return destination ? int32_t(GetHandleSize(destination)) : 0;
+}
+
 void TView::DoSetupMenus() {
   TEventHandler::DoSetupMenus();
   if (fHelper) fHelper->DoSetupMenus();
@@ -493,7 +525,7 @@ void TView::SuperViewChangedSize(SKLongPoint delta, bool invalidate) {
 }
 
 void TView::ComputeViewSize(SKLongPoint& proposed) {
-  SKLongPoint extent;
+  SKLongPoint extent = fSize;  // a view that reports no extent keeps its size
   GetExtent(extent);
   int32_t* axis[2] = {&proposed.h, &proposed.v};
   int32_t ext[2] = {extent.h, extent.v};

@@ -8,6 +8,7 @@
 #include "app/core/event_handler.h"
 #include "toolbox/drawing_types.h"
 #include "toolbox/dynarray.h"
+#include "toolbox/memory.h"
 #include "toolbox/port.h"
 #include "toolbox/types.h"
 
@@ -51,6 +52,7 @@ class TOwlView : public SKPortOwner {
   int16_t fMoveSettled = 1;
   int32_t fReserved = 0;
   plat::HWND fNextClipViewer = nullptr;
+  bool fInClipboardChain = false;  // the window is a clipboard viewer
 
   // Makes the platform window (title "", visible child of the parent object's window, or of
   // `parent` when given) at the narrowed place and size.
@@ -60,6 +62,10 @@ class TOwlView : public SKPortOwner {
   virtual void Activated(bool active);  // the owner's activation
   // Detaches the view without deleting it.
   TView* DetachView();
+  // The window becomes the clipboard-viewer chain's first viewer (repainted whenever the
+  // clipboard changes) until it is destroyed.
+  void JoinClipboardChain();
+  void LeaveClipboardChain();
 
   plat::HWND PortWindow() const override { return fHWindow; }
   bool IsMovable() const override { return true; }
@@ -135,6 +141,9 @@ class TView : public TEventHandler {
   virtual void Show(bool shown, bool redraw);
   virtual bool IsShown() { return fShown != 0; }
   virtual bool ContainsClipType(FourCharCode) { return false; }
+  // The clipboard's data of the type: its size, copied into the destination when one is given
+  // (resized); a negative result when the clipboard holds none. Here the system clipboard's.
+  virtual int32_t ReadClipboard(Handle destination, FourCharCode type);
   virtual void WriteToClipboard() {}
   virtual void ViewHook4() {}
   virtual void TrackConstrain(SKLongPt, SKLongPt, SKLongPt&) {}

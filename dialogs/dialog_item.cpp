@@ -169,6 +169,7 @@ int TemplateKindOf(int16_t kindNumber) {
     case kOwlCheckBox: return kControlCheck;
     case kOwlGroupBox: return kControlGroup;
     case kOwlScrollBar: return kControlScrollBar;
+    case kOwlListBox: return kControlList;
     default: return 0;
   }
 }

@@ -119,7 +119,7 @@ void InitDialogItem(TDialogItem* item, TNativeDialog* dialog, int16_t number, Fo
 // Kind numbers by which the program finds native controls.
 enum ControlKindNumber : int16_t {
   kOwlStatic = 315, kOwlEdit = 316, kOwlComboBox = 317, kOwlButton = 318, kOwlBButton = 319,
-  kOwlRadioButton = 320, kOwlCheckBox = 321, kOwlGroupBox = 614, kOwlScrollBar = 615,
+  kOwlRadioButton = 320, kOwlCheckBox = 321, kOwlListBox = 322, kOwlGroupBox = 614, kOwlScrollBar = 615,
   kNativeDialogKind = 624
 };
 

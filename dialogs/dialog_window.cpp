@@ -32,15 +32,14 @@ constexpr FourCharCode FourChars(const char (&t)[5]) {
          (uint32_t(uint8_t(t[3])) << 24);
 }
 
-// The window of the view's document window; the application's main window without a view.
+}  // namespace
+
 HWND ParentWindowOf(TEventHandler* view) {
   if (view && skMember(view, 628))
     if (TDocumentWindow* window = static_cast<TView*>(view)->GetWindow())
       if (HWND h = window->PlatformWindow()) return h;
   return gApplication ? gApplication->fMainWindow : nullptr;
 }
-
-}  // namespace
 
 // ---- TDialogWindow ------------------------------------------------------------------------------
 

@@ -71,11 +71,18 @@ class TDialogWindow : public TEventHandler {
   void SetDialogOwner(TEventHandler* owner);
 };
 
-// Runs with its caller's callbacks: the item routine is called with each of its items.
+// Runs with its caller's callbacks: the item routine is called with each of its items. Its
+// native dialog is the action list (dialog 1104), whose selection it keeps as the chosen action.
 class TPlainDialogWindow : public TDialogWindow {
  public:
   SK_CLASS_CHAIN(514, 612, 587, 257)
   void SetItemRoutine(void (*routine)(NonAbstractObject* item, void* data), void* data);
+  void Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) override;
+  // Makes the action list as its native dialog; nothing is chosen yet (-1).
+  void OpenActionListDialog(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner);
+  int16_t GetChosenAction() const { return fChosenAction; }
+
+  int16_t fChosenAction = -1;  // the action last selected in the list
 };
 
 class TRefreshCommand;
@@ -203,6 +210,10 @@ TDialogWindow* MakeAndOpenDialogWindow(int16_t id, int16_t command, TEventHandle
             });
   return window;
 }
+
+// The platform window a dialog opened over the view goes over: the view's document window,
+// or the application's main window without a view.
+plat::HWND ParentWindowOf(TEventHandler* view);
 
 // The window for a dialog id, opened; null for an id of no dialog. Raises memory full when
 // the window cannot be made; failures of the opening pass on.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/application.h"
+#include "dialogs/action_list_dialog.h"
 #include "dialogs/description.h"
 #include "dialogs/dialog_window.h"
 #include "platform/accelerator.h"
@@ -49,6 +50,7 @@ TNativeDialog* NewNativeDialog(NativeKind kind, HWND parent, int16_t id, HINSTAN
     case NativeKind::Command: d = new (std::nothrow) TNativeCommandDialog; break;
     case NativeKind::More: d = new (std::nothrow) TNativeMoreDialog; break;
     case NativeKind::Palette: d = new (std::nothrow) TNativePaletteDialog; break;
+    case NativeKind::ActionList: d = new (std::nothrow) TActionListDialog; break;
   }
   FailIfNull(d);
   d->fModule = module;

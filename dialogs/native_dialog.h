@@ -107,7 +107,7 @@ class TNativePaletteDialog : public TNativeDialog {
   void CloseWindow(int result) override;  // hides it: a palette is never closed
 };
 
-enum class NativeKind { Standard, Command, More, Palette };
+enum class NativeKind { Standard, Command, More, Palette, ActionList };
 // Makes the native dialog for the template `id` of the module; raises memory full when it
 // cannot be made (a half-made dialog is freed first).
 TNativeDialog* NewNativeDialog(NativeKind kind, plat::HWND parent, int16_t id, plat::HINSTANCE module,

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -80,7 +81,8 @@ void free_storage(contact_solver& s) {
                        &s.static_friction, &s.row_ratio, &s.scale})
     free_vector(*v);
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
-                       &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach})
+                       &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
+                       &s.matrix_first, &s.matrix_last})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
@@ -99,8 +101,14 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
                          &s.static_friction, &s.row_ratio, &s.scale})
       *v = alloc_real_vector(n);
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
-                       &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach})
+                       &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
+                       &s.matrix_first, &s.matrix_last})
       *v = alloc_long_vector(n);
+    // A new matrix holds anything: its first build clears it whole.
+    for (int32_t i = 0; i < size; ++i) {
+      s.matrix_first[i] = 0;
+      s.matrix_last[i] = size - 1;
+    }
     for (int32_t*& v : s.simplex_vectors) v = alloc_long_vector(n + 2);
     s.rows.reserve(size);
     s.row_items.reserve(size);
@@ -148,11 +156,18 @@ struct problem {
 
   void reduce_system(int32_t k) {
     Extended** w = s.work_matrix;
+    // In the order of the rows themselves a row is copied whole, as raw bytes.
+    bool in_order = true;
+    for (int32_t p = 0; p < k && in_order; ++p) in_order = s.order[p] == p;
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.order[p];
       s.work_rhs[p] = s.rhs[r];
       if (s.row_state[r] <= 1) {
-        for (int32_t q = 0; q < k; ++q) w[p][q] = a(r, s.order[q]);
+        if (in_order) {
+          std::memcpy(w[p], s.system_matrix[r], size_t(k) * sizeof(Extended));
+        } else {
+          for (int32_t q = 0; q < k; ++q) w[p][q] = a(r, s.order[q]);
+        }
         continue;
       }
       // A sliding row fixes its force at the dynamic coefficient times the ratio-weighted
@@ -457,6 +472,13 @@ void solve_rows(contact_solver& s, int32_t n) {
         s.system_matrix[i][j] = -s.system_matrix[i][j];
         s.system_matrix[j][i] = -s.system_matrix[j][i];
       }
+      // The negated zeros of the row and the column are zeros the next build must clear.
+      s.matrix_first[i] = 0;
+      s.matrix_last[i] = std::max(s.matrix_last[i], n - 1);
+      for (int32_t j = 0; j < n; ++j) {
+        s.matrix_first[j] = std::min(s.matrix_first[j], i);
+        s.matrix_last[j] = std::max(s.matrix_last[j], i);
+      }
     }
   };
   negate_upper();
@@ -535,7 +557,21 @@ struct edge_ref {
 void build_matrix(contact_solver& s, item_view_fn view, value_array& edges) {
   const int32_t n = s.rows.count();
   s.diagonal_max = 0;
-  matrix_fill_zero(s.system_matrix, size_t(n), size_t(n));
+#if SK_VALIDATE
+  validate(matrix_span_fault(s));
+#endif
+  // Only what the last build (or a negation of upper-limit rows) wrote is cleared; the
+  // rest of each row is zero already.
+  for (int32_t i = 0; i < n; ++i) {
+    Extended* row = s.system_matrix[i];
+    for (int32_t j = s.matrix_first[i]; j <= s.matrix_last[i]; ++j) row[j] = 0;
+    s.matrix_first[i] = s.capacity;
+    s.matrix_last[i] = -1;
+  }
+  auto touch = [&](int32_t i, int32_t j) {
+    s.matrix_first[i] = std::min(s.matrix_first[i], j);
+    s.matrix_last[i] = std::max(s.matrix_last[i], j);
+  };
   edges.clear();
   for (int32_t i = 0; i < n; ++i) {
     force_element* e = view(s.row_items[i]).element;
@@ -580,8 +616,11 @@ void build_matrix(contact_solver& s, item_view_fn view, value_array& edges) {
         if (j < i) {
           s.system_matrix[i][j] += c;
           s.system_matrix[j][i] = s.system_matrix[i][j];
+          touch(i, j);
+          touch(j, i);
         } else {
           s.system_matrix[i][i] += c;
+          touch(i, i);
           s.diagonal_max = real_max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
         }
       }

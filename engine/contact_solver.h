@@ -60,6 +60,10 @@ class contact_solver {
                                 // rows' first and last nonzero columns
   int32_t* row_last = nullptr;
   int32_t* row_reach = nullptr;
+  // Outside columns matrix_first[i]..matrix_last[i] row i of A is zero, so that a build
+  // clears only what the last one wrote (every row of the capacity; first > last: none).
+  int32_t* matrix_first = nullptr;
+  int32_t* matrix_last = nullptr;
   int32_t* pivots = nullptr;
   int32_t* simplex_vectors[5] = {};
   int32_t* order = nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace eng {
 
@@ -81,6 +82,21 @@ const char* fallback_forces_fault(const contact_solver& s, int32_t e, int32_t u)
   const Extended bound = -(s.tol_x + kRoundingSlack * largest);
   for (int32_t r = e; r < e + u; ++r)
     if (s.forces[r] < bound) return fault("a fallback normal force pulls", r, s.forces[r], bound);
+  return nullptr;
+}
+
+const char* matrix_span_fault(const contact_solver& s) {
+  const Extended zero = 0;
+  for (int32_t i = 0; i < s.capacity; ++i) {
+    for (int32_t j = 0; j < s.capacity; ++j) {
+      if (j >= s.matrix_first[i] && j <= s.matrix_last[i]) continue;
+      if (std::memcmp(&s.system_matrix[i][j], &zero, kExtendedImage) == 0) continue;
+      std::snprintf(message, sizeof message,
+                    "the system matrix holds %.12Lg outside its recorded span: row %d, column %d",
+                    s.system_matrix[i][j], i, j);
+      return message;
+    }
+  }
   return nullptr;
 }
 

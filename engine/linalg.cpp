@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 #include <utility>
 
@@ -14,6 +15,27 @@ namespace {
 // |x| as the pivot searches compare it: rounded to double first.
 inline Extended magnitude(Extended x) {
   return static_cast<Extended>(std::fabs(static_cast<double>(x)));
+}
+
+// Whether x is a zero of either sign, read from its bits (no exponent, no significand):
+// cheaper than loading it for a comparison, and the same answer for every number the
+// arithmetic makes.
+inline bool is_zero(const Extended& x) {
+  uint64_t significand;
+  uint16_t top;
+  std::memcpy(&significand, &x, sizeof significand);
+  std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + sizeof significand, sizeof top);
+  return significand == 0 && (top & 0x7fff) == 0;
+}
+
+// Exchanges `count` entries of two rows as raw bytes, which moves every value unchanged.
+void swap_entries(Extended* x, Extended* y, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) {
+    unsigned char held[sizeof(Extended)];
+    std::memcpy(held, x + k, sizeof held);
+    std::memcpy(x + k, y + k, sizeof held);
+    std::memcpy(y + k, held, sizeof held);
+  }
 }
 
 // A row's largest magnitude and the first and last columns of its nonzero entries (first
@@ -29,8 +51,8 @@ row_measure measure_row(const Extended* row, int32_t columns) {
   row_measure m;
   m.first = columns;
   for (int32_t j = 0; j < columns; ++j) {
+    if (is_zero(row[j])) continue;
     const Extended x = row[j];
-    if (x == 0) continue;
     m.largest = std::max(m.largest, magnitude(x));
     m.finite = m.finite && std::isfinite(x);
     if (m.first == columns) m.first = j;
@@ -94,7 +116,7 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
       }
     }
     if (imax != j) {
-      for (int32_t k = 0; k < n; ++k) std::swap(a[imax][k], a[j][k]);
+      swap_entries(a[imax], a[j], n);
       std::swap(scale[imax], scale[j]);
       if (profile) {
         std::swap(lead[imax], lead[j]);
@@ -323,7 +345,7 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
     pivots[j] = p.column;
     if (p.row != j) {
       std::swap(b[j], b[p.row]);
-      for (int32_t l = j; l < c; ++l) std::swap(a[j][l], a[p.row][l]);
+      swap_entries(a[j] + j, a[p.row] + j, c - j);
       if (peaks) {
         std::swap(peaks->size[j], peaks->size[p.row]);
         std::swap(peaks->column[j], peaks->column[p.row]);
@@ -442,10 +464,211 @@ entering simplex_entering(matrix_rows t, int32_t row, const int32_t* candidates,
   return best;
 }
 
+// Exchange steps whose updates of the bulk of the tableau are put off and then applied
+// several at a time. An exchange at (R, C) changes every other entry (r, c) by
+//   T_rc = T_rc - T_Rc x f_r,   f_r = T_rC x p,   p = 1 / T_RC,
+// skipped when f_r or T_Rc is zero, scales the pivot column by p and the pivot row by -p.
+// Every entry undergoes the same operations in the same order as when each exchange is
+// applied to the whole tableau at once, so every entry ends bit for bit the same; but an
+// entry is loaded and stored once per batch of exchanges instead of once per exchange.
+//
+// An entry's version is the number of exchanges it has taken: the largest of the version
+// of the bulk, of its row and of its column. The objective row, the auxiliary row and the
+// constant column are brought up to date at every exchange, since each exchange reads
+// them; the pivot row and column are brought up to date when they are chosen; any other
+// row a decision reads (a tie-break, an artificial variable driven out, a row negated) is
+// brought up to date first.
+class deferred_exchanges {
+ public:
+  static constexpr int32_t kBatch = 4;
+
+  // rows: the tableau's last row (m + 2); columns: its last column (n + 1).
+  deferred_exchanges(matrix_rows t, int32_t rows, int32_t columns)
+      : t_(t), rows_(rows), columns_(columns) {
+    state().resize(rows, columns);
+  }
+  ~deferred_exchanges() { flush(); }
+  deferred_exchanges(const deferred_exchanges&) = delete;
+  deferred_exchanges& operator=(const deferred_exchanges&) = delete;
+
+  void bring_row(int32_t r) {
+    work& w = state();
+    if (w.row_version[r] == now_) return;
+    for (int32_t c = 1; c <= columns_; ++c) bring(r, c);
+    w.row_version[r] = now_;
+  }
+  void bring_column(int32_t c) {
+    work& w = state();
+    if (w.column_version[c] == now_) return;
+    for (int32_t r = 1; r <= rows_; ++r) bring(r, c);
+    w.column_version[c] = now_;
+  }
+
+  // The exchange at T[pr+1][pc+1] over rows 1..i1+1 (and every column).
+  void exchange(int32_t pr, int32_t pc, int32_t i1) {
+    work& w = state();
+    const int32_t R = pr + 1, C = pc + 1, last = i1 + 1;
+    bring_row(R);
+    bring_column(C);
+    const int32_t slot = pending_;
+    Extended* prow = w.pivot_row(slot);
+    Extended* mult = w.multiplier(slot);
+    for (int32_t c = 1; c <= columns_; ++c) prow[c] = t_[R][c];
+    const Extended p = 1 / t_[R][C];
+    for (int32_t r = 1; r <= rows_; ++r) {
+      if (r == R || r > last) {
+        mult[r] = 0;
+        continue;
+      }
+      t_[r][C] *= p;
+      mult[r] = t_[r][C];
+    }
+    // The rows and the column that are always kept up to date take the exchange now.
+    for (const int32_t r : {int32_t(1), rows_}) {
+      const Extended f = mult[r];
+      if (f == 0) continue;
+      for (int32_t c = 1; c <= columns_; ++c)
+        if (c != C && prow[c] != 0) t_[r][c] -= prow[c] * f;
+    }
+    if (prow[1] != 0 && C != 1) {
+      for (int32_t r = 2; r < rows_; ++r)
+        if (mult[r] != 0) t_[r][1] -= prow[1] * mult[r];
+    }
+    for (int32_t c = 1; c <= columns_; ++c)
+      if (c != C) t_[R][c] *= -p;
+    t_[R][C] = p;
+    ++now_;
+    ++pending_;
+    w.row_version[R] = w.row_version[1] = w.row_version[rows_] = now_;
+    w.column_version[C] = w.column_version[1] = now_;
+    if (pending_ == kBatch) flush();
+  }
+
+  // Every entry takes the exchanges it has not taken yet.
+  void flush() {
+    if (pending_ == 0) return;
+    work& w = state();
+    const int32_t base = now_ - pending_;
+    // The pivot rows side by side, column by column, with whether each entry is nonzero,
+    // and the first pending exchange each column has not taken; the columns that some
+    // pending exchange changes (the others have a zero in every pending pivot row).
+    int32_t touched = 0;
+    for (int32_t c = 1; c <= columns_; ++c) {
+      w.from[c] = std::max(base, w.column_version[c]) - base;
+      bool changes = false;
+      for (int32_t j = 0; j < kBatch; ++j) {
+        const Extended a = j < pending_ ? w.pivot_row(j)[c] : 0;
+        w.across[size_t(c) * kBatch + size_t(j)] = a;
+        w.nonzero[size_t(c) * kBatch + size_t(j)] = a != 0;
+        changes = changes || (a != 0 && j >= w.from[c]);
+      }
+      if (changes) w.touched[size_t(touched++)] = c;
+    }
+    for (int32_t r = 1; r <= rows_; ++r) {
+      const int32_t first = std::max(base, w.row_version[r]) - base;
+      if (first == pending_) continue;
+      Extended f[kBatch];
+      bool any = false, all = first == 0 && pending_ == kBatch;
+      for (int32_t j = 0; j < kBatch; ++j) {
+        f[j] = j >= first && j < pending_ ? w.multiplier(j)[r] : 0;
+        any = any || f[j] != 0;
+        all = all && f[j] != 0;
+      }
+      if (!any) continue;
+      Extended* row = t_[r];
+      if (all) {
+        // A row that takes every pending exchange, in full.
+        for (int32_t at = 0; at < touched; ++at) {
+          const int32_t c = w.touched[size_t(at)];
+          const Extended* a = &w.across[size_t(c) * kBatch];
+          const uint8_t* nz = &w.nonzero[size_t(c) * kBatch];
+          if (w.from[c] != 0) {
+            row[c] = take(row[c], a, nz, f, w.from[c]);
+            continue;
+          }
+          Extended x = row[c];
+#pragma GCC unroll 8
+          for (int32_t j = 0; j < kBatch; ++j)
+            if (nz[j]) x -= a[j] * f[j];
+          row[c] = x;
+        }
+        continue;
+      }
+      for (int32_t at = 0; at < touched; ++at) {
+        const int32_t c = w.touched[size_t(at)];
+        row[c] = take(row[c], &w.across[size_t(c) * kBatch], &w.nonzero[size_t(c) * kBatch], f,
+                      std::max(first, w.from[c]));
+      }
+    }
+    pending_ = 0;
+  }
+
+ private:
+  // Work space shared by every solve (the engine runs one at a time), grown as needed.
+  struct work {
+    std::vector<Extended> rows_and_multipliers;
+    std::vector<int32_t> row_version, column_version, from, touched;
+    std::vector<Extended> across;  // entry c x kBatch + j: pending pivot row j at column c
+    std::vector<uint8_t> nonzero;  // whether that entry is nonzero
+    int32_t stride = 0;
+    void resize(int32_t rows, int32_t columns) {
+      stride = std::max(rows, columns) + 1;
+      rows_and_multipliers.assign(size_t(2 * kBatch) * size_t(stride), 0);
+      row_version.assign(size_t(rows) + 1, 0);
+      column_version.assign(size_t(columns) + 1, 0);
+      from.assign(size_t(columns) + 1, 0);
+      touched.assign(size_t(columns) + 1, 0);
+      across.assign((size_t(columns) + 1) * kBatch, 0);
+      nonzero.assign((size_t(columns) + 1) * kBatch, 0);
+    }
+    Extended* pivot_row(int32_t j) { return &rows_and_multipliers[size_t(j) * size_t(stride)]; }
+    Extended* multiplier(int32_t j) {
+      return &rows_and_multipliers[size_t(kBatch + j) * size_t(stride)];
+    }
+  };
+  static work& state() {
+    static work w;
+    return w;
+  }
+
+  // x takes the pending exchanges from the `from`-th on, with multipliers f (zero: not
+  // taken) and pivot row entries a.
+  static Extended take(Extended x, const Extended* a, const uint8_t* nz, const Extended* f,
+                       int32_t from) {
+    for (int32_t j = from; j < kBatch; ++j)
+      if (f[j] != 0 && nz[j]) x -= a[j] * f[j];
+    return x;
+  }
+
+  // Entry (r, c) takes the pending exchanges newer than its version.
+  void bring(int32_t r, int32_t c) {
+    work& w = state();
+    const int32_t base = now_ - pending_;
+    const int32_t v = std::max(base, std::max(w.row_version[r], w.column_version[c]));
+    if (v == now_) return;
+    Extended x = t_[r][c];
+    bool changed = false;
+    for (int32_t j = v - base; j < pending_; ++j) {
+      const Extended f = w.multiplier(j)[r], a = w.pivot_row(j)[c];
+      if (f != 0 && a != 0) {
+        x -= a * f;
+        changed = true;
+      }
+    }
+    if (changed) t_[r][c] = x;
+  }
+
+  matrix_rows t_;
+  int32_t rows_, columns_;
+  int32_t now_ = 0;      // exchanges made
+  int32_t pending_ = 0;  // of which the bulk has not taken the last pending_
+};
+
 // The row that limits the entering column first, ties broken by the ratios of the
-// following columns; 0 when no row limits it.
+// following columns; 0 when no row limits it. The entering column must be up to date; the
+// rows compared on a tie are brought up to date.
 int32_t simplex_leaving(matrix_rows t, int32_t m, int32_t n, const int32_t* row_candidates,
-                        int32_t pc) {
+                        int32_t pc, deferred_exchanges& d) {
   const Extended tol = simplex_tolerance;
   int32_t pr = 0;
   Extended q = 0;
@@ -458,6 +681,8 @@ int32_t simplex_leaving(matrix_rows t, int32_t m, int32_t n, const int32_t* row_
       pr = i;
       q = qi;
     } else if (qi == q) {
+      d.bring_row(pr + 1);
+      d.bring_row(i + 1);
       for (int32_t k = 1; k <= n; ++k) {
         const Extended old_ratio = -t[pr + 1][k + 1] / t[pr + 1][pc + 1];
         const Extended new_ratio = -t[i + 1][k + 1] / piv;
@@ -471,30 +696,6 @@ int32_t simplex_leaving(matrix_rows t, int32_t m, int32_t n, const int32_t* row_
   return pr;
 }
 
-// Exchange step at T[pr+1][pc+1] over rows 1..i1+1 and columns 1..k1+1.
-// A row whose entry in the pivot column is zero, and a column whose entry in the pivot row is
-// zero, take no change: only the pivot row's other nonzero columns are visited, in order.
-void simplex_pivot(matrix_rows t, int32_t i1, int32_t k1, int32_t pr, int32_t pc) {
-  const Extended p = 1 / t[pr + 1][pc + 1];
-  const Extended* pivot_row = t[pr + 1];
-  static std::vector<int32_t> columns;
-  columns.clear();
-  for (int32_t c = 1; c <= k1 + 1; ++c)
-    if (c != pc + 1 && pivot_row[c] != 0) columns.push_back(c);
-  for (int32_t r = 1; r <= i1 + 1; ++r) {
-    if (r == pr + 1) continue;
-    t[r][pc + 1] *= p;
-    const Extended f = t[r][pc + 1];
-    if (f == 0) continue;
-    Extended* row = t[r];
-    for (const int32_t c : columns) row[c] -= pivot_row[c] * f;
-  }
-  for (int32_t c = 1; c <= k1 + 1; ++c) {
-    if (c != pc + 1) t[pr + 1][c] *= -p;
-  }
-  t[pr + 1][pc + 1] = p;
-}
-
 }  // namespace
 
 int32_t simplex_pivot_cap(int32_t m, int32_t n) { return 100 + 20 * (m + n); }
@@ -503,9 +704,10 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
                    int32_t* result, const simplex_work& w, int32_t pivot_cap,
                    Extended tolerance_factor) {
   (void)m3;  // m = m1 + m2 + m3 is the caller's duty
-  Extended big = 0;
+  Extended big = 0;  // zeros cannot raise it
   for (int32_t i = 2; i <= m + 1; ++i) {
-    for (int32_t k = 2; k <= n + 1; ++k) big = std::max(big, magnitude(t[i][k]));
+    for (int32_t k = 2; k <= n + 1; ++k)
+      if (!is_zero(t[i][k])) big = std::max(big, magnitude(t[i][k]));
   }
   simplex_tolerance = n * big * tolerance_factor;
   const Extended tol = simplex_tolerance;
@@ -519,6 +721,7 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
   for (int32_t i = 1; i <= m2; ++i) w.open_surplus[i] = 1;
 
   int32_t pivots_left = pivot_cap < 0 ? simplex_pivot_cap(m, n) : pivot_cap;
+  deferred_exchanges d(t, m + 2, n + 1);
   auto exchange = [&](int32_t pr, int32_t pc) {
     std::swap(w.column_vars[pc], w.row_vars[pr]);
     report_fraction(0.5L);
@@ -554,7 +757,8 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
         feasible = true;
       }
       if (!feasible) {
-        pr = simplex_leaving(t, m, n, w.row_candidates, pc);
+        d.bring_column(pc + 1);
+        pr = simplex_leaving(t, m, n, w.row_candidates, pc, d);
         if (pr == 0) {
           // No row limits a column that seems to lower the infeasibility: when no
           // artificial variable is left with a value, that column is the auxiliary row's
@@ -570,6 +774,7 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
         // Feasible: drive the artificial variables still basic at zero out of the basis.
         for (int32_t r = m1 + m2 + 1; r <= m; ++r) {
           if (w.row_vars[r] != n + r) continue;
+          d.bring_row(r + 1);
           const entering x = simplex_entering(t, r + 1, w.column_candidates, candidate_count,
                                               true);
           if (x.value > 0) {
@@ -581,6 +786,7 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
         if (pr == 0) {
           for (int32_t i = m1 + 1; i <= m1 + m2; ++i) {
             if (w.open_surplus[i - m1] == 1) {
+              d.bring_row(i + 1);
               for (int32_t k = 1; k <= n + 1; ++k) t[i + 1][k] = -t[i + 1][k];
             }
           }
@@ -591,7 +797,7 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
         *result = kSimplexInfeasible;
         return;
       }
-      simplex_pivot(t, m + 1, n, pr, pc);
+      d.exchange(pr, pc, m + 1);
       if (w.row_vars[pr] >= n + m1 + m2 + 1) {
         // An equality's artificial variable left: its column never enters again.
         int32_t at = 1;
@@ -622,7 +828,8 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
       *result = kSimplexOptimum;
       return;
     }
-    const int32_t pr = simplex_leaving(t, m, n, w.row_candidates, e.column);
+    d.bring_column(e.column + 1);
+    const int32_t pr = simplex_leaving(t, m, n, w.row_candidates, e.column, d);
     if (pr == 0) {
       *result = kSimplexUnbounded;
       return;
@@ -631,7 +838,7 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
       *result = kSimplexInfeasible;
       return;
     }
-    simplex_pivot(t, m, n, pr, e.column);
+    d.exchange(pr, e.column, m);
     exchange(pr, e.column);
   }
 }

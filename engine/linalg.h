@@ -1,7 +1,8 @@
 // Dense linear algebra for the constraint solver: LU with implicit scaling, rank-revealing
 // elimination of possibly singular or rectangular systems, and a two-phase tableau simplex.
-// Everything works in place on the caller's storage and allocates nothing. Matrices are
-// row tables (entry [i][j]); magnitudes are compared after rounding to double precision.
+// Everything works in place on the caller's storage; only the simplex keeps a work area of
+// its own, grown to the largest tableau it has seen. Matrices are row tables (entry
+// [i][j]); magnitudes are compared after rounding to double precision.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +91,9 @@ struct simplex_work {
 // largest constraint coefficient.
 constexpr Extended kSimplexToleranceFactor = 1e-12L;
 
+// The exchanges are applied to the bulk of the tableau a few at a time (each entry takes
+// the same operations in the same order as with one exchange at a time, so the tableau ends
+// the same bit for bit); the rows and columns each choice reads are brought up to date first.
 // result: 0 optimum (row_vars[i] is basic in row i with its value in T[i+1][1], every other
 // variable 0, the optimum in T[1][1]), 1 unbounded, -1 infeasible. A problem that has not
 // settled after pivot_cap exchanges (degenerate cycling) reports -1; a negative cap means

@@ -3,6 +3,7 @@
 #include "platform/cp1252.h"
 #include "platform/gdi.h"
 #include "platform/handles.h"
+#include "platform/window.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QMimeData>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -34,10 +36,13 @@ struct Clip {
   bool open = false;
   HWND opener = 0, owner = 0;
   std::map<UINT, HANDLE> data;
+  std::vector<UINT> order;  // the formats of `data` as they were put
   std::map<std::string, UINT> registered;  // lower-case name
   std::map<UINT, std::string> names;
   UINT next = 0xC000;
   bool mirrorDirty = false;
+  HWND viewer = nullptr;  // the first window of the clipboard-viewer chain
+  DWORD sequence = 0;     // counts the changes of the contents
 };
 Clip& clip() {
   static Clip c;
@@ -70,7 +75,9 @@ void mirror() {
   if (!systemClipboard()) return;
   auto* md = new QMimeData;
   md->setData(kOwnerMime, QByteArray::number(qint64(QCoreApplication::applicationPid())));
-  for (auto& [fmt, h] : clip().data) {
+  // In the order the formats were put, as other programs list them.
+  for (UINT fmt : clip().order) {
+    const HANDLE h = clip().data[fmt];
     if (fmt == CF_TEXT || fmt == CF_OEMTEXT) {
       if (auto* g = glob(h)) md->setText(FromCp1252(std::string_view(reinterpret_cast<const char*>(g->bytes.data()),
                                                                     strnlen(reinterpret_cast<const char*>(g->bytes.data()), g->bytes.size()))));
@@ -98,6 +105,12 @@ HANDLE blockOf(const QByteArray& bytes, bool terminate) {
   return h;
 }
 
+// Keeps another program's data of the format, in the order it is taken.
+void take(UINT format, HANDLE data) {
+  if (!clip().data.count(format)) clip().order.push_back(format);
+  clip().data[format] = data;
+}
+
 // Takes in what another program put on the system clipboard.
 void importForeign() {
   if (!systemClipboard()) return;
@@ -105,11 +118,13 @@ void importForeign() {
   if (!md || md->hasFormat(kOwnerMime)) return;
   for (auto& [fmt, h] : clip().data) freeData(fmt, h);
   clip().data.clear();
+  clip().order.clear();
   clip().owner = 0;
-  if (md->hasText()) clip().data[CF_TEXT] = blockOf(QByteArray::fromStdString(ToCp1252(md->text())), true);
+  ++clip().sequence;
+  if (md->hasText()) take(CF_TEXT, blockOf(QByteArray::fromStdString(ToCp1252(md->text())), true));
   if (md->hasImage()) {
     QImage img = qvariant_cast<QImage>(md->imageData());
-    if (HBITMAP b = CreateBitmapFromImage(img, false)) clip().data[CF_BITMAP] = b;
+    if (HBITMAP b = CreateBitmapFromImage(img, false)) take(CF_BITMAP, b);
   }
   if (md->hasFormat("image/x-wmf")) {
     QByteArray raw = md->data("image/x-wmf");
@@ -117,12 +132,12 @@ void importForeign() {
       METAFILEPICT mp{MM_ANISOTROPIC, 0, 0, uint16_t(mf)};
       HANDLE g = GlobalAlloc(GHND, sizeof mp);
       std::memcpy(glob(g)->bytes.data(), &mp, sizeof mp);
-      clip().data[CF_METAFILEPICT] = g;
+      take(CF_METAFILEPICT, g);
     }
   }
   for (auto& [fmt, name] : clip().names) {
     QString mime = QString("application/x-sk-") + QString::fromStdString(name);
-    if (md->hasFormat(mime)) clip().data[fmt] = blockOf(md->data(mime), false);
+    if (md->hasFormat(mime)) take(fmt, blockOf(md->data(mime), false));
   }
 }
 
@@ -179,8 +194,10 @@ BOOL CloseClipboard() {
   Clip& c = clip();
   if (!c.open) return FALSE;
   c.open = false;
-  if (c.mirrorDirty) mirror();
+  const bool changed = c.mirrorDirty;
+  if (changed) mirror();
   c.mirrorDirty = false;
+  if (changed && c.viewer && IsWindow(c.viewer)) SendMessage(c.viewer, WM_DRAWCLIPBOARD, 0, 0);
   return TRUE;
 }
 
@@ -189,7 +206,9 @@ BOOL EmptyClipboard() {
   if (!c.open) return FALSE;
   for (auto& [fmt, h] : c.data) freeData(fmt, h);
   c.data.clear();
+  c.order.clear();
   c.owner = c.opener;
+  ++c.sequence;
   c.mirrorDirty = true;
   return TRUE;
 }
@@ -203,8 +222,10 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
   if (format >= 0xC000 && !c.names.count(format)) return 0;
   auto it = c.data.find(format);
   if (it != c.data.end() && it->second != data) freeData(format, it->second);
+  if (it == c.data.end()) c.order.push_back(format);
   c.data[format] = data;
   c.mirrorDirty = true;
+  ++c.sequence;
   return data;
 }
 
@@ -235,6 +256,52 @@ UINT RegisterClipboardFormat(const char* name) {
 }
 
 int CountClipboardFormats() { return int(clip().data.size()); }
+
+UINT EnumClipboardFormats(UINT format) {
+  const std::vector<UINT>& order = clip().order;
+  if (format == 0) return order.empty() ? 0 : order.front();
+  auto it = std::find(order.begin(), order.end(), format);
+  return it == order.end() || ++it == order.end() ? 0 : *it;
+}
 HWND GetClipboardOwner() { return clip().owner; }
+
+DWORD GetClipboardSequenceNumber() {
+  if (!clip().open) importForeign();
+  return clip().sequence;
+}
+
+int GetPriorityClipboardFormat(const UINT* formats, int count) {
+  if (!clip().open) importForeign();
+  if (clip().data.empty()) return 0;
+  for (int i = 0; formats && i < count; ++i)
+    if (clip().data.count(formats[i])) return int(formats[i]);
+  return -1;
+}
+
+int GetClipboardFormatName(UINT format, char* name, int size) {
+  auto it = clip().names.find(format);
+  if (it == clip().names.end() || !name || size <= 0) return 0;
+  const size_t n = std::min(it->second.size(), size_t(size - 1));
+  std::memcpy(name, it->second.data(), n);
+  name[n] = 0;
+  return int(n);
+}
+
+HWND SetClipboardViewer(HWND viewer) {
+  HWND next = clip().viewer;
+  clip().viewer = viewer;
+  return next == viewer ? nullptr : next;
+}
+
+BOOL ChangeClipboardChain(HWND remove, HWND next) {
+  Clip& c = clip();
+  if (!remove) return FALSE;
+  if (c.viewer == remove) {
+    c.viewer = next;
+    return TRUE;
+  }
+  if (c.viewer && IsWindow(c.viewer)) SendMessage(c.viewer, WM_CHANGECBCHAIN, reinterpret_cast<WPARAM>(remove), reinterpret_cast<LPARAM>(next));
+  return TRUE;
+}
 
 }  // namespace plat

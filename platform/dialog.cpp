@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPageLayout>
@@ -198,6 +199,20 @@ void makeWidget(HWND h, Control& c, const std::string& text) {
       w = b;
       break;
     }
+    case kControlList: {
+      auto* l = new QListWidget(host);
+      l->setSelectionMode(QAbstractItemView::SingleSelection);
+      // Only the user's choices reach here: the program's changes block the signal. The
+      // selection counts, not the current row (which the view sets on its own when it takes
+      // the focus).
+      QObject::connect(l, &QListWidget::itemSelectionChanged, [h, l] {
+        const QList<QListWidgetItem*> chosen = l->selectedItems();
+        if (Control* cc = control(h)) cc->selection = chosen.empty() ? LB_ERR : l->row(chosen.first());
+        notify(h, LBN_SELCHANGE);
+      });
+      w = l;
+      break;
+    }
     default: return;
   }
   auto* layout = new QVBoxLayout(host);
@@ -208,8 +223,65 @@ void makeWidget(HWND h, Control& c, const std::string& text) {
   c.widget = w;
 }
 
+// The entries' widget (a combo box or a list box) shown as the control's state says.
+void showEntryInserted(Control& c, int at) {
+  const QString t = FromCp1252(c.entries[size_t(at)]);
+  if (auto* b = qobject_cast<QComboBox*>(c.widget.data())) {
+    QSignalBlocker block(b);
+    b->insertItem(at, t);
+  } else if (auto* l = qobject_cast<QListWidget*>(c.widget.data())) {
+    QSignalBlocker block(l);
+    l->insertItem(at, t);
+  }
+}
+void showEntryRemoved(Control& c, int at) {
+  if (auto* b = qobject_cast<QComboBox*>(c.widget.data())) {
+    QSignalBlocker block(b);
+    b->removeItem(at);
+  } else if (auto* l = qobject_cast<QListWidget*>(c.widget.data())) {
+    QSignalBlocker block(l);
+    delete l->takeItem(at);
+  }
+}
+void showEntriesCleared(Control& c) {
+  if (auto* b = qobject_cast<QComboBox*>(c.widget.data())) {
+    QSignalBlocker block(b);
+    b->clear();
+  } else if (auto* l = qobject_cast<QListWidget*>(c.widget.data())) {
+    QSignalBlocker block(l);
+    l->clear();
+  }
+}
+void showSelection(Control& c) {
+  if (auto* b = qobject_cast<QComboBox*>(c.widget.data())) {
+    QSignalBlocker block(b);
+    b->setCurrentIndex(c.selection);
+  } else if (auto* l = qobject_cast<QListWidget*>(c.widget.data())) {
+    QSignalBlocker block(l);
+    if (c.selection < 0) l->clearSelection();
+    else l->setCurrentRow(c.selection, QItemSelectionModel::ClearAndSelect);
+  }
+}
+
+// A list box answers the combo box's messages under its own numbers.
+UINT listToComboMessage(UINT msg) {
+  switch (msg) {
+    case LB_ADDSTRING: return CB_ADDSTRING;
+    case LB_INSERTSTRING: return CB_INSERTSTRING;
+    case LB_DELETESTRING: return CB_DELETESTRING;
+    case LB_RESETCONTENT: return CB_RESETCONTENT;
+    case LB_SETCURSEL: return CB_SETCURSEL;
+    case LB_GETCURSEL: return CB_GETCURSEL;
+    case LB_GETTEXT: return CB_GETLBTEXT;
+    case LB_GETTEXTLEN: return CB_GETLBTEXTLEN;
+    case LB_GETCOUNT: return CB_GETCOUNT;
+    default: return msg;
+  }
+}
+
 LRESULT CALLBACK_control(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   Control* c = control(h);
+  if (c && c->kind == kControlList) msg = listToComboMessage(msg);
   switch (msg) {
     case WM_CREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
@@ -291,22 +363,16 @@ LRESULT CALLBACK_control(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_ADDSTRING:
       if (!c) return CB_ERR;
       c->entries.emplace_back(lp ? reinterpret_cast<const char*>(lp) : "");
-      if (auto* b = qobject_cast<QComboBox*>(c->widget.data())) {
-        QSignalBlocker block(b);
-        b->addItem(FromCp1252(c->entries.back()));
-        b->setCurrentIndex(c->selection);
-      }
+      showEntryInserted(*c, int(c->entries.size() - 1));
+      showSelection(*c);
       return LRESULT(c->entries.size() - 1);
     case CB_INSERTSTRING: {
       if (!c) return CB_ERR;
       const int at = int(int32_t(wp)) < 0 || size_t(wp) > c->entries.size() ? int(c->entries.size()) : int(wp);
       c->entries.insert(c->entries.begin() + at, lp ? reinterpret_cast<const char*>(lp) : "");
       if (c->selection >= at) ++c->selection;
-      if (auto* b = qobject_cast<QComboBox*>(c->widget.data())) {
-        QSignalBlocker block(b);
-        b->insertItem(at, FromCp1252(c->entries[size_t(at)]));
-        b->setCurrentIndex(c->selection);
-      }
+      showEntryInserted(*c, at);
+      showSelection(*c);
       return LRESULT(at);
     }
     case CB_DELETESTRING: {
@@ -315,11 +381,8 @@ LRESULT CALLBACK_control(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       c->entries.erase(c->entries.begin() + at);
       if (c->selection == at) c->selection = CB_ERR;
       else if (c->selection > at) --c->selection;
-      if (auto* b = qobject_cast<QComboBox*>(c->widget.data())) {
-        QSignalBlocker block(b);
-        b->removeItem(at);
-        b->setCurrentIndex(c->selection);
-      }
+      showEntryRemoved(*c, at);
+      showSelection(*c);
       return LRESULT(c->entries.size());
     }
     case CB_GETLBTEXTLEN:
@@ -342,32 +405,27 @@ LRESULT CALLBACK_control(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (c) {
         c->entries.clear();
         c->selection = CB_ERR;
-        if (auto* b = qobject_cast<QComboBox*>(c->widget.data())) {
-          QSignalBlocker block(b);
-          b->clear();
-        }
+        showEntriesCleared(*c);
       }
       return 0;
     case CB_SETCURSEL:
       if (!c) return CB_ERR;
       c->selection = int(int32_t(wp)) >= 0 && size_t(wp) < c->entries.size() ? int(wp) : CB_ERR;
-      if (auto* b = qobject_cast<QComboBox*>(c->widget.data())) {
-        QSignalBlocker block(b);
-        b->setCurrentIndex(c->selection);
-      }
+      showSelection(*c);
       return c->selection;
     default: return DefWindowProc(h, msg, wp, lp);
   }
 }
 
-const char* const kControlClasses[] = {"", "STATIC", "EDIT", "BUTTON", "BUTTON", "BUTTON", "BUTTON", "COMBOBOX", kScrollBarClass, "BORBTN"};
+const char* const kControlClasses[] = {"",       "STATIC",   "EDIT",          "BUTTON", "BUTTON", "BUTTON",
+                                       "BUTTON", "COMBOBOX", kScrollBarClass, "BORBTN", "LISTBOX"};
 
 void registerClasses() {
   static bool done = false;
   if (done) return;
   done = true;
   RegisterScrollBarClass();
-  for (const char* name : {"STATIC", "EDIT", "BUTTON", "COMBOBOX", "BORBTN"}) {
+  for (const char* name : {"STATIC", "EDIT", "BUTTON", "COMBOBOX", "BORBTN", "LISTBOX"}) {
     WNDCLASS wc;
     wc.lpfnWndProc = CALLBACK_control;
     wc.hbrBackground = HBRUSH(15 + 1);
@@ -453,7 +511,7 @@ bool ParseDialogTemplate(const void* bytes, size_t size, DialogTemplate* out) {
     int cx, cy, cw, ch;
     if (!u8(&c.kind) || !u8(&c.flags) || !u16(&c.id, true) || !u16(&cx) || !u16(&cy) || !u16(&cw) || !u16(&ch) || !text(&c.text))
       return false;
-    if (c.kind < kControlStatic || c.kind > kControlBitmapButton) return false;
+    if (c.kind < kControlStatic || c.kind > kControlList) return false;
     c.units = {cx, cy, cx + cw, cy + ch};
     t.controls.push_back(std::move(c));
   }
@@ -971,11 +1029,8 @@ DialogStep SelectEntry(int id, int index) {
     Control* c = control(h);
     if (!c || index < 0 || size_t(index) >= c->entries.size()) return;
     c->selection = index;
-    if (auto* b = qobject_cast<QComboBox*>(c->widget.data())) {
-      QSignalBlocker block(b);
-      b->setCurrentIndex(index);
-    }
-    notify(h, CBN_SELCHANGE);
+    showSelection(*c);
+    notify(h, CBN_SELCHANGE);  // the list box's LBN_SELCHANGE has the same code
   };
 }
 

@@ -29,15 +29,19 @@ enum : UINT {
   BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_CLICK = 0x00F5,
   CB_ADDSTRING = 0x0143, CB_DELETESTRING = 0x0144, CB_GETCOUNT = 0x0146, CB_GETCURSEL = 0x0147,
   CB_GETLBTEXT = 0x0148, CB_GETLBTEXTLEN = 0x0149, CB_INSERTSTRING = 0x014A, CB_RESETCONTENT = 0x014B,
-  CB_SETCURSEL = 0x014E
+  CB_SETCURSEL = 0x014E,
+  // List box messages: the combo box's operations on a list that is always open.
+  LB_ADDSTRING = 0x0180, LB_INSERTSTRING = 0x0181, LB_DELETESTRING = 0x0182, LB_RESETCONTENT = 0x0184,
+  LB_SETCURSEL = 0x0186, LB_GETCURSEL = 0x0188, LB_GETTEXT = 0x0189, LB_GETTEXTLEN = 0x018A, LB_GETCOUNT = 0x018B
 };
 // Notification codes (high word of WM_COMMAND's wParam).
 enum : WORD {
-  BN_CLICKED = 0, CBN_SELCHANGE = 1, EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200,
+  BN_CLICKED = 0, CBN_SELCHANGE = 1, LBN_SELCHANGE = 1, EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200,
   EN_CHANGE = 0x0300
 };
 enum : int { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2 };
 constexpr int CB_ERR = -1;
+constexpr int LB_ERR = -1;
 
 // The window class names of the controls, by template control kind (scroll bars are the
 // layer's own scroll bar control).
@@ -149,7 +153,7 @@ const std::vector<std::string>& UnansweredBoxTexts();
 void ClearDialogAnswers();
 // Steps. TypeText focuses the control and replaces its text as typed; PressButton clicks a
 // button as the mouse does (press and release inside it); PressKey sends a key down and up
-// to the control that has the focus; SelectEntry picks a combo box entry.
+// to the control that has the focus; SelectEntry picks a combo box or list box entry.
 DialogStep TypeText(int id, std::string text);
 DialogStep PressButton(int id);
 DialogStep PressKey(int vk);

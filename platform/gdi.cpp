@@ -248,6 +248,9 @@ int GetDeviceCaps(HDC hdc, int index) {
     case LOGPIXELSY: return 96;
     case HORZRES: return GetSystemMetrics(0);
     case VERTRES: return GetSystemMetrics(1);
+    // 96 pixels an inch.
+    case HORZSIZE: return GetSystemMetrics(0) * 254 / 960;
+    case VERTSIZE: return GetSystemMetrics(1) * 254 / 960;
     default: return 0;
   }
 }

@@ -55,7 +55,8 @@ enum : UINT {
   DT_NOCLIP = 0x100, DT_EXTERNALLEADING = 0x200, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800
 };
 // GetDeviceCaps indexes.
-enum : int { HORZRES = 8, VERTRES = 10, BITSPIXEL = 12, PLANES = 14, LOGPIXELSX = 88, LOGPIXELSY = 90 };
+// HORZSIZE and VERTSIZE: the surface's size in millimetres.
+enum : int { HORZSIZE = 4, VERTSIZE = 6, HORZRES = 8, VERTRES = 10, BITSPIXEL = 12, PLANES = 14, LOGPIXELSX = 88, LOGPIXELSY = 90 };
 enum : int { FW_NORMAL = 400, FW_BOLD = 700 };
 
 struct LOGPEN {

@@ -94,6 +94,26 @@ LRESULT clientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return st ? reinterpret_cast<LRESULT>(st->active) : 0;
     }
     case WM_MDIDESTROY: DestroyWindow(reinterpret_cast<HWND>(wp)); return 0;
+    case WM_MDINEXT: {
+      // The next child is the one below the active one, which goes to the bottom; the
+      // previous child is the bottom one. Hidden children are passed over.
+      ClientState* st = stateOf(hwnd);
+      HWND from = wp ? reinterpret_cast<HWND>(wp) : st ? st->active : 0;
+      if (!from || GetParent(from) != hwnd) return 0;
+      HWND to = 0;
+      if (lp == 0) {
+        for (HWND c = GetWindow(from, GW_HWNDNEXT); c && !to; c = GetWindow(c, GW_HWNDNEXT))
+          if (IsWindowVisible(c)) to = c;
+        if (!to) return 0;
+        SetWindowPos(from, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      } else {
+        for (HWND c = GetWindow(from, GW_HWNDLAST); c && c != from && !to; c = GetWindow(c, GW_HWNDPREV))
+          if (IsWindowVisible(c)) to = c;
+        if (!to) return 0;
+      }
+      activate(hwnd, to);
+      return 0;
+    }
     case WM_MDIMAXIMIZE: ShowWindow(reinterpret_cast<HWND>(wp), SW_SHOWMAXIMIZED); return 0;
     case WM_MDIRESTORE: ShowWindow(reinterpret_cast<HWND>(wp), SW_RESTORE); return 0;
     case WM_MDISETMENU: {
@@ -192,6 +212,23 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+BOOL TranslateMDISysAccel(HWND client, const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) || !IsWindow(client)) return FALSE;
+  const bool control = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
+  if (!control || alt) return FALSE;
+  HWND active = mdiActiveChild(client);
+  if (!active) return FALSE;
+  UINT command = 0;
+  switch (int(msg->wParam)) {
+    case VK_F4: command = SC_CLOSE; break;
+    case VK_F6:
+    case VK_TAB: command = GetKeyState(VK_SHIFT) < 0 ? SC_PREVWINDOW : SC_NEXTWINDOW; break;
+    default: return FALSE;
+  }
+  SendMessage(active, WM_SYSCOMMAND, command, 0);
+  return TRUE;
+}
+
 LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_SYSCOMMAND:
@@ -200,6 +237,11 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_SHOWMINIMIZED); return 0;
         case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
+        case SC_NEXTWINDOW:
+        case SC_PREVWINDOW:
+          if (HWND client = GetParent(hwnd))
+            SendMessage(client, WM_MDINEXT, reinterpret_cast<WPARAM>(hwnd), (UINT(wp) & 0xFFF0) == SC_PREVWINDOW);
+          return 0;
         default: return 0;
       }
     default: return DefWindowProc(hwnd, msg, wp, lp);

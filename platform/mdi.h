@@ -20,7 +20,11 @@ HWND CreateMDIClient(HWND frame);
 // The frame's default handling: keeps the client the size of the frame's client area and
 // passes the system commands of a maximised child's menu to that child.
 LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp);
-// A child's default handling: the system commands (restore, maximise, minimise, close).
+// A child's default handling: the system commands (restore, maximise, minimise, close, next
+// and previous window).
 LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// The system-menu keys of the active child: Ctrl+F4 closes it, Ctrl+F6 and Ctrl+Tab activate
+// the next child, with Shift the previous one. Answers whether the key was one of them.
+BOOL TranslateMDISysAccel(HWND client, const MSG* msg);
 
 }  // namespace plat

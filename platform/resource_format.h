@@ -46,10 +46,10 @@ inline constexpr const char* kDescriptionType = "DESC";
 // Controls of a dialog template.
 enum DialogControlKind : uint8_t {
   kControlStatic = 1, kControlEdit = 2, kControlButton = 3, kControlCheck = 4, kControlRadio = 5,
-  kControlGroup = 6, kControlCombo = 7, kControlScrollBar = 8, kControlBitmapButton = 9
+  kControlGroup = 6, kControlCombo = 7, kControlScrollBar = 8, kControlBitmapButton = 9, kControlList = 10
 };
 inline constexpr const char* kDialogControlNames[] = {
-    "", "static", "edit", "button", "check", "radio", "group", "combo", "scrollbar", "bitmapbutton"};
+    "", "static", "edit", "button", "check", "radio", "group", "combo", "scrollbar", "bitmapbutton", "listbox"};
 inline uint8_t DialogControlKindOf(const char* name) {
   for (uint8_t k = 1; k < sizeof kDialogControlNames / sizeof *kDialogControlNames; ++k) {
     const char* a = kDialogControlNames[k];

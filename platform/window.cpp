@@ -551,9 +551,24 @@ BOOL GetClassInfo(HINSTANCE, const char* name, WNDCLASS* out) {
 
 // ---- Creation and destruction -----------------------------------------------------------------
 
+namespace {
+// The desktop tells when the program is left and when it comes back (once per process).
+void watchApplicationState() {
+  static bool watching = false;
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (watching || !app) return;
+  watching = true;
+  QObject::connect(app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) NoteApplicationActive(true);
+    else if (state == Qt::ApplicationInactive) NoteApplicationActive(false);
+  });
+}
+}  // namespace
+
 HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int w,
                   int h, HWND parent, HMENU menuOrId, HINSTANCE inst, void* param) {
   initMetrics();
+  if (!parent) watchApplicationState();
   auto it = classes().find(lower(className));
   if (it == classes().end()) return 0;
   if ((style & WS_CHILD) && !win(parent)) return 0;
@@ -781,6 +796,21 @@ HWND SetParent(HWND hwnd, HWND parent) {
 HWND GetTopWindow(HWND parent) {
   WindowObj* p = win(parent);
   return p && !p->children.empty() ? p->children.back() : 0;
+}
+
+HWND GetWindow(HWND hwnd, UINT cmd) {
+  WindowObj* w = win(hwnd);
+  WindowObj* p = w ? win(w->parent) : nullptr;
+  if (!p || p->children.empty()) return 0;
+  const std::vector<HWND>& c = p->children;  // bottom first
+  auto at = std::find(c.begin(), c.end(), hwnd);
+  switch (cmd) {
+    case GW_HWNDFIRST: return c.back();
+    case GW_HWNDLAST: return c.front();
+    case GW_HWNDNEXT: return at == c.end() || at == c.begin() ? 0 : *(at - 1);
+    case GW_HWNDPREV: return at == c.end() || at + 1 == c.end() ? 0 : *(at + 1);
+    default: return 0;
+  }
 }
 
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
@@ -1306,6 +1336,13 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 void NoteCursorPos(POINT screen) { gCursor = screen; }
+
+void NoteApplicationActive(bool active) {
+  static bool inactive = false;
+  if (inactive == !active) return;
+  inactive = !active;
+  if (gActive && win(gActive)) SendMessage(gActive, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+}
 
 namespace {
 HCURSOR gCurrentCursor = 0;

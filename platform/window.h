@@ -37,7 +37,7 @@ enum : int { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
 // System commands (WM_SYSCOMMAND), also the ids of a maximised MDI child's menu.
 enum : UINT {
   SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
-  SC_CLOSE = 0xF060, SC_RESTORE = 0xF120
+  SC_NEXTWINDOW = 0xF040, SC_PREVWINDOW = 0xF050, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120
 };
 
 // Window styles.
@@ -87,7 +87,7 @@ enum : int {
   VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B,
   VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25,
   VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E,
-  VK_F1 = 0x70
+  VK_F1 = 0x70, VK_F4 = 0x73, VK_F6 = 0x75
 };
 enum : WPARAM { MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8, MK_MBUTTON = 16 };
 
@@ -160,6 +160,10 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int w, int h, UINT flags)
 HWND SetParent(HWND hwnd, HWND parent);
 HWND GetParent(HWND hwnd);
 HWND GetTopWindow(HWND parent);  // the top child in the z-order; 0 when none
+// A window's sibling in the z-order: the top one, the bottom one, the one below or above it;
+// 0 when there is none.
+enum : UINT { GW_HWNDFIRST = 0, GW_HWNDLAST = 1, GW_HWNDNEXT = 2, GW_HWNDPREV = 3 };
+HWND GetWindow(HWND hwnd, UINT cmd);
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp);
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp);
 HWND GetDesktopWindow();
@@ -245,6 +249,9 @@ struct HeldClock {  // holds the clock for a scope (tests)
 };
 void NoteKeyEvent(int vk, bool down);  // records input as if delivered
 void NoteCursorPos(POINT screen);
+// The program as a whole was left for another one, or came back: its active window gets
+// WM_ACTIVATE (WA_INACTIVE, or WA_ACTIVE again). The desktop's notices come here.
+void NoteApplicationActive(bool active);
 void SetSystemMetric(int index, int value);  // tests may drive metrics
 
 }  // namespace plat

@@ -23,11 +23,7 @@
 namespace {
 
 constexpr FourCharCode Code(const char (&s)[5]) { return MakeFourCharCode(s); }
-constexpr int kEntryBytes = 32, kNameBytes = 30;
 const SKColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
-
-// Numbers of the resource library are little-endian.
-int16_t Get16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
 SKRect Inset(SKRect r, int16_t d) {
   return SKRect{static_cast<int16_t>(r.left + d), static_cast<int16_t>(r.top + d),
@@ -43,28 +39,6 @@ int16_t EncodeAction(int16_t command) {
 
 int16_t DecodeAction(int16_t stored) { return stored < 0 ? static_cast<int16_t>(5679 - stored) : stored; }
 
-std::vector<ActionEntry> LoadActionEntries(int16_t resource) {
-  UniqueHandle block(skGetResource(resource == kActionListResource ? Code("acts") : Code("actn"), resource));
-  if (!block) RaiseFailure(kMemFullErr, 0);
-  const uint32_t size = GetHandleSize(block.get());
-  const uint8_t* bytes = HandleData(block.get());
-  if (size < 2) RaiseFailure(kBadBinaryData, 0);
-  const int16_t count = Get16(bytes);
-  if (count < 0 || 2u + static_cast<uint32_t>(count) * kEntryBytes > size) RaiseFailure(kBadBinaryData, 0);
-  std::vector<ActionEntry> entries;
-  for (int16_t i = 0; i < count; ++i) {
-    const uint8_t* e = bytes + 2 + i * kEntryBytes;
-    int n = 0;
-    while (n < kNameBytes - 1 && e[n] != 0) ++n;
-    while (n > 0 && e[n - 1] == ' ') --n;
-    ActionEntry entry;
-    entry.name = PString(std::string_view(reinterpret_cast<const char*>(e), static_cast<size_t>(n)));
-    entry.action = Get16(e + kNameBytes);
-    entries.push_back(entry);
-  }
-  return entries;
-}
-
 bool IsListedAction(int16_t action) {
   if (action >= kFirstMenuAction && action <= kLastMenuAction) return true;
   if (action == kMenuActionsMarker) return false;
@@ -74,7 +48,11 @@ bool IsListedAction(int16_t action) {
 }
 
 bool GetActionName(PString* name, int16_t action) {
-  if (action >= kFirstMenuAction && action <= kLastMenuAction) return true;
+  constexpr int kNameLimit = 240;
+  if (action >= kFirstMenuAction && action <= kLastMenuAction) {
+    GetMenuItemText(0, plat::UINT(uint16_t(action)), plat::MF_BYCOMMAND, kNameLimit, name);
+    return true;
+  }
   for (const ActionEntry& e : LoadActionEntries(kActionNamesResource))
     if (e.action == action) {
       *name = e.name;
@@ -354,7 +332,11 @@ void TOpenActionButton::Initialize() {
 void TOpenActionButton::RebuildLabel() {
   PString label;
   GetActionName(&label, kActionOpen);
-  if (skReplaceAllText(label, PString("^O"), fDocName)) SetLabel(label, true);
+  // The label names the document by its file name; the folders it lies in stay in fDocName.
+  const std::string_view path = fDocName.view();
+  const size_t slash = path.find_last_of("/\\");
+  const PString file(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  if (skReplaceAllText(label, PString("^O"), file)) SetLabel(label, true);
 }
 
 void TOpenActionButton::DoAction() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/command.h"
+#include "dialogs/action_list_dialog.h"
 
 #include "world/gadget.h"
 
@@ -24,14 +25,6 @@ constexpr int16_t kActionClose = 31;
 constexpr int16_t kActionRun = 1031;
 constexpr int16_t kActionStop = 1034;
 constexpr int16_t kActionRunOrStop = 1035;
-// The menu actions: the items of the actions menu from its fifteenth on.
-constexpr int16_t kFirstMenuAction = 8241;
-constexpr int16_t kLastMenuAction = 8340;
-// The resources naming the actions and listing the ones a user can choose.
-constexpr int16_t kActionNamesResource = 1016;
-constexpr int16_t kActionListResource = 1015;
-// The entry of the action list where the menu actions are inserted.
-constexpr int16_t kMenuActionsMarker = -2;
 // The warning shown when a button's document cannot be opened: caption and format ("%s").
 constexpr int16_t kOpenFailedCaption = 20335;
 constexpr int16_t kOpenFailedText = 20336;
@@ -40,14 +33,6 @@ constexpr int16_t kOpenFailedText = 20336;
 int16_t EncodeAction(int16_t command);
 int16_t DecodeAction(int16_t stored);
 
-struct ActionEntry {
-  PString name;
-  int16_t action = 0;
-};
-// The entries of an 'actn' or 'acts' resource (names without their trailing blanks); a
-// missing resource fails with memory full, a count larger than the entries present with the
-// binary format's defect code.
-std::vector<ActionEntry> LoadActionEntries(int16_t resource);
 // Whether a document's button may perform the action: an entry of the action list or a menu
 // action.
 bool IsListedAction(int16_t action);
@@ -90,6 +75,9 @@ class TActionButton : public TGadget {
   virtual void MenuSetupHook();
   virtual bool UpdateActionName();
   bool IsEnabled() const { return fEnabled != 0 && fListed != 0; }
+  // The face shows the object's name when the show-name flag is set and the name is not
+  // empty, else the label: a fresh open-document button, named by nobody yet, shows its label.
+  bool ShowsName() const { return fShowName != 0 && !fName.empty(); }
   SKRect GetFaceRect();
   bool FaceIntersects(const SKRect& rect);
 
@@ -155,9 +143,9 @@ TOpenDocumentCommand* NewOpenDocumentCommand();
 TActionButton* NewActionButton();
 TOpenActionButton* NewOpenActionButton();
 
-// The name of the action; false when 'actn' has none. Menu actions answer true and leave the
-// name as it was. Seam: their names come from the actions menu once the menus reach the
-// world layers.
+// The name of the action; false when 'actn' has none. A menu action is named by its item of
+// the menu bar (cut before the shortcut); it answers true, leaving the name as it was when the
+// menu has no such item.
 bool GetActionName(PString* name, int16_t action);
 
 // Where an open-document button's document lies: the name resolved against the folder of the

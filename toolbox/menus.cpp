@@ -7,6 +7,7 @@
 #include "toolbox/port.h"
 #include "toolbox/services.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -335,9 +336,22 @@ void WithMenuRefresh(void (*routine)(void*), void* argument) {
   GreyCommand178();
 }
 
+HMENU TopLevelMenu(int16_t position) { return menuAt(position); }
+
+bool GetMenuItemText(HMENU menu, UINT item, UINT flags, int max, PString* text) {
+  if (!menu) menu = menuBar();
+  if (!menu || GetMenuState(menu, item, flags) == UINT(-1)) return false;
+  std::string buffer(size_t(std::max(max, 0)) + 1, '\0');
+  const int n = GetMenuString(menu, item, buffer.data(), int(buffer.size()), flags);
+  buffer.resize(size_t(std::max(n, 0)));
+  if (size_t cut = buffer.find('\b'); cut != std::string::npos) buffer.resize(cut);
+  *text = PString(std::string_view(buffer.c_str()));
+  return true;
+}
+
 void AppendCommandItem(int16_t kind, PString name, int16_t command) {
   if (gPlayerMode) return;
-  HMENU run = menuAt(3);
+  HMENU run = menuAt(kRunMenu);
   if (kind == 1) {
     std::string text(name.view());
     text += '\b';
@@ -351,9 +365,9 @@ void AppendCommandItem(int16_t kind, PString name, int16_t command) {
 
 int16_t ClearAppendedItems(int16_t kind) {
   if (gPlayerMode) return kind;
-  HMENU run = menuAt(3);
+  HMENU run = menuAt(kRunMenu);
   if (kind == 1) {
-    while (GetMenuItemCountOrZero(run) > 14) DeleteMenu(run, 14, MF_BYPOSITION);
+    while (GetMenuItemCountOrZero(run) > kRunMenuFixedItems) DeleteMenu(run, kRunMenuFixedItems, MF_BYPOSITION);
   } else if (kind == 94) {
     HMENU frames = GetSubMenu(run, 12);
     while (GetMenuItemCountOrZero(frames) > 0) DeleteMenu(frames, 0, MF_BYPOSITION);

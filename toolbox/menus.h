@@ -61,6 +61,15 @@ HMENU MenuSetMenu(int16_t set);
 void RebuildWindowMenu();
 void GreyCommand178();
 void WithMenuRefresh(void (*routine)(void*), void* argument);
+// The Run menu (top-level menu 3) keeps its fixed items first; the items appended after them
+// (kind 1, the world's frames) are the menu actions that buttons can perform.
+constexpr int16_t kRunMenu = 3;
+constexpr int16_t kRunMenuFixedItems = 14;
+// Top-level menu p of the frame's menu bar (one further while the documents are maximised).
+HMENU TopLevelMenu(int16_t position);
+// The text of an item of the menu (of the whole menu bar when `menu` is 0), at most `max`
+// characters and cut before the shortcut's separator (0x08); false when there is no such item.
+bool GetMenuItemText(HMENU menu, plat::UINT item, plat::UINT flags, int max, PString* text);
 void AppendCommandItem(int16_t kind, PString name, int16_t command);
 int16_t ClearAppendedItems(int16_t kind);
 HMENU LoadResMenu(const char* name);

@@ -76,6 +76,13 @@ class TConstraint : public TThing {
   // Marquee selection: every point's screen position inside the rectangle, edges included.
   bool InRect(const SKRect& rect) override;
   void SelectionChanged(int16_t on, int16_t redraw) override;
+  // The highlight setting (mark 1, with mark 2 beside it): switching it on highlights the
+  // constraint's points as well, so that a constraint moved takes its points along.
+  void SetMarks(int16_t mark2, int16_t ignored, int16_t mark1) override;
+  // A point about to change is offered as the current point.
+  void LinkAboutToChange(TLink* object) override;
+  // A move of one of the points is the constraint's PointMoved.
+  void LinkMoved(TLink* object) override;
   // A constraint goes with an object only when every one of its points is linked to it.
   bool GoesWith(TLink* object) override;
   void GetBodyToScreen(TransformRecord* out) override;
@@ -106,6 +113,13 @@ class TConstraint : public TThing {
   virtual int16_t AllowsPointDrag(TLink*) { return 1; }
   virtual int16_t PositionIsCurrentPoint() { return 0; }
   virtual void AlignPoints(int16_t, TLink*) {}
+  // What a point tells the constraint: its highlight changed (the constraint's own highlight
+  // follows, and kinds whose points move together highlight the others); it moved (the
+  // constraint's position changed: the points are aligned); it was selected.
+  virtual void HighlightPoints(TLink* point, int16_t on);
+  virtual void PointMoved(TLink* point);
+  virtual void PointSelected(TLink*) {}
+  virtual int16_t HighlightsPoints() { return 1; }
   // Takes the placed points as the constraint's own measure (a rope its length, a spring its
   // rest length, a force its components); the creation trackers call it.
   virtual void AdjustToPoints() {}

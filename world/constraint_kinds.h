@@ -58,6 +58,14 @@ class TLRCnstr : public TJointCnstr {
   int16_t IsRotational() override { return fRotational; }
   int16_t AllowsPointDrag(TLink*) override { return fRotational ? 0 : 1; }
   int16_t PositionIsCurrentPoint() override { return fRotational; }
+  // A locked rotational joint highlights all its points together; a linear constraint
+  // highlights itself and leaves its other points as they are.
+  void HighlightPoints(TLink* point, int16_t on) override;
+  // Of a rotational kind only a move of the current point moves the constraint.
+  void PointMoved(TLink* point) override;
+  // While a move is under way, the other points of a locked rotational joint take the moved
+  // point's pose; the points of an unlocked one are redrawn.
+  void AlignPoints(int16_t flag, TLink* point) override;
   int16_t GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
                           UnitCode* unit, int16_t* enabled) override;
   // A rotary kind's single angle, rate or acceleration element needs a reference body to be
@@ -101,6 +109,7 @@ class TLRCnstr : public TJointCnstr {
   SegmentRecord fFirstSegment;
   std::vector<SegmentRecord> fMoreSegments;  // one per point after the second
   std::vector<SKPoint> fGeometryPoints;  // the screen positions the segments were computed from
+  int16_t fAligning = 0;  // AlignPoints is moving the other points
 
   int16_t fRotational = 0;
   int16_t fGeometryValid = 0;
@@ -112,6 +121,7 @@ class TForceBase : public TLRCnstr {
  public:
   SK_CLASS_CHAIN(399, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
   int16_t MinPointCount() override { return 1; }
+  void HighlightPoints(TLink* point, int16_t on) override;
   int16_t AllowsPointDrag(TLink*) override { return 1; }
 };
 

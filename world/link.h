@@ -82,6 +82,9 @@ class TLink : public TObjectList, public TStreamObject {
                                  TLinkChangeRecorder* command);
   virtual void LinkChanged(TLink* sender, int16_t code);
   virtual void LinkMoved(TLink* object);
+  // A linked object is about to change (a point highlighted for a move tells the objects
+  // attached to it); nothing here.
+  virtual void LinkAboutToChange(TLink*) {}
   virtual void LinkNeedsRedraw(TLink* object);
   virtual void AddLinksAndRelay(TLink* first, TLink* second, TLinkChangeRecorder* command);
   virtual PString GetKindName() const;

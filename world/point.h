@@ -60,6 +60,11 @@ class TPoint : public TVectorPoint {
   void Draw(const SKRect& rect, uint8_t mode) override;
   TCommand* MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) override;
   bool InRect(const SKRect& rect) override;
+  // The highlight setting: a point switched on tells its attached objects that it is about to
+  // change, and every attached constraint hears of the new highlight.
+  void SetMarks(int16_t mark2, int16_t ignored, int16_t mark1) override;
+  // A point selected tells its attached constraints.
+  void SelectionChanged(int16_t on, int16_t redraw) override;
   void DrawHandles(const SKRect& rect, int16_t from, int16_t to) override;
   void PrepareScreen(const TransformRecord& view) override;
   void GetBodyToScreen(TransformRecord* out) override;

@@ -53,6 +53,13 @@ class TSlot : public TJointCnstr {
   // Puts every other point on the slot line at whole snap steps from the base point, turned
   // to the slot.
   void AlignPoints(int16_t flag, TLink* point) override;
+  // The base point highlighted highlights every other point: they move with the slot.
+  void HighlightPoints(TLink* point, int16_t on) override;
+  // The base point's move re-frames the slot (LinkMoved); the other points are not moved
+  // from here, where a move of theirs would be a change of its own inside another change.
+  void PointMoved(TLink*) override {}
+  // Another point selected takes the selection from the slot.
+  void PointSelected(TLink* point) override;
   int16_t ElementBaseCount() override { return static_cast<int16_t>(1 + fLocked); }
   void BuildElements() override;
   int16_t GetTagUIConstraint() override { return kSlotRecord; }

@@ -1,7 +1,10 @@
 #include "worldview/cnstr_trackers.h"
 
-#include "toolbox/failure.h"
+#include <cstdlib>
+
 #include "toolbox/dynarray.h"
+#include "toolbox/failure.h"
+#include "toolbox/tagwriter.h"
 #include "world/constraint_kinds.h"
 #include "world/point.h"
 #include "worldview/mainview.h"
@@ -84,10 +87,22 @@ void TConstraintCreateTracker::DoChange() {
 // ---- TMultiPointCreateTracker ----
 
 TCommand* TMultiPointCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
+  if (phase == 2 && fClickClick) DropRubberBand();
   TCommand* result = TConstraintCreateTracker::TrackPhase(phase, mouse, moved);
   if (!fConstraint) return result;
+  // After the mark step (the prototype's points have joined it by then): a prototype without
+  // points is placed click by click.
+  if (phase == 0 && PointCount() == 0) fClickClick = 1;
+  if (phase == 0 && fClickClick) {
+    AddPoint(fAnchor);  // fixed
+    AddPoint(fAnchor);  // the rubber band
+    Redraw(fTarget);
+  }
   if (phase == 0 || (phase == 1 && fPointChanged)) {
     fConstraint->AdjustToPoints();
+  } else if (phase == 2 && fClickClick) {
+    fConstraint->AdjustToPoints();
+    Redraw(fTarget);
   } else if (phase == 2) {
     TLink* first = PointAt(1);
     TLink* last = PointAt(PointCount());
@@ -100,6 +115,55 @@ TCommand* TMultiPointCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, b
     Redraw(fTarget);
   }
   return result;
+}
+
+bool TMultiPointCreateTracker::AcceptPoint(const ExtVector& point) {
+  if (!fClickClick) return true;
+  return AddPoint(point);
+}
+
+bool TMultiPointCreateTracker::AddPoint(const ExtVector& at) {
+  auto* world = dynamic_cast<TUIWorld*>(fTarget);
+  if (!fConstraint || !world) return false;
+  const int32_t n = PointCount();
+  if (n > kMaxClickPoints) return false;
+  if (n > 2 && fWorldView) {
+    auto* lastFixed = dynamic_cast<TThing*>(PointAt(n - 1));
+    ExtTriple pose{0, 0, 0};
+    if (lastFixed) lastFixed->GetWorldPose(&pose, 0);
+    SKLongPt a = fWorldView->WorldToView(ExtVector{pose.x, pose.y}), b = fWorldView->WorldToView(at);
+    if (lastFixed && std::abs(a.h - b.h) <= 3 && std::abs(a.v - b.v) <= 3) return false;
+  }
+  TTagReader* reader = world->ReadPrototypeWorld(kClickPointWorld);
+  TPoint* point = nullptr;
+  OnFailure(
+      [&] {
+        TStreamObject* root = reader->RootLink();
+        for (int32_t i = 1; root && !point && i <= root->CountLinks(); ++i) point = dynamic_cast<TPoint*>(root->LinkAt(i));
+        if (!point) RaiseFailure(kBadWorldResource, 0);
+        reader->FinishRead();
+      },
+      [&](const Failure&) {
+        reader->FreeRootLink();
+        delete reader;
+      });
+  delete reader;  // the point is the world's now
+  // Made by the change: Undo takes it away, Redo makes it again.
+  if (fBeforeWriter) fBeforeWriter->QueueObject(1, point);
+  if (fAfterWriter) fAfterWriter->QueueObject(0, point);
+  PlacePoint(point, at, 1);
+  world->MarkObject(point);
+  point->AddAttached(fConstraint);
+  world->CheckPointConnection(point, 0);
+  return true;
+}
+
+void TMultiPointCreateTracker::DropRubberBand() {
+  auto* band = dynamic_cast<TPoint*>(PointAt(PointCount()));
+  if (!band || PointCount() < 2) return;
+  for (TSnapshotWriter* w : {fBeforeWriter, fAfterWriter})
+    if (w) std::erase_if(w->fPending, [&](const TSnapshotWriter::Entry& e) { return e.object == band; });
+  band->UnlinkAll();
 }
 
 // ---- TRotationalCreateTracker ----

@@ -41,11 +41,27 @@ class TConstraintCreateTracker : public TCreateTracker {
   int16_t fFollow = 1;
 };
 
+// The world whose first object is the point that click-by-click placement adds for each click:
+// the point tool's prototype. (World 2505 holds the anchor tool's prototype, and an anchor
+// would fix every body clicked on.)
+constexpr int16_t kClickPointWorld = 2534;
+// Click-by-click placement adds points while the constraint has at most this many.
+constexpr int32_t kMaxClickPoints = 12;
+
 // Linear constraints: the last point follows the mouse; a click without a drag puts the first
-// point one default size to the right, so that the constraint is still usable.
+// point one default size to the right, so that the constraint is still usable. A prototype
+// without points is placed click by click: the press gives a fixed point and a rubber-band
+// point that follows the mouse, every further click fixes the rubber band where it is and adds
+// a new one, and the end drops the rubber band.
 class TMultiPointCreateTracker : public TConstraintCreateTracker {
  public:
   TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
+  // A click's point: refused (false) with more than 12 points, or with more than two within
+  // 3 pixels of the last fixed point; a missing point world fails with -25005.
+  bool AcceptPoint(const ExtVector& point) override;
+  bool AddPoint(const ExtVector& at);
+  // The rubber band leaves: out of both snapshots, then out of the world.
+  void DropRubberBand();
 };
 
 // Rotational constraints: made by a click, every point on the bodies under it.

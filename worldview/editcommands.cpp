@@ -3,6 +3,8 @@
 #include <new>
 #include <vector>
 
+#include "app/application.h"
+#include "app/clipboard_views.h"
 #include "toolbox/bytestream.h"
 #include "toolbox/clipboard.h"
 #include "toolbox/failure.h"
@@ -96,11 +98,16 @@ void TCutCopyCommand::DoChange() {
   const int16_t copy = fDeleteList ? 0 : 1;
   Handle block = WriteSelectionStream(fWorld, DrawnIn(fCopyList), copy, kClipboardStreamKind);
   FailIfNull(block);
-  // Seam: the clipboard view that keeps the data privately and adds the picture and the meters'
-  // values comes with the clipboard views; until then the records go to the clipboard at once.
-  const int16_t put = skEmptyClipboard() ? skPutClipboard(kScrapPrivate, block) : int16_t(kNullHandleErr);
-  FreeHandle(block);
-  FailOnError(put);
+  // The clip view keeps the records privately and publishes them when the program is left.
+  TSKClipView* clip = NewClipView();
+  if (!clip) {
+    FreeHandle(block);
+    RaiseFailure(kMemFullErr, 0);
+  }
+  clip->ISKClipView(block, fView);  // takes the block; frees itself when it fails
+  // Seam: the picture of the copy list ('PICT') and, for Copy, the meters' recorded values
+  // ('TEXT') are added here with AddToScrap by the copy's picture and export steps.
+  ClaimClipboard(gApplication, clip);
   FreeList(fCopyList);
   TClearCommand::DoChange();
   fWorld->InvalidateScene();

@@ -72,7 +72,7 @@ class TNewInputTracker : public TNewInOutputTracker {
 // for kind 20, else an action button (prototype 1104) performing the kind's command.
 class TNewGadgetKindTracker : public TNewGadgetTracker {
  public:
-  SK_CLASS_CHAIN(473, 502, 412, 411, 410, 429, 607, 257)
+  SK_CLASS_CHAIN(476, 502, 412, 411, 410, 429, 607, 257)
   virtual void INewGadgetKindTracker(TUIWorld* world, int16_t kind);
   // The button takes its action, is marked just placed and fitted, then joins the world.
   void DoChange() override;
@@ -83,7 +83,7 @@ class TNewGadgetKindTracker : public TNewGadgetTracker {
 // Places a button that opens the chosen document.
 class TNewOpenButtonTracker : public TNewGadgetKindTracker {
  public:
-  SK_CLASS_CHAIN(474, 473, 502, 412, 411, 410, 429, 607, 257)
+  SK_CLASS_CHAIN(477, 476, 502, 412, 411, 410, 429, 607, 257)
   virtual void INewOpenButtonTracker(TUIWorld* world, int16_t kind, const OpenFileReply& file);
 };
 

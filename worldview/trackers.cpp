@@ -9,6 +9,7 @@
 #include "toolbox/failure.h"
 #include "toolbox/port.h"
 #include "toolbox/tagreader.h"
+#include "toolbox/tagwriter.h"
 #include "toolbox/utilities.h"
 #include "world/gadget.h"
 #include "world/point.h"
@@ -211,17 +212,41 @@ TCommand* TPointCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool m
   return result;
 }
 
+void TAnchorCreateTracker::PrepareChange() {
+  TPointCreateTracker::PrepareChange();
+  fDisplaced = nullptr;
+  auto* body = dynamic_cast<TMass*>(fBody);
+  if (!body || body->fID == 0) return;
+  for (auto it = body->fPoints.rbegin(); it != body->fPoints.rend() && !fDisplaced; ++it)
+    if (auto* other = dynamic_cast<TAnchor*>(*it); other && other != fPoint) fDisplaced = other;
+  if (!fDisplaced) return;
+  // Undo gives the old anchor back whole; Redo takes it away again.
+  if (fBeforeWriter) fBeforeWriter->QueueObject(0, fDisplaced);
+  if (fAfterWriter) fAfterWriter->QueueObject(1, fDisplaced);
+}
+
 void TAnchorCreateTracker::DoChange() {
   TPointCreateTracker::DoChange();
-  // An anchor on the ground, or on a body that is anchored already, does not stay: the change
-  // is taken back and ends quietly, keeping nothing for undo.
   auto* anchor = dynamic_cast<TAnchor*>(fPoint);
   TMass* body = anchor ? anchor->fMass : nullptr;
-  bool stays = body && body->fID != 0;
-  if (body)
-    for (TPoint* p : body->fPoints)
-      if (p != anchor && dynamic_cast<TAnchor*>(p)) stays = false;
-  if (!stays) RaiseFailure(kQuietCancelErr, 0);
+  // An anchor on the ground does not stay: the change is taken back and ends quietly.
+  if (!anchor || !body || body->fID == 0) RaiseFailure(kQuietCancelErr, 0);
+  if (fDisplaced && fDisplaced->fMass == body) {
+    std::exchange(fDisplaced, nullptr)->UnlinkAll();
+    // The new anchor leaves the world too: the after-snapshot does not make it again, and it
+    // is freed once the before-snapshot has named it.
+    if (fAfterWriter) std::erase_if(fAfterWriter->fPending, [&](const TSnapshotWriter::Entry& e) { return e.object == anchor; });
+    TLink::LinkRemove(anchor, body);
+    fDropped = 1;
+  }
+  Redraw(dynamic_cast<TUIWorld*>(fTarget));
+}
+
+void TAnchorCreateTracker::DoIt() {
+  TPointCreateTracker::DoIt();
+  // A change that failed was read back, which freed the new anchor already.
+  if (!std::exchange(fDropped, int16_t(0)) || !fPoint) return;
+  std::exchange(fPoint, nullptr)->UnlinkAll();
   Redraw(dynamic_cast<TUIWorld*>(fTarget));
 }
 
@@ -376,6 +401,7 @@ void TLinkMoveTracker::PrepareChange() {
   fBegan = 1;
   fCausesChange = 1;
   fThings = MovingThings();
+  AddThingsMovingWith();
   fGadgets = MovingGadgets();
   for (TThing* t : fThings) RecordTag(t, -2);
   for (TGadget* g : fGadgets) QueueGadget(g);
@@ -383,7 +409,27 @@ void TLinkMoveTracker::PrepareChange() {
   TLinkDragTracker::PrepareChange();
 }
 
+void TLinkMoveTracker::AddThingsMovingWith() {
+  if (!fWorld || !fWorld->fThings) return;
+  ClearHighlights();
+  for (TThing* t : std::vector<TThing*>(fThings)) t->SetMarks(1, 0, 1);
+  for (int32_t i = 1; i <= fWorld->fThings->fCount; ++i) {
+    auto* t = dynamic_cast<TThing*>(static_cast<TLink*>(ListAt(i, fWorld->fThings)));
+    if (t && t->HasMark1() && std::find(fThings.begin(), fThings.end(), t) == fThings.end()) fThings.push_back(t);
+  }
+  // A point whose body moves too goes with its body.
+  std::erase_if(fThings, [&](TThing* t) {
+    auto* point = dynamic_cast<TPoint*>(t);
+    return point && point->fMass && std::find(fThings.begin(), fThings.end(), point->fMass) != fThings.end();
+  });
+}
+
+void TLinkMoveTracker::ClearHighlights() {
+  if (fWorld) fWorld->ClearMarks();
+}
+
 void TLinkMoveTracker::AfterChange() {
+  ClearHighlights();
   TLinkDragTracker::AfterChange();
   if (!fBegan || !fWorld) return;
   // Inside the change, so that the after-snapshot holds the points on their new bodies.
@@ -403,6 +449,7 @@ TCommand* TLinkMoveTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool move
     if (!fBegan && skTickCount() - fStartTick > kMoveHoldTicks) BeginChange();
     if (fBegan) MoveStep(fPointChanged != 0, fViewNow.h != fViewPrevious.h || fViewNow.v != fViewPrevious.v);
   }
+  if (phase == 2 && !fMoved) ClearHighlights();  // nothing moved: no change ends the move
   return result;
 }
 
@@ -447,6 +494,10 @@ void TMoveObjectTracker::MoveStep(bool pointChanged, bool mouseMoved) {
   if (mouseMoved) MoveGadgetsWithMouse();
   if (!pointChanged || fThings.empty() || fPoses.empty()) return;
   fThings.front()->SetWorldPose(ExtTriple{fNext.x, fNext.y, fPoses.front().third});
+  // What moves with it keeps its place relative to it.
+  const ExtVector delta{fNext.x - fPoses.front().x, fNext.y - fPoses.front().y};
+  for (size_t i = 1; i < fThings.size() && i < fPoses.size(); ++i)
+    fThings[i]->SetWorldPose(ExtTriple{fPoses[i].x + delta.x, fPoses[i].y + delta.y, fPoses[i].third});
   MarkMoved();
   Redraw(fWorld);
 }

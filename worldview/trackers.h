@@ -17,6 +17,7 @@ class TUIWorld;
 class TMainWorldView;
 class TShapeMass;
 class TPoint;
+class TAnchor;
 class TThing;
 class TShapeSizeFeedback;
 class TNewAgeElectronicPaperText;
@@ -84,12 +85,20 @@ class TPointCreateTracker : public TCreateTracker {
   TThing* fBody = nullptr;
 };
 
-// An anchor fixes its body to the background; one placed on the ground, or on a body that is
-// anchored already, leaves again and takes the other anchor with it.
+// An anchor fixes its body to the background. One placed on the ground leaves again and keeps
+// nothing for undo; one placed on a body that is anchored already leaves again and takes the
+// other anchor with it, so that the body is free once more, as one undoable change.
 class TAnchorCreateTracker : public TPointCreateTracker {
  public:
   SK_CLASS_CHAIN(446, 444, 413, 411, 410, 429, 607, 257)
+  // The anchor the body under the press has already: it goes into the before-snapshot whole.
+  void PrepareChange() override;
   void DoChange() override;
+  // The new anchor of an anchored body is freed once the snapshots are written.
+  void DoIt() override;
+
+  TAnchor* fDisplaced = nullptr;
+  int16_t fDropped = 0;  // the new anchor left the world with the old one
 };
 
 // Places a new text box at the press (its first line where the user pressed); a drag sets its
@@ -142,6 +151,11 @@ class TLinkMoveTracker : public TLinkDragTracker {
   virtual std::vector<TGadget*> MovingGadgets();
   virtual void QueueGadget(TGadget* gadget);
   virtual void SavePoses();
+  // Highlights the moving things; what they highlight in turn moves with them (the points of a
+  // moved constraint, every point of a locked joint, the other points of a slot whose base
+  // point moves). The highlights go again when the move ends.
+  void AddThingsMovingWith();
+  void ClearHighlights();
   // One step once the change has begun: the snapped world point changed, the mouse moved in
   // the view (fViewPrevious to fViewNow).
   virtual void MoveStep(bool pointChanged, bool mouseMoved) = 0;

@@ -167,6 +167,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // The creation tracker of a creation tool, from the cache or its prototype world; -25005
   // when there is no prototype or it makes no tracker.
   TCommand* CreationTracker(int16_t tool);
+  // The prototype world of the number read into this world: -25005 when the library has none.
+  TTagReader* ReadPrototypeWorld(int16_t number);
   // Idle work: at most one creation tracker of the common tools is prepared per call.
   void PreloadTrackers();
   void PrepareSelectTrackers();
@@ -232,9 +234,9 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   bool CanPaste();
   // The selection copied through a memory block and placed beside the originals (1045).
   virtual TCommand* Duplicate();
-  // The gadget-kind dialog (1104) and its button placement.
+  // The gadget-kind dialog (1104): the chosen action's button to place; kind 20 first asks for
+  // the document the button opens. Null when the dialog or the file dialog is cancelled.
   virtual TCommand* ChooseGadgetKind();
-  bool GadgetPlacementBuilt();
   // Command 178: printing the main view on one page.
   virtual TCommand* PrintCommand();
   // Command 11200 without in-place editing: one font for every selected styled object.

@@ -1,13 +1,18 @@
 // The world's editing commands: clear, cut, copy, paste and duplicate, the gadget-kind
 // dialog, printing and the font of the selection.
+#include "app/application.h"
 #include "app/document_window.h"
+#include "dialogs/action_list_dialog.h"
 #include "app/print_command.h"
 #include "platform/dialog.h"
+#include "run/actionbutton.h"
 #include "run/textbox.h"
 #include "toolbox/clipboard.h"
 #include "toolbox/text.h"
 #include "toolbox/failure.h"
+#include "toolbox/resources.h"
 #include "worldview/editcommands.h"
+#include "worldview/gadget_placement.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 
@@ -33,13 +38,15 @@ TCommand* TUIWorld::Paste(int16_t command) {
   // Seam: pasted text (a text box from prototype 2010) and pictures (a picture gadget from
   // prototype 2011) come with their placement trackers; until then only the program's own
   // records are pasted.
-  if (skGetClipboard(nullptr, kScrapPrivate) != 0) return nullptr;
+  FourCharCode type = 0;
+  ReadScrapInto(gApplication, nullptr, &type);
+  if (type != kScrapPrivate) return nullptr;
   Handle block = AllocHandle(0);
   FailIfNull(block);
   TPastePlaceTracker* tracker = nullptr;
   OnFailure(
       [&] {
-        FailOnError(skGetClipboard(block, kScrapPrivate));
+        ReadScrapInto(gApplication, block, &type);
         tracker = NewPastePlaceTracker(command, this, block);
       },
       [&](const Failure&) { FreeHandle(block); });
@@ -47,7 +54,7 @@ TCommand* TUIWorld::Paste(int16_t command) {
   return tracker;
 }
 
-bool TUIWorld::CanPaste() { return skGetClipboard(nullptr, kScrapPrivate) == 0; }
+bool TUIWorld::CanPaste() { return gApplication && ClipboardOffersType(gApplication, kScrapPrivate); }
 
 TCommand* TUIWorld::Duplicate() {
   PrepareForEdit();
@@ -59,10 +66,30 @@ TCommand* TUIWorld::Duplicate() {
   return tracker;
 }
 
-// Seam: dialog 1104 and its placement trackers fill this; until then its menu item stays
-// greyed.
-TCommand* TUIWorld::ChooseGadgetKind() { return nullptr; }
-bool TUIWorld::GadgetPlacementBuilt() { return false; }
+TCommand* TUIWorld::ChooseGadgetKind() {
+  PrepareForEdit();
+  // Only OK hands the list's choice to the close hook; Cancel leaves -1.
+  int16_t kind = -1;
+  RunDialogById(
+      kActionListDialog,
+      [](NonAbstractObject* dialog, void* data) {
+        SetActionListHook(
+            dialog, [](TPlainDialogWindow* window, void* d) { *static_cast<int16_t*>(d) = window->GetChosenAction(); },
+            data);
+      },
+      nullptr, &kind, nullptr);
+  if (kind < 0) return nullptr;
+  if (kind == kActionOpen) {
+    OpenFileReply file;
+    if (!AskFileToOpen(gApplication, kActionOpen, &file) || file.name.empty()) return nullptr;
+    auto* tracker = new (std::nothrow) TNewOpenButtonTracker;
+    FailIfNull(tracker);
+    return InitializeOrFree(tracker, [&](TNewOpenButtonTracker& t) { t.INewOpenButtonTracker(this, kind, file); });
+  }
+  auto* tracker = new (std::nothrow) TNewGadgetKindTracker;
+  FailIfNull(tracker);
+  return InitializeOrFree(tracker, [&](TNewGadgetKindTracker& t) { t.INewGadgetKindTracker(this, kind); });
+}
 
 TCommand* TUIWorld::PrintCommand() {
   constexpr int16_t kPrintCommand = 178;

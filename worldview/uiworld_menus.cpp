@@ -276,7 +276,7 @@ void TUIWorld::SetupMenus() {
     EnableCommand(1005, 1);
     EnableCommand(1014, 1);
   }
-  EnableCommand(1104, GadgetPlacementBuilt());
+  EnableCommand(1104, 1);
   EnableCommand(5000, 1);
   EnableCommand(5001, 1);
   EnableCommand(kPrototypeDragWorld, 1);

@@ -111,14 +111,7 @@ void TUIWorld::SetTool(int16_t tool, int16_t presses) {
 TCommand* TUIWorld::CreationTracker(int16_t tool) {
   if (!fTrackerCache) fTrackerCache = NewTrackerCache();
   if (TCommand* found = FindCachedTracker(tool, fTrackerCache)) return found;
-  TTagReader* reader = nullptr;
-  Guard([&] { reader = ReadWorldResource(tool, this, nullptr, nullptr); },
-        [&](const Failure& f) {
-          // A tool without a prototype world is a missing resource.
-          if (f.code == kMissingErr) RaiseFailure(kBadWorldResource, 0);
-          return Handled::PassOn;
-        });
-  if (!reader) RaiseFailure(kMemFullErr, 0);
+  TTagReader* reader = ReadPrototypeWorld(tool);
   TCommand* tracker = nullptr;
   OnFailure(
       [&] {
@@ -138,6 +131,18 @@ TCommand* TUIWorld::CreationTracker(int16_t tool) {
   // The reader and the prototype are the tracker's now.
   OnFailure([&] { fTrackerCache->Insert(tracker); }, [&](const Failure&) { tracker->Free(); });
   return tracker;
+}
+
+TTagReader* TUIWorld::ReadPrototypeWorld(int16_t number) {
+  TTagReader* reader = nullptr;
+  Guard([&] { reader = ReadWorldResource(number, this, nullptr, nullptr); },
+        [&](const Failure& f) {
+          // A number without a prototype world is a missing resource.
+          if (f.code == kMissingErr) RaiseFailure(kBadWorldResource, 0);
+          return Handled::PassOn;
+        });
+  if (!reader) RaiseFailure(kMemFullErr, 0);
+  return reader;
 }
 
 void TUIWorld::FreeTrackerCache() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "app/clipboard_views.h"
 #include "app/document_window.h"
 #include "app/palette_window.h"
 #include "platform/window.h"
@@ -68,7 +69,14 @@ TDocumentWindow* NewWindowById(int16_t id, TDocument* document) {
             [&](const Failure&) { window->Free(); });
   window->fClosesDocument = 1;
   window->fOpensWithDocument = 1;
-  // Seam: the clipboard view that window 1502 shows comes with the edit commands.
+  if (id == kClipboardWindowId) {
+    TClipboardView* view = NewClipboardView();
+    if (!view) {
+      window->Free();
+      RaiseFailure(kMemFullErr, 0);
+    }
+    OnFailure([&] { view->IClipboardView(window); }, [&](const Failure&) { window->Free(); });
+  }
   return window;
 }
 

@@ -123,9 +123,9 @@ int16_t TSKApp::KindOfFileType(int16_t, const OpenFileReply* reply) {
 
 TDocument* TSKApp::DoMakeDocument(int16_t kind) { return NewSKDoc(kind); }
 
-TDocument* TSKApp::FrontDocument() {
+TDocumentWindow* TSKApp::FrontDocumentWindow() {
   TDocumentWindow* w = ActiveDocumentWindow();
-  return w && w->IsShown() ? w->fDocument : nullptr;
+  return w && w->IsShown() ? w : nullptr;
 }
 
 void InitApplicationModule() {

@@ -41,7 +41,11 @@ class TSKApp : public TPaletteApp {
   void RemoveDocument(TDocument* document) override;
   int16_t KindOfFileType(int16_t command, const OpenFileReply* reply) override;
   TDocument* DoMakeDocument(int16_t kind) override;
-  TDocument* FrontDocument() override;
+  // The front-most document window that is shown and active.
+  TDocumentWindow* FrontDocumentWindow() override;
+  void SetClipboardOwner(TView* view) override {
+    if (view) TPaletteApp::SetClipboardOwner(view);  // a null view changes nothing
+  }
   bool UpdateCursorRegion() override { return UpdateCursorRegionFromViews(); }
 };
 

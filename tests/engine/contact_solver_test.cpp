@@ -5,15 +5,15 @@
 #include "engine/body.h"
 #include "engine/ext80.h"
 #include "engine/force_element.h"
+#include "engine/invariant_checks.h"
 
 #include "read_world_fixture.h"
+#include "recorded_rows.h"
 #include "run_scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,39 +144,49 @@ TEST(ContactSolver, RowsTable) {
   }
 }
 
+// Turning an upper limit into a lower one negates its row and column, zeros included: the
+// negative zeros are recorded in the rows' spans, so the next build of the matrix clears
+// them as a whole clear would.
+TEST(ContactSolver, NegatedUpperLimitWidensTheMatrixSpans) {
+  eng::contact_solver s;
+  eng::ensure_solver_capacity(s, 6);
+  for (int32_t i = 0; i < s.capacity; ++i) {
+    for (int32_t j = 0; j < s.capacity; ++j) s.system_matrix[i][j] = i == j && i < 3 ? 1 : 0;
+    s.matrix_first[i] = i < 3 ? i : s.capacity;  // as a build of the diagonal leaves them
+    s.matrix_last[i] = i < 3 ? i : -1;
+  }
+  ASSERT_EQ(eng::matrix_span_fault(s), nullptr);
+  const int32_t ends[5] = {0, 1, 2, 3, 3};  // a lower limit, an upper limit, a lower limit
+  for (int j = 0; j < 5; ++j) s.mode_ends[j] = ends[j];
+  for (int32_t i = 0; i < 3; ++i) {
+    s.rhs[i] = 1;
+    s.friction_row[i] = -1;
+    s.row_ratio[i] = 1;
+    s.static_friction[i] = 0;
+  }
+  s.diagonal_max = 1;
+  eng::solve_rows(s, 3);
+  EXPECT_TRUE(std::signbit(s.system_matrix[1][0]));  // the negation left a negative zero
+  EXPECT_EQ(eng::matrix_span_fault(s), nullptr) << eng::matrix_span_fault(s);
+}
+
 // The normal rows of a resting pyramid of ten rows (55 unit boxes), taken from one solve
 // of a run: with the standard pivot tolerance the tableau's first phase grows until it
 // reports no feasible point, and the stopped tableau's values once came out as forces of
 // ten times the weight of a box. A second try with a coarser tolerance finds the program
 // feasible, and no contact carries more than the whole pyramid weighs.
 TEST(ContactSolver, ResolvesAFalseInfeasibleVerdictOfTheFallback) {
-  std::ifstream in(std::string(SK_ENGINE_TEST_DATA) + "/resting_pyramid_program.txt");
-  ASSERT_TRUE(in) << "fixture missing";
-  std::string line;
-  auto value = [](const std::string& hex) {
-    uint8_t bytes[10];
-    for (int k = 0; k < 10; ++k) bytes[k] = uint8_t(std::stoi(hex.substr(size_t(2 * k), 2), nullptr, 16));
-    return eng::load_ext(bytes);
-  };
-  int32_t n = 0;
-  while (std::getline(in, line) && (line.empty() || line[0] == '#')) {
-  }
-  n = std::stoi(line);
+  const recorded_rows rec =
+      read_recorded_rows(std::string(SK_ENGINE_TEST_DATA) + "/resting_pyramid_program.txt");
+  ASSERT_GT(rec.n, 0) << "fixture missing";
+  const int32_t n = rec.n;
   eng::contact_solver s;
   for (int j = 0; j < 5; ++j) s.mode_ends[j] = n;
   s.mode_ends[0] = 0;
   eng::ensure_solver_capacity(s, n + 4);
-  for (int32_t i = 0; i < n; ++i)
-    for (int32_t j = 0; j < n; ++j) s.system_matrix[i][j] = 0;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string kind, hex;
-    int32_t i = 0, j = 0;
-    words >> kind >> i;
-    if (kind == "a") words >> j;
-    words >> hex;
-    if (kind == "rhs") s.rhs[i] = value(hex);
-    else s.system_matrix[i][j] = value(hex);
+  for (int32_t i = 0; i < n; ++i) {
+    s.rhs[i] = rec.rhs[size_t(i)];
+    for (int32_t j = 0; j < n; ++j) s.system_matrix[i][j] = rec.a[size_t(i) * size_t(n) + size_t(j)];
   }
   s.diagonal_max = 0;
   for (int32_t i = 0; i < n; ++i) {

@@ -91,6 +91,24 @@ TEST_F(SolverChecks, FallbackResults) {
   EXPECT_EQ(std::string(got).rfind("a fallback normal force pulls: row 1", 0), 0u) << got;
 }
 
+TEST_F(SolverChecks, MatrixOutsideItsSpans) {
+  // Row 1 is recorded as written at its diagonal only: its other entries must be +0.
+  for (int32_t j = 3; j < s.capacity; ++j) s.system_matrix[1][j] = 0;
+  s.matrix_first[1] = s.matrix_last[1] = 1;
+  EXPECT_EQ(eng::matrix_span_fault(s), nullptr);
+  s.system_matrix[1][5] = -0.0L;  // a negated zero is not what a cleared matrix holds
+  const char* got = eng::matrix_span_fault(s);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::string(got).rfind(
+                "the system matrix holds -0 outside its recorded span: row 1, column 5", 0),
+            0u)
+      << got;
+  s.system_matrix[1][5] = 0;
+  s.matrix_first[1] = s.capacity;  // nothing written
+  s.matrix_last[1] = -1;
+  EXPECT_NE(eng::matrix_span_fault(s), nullptr);  // the diagonal 1
+}
+
 TEST(SolverChecksDeath, ABrokenInvariantAbortsWithItsDescription) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(eng::validation_failed("a unilateral row pulls: row 3"),

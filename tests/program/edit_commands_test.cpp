@@ -66,7 +66,7 @@ TEST_F(EditCommands, CopyThenPasteThreeTimesCascadesByTwoGridStepsEach) {
   const int32_t changes = doc->GetChangeCount();
   Choose(104);
   EXPECT_EQ(doc->GetChangeCount(), changes) << "Copy changes nothing";
-  EXPECT_TRUE(skClipboardHasType(kScrapPrivate));
+  EXPECT_TRUE(ClipboardOffersType(gApplication, kScrapPrivate));
   const Extended step = world->PositionSnapStep();
   for (int n = 1; n <= 3; ++n) {
     Choose(105);
@@ -142,6 +142,7 @@ TEST_F(EditCommands, ClipboardRecordsThatDoNotReadAreRefusedAndTheWorldStaysAsIt
     std::optional<Failure> f;
     int16_t handled = 0;
     f = CatchFailure([&] {
+      gApplication->SetupTheMenus();  // as opening the menu does: the clipboard's data is found
       TCommand* c = world->DoMenuCommand(105, &handled);
       if (c) c->Free();
     });

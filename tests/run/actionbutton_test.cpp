@@ -71,6 +71,9 @@ TEST_F(Buttons, NamesAndTheListComeFromTheResourceLibrary) {
   EXPECT_TRUE(GetActionName(&name, kActionRun));
   EXPECT_EQ(std::string(name.view()), "Run");
   EXPECT_FALSE(GetActionName(&name, 4321));
+  PString kept("kept");
+  EXPECT_TRUE(GetActionName(&kept, kFirstMenuAction));
+  EXPECT_EQ(std::string(kept.view()), "kept") << "a menu action with no menu item keeps the name";
   std::vector<ActionEntry> list = LoadActionEntries(kActionListResource);
   ASSERT_FALSE(list.empty());
   int markers = 0;

@@ -170,14 +170,27 @@ TEST_F(Drawing, PointsLandOnTheBodyUnderThePressAndAnchorsFixIt) {
   std::vector<TAnchor*> anchors = All<TAnchor>();
   ASSERT_EQ(anchors.size(), 1u);
   EXPECT_EQ(anchors[0]->fMass, box);
-  // An anchor on the ground, or a second one on the anchored body, does not stay, and leaves
-  // nothing to undo.
-  for (auto [h, v] : {std::pair{300, 250}, std::pair{100, 100}}) {
-    ASSERT_EQ(Choose(2505), 0);
-    Click(h, v);
-    EXPECT_EQ(All<TAnchor>().size(), 1u) << h;
-    EXPECT_EQ(session.App()->fLastCommand, nullptr) << h;
-  }
+  const ExtTriple first = Pose(anchors[0]);
+  // An anchor on the ground does not stay, and leaves nothing to undo.
+  session.App()->CommitLastCommand();
+  ASSERT_EQ(Choose(2505), 0);
+  Click(300, 250);
+  EXPECT_EQ(All<TAnchor>().size(), 1u);
+  EXPECT_EQ(session.App()->fLastCommand, nullptr);
+  // A second one on the anchored body takes the anchoring off: neither anchor stays, undoably.
+  ASSERT_EQ(Choose(2505), 0);
+  Click(100, 100);
+  EXPECT_TRUE(All<TAnchor>().empty());
+  EXPECT_TRUE(box->fPoints.empty());
+  ASSERT_NE(session.App()->fLastCommand, nullptr);
+  Undo();
+  anchors = All<TAnchor>();
+  ASSERT_EQ(anchors.size(), 1u) << "undo gives the body its first anchor back";
+  EXPECT_EQ(anchors[0]->fMass, box);
+  EXPECT_NEAR(double(Pose(anchors[0]).x), double(first.x), 1e-9);
+  EXPECT_NEAR(double(Pose(anchors[0]).y), double(first.y), 1e-9);
+  Undo();
+  EXPECT_TRUE(All<TAnchor>().empty()) << "redo takes it off again";
 }
 
 TEST_F(Drawing, ClicksSelectWithoutUndoAndHeldPressesMoveNothing) {
@@ -569,10 +582,11 @@ TEST_F(Drawing, ConstraintToolsPlaceTheirPointsOnTheBodiesUnderTheMouse) {
   EXPECT_NEAR(double(ropes[0]->fValue->fValue), double(world->GetDefaultSize()), 1e-9);
   Undo();
 
-  // Pin, motor, torque and slot: one click each; both points at the click, on A and on the ground.
+  // Pin, motor, torque, slot, rigid joint and slot pins: one click each; both points at the
+  // click, on A and on the ground.
   const struct {
     int16_t tool, cursor;
-  } clicked[] = {{2524, 12}, {2513, 15}, {2517, 13}, {2516, 1012}};
+  } clicked[] = {{2524, 12}, {2513, 15}, {2517, 13}, {2516, 1012}, {2525, 14}, {2526, 1012}, {2527, 1012}};
   for (const auto& c : clicked) {
     ASSERT_EQ(Choose(c.tool), 0) << c.tool;
     auto* tracker = dynamic_cast<TMouseTracker*>(world->fCreationTracker);
@@ -636,7 +650,7 @@ TEST_F(Drawing, ConstraintPrototypesLeaveTheWorldsConstraintsOfTheirKindAsTheyWe
 
   // Every constraint prototype read anew into this world.
   world->FreeTrackerCache();
-  for (int16_t tool : {2501, 2504, 2506, 2507, 2508, 2509, 2512, 2513, 2514, 2516, 2517, 2518, 2524})
+  for (int16_t tool : {2501, 2504, 2506, 2507, 2508, 2509, 2512, 2513, 2514, 2516, 2517, 2518, 2524, 2525, 2526, 2527})
     ASSERT_EQ(Choose(tool), 0) << tool;
   ASSERT_EQ(All<TConstraint>(), kept);
   for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(Written(kept[i]), before[i]) << i;
