@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/document.h"
 #include "app/document_window.h"
+#include "app/mouse_trackers.h"
 #include "app/scroll_bar.h"
 #include "platform/clipboard.h"
 #include "platform/gdi.h"
@@ -176,19 +177,33 @@ void TOwlView::MousePress(UINT msg, WPARAM wp, LPARAM lp) {
   // coordinates: the platform window under the mouse only says where it happened.
   TView* root = view;
   while (root->fSuperView) root = root->fSuperView;
+  HWND pointWindow = fHWindow;  // the window whose client coordinates the point is in
   if (root != view && root->fOwlView && root->fOwlView->fHWindow) {
     POINT p{point.h, point.v};
     ClientToScreen(fHWindow, &p);
     ScreenToClient(root->fOwlView->fHWindow, &p);
     point = {p.x, p.y};
     view = root;
+    pointWindow = root->fOwlView->fHWindow;
   }
   int16_t modifiers = int16_t((event.shift ? 1 : 0) | (event.control ? 2 : 0));
   TCommand* command = nullptr;
   view->HandleMouseDown(point, &event, modifiers, &command);
   if (command) {
     gCommandProduced = command;
-    command->fMousePoint = {point.h, point.v};
+    // A world tracker's loop reads the mouse in the client coordinates of the window of its
+    // view: its press starts in the same coordinates (the main view right of the tool strip or
+    // below the rulers is not at the root's origin).
+    POINT p{point.h, point.v};
+    const ViewTracking& tracking = ViewTrackingServices();
+    auto* worldTracker = dynamic_cast<TMouseTracker*>(command);
+    const bool ownView = worldTracker && worldTracker->fWorldView && command->fView && tracking.window;
+    HWND own = ownView ? tracking.window(command->fView) : nullptr;
+    if (own && own != pointWindow) {
+      ClientToScreen(pointWindow, &p);
+      ScreenToClient(own, &p);
+    }
+    command->fMousePoint = {p.x, p.y};
     command->fTracksMouse = 1;
   }
 }

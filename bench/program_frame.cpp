@@ -22,6 +22,7 @@
 #include "world/link.h"
 #include "world/shapes.h"
 #include "worldview/mainview.h"
+#include "world/unithandler.h"
 #include "worldview/uiworld.h"
 
 namespace {

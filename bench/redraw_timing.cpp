@@ -30,6 +30,7 @@
 #include "world/polygon.h"
 #include "world/refframe.h"
 #include "world/shapes.h"
+#include "world/unithandler.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 

@@ -8,6 +8,7 @@
 #include "run/history.h"
 #include "toolbox/text.h"
 #include "world/bodies.h"
+#include "world/unithandler.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 
@@ -29,6 +30,7 @@ inline void StartWorldWindowModules(const char* windowClass) {
   InitOffScreenModule();
   InstallViewHooks();
   InitLinkModule();
+  InitUnitModule();  // the default world holds a unit handler
   InitHistoryModule();
   RegisterBodyClasses();
   InitEngineModule();

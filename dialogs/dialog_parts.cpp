@@ -1,6 +1,7 @@
 // Dialog parts: descriptions whose items are built into a dialog while the part is shown. The
 // 'more' part of a dialog with 'more' and 'less' buttons grows and shrinks the dialog; the
 // selection parts of a palette follow the classes of its targets.
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -47,7 +48,12 @@ void TObjectDialogWindow::RemovePartItems(TDialogItem* item) {
   for (TDialogItem* part : ItemsOf(fNative, item->fDescriptionId)) {
     part->Hide(1);
     fNative->RemoveItem(part);
-    if (part->fControl) part->fControl->fItem = nullptr;
+    // The control stays in the dialog for the part's next showing: kept for reuse, so that it is
+    // never bound a second time.
+    if (TNativeControl* control = part->fControl) {
+      control->fItem = nullptr;
+      if (fNative->fControls && ListGetIndex(control, fNative->fControls) < 1) ListInsertLast(control, fNative->fControls);
+    }
     part->fControl = nullptr;
     part->Free();
   }
@@ -133,12 +139,16 @@ void TObjectDialogWindow::UpdateSelectionParts(int16_t flag) {
     else
       for (TDialogItem* item : items) item->fPartShown = 1;
   }
-  std::vector<TDialogItem*> unshown;
+  // The parts of the items not shown, each once: removing a part frees all its items, so no
+  // item is looked at after its part went.
+  std::vector<int16_t> unshown;
   fNative->EachItem([](TDialogItem* item, void* p) {
-    if (!item->fPartShown) static_cast<std::vector<TDialogItem*>*>(p)->push_back(item);
+    auto* ids = static_cast<std::vector<int16_t>*>(p);
+    if (!item->fPartShown && std::find(ids->begin(), ids->end(), item->fDescriptionId) == ids->end())
+      ids->push_back(item->fDescriptionId);
   }, &unshown);
-  for (TDialogItem* item : unshown)
-    if (FindPartItem(item->fDescriptionId)) RemovePartItems(item);
+  for (int16_t id : unshown)
+    if (TDialogItem* part = FindPartItem(id)) RemovePartItems(part);
   fNative->ShowItems();
   RefreshItems();
 }

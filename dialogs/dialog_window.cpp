@@ -244,6 +244,14 @@ void TObjectDialogWindow::SetUnitHandler(NonAbstractObject* handler) {
   }, units);
 }
 
+void TObjectDialogWindow::UnitsChanged() {
+  RequestRefresh(0);
+  if (!fNative) return;
+  fNative->EachItem([](TDialogItem* item, void*) {
+    if (skMember(item, 536)) static_cast<TSVEdit*>(item)->fUnitCode = kUndefinedUnit;
+  }, nullptr);
+}
+
 void TObjectDialogWindow::SetDialogTarget(TObjectList* targets, TEventHandler* owner, NonAbstractObject* context,
                                           int16_t flag) {
   if (flag && targets == fTargets) return;

@@ -121,6 +121,11 @@ class TObjectDialogWindow : public TDialogWindow {
   virtual bool IsCodeActive(FourCharCode code) const;
   virtual void SetDialogTarget(TObjectList* targets, TEventHandler* owner, NonAbstractObject* context, int16_t flag);
   virtual void SetUnitHandler(NonAbstractObject* handler);
+  // The display units changed: the items are filled again, each value field asking its unit
+  // anew.
+  virtual void UnitsChanged();
+  // The number format changed: the items are filled again.
+  virtual void NumberFormatChanged() { RequestRefresh(0); }
   virtual void EachTarget(void (*routine)(NonAbstractObject*, void*), int16_t filtered, void* parameter);
   // The value transfer: every item from the targets, one item from the targets, and a
   // user's change of an item to the targets through a property-change command.

@@ -130,8 +130,9 @@ TEquation* TMass::GetValueProperty(FourCharCode code, Extended* lower, Extended*
 
 void TMass::SetValueProperty(FourCharCode code, TEquation* value) {
   if (code == C("m___")) {
-    SetMassValue(value);
+    // Given before it is stored: the change notice must not compute the mass over it.
     fMassGiven = 1;
+    SetMassValue(value);
     fDensityValid = fMomentValid = 0;
     ClearMaterial();
     BroadcastToLinks(1);

@@ -46,6 +46,7 @@ class TMoveThingCommand : public TTargetListCommand {
 }  // namespace
 
 TUIWorld::~TUIWorld() {
+  TellFloatingWindows(0);  // also for a world freed without its objects freed first
   if (fSelectionCommand) fSelectionCommand->Free();  // it leaves the queue as it goes
   fSelectionCommand = nullptr;
   FreeSelectTrackers();
@@ -58,6 +59,8 @@ TUIWorld::~TUIWorld() {
   fMeters = nullptr;
   if (fViews) fViews->Free();
   fViews = nullptr;
+  if (fFloatingWindows) fFloatingWindows->Free();  // the list, not the palettes
+  fFloatingWindows = nullptr;
 }
 
 void TUIWorld::IUIWorld(TLink* document) {
@@ -66,6 +69,7 @@ void TUIWorld::IUIWorld(TLink* document) {
   FailIfNull(fMeters);
   fViews = NewList();
   FailIfNull(fViews);
+  JoinFloatingPalettes();
   fSelectionCommand = new (std::nothrow) TSelectionChangedCommand;
   FailIfNull(fSelectionCommand);
   fSelectionCommand->ISelectionChangedCommand(this);
@@ -108,7 +112,7 @@ void TSelectionChangedCommand::DoQueuedWork() {
 
 void TUIWorld::SelectionChanged(int16_t flag) {
   TRunWorld::SelectionChanged(flag);
-  if (fSelectionCommand) fSelectionCommand->NoteSelectionChanged(flag);
+  ObjectsEdited(flag);
   // A selected text box's text area is edited in place: the cursor regions follow.
   if (fMainView) fMainView->ResetCursorRegions();
 }

@@ -21,6 +21,7 @@ class TMainWorldView;
 class TFennsOffScreenMgr;
 class TWorldView;
 class TDocument;
+class TObjectDialogWindow;
 
 constexpr int16_t kMeterClass = 509;
 constexpr int16_t kDefaultWorldResource = 10;
@@ -107,6 +108,9 @@ void MarkChoiceSubmenu(int16_t submenu, int16_t base, int16_t kind, int16_t valu
 extern void (*gShowWorldPalette)(int16_t palette);
 // Hides the application's floating palettes that are shown; the program sets it.
 extern void (*gHideWorldPalettes)();
+// The application's floating palette 10000 or 10100, null when it is not made (or already
+// freed); the program sets it.
+extern TObjectDialogWindow* (*gFloatingPalette)(int16_t palette);
 
 class TUIWorld : public TRunWorld, public TrackingWorld {
  public:
@@ -245,7 +249,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // without one (or with the option that double clicks show information) asks the target for
   // the information palette's command instead.
   virtual void OpenObjectDialog(TDrawLink* object);
-  // The colour dialog for the background; a chosen colour counts as a change of the document.
+  // The colour dialog for the background, the floating palettes hidden first; a chosen colour
+  // counts as a change of the document.
   bool ChooseBackColor() override;
 
   // ---- instruments ----
@@ -274,9 +279,21 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // After property changes: the selection-changed command brings the menus up to date (flag 1:
   // the selection changed, 0: values of selected objects did).
   void ObjectsEdited(int16_t flag) override;
-  // Seam: the floating palettes are told of edits while the world is active; they come with
-  // the palettes' own work. Until then there are none to tell.
-  virtual void TellFloatingWindowsEdited(int16_t) {}
+  // The floating palettes take this world's selection as their targets (flag 1: the world
+  // became active), or let go of it (flag 0: the world goes); a palette showing another world's
+  // selection is left as it is.
+  void TellFloatingWindows(int16_t flag);
+  // The application's palettes join fFloatingWindows (none without an application).
+  void JoinFloatingPalettes();
+  // The palettes showing this world's selection fill their items again (flag 1: the selection
+  // changed, so their parts are chosen again too).
+  void TellFloatingWindowsEdited(int16_t flag);
+  // While the world is active, the palettes and then the views follow the display units and
+  // the number format.
+  void UnitsChanged() override;
+  void NumberFormatChanged() override;
+  // The palettes let go of the world before its objects go.
+  void FreeLinkedObjects() override;
   // A run starting: the floating palettes that are shown are hidden, so that nothing edits the
   // world's objects from a palette while frames are computed.
   void HideFloatersForRun() override;
@@ -356,6 +373,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   void UpdateGadgetsSelectable();
 
   TObjectList* fMeters = nullptr;
+  // The application's floating palettes, which follow the active world's selection.
+  TObjectList* fFloatingWindows = nullptr;
   // Where the last placed gadgets went, in view pixels (not part of any snapshot).
   PlacementCursor fPlacement;
   TLink* fUnitHandler = nullptr;

@@ -328,8 +328,7 @@ void TUIWorld::OpenObjectDialog(TDrawLink* object) {
         if (dialog != 0) {
           command = MakeObjectDialogCommand(dialog, object);
         } else if (gTarget) {
-          // Seam: the floating palettes' commands answer 10000 once they are built; until
-          // then nothing does, and the double click only selects.
+          // The world answers 10000 by showing the information palette (no command).
           command = gTarget->DoMenuCommand(kInfoPaletteCommand);
         }
       })) {
@@ -340,6 +339,7 @@ void TUIWorld::OpenObjectDialog(TDrawLink* object) {
 }
 
 bool TUIWorld::ChooseBackColor() {
+  if (gHideWorldPalettes) gHideWorldPalettes();
   if (!TXWorld::ChooseBackColor()) return false;
   // The colour change is not undoable: the document counts it as one change.
   if (TDocument* document = fMainView ? fMainView->fDocument : nullptr)
@@ -377,6 +377,7 @@ void TUIWorld::Activate(int16_t flag) {
   if (was == fActive) return;
   if (flag) {
     fJustActivated = 1;
+    TellFloatingWindows(1);
   } else {
     FreeTrackerCache();
   }

@@ -404,7 +404,8 @@ void TUIWorld::WriteRecord(int16_t tag, TTagWriter* writer) {
       const bool indicator = fWindow ? fFrameIndicator != nullptr : (fLayoutFlags & kLayoutIndicatorShown) != 0;
       const bool rulers = fWindow ? fHRuler != nullptr : (fLayoutFlags & kLayoutRulersShown) != 0;
       const bool grid = fMainView ? fMainView->fGridShown != 0 : (fLayoutFlags & kLayoutGridShown) != 0;
-      writer->WriteByte(static_cast<uint8_t>((indicator ? 1 : 0) | (fIndicatorInline ? 0 : 2)));
+      const bool inlineRow = fWindow ? fIndicatorInline != 0 : (fLayoutFlags & kLayoutIndicatorInline) != 0;
+      writer->WriteByte(static_cast<uint8_t>((indicator ? 1 : 0) | (inlineRow ? 0 : 2)));
       writer->WriteByte(static_cast<uint8_t>((fShowCoords ? 1 : 0) | (rulers ? 2 : 0) | (grid ? 4 : 0)));
       writer->WriteReserved(1);
       writer->WriteByte(static_cast<uint8_t>(fDrawMode));

@@ -38,11 +38,16 @@ void HidePalette(TDialogWindow* palette) {
 void ShowWorldPalette(int16_t id) {
   TDialogWindow* palette = id == 10000 ? gFirstPaletteDialog : id == 10100 ? gSecondPaletteDialog : nullptr;
   if (!palette) return;
-  palette->ShowModeless();
+  // The palette's window is made once, at start-up; showing it again only shows it.
+  if (palette->fNative && !palette->fNative->fHwnd) palette->ShowModeless();
   if (palette->fNative && palette->fNative->fHwnd) {
     ShowWindow(palette->fNative->fHwnd, SW_SHOWNORMAL);
     SetActiveWindow(palette->fNative->fHwnd);
   }
+}
+TObjectDialogWindow* FloatingPalette(int16_t id) {
+  TDialogWindow* palette = id == 10000 ? gFirstPaletteDialog : id == 10100 ? gSecondPaletteDialog : nullptr;
+  return palette && skMember(palette, 453) ? static_cast<TObjectDialogWindow*>(palette) : nullptr;
 }
 // A world starting to run: every shown palette is hidden.
 void HideWorldPalettes() {
@@ -140,12 +145,14 @@ void MakePaletteDialogs() {
   FailIfNull(gFirstPaletteDialog);
   gShowWorldPalette = ShowWorldPalette;
   gHideWorldPalettes = HideWorldPalettes;
+  gFloatingPalette = FloatingPalette;
   gSecondPaletteDialog = NewDialogWindow(10100, nullptr);
   FailIfNull(gSecondPaletteDialog);
   if (skMember(gApplication, 489)) SwitchMenuSet(gPlayerMode ? kPlayerMenuSet : kShellMenuSet);
 }
 
 void FreePaletteDialogs() {
+  gFloatingPalette = nullptr;  // a world that outlives them has no palettes to tell
   for (TDialogWindow** palette : {&gFirstPaletteDialog, &gSecondPaletteDialog}) {
     TDialogWindow* p = std::exchange(*palette, nullptr);
     if (!p) continue;

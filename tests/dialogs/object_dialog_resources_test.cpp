@@ -102,6 +102,14 @@ TEST(ObjectDialogResources, EveryDescriptionFitsItsTemplateAndItsItemsSettings) 
   int checked = 0;
   // A continuation string is read with the description that names it.
   std::set<int32_t> continuations;
+  // A palette's selection parts, from its 'l)(a' table, lie in the palette's template.
+  std::map<int32_t, int32_t> paletteOfPart;
+  for (int32_t id = 1; id <= 32767; ++id)
+    if (const ResourceBytes table(skOSTypeFromCStr("l)(a"), int16_t(id)); table.Has(0, 4)) {
+      const int16_t n = table.I16(2);
+      ASSERT_TRUE(table.Has(4, 8 * uint32_t(std::max<int16_t>(n, 0)))) << "the table of " << id;
+      for (int16_t j = 0; j < n; ++j) paletteOfPart[table.I16(8 + 8 * uint32_t(j))] = id;
+    }
   for (int32_t id = 1; id <= 32767; ++id) {
     std::vector<Item> items;
     std::string error;
@@ -112,7 +120,8 @@ TEST(ObjectDialogResources, EveryDescriptionFitsItsTemplateAndItsItemsSettings) 
     // A part (the 'more' part of id + 1) lies in its dialog's template.
     DialogTemplate t;
     if (!LoadDialogTemplate(library, int{id}, &t)) {
-      ASSERT_TRUE(LoadDialogTemplate(library, int{id - 1}, &t));
+      const int32_t owner = paletteOfPart.count(id) ? paletteOfPart[id] : id - 1;
+      ASSERT_TRUE(LoadDialogTemplate(library, int{owner}, &t));
     }
     std::map<int, int> kinds;
     for (const DialogControl& c : t.controls) kinds[c.id] = c.kind;

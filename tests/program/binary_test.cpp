@@ -90,11 +90,18 @@ TEST(Binary, ShowsTheUntitledWorldsWindowAtItsFirstIdleMomentAndQuitsOnTheExitAc
   EXPECT_EQ(caption.left(), fx) << "at the left edge of the client area";
   EXPECT_EQ(caption.width(), 480) << "as wide as the new world's content";
   EXPECT_EQ(caption.height(), cap);
-  // Below the caption, the main view: white across the content, 300 pixels down.
-  for (QPoint p : {QPoint(caption.left() + 1, caption.bottom() + 2), QPoint(caption.right() - 1, caption.bottom() + 2),
-                   caption.center() + QPoint(0, 150), QPoint(caption.left() + 1, caption.bottom() + 299),
-                   QPoint(caption.right() - 1, caption.bottom() + 299)})
+  // Below the caption, the 300 pixels of content: the tool strip down the left (black between
+  // its buttons), the scroll bars along the right and the bottom, and the white main view
+  // between them.
+  const int sx = plat::GetSystemMetrics(plat::SM_CXVSCROLL), sy = plat::GetSystemMetrics(plat::SM_CYHSCROLL);
+  const int viewLeft = caption.left() + 30, viewRight = caption.right() - (sx + 1);
+  const int viewTop = caption.bottom() + 1, viewBottom = caption.bottom() + 300 - sy;
+  for (QPoint p : {QPoint(viewLeft + 1, viewTop + 1), QPoint(viewRight - 1, viewTop + 1), QPoint(viewLeft + 200, viewTop + 150),
+                   QPoint(viewLeft + 1, viewBottom - 1), QPoint(viewRight - 1, viewBottom - 1)})
     EXPECT_EQ(frame.pixel(p) & 0xFFFFFF, 0xFFFFFFu) << p.x() << "," << p.y();
+  EXPECT_EQ(frame.pixel(caption.left() + 29, caption.bottom() + 150) & 0xFFFFFF, 0u) << "the strip's right edge";
+  EXPECT_NE(frame.pixel(viewRight + sx / 2, viewTop + 150) & 0xFFFFFF, 0xFFFFFFu) << "the vertical scroll bar";
+  EXPECT_NE(frame.pixel(viewLeft + 300, viewBottom + sy / 2) & 0xFFFFFF, 0xFFFFFFu) << "the horizontal scroll bar";
   // The window's frame closes the content: its outer black line on the right and at the bottom.
   const int fy = plat::GetSystemMetrics(plat::SM_CYFRAME);
   EXPECT_EQ(frame.pixel(caption.right() + fx, caption.bottom() + 150) & 0xFFFFFF, 0u);

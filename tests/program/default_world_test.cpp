@@ -1,6 +1,6 @@
 // The world every new document starts from (world 10 of the resource library): written back by
 // the document writer it is the resource byte for byte, and in the real program a new world has
-// a finite, positive scale and its vector handler.
+// a finite, positive scale, its vector handler and units of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,8 @@
 #include "toolbox/worldstream.h"
 #include "world/equation.h"
 #include "world/refframe.h"
+#include "world/unitcode.h"
+#include "world/unithandler.h"
 #include "world/vectorhandler.h"
 #include "worldview/uiworld.h"
 
@@ -63,6 +65,15 @@ TEST(DefaultWorld, TheProgramsNewWorldHasAScaleAndAVectorHandler) {
   EXPECT_EQ(p.x, 2);
   EXPECT_EQ(p.y, -1.5L);
   EXPECT_NE(dynamic_cast<TGlobalVectorHandler*>(world->GetVectorHandler()), nullptr);
+  // Its own units, which its dialogs, meters and rulers show: the program's unit system.
+  auto* units = dynamic_cast<TUnitHandler*>(world->fUnitHandler);
+  ASSERT_NE(units, nullptr);
+  EXPECT_EQ(units->GetOwner(), world);
+  PString name;
+  units->GetUnitName(units::kMass, &name);
+  EXPECT_EQ(std::string(name.view()), "kg");
+  units->GetUnitName(units::kLength, &name);
+  EXPECT_EQ(std::string(name.view()), "m");
 }
 
 }  // namespace

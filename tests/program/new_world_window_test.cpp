@@ -1,19 +1,25 @@
 // Where a world's window goes: a new world's window is placed at the top left of the frame's
 // client area with the default world's size and shown at once; each further new world steps 10
 // pixels down and right; a world read from a document takes its saved place without the step.
-// The main view fills the window's content however often the window was sized on the way.
+// The main view fills the window's content beside the default world's satellites (the tool
+// strip at the left, the scroll bars at the right and the bottom) however often the window was
+// sized on the way.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <functional>
 
 #include "app/document_window.h"
 #include "platform/window.h"
+#include "app/program/skdoc.h"
 #include "tests/session/program_session.h"
+#include "world/refframe.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "worldview/worldwindow.h"
 
 using namespace plat;
 
@@ -21,6 +27,11 @@ namespace {
 
 // The default world's window content (world 10 of the resource library).
 constexpr int kContentW = 480, kContentH = 300;
+
+// The main view's size in a window content of w by h beside the tool strip and the scroll bars.
+SIZE MainViewIn(int w, int h) {
+  return {w - kToolStripWidth - (GetSystemMetrics(SM_CXVSCROLL) + 1), h - GetSystemMetrics(SM_CYHSCROLL)};
+}
 
 struct Placed {
   POINT at;  // in the frame's client area
@@ -40,6 +51,30 @@ QRgb PixelAt(const QImage& frame, const session::ProgramSession& s, POINT screen
   return frame.pixel(p) & 0xFFFFFF;
 }
 
+// The untitled world saved to path and closed, its document's bytes changed by `change` and
+// opened again: the world read from them.
+TUIWorld* ReopenedChanged(session::ProgramSession& s, const QString& path,
+                          const std::function<void(QByteArray&)>& change) {
+  s.AnswerFileDialogs({path.toStdString()});
+  s.ChooseCommand(32);
+  s.WaitForIdle();
+  s.ChooseCommand(31);
+  s.WaitForIdle();
+  EXPECT_TRUE(s.Documents().empty());
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return nullptr;
+  QByteArray bytes = f.readAll();
+  f.close();
+  change(bytes);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return nullptr;
+  f.write(bytes);
+  f.close();
+  s.AnswerFileDialogs({path.toStdString()});
+  s.ChooseCommand(20);
+  s.WaitForIdle();
+  return s.Documents().size() == 1 ? s.Documents()[0]->fSKWorld : nullptr;
+}
+
 TEST(NewWorldWindow, IsPlacedShownAndSteppedForEachOpenDocument) {
   session::ProgramSession s;
   ASSERT_EQ(s.Documents().size(), 1u);
@@ -56,8 +91,14 @@ TEST(NewWorldWindow, IsPlacedShownAndSteppedForEachOpenDocument) {
   EXPECT_EQ(first->fWindow->fSize.v, kContentH);
   // The window was made at its hidden place with the largest size and then sized down: the
   // main view and its manager follow that change once.
-  EXPECT_EQ(first->fMainView->fSize.h, kContentW);
-  EXPECT_EQ(first->fMainView->fSize.v, kContentH);
+  const SIZE view = MainViewIn(kContentW, kContentH);
+  EXPECT_EQ(first->fMainView->fSize.h, view.cx);
+  EXPECT_EQ(first->fMainView->fSize.v, view.cy);
+  EXPECT_NE(first->fToolStrip, nullptr);
+  EXPECT_NE(first->fHScrollBar, nullptr);
+  EXPECT_NE(first->fVScrollBar, nullptr);
+  ASSERT_NE(first->fFrameIndicator, nullptr);
+  EXPECT_EQ(first->fFrameIndicator->fSize.h, kInlineIndicatorWidth) << "inline, in the scroll bar's row";
 
   s.ChooseCommand(10);
   s.WaitForIdle();
@@ -67,7 +108,7 @@ TEST(NewWorldWindow, IsPlacedShownAndSteppedForEachOpenDocument) {
   EXPECT_EQ(p2.at.x, 10);
   EXPECT_EQ(p2.at.y, 10);
   EXPECT_EQ(p2.outer.cx, p1.outer.cx);
-  EXPECT_EQ(second->fMainView->fSize.h, kContentW);
+  EXPECT_EQ(second->fMainView->fSize.h, view.cx);
 
   // What the user sees: the second window's caption active in front, the first one's inactive
   // caption showing above it, and the new world's white main view.
@@ -77,7 +118,8 @@ TEST(NewWorldWindow, IsPlacedShownAndSteppedForEachOpenDocument) {
   RECT r2 = s.WindowFrame(second->fWindow->PlatformWindow());
   EXPECT_EQ(PixelAt(frame, s, {r2.left + (r2.right - r2.left) / 2, r2.top + fy + 2}), 0x000080u) << "active caption";
   EXPECT_EQ(PixelAt(frame, s, {r1.left + fx + 2, r1.top + fy + 2}), 0x808080u) << "inactive caption behind";
-  EXPECT_EQ(PixelAt(frame, s, {r2.left + fx + kContentW / 2, r2.top + fy + cap + kContentH / 2}), 0xFFFFFFu)
+  EXPECT_EQ(PixelAt(frame, s, {r2.left + fx + kToolStripWidth + view.cx / 2, r2.top + fy + cap + view.cy / 2}),
+            0xFFFFFFu)
       << "the main view";
   POINT client{0, 0};
   ClientToScreen(s.Client(), &client);
@@ -115,8 +157,9 @@ TEST(NewWorldWindow, AWorldReadFromItsDocumentTakesItsSavedPlaceWithoutTheStep) 
   EXPECT_EQ(p.at.y, 30);
   EXPECT_EQ(reopened->fWindow->fSize.h, 360);
   EXPECT_EQ(reopened->fWindow->fSize.v, 200);
-  EXPECT_EQ(reopened->fMainView->fSize.h, 360);
-  EXPECT_EQ(reopened->fMainView->fSize.v, 200);
+  const SIZE view = MainViewIn(360, 200);
+  EXPECT_EQ(reopened->fMainView->fSize.h, view.cx);
+  EXPECT_EQ(reopened->fMainView->fSize.v, view.cy);
   s.WriteArtifact(s.Grab(s.Frame()));
 }
 
@@ -126,28 +169,14 @@ TEST(NewWorldWindow, AWorldWithoutASavedWidthFillsTheClientArea) {
   QTemporaryDir dir;
   const QString path = dir.filePath("old.sk");
   session::ProgramSession s;
-  s.AnswerFileDialogs({path.toStdString()});
-  s.ChooseCommand(32);
-  s.WaitForIdle();
-  s.ChooseCommand(31);
-  s.WaitForIdle();
-  ASSERT_TRUE(s.Documents().empty());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-  QByteArray bytes = f.readAll();
-  // The world's records begin with 5215 (player mode off), then 5211: height, width, ...
-  const int at = bytes.indexOf(QByteArray("\x14\x5F\x00\x00\x14\x5B", 6));
-  ASSERT_GT(at, 0);
-  bytes[at + 8] = 0;  // the width, after the height
-  bytes[at + 9] = 0;
-  f.seek(0);
-  f.write(bytes);
-  f.close();
-  s.AnswerFileDialogs({path.toStdString()});
-  s.ChooseCommand(20);
-  s.WaitForIdle();
-  ASSERT_EQ(s.Documents().size(), 1u);
-  TUIWorld* world = s.Documents()[0]->fSKWorld;
+  TUIWorld* world = ReopenedChanged(s, path, [](QByteArray& bytes) {
+    // The world's records begin with 5215 (player mode off), then 5211: height, width, ...
+    const int at = bytes.indexOf(QByteArray("\x14\x5F\x00\x00\x14\x5B", 6));
+    ASSERT_GT(at, 0);
+    bytes[at + 8] = 0;  // the width, after the height
+    bytes[at + 9] = 0;
+  });
+  ASSERT_NE(world, nullptr);
   ASSERT_TRUE(IsWindowVisible(world->fWindow->PlatformWindow()));
   Placed p = PlaceOf(s, world->fWindow);
   RECT client{};
@@ -156,8 +185,35 @@ TEST(NewWorldWindow, AWorldWithoutASavedWidthFillsTheClientArea) {
   EXPECT_EQ(p.at.y, 0);
   EXPECT_EQ(p.outer.cx, client.right);
   EXPECT_EQ(p.outer.cy, client.bottom);
-  EXPECT_EQ(world->fMainView->fSize.h, world->fWindow->fSize.h);
-  EXPECT_EQ(world->fMainView->fSize.v, world->fWindow->fSize.v);
+  const SIZE view = MainViewIn(world->fWindow->fSize.h, world->fWindow->fSize.v);
+  EXPECT_EQ(world->fMainView->fSize.h, view.cx);
+  EXPECT_EQ(world->fMainView->fSize.v, view.cy);
+  s.WriteArtifact(s.Grab(s.Frame()));
+}
+
+}  // namespace
+
+namespace {
+
+// A document that holds record 10000 (it carries no data) opens with the world origin at the
+// centre of a default window's view, whatever origin it was saved with.
+TEST(NewWorldWindow, ADocumentThatAsksToBeCentredOpensWithTheOriginAtTheViewsCentre) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("centred.sk");
+  session::ProgramSession s;
+  s.Documents().at(0)->fSKWorld->fRefFrame->SetOriginFromPoint(MakeSKPoint(3, 4));
+  TUIWorld* opened = ReopenedChanged(s, path, [](QByteArray& bytes) {
+    // After the header and the world's id (1), the record that asks for the centring.
+    ASSERT_EQ(bytes.mid(4, 4), QByteArray("\x00\x00\x00\x01", 4));
+    bytes.insert(8, QByteArray("\x27\x10", 2));
+  });
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->fCentreOnOpen, 1);
+  const int h = (488 - 2 * GetSystemMetrics(SM_CXFRAME) - GetSystemMetrics(SM_CXVSCROLL)) / 2;
+  const int v =
+      (370 - 2 * GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYHSCROLL)) / 2;
+  EXPECT_EQ(opened->fRefFrame->fOriginX->GetConstant(), h);
+  EXPECT_EQ(-opened->fRefFrame->fOriginY->GetConstant(), v);
   s.WriteArtifact(s.Grab(s.Frame()));
 }
 

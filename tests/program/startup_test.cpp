@@ -18,6 +18,7 @@
 #include "world/shapes.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "worldview/worldwindow.h"
 
 namespace {
 
@@ -134,9 +135,13 @@ TEST(StartUp, RevertMakesTheViewsAnewAndAViewsWindowIsRestored) {
   s.WaitForIdle();
   EXPECT_EQ(world->fWindow, window) << "the window stays";
   ASSERT_NE(world->fMainView, nullptr);
-  EXPECT_EQ(world->fMainView->fSize.h, window->fSize.h);
-  EXPECT_EQ(world->fMainView->fSize.v, window->fSize.v);
-  EXPECT_EQ(world->fViews->fCount, 1) << "only the new main view is told of the world";
+  // The new main view beside the satellites made anew with it: the tool strip, the scroll bars
+  // and the frame indicator in the horizontal bar's row.
+  EXPECT_EQ(world->fMainView->fSize.h,
+            window->fSize.h - kToolStripWidth - (plat::GetSystemMetrics(plat::SM_CXVSCROLL) + 1));
+  EXPECT_EQ(world->fMainView->fSize.v, window->fSize.v - plat::GetSystemMetrics(plat::SM_CYHSCROLL));
+  EXPECT_EQ(world->fViews->fCount, 3) << "the new main view, tool strip and frame indicator are told of the world";
+  EXPECT_GT(ListGetIndex(world->fMainView, world->fViews), 0);
 
   // A view's document window, minimised, comes back in its restored state.
   plat::HWND w = window->PlatformWindow();

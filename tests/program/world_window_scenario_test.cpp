@@ -1,7 +1,7 @@
-// A user's session with the world window of the real program: the satellites shown and hidden
-// one by one, the tool chosen and the zoom changed with the magnifier on the tool strip, player
-// mode on and off, the world saved and reopened: the window comes back with the same layout and
-// options.
+// A user's session with the world window of the real program: the satellites switched and
+// switched back one by one, the tool chosen and the zoom changed with the magnifier on the tool
+// strip, player mode on and off, the world saved and reopened: the window comes back with the
+// same layout and options.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -46,11 +46,15 @@ TEST(WorldWindowScenario, TheWindowComesBackWithItsLayoutAndOptions) {
   world->fWindow->Locate(0, 0, true);
   world->fWindow->Show(true, true);
 
-  // Each satellite on and off again through its view option.
+  // Each satellite switched through its view option and back (a new world shows the tool
+  // strip, the scroll bars and the frame indicator; the rulers and coordinates are off).
   for (const char* option : {"pale", "rule", "coor", "scro", "indi"}) {
-    world->SetBooleanProperty(Code(option), 1);
+    int16_t shown = 0, enabled = 0;
+    ASSERT_TRUE(world->GetBooleanProperty(Code(option), &shown, &enabled)) << option;
+    EXPECT_EQ(shown, option[0] == 'r' || option[0] == 'c' ? 0 : 1) << option;
+    world->SetBooleanProperty(Code(option), int16_t(!shown));
     s.WaitForIdle();
-    world->SetBooleanProperty(Code(option), 0);
+    world->SetBooleanProperty(Code(option), shown);
     s.WaitForIdle();
     EXPECT_EQ(world->fMainView->fSize.h, bare.h) << option;
     EXPECT_EQ(world->fMainView->fSize.v, bare.v) << option;

@@ -73,13 +73,15 @@ struct BadInput : testing::Test {
   }
 };
 
+constexpr int16_t kBoxId = 0x0B0B;
+
 TEST_F(BadInput, EachIsRefusedWithItsMessageAndNothingTheUserHadIsLost) {
   session::ProgramSession s;
   // The user's world: a box, saved, then changed again and not saved.
   TSKDoc* doc = s.Documents().at(0);
   TUIWorld* world = doc->fSKWorld;
   auto* box = NewRectangle();
-  box->SetID(7);
+  box->SetID(kBoxId);  // an id whose two bytes stand nowhere else in the document
   box->fShapeSize = {2, 0.5L};
   box->CalcRadius();
   TLink::LinkAdd(world, box);
@@ -96,7 +98,7 @@ TEST_F(BadInput, EachIsRefusedWithItsMessageAndNothingTheUserHadIsLost) {
     EXPECT_EQ(s.Documents()[0], doc);
     EXPECT_EQ(doc->fChangeCount, 2);
     EXPECT_EQ(std::string(doc->fFileName.view()), kept);
-    EXPECT_EQ(world->FindByID(7), box);
+    EXPECT_EQ(world->FindByID(kBoxId), box);
     EXPECT_EQ(Bytes(kept), keptBytes);
   };
   s.WriteArtifact(s.Grab(s.Frame()), step("1-the-users-world"));
@@ -106,7 +108,7 @@ TEST_F(BadInput, EachIsRefusedWithItsMessageAndNothingTheUserHadIsLost) {
   const std::string cut = Path("cut.sk"), damaged = Path("damaged.sk");
   Write(cut, keptBytes.substr(0, keptBytes.size() / 2));
   std::string broken = keptBytes;
-  const size_t at = broken.find(std::string("\x00\x07", 2), 4);
+  const size_t at = broken.find(std::string("\x0B\x0B", 2), 4);
   ASSERT_NE(at, std::string::npos) << "the box's section";
   broken[at + 2] = '\x7F';  // its first record's tag names no record
   broken[at + 3] = '\x7E';

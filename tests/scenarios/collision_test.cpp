@@ -64,7 +64,8 @@ struct Collision : ::testing::Test {
   void Gesture(const std::vector<std::function<void()>>& steps) { s.Gesture(steps); }
   void Drag(SKPoint from, SKPoint to) {
     SKPoint mid = MakeSKPoint(int16_t((SKPointH(from) + SKPointH(to)) / 2), int16_t((SKPointV(from) + SKPointV(to)) / 2));
-    Gesture({[=, this] { s.Press(At(from)); }, [=, this] { s.MoveTo(At(mid)); }, [=, this] { s.MoveTo(At(to)); },
+    // The program takes up the press before the mouse moves on (the empty step).
+    Gesture({[=, this] { s.Press(At(from)); }, [] {}, [=, this] { s.MoveTo(At(mid)); }, [=, this] { s.MoveTo(At(to)); },
              [=, this] { s.Release(At(to)); }});
   }
   void Click(SKPoint p) {
@@ -114,7 +115,8 @@ struct Collision : ::testing::Test {
 
 TEST_F(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
   ASSERT_NE(view, nullptr);
-  s.Click(At(MakeSKPoint(300, 300)));  // the press right after activation starts nothing
+  // The press right after activation starts nothing; it lands on empty space of the main view.
+  s.Click(At(MakeSKPoint(int16_t(view->fSize.h - 20), int16_t(view->fSize.v - 20))));
   s.WaitForIdle();
 
   // Two circles drawn by the same drag 3 m apart: the same size.

@@ -197,7 +197,7 @@ TEST_F(ObjectDialogsScenario, ABodysMassColourAndMaterialThroughItsDialog) {
                                           opened = Written(disc_);
                                         }),
                                    TypeText(4, "5"), FocusItem(7), PressButton(IDCANCEL)});
-  EXPECT_EQ(shownMass, "2");
+  EXPECT_EQ(shownMass, "2.00") << "in the world's units, with two digits";
   EXPECT_EQ(MassOf(disc_), 2);
   EXPECT_EQ(Written(disc_), opened);
 
@@ -279,18 +279,15 @@ TEST_F(ObjectDialogsScenario, EveryDialogOpensAndCancelLeavesItsObjectUnchanged)
                                          }),
                                     TypeText(4, "3"), FocusItem(7), PressButton(IDCANCEL)});
   EXPECT_TRUE(rope_->IsSelected());
-  EXPECT_EQ(text, "1.5") << "the rope's length";
+  EXPECT_EQ(text, "1.50") << "the rope's length";
   EXPECT_EQ(Written(rope_), opened);
 
-  // The world's own units, as a document carries them; the program's handler belongs to no
-  // world and opens no dialog.
+  // The world's own units, which a new world has; the program's handler belongs to no world and
+  // opens no dialog.
   int16_t handled = 0;
   EXPECT_EQ(gGlobalUnitHandler->DoMenuCommand(kUnitsDialogCommand, &handled), nullptr);
-  TUnitHandler* units = NewUnitHandler();
-  units->SetID(330);
-  TLink::LinkAdd(world_, units);
-  units->LoadUnitSystem(1);
-  ASSERT_EQ(world_->fUnitHandler, units);
+  auto* units = dynamic_cast<TUnitHandler*>(world_->fUnitHandler);
+  ASSERT_NE(units, nullptr);
   // Its 'more' part shows the unit of each dimension.
   std::string mass;
   std::vector<DialogStep> steps = cancelled("units", units, 404, 406);

@@ -151,8 +151,9 @@ struct UndoScenario : ::testing::Test {
         if (Dark(image, h, v)) return true;
     return false;
   }
-  // A press on empty space first: the one right after activation starts nothing.
-  void Settle() { Click(420, 300); }
+  // A press on empty space first: the one right after activation starts nothing. It lands near
+  // the main view's lower right corner, left of the vertical scroll bar.
+  void Settle() { Click(view->fSize.h - 10, view->fSize.v - 10); }
 
   session::ProgramSession s;
   TUIWorld* world = nullptr;

@@ -21,6 +21,7 @@
 #include "world/slot.h"
 #include "world/springs.h"
 #include "world/table.h"
+#include "world/unithandler.h"
 #include "worldview/uiworld.h"
 
 namespace headless {
@@ -35,6 +36,7 @@ class Modules : public ::testing::Environment {
     if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
     // Every class a document may hold, as the program registers them.
     RegisterLinkClasses();
+    InitUnitModule();  // the default world holds a unit handler
     InitHistoryModule();
     RegisterBodyClasses();
     RegisterTableClasses();
@@ -51,6 +53,7 @@ class Modules : public ::testing::Environment {
   void TearDown() override {
     TermEngineModule();
     ExitConstraintModule();
+    TermUnitModule();
     skFreeClassRegistry();
   }
 };

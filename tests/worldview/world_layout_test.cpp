@@ -38,6 +38,10 @@ struct WorldLayout : HeadlessWorld {
     InitMainWorldViewModule();
     ApplyApplicationGridLimits();
     if (!world->fUnitHandler) Add(NewUnitHandler(), 50);
+    // The tests lay the satellites out themselves, starting from the main view alone (a new
+    // world's window shows the tool strip, the scroll bars and the inline frame indicator).
+    world->fShowToolStrip = world->fShowScrollBars = 0;
+    world->fLayoutFlags = 0;
     window = session.NewDocumentWindow(
         [&](TDocumentWindow* w) {
           world->fWindow = w;

@@ -90,6 +90,13 @@ TEST_F(BodiesTest, MassModelTransitions) {
       {"new body", [](TMass*, TEquation*, TEquation*) {}, 2, 1, 10.0L / 12, 1, 2, 0},
       {"mass given", [](TMass* b, TEquation*, TEquation* v) { b->SetValueProperty(C("m___"), v); }, 4, 2,
        4 * 5.0L / 12, 0, 2, 1},
+      // A mass not computed since the shape changed is given all the same, not computed over it.
+      {"mass given after a shape change",
+       [](TMass* b, TEquation*, TEquation* v) {
+         b->ShapeChanged(1);
+         b->SetValueProperty(C("m___"), v);
+       },
+       4, 2, 4 * 5.0L / 12, 0, 2, 1},
       // No moment follows from a formula mass: the moment stays as it stood (never computed).
       {"mass formula", [](TMass* b, TEquation* f, TEquation*) { b->SetValueProperty(C("m___"), f); }, 0, 1, 0,
        0, 1, 1},
