@@ -338,7 +338,7 @@ void FrameIn(HDC dc, const RECT& r, COLORREF color) {
   DeleteObject(b);
 }
 
-// A bitmap of one entry, drawn by `draw` into a memory port of its own.
+// A bitmap of one entry with a memory port of its own to draw it in; both are freed with it.
 struct EntryPicture {
   HDC dc = CreateCompatibleDC(0);
   HBITMAP bitmap = CreateCompatibleBitmap(0, TOwnerDrawnPopup::kEntrySize, TOwnerDrawnPopup::kEntrySize);
