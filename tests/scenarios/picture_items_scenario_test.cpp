@@ -17,6 +17,7 @@
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "tests/scenarios/scenario_steps.h"
 #include "tests/session/program_session.h"
 #include "world/shapes.h"
 #include "world/vectorhandler.h"
@@ -81,26 +82,10 @@ class PictureItemsScenario : public testing::Test {
       if (look) look(dlg);
     });
   }
-  // Double-clicks the body and lets the posted dialog command run with the answers. A click
-  // on empty space comes first: the press right after activation starts nothing.
+  // Double-clicks the body (a click on empty space first).
   void DoubleClickBodyWith(std::vector<DialogStep> steps) {
-    const POINT empty = s_.ScreenPoint(world_->fMainView, {300, 450});
-    const POINT at = s_.ScreenPoint(world_->fMainView, {300, 212});
-    s_.Click(empty);
-    s_.WaitForIdle();
-    QueueDialogAnswer(std::move(steps));
-    s_.Gesture({[=, this] { s_.Press(at); }, [=, this] { s_.Release(at); },
-                [=, this] { s_.PressAgain(at); }, [=, this] { s_.Release(at); }});
-  }
-  // The object's own dialog command, performed as the application performs a menu command.
-  void CommandWith(THandlerLink* object, int16_t command, std::vector<DialogStep> steps) {
-    int16_t handled = 0;
-    TCommand* c = object->DoMenuCommand(command, &handled);
-    ASSERT_EQ(handled, 1) << command;
-    ASSERT_NE(c, nullptr) << command;
-    QueueDialogAnswer(std::move(steps));
-    s_.Application()->PostCommand(c);
-    s_.WaitForIdle();
+    scenario::DoubleClickWith(s_, s_.ScreenPoint(world_->fMainView, {300, 450}),
+                              s_.ScreenPoint(world_->fMainView, {300, 212}), std::move(steps));
   }
 
   session::ProgramSession s_;
@@ -206,7 +191,7 @@ TEST_F(PictureItemsScenario, ArrowDirectionsArePictureRadios) {
   handler->SelectRadioProperty(C("d3  "));
   QImage from, to, fromAfter, toAfter, pressed;
   auto grab = [&](HWND dlg, int id) { return s_.Grab(GetDlgItem(dlg, id)); };
-  CommandWith(handler, kVectorSettingsDialog,
+  scenario::CommandWith(s_, handler, kVectorSettingsDialog,
               {Seen("3-vectors", [&](HWND dlg) {
                  from = grab(dlg, 29);
                  to = grab(dlg, 30);
