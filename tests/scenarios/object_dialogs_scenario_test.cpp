@@ -116,12 +116,7 @@ class ObjectDialogsScenario : public testing::Test {
     // The bodies' drawing order as a document read from a file has it.
     world_->RelinkDrawingOrder();
     // The window in the frame's client area, 100 pixels a metre, the origin in the view.
-    world_->fWindow->Locate(0, 0, true);
-    world_->fRefFrame->fScale->SetValue(100);
-    world_->fRefFrame->SetOriginFromPoint(MakeSKPoint(300, 200));
-    world_->fMainView->TransformChanged();
-    world_->fMainView->InvalAllWhole();
-    s_.WaitForIdle();
+    scenario::PlaceWorldView(s_, world_, 100, 300, 200);
     doc_->SetChangeCount(0);
   }
   void TearDown() override { EXPECT_EQ(UnansweredDialogs(), 0); }

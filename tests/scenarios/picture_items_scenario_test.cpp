@@ -65,12 +65,7 @@ class PictureItemsScenario : public testing::Test {
     disc_->SetDefaultSize(0.4L);
     disc_->SetWorldPose(ExtTriple{0, 0, 0});
     world_->RelinkDrawingOrder();
-    world_->fWindow->Locate(0, 0, true);
-    world_->fRefFrame->fScale->SetValue(100);
-    world_->fRefFrame->SetOriginFromPoint(MakeSKPoint(300, 200));
-    world_->fMainView->TransformChanged();
-    world_->fMainView->InvalAllWhole();
-    s_.WaitForIdle();
+    scenario::PlaceWorldView(s_, world_, 100, 300, 200);
   }
   void TearDown() override { EXPECT_EQ(UnansweredDialogs(), 0); }
 

@@ -23,6 +23,7 @@
 #include "tests/session/session_driver.h"
 #include "tests/worldview/world_builder.h"
 #include "toolbox/types.h"
+#include "world/refframe.h"
 #include "world/shapes.h"
 #include "world/unithandler.h"
 #include "world/zeromass.h"
@@ -119,6 +120,17 @@ inline void BringWorldWindowIntoView(session::Session& s, TUIWorld* world) {
   plat::GetWindowRect(s.Client(), &client);
   if (r.left >= client.left && r.top >= client.top && r.right <= client.right && r.bottom <= client.bottom) return;
   plat::MoveWindow(window, 0, 0, r.right - r.left, r.bottom - r.top, 1);
+  s.WaitForIdle();
+}
+
+// The world's window at the top left of the frame's client area, its main view at `scale`
+// pixels a metre with the world's origin at the view's point (h, v), drawn anew.
+inline void PlaceWorldView(session::Session& s, TUIWorld* world, Extended scale, int16_t h, int16_t v) {
+  world->fWindow->Locate(0, 0, true);
+  world->fRefFrame->fScale->SetValue(scale);
+  world->fRefFrame->SetOriginFromPoint(MakeSKPoint(h, v));
+  world->fMainView->TransformChanged();
+  world->fMainView->InvalAllWhole();
   s.WaitForIdle();
 }
 
