@@ -93,7 +93,7 @@ TEST_F(PictureItemsScenario, FillPatternsAreDrawnInTheChosenFillColour) {
   red.red = 0xFF00;
   disc_->SetColorProperty(C("fiCo"), red);
   disc_->SetPopupProperty(C("fiPa"), 2);
-  QImage none, dark, darkLit, blueDark, shown, dotted, wide, wideLit;
+  QImage none, dark, darkLit, blueDark, whiteDark, shown, dotted, wide, wideLit, other;
   DoubleClickBodyWith(
               {Seen("1-body-red", [&](HWND dlg) {
                  none = EntryPicture(dlg, kPatternItem, 0, false);
@@ -103,7 +103,10 @@ TEST_F(PictureItemsScenario, FillPatternsAreDrawnInTheChosenFillColour) {
                  dotted = EntryPicture(dlg, kPenItem, 0, false);
                  wide = EntryPicture(dlg, kPenItem, 4, false);
                  wideLit = EntryPicture(dlg, kPenItem, 4, true);
+                 other = EntryPicture(dlg, kColourItem, 8, false);
                }),
+               SelectEntry(kColourItem, 0),
+               Look([&](HWND dlg) { whiteDark = EntryPicture(dlg, kPatternItem, 2, false); }),
                SelectEntry(kColourItem, 4),
                Seen("2-blue-chosen", [&](HWND dlg) { blueDark = EntryPicture(dlg, kPatternItem, 2, false); }),
                SelectEntry(kPatternItem, 5), PressButton(IDOK)});
@@ -138,9 +141,19 @@ TEST_F(PictureItemsScenario, FillPatternsAreDrawnInTheChosenFillColour) {
   EXPECT_EQ(At(darkLit, 10, 17), kWhite);
   // The closed drop-down shows the body's pattern.
   EXPECT_GT(CountOf(shown, kRed), 50);
-  // Choosing blue in the colour popup redraws the patterns on blue.
+  // The colour popup's first entry (the bodies differ) gives the patterns black on white;
+  // choosing blue redraws them on blue.
+  EXPECT_EQ(At(whiteDark, 1, 1), kWhite);
+  EXPECT_EQ(CountOf(whiteDark, kRed), 0);
   EXPECT_EQ(At(blueDark, 1, 1), kBlue);
   EXPECT_EQ(CountOf(blueDark, kRed), 0);
+
+  // The colour popup's last entry (any other colour) carries the white disc with a black
+  // one inside.
+  ASSERT_EQ(other.size(), QSize(20, 20));
+  EXPECT_EQ(At(other, 10, 10), kBlack);
+  EXPECT_EQ(At(other, 10, 5), kWhite);
+  EXPECT_EQ(At(other, 5, 10), kWhite);
 
   // Line widths: width 0 dotted, width 4 solid four pixels deep, both from a seventh of the
   // width to a seventh from its end, on white.
