@@ -1,12 +1,15 @@
 #include "dialogs/popups.h"
 
+#include <algorithm>
 #include <new>
 
 #include "dialogs/dialog_window.h"
 #include "dialogs/resource_bytes.h"
 #include "platform/dialog.h"
+#include "platform/images.h"
 #include "toolbox/failure.h"
 #include "toolbox/menus.h"
+#include "toolbox/services.h"
 
 using namespace plat;
 
@@ -317,21 +320,146 @@ void TRGBPopup::SetCurrentColor(const SKColor& color) {
   ShowSwatches();
 }
 
-void TRGBPopup::ShowSwatches() {
+// ---- Owner-drawn entries ------------------------------------------------------------------------
+
+namespace {
+
+HBRUSH SolidBrushOrFail(COLORREF color) {
+  HBRUSH b = CreateSolidBrush(color);
+  if (!b) RaiseFailure(kMemFullErr, 0);
+  return b;
+}
+
+RECT Inset(RECT r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+
+void FrameIn(HDC dc, const RECT& r, COLORREF color) {
+  HBRUSH b = SolidBrushOrFail(color);
+  FrameRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+// A bitmap of one entry with a memory port of its own to draw it in; both are freed with it.
+struct EntryPicture {
+  HDC dc = CreateCompatibleDC(0);
+  HBITMAP bitmap = CreateCompatibleBitmap(0, TOwnerDrawnPopup::kEntrySize, TOwnerDrawnPopup::kEntrySize);
+  HGDIOBJ old = 0;
+  EntryPicture() {
+    if (!dc || !bitmap) {
+      Release();
+      RaiseFailure(kMemFullErr, 0);
+    }
+    old = SelectObject(dc, bitmap);
+  }
+  ~EntryPicture() { Release(); }
+  void Release() {
+    if (dc && old) SelectObject(dc, old);
+    if (dc) DeleteDC(dc);
+    if (bitmap) DeleteObject(bitmap);
+    dc = 0;
+    bitmap = 0;
+  }
+};
+
+}  // namespace
+
+void DrawFocusFrame(HDC dc, const RECT& r) {
+  FrameIn(dc, r, RGB(0, 0, 0));
+  FrameIn(dc, Inset(r, 2), RGB(255, 255, 255));
+  FrameIn(dc, Inset(r, 3), RGB(255, 255, 255));
+  FrameIn(dc, Inset(r, 4), RGB(0, 0, 0));
+}
+
+void TOwnerDrawnPopup::ShowSwatches() {
   HWND h = ControlWindow();
   if (!h) return;
-  for (int position = 1; position < EntryCount(); ++position) {
-    SKColor color;
-    ColorOfIndex(int16_t(position), &color);
-    SetComboEntrySwatch(h, position, WindowsColorOf(color));
+  const RECT r{0, 0, kEntrySize, kEntrySize};
+  // The extra entry (the objects disagree) is words alone.
+  for (int position = fExtraShown ? 1 : 0; position < EntryCount(); ++position) {
+    const int16_t index = int16_t(IndexOfPosition(position));
+    EntryPicture plain, focused;
+    DrawEntry(plain.dc, r, index, false);
+    DrawEntry(focused.dc, r, index, true);
+    SetComboEntryPictures(h, position, plain.bitmap, focused.bitmap);
   }
 }
 
-void TPenPopup::ShowSwatches() {
-  HWND h = ControlWindow();
-  if (!h) return;
-  for (int position = fExtraShown ? 1 : 0; position < EntryCount(); ++position)
-    SetComboEntrySwatch(h, position, RGB(0, 0, 0), IndexToValue(int16_t(IndexOfPosition(position))));
+void TRGBPopup::DrawEntry(HDC dc, const RECT& r, int16_t index, bool focused) {
+  const COLORREF color = index >= 0 && index < kMaxColors ? fColors[index] : RGB(255, 255, 255);
+  HBRUSH fill = SolidBrushOrFail(GetNearestColor(dc, color));
+  FillRect(dc, &r, fill);
+  DeleteObject(fill);
+  if (focused) DrawFocusFrame(dc, r);
+  if (index != fColorCount - 1) return;
+  // The other colour's mark: a white disc as large as fits, a black one of half its radius.
+  const RECT mark = Inset(r, 1 + 3);
+  const int cx = (mark.left + mark.right) / 2, cy = (mark.top + mark.bottom) / 2;
+  const int radius = std::min((mark.right - mark.left) / 2, (mark.bottom - mark.top) / 2);
+  auto disc = [&](int s, COLORREF c) {
+    HBRUSH brush = SolidBrushOrFail(c);
+    HPEN pen = CreatePen(PS_SOLID, 1, c);
+    if (!pen) {
+      DeleteObject(brush);
+      RaiseFailure(kMemFullErr, 0);
+    }
+    HGDIOBJ oldBrush = SelectObject(dc, brush), oldPen = SelectObject(dc, pen);
+    Ellipse(dc, cx - s, cy - s, cx + s, cy + s);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(brush);
+    DeleteObject(pen);
+  };
+  disc(radius, RGB(255, 255, 255));
+  disc(radius - radius / 2, RGB(0, 0, 0));
+}
+
+void TPatternPopup::DrawEntry(HDC dc, const RECT& r, int16_t index, bool focused) {
+  // The colours' top bytes are not part of them (the item starts with no colour given: white).
+  const COLORREF foreColor = fForeColor & 0x00FFFFFF, backColor = fBackColor & 0x00FFFFFF;
+  HBRUSH back = SolidBrushOrFail(GetNearestColor(dc, backColor));
+  FillRect(dc, &r, back);
+  DeleteObject(back);
+  if (index == 0) {
+    RECT text = Inset(r, 2);
+    SetTextColor(dc, foreColor);
+    SetBkColor(dc, backColor);
+    SetBkMode(dc, OPAQUE);
+    DrawText(dc, "no", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  } else {
+    FrameIn(dc, r, RGB(0, 0, 0));
+    // A missing pattern bitmap leaves the entry framed and empty.
+    if (HBITMAP pattern = LoadBitmap(GetResourceInstance(), ResKey(index + 9))) {
+      HBRUSH brush = CreatePatternBrush(pattern);
+      DeleteObject(pattern);
+      if (!brush) RaiseFailure(kMemFullErr, 0);
+      const RECT inner = Inset(r, 2);
+      SetTextColor(dc, foreColor);
+      SetBkColor(dc, backColor);
+      FillRect(dc, &inner, brush);
+      DeleteObject(brush);
+    }
+  }
+  if (focused) DrawFocusFrame(dc, r);
+}
+
+void TPenPopup::DrawEntry(HDC dc, const RECT& full, int16_t index, bool focused) {
+  RECT r = full;
+  HBRUSH white = SolidBrushOrFail(RGB(255, 255, 255));
+  FillRect(dc, &r, white);
+  DeleteObject(white);
+  const int16_t width = IndexToValue(index);
+  const COLORREF foreColor = fForeColor & 0x00FFFFFF;
+  HPEN pen = width == 0 ? CreatePen(PS_DOT, 1, foreColor) : CreatePen(PS_SOLID, width, foreColor);
+  if (!pen) RaiseFailure(kMemFullErr, 0);
+  if (focused) {
+    DrawFocusFrame(dc, r);
+    r = Inset(r, 4);
+  }
+  const int w = r.right - r.left, y = r.top + (r.bottom - r.top) / 2;
+  HGDIOBJ old = SelectObject(dc, pen);
+  MoveTo(dc, r.left + w / 7, y);
+  LineTo(dc, r.right - w / 7, y);
+  SelectObject(dc, old);
+  DeleteObject(pen);
 }
 
 void TRGBPopup::ApplyColorToLinks() {
@@ -351,6 +479,7 @@ void TRGBPopup::ApplyColorToLinks() {
     if (!found || !skMember(found, 518)) return;
     auto* popup = static_cast<TPopupItem*>(found);
     (foreground ? popup->fForeColor : popup->fBackColor) = WindowsColorOf(foreground ? fore : back);
+    popup->ShowSwatches();
     if (HWND h = popup->ControlWindow()) InvalidateRect(h, nullptr, TRUE);
   };
   give(fForeLink1, true);

@@ -100,7 +100,22 @@ SKColor SKColorOf(plat::COLORREF c);
 constexpr SKColor kWhiteColor{0xFFFF, 0xFFFF, 0xFFFF};
 constexpr SKColor kBlackColor{0, 0, 0};
 
-class TRGBPopup : public TPopupItem {
+// The frame that marks the entry with the focus: black at the edge, white at insets 2 and 3,
+// black at inset 4, each one pixel wide.
+void DrawFocusFrame(plat::HDC dc, const plat::RECT& r);
+
+// A popup whose entries are pictures the item draws itself: each entry (20 by 20 pixels) is
+// drawn once plain and once with the focus frame, and the control shows those pictures.
+class TOwnerDrawnPopup : public TPopupItem {
+ public:
+  static constexpr int kEntrySize = 20;
+  void ShowSwatches() override;
+  // Draws entry `index` (not a list position) into `r`; a brush or pen that cannot be made
+  // raises the memory-full failure.
+  virtual void DrawEntry(plat::HDC dc, const plat::RECT& r, int16_t index, bool focused) = 0;
+};
+
+class TRGBPopup : public TOwnerDrawnPopup {
  public:
   SK_CLASS_CHAIN(521, 518, 378, 616, 613, 587, 257)
   static constexpr int kMaxColors = 100;
@@ -116,8 +131,9 @@ class TRGBPopup : public TPopupItem {
   bool SelectionChanged() override;
   void SetSelection(int16_t redraw, int16_t index) override;
   void UpdatePopup(int16_t enabled, int16_t redraw) override;
-  // Each entry's colour; the first entry (the objects differ) has none.
-  void ShowSwatches() override;
+  // Each entry filled with its colour; the last (any other colour) carries a white disc with
+  // a black one inside.
+  void DrawEntry(plat::HDC dc, const plat::RECT& r, int16_t index, bool focused) override;
 
   virtual void ApplyColorToLinks();
   virtual void ChooseOtherColor();
@@ -129,16 +145,20 @@ class TRGBPopup : public TPopupItem {
   virtual void SetCurrentColor(const SKColor& color);
 };
 
-class TPatternPopup : public TPopupItem {
+// Fill patterns: entry 0 is no fill ("no"), entry n the pattern bitmap n + 9, drawn in
+// fForeColor on fBackColor (the colours a colour popup's links give it).
+class TPatternPopup : public TOwnerDrawnPopup {
  public:
   SK_CLASS_CHAIN(522, 518, 378, 616, 613, 587, 257)
+  void DrawEntry(plat::HDC dc, const plat::RECT& r, int16_t index, bool focused) override;
 };
 
-class TPenPopup : public TPopupItem {
+// Line widths: each entry's line, in fForeColor on white, as wide in pixels as its value
+// (0: dotted, one pixel wide).
+class TPenPopup : public TOwnerDrawnPopup {
  public:
   SK_CLASS_CHAIN(523, 518, 378, 616, 613, 587, 257)
-  // Each entry's line, as wide in pixels as its value (0 dotted).
-  void ShowSwatches() override;
+  void DrawEntry(plat::HDC dc, const plat::RECT& r, int16_t index, bool focused) override;
 };
 
 TDialogItem* NewCMNUPopup(TNativeDialog* d, int16_t n, FourCharCode c, plat::HINSTANCE m);

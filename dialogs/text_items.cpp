@@ -2,7 +2,10 @@
 
 #include "dialogs/description.h"
 #include "dialogs/resource_bytes.h"
+#include "platform/dialog.h"
+#include "platform/images.h"
 #include "toolbox/failure.h"
+#include "toolbox/services.h"
 
 using namespace plat;
 
@@ -48,6 +51,19 @@ void TMRadio::ValueChanged() {
       found->fHidden = 1;
     }
   }
+}
+
+void TMPictRadio::UpdateControl() {
+  HWND h = ControlWindow();
+  if (h && h != fPicturesShownOn) {
+    fPicturesShownOn = h;
+    HBITMAP unset = LoadBitmap(GetResourceInstance(), ResKey(fItemNumber + 1000));
+    HBITMAP set = LoadBitmap(GetResourceInstance(), ResKey(fItemNumber + 3000));
+    if (unset && set) SetButtonPictures(h, unset, set);
+    if (unset) DeleteObject(unset);
+    if (set) DeleteObject(set);
+  }
+  TMRadio::UpdateControl();
 }
 
 // ---- TMEditText ---------------------------------------------------------------------------------

@@ -26,13 +26,18 @@ class TMRadio : public TRadio {
   void ReadRadioResource(int16_t number);
 };
 
-// Its pictures (bitmaps item + 1000 and item + 3000) need owner-drawn buttons, which the
-// platform's buttons do not offer: it shows as its template's radio button.
+// A radio button drawn as a picture: bitmap item + 3000 while it is selected (or pressed),
+// item + 1000 while it is not, each unscaled at the control's top left corner. Without both
+// bitmaps it shows as its template's radio button.
 class TMPictRadio : public TMRadio {
  public:
   SK_CLASS_CHAIN(508, 507, 619, 613, 587, 257)
   int16_t fPictReserved = 0;
   void ClearMixed() override {}
+  void UpdateControl() override;
+
+ private:
+  plat::HWND fPicturesShownOn = nullptr;  // the control that was given the pictures
 };
 
 class TMEditText : public TEditText {

@@ -54,6 +54,7 @@ struct Control {
   int limit = 0;
   bool deflt = false;
   QPointer<QWidget> widget;
+  QPointer<QObject> pictures;  // the painter of a picture button, when it has pictures
 };
 std::map<HWND, Control>& controls() {
   static std::map<HWND, Control> m;
@@ -824,28 +825,60 @@ bool ChooseColor(CHOOSECOLOR* choose) {
   return true;
 }
 
-bool SetComboEntrySwatch(HWND combo, int index, COLORREF color, int lineWidth) {
+bool SetComboEntryPictures(HWND combo, int index, HBITMAP normal, HBITMAP focused) {
   Control* c = control(combo);
   if (!c || index < 0 || size_t(index) >= c->entries.size()) return false;
   auto* b = qobject_cast<QComboBox*>(c->widget.data());
-  if (!b) return false;
-  constexpr int kSize = 14;
-  QPixmap swatch(2 * kSize, kSize);
-  swatch.fill(Qt::transparent);
-  QPainter painter(&swatch);
-  const QColor q(GetRValue(color), GetGValue(color), GetBValue(color));
-  if (lineWidth < 0) {
-    painter.fillRect(QRect(1, 1, 2 * kSize - 2, kSize - 2), q);
-    painter.setPen(Qt::black);
-    painter.drawRect(QRect(1, 1, 2 * kSize - 3, kSize - 3));
-  } else {
-    QPen pen(q, std::max(1, lineWidth), lineWidth == 0 ? Qt::DotLine : Qt::SolidLine, Qt::FlatCap);
-    painter.setPen(pen);
-    painter.drawLine(QPoint(1, kSize / 2), QPoint(2 * kSize - 2, kSize / 2));
+  const QImage* plain = BitmapImage(normal);
+  if (!b || !plain || plain->isNull()) return false;
+  const QImage* lit = BitmapImage(focused);
+  QIcon icon;
+  icon.addPixmap(QPixmap::fromImage(*plain), QIcon::Normal);
+  icon.addPixmap(QPixmap::fromImage(lit && !lit->isNull() ? *lit : *plain), QIcon::Selected);
+  if (b->iconSize() != plain->size()) b->setIconSize(plain->size());
+  b->setItemIcon(index, icon);
+  return true;
+}
+
+namespace {
+
+// Paints a button as one of its two pictures instead of the style's drawing.
+class ButtonPictures : public QObject {
+ public:
+  ButtonPictures(QImage unset, QImage set, QObject* parent)
+      : QObject(parent), unset_(std::move(unset)), set_(std::move(set)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* b = qobject_cast<QAbstractButton*>(watched);
+    if (!b || e->type() != QEvent::Paint) return false;
+    QPainter painter(b);
+    painter.fillRect(b->rect(), b->palette().window());
+    painter.drawImage(QPoint(0, 0), b->isChecked() || b->isDown() ? set_ : unset_);
+    return true;
   }
-  painter.end();
-  if (b->iconSize() != swatch.size()) b->setIconSize(swatch.size());
-  b->setItemIcon(index, QIcon(swatch));
+
+ private:
+  QImage unset_, set_;
+};
+
+}  // namespace
+
+bool SetButtonPictures(HWND button, HBITMAP unset, HBITMAP set) {
+  Control* c = control(button);
+  if (!c) return false;
+  auto* b = qobject_cast<QAbstractButton*>(c->widget.data());
+  if (!b || qobject_cast<QPushButton*>(b)) return false;
+  const QImage* off = BitmapImage(unset);
+  const QImage* on = BitmapImage(set);
+  if ((unset || set) && (!off || !on || off->isNull() || on->isNull())) return false;
+  delete c->pictures.data();
+  if (unset || set) {
+    auto* painter = new ButtonPictures(*off, *on, b);
+    b->installEventFilter(painter);
+    c->pictures = painter;
+  }
+  b->update();
   return true;
 }
 

@@ -113,10 +113,16 @@ bool ChooseColor(CHOOSECOLOR* choose);
 // The next colour dialog ends with OK and this colour, or with Cancel.
 void QueueColorAnswer(bool ok, COLORREF color);
 
-// A swatch before the text of entry `index` of a combo box: a square of `color`, or with
-// `lineWidth` of 0 or more a line of that many pixels in `color` (0: dotted). False when the
-// control is no combo box or has no such entry. The entries' texts are unchanged.
-bool SetComboEntrySwatch(HWND combo, int index, COLORREF color, int lineWidth = -1);
+// Owner-drawn entry pictures: entry `index` of a combo box shows `normal` before its text, and
+// `focused` while the entry is highlighted in the open list (the pictures are copied; null
+// `focused` uses `normal`). False when the control is no combo box, has no such entry or
+// `normal` is no bitmap.
+bool SetComboEntryPictures(HWND combo, int index, HBITMAP normal, HBITMAP focused);
+// A picture button: the radio button or check box is drawn as `set` while it is checked or
+// pressed and as `unset` otherwise, each copied unscaled to the control's top left corner (the
+// pictures are copied). Its clicks and keys stay those of the button. Two null pictures give
+// back the plain button. False when the control is no such button or a picture is no bitmap.
+bool SetButtonPictures(HWND button, HBITMAP unset, HBITMAP set);
 
 // ---- The font dialog --------------------------------------------------------------------------
 constexpr DWORD CF_SCREENFONTS = 0x1;

@@ -16,6 +16,7 @@
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "run/engine.h"
+#include "tests/scenarios/scenario_steps.h"
 #include "tests/session/program_session.h"
 #include "tests/worldview/world_builder.h"
 #include "tests/written_records.h"
@@ -115,12 +116,7 @@ class ObjectDialogsScenario : public testing::Test {
     // The bodies' drawing order as a document read from a file has it.
     world_->RelinkDrawingOrder();
     // The window in the frame's client area, 100 pixels a metre, the origin in the view.
-    world_->fWindow->Locate(0, 0, true);
-    world_->fRefFrame->fScale->SetValue(100);
-    world_->fRefFrame->SetOriginFromPoint(MakeSKPoint(300, 200));
-    world_->fMainView->TransformChanged();
-    world_->fMainView->InvalAllWhole();
-    s_.WaitForIdle();
+    scenario::PlaceWorldView(s_, world_, 100, 300, 200);
     doc_->SetChangeCount(0);
   }
   void TearDown() override { EXPECT_EQ(UnansweredDialogs(), 0); }
@@ -136,24 +132,11 @@ class ObjectDialogsScenario : public testing::Test {
       if (look) look(dlg);
     });
   }
-  // Double-clicks the point and lets the posted dialog command run with the answers. A click
-  // on empty space comes first: the press right after activation starts nothing.
   void DoubleClickWith(POINT at, std::vector<DialogStep> steps) {
-    s_.Click(At(0, -2.5L));
-    s_.WaitForIdle();
-    QueueDialogAnswer(std::move(steps));
-    s_.Gesture({[=, this] { s_.Press(at); }, [=, this] { s_.Release(at); },
-             [=, this] { s_.PressAgain(at); }, [=, this] { s_.Release(at); }});
+    scenario::DoubleClickWith(s_, At(0, -2.5L), at, std::move(steps));
   }
-  // The object's own command, performed as the application performs a menu command.
   void CommandWith(THandlerLink* object, int16_t command, std::vector<DialogStep> steps) {
-    int16_t handled = 0;
-    TCommand* c = object->DoMenuCommand(command, &handled);
-    EXPECT_EQ(handled, 1) << command;
-    ASSERT_NE(c, nullptr) << command;
-    QueueDialogAnswer(std::move(steps));
-    s_.Application()->PostCommand(c);
-    s_.WaitForIdle();
+    scenario::CommandWith(s_, object, command, std::move(steps));
   }
 
   session::ProgramSession s_;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "platform/dialog.h"
 #include "app/property_commands.h"
 #include "toolbox/resources.h"
 #include "run/engine.h"
@@ -22,6 +23,7 @@
 #include "tests/session/session_driver.h"
 #include "tests/worldview/world_builder.h"
 #include "toolbox/types.h"
+#include "world/refframe.h"
 #include "world/shapes.h"
 #include "world/unithandler.h"
 #include "world/zeromass.h"
@@ -72,6 +74,28 @@ inline void SetValueProperty(session::Session& s, TUIWorld* world, int16_t dialo
 }
 
 // Runs until the frame is shown (with one document open a slice goes on until the run stops).
+// Double-clicks the screen point `at` and lets the posted dialog command run with the
+// answers. A click on `empty` comes first: the press right after activation starts nothing.
+inline void DoubleClickWith(session::Session& s, plat::POINT empty, plat::POINT at, std::vector<plat::DialogStep> steps) {
+  s.Click(empty);
+  s.WaitForIdle();
+  plat::QueueDialogAnswer(std::move(steps));
+  s.Gesture({[&s, at] { s.Press(at); }, [&s, at] { s.Release(at); }, [&s, at] { s.PressAgain(at); },
+             [&s, at] { s.Release(at); }});
+}
+
+// The object's own command, performed as the application performs a menu command, its
+// dialog answered by the steps.
+inline void CommandWith(session::Session& s, THandlerLink* object, int16_t command, std::vector<plat::DialogStep> steps) {
+  int16_t handled = 0;
+  TCommand* c = object->DoMenuCommand(command, &handled);
+  EXPECT_EQ(handled, 1) << command;
+  ASSERT_NE(c, nullptr) << command;
+  plat::QueueDialogAnswer(std::move(steps));
+  s.Application()->PostCommand(c);
+  s.WaitForIdle();
+}
+
 inline void RunToFrame(session::Session& s, TUIWorld* world, int16_t frame) {
   if (TRunCmd* run = world->NewRunCommand(kRunCommand, frame, 0, 1)) gApplication->PostCommand(run);
   s.WaitForIdle();
@@ -96,6 +120,17 @@ inline void BringWorldWindowIntoView(session::Session& s, TUIWorld* world) {
   plat::GetWindowRect(s.Client(), &client);
   if (r.left >= client.left && r.top >= client.top && r.right <= client.right && r.bottom <= client.bottom) return;
   plat::MoveWindow(window, 0, 0, r.right - r.left, r.bottom - r.top, 1);
+  s.WaitForIdle();
+}
+
+// The world's window at the top left of the frame's client area, its main view at `scale`
+// pixels a metre with the world's origin at the view's point (h, v), drawn anew.
+inline void PlaceWorldView(session::Session& s, TUIWorld* world, Extended scale, int16_t h, int16_t v) {
+  world->fWindow->Locate(0, 0, true);
+  world->fRefFrame->fScale->SetValue(scale);
+  world->fRefFrame->SetOriginFromPoint(MakeSKPoint(h, v));
+  world->fMainView->TransformChanged();
+  world->fMainView->InvalAllWhole();
   s.WaitForIdle();
 }
 
