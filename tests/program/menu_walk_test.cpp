@@ -24,6 +24,7 @@
 #include "run/stopwhen.h"
 #include "tests/session/program_session.h"
 #include "toolbox/menus.h"
+#include "tests/worldview/world_builder.h"
 #include "written_world.h"
 
 namespace {
@@ -61,15 +62,7 @@ struct MenuWalk : EveryKindWorld {
   void SetUp() override {
     EveryKindWorld::SetUp();
     // A run stops by itself soon after it starts.
-    TStopWhen* stop = NewStopWhen();
-    stop->SetID(450);
-    TLink::LinkAdd(world, stop);
-    stop->SetSpecialProperty(MakeFourCharCode("  Ns"));
-    TEquation condition;
-    condition.Initialize();
-    condition.SetText(PString("time > 0.05"));
-    stop->SetValueProperty(MakeFourCharCode("e0  "), &condition);
-    stop->SetPopupProperty(MakeFourCharCode("m0  "), kStopAction);
+    world_builder::StopWhen(world, 450, "time > 0.05");
     s.AnswerMessageBoxes({plat::IDOK});
     s.WaitForIdle();
     gApplication->CommitLastCommand();

@@ -108,15 +108,7 @@ class StackOnRamp : public testing::Test {
     TCollisionGroup* collisions = NewGroupOf<TCollisionGroup>();
     collisions->SetID(312);
     TLink::LinkAdd(world_, collisions);
-    TStopWhen* stop = NewStopWhen();
-    stop->SetID(320);
-    TLink::LinkAdd(world_, stop);
-    stop->SetSpecialProperty(C("  Ns"));
-    TEquation condition;
-    condition.Initialize();
-    condition.SetText(PString(("time > " + std::to_string(seconds - 1e-6)).c_str()));
-    stop->SetValueProperty(C("e0  "), &condition);
-    stop->SetPopupProperty(C("m0  "), kStopAction);
+    world_builder::StopWhen(world_, 320, "time > " + std::to_string(seconds - 1e-6));
     world_->fMainView->InvalAllWhole();
     s_.WaitForIdle();
   }

@@ -2,6 +2,9 @@
 // as the tools would make them. Shared by the headless tests and the benchmarks.
 #pragma once
 
+#include <string>
+
+#include "run/stopwhen.h"
 #include "world/constraint_kinds.h"
 #include "world/forcefields.h"
 #include "world/group.h"
@@ -49,6 +52,20 @@ inline void Gravity(TWorld* world, TLink* ground, int16_t groupId, int16_t field
   Activate(field);
   field->SetGroup(group);
   field->SetKindAndValue(1, g);
+}
+
+// A stop condition that stops the run when the formula comes true.
+inline TStopWhen* StopWhen(TWorld* world, int16_t id, const std::string& formula) {
+  TStopWhen* stop = NewStopWhen();
+  stop->SetID(id);
+  TLink::LinkAdd(world, stop);
+  stop->SetSpecialProperty(MakeFourCharCode("  Ns"));
+  TEquation condition;
+  condition.Initialize();
+  condition.SetText(PString(formula.c_str()));
+  stop->SetValueProperty(MakeFourCharCode("e0  "), &condition);
+  stop->SetPopupProperty(MakeFourCharCode("m0  "), kStopAction);
+  return stop;
 }
 
 }  // namespace world_builder
