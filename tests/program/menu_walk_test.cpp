@@ -39,9 +39,6 @@ bool PlacesByClick(int16_t command) { return command == 105 || command == 1045; 
 // step, which follows the bodies, with them; Undo of a paste while an input is selected leaves
 // the centre-of-mass point's text style changed. Their Undo and Redo still run.
 const std::map<int16_t, const char*> kInexactUndo = {
-    {103, "Cut: a cut body's constraint points come back attached otherwise"},
-    {106, "Clear: a cleared body's constraint points come back attached otherwise"},
-    {105, "Paste: Undo leaves the centre-of-mass point's text style changed"},
 };
 
 // Every item of a menu and its submenus that carries a command.
