@@ -342,12 +342,26 @@ FourCharCode TTagReader::ReadOSType() {
   return MapOSType(static_cast<FourCharCode>(ReadLong()));
 }
 
+namespace {
+int gLinkingDepth = 0;
+// Marks a read's records and links being put in place.
+struct LinkingScope {
+  LinkingScope() { ++gLinkingDepth; }
+  ~LinkingScope() { --gLinkingDepth; }
+  LinkingScope(const LinkingScope&) = delete;
+  LinkingScope& operator=(const LinkingScope&) = delete;
+};
+}  // namespace
+
+bool TTagReader::LinkingRead() { return gLinkingDepth > 0; }
+
 void TTagReader::Read() {
   Reset();
   fStream->SetPosition(0);
   ReadHeader();
   fReadingLink = nullptr;
   fCurrTag = -1;
+  LinkingScope linking;
   DoReadTags();
 }
 
@@ -467,7 +481,10 @@ void TTagReader::ResolveLinks() {
 }
 
 void TTagReader::FinishRead() {
-  ResolveLinks();
+  {
+    LinkingScope linking;
+    ResolveLinks();
+  }
   std::vector<TStreamObject*> objects = LinksOf(fRootLink);
   for (TStreamObject* o : objects) o->EndRead(this);
   ConnectAll();

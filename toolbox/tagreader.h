@@ -58,6 +58,9 @@ class TTagReader : public TFiler {
   void Read();
   void DoReadTags();
   void FinishRead();
+  // True while some reader reads records or connects the objects it read to the objects their
+  // records name: poses then come from several records at once and are not yet all in place.
+  static bool LinkingRead();
   // FinishRead, then the reader is freed; on a failure also the objects it read.
   void FinishAndFree();
   void FreeRootLink();

@@ -244,6 +244,8 @@ void TConstraint::LinkRemoved(TLink* object) {
 void TConstraint::RelayToDependents(TLink* sender, TLink* first, TLink* second,
                                     TLinkChangeRecorder* command) {
   TThing::RelayToDependents(sender, first, second, command);
+  // The reference body is being deleted: undo must give the constraint its reference back.
+  if (sender && sender == fRefBody && command) command->RecordTag(this, kForceElementRecord);
   // A point of the constraint is being deleted: without enough points left the constraint
   // goes with it; otherwise undo must restore its point list.
   if (!sender || sender == this || !fPoints || ListGetIndex(sender, fPoints) < 1) return;

@@ -138,6 +138,12 @@ int16_t TPoint::ReadRecord(TTagReader* reader, int16_t tag) {
   switch (tag) {
     case kPointRecord:
       reader->NoteLink(kPointRecord, this);
+      if (dynamic_cast<IdMatchingReader*>(reader) && reader->fNewLinks.back().id == -1) {
+        // Undo and redo give a point that was loose (its body gone) back loose, in the world
+        // coordinates its record holds; a document's point always names a body.
+        reader->fNewLinks.pop_back();
+        if (fMass) TLink::LinkRemove(this, fMass);
+      }
       reader->ReadValue(fLocalX);
       reader->ReadValue(fLocalY);
       reader->ReadValue(fLocalAngle);
