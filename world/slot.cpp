@@ -320,6 +320,12 @@ void TSlot::BuildElements() {
     }
 }
 
+void TSlot::PrepareElements() {
+  TPoint* base = BasePoint();
+  if (fRefBody != (base ? base->fMass : nullptr)) fElementsValid = 0;
+  TJointCnstr::PrepareElements();
+}
+
 void TSlot::ReadOwnFields(TTagReader* reader) {
   TJointCnstr::ReadOwnFields(reader);
   reader->SkipReserved(2);

@@ -62,6 +62,9 @@ class TSlot : public TJointCnstr {
   void PointSelected(TLink* point) override;
   int16_t ElementBaseCount() override { return static_cast<int16_t>(1 + fLocked); }
   void BuildElements() override;
+  // The reference body is the base point's body: elements built while the base point lay on
+  // no body (a cut body, before Undo brings it back) are built again once it does.
+  void PrepareElements() override;
   int16_t GetTagUIConstraint() override { return kSlotRecord; }
   void ReadOwnFields(TTagReader* reader) override;
   void WriteOwnFields(TTagWriter* writer) override;
