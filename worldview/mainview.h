@@ -224,6 +224,9 @@ class TMainWorldView : public TWorldView, public ExportRangeKeeper, public RunDr
   // it is (it is not removed a second time when empty).
   void BoxLeaving(TDrawLink* box);
   TDrawLink* EditedGadget() const { return fEditedGadget; }
+  // A box is edited in place: the edit commands and the font command go to its editor (through
+  // DoMenuCommand); `acceptsFont` tells whether the editor takes a font now.
+  bool EditingText(bool* acceptsFont = nullptr) const;
   // The cursor regions are made again at the next cursor choice.
   void ResetCursorRegions();
   // The gadget whose hit area (buttons and the like) holds the point, or null.

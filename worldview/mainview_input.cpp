@@ -239,6 +239,13 @@ TCommand* TMainWorldView::DoKeyCommand(int16_t character, int16_t keyCode, const
   return TWorldView::DoKeyCommand(character, keyCode, event);
 }
 
+bool TMainWorldView::EditingText(bool* acceptsFont) const {
+  TTextBoxEditor* editor = fEditFrame ? fEditFrame->fEditControl : nullptr;
+  const bool editing = fEditedGadget && editor;
+  if (acceptsFont) *acceptsFont = editing && editor->AcceptsFont();
+  return editing;
+}
+
 TCommand* TMainWorldView::DoMenuCommand(int16_t command) {
   int16_t plain = static_cast<int16_t>(command & ~kTwinBit);
   TTextBoxEditor* editor = fEditFrame ? fEditFrame->fEditControl : nullptr;

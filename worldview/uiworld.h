@@ -92,14 +92,6 @@ class TSelectionChangedCommand : public TWorldQueuedCommand {
 
 // The edit control of a text box being edited in place in the main view: while editing lasts
 // it takes the edit commands (101 undo, 103 cut, 104 copy, 105 paste, 106 clear) and the font.
-class InPlaceEditor {
- public:
-  virtual ~InPlaceEditor() = default;
-  virtual void EditCommand(int16_t command) = 0;
-  virtual bool AcceptsFont() = 0;
-  virtual void ChooseTextFont() = 0;
-};
-
 // Checks the item of a choice submenu (kind 5 frame step, 6 track interval) that stands for the
 // value, each of its commands from base to base + 99 enabled; the base command (another value,
 // by dialog) when none stands for it.
@@ -222,8 +214,8 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // The main view's traces start again at the next drawing.
   void EndTraceFeedback();
   void MarkDocumentChanged();
-  // Seam: in-place editing of text boxes answers its editor here; none until it comes.
-  virtual InPlaceEditor* EditingInPlace() { return nullptr; }
+  // A text box of the main view is edited in place (see TMainWorldView::EditingText).
+  bool EditingInPlace(bool* acceptsFont = nullptr) const;
   // Measure (5000 to 5199) places a meter of the analysed selection's objects; Define (5200 to
   // 5399) places the inputs that drive a property of the analysed selection's object.
   virtual TCommand* Define(int16_t command);

@@ -116,20 +116,15 @@ TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
   if (command >= 5200 && command <= 5399) return Define(command);
   if (command >= 5000 && command <= 5199) return Measure(command);
 
-  InPlaceEditor* editor = EditingInPlace();
+  // While a box is edited the main view hands these commands to its editor.
+  const bool editing = EditingInPlace();
   switch (command) {
     case 101:
-      if (editor) {
-        editor->EditCommand(command);
-        return nullptr;
-      }
+      if (editing) return fMainView->DoMenuCommand(command);
       *out = 0;  // the application's undo
       return nullptr;
     case 103: case 104: case 105: case 106:
-      if (editor) {
-        editor->EditCommand(command);
-        return nullptr;
-      }
+      if (editing) return fMainView->DoMenuCommand(command);
       return EditCommand(command);
     case 110:
       if (fMainView) SelectAll();
@@ -217,11 +212,9 @@ TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
       if (!fPlayerMode && gShowWorldPalette) gShowWorldPalette(command);
       return nullptr;
     case kFontCommand:
+      if (editing) return fMainView->DoMenuCommand(command);
       PrepareForEdit();
-      if (editor && editor->AcceptsFont())
-        editor->ChooseTextFont();
-      else
-        ChooseFontForSelection();
+      ChooseFontForSelection();
       return nullptr;
     default:
       if (command > 1500 && command <= 1599) {
@@ -241,10 +234,15 @@ TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
   return nullptr;
 }
 
+bool TUIWorld::EditingInPlace(bool* acceptsFont) const {
+  if (acceptsFont) *acceptsFont = false;
+  return fMainView && fMainView->EditingText(acceptsFont);
+}
+
 void TUIWorld::SetupMenus() {
   TXWorld::SetupMenus();
   const bool empty = IsSelectionEmpty() != 0;
-  const bool editing = EditingInPlace() != nullptr;
+  const bool editing = EditingInPlace();
   const bool canEdit = !fPlayerMode && !empty;
   EnableCommand(106, canEdit || editing);
   EnableCommand(105, editing || (!fPlayerMode && CanPaste()));
@@ -338,8 +336,8 @@ void TUIWorld::SetupObjectMenus(int16_t busy) {
   if (!fPlayerMode) {
     const bool empty = IsSelectionEmpty() != 0;
     EnableCommand(kDefineSubmenuCommand, !empty && !busy);
-    if (InPlaceEditor* editor = EditingInPlace())
-      EnableCommand(kFontCommand, editor->AcceptsFont() && !busy);
+    if (bool acceptsFont = false; EditingInPlace(&acceptsFont))
+      EnableCommand(kFontCommand, acceptsFont && !busy);
     else
       EnableCommand(kFontCommand, !empty && !busy);
     if (!busy && fMenusStale) MakeMeasureMenus();
