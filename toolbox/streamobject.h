@@ -21,6 +21,10 @@ class TStreamObject {
 
   // Nonzero when the object takes a record of this tag although another section names it.
   virtual int16_t CanRead(int16_t tag) = 0;
+  // An object of the target world that claims a section may keep itself as it is: it answers
+  // a new object of its own class, which reads the section in its place and is freed with the
+  // read, while the section's id names the claiming object. Null: it reads the section itself.
+  virtual TStreamObject* NewClaimStandIn() { return nullptr; }
   // Reads the record's data with the reader's items; nonzero when taken.
   virtual int16_t ReadRecord(TTagReader* reader, int16_t tag) = 0;
   // One pending link of a record, resolved by id after the whole stream was read.

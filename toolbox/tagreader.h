@@ -106,10 +106,16 @@ class TTagReader : public TFiler {
   int16_t CreateFromFactory();
   void FlushExtraData();
   void ResolveLinks();
+  // The section goes to the stand-in the claiming object answered; its id names the object.
+  int16_t ReadIntoStandIn(TStreamObject* object, TStreamObject* standIn);
+  void FreeStandIns();
   // The failure a reader of this kind raises for data it cannot use.
   virtual int16_t BadDataCode() const { return kBadBinaryData; }
   // Set while the current record was refused by its reader (failure -1).
   bool fRecordRefused = false;
+  // The stand-ins that read claimed sections, owned until the read is finished; nothing they
+  // read is linked to anything.
+  std::vector<TStreamObject*> fStandIns;
 };
 
 class TJQQXReader : public TTagReader {

@@ -34,12 +34,9 @@ constexpr plat::UINT kTwin = 0x4000;
 // Commands whose objects follow the mouse until a click places them.
 bool PlacesByClick(int16_t command) { return command == 105 || command == 1045; }
 
-// Commands whose Undo and Redo this walk finds inexact, left to the changes that own them: Undo
-// of a paste while an input is selected leaves the centre-of-mass point's text style changed.
-// Their Undo and Redo still run.
-const std::map<int16_t, const char*> kInexactUndo = {
-    {105, "Paste: Undo leaves the centre-of-mass point's text style changed"},
-};
+// Commands whose Undo and Redo this walk finds inexact, left to the changes that own them (none
+// now). Their Undo and Redo still run.
+const std::map<int16_t, const char*> kInexactUndo = {};
 
 // Cut and Clear of a body whose place an input drives: Undo gives the body back with its
 // formula not yet evaluated, and the engine's automatic step follows the evaluated poses, so
