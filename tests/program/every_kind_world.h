@@ -1,11 +1,11 @@
-// A program test's world with one object of every kind a user can select: two boxes, a circle
-// and a polygon, every constraint kind made with its tool, a point, an anchor and a
-// centre-of-mass point, and the gadgets (an input, a meter, a text box, an action button). The
-// linear constraints and the force are dragged from the first box to the second; the joints
-// whose tool makes them with one click (the rotation limit, the rotational spring, the motor,
-// the rotational damper, the torque, the pin and the slot) are clicked on the first box and
-// join it to the ground under it, at the click. The view shows 100 pixels a metre with the
-// world origin at its top-left corner.
+// A program test's world with one object of every kind a user can select: two boxes, a circle,
+// every constraint kind made with its tool, a point, an anchor and a centre-of-mass point, and
+// two gadgets (an input driving the first box's x and a meter of its position). The linear
+// constraints are dragged from the first box to the second, and the force from its point on
+// the first box; the joints whose tool makes them with one click (the rotation limit, the
+// rotational spring, the motor, the rotational damper, the torque, the pin and the slot) are
+// clicked on the first box and join it to the ground under it, at the click. The view shows
+// 100 pixels a metre with the world origin at its top-left corner.
 #pragma once
 
 #include <gtest/gtest.h>
