@@ -1,7 +1,9 @@
 // Undo and Redo of Cut and Clear give back every object of the world exactly, in a world whose
 // first body carries the points of every kind of constraint, a slot's reference and the body an
-// input drives: the points left loose come back loose, a slot gets its reference body back, and
-// a joint that is highlighted does not pull its other points while the snapshot is read.
+// input drives: the points left loose come back loose, a slot gets its reference body back, a
+// joint that is highlighted does not pull its other points while the snapshot is read, and the
+// body whose x is a formula holds the x it held, so the engine's record (its automatic step
+// follows the bodies' held places) is the same too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,14 +15,9 @@
 
 namespace {
 
-// The engine's record is left out: its automatic step follows the bodies' evaluated poses,
-// and a body whose place is a formula is not evaluated again by Undo.
-constexpr int32_t kEngineId = 2;
-
 // Every id whose records differ between the two images, with the first difference of each.
-std::string AllDifferences(std::map<int32_t, std::vector<uint8_t>> a, std::map<int32_t, std::vector<uint8_t>> b) {
-  a.erase(kEngineId);
-  b.erase(kEngineId);
+std::string AllDifferences(const std::map<int32_t, std::vector<uint8_t>>& a,
+                           const std::map<int32_t, std::vector<uint8_t>>& b) {
   std::string out;
   for (const auto& [id, bytes] : a) {
     auto other = b.find(id);
@@ -34,25 +31,37 @@ std::string AllDifferences(std::map<int32_t, std::vector<uint8_t>> a, std::map<i
   return out;
 }
 
-struct ExactUndo : EveryKindWorld {};
+struct ExactUndo : EveryKindWorld {
+  // The first box, found again: Undo gives back a new object with its id.
+  TMass* FirstBox() { return dynamic_cast<TMass*>(world->FindByID(300)); }
+  // The number the first box's x holds; its formula text is what its records carry.
+  Extended HeldX() {
+    TMass* box = FirstBox();
+    EXPECT_NE(box, nullptr);
+    EXPECT_TRUE(box && box->fX->IsFormula()) << "the input drives the first box's x";
+    return box ? box->fX->fValue : -1;
+  }
+};
 
 TEST_F(ExactUndo, CutAndClearOfABodyWithConstraintPointsUndoAndRedoExactly) {
+  // The x the box was drawn at, kept when the input made it a formula: no frame evaluated it.
+  ASSERT_EQ(HeldX(), 1);
   for (int16_t command : {int16_t(103), int16_t(106)}) {
     SCOPED_TRACE("command " + std::to_string(command));
     world->DeselectAll();
-    // The first box, found again: Undo gives back a new object with its id.
-    auto* body = dynamic_cast<TDrawLink*>(world->FindByID(300));
-    ASSERT_NE(body, nullptr);
-    world->SetSelectedState(body, 1, 1);  // highlights the joints on its points
+    world->SetSelectedState(FirstBox(), 1, 1);  // highlights the joints on its points
     s.WaitForIdle();
     const auto before = ObjectsWritten(world);
     Choose(command);
+    ASSERT_EQ(FirstBox(), nullptr);
     const auto after = ObjectsWritten(world);
     Choose(101);  // Undo
+    EXPECT_EQ(HeldX(), 1) << "Undo";
     EXPECT_EQ(AllDifferences(ObjectsWritten(world), before), "") << "Undo";
     Choose(101);  // Redo
     EXPECT_EQ(AllDifferences(ObjectsWritten(world), after), "") << "Redo";
     Choose(101);  // Undo once more
+    EXPECT_EQ(HeldX(), 1) << "Undo after Redo";
     EXPECT_EQ(AllDifferences(ObjectsWritten(world), before), "") << "Undo after Redo";
     gApplication->CommitLastCommand();
   }

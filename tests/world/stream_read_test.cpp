@@ -148,15 +148,27 @@ TEST(StreamRead, TwoSectionsOneObjectAndPasteTargets) {
 TEST(StreamRead, IdMatchingReaderRestoresByIdAndCancelsOnBadHeader) {
   SmallWorld w;
   w.probe->fShort = 7;
-  std::string before = Write({w.probe}, 1, 1);
+  w.probe->fForce->HoldValue(2.5L);  // the number the formula "[4]*2" holds
+  TSnapshotWriter* snapshot = NewSnapshotWriter();
+  snapshot->WriteHeader();
+  snapshot->QueueObject(0, w.probe);
+  snapshot->FlushQueuedTags();
+  snapshot->Finish();
+  Handle block = snapshot->DetachHandle();
+  delete snapshot;
+  const std::string before = BytesOf(block);
   w.probe->fShort = 99;
-  Handle block = BlockOf(before);
+  w.probe->fForce->HoldValue(99);
   IdMatchingReader* reader = NewIdMatchingReader();
   reader->Initialize(MakeStream(1, block), w.world);
   reader->Read();
   reader->FinishRead();
   delete reader;
   EXPECT_EQ(w.probe->fShort, 7);
+  PString force;
+  w.probe->fForce->GetText(&force);
+  EXPECT_STREQ(force.c_str(), "[4]*2");
+  EXPECT_EQ(w.probe->fForce->fValue, 2.5L) << "a formula comes back holding its number";
   EXPECT_EQ(w.world->CountLinks(), 2) << "nothing new was made";
   FreeHandle(block);
 
