@@ -67,4 +67,27 @@ TEST_F(ExactUndo, CutAndClearOfABodyWithConstraintPointsUndoAndRedoExactly) {
   }
 }
 
+// A mass or moment that an input drives holds the number it had when Define made it a
+// formula; Cut and Undo give it that number back, not the one a new body starts with.
+TEST_F(ExactUndo, CutOfABodyWhoseMassAndMomentInputsDriveGivesBothHeldNumbersBack) {
+  for (int16_t define : {int16_t(5211), int16_t(5212)}) {
+    world->DeselectAll();
+    world->SetSelectedState(b, 1, 1);
+    s.WaitForIdle();
+    Choose(define);
+    gApplication->CommitLastCommand();
+  }
+  ASSERT_TRUE(b->GetMassValue()->IsFormula() && b->GetMomentValue()->IsFormula());
+  const Extended mass = b->GetMassValue()->fValue, moment = b->GetMomentValue()->fValue;
+  world->DeselectAll();
+  world->SetSelectedState(b, 1, 1);
+  s.WaitForIdle();
+  Choose(103);  // Cut
+  Choose(101);  // Undo
+  auto* back = dynamic_cast<TMass*>(world->FindByID(301));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetMassValue()->fValue, mass);
+  EXPECT_EQ(back->GetMomentValue()->fValue, moment);
+}
+
 }  // namespace
