@@ -26,6 +26,19 @@ std::vector<TStreamObject*> ObjectsOf(TLink* world) {
   return out;
 }
 
+// Undo data of one object: the whole object, or (referenceOnly) a reference to it.
+Handle SnapshotOf(TStreamObject* object, int16_t referenceOnly) {
+  TSnapshotWriter* snapshot = NewSnapshotWriter();
+  snapshot->WriteHeader();
+  snapshot->QueueObject(referenceOnly, object);
+  snapshot->FlushQueuedTags();
+  snapshot->FlushReferences();
+  snapshot->Finish();
+  Handle block = snapshot->DetachHandle();
+  delete snapshot;
+  return block;
+}
+
 TEST(StreamRead, RoundTripInEveryKind) {
   for (int16_t kind : {0, 1, 2}) {
     SmallWorld w;
@@ -149,13 +162,7 @@ TEST(StreamRead, IdMatchingReaderRestoresByIdAndCancelsOnBadHeader) {
   SmallWorld w;
   w.probe->fShort = 7;
   w.probe->fForce->HoldValue(2.5L);  // the number the formula "[4]*2" holds
-  TSnapshotWriter* snapshot = NewSnapshotWriter();
-  snapshot->WriteHeader();
-  snapshot->QueueObject(0, w.probe);
-  snapshot->FlushQueuedTags();
-  snapshot->Finish();
-  Handle block = snapshot->DetachHandle();
-  delete snapshot;
+  Handle block = SnapshotOf(w.probe, 0);
   const std::string before = BytesOf(block);
   w.probe->fShort = 99;
   w.probe->fForce->HoldValue(99);
@@ -184,13 +191,7 @@ TEST(StreamRead, IdMatchingReaderRestoresByIdAndCancelsOnBadHeader) {
 
 TEST(StreamRead, LinkOnlyRecordDisposesTheObject) {
   SmallWorld w;
-  TSnapshotWriter* snapshot = NewSnapshotWriter();
-  snapshot->WriteHeader();
-  snapshot->QueueObject(1, w.plain);
-  snapshot->FlushReferences();
-  snapshot->Finish();
-  Handle block = snapshot->DetachHandle();
-  delete snapshot;
+  Handle block = SnapshotOf(w.plain, 1);
   EXPECT_EQ(BytesOf(block), Hex("'JqqX' 00 00 04 00 9A 02 FF FF"));
   IdMatchingReader* reader = NewIdMatchingReader();
   reader->Initialize(MakeStream(1, block), w.world);
