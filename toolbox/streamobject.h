@@ -72,6 +72,11 @@ class TStreamValue {
   virtual void GetFormulaText(PString* out) const = 0;
   virtual void SetConstant(Extended value) = 0;
   virtual void SetFormula(const PString& text) = 0;
+  // The number the value holds: the constant, or for a formula the number it was last given
+  // (its evaluation at the frame shown, or the constant it was before it became a formula).
+  virtual Extended HeldValue() const = 0;
+  // Gives a formula the number it holds, its text unchanged.
+  virtual void HoldValue(Extended value) = 0;
   // A text that is a number becomes the constant, any other text the formula.
   virtual void SetFromText(const PString& text) = 0;
 };

@@ -628,6 +628,22 @@ void IdMatchingReader::SignatureMismatch(int16_t flag) {
   if (flag != 0) RaiseFailure(0, 0);
 }
 
+void IdMatchingReader::ReadValue(TStreamValue* value) {
+  if (ReadBoolean()) {
+    value->SetConstant(ReadExtended());
+    return;
+  }
+  PString text = ReadPStr();
+  Extended held = ReadExtended();
+  value->SetFormula(text);
+  value->HoldValue(held);
+}
+
+void IdMatchingReader::SkipValue() {
+  if (!ReadBoolean()) ReadPStr();
+  ReadExtended();
+}
+
 TTagReader* NewTagReader() { return MakeReader<TTagReader>(); }
 TJQQXReader* NewJQQXReader() { return MakeReader<TJQQXReader>(); }
 IdMatchingReader* NewIdMatchingReader() { return MakeReader<IdMatchingReader>(); }

@@ -131,7 +131,8 @@ class TJQQXReader : public TTagReader {
   FourCharCode ReadOSType() override;
 };
 
-// Undo and redo: records go only to the objects that have the section's id.
+// Undo and redo: records go only to the objects that have the section's id. It reads what a
+// TSnapshotWriter wrote: a formula's value item is followed by the number the formula holds.
 class IdMatchingReader : public TTagReader {
  public:
   SK_CLASS_CHAIN(430, 419, 415, 257)
@@ -140,6 +141,8 @@ class IdMatchingReader : public TTagReader {
   void ConnectAll() override;
   int16_t DispatchTag(TStreamObject* object) override;
   void SignatureMismatch(int16_t flag) override;
+  void ReadValue(TStreamValue* value) override;
+  void SkipValue() override;
 };
 
 TTagReader* NewTagReader();
