@@ -34,10 +34,6 @@ constexpr plat::UINT kTwin = 0x4000;
 // Commands whose objects follow the mouse until a click places them.
 bool PlacesByClick(int16_t command) { return command == 105 || command == 1045; }
 
-// Commands whose Undo and Redo this walk finds inexact, left to the changes that own them (none
-// now). Their Undo and Redo still run.
-const std::map<int16_t, const char*> kInexactUndo = {};
-
 // Every item of a menu and its submenus that carries a command.
 void Items(plat::HMENU menu, std::vector<plat::UINT>* out) {
   for (int i = 0; i < plat::GetMenuItemCount(menu); ++i) {
@@ -140,15 +136,10 @@ struct MenuWalk : EveryKindWorld {
       const auto after = ObjectsWritten(world);
       s.ChooseCommand(101);
       s.WaitForIdle();
-      const bool exact = kInexactUndo.count(command) == 0;
-      if (exact) {
-        EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), before), "") << "Undo";
-      }
+      EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), before), "") << "Undo";
       s.ChooseCommand(101);
       s.WaitForIdle();
-      if (exact) {
-        EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), after), "") << "Redo";
-      }
+      EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), after), "") << "Redo";
       s.ChooseCommand(101);  // the walk goes on from the world as it was
       s.WaitForIdle();
     }
