@@ -491,16 +491,49 @@ class deferred_exchanges {
   deferred_exchanges(const deferred_exchanges&) = delete;
   deferred_exchanges& operator=(const deferred_exchanges&) = delete;
 
+  // The row's multipliers of the pending exchanges are read once; each entry then takes
+  // the exchanges newer than both its row's and its column's version.
   void bring_row(int32_t r) {
     work& w = state();
     if (w.row_version[r] == now_) return;
-    for (int32_t c = 1; c <= columns_; ++c) bring(r, c);
+    const int32_t base = now_ - pending_;
+    const int32_t first = std::max(base, w.row_version[r]) - base;
+    Extended f[kBatch] = {};
+    for (int32_t j = first; j < pending_; ++j) f[j] = w.multiplier(j)[r];
+    for (int32_t c = 1; c <= columns_; ++c) {
+      Extended x = t_[r][c];
+      bool changed = false;
+      for (int32_t j = std::max(first, w.column_version[c] - base); j < pending_; ++j) {
+        const Extended a = w.pivot_row(j)[c];
+        if (f[j] != 0 && a != 0) {
+          x -= a * f[j];
+          changed = true;
+        }
+      }
+      if (changed) t_[r][c] = x;
+    }
     w.row_version[r] = now_;
   }
+  // The same for a column, whose pivot-row entries are read once.
   void bring_column(int32_t c) {
     work& w = state();
     if (w.column_version[c] == now_) return;
-    for (int32_t r = 1; r <= rows_; ++r) bring(r, c);
+    const int32_t base = now_ - pending_;
+    const int32_t first = std::max(base, w.column_version[c]) - base;
+    Extended a[kBatch] = {};
+    for (int32_t j = first; j < pending_; ++j) a[j] = w.pivot_row(j)[c];
+    for (int32_t r = 1; r <= rows_; ++r) {
+      Extended x = t_[r][c];
+      bool changed = false;
+      for (int32_t j = std::max(first, w.row_version[r] - base); j < pending_; ++j) {
+        const Extended f = w.multiplier(j)[r];
+        if (f != 0 && a[j] != 0) {
+          x -= a[j] * f;
+          changed = true;
+        }
+      }
+      if (changed) t_[r][c] = x;
+    }
     w.column_version[c] = now_;
   }
 
@@ -625,24 +658,6 @@ class deferred_exchanges {
       }
       row[c] = x;
     }
-  }
-
-  // Entry (r, c) takes the pending exchanges newer than its version.
-  void bring(int32_t r, int32_t c) {
-    work& w = state();
-    const int32_t base = now_ - pending_;
-    const int32_t v = std::max(base, std::max(w.row_version[r], w.column_version[c]));
-    if (v == now_) return;
-    Extended x = t_[r][c];
-    bool changed = false;
-    for (int32_t j = v - base; j < pending_; ++j) {
-      const Extended f = w.multiplier(j)[r], a = w.pivot_row(j)[c];
-      if (f != 0 && a != 0) {
-        x -= a * f;
-        changed = true;
-      }
-    }
-    if (changed) t_[r][c] = x;
   }
 
   matrix_rows t_;
