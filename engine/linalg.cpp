@@ -196,54 +196,281 @@ pivot_choice find_pivot(matrix_rows a, int32_t j, int32_t last_row, int32_t colu
   return best;
 }
 
-// The largest |entry| of row k over columns from..c-1 and the first column holding it;
-// -1 when the row has no comparable entry (every one not a number). Only the row's nonzero
-// span is read: a row with zeros beyond it has at least 0, and a row whose largest entry is
-// 0 is never chosen, so its column does not matter.
-void row_peak(matrix_rows a, int32_t k, int32_t from, int32_t c, const elimination_work& w) {
-  const int32_t lo = std::max(from, w.first[k]), hi = std::min(c - 1, w.last[k]);
-  Extended best = -1;
-  int32_t at = from;
-  for (int32_t l = lo; l <= hi; ++l) {
-    const Extended v = magnitude(a[k][l]);
-    if (v > best) {
-      best = v;
-      at = l;
+bool list_has(const int32_t* list, int32_t count, int32_t v) {
+  for (int32_t i = 0; i < count; ++i)
+    if (list[i] == v) return true;
+  return false;
+}
+
+void list_replace(int32_t* list, int32_t count, int32_t from, int32_t to) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (list[i] == from) {
+      list[i] = to;
+      return;
     }
   }
-  if ((lo > from || hi < c - 1) && best < 0 && from < c) best = 0;
-  w.size[k] = best;
-  w.column[k] = at;
 }
 
-// Widens row k's nonzero span to hold column l when that entry is not zero.
-inline void hold_column(matrix_rows a, int32_t k, int32_t l, const elimination_work& w) {
-  if (a[k][l] == 0) return;
-  w.first[k] = std::min(w.first[k], l);
-  w.last[k] = std::max(w.last[k], l);
-}
-
-// The complete-pivot search of find_pivot over each row's kept peak: a row wins exactly
-// when its peak is strictly larger than the best so far, at the peak's first column.
-pivot_choice find_pivot_by_peaks(matrix_rows a, int32_t j, int32_t last_row,
-                                 const elimination_work& peaks) {
-  pivot_choice best{j, j, magnitude(a[j][j])};
-  for (int32_t k = j; k < last_row; ++k) {
-    if (peaks.size[k] > best.size) best = pivot_choice{k, peaks.column[k], peaks.size[k]};
+// The last entry takes the place of the one removed.
+void list_remove(int32_t* list, int32_t& count, int32_t v) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (list[i] == v) {
+      list[i] = list[--count];
+      return;
+    }
   }
-  return best;
 }
 
-// Keeps row k's peak true for columns j+1..c-1 after step j exchanged columns j and pc
-// (the row's entries are otherwise unchanged). Only a peak at j or pc moved: it is searched
-// again. A peak elsewhere stays the first of its size, since the entry that came to pc was
-// at j, before the peak, and so smaller.
-void update_peak(matrix_rows a, int32_t k, int32_t j, int32_t pc, int32_t c,
-                 const elimination_work& peaks) {
-  if (peaks.size[k] <= 0) return;  // all zero (or no numbers): it can never be chosen
-  const int32_t at = peaks.column[k];
-  if (at == j || at == pc) row_peak(a, k, j + 1, c, peaks);
+void swap_lists(int32_t* x, int32_t& x_count, int32_t* y, int32_t& y_count) {
+  const int32_t n = std::max(x_count, y_count);
+  for (int32_t i = 0; i < n; ++i) std::swap(x[i], y[i]);
+  std::swap(x_count, y_count);
 }
+
+// The complete-pivoting elimination's matrix as sparse rows over the caller's dense rows:
+// a row's list names every column where it may be nonzero, a column's list every row that
+// names it; outside the lists every entry is +0. Every value is computed exactly as the
+// plain elimination computes it; only entries known to be zero are passed over.
+class sparse_elimination {
+ public:
+  sparse_elimination(matrix_rows a, Extended* b, int32_t r, int32_t c, const elimination_work& w)
+      : a_(a), b_(b), r_(r), c_(c), w_(w) {}
+  sparse_elimination(const sparse_elimination&) = delete;
+  sparse_elimination& operator=(const sparse_elimination&) = delete;
+
+  // Row scaling, the lists and every row's peak; false when an entry is not finite, and
+  // then every row lists all its columns, since a zero times such an entry is not a
+  // number.
+  void start() {
+    bool finite = true;
+    for (int32_t l = 0; l < c_; ++l) {
+      w_.column_count[l] = 0;
+      w_.column_mark[l] = -1;
+    }
+    for (int32_t i = 0; i < r_; ++i) {
+      int32_t* list = w_.row_columns[i];
+      int32_t& count = w_.row_count[i];
+      if (!w_.entries_given) {
+        count = 0;
+        for (int32_t l = 0; l < c_; ++l)
+          if (!is_zero(a_[i][l])) list[count++] = l;
+      }
+      // Only the nonzero entries stay listed, each once.
+      const int32_t stamp = next_stamp();
+      int32_t kept = 0;
+      Extended largest = 0;
+      for (int32_t e = 0; e < count; ++e) {
+        const int32_t l = list[e];
+        if (l < 0 || l >= c_ || w_.column_mark[l] == stamp) continue;
+        w_.column_mark[l] = stamp;
+        if (is_zero(a_[i][l])) {
+          a_[i][l] = 0;
+          continue;
+        }
+        const Extended x = a_[i][l];
+        largest = std::max(largest, magnitude(x));
+        finite = finite && std::isfinite(x);
+        list[kept++] = l;
+      }
+      count = kept;
+      if (largest > 1e-200L) {  // a zero scaled stays as it was
+        const Extended inverse = 1 / largest;
+        for (int32_t e = 0; e < count; ++e) a_[i][list[e]] *= inverse;
+        b_[i] *= inverse;
+      }
+    }
+    if (!finite) {
+      for (int32_t i = 0; i < r_; ++i) {
+        for (int32_t l = 0; l < c_; ++l) w_.row_columns[i][l] = l;
+        w_.row_count[i] = c_;
+      }
+    }
+    for (int32_t i = 0; i < r_; ++i) {
+      for (int32_t e = 0; e < w_.row_count[i]; ++e) add_to_column(w_.row_columns[i][e], i);
+    }
+    for (int32_t i = 0; i < r_; ++i) row_peak(i, 0);
+    // The tournament of the peaks: leaf r + k holds row k, every other node the better of
+    // its two children.
+    for (int32_t k = 0; k < r_; ++k) w_.peak_tree[r_ + k] = k;
+    for (int32_t i = r_ - 1; i >= 1; --i)
+      w_.peak_tree[i] = better(w_.peak_tree[2 * i], w_.peak_tree[2 * i + 1]);
+    tree_ready_ = true;
+  }
+
+  // The complete-pivot search of find_pivot over the rows' kept peaks: a row wins exactly
+  // when its peak is strictly larger than the best so far in row order, at the peak's first
+  // column; so the winner is the first row of the largest peak, unless that peak is no
+  // larger than the entry (j, j) the search starts from.
+  pivot_choice pivot(int32_t j, int32_t last_row) const {
+    pivot_choice best{j, j, magnitude(a_[j][j])};
+    int32_t winner = -1;
+    for (int32_t lo = j + r_, hi = last_row + r_; lo < hi; lo >>= 1, hi >>= 1) {
+      if (lo & 1) winner = better(winner, w_.peak_tree[lo++]);
+      if (hi & 1) winner = better(winner, w_.peak_tree[--hi]);
+    }
+    if (winner >= 0 && w_.size[winner] > best.size)
+      best = pivot_choice{winner, w_.column[winner], w_.size[winner]};
+    return best;
+  }
+
+  // Column j changes places with column pc in every row that holds either.
+  void exchange_columns(int32_t j, int32_t pc) {
+    for (int32_t e = 0; e < w_.column_count[j]; ++e) {
+      const int32_t k = w_.column_rows[j][e];
+      if (!list_has(w_.row_columns[k], w_.row_count[k], pc))
+        list_replace(w_.row_columns[k], w_.row_count[k], j, pc);
+      std::swap(a_[k][j], a_[k][pc]);
+    }
+    for (int32_t e = 0; e < w_.column_count[pc]; ++e) {
+      const int32_t k = w_.column_rows[pc][e];
+      if (list_has(w_.row_columns[k], w_.row_count[k], j)) continue;  // held both: done
+      list_replace(w_.row_columns[k], w_.row_count[k], pc, j);
+      std::swap(a_[k][j], a_[k][pc]);
+    }
+    swap_lists(w_.column_rows[j], w_.column_count[j], w_.column_rows[pc], w_.column_count[pc]);
+  }
+
+  // Rows j and pr (both not yet pivoted, so zero before column j) change places, with
+  // their lists and peaks; the right-hand side is the caller's.
+  void exchange_rows(int32_t j, int32_t pr) {
+    int32_t* row_j = w_.row_columns[j];
+    int32_t* row_p = w_.row_columns[pr];
+    const int32_t only_j = next_stamp(), both = next_stamp();
+    for (int32_t e = 0; e < w_.row_count[j]; ++e) {
+      const int32_t l = row_j[e];
+      w_.column_mark[l] = only_j;
+      swap_entries(a_[j] + l, a_[pr] + l, 1);
+    }
+    for (int32_t e = 0; e < w_.row_count[pr]; ++e) {
+      const int32_t l = row_p[e];
+      if (w_.column_mark[l] == only_j) {
+        w_.column_mark[l] = both;
+        continue;
+      }
+      swap_entries(a_[j] + l, a_[pr] + l, 1);
+      list_replace(w_.column_rows[l], w_.column_count[l], pr, j);
+    }
+    for (int32_t e = 0; e < w_.row_count[j]; ++e) {
+      const int32_t l = row_j[e];
+      if (w_.column_mark[l] == only_j) list_replace(w_.column_rows[l], w_.column_count[l], j, pr);
+    }
+    swap_lists(row_j, w_.row_count[j], row_p, w_.row_count[pr]);
+    std::swap(w_.size[j], w_.size[pr]);
+    std::swap(w_.column[j], w_.column[pr]);
+    tree_update(j);
+    tree_update(pr);
+  }
+
+  // The pivot row's entries past its pivot, times `inverse`.
+  void scale_pivot_row(int32_t j, Extended inverse) {
+    for (int32_t e = 0; e < w_.row_count[j]; ++e) {
+      const int32_t l = w_.row_columns[j][e];
+      if (l != j) a_[j][l] *= inverse;
+    }
+  }
+
+  // Every lower row that holds the pivot column becomes its difference from f times the
+  // pivot row (f its entry there, when larger than eps) and loses that entry; the peak of
+  // a lower row that sat in one of the exchanged columns j and pc is searched again.
+  void eliminate_below(int32_t j, int32_t pc, Extended eps) {
+    const int32_t* pivot_list = w_.row_columns[j];
+    const int32_t pivot_count = w_.row_count[j];
+    int32_t* rows_j = w_.column_rows[j];
+    for (int32_t e = 0; e < w_.column_count[j]; ++e) {
+      const int32_t k = rows_j[e];
+      if (k <= j) continue;
+      const Extended f = a_[k][j];
+      list_remove(w_.row_columns[k], w_.row_count[k], j);
+      if (magnitude(f) > eps) {
+        const int32_t stamp = next_stamp();
+        int32_t* own = w_.row_columns[k];
+        for (int32_t q = 0; q < w_.row_count[k]; ++q) {
+          const int32_t l = own[q];
+          w_.column_mark[l] = stamp;
+          a_[k][l] = f * a_[j][l] - a_[k][l];
+        }
+        for (int32_t q = 0; q < pivot_count; ++q) {
+          const int32_t l = pivot_list[q];
+          if (l == j || w_.column_mark[l] == stamp) continue;
+          a_[k][l] = f * a_[j][l] - a_[k][l];
+          own[w_.row_count[k]++] = l;
+          add_to_column(l, k);
+        }
+        b_[k] = f * b_[j] - b_[k];
+        row_peak(k, j + 1);
+      } else {
+        update_peak(k, j, pc);
+      }
+      a_[k][j] = 0;
+    }
+    for (int32_t e = 0; e < w_.column_count[pc]; ++e) {
+      const int32_t k = w_.column_rows[pc][e];
+      if (k > j) update_peak(k, j, pc);
+    }
+    // The pivot column is now zero below the pivot.
+    int32_t kept = 0;
+    for (int32_t e = 0; e < w_.column_count[j]; ++e)
+      if (rows_j[e] <= j) rows_j[kept++] = rows_j[e];
+    w_.column_count[j] = kept;
+  }
+
+ private:
+  int32_t next_stamp() { return stamp_++; }
+
+  void add_to_column(int32_t l, int32_t k) { w_.column_rows[l][w_.column_count[l]++] = k; }
+
+  // Row k's largest |entry| over its columns from `from` on and the first column holding
+  // it (-1 with no comparable entry, 0 for a row of zeros).
+  void row_peak(int32_t k, int32_t from) {
+    Extended best = -1;
+    int32_t at = from;
+    const int32_t* list = w_.row_columns[k];
+    for (int32_t e = 0; e < w_.row_count[k]; ++e) {
+      const int32_t l = list[e];
+      if (l < from) continue;
+      const Extended v = magnitude(a_[k][l]);
+      if (v > best || (v == best && l < at)) {
+        best = v;
+        at = l;
+      }
+    }
+    if (best < 0 && from < c_) best = 0;
+    w_.size[k] = best;
+    w_.column[k] = at;
+    if (tree_ready_) tree_update(k);
+  }
+
+  // Of two rows (-1: none), the one of the larger peak, the first on equal peaks.
+  int32_t better(int32_t x, int32_t y) const {
+    if (x < 0) return y;
+    if (y < 0) return x;
+    if (w_.size[x] > w_.size[y]) return x;
+    if (w_.size[y] > w_.size[x]) return y;
+    return std::min(x, y);
+  }
+
+  void tree_update(int32_t k) {
+    for (int32_t i = (r_ + k) >> 1; i >= 1; i >>= 1)
+      w_.peak_tree[i] = better(w_.peak_tree[2 * i], w_.peak_tree[2 * i + 1]);
+  }
+
+  // Keeps row k's peak true for columns j+1 on after step j exchanged columns j and pc
+  // (the row's entries are otherwise unchanged). Only a peak at j or pc moved: it is
+  // searched again. A peak elsewhere stays the first of its size, since the entry that came
+  // to pc was at j, before the peak, and so smaller.
+  void update_peak(int32_t k, int32_t j, int32_t pc) {
+    if (w_.size[k] <= 0) return;  // all zero: it can never be chosen
+    const int32_t at = w_.column[k];
+    if (at == j || at == pc) row_peak(k, j + 1);
+  }
+
+  matrix_rows a_;
+  Extended* b_;
+  int32_t r_, c_;
+  const elimination_work w_;
+  int32_t stamp_ = 0;
+  bool tree_ready_ = false;
+};
 
 }  // namespace
 
@@ -251,58 +478,25 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
                        int32_t* check, int32_t* pivot_count, int diagonal,
                        const elimination_work* kept) {
   const int32_t r = rows, c = columns;
-  // Complete pivoting over kept row peaks and nonzero spans: each row's peak is searched
-  // again only when the row or its peak column changes, and rows are combined over their
-  // spans only, so a banded system costs its band, not r x c. Entries outside the spans
-  // are zero and stay zero.
+  // Complete pivoting over sparse rows with kept peaks: each row's peak is searched again
+  // only when the row or its peak column changes, and a step touches only the rows that
+  // hold the pivot column or one of the exchanged columns.
   const elimination_work* peaks = diagonal ? nullptr : kept;
-  auto span_from = [&](int32_t k, int32_t from) {
-    return peaks ? std::max(from, peaks->first[k]) : from;
-  };
-  auto span_to = [&](int32_t k) { return peaks ? std::min(c - 1, peaks->last[k]) : c - 1; };
-  auto in_span = [&](int32_t k, int32_t l) {
-    return peaks->first[k] <= l && l <= peaks->last[k];
-  };
-  bool finite = true;
-  for (int32_t i = 0; i < r; ++i) {
-    row_measure m;
-    if (peaks && peaks->spans_given) {
-      const int32_t from = std::max(0, peaks->first[i]), to = std::min(c - 1, peaks->last[i]);
-      m = measure_row(a[i] + from, std::max(0, to - from + 1));
-      if (m.last < 0) {
-        m.first = c;
-      } else {
-        m.first += from;
-        m.last += from;
-      }
-    } else {
-      m = measure_row(a[i], c);
-    }
-    finite = finite && m.finite;
-    if (m.largest > 1e-200L) {  // a zero scaled stays as it was
-      const Extended inverse = 1 / m.largest;
-      for (int32_t j = m.first; j <= m.last; ++j) a[i][j] *= inverse;
-      b[i] *= inverse;
-    }
-    if (peaks) {
-      peaks->first[i] = m.first;
-      peaks->last[i] = m.last;
-    }
-  }
-  // A zero times an entry that is not finite is not a number: such a matrix is combined
-  // over whole rows, as without spans.
-  if (peaks && !finite) {
-    for (int32_t i = 0; i < r; ++i) {
-      peaks->first[i] = 0;
-      peaks->last[i] = c - 1;
-    }
-  }
+  sparse_elimination sparse(a, b, r, c, peaks ? *peaks : elimination_work{});
   if (peaks) {
-    for (int32_t i = 0; i < r; ++i) row_peak(a, i, 0, c, *peaks);
+    sparse.start();
+  } else {
+    for (int32_t i = 0; i < r; ++i) {
+      const row_measure m = measure_row(a[i], c);
+      if (m.largest > 1e-200L) {  // a zero scaled stays as it was
+        const Extended inverse = 1 / m.largest;
+        for (int32_t j = m.first; j <= m.last; ++j) a[i][j] *= inverse;
+        b[i] *= inverse;
+      }
+    }
   }
   auto search = [&](int32_t j, int32_t last_row) {
-    return peaks ? find_pivot_by_peaks(a, j, last_row, *peaks)
-                 : find_pivot(a, j, last_row, c, diagonal);
+    return peaks ? sparse.pivot(j, last_row) : find_pivot(a, j, last_row, c, diagonal);
   };
   const Extended eps = c * 1e-10L;
   int32_t g = r;
@@ -332,66 +526,46 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
       }
     }
     if (p.column != j) {
-      for (int32_t k = 0; k < r; ++k) {
-        // A row zero at both columns has nothing to exchange.
-        if (peaks && !in_span(k, j) && !in_span(k, p.column)) continue;
-        std::swap(a[k][j], a[k][p.column]);
-        if (peaks) {
-          hold_column(a, k, j, *peaks);
-          hold_column(a, k, p.column, *peaks);
-        }
+      if (peaks) {
+        sparse.exchange_columns(j, p.column);
+      } else {
+        for (int32_t k = 0; k < r; ++k) std::swap(a[k][j], a[k][p.column]);
       }
     }
     pivots[j] = p.column;
     if (p.row != j) {
       std::swap(b[j], b[p.row]);
-      swap_entries(a[j] + j, a[p.row] + j, c - j);
       if (peaks) {
-        std::swap(peaks->size[j], peaks->size[p.row]);
-        std::swap(peaks->column[j], peaks->column[p.row]);
-        std::swap(peaks->first[j], peaks->first[p.row]);
-        std::swap(peaks->last[j], peaks->last[p.row]);
+        sparse.exchange_rows(j, p.row);
+      } else {
+        swap_entries(a[j] + j, a[p.row] + j, c - j);
       }
     }
     const Extended inverse = 1 / a[j][j];
     a[j][j] = 1;
-    const int32_t pivot_to = span_to(j);
-    for (int32_t l = span_from(j, j + 1); l <= pivot_to; ++l) a[j][l] *= inverse;
+    if (peaks) {
+      sparse.scale_pivot_row(j, inverse);
+    } else {
+      for (int32_t l = j + 1; l < c; ++l) a[j][l] *= inverse;
+    }
     b[j] *= inverse;
     // Each lower row becomes its difference from f times the pivot row: the sign changes,
     // the solutions do not.
+    if (peaks) {
+      sparse.eliminate_below(j, p.column, eps);
+      continue;
+    }
     for (int32_t k = j + 1; k < r; ++k) {
-      if (peaks && !in_span(k, j)) {  // zero in the pivot column: nothing to subtract
-        update_peak(a, k, j, p.column, c, *peaks);
-        continue;
-      }
       const Extended f = a[k][j];
       if (magnitude(f) > eps) {
-        // Outside both rows' spans the difference of zeros is zero.
-        const int32_t pivot_from = span_from(j, j + 1), own_from = span_from(k, j + 1);
-        const int32_t own_to = span_to(k);
-        int32_t lo = std::min(pivot_from, own_from), hi = std::max(pivot_to, own_to);
-        if (pivot_from > pivot_to) {
-          lo = own_from;
-          hi = own_to;
-        } else if (own_from > own_to) {
-          lo = pivot_from;
-          hi = pivot_to;
-        }
-        for (int32_t l = lo; l <= hi; ++l) a[k][l] = f * a[j][l] - a[k][l];
+        for (int32_t l = j + 1; l < c; ++l) a[k][l] = f * a[j][l] - a[k][l];
         b[k] = f * b[j] - b[k];
-        if (peaks) {
-          peaks->first[k] = lo;
-          peaks->last[k] = hi;
-          row_peak(a, k, j + 1, c, *peaks);
-        }
-      } else if (peaks) {
-        update_peak(a, k, j, p.column, c, *peaks);
       }
       a[k][j] = 0;
     }
   }
   *pivot_count = g;
+
 
   if (*check == 0 || dependent == 0) {
     *check = 0;
@@ -418,18 +592,25 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
 
 void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pivots,
                 int32_t /*rows*/, int32_t columns, int32_t pivot_count,
-                const elimination_work* spans) {
+                const elimination_work* entries) {
   const int32_t g = pivot_count, c = columns;
   for (int32_t k = g; k < c; ++k) x[k] = 0;
   // Once an unknown is not finite, a zero times it is not a number: the sums then run over
-  // whole rows, as without spans.
+  // whole rows, as without lists.
   bool finite = true;
   for (int32_t j = g - 1; j >= 0; --j) {
     Extended s = b[j];
-    const bool spanned = spans && finite;
-    const int32_t from = spanned ? std::max(j + 1, spans->first[j]) : j + 1;
-    const int32_t to = spanned ? std::min(c - 1, spans->last[j]) : c - 1;
-    for (int32_t k = from; k <= to; ++k) s -= a[j][k] * x[k];
+    if (entries && finite) {
+      // The row's terms in the order of their columns, as a sum over the whole row adds them.
+      int32_t* list = entries->row_columns[j];
+      std::sort(list, list + entries->row_count[j]);
+      for (int32_t e = 0; e < entries->row_count[j]; ++e) {
+        const int32_t k = list[e];
+        if (k > j) s -= a[j][k] * x[k];
+      }
+    } else {
+      for (int32_t k = j + 1; k < c; ++k) s -= a[j][k] * x[k];
+    }
     x[j] = s;
     finite = finite && std::isfinite(s);
   }

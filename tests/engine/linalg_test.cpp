@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -253,85 +254,127 @@ TEST(RankEliminate, RandomLowRankSystems) {
   }
 }
 
-// Kept row peaks and nonzero spans must choose exactly the pivots of the full
+// Work space of the sparse complete-pivoting elimination for r rows and c columns.
+struct sparse_work {
+  std::vector<Extended> size;
+  std::vector<int32_t> column, tree, row_count, column_count, mark;
+  std::vector<std::vector<int32_t>> row_lists, column_lists;
+  std::vector<int32_t*> row_table, column_table;
+  sparse_work(int32_t r, int32_t c)
+      : size(r), column(r), tree(2 * r), row_count(r), column_count(c), mark(c),
+        row_lists(r, std::vector<int32_t>(c)), column_lists(c, std::vector<int32_t>(r)) {
+    for (auto& l : row_lists) row_table.push_back(l.data());
+    for (auto& l : column_lists) column_table.push_back(l.data());
+  }
+  eng::elimination_work work(bool given) {
+    return eng::elimination_work{size.data(),         column.data(),      tree.data(),
+                                 row_table.data(),    row_count.data(),   column_table.data(),
+                                 column_count.data(), mark.data(),        given};
+  }
+};
+
+// A system for the sparse elimination: random entries (drawn from a few values, so that
+// ties are common: the first of equal entries must win as in the full search), banded or
+// dense, with zero rows, dependent rows and a not-a-number entry among the cases; with a
+// shuffle of the columns a band's rows lie far apart, so that exchanges and fill-in
+// scatter over the columns.
+struct drawn_system {
+  int32_t r, c;
+  std::vector<Extended> a, b;
+  bool with_nan = false;
+};
+
+drawn_system draw_system(std::mt19937& random, int t) {
+  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+  const Extended values[] = {0, 0, 0, 1, -1, 0.5L, -2, 2, 0.25L};
+  drawn_system d;
+  const bool large = t % 4 == 3;
+  d.r = 1 + int32_t(random() % (large ? 40 : 12));
+  d.c = 1 + int32_t(random() % (large ? 60 : 14));
+  const int32_t r = d.r, c = d.c;
+  const int32_t band = int32_t(random() % 4);  // 0: dense
+  d.a.assign(size_t(r) * c, 0);
+  d.b.resize(r);
+  std::vector<int32_t> place(c);
+  for (int32_t j = 0; j < c; ++j) place[j] = j;
+  if (t % 3 == 2) std::shuffle(place.begin(), place.end(), random);
+  for (int32_t i = 0; i < r; ++i) {
+    d.b[i] = values[random() % 9];
+    if (t % 11 == 4 && i == r / 2) continue;  // a zero row
+    for (int32_t j = 0; j < c; ++j) {
+      if (band && std::abs(j - (i * c) / r) > band) continue;
+      d.a[size_t(i) * c + place[j]] =
+          t % 3 ? values[random() % 9] : Extended(int(random() % 7) - 3) / 3;
+    }
+  }
+  if (t % 5 == 1 && r > 1) {  // a dependent row: a multiple of another
+    for (int32_t j = 0; j < c; ++j) d.a[size_t(r - 1) * c + j] = 2 * d.a[j];
+  }
+  d.with_nan = t % 7 == 2;
+  if (d.with_nan) d.a[random() % d.a.size()] = nan;
+  return d;
+}
+
+// The sparse elimination over kept row peaks must choose exactly the pivots of the full
 // complete-pivot search: same pivots, rank, verdict and right-hand side bit for bit, and
 // the same factor and solution values (a known zero keeps the sign it had, so only the sign
-// of a zero may differ).
-// Entries drawn from a few values make ties common (the first of equal entries must win as
-// in the full search); bands, zero rows, dependent rows and a not-a-number entry are among
-// the cases.
-TEST(RankEliminate, KeptRowPeaksChooseTheFullSearchsPivots) {
-  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+// of a zero may differ). Every entry outside a row's list is +0 afterwards, since callers
+// clear the matrix through the lists.
+TEST(RankEliminate, SparseRowsChooseTheFullSearchsPivots) {
   std::mt19937 random(19);
-  const Extended values[] = {0, 0, 0, 1, -1, 0.5L, -2, 2, 0.25L};
-  for (int t = 0; t < 600; ++t) {
-    const int32_t r = 1 + int32_t(random() % 12), c = 1 + int32_t(random() % 14);
-    const int32_t band = int32_t(random() % 4);  // 0: dense
-    std::vector<Extended> a(size_t(r) * c, 0), b(r);
-    for (int32_t i = 0; i < r; ++i) {
-      b[i] = values[random() % 9];
-      if (t % 11 == 4 && i == r / 2) continue;  // a zero row
-      for (int32_t j = 0; j < c; ++j) {
-        if (band && std::abs(j - (i * c) / r) > band) continue;
-        a[size_t(i) * c + j] = t % 3 ? values[random() % 9] : Extended(int(random() % 7) - 3) / 3;
-      }
-    }
-    if (t % 5 == 1 && r > 1) {  // a dependent row: a multiple of another
-      for (int32_t j = 0; j < c; ++j) a[size_t(r - 1) * c + j] = 2 * a[j];
-    }
-    const bool with_nan = t % 7 == 2;
-    if (with_nan) a[random() % a.size()] = nan;
+  const Extended zero = 0;
+  for (int t = 0; t < 800; ++t) {
+    const drawn_system d = draw_system(random, t);
+    const int32_t r = d.r, c = d.c;
     for (int32_t checked : {r, 0}) {
-      matrix plain(r, c, a), kept(r, c, a);
-      std::vector<Extended> bp = b, bk = b, size(r);
-      std::vector<int32_t> pp(std::max(r, c), -7), pk(std::max(r, c), -7), column(r), first(r),
-          last(r);
-      int32_t cp = checked, ck = checked, gp = -1, gk = -1;
-      const eng::elimination_work work{size.data(), column.data(), first.data(), last.data()};
-      const int32_t vp = eng::rank_eliminate(plain.rows_table(), bp.data(), pp.data(), r, c,
-                                             &cp, &gp, 0);
-      const int32_t vk = eng::rank_eliminate(kept.rows_table(), bk.data(), pk.data(), r, c,
-                                             &ck, &gk, 0, &work);
-      ASSERT_EQ(vp, vk) << t;
-      ASSERT_EQ(cp, ck) << t;
-      ASSERT_EQ(gp, gk) << t;
-      ASSERT_EQ(pp, pk) << t;
-      ASSERT_TRUE(same_bits(bp.data(), bk.data(), size_t(r))) << t;
-      std::vector<Extended> xp(c), xk(c);
-      eng::rank_solve(plain.rows_table(), xp.data(), bp.data(), pp.data(), r, c, gp);
-      eng::rank_solve(kept.rows_table(), xk.data(), bk.data(), pk.data(), r, c, gk, &work);
-      if (with_nan) {  // not a number spreads as far
-        for (size_t e = 0; e < plain.store.size(); ++e)
-          ASSERT_EQ(std::isnan(plain.store[e]), std::isnan(kept.store[e])) << t;
-        for (int32_t q = 0; q < c; ++q) ASSERT_EQ(std::isnan(xp[q]), std::isnan(xk[q])) << t;
-        continue;
-      }
-      ASSERT_EQ(plain.store, kept.store) << t;
-      ASSERT_EQ(xp, xk) << t;
-      // Spans given by the caller, as bounds wider than the nonzero entries, read no more.
-      matrix given(r, c, a);
-      std::vector<Extended> bg = b, xg(c);
-      std::vector<int32_t> pg(std::max(r, c), -7);
-      for (int32_t i = 0; i < r; ++i) {
-        first[i] = c;
-        last[i] = -1;
-        for (int32_t j = 0; j < c; ++j) {
-          if (a[size_t(i) * c + j] == 0) continue;
-          first[i] = std::min(first[i], std::max(0, j - 1));
-          last[i] = j;
+      for (const bool given : {false, true}) {
+        matrix plain(r, c, d.a), kept(r, c, d.a);
+        std::vector<Extended> bp = d.b, bk = d.b;
+        std::vector<int32_t> pp(std::max(r, c), -7), pk(std::max(r, c), -7);
+        sparse_work sw(r, c);
+        if (given) {
+          // Lists a caller gives: every nonzero, some zeros, a repeated column.
+          for (int32_t i = 0; i < r; ++i) {
+            sw.row_count[i] = 0;
+            for (int32_t j = 0; j < c; ++j) {
+              if (d.a[size_t(i) * c + j] != 0 || std::isnan(d.a[size_t(i) * c + j]) || j % 3 == 0)
+                sw.row_lists[i][sw.row_count[i]++] = j;
+            }
+            if (sw.row_count[i] > 0 && sw.row_count[i] < c)
+              sw.row_lists[i][sw.row_count[i]++] = sw.row_lists[i][0];
+          }
         }
+        const eng::elimination_work work = sw.work(given);
+        int32_t cp = checked, ck = checked, gp = -1, gk = -1;
+        const int32_t vp = eng::rank_eliminate(plain.rows_table(), bp.data(), pp.data(), r, c,
+                                               &cp, &gp, 0);
+        const int32_t vk = eng::rank_eliminate(kept.rows_table(), bk.data(), pk.data(), r, c,
+                                               &ck, &gk, 0, &work);
+        ASSERT_EQ(vp, vk) << t;
+        ASSERT_EQ(cp, ck) << t;
+        ASSERT_EQ(gp, gk) << t;
+        ASSERT_EQ(pp, pk) << t;
+        ASSERT_TRUE(same_bits(bp.data(), bk.data(), size_t(r))) << t;
+        for (int32_t i = 0; i < r; ++i) {
+          std::vector<bool> listed(c, false);
+          for (int32_t e = 0; e < sw.row_count[i]; ++e) listed[sw.row_lists[i][e]] = true;
+          for (int32_t j = 0; j < c; ++j) {
+            if (listed[j]) continue;
+            ASSERT_EQ(std::memcmp(&kept.row[i][j], &zero, 10), 0) << t << " " << i << " " << j;
+          }
+        }
+        std::vector<Extended> xp(c), xk(c);
+        eng::rank_solve(plain.rows_table(), xp.data(), bp.data(), pp.data(), r, c, gp);
+        eng::rank_solve(kept.rows_table(), xk.data(), bk.data(), pk.data(), r, c, gk, &work);
+        if (d.with_nan) {  // not a number spreads as far
+          for (size_t e = 0; e < plain.store.size(); ++e)
+            ASSERT_EQ(std::isnan(plain.store[e]), std::isnan(kept.store[e])) << t;
+          for (int32_t q = 0; q < c; ++q) ASSERT_EQ(std::isnan(xp[q]), std::isnan(xk[q])) << t;
+          continue;
+        }
+        ASSERT_EQ(plain.store, kept.store) << t;
+        ASSERT_EQ(xp, xk) << t;
       }
-      eng::elimination_work spans = work;
-      spans.spans_given = true;
-      int32_t cg = checked, gg = -1;
-      ASSERT_EQ(vp, eng::rank_eliminate(given.rows_table(), bg.data(), pg.data(), r, c, &cg,
-                                        &gg, 0, &spans))
-          << t;
-      ASSERT_EQ(cp, cg) << t;
-      ASSERT_EQ(pp, pg) << t;
-      ASSERT_EQ(plain.store, given.store) << t;
-      eng::rank_solve(given.rows_table(), xg.data(), bg.data(), pg.data(), r, c, gg, &spans);
-      ASSERT_EQ(xp, xg) << t;
     }
   }
 }
