@@ -194,21 +194,37 @@ struct problem {
     return y;
   }
 
+  // W and work_rhs: the system of the first k places. Each row of W is cleared where it
+  // was written and given its entries; row_lead and row_last receive bounds of each row's
+  // entries, as the decomposition takes them.
   void reduce_system(int32_t k) {
     Extended** w = s.work_matrix;
-    mark_work_written(s, k, k);
-    // In the order of the rows themselves a row is copied whole, as raw bytes.
+#if SK_VALIDATE
+    validate(work_span_fault(s));
+#endif
+    // In the order of the rows themselves a row is copied as raw bytes, over the span of
+    // columns that its last build wrote.
     bool in_order = true;
     for (int32_t p = 0; p < k && in_order; ++p) in_order = s.order[p] == p;
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.order[p];
+      for (int32_t l = s.work_first[p]; l <= s.work_last[p]; ++l) w[p][l] = 0;
       s.work_rhs[p] = s.rhs[r];
+      s.row_lead[p] = 0;
+      s.row_last[p] = k - 1;
       if (s.row_state[r] <= 1) {
         if (in_order) {
-          std::memcpy(w[p], s.system_matrix[r], size_t(k) * sizeof(Extended));
+          const int32_t from = std::max(0, s.matrix_first[r]);
+          const int32_t to = std::min(k - 1, s.matrix_last[r]);
+          if (from <= to)
+            std::memcpy(w[p] + from, s.system_matrix[r] + from, size_t(to - from + 1) * sizeof(Extended));
+          s.row_lead[p] = from;
+          s.row_last[p] = to;
         } else {
           for (int32_t q = 0; q < k; ++q) w[p][q] = a(r, s.order[q]);
         }
+        s.work_first[p] = s.row_lead[p];
+        s.work_last[p] = s.row_last[p];
         continue;
       }
       // A sliding row fixes its force at the dynamic coefficient times the ratio-weighted
@@ -221,6 +237,8 @@ struct problem {
         const int32_t o = s.order[q];
         if (s.friction_row[o] == r) w[p][q] = -s.row_ratio[r] * s.row_ratio[o];
       }
+      s.work_first[p] = 0;
+      s.work_last[p] = k - 1;
     }
   }
 
@@ -229,11 +247,19 @@ struct problem {
     ++s.passes;
     reduce_system(k);
     int32_t result = 0;
-    const lu_profile profile{s.row_lead, s.row_last, s.row_reach};
+    lu_profile profile{s.row_lead, s.row_last, s.row_reach};
+    profile.spans_given = true;
     if (lu_decompose(s.work_matrix, k, s.pivots, s.scale, &profile) == 0) {
+      // The factors' rows lie within their leads and reaches.
+      for (int32_t p = 0; p < k; ++p) {
+        s.work_first[p] = s.row_lead[p];
+        s.work_last[p] = s.row_reach[p];
+      }
       lu_solve(s.work_matrix, k, s.pivots, s.work_rhs, &profile);
     } else {
+      mark_work_written(s, k, k);  // a decomposition stopped part way
       reduce_system(k);
+      mark_work_written(s, k, k);
       int32_t check = k, independent = 0;
       result = rank_eliminate(s.work_matrix, s.work_rhs, s.pivots, k, k, &check, &independent, 1);
       if (warned) {
@@ -741,6 +767,9 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
       const int32_t at = s.row_bodies.at<body>(q)->index;
       if (at >= 0 && at < world_bodies) s.pivots[at] = q;
     }
+#if SK_VALIDATE
+    validate(work_span_fault(s));
+#endif
     const Extended tol = w.settings.solver_tolerance;
     int32_t listed_rows = 0;  // the Jacobian's rows whose listed entries W holds
     for (int32_t pass = 0; pass < kCorrectionPasses; ++pass) {

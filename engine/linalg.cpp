@@ -72,8 +72,15 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
   int32_t* reach = profile ? profile->reach : nullptr;
   bool finite = true;
   for (int32_t i = 0; i < n; ++i) {
-    const row_measure m = measure_row(a[i], n);
+    int32_t from = 0, to = n - 1;
+    if (profile && profile->spans_given) {
+      from = std::max(0, lead[i]);
+      to = std::min(n - 1, last[i]);
+    }
+    row_measure m = measure_row(a[i] + from, std::max(0, to - from + 1));
     if (m.largest == 0) return kSingularMatrix;
+    m.first += from;
+    m.last += from;
     scale[i] = 1 / m.largest;
     finite = finite && m.finite;
     if (profile) {
@@ -89,20 +96,33 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
       last[i] = n - 1;
     }
   }
+  // Until step j sets it, reach[j] holds the last row that can hold an entry in column j:
+  // the last whose lead is at most j. Rows below it have not moved, since every exchange
+  // so far was between rows above it.
+  if (profile) {
+    for (int32_t l = 0; l < n; ++l) reach[l] = -1;
+    for (int32_t i = 0; i < n; ++i) reach[lead[i]] = std::max(reach[lead[i]], i);
+    for (int32_t l = 1; l < n; ++l) reach[l] = std::max(reach[l], reach[l - 1]);
+  }
   // A row's entries before its lead stay zero throughout, so every sum starts there; an
   // entry of the upper factor past its row's reach is zero and is not computed.
   auto first_term = [&](int32_t i) { return lead ? lead[i] : 0; };
+  int32_t top = 0;  // rows of the upper factor above it reach no further column
   for (int32_t j = 0; j < n; ++j) {
     report_count(j, n);
-    for (int32_t i = 0; i < j; ++i) {
+    if (reach) {
+      while (top < j && reach[top] < j) ++top;
+    }
+    for (int32_t i = top; i < j; ++i) {
       if (reach && reach[i] < j) continue;
       Extended sum = a[i][j];
       for (int32_t k = first_term(i); k < i; ++k) sum -= a[i][k] * a[k][j];
       a[i][j] = sum;
     }
+    const int32_t bottom = reach ? reach[j] : n - 1;
     Extended big = 0;
     int32_t imax = j;
-    for (int32_t i = j; i < n; ++i) {
+    for (int32_t i = j; i <= bottom; ++i) {
       // A row that starts after column j has a zero there: it cannot win over a row with a
       // nonzero entry, and if no row has one the matrix is singular either way.
       if (lead && lead[i] > j) continue;
@@ -116,12 +136,17 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
       }
     }
     if (imax != j) {
-      swap_entries(a[imax], a[j], n);
-      std::swap(scale[imax], scale[j]);
       if (profile) {
+        // Both rows are zero outside their leads, their last entries and column j.
+        const int32_t from = std::min(lead[imax], lead[j]);
+        const int32_t to = std::max({last[imax], last[j], j});
+        swap_entries(a[imax] + from, a[j] + from, to - from + 1);
         std::swap(lead[imax], lead[j]);
         std::swap(last[imax], last[j]);
+      } else {
+        swap_entries(a[imax], a[j], n);
       }
+      std::swap(scale[imax], scale[j]);
     }
     pivots[j] = imax;
     if (profile) {
@@ -134,7 +159,7 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
     // A pivot that is negligible against its row, or not a number, is singular.
     if (!(magnitude(a[j][j]) * scale[j] >= 1e-15L)) return kSingularMatrix;
     const Extended inverse = 1 / a[j][j];
-    for (int32_t i = j + 1; i < n; ++i) {
+    for (int32_t i = j + 1; i <= bottom; ++i) {
       if (lead && lead[i] > j) continue;
       a[i][j] *= inverse;
     }

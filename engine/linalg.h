@@ -22,13 +22,17 @@ struct lu_profile {
   int32_t* lead;
   int32_t* last;
   int32_t* reach;
+  // The caller has set lead and last to bounds outside which its rows are zero (lead past
+  // last for a zero row), so only the entries inside them are read.
+  bool spans_given = false;
 };
 
 // A (n x n) is replaced by its factors in pivoted row order; pivots[j] is the row exchanged
 // with row j at step j; scale (n) is work space. Answers 0, or kSingularMatrix (a zero row,
 // found before A is touched, or a negligible scaled pivot). With `profile` the entries known
-// to be zero (before a row's first nonzero, past an upper row's reach) are skipped: the same
-// factors of a banded matrix in time of its band.
+// to be zero (before a row's first nonzero, past an upper row's reach) are skipped and only
+// the rows that can hold a column's entries are visited: the same factors of a banded
+// matrix in time of its band.
 int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
                      const lu_profile* profile = nullptr);
 // b (n) holds the right-hand side and receives the solution; `profile` as the

@@ -96,10 +96,13 @@ bool same_bits(const Extended* x, const Extended* y, size_t count) {
 // The decomposition that follows the profile must give the plain one's factors and pivots,
 // and its solutions bit for bit: banded matrices of several widths (pivoting moves rows
 // across the band), rows that start late or end early, singular, dense and not finite ones.
+// The profile's factors against the plain ones: banded and dense matrices, rows shuffled
+// (so that leads do not grow with the rows and exchanges reach far), singular and not
+// finite ones, with the profile found by the decomposition or given as loose bounds.
 TEST(LuDecompose, ProfileGivesThePlainFactors) {
   std::mt19937 random(7);
-  for (int t = 0; t < 300; ++t) {
-    const int32_t n = 1 + int32_t(random() % 16);
+  for (int t = 0; t < 600; ++t) {
+    const int32_t n = 1 + int32_t(random() % (t % 4 == 3 ? 40 : 16));
     const int32_t below = int32_t(random() % 4), above = int32_t(random() % 4);
     const bool dense = t % 10 == 0;
     std::vector<Extended> a(size_t(n) * n, 0), b(n);
@@ -113,15 +116,37 @@ TEST(LuDecompose, ProfileGivesThePlainFactors) {
     if (t % 9 == 3 && n > 1) {  // two equal rows
       for (int32_t j = 0; j < n; ++j) a[size_t(n - 1) * n + j] = a[j];
     }
+    if (t % 3 == 2) {  // the rows shuffled
+      std::vector<int32_t> order(n);
+      for (int32_t i = 0; i < n; ++i) order[i] = i;
+      std::shuffle(order.begin(), order.end(), random);
+      std::vector<Extended> shuffled(a.size());
+      for (int32_t i = 0; i < n; ++i)
+        std::copy_n(&a[size_t(order[i]) * n], n, &shuffled[size_t(i) * n]);
+      a = shuffled;
+    }
     const bool infinite = t % 13 == 5;
     if (infinite) {  // not finite: a zero times it is not a number
       a[random() % a.size()] = std::numeric_limits<Extended>::infinity();
       b[random() % b.size()] = std::numeric_limits<Extended>::quiet_NaN();
     }
+    const bool given = t % 2 == 1;
     matrix plain(n, n, a), banded(n, n, a);
     std::vector<int32_t> pp(n), pb(n), lead(n), last(n), reach(n);
     std::vector<Extended> sp(n), sb(n);
-    const eng::lu_profile profile{lead.data(), last.data(), reach.data()};
+    eng::lu_profile profile{lead.data(), last.data(), reach.data()};
+    if (given) {  // bounds one wider than the nonzero entries
+      profile.spans_given = true;
+      for (int32_t i = 0; i < n; ++i) {
+        lead[i] = n;
+        last[i] = -1;
+        for (int32_t j = 0; j < n; ++j) {
+          if (a[size_t(i) * n + j] == 0) continue;
+          lead[i] = std::min(lead[i], std::max(0, j - 1));
+          last[i] = std::min(n - 1, j + 1);
+        }
+      }
+    }
     const int32_t cp = eng::lu_decompose(plain.rows_table(), n, pp.data(), sp.data());
     const int32_t cb = eng::lu_decompose(banded.rows_table(), n, pb.data(), sb.data(), &profile);
     ASSERT_EQ(cp, cb) << t;
@@ -139,6 +164,13 @@ TEST(LuDecompose, ProfileGivesThePlainFactors) {
     // Known zeros are left as they were, so a zero's sign may differ; no value does.
     ASSERT_EQ(plain.store, banded.store) << t;
     ASSERT_TRUE(same_bits(xp.data(), xb.data(), size_t(n))) << t;
+    // Every row of the factors lies within its lead and reach.
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = 0; j < n; ++j) {
+        if (j >= lead[i] && j <= reach[i]) continue;
+        ASSERT_EQ(banded.row[i][j], 0) << t;
+      }
+    }
   }
 }
 
