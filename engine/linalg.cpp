@@ -221,12 +221,6 @@ pivot_choice find_pivot(matrix_rows a, int32_t j, int32_t last_row, int32_t colu
   return best;
 }
 
-bool list_has(const int32_t* list, int32_t count, int32_t v) {
-  for (int32_t i = 0; i < count; ++i)
-    if (list[i] == v) return true;
-  return false;
-}
-
 void list_replace(int32_t* list, int32_t count, int32_t from, int32_t to) {
   for (int32_t i = 0; i < count; ++i) {
     if (list[i] == from) {
@@ -342,15 +336,28 @@ class sparse_elimination {
   void exchange_columns(int32_t j, int32_t pc) {
     for (int32_t e = 0; e < w_.column_count[j]; ++e) {
       const int32_t k = w_.column_rows[j][e];
-      if (!list_has(w_.row_columns[k], w_.row_count[k], pc))
-        list_replace(w_.row_columns[k], w_.row_count[k], j, pc);
-      std::swap(a_[k][j], a_[k][pc]);
+      int32_t* list = w_.row_columns[k];
+      int32_t at_j = -1;
+      bool has_pc = false;
+      for (int32_t q = 0; q < w_.row_count[k]; ++q) {
+        if (list[q] == j) at_j = q;
+        has_pc = has_pc || list[q] == pc;
+      }
+      if (!has_pc && at_j >= 0) list[at_j] = pc;
+      swap_entries(a_[k] + j, a_[k] + pc, 1);
     }
     for (int32_t e = 0; e < w_.column_count[pc]; ++e) {
       const int32_t k = w_.column_rows[pc][e];
-      if (list_has(w_.row_columns[k], w_.row_count[k], j)) continue;  // held both: done
-      list_replace(w_.row_columns[k], w_.row_count[k], pc, j);
-      std::swap(a_[k][j], a_[k][pc]);
+      int32_t* list = w_.row_columns[k];
+      int32_t at_pc = -1;
+      bool has_j = false;
+      for (int32_t q = 0; q < w_.row_count[k]; ++q) {
+        if (list[q] == pc) at_pc = q;
+        has_j = has_j || list[q] == j;
+      }
+      if (has_j) continue;  // held both: done
+      if (at_pc >= 0) list[at_pc] = j;
+      swap_entries(a_[k] + j, a_[k] + pc, 1);
     }
     swap_lists(w_.column_rows[j], w_.column_count[j], w_.column_rows[pc], w_.column_count[pc]);
   }
@@ -474,9 +481,13 @@ class sparse_elimination {
     return std::min(x, y);
   }
 
+  // Row k's peak changed. Above a node whose winner stays another row nothing changes.
   void tree_update(int32_t k) {
-    for (int32_t i = (r_ + k) >> 1; i >= 1; i >>= 1)
+    for (int32_t i = (r_ + k) >> 1; i >= 1; i >>= 1) {
+      const int32_t was = w_.peak_tree[i];
       w_.peak_tree[i] = better(w_.peak_tree[2 * i], w_.peak_tree[2 * i + 1]);
+      if (w_.peak_tree[i] == was && was != k) return;
+    }
   }
 
   // Keeps row k's peak true for columns j+1 on after step j exchanged columns j and pc
