@@ -90,8 +90,8 @@ void free_storage(contact_solver& s) {
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
                        &s.matrix_first, &s.matrix_last, &s.row_column_count,
-                       &s.column_row_count, &s.column_mark, &s.work_first, &s.work_last,
-                       &s.peak_tree})
+                       &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
+                       &s.work_last, &s.peak_tree})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
@@ -112,7 +112,8 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
                        &s.matrix_first, &s.matrix_last, &s.row_column_count,
-                       &s.column_row_count, &s.column_mark, &s.work_first, &s.work_last})
+                       &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
+                       &s.work_last})
       *v = alloc_long_vector(n);
     s.peak_tree = alloc_long_vector(2 * n);
     s.row_columns = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
@@ -833,6 +834,8 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
                                   s.column_rows,
                                   s.column_row_count,
                                   s.column_mark,
+                                  s.column_place,
+                                  s.solution,
                                   true};
       const int32_t inconsistent =
           rank_eliminate(jac, s.rhs, s.order, n, c, &checked, &independent, 0, &work);

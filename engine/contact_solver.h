@@ -67,6 +67,7 @@ class contact_solver {
   int32_t* row_column_count = nullptr;
   int32_t* column_row_count = nullptr;
   int32_t* column_mark = nullptr;
+  int32_t* column_place = nullptr;
   int32_t* peak_tree = nullptr;  // 2 x capacity
   // Outside columns work_first[i]..work_last[i] row i of W is zero: every user that needs
   // zeros clears only what was written since (first > last: nothing).

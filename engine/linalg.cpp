@@ -230,26 +230,19 @@ void list_replace(int32_t* list, int32_t count, int32_t from, int32_t to) {
   }
 }
 
-// The last entry takes the place of the one removed.
-void list_remove(int32_t* list, int32_t& count, int32_t v) {
-  for (int32_t i = 0; i < count; ++i) {
-    if (list[i] == v) {
-      list[i] = list[--count];
-      return;
-    }
-  }
-}
-
 void swap_lists(int32_t* x, int32_t& x_count, int32_t* y, int32_t& y_count) {
   const int32_t n = std::max(x_count, y_count);
   for (int32_t i = 0; i < n; ++i) std::swap(x[i], y[i]);
   std::swap(x_count, y_count);
 }
 
-// The complete-pivoting elimination's matrix as sparse rows over the caller's dense rows:
-// a row's list names every column where it may be nonzero, a column's list every row that
-// names it; outside the lists every entry is +0. Every value is computed exactly as the
-// plain elimination computes it; only entries known to be zero are passed over.
+// The complete-pivoting elimination's matrix as sparse rows, packed into the caller's rows:
+// while it runs, row k holds its entries' values one after another from column 0 on, and
+// its list names the column of each (its label), every column outside the list holding a
+// zero; a column's list names the rows that hold it. A column exchange then only changes
+// labels, and a row's entries lie together. At the end every value goes back to its column.
+// Every value is computed exactly as the plain elimination computes it, a known zero taken
+// as +0; only entries known to be zero are passed over.
 class sparse_elimination {
  public:
   sparse_elimination(matrix_rows a, Extended* b, int32_t r, int32_t c, const elimination_work& w)
@@ -257,8 +250,8 @@ class sparse_elimination {
   sparse_elimination(const sparse_elimination&) = delete;
   sparse_elimination& operator=(const sparse_elimination&) = delete;
 
-  // Row scaling, the lists and every row's peak; false when an entry is not finite, and
-  // then every row lists all its columns, since a zero times such an entry is not a
+  // Row scaling, the lists, the packed rows and every row's peak. When an entry is not
+  // finite every row lists all its columns, since a zero times such an entry is not a
   // number.
   void start() {
     bool finite = true;
@@ -305,7 +298,12 @@ class sparse_elimination {
       }
     }
     for (int32_t i = 0; i < r_; ++i) {
-      for (int32_t e = 0; e < w_.row_count[i]; ++e) add_to_column(w_.row_columns[i][e], i);
+      const int32_t* list = w_.row_columns[i];
+      const int32_t count = w_.row_count[i];
+      for (int32_t e = 0; e < count; ++e) copy_value(w_.scratch + e, a_[i] + list[e]);
+      for (int32_t e = 0; e < count; ++e) a_[i][list[e]] = 0;
+      for (int32_t e = 0; e < count; ++e) copy_value(a_[i] + e, w_.scratch + e);
+      for (int32_t e = 0; e < count; ++e) add_to_column(list[e], i);
     }
     for (int32_t i = 0; i < r_; ++i) row_peak(i, 0);
     // The tournament of the peaks: leaf r + k holds row k, every other node the better of
@@ -316,12 +314,24 @@ class sparse_elimination {
     tree_ready_ = true;
   }
 
+  // Every value back in its column, the rest of each row zero.
+  void finish() {
+    for (int32_t i = 0; i < r_; ++i) {
+      const int32_t* list = w_.row_columns[i];
+      const int32_t count = w_.row_count[i];
+      for (int32_t e = 0; e < count; ++e) copy_value(w_.scratch + e, a_[i] + e);
+      for (int32_t e = 0; e < count; ++e) a_[i][e] = 0;
+      for (int32_t e = 0; e < count; ++e) copy_value(a_[i] + list[e], w_.scratch + e);
+    }
+  }
+
   // The complete-pivot search of find_pivot over the rows' kept peaks: a row wins exactly
   // when its peak is strictly larger than the best so far in row order, at the peak's first
   // column; so the winner is the first row of the largest peak, unless that peak is no
   // larger than the entry (j, j) the search starts from.
   pivot_choice pivot(int32_t j, int32_t last_row) const {
-    pivot_choice best{j, j, magnitude(a_[j][j])};
+    const int32_t at = place(j, j);
+    pivot_choice best{j, j, at < 0 ? Extended(0) : magnitude(a_[j][at])};
     int32_t winner = -1;
     for (int32_t lo = j + r_, hi = last_row + r_; lo < hi; lo >>= 1, hi >>= 1) {
       if (lo & 1) winner = better(winner, w_.peak_tree[lo++]);
@@ -332,19 +342,19 @@ class sparse_elimination {
     return best;
   }
 
-  // Column j changes places with column pc in every row that holds either.
+  // Column j changes places with column pc in every row that holds either: only labels
+  // change.
   void exchange_columns(int32_t j, int32_t pc) {
     for (int32_t e = 0; e < w_.column_count[j]; ++e) {
       const int32_t k = w_.column_rows[j][e];
       int32_t* list = w_.row_columns[k];
-      int32_t at_j = -1;
-      bool has_pc = false;
       for (int32_t q = 0; q < w_.row_count[k]; ++q) {
-        if (list[q] == j) at_j = q;
-        has_pc = has_pc || list[q] == pc;
+        if (list[q] == j) {
+          list[q] = pc;
+        } else if (list[q] == pc) {
+          list[q] = j;
+        }
       }
-      if (!has_pc && at_j >= 0) list[at_j] = pc;
-      swap_entries(a_[k] + j, a_[k] + pc, 1);
     }
     for (int32_t e = 0; e < w_.column_count[pc]; ++e) {
       const int32_t k = w_.column_rows[pc][e];
@@ -355,37 +365,33 @@ class sparse_elimination {
         if (list[q] == pc) at_pc = q;
         has_j = has_j || list[q] == j;
       }
-      if (has_j) continue;  // held both: done
+      if (has_j) continue;  // held both: relabelled above
       if (at_pc >= 0) list[at_pc] = j;
-      swap_entries(a_[k] + j, a_[k] + pc, 1);
     }
     swap_lists(w_.column_rows[j], w_.column_count[j], w_.column_rows[pc], w_.column_count[pc]);
   }
 
-  // Rows j and pr (both not yet pivoted, so zero before column j) change places, with
-  // their lists and peaks; the right-hand side is the caller's.
+  // Rows j and pr (both not yet pivoted) change places, with their lists and peaks; the
+  // right-hand side is the caller's.
   void exchange_rows(int32_t j, int32_t pr) {
     int32_t* row_j = w_.row_columns[j];
     int32_t* row_p = w_.row_columns[pr];
     const int32_t only_j = next_stamp(), both = next_stamp();
-    for (int32_t e = 0; e < w_.row_count[j]; ++e) {
-      const int32_t l = row_j[e];
-      w_.column_mark[l] = only_j;
-      swap_entries(a_[j] + l, a_[pr] + l, 1);
-    }
+    for (int32_t e = 0; e < w_.row_count[j]; ++e) w_.column_mark[row_j[e]] = only_j;
     for (int32_t e = 0; e < w_.row_count[pr]; ++e) {
       const int32_t l = row_p[e];
       if (w_.column_mark[l] == only_j) {
         w_.column_mark[l] = both;
         continue;
       }
-      swap_entries(a_[j] + l, a_[pr] + l, 1);
       list_replace(w_.column_rows[l], w_.column_count[l], pr, j);
     }
     for (int32_t e = 0; e < w_.row_count[j]; ++e) {
       const int32_t l = row_j[e];
       if (w_.column_mark[l] == only_j) list_replace(w_.column_rows[l], w_.column_count[l], j, pr);
     }
+    // Past its count a packed row is zero.
+    swap_entries(a_[j], a_[pr], std::max(w_.row_count[j], w_.row_count[pr]));
     swap_lists(row_j, w_.row_count[j], row_p, w_.row_count[pr]);
     std::swap(w_.size[j], w_.size[pr]);
     std::swap(w_.column[j], w_.column[pr]);
@@ -393,12 +399,14 @@ class sparse_elimination {
     tree_update(pr);
   }
 
-  // The pivot row's entries past its pivot, times `inverse`.
-  void scale_pivot_row(int32_t j, Extended inverse) {
-    for (int32_t e = 0; e < w_.row_count[j]; ++e) {
-      const int32_t l = w_.row_columns[j][e];
-      if (l != j) a_[j][l] *= inverse;
-    }
+  // The pivot row divided by its pivot, which becomes 1, with its right-hand side.
+  void normalise(int32_t j) {
+    const int32_t at = place(j, j);
+    const Extended inverse = 1 / a_[j][at];
+    a_[j][at] = 1;
+    for (int32_t e = 0; e < w_.row_count[j]; ++e)
+      if (e != at) a_[j][e] *= inverse;
+    b_[j] *= inverse;
   }
 
   // Every lower row that holds the pivot column becomes its difference from f times the
@@ -407,24 +415,42 @@ class sparse_elimination {
   void eliminate_below(int32_t j, int32_t pc, Extended eps) {
     const int32_t* pivot_list = w_.row_columns[j];
     const int32_t pivot_count = w_.row_count[j];
+    const Extended* pivot_row = a_[j];
+    const Extended zero = 0;
+    // The pivot row's columns, each with its place.
+    const int32_t in_pivot = next_stamp(), used = next_stamp();
+    for (int32_t e = 0; e < pivot_count; ++e) {
+      w_.column_mark[pivot_list[e]] = in_pivot;
+      w_.column_place[pivot_list[e]] = e;
+    }
     int32_t* rows_j = w_.column_rows[j];
     for (int32_t e = 0; e < w_.column_count[j]; ++e) {
       const int32_t k = rows_j[e];
       if (k <= j) continue;
-      const Extended f = a_[k][j];
-      list_remove(w_.row_columns[k], w_.row_count[k], j);
+      const int32_t at = place(k, j);
+      const Extended f = a_[k][at];
+      remove_entry(k, at);
       if (magnitude(f) > eps) {
-        const int32_t stamp = next_stamp();
         int32_t* own = w_.row_columns[k];
-        for (int32_t q = 0; q < w_.row_count[k]; ++q) {
+        Extended* row = a_[k];
+        const int32_t count = w_.row_count[k];
+        for (int32_t q = 0; q < count; ++q) {
           const int32_t l = own[q];
-          w_.column_mark[l] = stamp;
-          a_[k][l] = f * a_[j][l] - a_[k][l];
+          if (w_.column_mark[l] == in_pivot) {
+            row[q] = f * pivot_row[w_.column_place[l]] - row[q];
+            w_.column_mark[l] = used;
+          } else {
+            row[q] = f * zero - row[q];
+          }
         }
         for (int32_t q = 0; q < pivot_count; ++q) {
           const int32_t l = pivot_list[q];
-          if (l == j || w_.column_mark[l] == stamp) continue;
-          a_[k][l] = f * a_[j][l] - a_[k][l];
+          if (w_.column_mark[l] == used) {
+            w_.column_mark[l] = in_pivot;
+            continue;
+          }
+          if (l == j) continue;
+          row[w_.row_count[k]] = f * pivot_row[q] - zero;
           own[w_.row_count[k]++] = l;
           add_to_column(l, k);
         }
@@ -433,7 +459,6 @@ class sparse_elimination {
       } else {
         update_peak(k, j, pc);
       }
-      a_[k][j] = 0;
     }
     for (int32_t e = 0; e < w_.column_count[pc]; ++e) {
       const int32_t k = w_.column_rows[pc][e];
@@ -451,8 +476,31 @@ class sparse_elimination {
 
   void add_to_column(int32_t l, int32_t k) { w_.column_rows[l][w_.column_count[l]++] = k; }
 
+  static void copy_value(Extended* to, const Extended* from) {
+    std::memcpy(to, from, sizeof(Extended));
+  }
+
+  // Where row k holds column l in its packed entries; -1 when it does not.
+  int32_t place(int32_t k, int32_t l) const {
+    const int32_t* list = w_.row_columns[k];
+    for (int32_t e = 0; e < w_.row_count[k]; ++e)
+      if (list[e] == l) return e;
+    return -1;
+  }
+
+  // The row's last entry takes the place of entry e, and the row stays zero past its count.
+  void remove_entry(int32_t k, int32_t e) {
+    int32_t& count = w_.row_count[k];
+    --count;
+    if (e != count) {
+      w_.row_columns[k][e] = w_.row_columns[k][count];
+      copy_value(a_[k] + e, a_[k] + count);
+    }
+    a_[k][count] = 0;
+  }
+
   // Row k's largest |entry| over its columns from `from` on and the first column holding
-  // it (-1 with no comparable entry, 0 for a row of zeros).
+  // it (0 for a row of zeros).
   void row_peak(int32_t k, int32_t from) {
     Extended best = -1;
     int32_t at = from;
@@ -460,7 +508,7 @@ class sparse_elimination {
     for (int32_t e = 0; e < w_.row_count[k]; ++e) {
       const int32_t l = list[e];
       if (l < from) continue;
-      const Extended v = magnitude(a_[k][l]);
+      const Extended v = magnitude(a_[k][e]);
       if (v > best || (v == best && l < at)) {
         best = v;
         at = l;
@@ -538,67 +586,78 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
   int32_t g = r;
   bool extended = *check <= 0;
   int32_t dependent = 0;
-  for (int32_t j = 0; j < r; ++j) {
-    if (j == c) {  // every column has its pivot
-      g = j;
-      // The candidate rows left over have no pivot: they are dependent and are tested.
-      if (dependent == 0 && *check > j) dependent = *check - j;
-      break;
-    }
-    report_count(j, c);
-    if (*check <= j) extended = true;
-    pivot_choice p = search(j, extended ? r : std::min(*check, r));
-    if (p.size < eps) {
-      if (extended) {
+  auto steps = [&] {
+    for (int32_t j = 0; j < r; ++j) {
+      if (j == c) {  // every column has its pivot
         g = j;
+        // The candidate rows left over have no pivot: they are dependent and are tested.
+        if (dependent == 0 && *check > j) dependent = *check - j;
         break;
       }
-      extended = true;
-      dependent = *check - j;
-      p = search(j, r);
+      report_count(j, c);
+      if (*check <= j) extended = true;
+      pivot_choice p = search(j, extended ? r : std::min(*check, r));
       if (p.size < eps) {
-        g = j;
-        break;
+        if (extended) {
+          g = j;
+          break;
+        }
+        extended = true;
+        dependent = *check - j;
+        p = search(j, r);
+        if (p.size < eps) {
+          g = j;
+          break;
+        }
       }
-    }
-    if (p.column != j) {
+      if (p.column != j) {
+        if (peaks) {
+          sparse.exchange_columns(j, p.column);
+        } else {
+          for (int32_t k = 0; k < r; ++k) std::swap(a[k][j], a[k][p.column]);
+        }
+      }
+      pivots[j] = p.column;
+      if (p.row != j) {
+        std::swap(b[j], b[p.row]);
+        if (peaks) {
+          sparse.exchange_rows(j, p.row);
+        } else {
+          swap_entries(a[j] + j, a[p.row] + j, c - j);
+        }
+      }
+      // Each lower row becomes its difference from f times the pivot row: the sign changes,
+      // the solutions do not.
       if (peaks) {
-        sparse.exchange_columns(j, p.column);
-      } else {
-        for (int32_t k = 0; k < r; ++k) std::swap(a[k][j], a[k][p.column]);
+        sparse.normalise(j);
+        sparse.eliminate_below(j, p.column, eps);
+        continue;
       }
-    }
-    pivots[j] = p.column;
-    if (p.row != j) {
-      std::swap(b[j], b[p.row]);
-      if (peaks) {
-        sparse.exchange_rows(j, p.row);
-      } else {
-        swap_entries(a[j] + j, a[p.row] + j, c - j);
-      }
-    }
-    const Extended inverse = 1 / a[j][j];
-    a[j][j] = 1;
-    if (peaks) {
-      sparse.scale_pivot_row(j, inverse);
-    } else {
+      const Extended inverse = 1 / a[j][j];
+      a[j][j] = 1;
       for (int32_t l = j + 1; l < c; ++l) a[j][l] *= inverse;
-    }
-    b[j] *= inverse;
-    // Each lower row becomes its difference from f times the pivot row: the sign changes,
-    // the solutions do not.
-    if (peaks) {
-      sparse.eliminate_below(j, p.column, eps);
-      continue;
-    }
-    for (int32_t k = j + 1; k < r; ++k) {
-      const Extended f = a[k][j];
-      if (magnitude(f) > eps) {
-        for (int32_t l = j + 1; l < c; ++l) a[k][l] = f * a[j][l] - a[k][l];
-        b[k] = f * b[j] - b[k];
+      b[j] *= inverse;
+      for (int32_t k = j + 1; k < r; ++k) {
+        const Extended f = a[k][j];
+        if (magnitude(f) > eps) {
+          for (int32_t l = j + 1; l < c; ++l) a[k][l] = f * a[j][l] - a[k][l];
+          b[k] = f * b[j] - b[k];
+        }
+        a[k][j] = 0;
       }
-      a[k][j] = 0;
     }
+  };
+  if (peaks) {
+    // A progress report may end the elimination; the matrix keeps the values reached.
+    try {
+      steps();
+    } catch (...) {
+      sparse.finish();
+      throw;
+    }
+    sparse.finish();
+  } else {
+    steps();
   }
   *pivot_count = g;
 

@@ -46,8 +46,9 @@ void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
 // entries it changes; every row keeps its largest magnitude over the columns not yet
 // pivoted and the first column holding it. Lists hold up to columns (row_columns) and up
 // to rows (column_rows) entries; size, column and row_count have rows entries,
-// column_count and column_mark columns, peak_tree 2 x rows (a tournament of the peaks, so
-// that a pivot is found in time of log rows). rank_solve reads the rows' lists.
+// column_count, column_mark, column_place and scratch columns, peak_tree 2 x rows (a
+// tournament of the peaks, so that a pivot is found in time of log rows). rank_solve reads
+// the rows' lists.
 struct elimination_work {
   Extended* size;
   int32_t* column;
@@ -57,6 +58,8 @@ struct elimination_work {
   int32_t* const* column_rows;
   int32_t* column_count;
   int32_t* column_mark;
+  int32_t* column_place;
+  Extended* scratch;
   // The caller has filled row_columns and row_count with lists that hold every nonzero
   // entry of its rows (zeros may be among them), so only those entries are read.
   bool entries_given = false;
