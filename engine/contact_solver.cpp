@@ -163,11 +163,10 @@ void clear_work_rows(contact_solver& s, int32_t rows) {
   }
 }
 
-// The entries that rows 0..rows-1 of the correction's Jacobian list, made zero; the lists
-// are emptied.
+// Rows 0..rows-1 of the correction's packed Jacobian made zero; the lists are emptied.
 void clear_listed_entries(contact_solver& s, int32_t rows) {
   for (int32_t i = 0; i < rows; ++i) {
-    for (int32_t e = 0; e < s.row_column_count[i]; ++e) s.work_matrix[i][s.row_columns[i][e]] = 0;
+    for (int32_t e = 0; e < s.row_column_count[i]; ++e) s.work_matrix[i][e] = 0;
     s.row_column_count[i] = 0;
   }
 }
@@ -796,7 +795,7 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
       }
       Extended** jac = s.work_matrix;
       // W is zero in the Jacobian's rows: cleared where others wrote, then after every
-      // elimination over its rows' lists.
+      // elimination over its rows' packed entries.
       if (pass == 0) {
         clear_work_rows(s, n);
         // Until the last elimination's entries are cleared, these rows count as written.
@@ -814,12 +813,14 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
         count = 0;
         if (!term_row(t, buffer, at, row)) continue;
         ++nonzero;
+        // Packed: the row's entries one after another, each body's three columns listed.
         const int32_t points = term_point_count(t) < 2 ? term_point_count(t) : 2;
         for (int32_t k = 0; k < points; ++k) {
           if (at[k] < 0 || at[k] >= world_bodies || s.pivots[at[k]] < 0) continue;
           const int32_t q = s.pivots[at[k]];
-          for (int32_t m = 0; m < 3; ++m) jac[i][3 * q + m] += row[3 * k + m];
-          if (count > 0 && listed[0] == 3 * q) continue;  // both points on one body
+          const int32_t to = count > 0 && listed[0] == 3 * q ? 0 : count;  // both on one body
+          for (int32_t m = 0; m < 3; ++m) jac[i][to + m] += row[3 * k + m];
+          if (to < count) continue;
           for (int32_t m = 0; m < 3; ++m) listed[count++] = 3 * q + m;
         }
       }
@@ -836,6 +837,7 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
                                   s.column_mark,
                                   s.column_place,
                                   s.solution,
+                                  true,
                                   true};
       const int32_t inconsistent =
           rank_eliminate(jac, s.rhs, s.order, n, c, &checked, &independent, 0, &work);

@@ -251,8 +251,8 @@ class sparse_elimination {
   sparse_elimination& operator=(const sparse_elimination&) = delete;
 
   // Row scaling, the lists, the packed rows and every row's peak. When an entry is not
-  // finite every row lists all its columns, since a zero times such an entry is not a
-  // number.
+  // finite every row lists all its columns in order (so that its packed entries are the
+  // whole row), since a zero times such an entry is not a number.
   void start() {
     bool finite = true;
     for (int32_t l = 0; l < c_; ++l) {
@@ -273,37 +273,48 @@ class sparse_elimination {
       Extended largest = 0;
       for (int32_t e = 0; e < count; ++e) {
         const int32_t l = list[e];
-        if (l < 0 || l >= c_ || w_.column_mark[l] == stamp) continue;
-        w_.column_mark[l] = stamp;
-        if (is_zero(a_[i][l])) {
-          a_[i][l] = 0;
+        Extended* at = w_.packed ? a_[i] + e : a_[i] + l;
+        if (!w_.packed) {
+          if (l < 0 || l >= c_ || w_.column_mark[l] == stamp) continue;
+          w_.column_mark[l] = stamp;
+        }
+        if (is_zero(*at)) {
+          *at = 0;
           continue;
         }
-        const Extended x = a_[i][l];
+        const Extended x = *at;
         largest = std::max(largest, magnitude(x));
         finite = finite && std::isfinite(x);
+        if (w_.packed && kept != e) {
+          copy_value(a_[i] + kept, at);
+          a_[i][e] = 0;
+        }
         list[kept++] = l;
       }
       count = kept;
       if (largest > 1e-200L) {  // a zero scaled stays as it was
         const Extended inverse = 1 / largest;
-        for (int32_t e = 0; e < count; ++e) a_[i][list[e]] *= inverse;
+        for (int32_t e = 0; e < count; ++e) (w_.packed ? a_[i][e] : a_[i][list[e]]) *= inverse;
         b_[i] *= inverse;
       }
     }
     if (!finite) {
+      if (w_.packed) unpack();
       for (int32_t i = 0; i < r_; ++i) {
         for (int32_t l = 0; l < c_; ++l) w_.row_columns[i][l] = l;
         w_.row_count[i] = c_;
       }
+    } else if (!w_.packed) {
+      for (int32_t i = 0; i < r_; ++i) {
+        const int32_t* list = w_.row_columns[i];
+        const int32_t count = w_.row_count[i];
+        for (int32_t e = 0; e < count; ++e) copy_value(w_.scratch + e, a_[i] + list[e]);
+        for (int32_t e = 0; e < count; ++e) a_[i][list[e]] = 0;
+        for (int32_t e = 0; e < count; ++e) copy_value(a_[i] + e, w_.scratch + e);
+      }
     }
     for (int32_t i = 0; i < r_; ++i) {
-      const int32_t* list = w_.row_columns[i];
-      const int32_t count = w_.row_count[i];
-      for (int32_t e = 0; e < count; ++e) copy_value(w_.scratch + e, a_[i] + list[e]);
-      for (int32_t e = 0; e < count; ++e) a_[i][list[e]] = 0;
-      for (int32_t e = 0; e < count; ++e) copy_value(a_[i] + e, w_.scratch + e);
-      for (int32_t e = 0; e < count; ++e) add_to_column(list[e], i);
+      for (int32_t e = 0; e < w_.row_count[i]; ++e) add_to_column(w_.row_columns[i][e], i);
     }
     for (int32_t i = 0; i < r_; ++i) row_peak(i, 0);
     // The tournament of the peaks: leaf r + k holds row k, every other node the better of
@@ -314,8 +325,14 @@ class sparse_elimination {
     tree_ready_ = true;
   }
 
-  // Every value back in its column, the rest of each row zero.
+  // The rows as the caller takes them: packed as they are, or every value back in its
+  // column.
   void finish() {
+    if (!w_.packed) unpack();
+  }
+
+  // Every value back in its column, the rest of each row zero.
+  void unpack() {
     for (int32_t i = 0; i < r_; ++i) {
       const int32_t* list = w_.row_columns[i];
       const int32_t count = w_.row_count[i];
@@ -695,7 +712,31 @@ void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pi
   bool finite = true;
   for (int32_t j = g - 1; j >= 0; --j) {
     Extended s = b[j];
-    if (entries && finite) {
+    if (entries && entries->packed) {
+      // The row's terms in the order of their columns, as a sum over the whole row adds
+      // them: the packed entries are sorted by their columns first.
+      int32_t* list = entries->row_columns[j];
+      const int32_t count = entries->row_count[j];
+      Extended* row = a[j];
+      int32_t* order = entries->column_place;
+      for (int32_t e = 0; e < count; ++e) order[e] = e;
+      std::sort(order, order + count, [&](int32_t p, int32_t q) { return list[p] < list[q]; });
+      for (int32_t e = 0; e < count; ++e)
+        std::memcpy(entries->scratch + e, row + order[e], sizeof(Extended));
+      for (int32_t e = 0; e < count; ++e) order[e] = list[order[e]];
+      std::memcpy(list, order, size_t(count) * sizeof(int32_t));
+      std::memcpy(row, entries->scratch, size_t(count) * sizeof(Extended));
+      if (finite) {
+        for (int32_t e = 0; e < count; ++e) {
+          if (list[e] > j) s -= row[e] * x[list[e]];
+        }
+      } else {
+        const Extended zero = 0;  // every column not listed
+        int32_t e = 0;
+        while (e < count && list[e] <= j) ++e;
+        for (int32_t k = j + 1; k < c; ++k) s -= (e < count && list[e] == k ? row[e++] : zero) * x[k];
+      }
+    } else if (entries && finite) {
       // The row's terms in the order of their columns, as a sum over the whole row adds them.
       int32_t* list = entries->row_columns[j];
       std::sort(list, list + entries->row_count[j]);

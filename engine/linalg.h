@@ -63,6 +63,10 @@ struct elimination_work {
   // The caller has filled row_columns and row_count with lists that hold every nonzero
   // entry of its rows (zeros may be among them), so only those entries are read.
   bool entries_given = false;
+  // With entries given: the rows come and go packed, row i's values in its entries 0 to
+  // row_count[i] - 1 in the order of its list (each column listed once) and zero after
+  // them; rank_solve reads them so. A row's entries then lie together.
+  bool packed = false;
 };
 
 // Row-scaled elimination of A (rows x columns) with b (rows); both are changed. The first

@@ -361,24 +361,31 @@ TEST(RankEliminate, SparseRowsChooseTheFullSearchsPivots) {
     const drawn_system d = draw_system(random, t);
     const int32_t r = d.r, c = d.c;
     for (int32_t checked : {r, 0}) {
-      for (const bool given : {false, true}) {
+      // Lists found by the elimination, given by the caller, and given with packed rows.
+      for (const int mode : {0, 1, 2}) {
+        const bool given = mode > 0, packed = mode == 2;
         matrix plain(r, c, d.a), kept(r, c, d.a);
         std::vector<Extended> bp = d.b, bk = d.b;
         std::vector<int32_t> pp(std::max(r, c), -7), pk(std::max(r, c), -7);
         sparse_work sw(r, c);
         if (given) {
-          // Lists a caller gives: every nonzero, some zeros, a repeated column.
+          // Lists a caller gives: every nonzero, some zeros, unpacked a repeated column.
           for (int32_t i = 0; i < r; ++i) {
             sw.row_count[i] = 0;
             for (int32_t j = 0; j < c; ++j) {
               if (d.a[size_t(i) * c + j] != 0 || std::isnan(d.a[size_t(i) * c + j]) || j % 3 == 0)
                 sw.row_lists[i][sw.row_count[i]++] = j;
             }
-            if (sw.row_count[i] > 0 && sw.row_count[i] < c)
+            if (!packed && sw.row_count[i] > 0 && sw.row_count[i] < c)
               sw.row_lists[i][sw.row_count[i]++] = sw.row_lists[i][0];
+            if (!packed) continue;
+            for (int32_t j = 0; j < c; ++j) kept.row[i][j] = 0;
+            for (int32_t e = 0; e < sw.row_count[i]; ++e)
+              kept.row[i][e] = d.a[size_t(i) * c + sw.row_lists[i][e]];
           }
         }
-        const eng::elimination_work work = sw.work(given);
+        eng::elimination_work work = sw.work(given);
+        work.packed = packed;
         int32_t cp = checked, ck = checked, gp = -1, gk = -1;
         const int32_t vp = eng::rank_eliminate(plain.rows_table(), bp.data(), pp.data(), r, c,
                                                &cp, &gp, 0);
@@ -389,24 +396,32 @@ TEST(RankEliminate, SparseRowsChooseTheFullSearchsPivots) {
         ASSERT_EQ(gp, gk) << t;
         ASSERT_EQ(pp, pk) << t;
         ASSERT_TRUE(same_bits(bp.data(), bk.data(), size_t(r))) << t;
-        for (int32_t i = 0; i < r; ++i) {
-          std::vector<bool> listed(c, false);
-          for (int32_t e = 0; e < sw.row_count[i]; ++e) listed[sw.row_lists[i][e]] = true;
-          for (int32_t j = 0; j < c; ++j) {
-            if (listed[j]) continue;
-            ASSERT_EQ(std::memcmp(&kept.row[i][j], &zero, 10), 0) << t << " " << i << " " << j;
-          }
-        }
         std::vector<Extended> xp(c), xk(c);
         eng::rank_solve(plain.rows_table(), xp.data(), bp.data(), pp.data(), r, c, gp);
         eng::rank_solve(kept.rows_table(), xk.data(), bk.data(), pk.data(), r, c, gk, &work);
+        // Every entry outside a row's list is +0 (after the packed entries, for packed
+        // rows), since callers clear the matrix through the lists.
+        matrix unpacked(r, c);
+        for (int32_t i = 0; i < r; ++i) {
+          std::vector<bool> listed(c, false);
+          for (int32_t e = 0; e < sw.row_count[i]; ++e) {
+            const int32_t j = sw.row_lists[i][e];
+            listed[packed ? e : j] = true;
+            unpacked.row[i][j] = packed ? kept.row[i][e] : kept.row[i][j];
+          }
+          for (int32_t j = 0; j < c; ++j) {
+            if (listed[j]) continue;
+            ASSERT_EQ(std::memcmp(&kept.row[i][j], &zero, 10), 0) << t << " " << i << " " << j;
+            if (!packed) unpacked.row[i][j] = kept.row[i][j];
+          }
+        }
         if (d.with_nan) {  // not a number spreads as far
           for (size_t e = 0; e < plain.store.size(); ++e)
-            ASSERT_EQ(std::isnan(plain.store[e]), std::isnan(kept.store[e])) << t;
+            ASSERT_EQ(std::isnan(plain.store[e]), std::isnan(unpacked.store[e])) << t;
           for (int32_t q = 0; q < c; ++q) ASSERT_EQ(std::isnan(xp[q]), std::isnan(xk[q])) << t;
           continue;
         }
-        ASSERT_EQ(plain.store, kept.store) << t;
+        ASSERT_EQ(plain.store, unpacked.store) << t;
         ASSERT_EQ(xp, xk) << t;
       }
     }
