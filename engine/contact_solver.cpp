@@ -80,6 +80,7 @@ void free_index_rows(int32_t**& m) {
 }
 
 void free_storage(contact_solver& s) {
+  free_vector(s.peak_key);
   free_rows(s.system_matrix);
   free_rows(s.work_matrix);
   free_index_rows(s.row_columns);
@@ -116,6 +117,7 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
                        &s.work_last})
       *v = alloc_long_vector(n);
     s.peak_tree = alloc_long_vector(2 * n);
+    s.peak_key = static_cast<double*>(alloc_block(2 * n, sizeof(double)));
     s.row_columns = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     s.column_rows = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     // A new matrix holds anything: its first build clears it whole.
@@ -830,6 +832,7 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
       const elimination_work work{s.scale,
                                   s.peak_column,
                                   s.peak_tree,
+                                  s.peak_key,
                                   s.row_columns,
                                   s.row_column_count,
                                   s.column_rows,

@@ -69,6 +69,7 @@ class contact_solver {
   int32_t* column_mark = nullptr;
   int32_t* column_place = nullptr;
   int32_t* peak_tree = nullptr;  // 2 x capacity
+  double* peak_key = nullptr;    // 2 x capacity
   // Outside columns work_first[i]..work_last[i] row i of W is zero: every user that needs
   // zeros clears only what was written since (first > last: nothing).
   int32_t* work_first = nullptr;

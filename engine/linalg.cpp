@@ -319,9 +319,11 @@ class sparse_elimination {
     for (int32_t i = 0; i < r_; ++i) row_peak(i, 0);
     // The tournament of the peaks: leaf r + k holds row k, every other node the better of
     // its two children.
-    for (int32_t k = 0; k < r_; ++k) w_.peak_tree[r_ + k] = k;
-    for (int32_t i = r_ - 1; i >= 1; --i)
-      w_.peak_tree[i] = better(w_.peak_tree[2 * i], w_.peak_tree[2 * i + 1]);
+    for (int32_t k = 0; k < r_; ++k) {
+      w_.peak_tree[r_ + k] = k;
+      w_.peak_key[r_ + k] = static_cast<double>(w_.size[k]);
+    }
+    for (int32_t i = r_ - 1; i >= 1; --i) set_node(i);
     tree_ready_ = true;
   }
 
@@ -349,12 +351,15 @@ class sparse_elimination {
   pivot_choice pivot(int32_t j, int32_t last_row) const {
     const int32_t at = place(j, j);
     pivot_choice best{j, j, at < 0 ? Extended(0) : magnitude(a_[j][at])};
-    int32_t winner = -1;
+    int32_t node = -1;
+    auto take = [&](int32_t other) { node = node < 0 ? other : better_node(node, other); };
     for (int32_t lo = j + r_, hi = last_row + r_; lo < hi; lo >>= 1, hi >>= 1) {
-      if (lo & 1) winner = better(winner, w_.peak_tree[lo++]);
-      if (hi & 1) winner = better(winner, w_.peak_tree[--hi]);
+      if (lo & 1) take(lo++);
+      if (hi & 1) take(--hi);
     }
-    if (winner >= 0 && w_.size[winner] > best.size)
+    if (node < 0) return best;
+    const int32_t winner = w_.peak_tree[node];
+    if (w_.size[winner] > best.size)
       best = pivot_choice{winner, w_.column[winner], w_.size[winner]};
     return best;
   }
@@ -537,20 +542,26 @@ class sparse_elimination {
     if (tree_ready_) tree_update(k);
   }
 
-  // Of two rows (-1: none), the one of the larger peak, the first on equal peaks.
-  int32_t better(int32_t x, int32_t y) const {
-    if (x < 0) return y;
-    if (y < 0) return x;
-    if (w_.size[x] > w_.size[y]) return x;
-    if (w_.size[y] > w_.size[x]) return y;
-    return std::min(x, y);
+  // Of two nodes of the tournament, the one whose row has the larger peak, the first row on
+  // equal peaks. A node's key is its row's peak, which is a double (a magnitude).
+  int32_t better_node(int32_t x, int32_t y) const {
+    if (w_.peak_key[x] > w_.peak_key[y]) return x;
+    if (w_.peak_key[y] > w_.peak_key[x]) return y;
+    return w_.peak_tree[x] < w_.peak_tree[y] ? x : y;
+  }
+
+  void set_node(int32_t i) {
+    const int32_t from = better_node(2 * i, 2 * i + 1);
+    w_.peak_tree[i] = w_.peak_tree[from];
+    w_.peak_key[i] = w_.peak_key[from];
   }
 
   // Row k's peak changed. Above a node whose winner stays another row nothing changes.
   void tree_update(int32_t k) {
+    w_.peak_key[r_ + k] = static_cast<double>(w_.size[k]);
     for (int32_t i = (r_ + k) >> 1; i >= 1; i >>= 1) {
       const int32_t was = w_.peak_tree[i];
-      w_.peak_tree[i] = better(w_.peak_tree[2 * i], w_.peak_tree[2 * i + 1]);
+      set_node(i);
       if (w_.peak_tree[i] == was && was != k) return;
     }
   }

@@ -46,13 +46,14 @@ void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
 // entries it changes; every row keeps its largest magnitude over the columns not yet
 // pivoted and the first column holding it. Lists hold up to columns (row_columns) and up
 // to rows (column_rows) entries; size, column and row_count have rows entries,
-// column_count, column_mark, column_place and scratch columns, peak_tree 2 x rows (a
-// tournament of the peaks, so that a pivot is found in time of log rows). rank_solve reads
-// the rows' lists.
+// column_count, column_mark, column_place and scratch columns, peak_tree and peak_key
+// 2 x rows (a tournament of the peaks, so that a pivot is found in time of log rows).
+// rank_solve reads the rows' lists.
 struct elimination_work {
   Extended* size;
   int32_t* column;
   int32_t* peak_tree;
+  double* peak_key;
   int32_t* const* row_columns;
   int32_t* row_count;
   int32_t* const* column_rows;
