@@ -240,7 +240,8 @@ void swap_lists(int32_t* x, int32_t& x_count, int32_t* y, int32_t& y_count) {
 // while it runs, row k holds its entries' values one after another from column 0 on, and
 // its list names the column of each (its label), every column outside the list holding a
 // zero; a column's list names the rows that hold it. A column exchange then only changes
-// labels, and a row's entries lie together. At the end every value goes back to its column.
+// labels, and a row's entries lie together. At the end every value goes back to its column,
+// unless the caller takes the rows packed.
 // Every value is computed exactly as the plain elimination computes it, a known zero taken
 // as +0; only entries known to be zero are passed over.
 class sparse_elimination {
