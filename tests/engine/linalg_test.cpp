@@ -429,6 +429,70 @@ TEST(RankEliminate, SparseRowsChooseTheFullSearchsPivots) {
   }
 }
 
+// The correction's Jacobian of a hanging chain of 60 links, bent so that its entries
+// differ: complete pivoting takes the rows out of order, so the elimination fills rows far
+// outside their band. The packed sparse elimination gives the plain one's pivots, factors,
+// right-hand side and solution bit for bit.
+TEST(RankEliminate, ChainJacobianFillsOutsideItsBandWithThePlainBytes) {
+  const int32_t links = 60, r = links, c = 3 * links;
+  std::vector<Extended> a(size_t(r) * c, 0), b(r);
+  Extended x = 0, y = 0;
+  for (int32_t i = 0; i < links; ++i) {
+    const Extended angle = -1.2L + 0.7L * std::sin(Extended(i) * 0.9L);
+    const Extended dx = std::cos(angle), dy = std::sin(angle);
+    x += dx / 4;
+    y += dy / 4;
+    // Link i joins body i - 1 (the fixed pivot for i = 0) to body i.
+    a[size_t(i) * c + 3 * i] = dx;
+    a[size_t(i) * c + 3 * i + 1] = dy;
+    a[size_t(i) * c + 3 * i + 2] = (x * dy - y * dx) / 8;
+    if (i > 0) {
+      a[size_t(i) * c + 3 * (i - 1)] = -dx;
+      a[size_t(i) * c + 3 * (i - 1) + 1] = -dy;
+    }
+    b[i] = Extended(int(i % 7) - 3) / 1000;
+  }
+  matrix plain(r, c, a), kept(r, c);
+  sparse_work sw(r, c);
+  int32_t listed = 0;
+  for (int32_t i = 0; i < r; ++i) {
+    sw.row_count[i] = 0;
+    for (int32_t j = 0; j < c; ++j) {
+      if (a[size_t(i) * c + j] == 0) continue;
+      kept.row[i][sw.row_count[i]] = a[size_t(i) * c + j];
+      sw.row_lists[i][sw.row_count[i]++] = j;
+    }
+    listed += sw.row_count[i];
+  }
+  eng::elimination_work work = sw.work(true);
+  work.packed = true;
+  std::vector<Extended> bp = b, bk = b, xp(c), xk(c);
+  std::vector<int32_t> pp(c, -7), pk(c, -7);
+  int32_t cp = r, ck = r, gp = -1, gk = -1;
+  ASSERT_EQ(eng::rank_eliminate(plain.rows_table(), bp.data(), pp.data(), r, c, &cp, &gp, 0),
+            eng::rank_eliminate(kept.rows_table(), bk.data(), pk.data(), r, c, &ck, &gk, 0,
+                                &work));
+  EXPECT_EQ(gp, r);
+  ASSERT_EQ(gk, gp);
+  ASSERT_EQ(pk, pp);
+  ASSERT_TRUE(same_bits(bp.data(), bk.data(), size_t(r)));
+  int32_t filled = 0, far = 0;
+  matrix unpacked(r, c);
+  for (int32_t i = 0; i < r; ++i) {
+    filled += sw.row_count[i];
+    for (int32_t e = 0; e < sw.row_count[i]; ++e) {
+      unpacked.row[i][sw.row_lists[i][e]] = kept.row[i][e];
+      if (std::abs(sw.row_lists[i][e] - 3 * i) > 6) ++far;
+    }
+  }
+  EXPECT_GT(filled, listed);  // fill-in
+  EXPECT_GT(far, 0);          // outside the band
+  ASSERT_EQ(plain.store, unpacked.store);
+  eng::rank_solve(plain.rows_table(), xp.data(), bp.data(), pp.data(), r, c, gp);
+  eng::rank_solve(kept.rows_table(), xk.data(), bk.data(), pk.data(), r, c, gk, &work);
+  EXPECT_TRUE(same_bits(xp.data(), xk.data(), size_t(c)));
+}
+
 // A tableau for maximise c.x under at-most, at-least and equality rows (in that order).
 struct lp {
   int32_t n, m1, m2, m3;
