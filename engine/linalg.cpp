@@ -244,10 +244,16 @@ void swap_lists(int32_t* x, int32_t& x_count, int32_t* y, int32_t& y_count) {
 // unless the caller takes the rows packed.
 // Every value is computed exactly as the plain elimination computes it, a known zero taken
 // as +0; only entries known to be zero are passed over.
+// Rows come packed only with the entries given.
+elimination_work packed_only_with_entries(elimination_work w) {
+  w.packed = w.packed && w.entries_given;
+  return w;
+}
+
 class sparse_elimination {
  public:
   sparse_elimination(matrix_rows a, Extended* b, int32_t r, int32_t c, const elimination_work& w)
-      : a_(a), b_(b), r_(r), c_(c), w_(w) {}
+      : a_(a), b_(b), r_(r), c_(c), w_(packed_only_with_entries(w)) {}
   sparse_elimination(const sparse_elimination&) = delete;
   sparse_elimination& operator=(const sparse_elimination&) = delete;
 
@@ -724,7 +730,7 @@ void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pi
   bool finite = true;
   for (int32_t j = g - 1; j >= 0; --j) {
     Extended s = b[j];
-    if (entries && entries->packed) {
+    if (entries && entries->packed && entries->entries_given) {
       // The row's terms in the order of their columns, as a sum over the whole row adds
       // them: the packed entries are sorted by their columns first.
       int32_t* list = entries->row_columns[j];
