@@ -74,15 +74,25 @@ void note_warning_2130() {
 
 namespace {
 
+void free_index_rows(int32_t**& m) {
+  if (m) free_matrix(reinterpret_cast<void**>(m));
+  m = nullptr;
+}
+
 void free_storage(contact_solver& s) {
+  free_vector(s.peak_key);
   free_rows(s.system_matrix);
   free_rows(s.work_matrix);
+  free_index_rows(s.row_columns);
+  free_index_rows(s.column_rows);
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale})
     free_vector(*v);
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
-                       &s.matrix_first, &s.matrix_last})
+                       &s.matrix_first, &s.matrix_last, &s.row_column_count,
+                       &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
+                       &s.work_last, &s.peak_tree})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
@@ -102,12 +112,18 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
       *v = alloc_real_vector(n);
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
-                       &s.matrix_first, &s.matrix_last})
+                       &s.matrix_first, &s.matrix_last, &s.row_column_count,
+                       &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
+                       &s.work_last})
       *v = alloc_long_vector(n);
+    s.peak_tree = alloc_long_vector(2 * n);
+    s.peak_key = static_cast<double*>(alloc_block(2 * n, sizeof(double)));
+    s.row_columns = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
+    s.column_rows = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     // A new matrix holds anything: its first build clears it whole.
     for (int32_t i = 0; i < size; ++i) {
-      s.matrix_first[i] = 0;
-      s.matrix_last[i] = size - 1;
+      s.matrix_first[i] = s.work_first[i] = 0;
+      s.matrix_last[i] = s.work_last[i] = size - 1;
     }
     for (int32_t*& v : s.simplex_vectors) v = alloc_long_vector(n + 2);
     s.rows.reserve(size);
@@ -184,6 +200,32 @@ void solved_programs::clear() {
 
 namespace {
 
+// Rows 0..rows-1 of W may hold nonzeros in columns 0..columns-1 from now on.
+void mark_work_written(contact_solver& s, int32_t rows, int32_t columns) {
+  for (int32_t i = 0; i < rows; ++i) {
+    s.work_first[i] = 0;
+    s.work_last[i] = std::max(s.work_last[i], columns - 1);
+  }
+}
+
+// Rows 0..rows-1 of W made zero where they were written.
+void clear_work_rows(contact_solver& s, int32_t rows) {
+  for (int32_t i = 0; i < rows; ++i) {
+    Extended* row = s.work_matrix[i];
+    for (int32_t l = s.work_first[i]; l <= s.work_last[i]; ++l) row[l] = 0;
+    s.work_first[i] = s.capacity;
+    s.work_last[i] = -1;
+  }
+}
+
+// Rows 0..rows-1 of the correction's packed Jacobian made zero; the lists are emptied.
+void clear_listed_entries(contact_solver& s, int32_t rows) {
+  for (int32_t i = 0; i < rows; ++i) {
+    for (int32_t e = 0; e < s.row_column_count[i]; ++e) s.work_matrix[i][e] = 0;
+    s.row_column_count[i] = 0;
+  }
+}
+
 struct problem {
   contact_solver& s;
   int32_t n;
@@ -207,20 +249,37 @@ struct problem {
     return y;
   }
 
+  // W and work_rhs: the system of the first k places. Each row of W is cleared where it
+  // was written and given its entries; row_lead and row_last receive bounds of each row's
+  // entries, as the decomposition takes them.
   void reduce_system(int32_t k) {
     Extended** w = s.work_matrix;
-    // In the order of the rows themselves a row is copied whole, as raw bytes.
+#if SK_VALIDATE
+    validate(work_span_fault(s));
+#endif
+    // In the order of the rows themselves a row is copied as raw bytes, over the span of
+    // columns that its last build wrote.
     bool in_order = true;
     for (int32_t p = 0; p < k && in_order; ++p) in_order = s.order[p] == p;
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.order[p];
+      for (int32_t l = s.work_first[p]; l <= s.work_last[p]; ++l) w[p][l] = 0;
       s.work_rhs[p] = s.rhs[r];
+      s.row_lead[p] = 0;
+      s.row_last[p] = k - 1;
       if (s.row_state[r] <= 1) {
         if (in_order) {
-          std::memcpy(w[p], s.system_matrix[r], size_t(k) * sizeof(Extended));
+          const int32_t from = std::max(0, s.matrix_first[r]);
+          const int32_t to = std::min(k - 1, s.matrix_last[r]);
+          if (from <= to)
+            std::memcpy(w[p] + from, s.system_matrix[r] + from, size_t(to - from + 1) * sizeof(Extended));
+          s.row_lead[p] = from;
+          s.row_last[p] = to;
         } else {
           for (int32_t q = 0; q < k; ++q) w[p][q] = a(r, s.order[q]);
         }
+        s.work_first[p] = s.row_lead[p];
+        s.work_last[p] = s.row_last[p];
         continue;
       }
       // A sliding row fixes its force at the dynamic coefficient times the ratio-weighted
@@ -233,6 +292,8 @@ struct problem {
         const int32_t o = s.order[q];
         if (s.friction_row[o] == r) w[p][q] = -s.row_ratio[r] * s.row_ratio[o];
       }
+      s.work_first[p] = 0;
+      s.work_last[p] = k - 1;
     }
   }
 
@@ -241,11 +302,19 @@ struct problem {
     ++s.passes;
     reduce_system(k);
     int32_t result = 0;
-    const lu_profile profile{s.row_lead, s.row_last, s.row_reach};
+    lu_profile profile{s.row_lead, s.row_last, s.row_reach};
+    profile.spans_given = true;
     if (lu_decompose(s.work_matrix, k, s.pivots, s.scale, &profile) == 0) {
+      // The factors' rows lie within their leads and reaches.
+      for (int32_t p = 0; p < k; ++p) {
+        s.work_first[p] = s.row_lead[p];
+        s.work_last[p] = s.row_reach[p];
+      }
       lu_solve(s.work_matrix, k, s.pivots, s.work_rhs, &profile);
     } else {
+      mark_work_written(s, k, k);  // a decomposition stopped part way
       reduce_system(k);
+      mark_work_written(s, k, k);
       int32_t check = k, independent = 0;
       result = rank_eliminate(s.work_matrix, s.work_rhs, s.pivots, k, k, &check, &independent, 1);
       if (warned) {
@@ -358,6 +427,7 @@ struct problem {
   void build_tableau(int32_t m, int32_t e, int32_t u, int32_t& at_most, int32_t& at_least) {
     Extended** t = s.work_matrix;
     const int32_t vars = 2 * e + u;
+    mark_work_written(s, m + 3, vars + 2);
     for (int32_t i = 0; i <= m + 2; ++i)
       for (int32_t j = 0; j <= vars + 1; ++j) t[i][j] = 0;
     for (int32_t i = e; i < m; ++i) t[1][2 * e + (i - e) + 1] = -a(i, i);
@@ -781,7 +851,11 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
       const int32_t at = s.row_bodies.at<body>(q)->index;
       if (at >= 0 && at < world_bodies) s.pivots[at] = q;
     }
+#if SK_VALIDATE
+    validate(work_span_fault(s));
+#endif
     const Extended tol = w.settings.solver_tolerance;
+    int32_t listed_rows = 0;  // the Jacobian's rows whose listed entries W holds
     for (int32_t pass = 0; pass < kCorrectionPasses; ++pass) {
       bool go = false;
       for (int32_t i = 0; i < n; ++i) s.rhs[i] = 0;
@@ -804,37 +878,52 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
         }
       }
       Extended** jac = s.work_matrix;
-      // The first pass clears the whole work matrix; a later one only the spans that the
-      // last elimination left, outside which its rows are zero.
+      // W is zero in the Jacobian's rows: cleared where others wrote, then after every
+      // elimination over its rows' packed entries.
       if (pass == 0) {
-        matrix_fill_zero(jac, size_t(n), size_t(c));
+        clear_work_rows(s, n);
+        // Until the last elimination's entries are cleared, these rows count as written.
+        mark_work_written(s, n, c);
       } else {
-        for (int32_t i = 0; i < n; ++i) {
-          for (int32_t l = std::max(0, s.row_lead[i]); l <= s.row_last[i] && l < c; ++l)
-            jac[i][l] = 0;
-        }
+        clear_listed_entries(s, listed_rows);
       }
       int32_t nonzero = 0;
       for (int32_t i = 0; i < n; ++i) {
         element_term& t = *s.rows.at<element_term>(i);
         int32_t at[2] = {-1, -1};
         Extended row[6];
-        s.row_lead[i] = c;
-        s.row_last[i] = -1;
+        int32_t* listed = s.row_columns[i];
+        int32_t& count = s.row_column_count[i];
+        count = 0;
         if (!term_row(t, buffer, at, row)) continue;
         ++nonzero;
+        // Packed: the row's entries one after another, each body's three columns listed.
         const int32_t points = term_point_count(t) < 2 ? term_point_count(t) : 2;
         for (int32_t k = 0; k < points; ++k) {
           if (at[k] < 0 || at[k] >= world_bodies || s.pivots[at[k]] < 0) continue;
           const int32_t q = s.pivots[at[k]];
-          for (int32_t m = 0; m < 3; ++m) jac[i][3 * q + m] += row[3 * k + m];
-          s.row_lead[i] = std::min(s.row_lead[i], 3 * q);
-          s.row_last[i] = std::max(s.row_last[i], 3 * q + 2);
+          const int32_t to = count > 0 && listed[0] == 3 * q ? 0 : count;  // both on one body
+          for (int32_t m = 0; m < 3; ++m) jac[i][to + m] += row[3 * k + m];
+          if (to < count) continue;
+          for (int32_t m = 0; m < 3; ++m) listed[count++] = 3 * q + m;
         }
       }
+      listed_rows = n;
       if (nonzero == 0) break;
       int32_t checked = correct ? n : 0, independent = 0;
-      const elimination_work work{s.scale, s.peak_column, s.row_lead, s.row_last, true};
+      const elimination_work work{s.scale,
+                                  s.peak_column,
+                                  s.peak_tree,
+                                  s.peak_key,
+                                  s.row_columns,
+                                  s.row_column_count,
+                                  s.column_rows,
+                                  s.column_row_count,
+                                  s.column_mark,
+                                  s.column_place,
+                                  s.solution,
+                                  true,
+                                  true};
       const int32_t inconsistent =
           rank_eliminate(jac, s.rhs, s.order, n, c, &checked, &independent, 0, &work);
       if (independent != nonzero) note_warning_2107();
@@ -848,6 +937,11 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
         record[1] -= s.forces[3 * q + 1];
         record[2] -= s.forces[3 * q + 2];
       }
+    }
+    clear_listed_entries(s, listed_rows);
+    for (int32_t i = 0; i < listed_rows; ++i) {
+      s.work_first[i] = s.capacity;
+      s.work_last[i] = -1;
     }
   }
   return changed;

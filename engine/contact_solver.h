@@ -87,10 +87,24 @@ class contact_solver {
   Extended* row_ratio = nullptr;  // a friction row's dynamic coefficient, else the row's ratio
   Extended* scale = nullptr;      // work space of the decomposition and the correction
   int32_t* peak_column = nullptr;  // work space of the correction's elimination
-  int32_t* row_lead = nullptr;  // work space of the decomposition and the correction: the
-                                // rows' first and last nonzero columns
+  int32_t* row_lead = nullptr;  // work space of the decomposition: the rows' first and last
+                                // nonzero columns and the upper factor's reach
   int32_t* row_last = nullptr;
   int32_t* row_reach = nullptr;
+  // Work space of the correction's sparse elimination: each Jacobian row's list of the
+  // columns it may hold, each column's list of the rows holding it (capacity x capacity).
+  int32_t** row_columns = nullptr;
+  int32_t** column_rows = nullptr;
+  int32_t* row_column_count = nullptr;
+  int32_t* column_row_count = nullptr;
+  int32_t* column_mark = nullptr;
+  int32_t* column_place = nullptr;
+  int32_t* peak_tree = nullptr;  // 2 x capacity
+  double* peak_key = nullptr;    // 2 x capacity
+  // Outside columns work_first[i]..work_last[i] row i of W is zero: every user that needs
+  // zeros clears only what was written since (first > last: nothing).
+  int32_t* work_first = nullptr;
+  int32_t* work_last = nullptr;
   // Outside columns matrix_first[i]..matrix_last[i] row i of A is zero, so that a build
   // clears only what the last one wrote (every row of the capacity; first > last: none).
   int32_t* matrix_first = nullptr;

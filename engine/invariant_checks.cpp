@@ -100,6 +100,20 @@ const char* matrix_span_fault(const contact_solver& s) {
   return nullptr;
 }
 
+const char* work_span_fault(const contact_solver& s) {
+  for (int32_t i = 0; i < s.capacity; ++i) {
+    for (int32_t j = 0; j < s.capacity; ++j) {
+      if (j >= s.work_first[i] && j <= s.work_last[i]) continue;
+      if (s.work_matrix[i][j] == 0) continue;
+      std::snprintf(message, sizeof message,
+                    "the work matrix holds %.12Lg outside its recorded span: row %d, column %d",
+                    s.work_matrix[i][j], i, j);
+      return message;
+    }
+  }
+  return nullptr;
+}
+
 const char* history_frame_fault(int64_t slot, int64_t written_to, int32_t s) {
   const int64_t expected = slot + int64_t(s) * kExtendedImage;
   if (written_to == expected) return nullptr;

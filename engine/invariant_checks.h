@@ -27,6 +27,10 @@ const char* fallback_forces_fault(const contact_solver& s, int32_t e, int32_t u)
 // positive zero, as a matrix cleared whole would be.
 const char* matrix_span_fault(const contact_solver& s);
 
+// Before the work matrix is cleared for a decomposition or a correction: every entry
+// outside its row's recorded span is a zero.
+const char* work_span_fault(const contact_solver& s);
+
 // After a frame is written from byte `slot` of the history block: the objects wrote
 // exactly the frame size the header gives, s values of 10 bytes.
 const char* history_frame_fault(int64_t slot, int64_t written_to, int32_t s);

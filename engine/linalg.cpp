@@ -72,8 +72,15 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
   int32_t* reach = profile ? profile->reach : nullptr;
   bool finite = true;
   for (int32_t i = 0; i < n; ++i) {
-    const row_measure m = measure_row(a[i], n);
+    int32_t from = 0, to = n - 1;
+    if (profile && profile->spans_given) {
+      from = std::max(0, lead[i]);
+      to = std::min(n - 1, last[i]);
+    }
+    row_measure m = measure_row(a[i] + from, std::max(0, to - from + 1));
     if (m.largest == 0) return kSingularMatrix;
+    m.first += from;
+    m.last += from;
     scale[i] = 1 / m.largest;
     finite = finite && m.finite;
     if (profile) {
@@ -89,20 +96,33 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
       last[i] = n - 1;
     }
   }
+  // Until step j sets it, reach[j] holds the last row that can hold an entry in column j:
+  // the last whose lead is at most j. Rows below it have not moved, since every exchange
+  // so far was between rows above it.
+  if (profile) {
+    for (int32_t l = 0; l < n; ++l) reach[l] = -1;
+    for (int32_t i = 0; i < n; ++i) reach[lead[i]] = std::max(reach[lead[i]], i);
+    for (int32_t l = 1; l < n; ++l) reach[l] = std::max(reach[l], reach[l - 1]);
+  }
   // A row's entries before its lead stay zero throughout, so every sum starts there; an
   // entry of the upper factor past its row's reach is zero and is not computed.
   auto first_term = [&](int32_t i) { return lead ? lead[i] : 0; };
+  int32_t top = 0;  // rows of the upper factor above it reach no further column
   for (int32_t j = 0; j < n; ++j) {
     report_count(j, n);
-    for (int32_t i = 0; i < j; ++i) {
+    if (reach) {
+      while (top < j && reach[top] < j) ++top;
+    }
+    for (int32_t i = top; i < j; ++i) {
       if (reach && reach[i] < j) continue;
       Extended sum = a[i][j];
       for (int32_t k = first_term(i); k < i; ++k) sum -= a[i][k] * a[k][j];
       a[i][j] = sum;
     }
+    const int32_t bottom = reach ? reach[j] : n - 1;
     Extended big = 0;
     int32_t imax = j;
-    for (int32_t i = j; i < n; ++i) {
+    for (int32_t i = j; i <= bottom; ++i) {
       // A row that starts after column j has a zero there: it cannot win over a row with a
       // nonzero entry, and if no row has one the matrix is singular either way.
       if (lead && lead[i] > j) continue;
@@ -116,12 +136,17 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
       }
     }
     if (imax != j) {
-      swap_entries(a[imax], a[j], n);
-      std::swap(scale[imax], scale[j]);
       if (profile) {
+        // Both rows are zero outside their leads, their last entries and column j.
+        const int32_t from = std::min(lead[imax], lead[j]);
+        const int32_t to = std::max({last[imax], last[j], j});
+        swap_entries(a[imax] + from, a[j] + from, to - from + 1);
         std::swap(lead[imax], lead[j]);
         std::swap(last[imax], last[j]);
+      } else {
+        swap_entries(a[imax], a[j], n);
       }
+      std::swap(scale[imax], scale[j]);
     }
     pivots[j] = imax;
     if (profile) {
@@ -134,7 +159,7 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
     // A pivot that is negligible against its row, or not a number, is singular.
     if (!(magnitude(a[j][j]) * scale[j] >= 1e-15L)) return kSingularMatrix;
     const Extended inverse = 1 / a[j][j];
-    for (int32_t i = j + 1; i < n; ++i) {
+    for (int32_t i = j + 1; i <= bottom; ++i) {
       if (lead && lead[i] > j) continue;
       a[i][j] *= inverse;
     }
@@ -196,54 +221,375 @@ pivot_choice find_pivot(matrix_rows a, int32_t j, int32_t last_row, int32_t colu
   return best;
 }
 
-// The largest |entry| of row k over columns from..c-1 and the first column holding it;
-// -1 when the row has no comparable entry (every one not a number). Only the row's nonzero
-// span is read: a row with zeros beyond it has at least 0, and a row whose largest entry is
-// 0 is never chosen, so its column does not matter.
-void row_peak(matrix_rows a, int32_t k, int32_t from, int32_t c, const elimination_work& w) {
-  const int32_t lo = std::max(from, w.first[k]), hi = std::min(c - 1, w.last[k]);
-  Extended best = -1;
-  int32_t at = from;
-  for (int32_t l = lo; l <= hi; ++l) {
-    const Extended v = magnitude(a[k][l]);
-    if (v > best) {
-      best = v;
-      at = l;
+void list_replace(int32_t* list, int32_t count, int32_t from, int32_t to) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (list[i] == from) {
+      list[i] = to;
+      return;
     }
   }
-  if ((lo > from || hi < c - 1) && best < 0 && from < c) best = 0;
-  w.size[k] = best;
-  w.column[k] = at;
 }
 
-// Widens row k's nonzero span to hold column l when that entry is not zero.
-inline void hold_column(matrix_rows a, int32_t k, int32_t l, const elimination_work& w) {
-  if (a[k][l] == 0) return;
-  w.first[k] = std::min(w.first[k], l);
-  w.last[k] = std::max(w.last[k], l);
+void swap_lists(int32_t* x, int32_t& x_count, int32_t* y, int32_t& y_count) {
+  const int32_t n = std::max(x_count, y_count);
+  for (int32_t i = 0; i < n; ++i) std::swap(x[i], y[i]);
+  std::swap(x_count, y_count);
 }
 
-// The complete-pivot search of find_pivot over each row's kept peak: a row wins exactly
-// when its peak is strictly larger than the best so far, at the peak's first column.
-pivot_choice find_pivot_by_peaks(matrix_rows a, int32_t j, int32_t last_row,
-                                 const elimination_work& peaks) {
-  pivot_choice best{j, j, magnitude(a[j][j])};
-  for (int32_t k = j; k < last_row; ++k) {
-    if (peaks.size[k] > best.size) best = pivot_choice{k, peaks.column[k], peaks.size[k]};
+// The complete-pivoting elimination's matrix as sparse rows, packed into the caller's rows:
+// while it runs, row k holds its entries' values one after another from column 0 on, and
+// its list names the column of each (its label), every column outside the list holding a
+// zero; a column's list names the rows that hold it. A column exchange then only changes
+// labels, and a row's entries lie together. At the end every value goes back to its column,
+// unless the caller takes the rows packed.
+// Every value is computed exactly as the plain elimination computes it, a known zero taken
+// as +0; only entries known to be zero are passed over.
+// Rows come packed only with the entries given.
+elimination_work packed_only_with_entries(elimination_work w) {
+  w.packed = w.packed && w.entries_given;
+  return w;
+}
+
+class sparse_elimination {
+ public:
+  sparse_elimination(matrix_rows a, Extended* b, int32_t r, int32_t c, const elimination_work& w)
+      : a_(a), b_(b), r_(r), c_(c), w_(packed_only_with_entries(w)) {}
+  sparse_elimination(const sparse_elimination&) = delete;
+  sparse_elimination& operator=(const sparse_elimination&) = delete;
+
+  // Row scaling, the lists, the packed rows and every row's peak. When an entry is not
+  // finite every row lists all its columns in order (so that its packed entries are the
+  // whole row), since a zero times such an entry is not a number.
+  void start() {
+    bool finite = true;
+    for (int32_t l = 0; l < c_; ++l) {
+      w_.column_count[l] = 0;
+      w_.column_mark[l] = -1;
+    }
+    for (int32_t i = 0; i < r_; ++i) {
+      int32_t* list = w_.row_columns[i];
+      int32_t& count = w_.row_count[i];
+      if (!w_.entries_given) {
+        count = 0;
+        for (int32_t l = 0; l < c_; ++l)
+          if (!is_zero(a_[i][l])) list[count++] = l;
+      }
+      // Only the nonzero entries stay listed, each once.
+      const int32_t stamp = next_stamp();
+      int32_t kept = 0;
+      Extended largest = 0;
+      for (int32_t e = 0; e < count; ++e) {
+        const int32_t l = list[e];
+        Extended* at = w_.packed ? a_[i] + e : a_[i] + l;
+        if (!w_.packed) {
+          if (l < 0 || l >= c_ || w_.column_mark[l] == stamp) continue;
+          w_.column_mark[l] = stamp;
+        }
+        if (is_zero(*at)) {
+          *at = 0;
+          continue;
+        }
+        const Extended x = *at;
+        largest = std::max(largest, magnitude(x));
+        finite = finite && std::isfinite(x);
+        if (w_.packed && kept != e) {
+          copy_value(a_[i] + kept, at);
+          a_[i][e] = 0;
+        }
+        list[kept++] = l;
+      }
+      count = kept;
+      if (largest > 1e-200L) {  // a zero scaled stays as it was
+        const Extended inverse = 1 / largest;
+        for (int32_t e = 0; e < count; ++e) (w_.packed ? a_[i][e] : a_[i][list[e]]) *= inverse;
+        b_[i] *= inverse;
+      }
+    }
+    if (!finite) {
+      if (w_.packed) unpack();
+      for (int32_t i = 0; i < r_; ++i) {
+        for (int32_t l = 0; l < c_; ++l) w_.row_columns[i][l] = l;
+        w_.row_count[i] = c_;
+      }
+    } else if (!w_.packed) {
+      for (int32_t i = 0; i < r_; ++i) {
+        const int32_t* list = w_.row_columns[i];
+        const int32_t count = w_.row_count[i];
+        for (int32_t e = 0; e < count; ++e) copy_value(w_.scratch + e, a_[i] + list[e]);
+        for (int32_t e = 0; e < count; ++e) a_[i][list[e]] = 0;
+        for (int32_t e = 0; e < count; ++e) copy_value(a_[i] + e, w_.scratch + e);
+      }
+    }
+    for (int32_t i = 0; i < r_; ++i) {
+      for (int32_t e = 0; e < w_.row_count[i]; ++e) add_to_column(w_.row_columns[i][e], i);
+    }
+    for (int32_t i = 0; i < r_; ++i) row_peak(i, 0);
+    // The tournament of the peaks: leaf r + k holds row k, every other node the better of
+    // its two children.
+    for (int32_t k = 0; k < r_; ++k) {
+      w_.peak_tree[r_ + k] = k;
+      w_.peak_key[r_ + k] = static_cast<double>(w_.size[k]);
+    }
+    for (int32_t i = r_ - 1; i >= 1; --i) set_node(i);
+    tree_ready_ = true;
   }
-  return best;
-}
 
-// Keeps row k's peak true for columns j+1..c-1 after step j exchanged columns j and pc
-// (the row's entries are otherwise unchanged). Only a peak at j or pc moved: it is searched
-// again. A peak elsewhere stays the first of its size, since the entry that came to pc was
-// at j, before the peak, and so smaller.
-void update_peak(matrix_rows a, int32_t k, int32_t j, int32_t pc, int32_t c,
-                 const elimination_work& peaks) {
-  if (peaks.size[k] <= 0) return;  // all zero (or no numbers): it can never be chosen
-  const int32_t at = peaks.column[k];
-  if (at == j || at == pc) row_peak(a, k, j + 1, c, peaks);
-}
+  // The rows as the caller takes them: packed as they are, or every value back in its
+  // column.
+  void finish() {
+    if (!w_.packed) unpack();
+  }
+
+  // Every value back in its column, the rest of each row zero.
+  void unpack() {
+    for (int32_t i = 0; i < r_; ++i) {
+      const int32_t* list = w_.row_columns[i];
+      const int32_t count = w_.row_count[i];
+      for (int32_t e = 0; e < count; ++e) copy_value(w_.scratch + e, a_[i] + e);
+      for (int32_t e = 0; e < count; ++e) a_[i][e] = 0;
+      for (int32_t e = 0; e < count; ++e) copy_value(a_[i] + list[e], w_.scratch + e);
+    }
+  }
+
+  // The complete-pivot search of find_pivot over the rows' kept peaks: a row wins exactly
+  // when its peak is strictly larger than the best so far in row order, at the peak's first
+  // column; so the winner is the first row of the largest peak, unless that peak is no
+  // larger than the entry (j, j) the search starts from.
+  pivot_choice pivot(int32_t j, int32_t last_row) const {
+    const int32_t at = place(j, j);
+    pivot_choice best{j, j, at < 0 ? Extended(0) : magnitude(a_[j][at])};
+    int32_t node = -1;
+    auto take = [&](int32_t other) { node = node < 0 ? other : better_node(node, other); };
+    for (int32_t lo = j + r_, hi = last_row + r_; lo < hi; lo >>= 1, hi >>= 1) {
+      if (lo & 1) take(lo++);
+      if (hi & 1) take(--hi);
+    }
+    if (node < 0) return best;
+    const int32_t winner = w_.peak_tree[node];
+    if (w_.size[winner] > best.size)
+      best = pivot_choice{winner, w_.column[winner], w_.size[winner]};
+    return best;
+  }
+
+  // Column j changes places with column pc in every row that holds either: only labels
+  // change.
+  void exchange_columns(int32_t j, int32_t pc) {
+    for (int32_t e = 0; e < w_.column_count[j]; ++e) {
+      const int32_t k = w_.column_rows[j][e];
+      int32_t* list = w_.row_columns[k];
+      for (int32_t q = 0; q < w_.row_count[k]; ++q) {
+        if (list[q] == j) {
+          list[q] = pc;
+        } else if (list[q] == pc) {
+          list[q] = j;
+        }
+      }
+    }
+    for (int32_t e = 0; e < w_.column_count[pc]; ++e) {
+      const int32_t k = w_.column_rows[pc][e];
+      int32_t* list = w_.row_columns[k];
+      int32_t at_pc = -1;
+      bool has_j = false;
+      for (int32_t q = 0; q < w_.row_count[k]; ++q) {
+        if (list[q] == pc) at_pc = q;
+        has_j = has_j || list[q] == j;
+      }
+      if (has_j) continue;  // held both: relabelled above
+      if (at_pc >= 0) list[at_pc] = j;
+    }
+    swap_lists(w_.column_rows[j], w_.column_count[j], w_.column_rows[pc], w_.column_count[pc]);
+  }
+
+  // Rows j and pr (both not yet pivoted) change places, with their lists and peaks; the
+  // right-hand side is the caller's.
+  void exchange_rows(int32_t j, int32_t pr) {
+    int32_t* row_j = w_.row_columns[j];
+    int32_t* row_p = w_.row_columns[pr];
+    const int32_t only_j = next_stamp(), both = next_stamp();
+    for (int32_t e = 0; e < w_.row_count[j]; ++e) w_.column_mark[row_j[e]] = only_j;
+    for (int32_t e = 0; e < w_.row_count[pr]; ++e) {
+      const int32_t l = row_p[e];
+      if (w_.column_mark[l] == only_j) {
+        w_.column_mark[l] = both;
+        continue;
+      }
+      list_replace(w_.column_rows[l], w_.column_count[l], pr, j);
+    }
+    for (int32_t e = 0; e < w_.row_count[j]; ++e) {
+      const int32_t l = row_j[e];
+      if (w_.column_mark[l] == only_j) list_replace(w_.column_rows[l], w_.column_count[l], j, pr);
+    }
+    // Past its count a packed row is zero.
+    swap_entries(a_[j], a_[pr], std::max(w_.row_count[j], w_.row_count[pr]));
+    swap_lists(row_j, w_.row_count[j], row_p, w_.row_count[pr]);
+    std::swap(w_.size[j], w_.size[pr]);
+    std::swap(w_.column[j], w_.column[pr]);
+    tree_update(j);
+    tree_update(pr);
+  }
+
+  // The pivot row divided by its pivot, which becomes 1, with its right-hand side.
+  void normalise(int32_t j) {
+    const int32_t at = place(j, j);
+    const Extended inverse = 1 / a_[j][at];
+    a_[j][at] = 1;
+    for (int32_t e = 0; e < w_.row_count[j]; ++e)
+      if (e != at) a_[j][e] *= inverse;
+    b_[j] *= inverse;
+  }
+
+  // Every lower row that holds the pivot column becomes its difference from f times the
+  // pivot row (f its entry there, when larger than eps) and loses that entry; the peak of
+  // a lower row that sat in one of the exchanged columns j and pc is searched again.
+  void eliminate_below(int32_t j, int32_t pc, Extended eps) {
+    const int32_t* pivot_list = w_.row_columns[j];
+    const int32_t pivot_count = w_.row_count[j];
+    const Extended* pivot_row = a_[j];
+    const Extended zero = 0;
+    // The pivot row's columns, each with its place.
+    const int32_t in_pivot = next_stamp(), used = next_stamp();
+    for (int32_t e = 0; e < pivot_count; ++e) {
+      w_.column_mark[pivot_list[e]] = in_pivot;
+      w_.column_place[pivot_list[e]] = e;
+    }
+    int32_t* rows_j = w_.column_rows[j];
+    for (int32_t e = 0; e < w_.column_count[j]; ++e) {
+      const int32_t k = rows_j[e];
+      if (k <= j) continue;
+      const int32_t at = place(k, j);
+      const Extended f = a_[k][at];
+      remove_entry(k, at);
+      if (magnitude(f) > eps) {
+        int32_t* own = w_.row_columns[k];
+        Extended* row = a_[k];
+        const int32_t count = w_.row_count[k];
+        for (int32_t q = 0; q < count; ++q) {
+          const int32_t l = own[q];
+          if (w_.column_mark[l] == in_pivot) {
+            row[q] = f * pivot_row[w_.column_place[l]] - row[q];
+            w_.column_mark[l] = used;
+          } else {
+            row[q] = f * zero - row[q];
+          }
+        }
+        for (int32_t q = 0; q < pivot_count; ++q) {
+          const int32_t l = pivot_list[q];
+          if (w_.column_mark[l] == used) {
+            w_.column_mark[l] = in_pivot;
+            continue;
+          }
+          if (l == j) continue;
+          row[w_.row_count[k]] = f * pivot_row[q] - zero;
+          own[w_.row_count[k]++] = l;
+          add_to_column(l, k);
+        }
+        b_[k] = f * b_[j] - b_[k];
+        row_peak(k, j + 1);
+      } else {
+        update_peak(k, j, pc);
+      }
+    }
+    for (int32_t e = 0; e < w_.column_count[pc]; ++e) {
+      const int32_t k = w_.column_rows[pc][e];
+      if (k > j) update_peak(k, j, pc);
+    }
+    // The pivot column is now zero below the pivot.
+    int32_t kept = 0;
+    for (int32_t e = 0; e < w_.column_count[j]; ++e)
+      if (rows_j[e] <= j) rows_j[kept++] = rows_j[e];
+    w_.column_count[j] = kept;
+  }
+
+ private:
+  int32_t next_stamp() { return stamp_++; }
+
+  void add_to_column(int32_t l, int32_t k) { w_.column_rows[l][w_.column_count[l]++] = k; }
+
+  static void copy_value(Extended* to, const Extended* from) {
+    std::memcpy(to, from, sizeof(Extended));
+  }
+
+  // Where row k holds column l in its packed entries; -1 when it does not.
+  int32_t place(int32_t k, int32_t l) const {
+    const int32_t* list = w_.row_columns[k];
+    for (int32_t e = 0; e < w_.row_count[k]; ++e)
+      if (list[e] == l) return e;
+    return -1;
+  }
+
+  // The row's last entry takes the place of entry e, and the row stays zero past its count.
+  void remove_entry(int32_t k, int32_t e) {
+    int32_t& count = w_.row_count[k];
+    --count;
+    if (e != count) {
+      w_.row_columns[k][e] = w_.row_columns[k][count];
+      copy_value(a_[k] + e, a_[k] + count);
+    }
+    a_[k][count] = 0;
+  }
+
+  // Row k's largest |entry| over its columns from `from` on and the first column holding
+  // it (0 for a row of zeros).
+  void row_peak(int32_t k, int32_t from) {
+    Extended best = -1;
+    int32_t at = from;
+    const int32_t* list = w_.row_columns[k];
+    for (int32_t e = 0; e < w_.row_count[k]; ++e) {
+      const int32_t l = list[e];
+      if (l < from) continue;
+      const Extended v = magnitude(a_[k][e]);
+      if (v > best || (v == best && l < at)) {
+        best = v;
+        at = l;
+      }
+    }
+    if (best < 0 && from < c_) best = 0;
+    w_.size[k] = best;
+    w_.column[k] = at;
+    if (tree_ready_) tree_update(k);
+  }
+
+  // Of two nodes of the tournament, the one whose row has the larger peak, the first row on
+  // equal peaks. A node's key is its row's peak, which is a double (a magnitude).
+  int32_t better_node(int32_t x, int32_t y) const {
+    if (w_.peak_key[x] > w_.peak_key[y]) return x;
+    if (w_.peak_key[y] > w_.peak_key[x]) return y;
+    return w_.peak_tree[x] < w_.peak_tree[y] ? x : y;
+  }
+
+  void set_node(int32_t i) {
+    const int32_t from = better_node(2 * i, 2 * i + 1);
+    w_.peak_tree[i] = w_.peak_tree[from];
+    w_.peak_key[i] = w_.peak_key[from];
+  }
+
+  // Row k's peak changed. Above a node whose winner stays another row nothing changes.
+  void tree_update(int32_t k) {
+    w_.peak_key[r_ + k] = static_cast<double>(w_.size[k]);
+    for (int32_t i = (r_ + k) >> 1; i >= 1; i >>= 1) {
+      const int32_t was = w_.peak_tree[i];
+      set_node(i);
+      if (w_.peak_tree[i] == was && was != k) return;
+    }
+  }
+
+  // Keeps row k's peak true for columns j+1 on after step j exchanged columns j and pc
+  // (the row's entries are otherwise unchanged). Only a peak at j or pc moved: it is
+  // searched again. A peak elsewhere stays the first of its size, since the entry that came
+  // to pc was at j, before the peak, and so smaller.
+  void update_peak(int32_t k, int32_t j, int32_t pc) {
+    if (w_.size[k] <= 0) return;  // all zero: it can never be chosen
+    const int32_t at = w_.column[k];
+    if (at == j || at == pc) row_peak(k, j + 1);
+  }
+
+  matrix_rows a_;
+  Extended* b_;
+  int32_t r_, c_;
+  const elimination_work w_;
+  int32_t stamp_ = 0;
+  bool tree_ready_ = false;
+};
 
 }  // namespace
 
@@ -251,147 +597,105 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
                        int32_t* check, int32_t* pivot_count, int diagonal,
                        const elimination_work* kept) {
   const int32_t r = rows, c = columns;
-  // Complete pivoting over kept row peaks and nonzero spans: each row's peak is searched
-  // again only when the row or its peak column changes, and rows are combined over their
-  // spans only, so a banded system costs its band, not r x c. Entries outside the spans
-  // are zero and stay zero.
+  // Complete pivoting over sparse rows with kept peaks: each row's peak is searched again
+  // only when the row or its peak column changes, and a step touches only the rows that
+  // hold the pivot column or one of the exchanged columns.
   const elimination_work* peaks = diagonal ? nullptr : kept;
-  auto span_from = [&](int32_t k, int32_t from) {
-    return peaks ? std::max(from, peaks->first[k]) : from;
-  };
-  auto span_to = [&](int32_t k) { return peaks ? std::min(c - 1, peaks->last[k]) : c - 1; };
-  auto in_span = [&](int32_t k, int32_t l) {
-    return peaks->first[k] <= l && l <= peaks->last[k];
-  };
-  bool finite = true;
-  for (int32_t i = 0; i < r; ++i) {
-    row_measure m;
-    if (peaks && peaks->spans_given) {
-      const int32_t from = std::max(0, peaks->first[i]), to = std::min(c - 1, peaks->last[i]);
-      m = measure_row(a[i] + from, std::max(0, to - from + 1));
-      if (m.last < 0) {
-        m.first = c;
-      } else {
-        m.first += from;
-        m.last += from;
-      }
-    } else {
-      m = measure_row(a[i], c);
-    }
-    finite = finite && m.finite;
-    if (m.largest > 1e-200L) {  // a zero scaled stays as it was
-      const Extended inverse = 1 / m.largest;
-      for (int32_t j = m.first; j <= m.last; ++j) a[i][j] *= inverse;
-      b[i] *= inverse;
-    }
-    if (peaks) {
-      peaks->first[i] = m.first;
-      peaks->last[i] = m.last;
-    }
-  }
-  // A zero times an entry that is not finite is not a number: such a matrix is combined
-  // over whole rows, as without spans.
-  if (peaks && !finite) {
-    for (int32_t i = 0; i < r; ++i) {
-      peaks->first[i] = 0;
-      peaks->last[i] = c - 1;
-    }
-  }
+  sparse_elimination sparse(a, b, r, c, peaks ? *peaks : elimination_work{});
   if (peaks) {
-    for (int32_t i = 0; i < r; ++i) row_peak(a, i, 0, c, *peaks);
+    sparse.start();
+  } else {
+    for (int32_t i = 0; i < r; ++i) {
+      const row_measure m = measure_row(a[i], c);
+      if (m.largest > 1e-200L) {  // a zero scaled stays as it was
+        const Extended inverse = 1 / m.largest;
+        for (int32_t j = m.first; j <= m.last; ++j) a[i][j] *= inverse;
+        b[i] *= inverse;
+      }
+    }
   }
   auto search = [&](int32_t j, int32_t last_row) {
-    return peaks ? find_pivot_by_peaks(a, j, last_row, *peaks)
-                 : find_pivot(a, j, last_row, c, diagonal);
+    return peaks ? sparse.pivot(j, last_row) : find_pivot(a, j, last_row, c, diagonal);
   };
   const Extended eps = c * 1e-10L;
   int32_t g = r;
   bool extended = *check <= 0;
   int32_t dependent = 0;
-  for (int32_t j = 0; j < r; ++j) {
-    if (j == c) {  // every column has its pivot
-      g = j;
-      // The candidate rows left over have no pivot: they are dependent and are tested.
-      if (dependent == 0 && *check > j) dependent = *check - j;
-      break;
-    }
-    report_count(j, c);
-    if (*check <= j) extended = true;
-    pivot_choice p = search(j, extended ? r : std::min(*check, r));
-    if (p.size < eps) {
-      if (extended) {
+  auto steps = [&] {
+    for (int32_t j = 0; j < r; ++j) {
+      if (j == c) {  // every column has its pivot
         g = j;
+        // The candidate rows left over have no pivot: they are dependent and are tested.
+        if (dependent == 0 && *check > j) dependent = *check - j;
         break;
       }
-      extended = true;
-      dependent = *check - j;
-      p = search(j, r);
+      report_count(j, c);
+      if (*check <= j) extended = true;
+      pivot_choice p = search(j, extended ? r : std::min(*check, r));
       if (p.size < eps) {
-        g = j;
-        break;
-      }
-    }
-    if (p.column != j) {
-      for (int32_t k = 0; k < r; ++k) {
-        // A row zero at both columns has nothing to exchange.
-        if (peaks && !in_span(k, j) && !in_span(k, p.column)) continue;
-        std::swap(a[k][j], a[k][p.column]);
-        if (peaks) {
-          hold_column(a, k, j, *peaks);
-          hold_column(a, k, p.column, *peaks);
+        if (extended) {
+          g = j;
+          break;
+        }
+        extended = true;
+        dependent = *check - j;
+        p = search(j, r);
+        if (p.size < eps) {
+          g = j;
+          break;
         }
       }
-    }
-    pivots[j] = p.column;
-    if (p.row != j) {
-      std::swap(b[j], b[p.row]);
-      swap_entries(a[j] + j, a[p.row] + j, c - j);
-      if (peaks) {
-        std::swap(peaks->size[j], peaks->size[p.row]);
-        std::swap(peaks->column[j], peaks->column[p.row]);
-        std::swap(peaks->first[j], peaks->first[p.row]);
-        std::swap(peaks->last[j], peaks->last[p.row]);
+      if (p.column != j) {
+        if (peaks) {
+          sparse.exchange_columns(j, p.column);
+        } else {
+          for (int32_t k = 0; k < r; ++k) std::swap(a[k][j], a[k][p.column]);
+        }
       }
-    }
-    const Extended inverse = 1 / a[j][j];
-    a[j][j] = 1;
-    const int32_t pivot_to = span_to(j);
-    for (int32_t l = span_from(j, j + 1); l <= pivot_to; ++l) a[j][l] *= inverse;
-    b[j] *= inverse;
-    // Each lower row becomes its difference from f times the pivot row: the sign changes,
-    // the solutions do not.
-    for (int32_t k = j + 1; k < r; ++k) {
-      if (peaks && !in_span(k, j)) {  // zero in the pivot column: nothing to subtract
-        update_peak(a, k, j, p.column, c, *peaks);
+      pivots[j] = p.column;
+      if (p.row != j) {
+        std::swap(b[j], b[p.row]);
+        if (peaks) {
+          sparse.exchange_rows(j, p.row);
+        } else {
+          swap_entries(a[j] + j, a[p.row] + j, c - j);
+        }
+      }
+      // Each lower row becomes its difference from f times the pivot row: the sign changes,
+      // the solutions do not.
+      if (peaks) {
+        sparse.normalise(j);
+        sparse.eliminate_below(j, p.column, eps);
         continue;
       }
-      const Extended f = a[k][j];
-      if (magnitude(f) > eps) {
-        // Outside both rows' spans the difference of zeros is zero.
-        const int32_t pivot_from = span_from(j, j + 1), own_from = span_from(k, j + 1);
-        const int32_t own_to = span_to(k);
-        int32_t lo = std::min(pivot_from, own_from), hi = std::max(pivot_to, own_to);
-        if (pivot_from > pivot_to) {
-          lo = own_from;
-          hi = own_to;
-        } else if (own_from > own_to) {
-          lo = pivot_from;
-          hi = pivot_to;
+      const Extended inverse = 1 / a[j][j];
+      a[j][j] = 1;
+      for (int32_t l = j + 1; l < c; ++l) a[j][l] *= inverse;
+      b[j] *= inverse;
+      for (int32_t k = j + 1; k < r; ++k) {
+        const Extended f = a[k][j];
+        if (magnitude(f) > eps) {
+          for (int32_t l = j + 1; l < c; ++l) a[k][l] = f * a[j][l] - a[k][l];
+          b[k] = f * b[j] - b[k];
         }
-        for (int32_t l = lo; l <= hi; ++l) a[k][l] = f * a[j][l] - a[k][l];
-        b[k] = f * b[j] - b[k];
-        if (peaks) {
-          peaks->first[k] = lo;
-          peaks->last[k] = hi;
-          row_peak(a, k, j + 1, c, *peaks);
-        }
-      } else if (peaks) {
-        update_peak(a, k, j, p.column, c, *peaks);
+        a[k][j] = 0;
       }
-      a[k][j] = 0;
     }
+  };
+  if (peaks) {
+    // A progress report may end the elimination; the matrix keeps the values reached.
+    try {
+      steps();
+    } catch (...) {
+      sparse.finish();
+      throw;
+    }
+    sparse.finish();
+  } else {
+    steps();
   }
   *pivot_count = g;
+
 
   if (*check == 0 || dependent == 0) {
     *check = 0;
@@ -418,18 +722,49 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
 
 void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pivots,
                 int32_t /*rows*/, int32_t columns, int32_t pivot_count,
-                const elimination_work* spans) {
+                const elimination_work* entries) {
   const int32_t g = pivot_count, c = columns;
   for (int32_t k = g; k < c; ++k) x[k] = 0;
   // Once an unknown is not finite, a zero times it is not a number: the sums then run over
-  // whole rows, as without spans.
+  // whole rows, as without lists.
   bool finite = true;
   for (int32_t j = g - 1; j >= 0; --j) {
     Extended s = b[j];
-    const bool spanned = spans && finite;
-    const int32_t from = spanned ? std::max(j + 1, spans->first[j]) : j + 1;
-    const int32_t to = spanned ? std::min(c - 1, spans->last[j]) : c - 1;
-    for (int32_t k = from; k <= to; ++k) s -= a[j][k] * x[k];
+    if (entries && entries->packed && entries->entries_given) {
+      // The row's terms in the order of their columns, as a sum over the whole row adds
+      // them: the packed entries are sorted by their columns first.
+      int32_t* list = entries->row_columns[j];
+      const int32_t count = entries->row_count[j];
+      Extended* row = a[j];
+      int32_t* order = entries->column_place;
+      for (int32_t e = 0; e < count; ++e) order[e] = e;
+      std::sort(order, order + count, [&](int32_t p, int32_t q) { return list[p] < list[q]; });
+      for (int32_t e = 0; e < count; ++e)
+        std::memcpy(entries->scratch + e, row + order[e], sizeof(Extended));
+      for (int32_t e = 0; e < count; ++e) order[e] = list[order[e]];
+      std::memcpy(list, order, size_t(count) * sizeof(int32_t));
+      std::memcpy(row, entries->scratch, size_t(count) * sizeof(Extended));
+      if (finite) {
+        for (int32_t e = 0; e < count; ++e) {
+          if (list[e] > j) s -= row[e] * x[list[e]];
+        }
+      } else {
+        const Extended zero = 0;  // every column not listed
+        int32_t e = 0;
+        while (e < count && list[e] <= j) ++e;
+        for (int32_t k = j + 1; k < c; ++k) s -= (e < count && list[e] == k ? row[e++] : zero) * x[k];
+      }
+    } else if (entries && finite) {
+      // The row's terms in the order of their columns, as a sum over the whole row adds them.
+      int32_t* list = entries->row_columns[j];
+      std::sort(list, list + entries->row_count[j]);
+      for (int32_t e = 0; e < entries->row_count[j]; ++e) {
+        const int32_t k = list[e];
+        if (k > j) s -= a[j][k] * x[k];
+      }
+    } else {
+      for (int32_t k = j + 1; k < c; ++k) s -= a[j][k] * x[k];
+    }
     x[j] = s;
     finite = finite && std::isfinite(s);
   }

@@ -22,13 +22,17 @@ struct lu_profile {
   int32_t* lead;
   int32_t* last;
   int32_t* reach;
+  // The caller has set lead and last to bounds outside which its rows are zero (lead past
+  // last for a zero row), so only the entries inside them are read.
+  bool spans_given = false;
 };
 
 // A (n x n) is replaced by its factors in pivoted row order; pivots[j] is the row exchanged
 // with row j at step j; scale (n) is work space. Answers 0, or kSingularMatrix (a zero row,
 // found before A is touched, or a negligible scaled pivot). With `profile` the entries known
-// to be zero (before a row's first nonzero, past an upper row's reach) are skipped: the same
-// factors of a banded matrix in time of its band.
+// to be zero (before a row's first nonzero, past an upper row's reach) are skipped and only
+// the rows that can hold a column's entries are visited: the same factors of a banded
+// matrix in time of its band.
 int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
                      const lu_profile* profile = nullptr);
 // b (n) holds the right-hand side and receives the solution; `profile` as the
@@ -36,17 +40,34 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
 void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
               const lu_profile* profile = nullptr);
 
-// Work space of rank_eliminate's complete pivoting (rows entries each): every row's largest
-// magnitude over the columns not yet pivoted and the first column holding it, and the first
-// and last column of the span outside which the row is zero. rank_solve reads the spans.
+// Work space of rank_eliminate's complete pivoting over sparse rows. Every row keeps the
+// list of columns where it may be nonzero (unordered; every entry outside it is zero) and
+// every column the list of rows that hold it, so that a step touches only the rows and
+// entries it changes; every row keeps its largest magnitude over the columns not yet
+// pivoted and the first column holding it. Lists hold up to columns (row_columns) and up
+// to rows (column_rows) entries; size, column and row_count have rows entries,
+// column_count, column_mark, column_place and scratch columns, peak_tree and peak_key
+// 2 x rows (a tournament of the peaks, so that a pivot is found in time of log rows).
+// rank_solve reads the rows' lists.
 struct elimination_work {
   Extended* size;
   int32_t* column;
-  int32_t* first;
-  int32_t* last;
-  // The caller has set first and last to bounds outside which its rows are zero (first
-  // beyond the columns for a zero row), so only the entries inside them are read.
-  bool spans_given = false;
+  int32_t* peak_tree;
+  double* peak_key;
+  int32_t* const* row_columns;
+  int32_t* row_count;
+  int32_t* const* column_rows;
+  int32_t* column_count;
+  int32_t* column_mark;
+  int32_t* column_place;
+  Extended* scratch;
+  // The caller has filled row_columns and row_count with lists that hold every nonzero
+  // entry of its rows (zeros may be among them), so only those entries are read.
+  bool entries_given = false;
+  // With entries given: the rows come and go packed, row i's values in its entries 0 to
+  // row_count[i] - 1 in the order of its list (each column listed once) and zero after
+  // them; rank_solve reads them so. A row's entries then lie together.
+  bool packed = false;
 };
 
 // Row-scaled elimination of A (rows x columns) with b (rows); both are changed. The first
@@ -58,16 +79,18 @@ struct elimination_work {
 // dependent. check 0 never tests consistency.
 // With `work` (complete pivoting only) the same pivots are found from each row's kept
 // largest entry instead of a search of the whole remaining block at every step, and rows
-// are combined over their nonzero spans only; entries known to be zero are left as they
-// were, so only the sign of a zero may differ from the plain elimination.
+// are exchanged and combined over the entries of their lists only: a step costs the rows
+// it changes, not r x c. Entries known to be zero are left as they were, so only the sign
+// of a zero may differ from the plain elimination.
 int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows, int32_t columns,
                        int32_t* check, int32_t* pivot_count, int diagonal,
                        const elimination_work* work = nullptr);
-// x (columns) receives a solution; unknowns without a pivot are 0. `spans`: the work of a
-// complete-pivoting rank_eliminate, whose rows' spans bound the sums.
+// x (columns) receives a solution; unknowns without a pivot are 0. `entries`: the work of a
+// complete-pivoting rank_eliminate, whose rows' lists name the terms of the sums (each
+// list is left in ascending order).
 void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pivots,
                 int32_t rows, int32_t columns, int32_t pivot_count,
-                const elimination_work* spans = nullptr);
+                const elimination_work* entries = nullptr);
 
 // Simplex tableau, rows and columns from 1: row 1 the objective to maximise (column 1 its
 // constant, column k+1 the coefficient of variable k); rows 2..m+1 the constraints, first m1

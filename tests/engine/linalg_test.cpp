@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -95,10 +96,13 @@ bool same_bits(const Extended* x, const Extended* y, size_t count) {
 // The decomposition that follows the profile must give the plain one's factors and pivots,
 // and its solutions bit for bit: banded matrices of several widths (pivoting moves rows
 // across the band), rows that start late or end early, singular, dense and not finite ones.
+// The profile's factors against the plain ones: banded and dense matrices, rows shuffled
+// (so that leads do not grow with the rows and exchanges reach far), singular and not
+// finite ones, with the profile found by the decomposition or given as loose bounds.
 TEST(LuDecompose, ProfileGivesThePlainFactors) {
   std::mt19937 random(7);
-  for (int t = 0; t < 300; ++t) {
-    const int32_t n = 1 + int32_t(random() % 16);
+  for (int t = 0; t < 600; ++t) {
+    const int32_t n = 1 + int32_t(random() % (t % 4 == 3 ? 40 : 16));
     const int32_t below = int32_t(random() % 4), above = int32_t(random() % 4);
     const bool dense = t % 10 == 0;
     std::vector<Extended> a(size_t(n) * n, 0), b(n);
@@ -112,15 +116,37 @@ TEST(LuDecompose, ProfileGivesThePlainFactors) {
     if (t % 9 == 3 && n > 1) {  // two equal rows
       for (int32_t j = 0; j < n; ++j) a[size_t(n - 1) * n + j] = a[j];
     }
+    if (t % 3 == 2) {  // the rows shuffled
+      std::vector<int32_t> order(n);
+      for (int32_t i = 0; i < n; ++i) order[i] = i;
+      std::shuffle(order.begin(), order.end(), random);
+      std::vector<Extended> shuffled(a.size());
+      for (int32_t i = 0; i < n; ++i)
+        std::copy_n(&a[size_t(order[i]) * n], n, &shuffled[size_t(i) * n]);
+      a = shuffled;
+    }
     const bool infinite = t % 13 == 5;
     if (infinite) {  // not finite: a zero times it is not a number
       a[random() % a.size()] = std::numeric_limits<Extended>::infinity();
       b[random() % b.size()] = std::numeric_limits<Extended>::quiet_NaN();
     }
+    const bool given = t % 2 == 1;
     matrix plain(n, n, a), banded(n, n, a);
     std::vector<int32_t> pp(n), pb(n), lead(n), last(n), reach(n);
     std::vector<Extended> sp(n), sb(n);
-    const eng::lu_profile profile{lead.data(), last.data(), reach.data()};
+    eng::lu_profile profile{lead.data(), last.data(), reach.data()};
+    if (given) {  // bounds one wider than the nonzero entries
+      profile.spans_given = true;
+      for (int32_t i = 0; i < n; ++i) {
+        lead[i] = n;
+        last[i] = -1;
+        for (int32_t j = 0; j < n; ++j) {
+          if (a[size_t(i) * n + j] == 0) continue;
+          lead[i] = std::min(lead[i], std::max(0, j - 1));
+          last[i] = std::min(n - 1, j + 1);
+        }
+      }
+    }
     const int32_t cp = eng::lu_decompose(plain.rows_table(), n, pp.data(), sp.data());
     const int32_t cb = eng::lu_decompose(banded.rows_table(), n, pb.data(), sb.data(), &profile);
     ASSERT_EQ(cp, cb) << t;
@@ -138,6 +164,13 @@ TEST(LuDecompose, ProfileGivesThePlainFactors) {
     // Known zeros are left as they were, so a zero's sign may differ; no value does.
     ASSERT_EQ(plain.store, banded.store) << t;
     ASSERT_TRUE(same_bits(xp.data(), xb.data(), size_t(n))) << t;
+    // Every row of the factors lies within its lead and reach.
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = 0; j < n; ++j) {
+        if (j >= lead[i] && j <= reach[i]) continue;
+        ASSERT_EQ(banded.row[i][j], 0) << t;
+      }
+    }
   }
 }
 
@@ -253,87 +286,211 @@ TEST(RankEliminate, RandomLowRankSystems) {
   }
 }
 
-// Kept row peaks and nonzero spans must choose exactly the pivots of the full
-// complete-pivot search: same pivots, rank, verdict and right-hand side bit for bit, and
-// the same factor and solution values (a known zero keeps the sign it had, so only the sign
-// of a zero may differ).
-// Entries drawn from a few values make ties common (the first of equal entries must win as
-// in the full search); bands, zero rows, dependent rows and a not-a-number entry are among
-// the cases.
-TEST(RankEliminate, KeptRowPeaksChooseTheFullSearchsPivots) {
+// Work space of the sparse complete-pivoting elimination for r rows and c columns.
+struct sparse_work {
+  std::vector<Extended> size, scratch;
+  std::vector<double> key;
+  std::vector<int32_t> column, tree, row_count, column_count, mark, place;
+  std::vector<std::vector<int32_t>> row_lists, column_lists;
+  std::vector<int32_t*> row_table, column_table;
+  sparse_work(int32_t r, int32_t c)
+      : size(r), scratch(c), key(2 * r), column(r), tree(2 * r), row_count(r), column_count(c), mark(c),
+        place(c),
+        row_lists(r, std::vector<int32_t>(c)), column_lists(c, std::vector<int32_t>(r)) {
+    for (auto& l : row_lists) row_table.push_back(l.data());
+    for (auto& l : column_lists) column_table.push_back(l.data());
+  }
+  eng::elimination_work work(bool given) {
+    return eng::elimination_work{size.data(),         column.data(),    tree.data(),
+                                 key.data(),          row_table.data(),    row_count.data(), column_table.data(),
+                                 column_count.data(), mark.data(),      place.data(),
+                                 scratch.data(),      given};
+  }
+};
+
+// A system for the sparse elimination: random entries (drawn from a few values, so that
+// ties are common: the first of equal entries must win as in the full search), banded or
+// dense, with zero rows, dependent rows and a not-a-number entry among the cases; with a
+// shuffle of the columns a band's rows lie far apart, so that exchanges and fill-in
+// scatter over the columns.
+struct drawn_system {
+  int32_t r, c;
+  std::vector<Extended> a, b;
+  bool with_nan = false;
+};
+
+drawn_system draw_system(std::mt19937& random, int t) {
   const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
-  std::mt19937 random(19);
   const Extended values[] = {0, 0, 0, 1, -1, 0.5L, -2, 2, 0.25L};
-  for (int t = 0; t < 600; ++t) {
-    const int32_t r = 1 + int32_t(random() % 12), c = 1 + int32_t(random() % 14);
-    const int32_t band = int32_t(random() % 4);  // 0: dense
-    std::vector<Extended> a(size_t(r) * c, 0), b(r);
-    for (int32_t i = 0; i < r; ++i) {
-      b[i] = values[random() % 9];
-      if (t % 11 == 4 && i == r / 2) continue;  // a zero row
-      for (int32_t j = 0; j < c; ++j) {
-        if (band && std::abs(j - (i * c) / r) > band) continue;
-        a[size_t(i) * c + j] = t % 3 ? values[random() % 9] : Extended(int(random() % 7) - 3) / 3;
-      }
-    }
-    if (t % 5 == 1 && r > 1) {  // a dependent row: a multiple of another
-      for (int32_t j = 0; j < c; ++j) a[size_t(r - 1) * c + j] = 2 * a[j];
-    }
-    const bool with_nan = t % 7 == 2;
-    if (with_nan) a[random() % a.size()] = nan;
-    for (int32_t checked : {r, 0}) {
-      matrix plain(r, c, a), kept(r, c, a);
-      std::vector<Extended> bp = b, bk = b, size(r);
-      std::vector<int32_t> pp(std::max(r, c), -7), pk(std::max(r, c), -7), column(r), first(r),
-          last(r);
-      int32_t cp = checked, ck = checked, gp = -1, gk = -1;
-      const eng::elimination_work work{size.data(), column.data(), first.data(), last.data()};
-      const int32_t vp = eng::rank_eliminate(plain.rows_table(), bp.data(), pp.data(), r, c,
-                                             &cp, &gp, 0);
-      const int32_t vk = eng::rank_eliminate(kept.rows_table(), bk.data(), pk.data(), r, c,
-                                             &ck, &gk, 0, &work);
-      ASSERT_EQ(vp, vk) << t;
-      ASSERT_EQ(cp, ck) << t;
-      ASSERT_EQ(gp, gk) << t;
-      ASSERT_EQ(pp, pk) << t;
-      ASSERT_TRUE(same_bits(bp.data(), bk.data(), size_t(r))) << t;
-      std::vector<Extended> xp(c), xk(c);
-      eng::rank_solve(plain.rows_table(), xp.data(), bp.data(), pp.data(), r, c, gp);
-      eng::rank_solve(kept.rows_table(), xk.data(), bk.data(), pk.data(), r, c, gk, &work);
-      if (with_nan) {  // not a number spreads as far
-        for (size_t e = 0; e < plain.store.size(); ++e)
-          ASSERT_EQ(std::isnan(plain.store[e]), std::isnan(kept.store[e])) << t;
-        for (int32_t q = 0; q < c; ++q) ASSERT_EQ(std::isnan(xp[q]), std::isnan(xk[q])) << t;
-        continue;
-      }
-      ASSERT_EQ(plain.store, kept.store) << t;
-      ASSERT_EQ(xp, xk) << t;
-      // Spans given by the caller, as bounds wider than the nonzero entries, read no more.
-      matrix given(r, c, a);
-      std::vector<Extended> bg = b, xg(c);
-      std::vector<int32_t> pg(std::max(r, c), -7);
-      for (int32_t i = 0; i < r; ++i) {
-        first[i] = c;
-        last[i] = -1;
-        for (int32_t j = 0; j < c; ++j) {
-          if (a[size_t(i) * c + j] == 0) continue;
-          first[i] = std::min(first[i], std::max(0, j - 1));
-          last[i] = j;
-        }
-      }
-      eng::elimination_work spans = work;
-      spans.spans_given = true;
-      int32_t cg = checked, gg = -1;
-      ASSERT_EQ(vp, eng::rank_eliminate(given.rows_table(), bg.data(), pg.data(), r, c, &cg,
-                                        &gg, 0, &spans))
-          << t;
-      ASSERT_EQ(cp, cg) << t;
-      ASSERT_EQ(pp, pg) << t;
-      ASSERT_EQ(plain.store, given.store) << t;
-      eng::rank_solve(given.rows_table(), xg.data(), bg.data(), pg.data(), r, c, gg, &spans);
-      ASSERT_EQ(xp, xg) << t;
+  drawn_system d;
+  const bool large = t % 4 == 3;
+  d.r = 1 + int32_t(random() % (large ? 40 : 12));
+  d.c = 1 + int32_t(random() % (large ? 60 : 14));
+  const int32_t r = d.r, c = d.c;
+  const int32_t band = int32_t(random() % 4);  // 0: dense
+  d.a.assign(size_t(r) * c, 0);
+  d.b.resize(r);
+  std::vector<int32_t> place(c);
+  for (int32_t j = 0; j < c; ++j) place[j] = j;
+  if (t % 3 == 2) std::shuffle(place.begin(), place.end(), random);
+  for (int32_t i = 0; i < r; ++i) {
+    d.b[i] = values[random() % 9];
+    if (t % 11 == 4 && i == r / 2) continue;  // a zero row
+    for (int32_t j = 0; j < c; ++j) {
+      if (band && std::abs(j - (i * c) / r) > band) continue;
+      d.a[size_t(i) * c + place[j]] =
+          t % 3 ? values[random() % 9] : Extended(int(random() % 7) - 3) / 3;
     }
   }
+  if (t % 5 == 1 && r > 1) {  // a dependent row: a multiple of another
+    for (int32_t j = 0; j < c; ++j) d.a[size_t(r - 1) * c + j] = 2 * d.a[j];
+  }
+  d.with_nan = t % 7 == 2;
+  if (d.with_nan) d.a[random() % d.a.size()] = nan;
+  return d;
+}
+
+// The sparse elimination over kept row peaks must choose exactly the pivots of the full
+// complete-pivot search: same pivots, rank, verdict and right-hand side bit for bit, and
+// the same factor and solution values (a known zero keeps the sign it had, so only the sign
+// of a zero may differ). Every entry outside a row's list is +0 afterwards, since callers
+// clear the matrix through the lists.
+TEST(RankEliminate, SparseRowsChooseTheFullSearchsPivots) {
+  std::mt19937 random(19);
+  const Extended zero = 0;
+  for (int t = 0; t < 800; ++t) {
+    const drawn_system d = draw_system(random, t);
+    const int32_t r = d.r, c = d.c;
+    for (int32_t checked : {r, 0}) {
+      // Lists found by the elimination, given by the caller, and given with packed rows.
+      for (const int mode : {0, 1, 2}) {
+        const bool given = mode > 0, packed = mode == 2;
+        matrix plain(r, c, d.a), kept(r, c, d.a);
+        std::vector<Extended> bp = d.b, bk = d.b;
+        std::vector<int32_t> pp(std::max(r, c), -7), pk(std::max(r, c), -7);
+        sparse_work sw(r, c);
+        if (given) {
+          // Lists a caller gives: every nonzero, some zeros, unpacked a repeated column.
+          for (int32_t i = 0; i < r; ++i) {
+            sw.row_count[i] = 0;
+            for (int32_t j = 0; j < c; ++j) {
+              if (d.a[size_t(i) * c + j] != 0 || std::isnan(d.a[size_t(i) * c + j]) || j % 3 == 0)
+                sw.row_lists[i][sw.row_count[i]++] = j;
+            }
+            if (!packed && sw.row_count[i] > 0 && sw.row_count[i] < c)
+              sw.row_lists[i][sw.row_count[i]++] = sw.row_lists[i][0];
+            if (!packed) continue;
+            for (int32_t j = 0; j < c; ++j) kept.row[i][j] = 0;
+            for (int32_t e = 0; e < sw.row_count[i]; ++e)
+              kept.row[i][e] = d.a[size_t(i) * c + sw.row_lists[i][e]];
+          }
+        }
+        eng::elimination_work work = sw.work(given);
+        work.packed = packed;
+        int32_t cp = checked, ck = checked, gp = -1, gk = -1;
+        const int32_t vp = eng::rank_eliminate(plain.rows_table(), bp.data(), pp.data(), r, c,
+                                               &cp, &gp, 0);
+        const int32_t vk = eng::rank_eliminate(kept.rows_table(), bk.data(), pk.data(), r, c,
+                                               &ck, &gk, 0, &work);
+        ASSERT_EQ(vp, vk) << t;
+        ASSERT_EQ(cp, ck) << t;
+        ASSERT_EQ(gp, gk) << t;
+        ASSERT_EQ(pp, pk) << t;
+        ASSERT_TRUE(same_bits(bp.data(), bk.data(), size_t(r))) << t;
+        std::vector<Extended> xp(c), xk(c);
+        eng::rank_solve(plain.rows_table(), xp.data(), bp.data(), pp.data(), r, c, gp);
+        eng::rank_solve(kept.rows_table(), xk.data(), bk.data(), pk.data(), r, c, gk, &work);
+        // Every entry outside a row's list is +0 (after the packed entries, for packed
+        // rows), since callers clear the matrix through the lists.
+        matrix unpacked(r, c);
+        for (int32_t i = 0; i < r; ++i) {
+          std::vector<bool> listed(c, false);
+          for (int32_t e = 0; e < sw.row_count[i]; ++e) {
+            const int32_t j = sw.row_lists[i][e];
+            listed[packed ? e : j] = true;
+            unpacked.row[i][j] = packed ? kept.row[i][e] : kept.row[i][j];
+          }
+          for (int32_t j = 0; j < c; ++j) {
+            if (listed[j]) continue;
+            ASSERT_EQ(std::memcmp(&kept.row[i][j], &zero, 10), 0) << t << " " << i << " " << j;
+            if (!packed) unpacked.row[i][j] = kept.row[i][j];
+          }
+        }
+        if (d.with_nan) {  // not a number spreads as far
+          for (size_t e = 0; e < plain.store.size(); ++e)
+            ASSERT_EQ(std::isnan(plain.store[e]), std::isnan(unpacked.store[e])) << t;
+          for (int32_t q = 0; q < c; ++q) ASSERT_EQ(std::isnan(xp[q]), std::isnan(xk[q])) << t;
+          continue;
+        }
+        ASSERT_EQ(plain.store, unpacked.store) << t;
+        ASSERT_EQ(xp, xk) << t;
+      }
+    }
+  }
+}
+
+// The correction's Jacobian of a hanging chain of 60 links, bent so that its entries
+// differ: complete pivoting takes the rows out of order, so the elimination fills rows far
+// outside their band. The packed sparse elimination gives the plain one's pivots, factors,
+// right-hand side and solution bit for bit.
+TEST(RankEliminate, ChainJacobianFillsOutsideItsBandWithThePlainBytes) {
+  const int32_t links = 60, r = links, c = 3 * links;
+  std::vector<Extended> a(size_t(r) * c, 0), b(r);
+  Extended x = 0, y = 0;
+  for (int32_t i = 0; i < links; ++i) {
+    const Extended angle = -1.2L + 0.7L * std::sin(Extended(i) * 0.9L);
+    const Extended dx = std::cos(angle), dy = std::sin(angle);
+    x += dx / 4;
+    y += dy / 4;
+    // Link i joins body i - 1 (the fixed pivot for i = 0) to body i.
+    a[size_t(i) * c + 3 * i] = dx;
+    a[size_t(i) * c + 3 * i + 1] = dy;
+    a[size_t(i) * c + 3 * i + 2] = (x * dy - y * dx) / 8;
+    if (i > 0) {
+      a[size_t(i) * c + 3 * (i - 1)] = -dx;
+      a[size_t(i) * c + 3 * (i - 1) + 1] = -dy;
+    }
+    b[i] = Extended(int(i % 7) - 3) / 1000;
+  }
+  matrix plain(r, c, a), kept(r, c);
+  sparse_work sw(r, c);
+  int32_t listed = 0;
+  for (int32_t i = 0; i < r; ++i) {
+    sw.row_count[i] = 0;
+    for (int32_t j = 0; j < c; ++j) {
+      if (a[size_t(i) * c + j] == 0) continue;
+      kept.row[i][sw.row_count[i]] = a[size_t(i) * c + j];
+      sw.row_lists[i][sw.row_count[i]++] = j;
+    }
+    listed += sw.row_count[i];
+  }
+  eng::elimination_work work = sw.work(true);
+  work.packed = true;
+  std::vector<Extended> bp = b, bk = b, xp(c), xk(c);
+  std::vector<int32_t> pp(c, -7), pk(c, -7);
+  int32_t cp = r, ck = r, gp = -1, gk = -1;
+  ASSERT_EQ(eng::rank_eliminate(plain.rows_table(), bp.data(), pp.data(), r, c, &cp, &gp, 0),
+            eng::rank_eliminate(kept.rows_table(), bk.data(), pk.data(), r, c, &ck, &gk, 0,
+                                &work));
+  EXPECT_EQ(gp, r);
+  ASSERT_EQ(gk, gp);
+  ASSERT_EQ(pk, pp);
+  ASSERT_TRUE(same_bits(bp.data(), bk.data(), size_t(r)));
+  int32_t filled = 0, far = 0;
+  matrix unpacked(r, c);
+  for (int32_t i = 0; i < r; ++i) {
+    filled += sw.row_count[i];
+    for (int32_t e = 0; e < sw.row_count[i]; ++e) {
+      unpacked.row[i][sw.row_lists[i][e]] = kept.row[i][e];
+      if (std::abs(sw.row_lists[i][e] - 3 * i) > 6) ++far;
+    }
+  }
+  EXPECT_GT(filled, listed);  // fill-in
+  EXPECT_GT(far, 0);          // outside the band
+  ASSERT_EQ(plain.store, unpacked.store);
+  eng::rank_solve(plain.rows_table(), xp.data(), bp.data(), pp.data(), r, c, gp);
+  eng::rank_solve(kept.rows_table(), xk.data(), bk.data(), pk.data(), r, c, gk, &work);
+  EXPECT_TRUE(same_bits(xp.data(), xk.data(), size_t(c)));
 }
 
 // A tableau for maximise c.x under at-most, at-least and equality rows (in that order).
