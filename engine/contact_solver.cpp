@@ -30,7 +30,13 @@ constexpr int32_t kFewRows = 4;
 constexpr int32_t kSmallSystem = 24;
 constexpr Extended kLeafReportDivisor = 1000;
 constexpr Extended kFrictionShrink = 0.7L;
-constexpr Extended kSimplexRetryFactor = 1e-10L;  // the pivot tolerance of the second try
+// The pivot tolerances of the second and the third try of a program reported infeasible
+// or unbounded.
+constexpr Extended kSimplexRetryFactor = 1e-10L;
+constexpr Extended kSimplexLastFactor = 1e-8L;
+// A kept basis stands while its objective falls short of the tableau's optimum by at most
+// this factor of the optimum.
+constexpr Extended kObjectiveTieFactor = 1e-9L;
 constexpr int32_t kCorrectionPasses = 100;
 constexpr int32_t kCorrectionWarnPass = 12;  // the warning stops it after its 14th evaluation
 
@@ -78,14 +84,18 @@ void free_storage(contact_solver& s) {
   free_rows(s.system_matrix);
   free_rows(s.work_matrix);
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
-                       &s.static_friction, &s.row_ratio, &s.scale})
+                       &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
+                       &s.kept_x, &s.kept_y})
     free_vector(*v);
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
-                       &s.matrix_first, &s.matrix_last})
+                       &s.matrix_first, &s.matrix_last, &s.lp_rows, &s.lp_basis,
+                       &s.lp_tight, &s.lp_columns, &s.row_keys, &s.kept_keys, &s.kept_basis,
+                       &s.kept_map})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
+  s.kept_rows = -1;
 }
 
 }  // namespace
@@ -98,11 +108,14 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     s.system_matrix = alloc_real_matrix(n, n);
     s.work_matrix = alloc_real_matrix(n, n);
     for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
-                         &s.static_friction, &s.row_ratio, &s.scale})
+                         &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
+                         &s.kept_x, &s.kept_y})
       *v = alloc_real_vector(n);
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
-                       &s.matrix_first, &s.matrix_last})
+                       &s.matrix_first, &s.matrix_last, &s.lp_rows, &s.lp_basis,
+                       &s.lp_tight, &s.lp_columns, &s.row_keys, &s.kept_keys, &s.kept_basis,
+                       &s.kept_map})
       *v = alloc_long_vector(n);
     // A new matrix holds anything: its first build clears it whole.
     for (int32_t i = 0; i < size; ++i) {
@@ -312,6 +325,7 @@ struct problem {
     // sgn times (Ax)_i.
     int32_t row = 2;
     auto put = [&](int32_t i, Extended sgn) {
+      s.lp_rows[row - 2] = i;
       t[row][1] = sgn * s.rhs[i];
       for (int32_t j = 0; j < e; ++j) {
         t[row][2 * j + 2] = -sgn * a(i, j);
@@ -334,7 +348,14 @@ struct problem {
     for (int32_t i = 0; i < e; ++i) put(i, s.rhs[i] < 0 ? -1 : 1);
   }
 
-  bool solve_lp(int32_t m, int32_t e, int32_t u) {
+  // How a row stands in a basis of the program (lp_basis, kept_basis).
+  static constexpr int32_t kBasicPositive = 1;  // its force (or p_i) is basic
+  static constexpr int32_t kBasicNegative = 2;  // q_i of an equality row is basic
+  static constexpr int32_t kTight = 4;          // its slack, surplus or artificial is not
+
+  // The linear program over the rows 0 to m-1 into `forces`; answers simplex_solve's result.
+  // With `keep`, the final basis goes to lp_basis for solve_on_basis.
+  int32_t solve_lp(int32_t m, int32_t e, int32_t u, bool keep) {
     Extended** t = s.work_matrix;
     const int32_t vars = 2 * e + u;
     int32_t result = 0, at_most = 0, at_least = 0;
@@ -342,31 +363,150 @@ struct problem {
                             s.simplex_vectors[3], s.simplex_vectors[4]};
     // A tableau that pivots on entries barely above the tolerance can grow until its first
     // phase ends with artificial variables far from zero: a program with no feasible point
-    // that a resting stack's previous frame solved with ease. Such a verdict is checked once
-    // with a coarser pivot tolerance, on a tableau built afresh.
-    for (const Extended factor : {kSimplexToleranceFactor, kSimplexRetryFactor}) {
+    // that a resting stack's previous frame solved with ease; or until its second phase
+    // finds an unbounded objective, which this one cannot be (every cost is -A_ii, at most
+    // 0, and every force at least 0). Such a verdict is checked with coarser pivot
+    // tolerances, on tableaux built afresh.
+    for (const Extended factor : {kSimplexToleranceFactor, kSimplexRetryFactor, kSimplexLastFactor}) {
       build_tableau(m, e, u, at_most, at_least);
       simplex_solve(t, m, vars, at_most, at_least, e, &result, work, -1, factor);
-      if (result != kSimplexInfeasible) break;
+      if (result == kSimplexOptimum) break;
     }
     for (int32_t i = 0; i < m; ++i) s.forces[i] = 0;
+    if (keep)
+      for (int32_t i = 0; i < m; ++i) s.lp_basis[i] = kTight;
     for (int32_t i = 1; i <= m; ++i) {
       const int32_t v = work.row_vars[i];
       const Extended value = t[i + 1][1];
-      if (v < 1 || v > vars) continue;
+      if (v > vars) {
+        // The slack of constraint v - vars is basic: its row need not hold tight.
+        if (keep && v - vars <= m) s.lp_basis[s.lp_rows[v - vars - 1]] &= ~kTight;
+        continue;
+      }
+      if (v < 1) continue;
       if (v <= 2 * e) {
         const int32_t j = (v - 1) / 2;
         s.forces[j] += (v % 2 == 1) ? value : -value;
+        if (keep) s.lp_basis[j] |= v % 2 == 1 ? kBasicPositive : kBasicNegative;
       } else {
         s.forces[e + (v - 2 * e - 1)] = value;
+        if (keep) s.lp_basis[e + (v - 2 * e - 1)] |= kBasicPositive;
       }
     }
-    return result == kSimplexInfeasible;
+    return result;
+  }
+
+  // The program's point on the basis in lp_basis: the rows the basis holds tight are held
+  // tight and the forces outside it stay 0. False when that point is not feasible (or the
+  // basis is singular); otherwise `forces` holds it.
+  bool solve_on_basis(int32_t m, int32_t e) {
+    int32_t k = 0, tight = 0;
+    for (int32_t r = 0; r < m; ++r) {
+      if (s.lp_basis[r] & kTight) s.lp_tight[tight++] = r;
+      if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) s.lp_columns[k++] = r;
+    }
+    if (tight != k) return false;
+    Extended** w = s.work_matrix;
+    auto column_sign = [&](int32_t j) -> Extended { return (s.lp_basis[j] & kBasicNegative) ? -1 : 1; };
+    for (int32_t p = 0; p < k; ++p) {
+      const int32_t r = s.lp_tight[p];
+      s.work_rhs[p] = s.rhs[r];
+      for (int32_t q = 0; q < k; ++q) w[p][q] = column_sign(s.lp_columns[q]) * a(r, s.lp_columns[q]);
+    }
+    if (k > 0) {
+      if (lu_decompose(w, k, s.pivots, s.scale) != 0) return false;
+      lu_solve(w, k, s.pivots, s.work_rhs);
+    }
+    for (int32_t q = 0; q < k; ++q)
+      if (!(s.work_rhs[q] >= -s.tol_x)) return false;  // not a number fails too
+    for (int32_t r = 0; r < m; ++r) s.forces[r] = 0;
+    for (int32_t q = 0; q < k; ++q) {
+      const int32_t j = s.lp_columns[q];
+      s.forces[j] = column_sign(j) * real_max(s.work_rhs[q], 0);
+    }
+    for (int32_t r = 0; r < m; ++r) {
+      if (s.lp_basis[r] & kTight) continue;
+      Extended y = 0;
+      for (int32_t q = 0; q < k; ++q) y += a(r, s.lp_columns[q]) * s.forces[s.lp_columns[q]];
+      if (r < e ? !(std::fabs(y - s.rhs[r]) <= s.tol_b) : !(y >= s.rhs[r] - s.tol_b)) return false;
+    }
+    return true;
+  }
+
+  // The objective of the program at `forces`.
+  Extended objective(int32_t m, int32_t e) const {
+    Extended z = 0;
+    for (int32_t r = e; r < m; ++r) z -= a(r, r) * s.forces[r];
+    return z;
+  }
+
+  // Maps every row to the kept row it is (kept_map): of the kept rows with its key, the
+  // nearest to where it acts, each taken once. False when some row has none.
+  bool kept_basis_fits(int32_t m, int32_t e) const {
+    if (!s.warm_start || s.kept_rows != m || s.kept_equalities != e) return false;
+    for (int32_t q = 0; q < m; ++q) s.lp_columns[q] = 0;  // kept rows taken
+    for (int32_t r = 0; r < m; ++r) {
+      int32_t best = -1;
+      Extended nearest = 0;
+      for (int32_t q = 0; q < m; ++q) {
+        if (s.lp_columns[q] || s.kept_keys[q] != s.row_keys[r]) continue;
+        const Extended dx = s.kept_x[q] - s.row_x[r], dy = s.kept_y[q] - s.row_y[r];
+        const Extended d = dx * dx + dy * dy;
+        if (best < 0 || d < nearest) {
+          best = q;
+          nearest = d;
+        }
+      }
+      if (best < 0) return false;
+      s.lp_columns[best] = 1;
+      s.kept_map[r] = best;
+    }
+    return true;
+  }
+
+  // The first program. The optimum of a statically indeterminate stack is not unique, and
+  // which of its vertices the tableau reaches turns on rounding: from one instant to the next
+  // the normal forces can move between contacts by the weight of boxes, and the friction
+  // sized on them kicks the stack. So the vertex of the last solve of the same rows stands
+  // while it is feasible and as good as the tableau's optimum. It stands too when the
+  // tableau reports no feasible point: it is one.
+  int32_t first_program(int32_t m, int32_t e, int32_t u, bool keep) {
+    int32_t result = solve_lp(m, e, u, keep);
+    if (keep && kept_basis_fits(m, e)) {
+      for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
+      const Extended best = objective(m, e);
+      // The kept basis in this solve's row order, in place of the tableau's (lp_rows, the
+      // tableau's row map, is free until the next tableau).
+      for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = s.kept_basis[s.kept_map[r]];
+      std::swap(s.lp_basis, s.lp_rows);
+      bool kept = solve_on_basis(m, e);
+      if (kept && result == kSimplexOptimum)
+        kept = objective(m, e) >= best - std::fabs(best) * kObjectiveTieFactor;
+      if (kept) {
+        result = kSimplexOptimum;
+      } else {
+        std::swap(s.lp_basis, s.lp_rows);  // the tableau's basis
+        for (int32_t r = 0; r < m; ++r) s.forces[r] = s.solution[r];
+      }
+    }
+    if (s.warm_start) {
+      s.kept_rows = result == kSimplexOptimum ? m : -1;
+      s.kept_equalities = e;
+      for (int32_t r = 0; r < m; ++r) {
+        s.kept_keys[r] = s.row_keys[r];
+        s.kept_basis[r] = s.lp_basis[r];
+        s.kept_x[r] = s.row_x[r];
+        s.kept_y[r] = s.row_y[r];
+      }
+    }
+    return result;
   }
 
   void simplex_fallback(int32_t e, int32_t u, int32_t f) {
     const int32_t m = e + u;
-    const bool infeasible = solve_lp(m, e, u);
+    // The second program needs the first's basis; a force-mode solve keeps it for the next.
+    const int32_t first = first_program(m, e, u, f > 0 || s.warm_start);
+    const bool infeasible = first == kSimplexInfeasible;
     if (infeasible) note_warning_2107();
     bool negative = false;
     for (int32_t r = e; r < m; ++r) {
@@ -397,12 +537,18 @@ struct problem {
 #endif
     for (int32_t r = m; r < n; ++r)
       for (int32_t q = 0; q < m; ++q) s.rhs[q] -= a(q, r) * s.forces[r];
+    for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
+    // The second program differs from the first in its right-hand sides only, and the
+    // reduced costs of a basis do not depend on them: while the first program's basis stays
+    // feasible it is optimal again, at the vertex whose normal forces the friction was sized
+    // on. Solved afresh it may end at another optimum, with normal forces that move by the
+    // weight of boxes under friction sized for the first ones.
+    if (first == kSimplexOptimum && solve_on_basis(m, e)) return;
     // The second program's answer stands only when it found a feasible point: a tableau
     // stopped without one holds values that are no forces at all (in a resting pyramid they
     // came out hundreds of times the largest contact force and flung it apart). The first
     // program's forces, which the friction forces were sized on, stand instead.
-    for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
-    const bool no_feasible_point = solve_lp(m, e, u);
+    const bool no_feasible_point = solve_lp(m, e, u, false) == kSimplexInfeasible;
     if (no_feasible_point)
       for (int32_t r = 0; r < m; ++r) s.forces[r] = s.solution[r];
   }
@@ -664,6 +810,37 @@ void friction_setup(contact_solver& s) {
 
 }  // namespace
 
+namespace {
+
+constexpr int32_t kForceMode = 1;
+
+// What a row is from one solve to the next, mixed into one number: a contact's two bodies
+// (contacts are made afresh by every detection pass), another element's id, and the term's
+// mode and component.
+int32_t row_key(const element_term& t) {
+  uint32_t h = 2166136261u;
+  auto mix = [&](int32_t v) {
+    h ^= uint32_t(v);
+    h *= 16777619u;
+  };
+  force_element& e = *t.element;
+  if (e.pair_force) {
+    body *a = nullptr, *b = nullptr;
+    pair_bodies(e, 0, a, b);
+    // Either body may carry the contact's reference edge, from one pass to the next.
+    const int32_t ia = a ? a->id : -1, ib = b ? b->id : -1;
+    mix(std::min(ia, ib));
+    mix(std::max(ia, ib));
+  } else {
+    mix(e.id);
+  }
+  mix(t.mode);
+  mix(t.component);
+  return int32_t(h);
+}
+
+}  // namespace
+
 int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn view,
                       int32_t mode, Extended tau, int32_t record) {
   value_array edges(int32_t(sizeof(edge_ref)));
@@ -673,7 +850,17 @@ int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn
     build_rhs(s, items, view, mode, tau, record);
     build_matrix(s, view, edges);
     friction_setup(s);
+    s.warm_start = mode == kForceMode;
+    if (s.warm_start)
+      for (int32_t i = 0; i < n; ++i) {
+        element_term& t = *s.rows.at<element_term>(i);
+        s.row_keys[i] = row_key(t);
+        const vect2 p = t.element->pair_force ? contact_point(*t.element) : vect2{};
+        s.row_x[i] = p.x;
+        s.row_y[i] = p.y;
+      }
     solve_rows(s, n);
+    s.warm_start = false;
     for (int32_t i = 0; i < n; ++i) store_term_result(*s.rows.at<element_term>(i), mode, s.forces[i]);
   }
   return 0;
