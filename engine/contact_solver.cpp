@@ -354,7 +354,7 @@ struct problem {
   static constexpr int32_t kTight = 4;          // its slack, surplus or artificial is not
 
   // The linear program over the rows 0 to m-1 into `forces`; answers simplex_solve's result.
-  // With `keep`, the final basis goes to lp_basis for solve_on_basis.
+  // With `keep`, the final basis goes to lp_basis, to be kept for the next solve.
   int32_t solve_lp(int32_t m, int32_t e, int32_t u, bool keep) {
     Extended** t = s.work_matrix;
     const int32_t vars = 2 * e + u;
@@ -468,11 +468,12 @@ struct problem {
   // which of its vertices the tableau reaches turns on rounding: from one instant to the next
   // the normal forces can move between contacts by the weight of boxes, and the friction
   // sized on them kicks the stack. So the vertex of the last solve of the same rows stands
-  // while it is feasible and as good as the tableau's optimum. It stands too when the
-  // tableau reports no feasible point: it is one.
-  int32_t first_program(int32_t m, int32_t e, int32_t u, bool keep) {
-    int32_t result = solve_lp(m, e, u, keep);
-    if (keep && kept_basis_fits(m, e)) {
+  // while it is feasible and costs no more than the tableau's optimum (which, grown at the
+  // standard tolerance, can cost twice the least). It stands too when the tableau reports no
+  // feasible point or an unbounded objective: it is a feasible point.
+  int32_t first_program(int32_t m, int32_t e, int32_t u) {
+    int32_t result = solve_lp(m, e, u, s.warm_start);
+    if (kept_basis_fits(m, e)) {
       for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
       const Extended best = objective(m, e);
       // The kept basis in this solve's row order, in place of the tableau's (lp_rows, the
@@ -504,9 +505,7 @@ struct problem {
 
   void simplex_fallback(int32_t e, int32_t u, int32_t f) {
     const int32_t m = e + u;
-    // The second program needs the first's basis; a force-mode solve keeps it for the next.
-    const int32_t first = first_program(m, e, u, f > 0 || s.warm_start);
-    const bool infeasible = first == kSimplexInfeasible;
+    const bool infeasible = first_program(m, e, u) == kSimplexInfeasible;
     if (infeasible) note_warning_2107();
     bool negative = false;
     for (int32_t r = e; r < m; ++r) {
@@ -537,17 +536,11 @@ struct problem {
 #endif
     for (int32_t r = m; r < n; ++r)
       for (int32_t q = 0; q < m; ++q) s.rhs[q] -= a(q, r) * s.forces[r];
-    for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
-    // The second program differs from the first in its right-hand sides only, and the
-    // reduced costs of a basis do not depend on them: while the first program's basis stays
-    // feasible it is optimal again, at the vertex whose normal forces the friction was sized
-    // on. Solved afresh it may end at another optimum, with normal forces that move by the
-    // weight of boxes under friction sized for the first ones.
-    if (first == kSimplexOptimum && solve_on_basis(m, e)) return;
     // The second program's answer stands only when it found a feasible point: a tableau
     // stopped without one holds values that are no forces at all (in a resting pyramid they
     // came out hundreds of times the largest contact force and flung it apart). The first
     // program's forces, which the friction forces were sized on, stand instead.
+    for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
     const bool no_feasible_point = solve_lp(m, e, u, false) == kSimplexInfeasible;
     if (no_feasible_point)
       for (int32_t r = 0; r < m; ++r) s.forces[r] = s.solution[r];

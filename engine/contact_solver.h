@@ -70,8 +70,8 @@ class contact_solver {
   int32_t* row_state = nullptr;  // friction rows: 1 sticking, 2 and 3 sliding
   int32_t* friction_row = nullptr;
   int32_t* normal_count = nullptr;
-  // A basis of the fallback's linear program, for its second program and the next solve:
-  // for each row whether the basis holds it tight and whether its force variable is basic.
+  // A basis of the fallback's first linear program, for the next solve: for each row
+  // whether the basis holds it tight and whether its force variable is basic.
   int32_t* lp_basis = nullptr;
   int32_t* lp_rows = nullptr;     // the row each tableau constraint came from; work space
   int32_t* lp_tight = nullptr;    // work space: the rows held tight

@@ -229,13 +229,11 @@ TEST(ContactSolver, ResolvesFalseInfeasibleVerdictsOfTheFallback) {
 // Two evaluations of one step of a resting pyramid of ten rows, through the fallback. The
 // optimum of a statically indeterminate stack is not unique, and the tableau's rounding
 // picks among its vertices (here, at the standard tolerance, it stops at a point that costs
-// twice the optimum): from the first evaluation to the second its normal forces moved by
-// tens of newtons at a contact (a box weighs 9.81 N), and the friction forces, sized on the
-// first program's normal forces, met a second program solved afresh at yet another vertex,
-// 168 N away. The pyramid was kicked. A force-mode solve of the same rows starts from the
+// twice the least): from the first evaluation to the second its normal forces moved by tens
+// of newtons at a contact (a box weighs 9.81 N), the friction forces sized on them did not
+// hold, and the pyramid was kicked. A force-mode solve of the same rows starts from the
 // basis the last one kept, which stands while it is feasible and costs no more than the
-// tableau's optimum; the second program stays at the first one's vertex, its normal forces
-// moving by the friction's share alone.
+// tableau's optimum; with the friction rows too, the normal forces stay by that vertex.
 TEST(ContactSolver, AStepOfARestingPyramidKeepsItsVertex) {
   const recorded_rows first = recorded("pyramid_step_first.txt");
   const recorded_rows second = recorded("pyramid_step_second.txt");
