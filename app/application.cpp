@@ -795,22 +795,30 @@ TCommand* TrackMouseLoop(TFrameworkApp* app, TCommand* command) {
         bool moved = false;
         SetMouseStillDown();
         gCommandProduced = nullptr;
+        // A move's point in the view's client coordinates becomes next.
+        auto takeMove = [&](const MSG& m) {
+          POINT p{int16_t(LOWORD(uint32_t(m.lParam))), int16_t(HIWORD(uint32_t(m.lParam)))};
+          if (window && m.hwnd && m.hwnd != window) {
+            ClientToScreen(m.hwnd, &p);
+            ScreenToClient(window, &p);
+          }
+          next = {p.x, p.y};
+          DispatchEvent(app, m);
+        };
         while (tracker && !tracker->ButtonReleased()) {
           focus();
           MSG m;
           if (PollForEvent(app, kSelectMouseMove, &m)) {
-            POINT p{int16_t(LOWORD(uint32_t(m.lParam))), int16_t(HIWORD(uint32_t(m.lParam)))};
-            if (window && m.hwnd && m.hwnd != window) {
-              ClientToScreen(m.hwnd, &p);
-              ScreenToClient(window, &p);
-            }
-            next = {p.x, p.y};
-            DispatchEvent(app, m);
+            takeMove(m);
           } else if (PollForEvent(app, kSelectButtonWaiting, &m)) {
             mouse(next);
           } else if (PollForEvent(app, kSelectAllButButtons, &m)) {
+            // A move that came in while the other polls ran is still a move.
             const bool key = m.message >= WM_KEYDOWN && m.message <= kLastKeyMessage;
-            if (!key || !tracker->TakeTrackingKey(m)) DispatchEvent(app, m);
+            if (m.message == WM_MOUSEMOVE)
+              takeMove(m);
+            else if (!key || !tracker->TakeTrackingKey(m))
+              DispatchEvent(app, m);
           }
           if (!tracker) break;
           if (!moved) {

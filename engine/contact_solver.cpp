@@ -134,10 +134,67 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
 }
 
 void release_solver_storage(contact_solver& s) {
+  s.programs.clear();
+  s.program_key = std::vector<uint8_t>();
+  s.programs_recalled = 0;
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
   free_storage(s);
+}
+
+// -- programs solved lately --------------------------------------------------------------
+
+// Four independent lanes of 8 bytes each, so that the multiplications overlap.
+uint64_t solved_programs::hash_of(const std::vector<uint8_t>& key) {
+  uint64_t lane[4] = {0x9e3779b97f4a7c15ULL ^ key.size(), 0xc2b2ae3d27d4eb4fULL,
+                      0x165667b19e3779f9ULL, 0x27d4eb2f165667c5ULL};
+  size_t i = 0;
+  for (; i + 32 <= key.size(); i += 32) {
+    for (int k = 0; k < 4; ++k) {
+      uint64_t w;
+      std::memcpy(&w, &key[i + size_t(8 * k)], 8);
+      lane[k] = (lane[k] ^ w) * 0xff51afd7ed558ccdULL;
+      lane[k] ^= lane[k] >> 29;
+    }
+  }
+  uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+  for (; i < key.size(); ++i) h = (h ^ key[i]) * 0x100000001b3ULL;
+  return h;
+}
+
+bool solved_programs::recall(uint64_t hash, const std::vector<uint8_t>& key, Extended* forces,
+                             int32_t m, int32_t& result, int32_t* basis) const {
+  for (const entry& e : entries_) {
+    if (e.hash != hash || e.key != key || int32_t(e.forces.size()) != m) continue;
+    if (basis && int32_t(e.basis.size()) != m) continue;
+    std::copy(e.forces.begin(), e.forces.end(), forces);
+    if (basis) std::copy(e.basis.begin(), e.basis.end(), basis);
+    result = e.result;
+    return true;
+  }
+  return false;
+}
+
+void solved_programs::keep(uint64_t hash, std::vector<uint8_t>& key, const Extended* forces,
+                           int32_t m, int32_t result, const int32_t* basis) {
+  if (entries_.size() < kKept) {
+    entries_.emplace_back();
+    next_ = entries_.size() - 1;
+  }
+  entry& e = entries_[next_];
+  e.hash = hash;
+  std::swap(e.key, key);
+  e.forces.assign(forces, forces + m);
+  if (basis) e.basis.assign(basis, basis + m);
+  else e.basis.clear();
+  e.result = result;
+  next_ = (next_ + 1) % kKept;
+}
+
+void solved_programs::clear() {
+  entries_ = std::vector<entry>();
+  next_ = 0;
 }
 
 // -- the complementarity problem ----------------------------------------------------------
@@ -348,6 +405,26 @@ struct problem {
     for (int32_t i = 0; i < e; ++i) put(i, s.rhs[i] < 0 ? -1 : 1);
   }
 
+  // The key of the program in W as build_tableau left it: its sizes, the sizes of its
+  // groups of constraints and every byte of its objective and constraint rows.
+  // False, with no key made, when the key would be longer than programs are kept for.
+  bool program_key(int32_t m, int32_t e, int32_t u, int32_t at_most, int32_t at_least) {
+    Extended** t = s.work_matrix;
+    const int32_t columns = 2 * e + u + 1;
+    std::vector<uint8_t>& key = s.program_key;
+    const size_t size = 5 * sizeof(int32_t) + size_t(m + 1) * size_t(columns) * kExtendedImage;
+    if (size > solved_programs::kLargestKey) return false;
+    key.resize(size);
+    uint8_t* p = key.data();
+    for (const int32_t v : {m, e, u, at_most, at_least}) {
+      std::memcpy(p, &v, sizeof v);
+      p += sizeof v;
+    }
+    for (int32_t i = 1; i <= m + 1; ++i)
+      for (int32_t j = 1; j <= columns; ++j, p += kExtendedImage) store_ext(p, t[i][j]);
+    return true;
+  }
+
   // How a row stands in a basis of the program (lp_basis, kept_basis).
   static constexpr int32_t kBasicPositive = 1;  // its force (or p_i) is basic
   static constexpr int32_t kBasicNegative = 2;  // q_i of an equality row is basic
@@ -361,6 +438,14 @@ struct problem {
     int32_t result = 0, at_most = 0, at_least = 0;
     const simplex_work work{s.simplex_vectors[0], s.simplex_vectors[1], s.simplex_vectors[2],
                             s.simplex_vectors[3], s.simplex_vectors[4]};
+    build_tableau(m, e, u, at_most, at_least);
+    const bool keyed = program_key(m, e, u, at_most, at_least);
+    const uint64_t hash = keyed ? solved_programs::hash_of(s.program_key) : 0;
+    int32_t recalled = kSimplexOptimum;
+    if (keyed && s.programs.recall(hash, s.program_key, s.forces, m, recalled, keep ? s.lp_basis : nullptr)) {
+      ++s.programs_recalled;
+      return recalled;
+    }
     // A tableau that pivots on entries barely above the tolerance can grow until its first
     // phase ends with artificial variables far from zero: a program with no feasible point
     // that a resting stack's previous frame solved with ease; or until its second phase
@@ -368,7 +453,7 @@ struct problem {
     // 0, and every force at least 0). Such a verdict is checked with coarser pivot
     // tolerances, on tableaux built afresh.
     for (const Extended factor : {kSimplexToleranceFactor, kSimplexRetryFactor, kSimplexLastFactor}) {
-      build_tableau(m, e, u, at_most, at_least);
+      if (factor != kSimplexToleranceFactor) build_tableau(m, e, u, at_most, at_least);
       simplex_solve(t, m, vars, at_most, at_least, e, &result, work, -1, factor);
       if (result == kSimplexOptimum) break;
     }
@@ -393,6 +478,7 @@ struct problem {
         if (keep) s.lp_basis[e + (v - 2 * e - 1)] |= kBasicPositive;
       }
     }
+    if (keyed) s.programs.keep(hash, s.program_key, s.forces, m, result, keep ? s.lp_basis : nullptr);
     return result;
   }
 

@@ -14,6 +14,7 @@
 #include "engine/ext80.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace eng {
 
@@ -29,6 +30,38 @@ struct problem_item_view {
   int32_t pair;
 };
 using item_view_fn = problem_item_view (*)(const void* item);
+
+// Linear programs of the fallback solved lately, with their answers, so that a program met
+// again bit for bit (a cluster at rest that the stages of a step leave as it was) is answered
+// without solving it again. A program is known by every byte of its tableau as built. Only
+// programs whose key is at most kLargestKey bytes are kept, so the memory stays a few MB.
+class solved_programs {
+ public:
+  static constexpr size_t kKept = 16;
+  static constexpr size_t kLargestKey = size_t(256) << 10;
+
+  static uint64_t hash_of(const std::vector<uint8_t>& key);
+  // The answer to the program with this key and hash (m forces, the simplex's result and,
+  // when `basis` is given, the final basis as the solver keeps it), or false when it is not
+  // kept (or kept without a basis while one is asked for).
+  bool recall(uint64_t hash, const std::vector<uint8_t>& key, Extended* forces, int32_t m,
+              int32_t& result, int32_t* basis) const;
+  // Keeps the answer; `key` takes the storage of the entry it replaces.
+  void keep(uint64_t hash, std::vector<uint8_t>& key, const Extended* forces, int32_t m,
+            int32_t result, const int32_t* basis);
+  void clear();
+
+ private:
+  struct entry {
+    uint64_t hash = 0;
+    std::vector<uint8_t> key;
+    std::vector<Extended> forces;
+    std::vector<int32_t> basis;  // empty when kept without one
+    int32_t result = 0;
+  };
+  std::vector<entry> entries_;
+  size_t next_ = 0;  // the entry the next program replaces, once kKept are kept
+};
 
 class contact_solver {
  public:
@@ -97,6 +130,9 @@ class contact_solver {
 
   // Solver passes (decompositions) since the counters were last read by the run.
   int32_t passes = 0;
+  solved_programs programs;
+  std::vector<uint8_t> program_key;  // work space: the key of the program being solved
+  int32_t programs_recalled = 0;     // programs answered from `programs` in this run
   // The largest position violation the last correction measured before it stopped.
   Extended violation = 0;
 };

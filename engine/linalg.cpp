@@ -480,7 +480,7 @@ entering simplex_entering(matrix_rows t, int32_t row, const int32_t* candidates,
 // brought up to date first.
 class deferred_exchanges {
  public:
-  static constexpr int32_t kBatch = 4;
+  static constexpr int32_t kBatch = 6;
 
   // rows: the tableau's last row (m + 2); columns: its last column (n + 1).
   deferred_exchanges(matrix_rows t, int32_t rows, int32_t columns)
@@ -491,16 +491,49 @@ class deferred_exchanges {
   deferred_exchanges(const deferred_exchanges&) = delete;
   deferred_exchanges& operator=(const deferred_exchanges&) = delete;
 
+  // The row's multipliers of the pending exchanges are read once; each entry then takes
+  // the exchanges newer than both its row's and its column's version.
   void bring_row(int32_t r) {
     work& w = state();
     if (w.row_version[r] == now_) return;
-    for (int32_t c = 1; c <= columns_; ++c) bring(r, c);
+    const int32_t base = now_ - pending_;
+    const int32_t first = std::max(base, w.row_version[r]) - base;
+    Extended f[kBatch] = {};
+    for (int32_t j = first; j < pending_; ++j) f[j] = w.multiplier(j)[r];
+    for (int32_t c = 1; c <= columns_; ++c) {
+      Extended x = t_[r][c];
+      bool changed = false;
+      for (int32_t j = std::max(first, w.column_version[c] - base); j < pending_; ++j) {
+        const Extended a = w.pivot_row(j)[c];
+        if (f[j] != 0 && a != 0) {
+          x -= a * f[j];
+          changed = true;
+        }
+      }
+      if (changed) t_[r][c] = x;
+    }
     w.row_version[r] = now_;
   }
+  // The same for a column, whose pivot-row entries are read once.
   void bring_column(int32_t c) {
     work& w = state();
     if (w.column_version[c] == now_) return;
-    for (int32_t r = 1; r <= rows_; ++r) bring(r, c);
+    const int32_t base = now_ - pending_;
+    const int32_t first = std::max(base, w.column_version[c]) - base;
+    Extended a[kBatch] = {};
+    for (int32_t j = first; j < pending_; ++j) a[j] = w.pivot_row(j)[c];
+    for (int32_t r = 1; r <= rows_; ++r) {
+      Extended x = t_[r][c];
+      bool changed = false;
+      for (int32_t j = std::max(first, w.row_version[r] - base); j < pending_; ++j) {
+        const Extended f = w.multiplier(j)[r];
+        if (f != 0 && a[j] != 0) {
+          x -= a[j] * f;
+          changed = true;
+        }
+      }
+      if (changed) t_[r][c] = x;
+    }
     w.column_version[c] = now_;
   }
 
@@ -549,18 +582,19 @@ class deferred_exchanges {
     if (pending_ == 0) return;
     work& w = state();
     const int32_t base = now_ - pending_;
-    // The pivot rows side by side, column by column, with whether each entry is nonzero,
-    // and the first pending exchange each column has not taken; the columns that some
+    // The pivot rows side by side, column by column, with whether each entry is to be taken
+    // (nonzero, and the column has not taken that exchange yet); the columns that some
     // pending exchange changes (the others have a zero in every pending pivot row).
     int32_t touched = 0;
     for (int32_t c = 1; c <= columns_; ++c) {
-      w.from[c] = std::max(base, w.column_version[c]) - base;
+      const int32_t from = std::max(base, w.column_version[c]) - base;
       bool changes = false;
       for (int32_t j = 0; j < kBatch; ++j) {
         const Extended a = j < pending_ ? w.pivot_row(j)[c] : 0;
+        const bool takes = a != 0 && j >= from;
         w.across[size_t(c) * kBatch + size_t(j)] = a;
-        w.nonzero[size_t(c) * kBatch + size_t(j)] = a != 0;
-        changes = changes || (a != 0 && j >= w.from[c]);
+        w.taken[size_t(c) * kBatch + size_t(j)] = takes;
+        changes = changes || takes;
       }
       if (changes) w.touched[size_t(touched++)] = c;
     }
@@ -568,37 +602,15 @@ class deferred_exchanges {
       const int32_t first = std::max(base, w.row_version[r]) - base;
       if (first == pending_) continue;
       Extended f[kBatch];
-      bool any = false, all = first == 0 && pending_ == kBatch;
+      bool row_takes[kBatch];
+      bool any = false;
       for (int32_t j = 0; j < kBatch; ++j) {
         f[j] = j >= first && j < pending_ ? w.multiplier(j)[r] : 0;
-        any = any || f[j] != 0;
-        all = all && f[j] != 0;
+        row_takes[j] = f[j] != 0;
+        any = any || row_takes[j];
       }
       if (!any) continue;
-      Extended* row = t_[r];
-      if (all) {
-        // A row that takes every pending exchange, in full.
-        for (int32_t at = 0; at < touched; ++at) {
-          const int32_t c = w.touched[size_t(at)];
-          const Extended* a = &w.across[size_t(c) * kBatch];
-          const uint8_t* nz = &w.nonzero[size_t(c) * kBatch];
-          if (w.from[c] != 0) {
-            row[c] = take(row[c], a, nz, f, w.from[c]);
-            continue;
-          }
-          Extended x = row[c];
-#pragma GCC unroll 8
-          for (int32_t j = 0; j < kBatch; ++j)
-            if (nz[j]) x -= a[j] * f[j];
-          row[c] = x;
-        }
-        continue;
-      }
-      for (int32_t at = 0; at < touched; ++at) {
-        const int32_t c = w.touched[size_t(at)];
-        row[c] = take(row[c], &w.across[size_t(c) * kBatch], &w.nonzero[size_t(c) * kBatch], f,
-                      std::max(first, w.from[c]));
-      }
+      take_all(t_[r], f, row_takes, touched);
     }
     pending_ = 0;
   }
@@ -607,19 +619,18 @@ class deferred_exchanges {
   // Work space shared by every solve (the engine runs one at a time), grown as needed.
   struct work {
     std::vector<Extended> rows_and_multipliers;
-    std::vector<int32_t> row_version, column_version, from, touched;
+    std::vector<int32_t> row_version, column_version, touched;
     std::vector<Extended> across;  // entry c x kBatch + j: pending pivot row j at column c
-    std::vector<uint8_t> nonzero;  // whether that entry is nonzero
+    std::vector<uint8_t> taken;  // whether that entry is to be taken
     int32_t stride = 0;
     void resize(int32_t rows, int32_t columns) {
       stride = std::max(rows, columns) + 1;
       rows_and_multipliers.assign(size_t(2 * kBatch) * size_t(stride), 0);
       row_version.assign(size_t(rows) + 1, 0);
       column_version.assign(size_t(columns) + 1, 0);
-      from.assign(size_t(columns) + 1, 0);
       touched.assign(size_t(columns) + 1, 0);
       across.assign((size_t(columns) + 1) * kBatch, 0);
-      nonzero.assign((size_t(columns) + 1) * kBatch, 0);
+      taken.assign((size_t(columns) + 1) * kBatch, 0);
     }
     Extended* pivot_row(int32_t j) { return &rows_and_multipliers[size_t(j) * size_t(stride)]; }
     Extended* multiplier(int32_t j) {
@@ -631,31 +642,22 @@ class deferred_exchanges {
     return w;
   }
 
-  // x takes the pending exchanges from the `from`-th on, with multipliers f (zero: not
-  // taken) and pivot row entries a.
-  static Extended take(Extended x, const Extended* a, const uint8_t* nz, const Extended* f,
-                       int32_t from) {
-    for (int32_t j = from; j < kBatch; ++j)
-      if (f[j] != 0 && nz[j]) x -= a[j] * f[j];
-    return x;
-  }
-
-  // Entry (r, c) takes the pending exchanges newer than its version.
-  void bring(int32_t r, int32_t c) {
+  // The row's entries of the touched columns take the pending exchanges: exchange j where
+  // row_takes[j] and the column's flag for j are set (the multiplier f[j] and the pivot
+  // row's entry are nonzero, and the entry has not taken it yet).
+  void take_all(Extended* row, const Extended* f, const bool* row_takes, int32_t touched) {
     work& w = state();
-    const int32_t base = now_ - pending_;
-    const int32_t v = std::max(base, std::max(w.row_version[r], w.column_version[c]));
-    if (v == now_) return;
-    Extended x = t_[r][c];
-    bool changed = false;
-    for (int32_t j = v - base; j < pending_; ++j) {
-      const Extended f = w.multiplier(j)[r], a = w.pivot_row(j)[c];
-      if (f != 0 && a != 0) {
-        x -= a * f;
-        changed = true;
+    for (int32_t at = 0; at < touched; ++at) {
+      const int32_t c = w.touched[size_t(at)];
+      const Extended* a = &w.across[size_t(c) * kBatch];
+      const uint8_t* takes = &w.taken[size_t(c) * kBatch];
+      Extended x = row[c];
+#pragma GCC unroll 8
+      for (int32_t j = 0; j < kBatch; ++j) {
+        if (takes[j] && row_takes[j]) x -= a[j] * f[j];
       }
+      row[c] = x;
     }
-    if (changed) t_[r][c] = x;
   }
 
   matrix_rows t_;

@@ -21,6 +21,10 @@ class TStreamObject {
 
   // Nonzero when the object takes a record of this tag although another section names it.
   virtual int16_t CanRead(int16_t tag) = 0;
+  // An object of the target world that claims a section may keep itself as it is: it answers
+  // a new object of its own class, which reads the section in its place and is freed with the
+  // read, while the section's id names the claiming object. Null: it reads the section itself.
+  virtual TStreamObject* NewClaimStandIn() { return nullptr; }
   // Reads the record's data with the reader's items; nonzero when taken.
   virtual int16_t ReadRecord(TTagReader* reader, int16_t tag) = 0;
   // One pending link of a record, resolved by id after the whole stream was read.
@@ -68,6 +72,11 @@ class TStreamValue {
   virtual void GetFormulaText(PString* out) const = 0;
   virtual void SetConstant(Extended value) = 0;
   virtual void SetFormula(const PString& text) = 0;
+  // The number the value holds: the constant, or for a formula the number it was last given
+  // (its evaluation at the frame shown, or the constant it was before it became a formula).
+  virtual Extended HeldValue() const = 0;
+  // Gives a formula the number it holds, its text unchanged.
+  virtual void HoldValue(Extended value) = 0;
   // A text that is a number becomes the constant, any other text the formula.
   virtual void SetFromText(const PString& text) = 0;
 };

@@ -2,9 +2,11 @@
 
 #include "toolbox/resources.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 
 namespace {
@@ -84,6 +86,7 @@ TransformRecord ReadTransformAsPose(TTagReader* reader) {
 
 
 TTagReader::~TTagReader() {
+  FreeStandIns();
   if (fRootLink) {
     fRootLink->UnlinkAll();
     fRootLink->FreeStreamObject();
@@ -112,6 +115,7 @@ void TTagReader::Initialize(ByteStream* stream, TStreamObject* targetWorld, TTag
 }
 
 void TTagReader::Reset() {
+  FreeStandIns();
   fPasteTargets[0] = fPasteTargets[1] = nullptr;
   fNewLinks.clear();
   fIdMap.clear();
@@ -158,6 +162,7 @@ int16_t TTagReader::ReadTagInto(TStreamObject* object) {
       if (fIdMap[i].object == object) fIdMap.erase(fIdMap.begin() + static_cast<long>(i));
     for (auto& target : fPasteTargets)
       if (target == object) target = nullptr;
+    std::erase(fStandIns, object);  // a stand-in unlinked by 666 frees itself
     int16_t taken = object->ReadRecord(this, fCurrTag);
     fReadingLink = nullptr;
     return taken ? 1 : 0;
@@ -171,6 +176,8 @@ int16_t TTagReader::ReadTagInto(TStreamObject* object) {
 
 int16_t TTagReader::DispatchTag(TStreamObject* object) {
   if (object->CanRead(fCurrTag) == 0) return 0;
+  if (fCurrTag != kLinkOnlyRecord)
+    if (TStreamObject* standIn = object->NewClaimStandIn()) return ReadIntoStandIn(object, standIn);
   // After record 666 the object may be gone: it is neither queued nor looked at again.
   bool disposes = fCurrTag == kLinkOnlyRecord;
   int16_t answer;
@@ -185,6 +192,21 @@ int16_t TTagReader::DispatchTag(TStreamObject* object) {
   if (disposes) return answer;
   if (answer != 0 && object->GetID() != fCurrID) fIdMap.push_back(IdMapEntry{fCurrID, object});
   return answer;
+}
+
+int16_t TTagReader::ReadIntoStandIn(TStreamObject* object, TStreamObject* standIn) {
+  fStandIns.push_back(standIn);
+  // The object is not changed, so nothing of it is copied or queued for a snapshot.
+  const int16_t answer = ReadTagInto(standIn);
+  if (answer != 0 && object->GetID() != fCurrID) fIdMap.push_back(IdMapEntry{fCurrID, object});
+  return answer;
+}
+
+void TTagReader::FreeStandIns() {
+  for (TStreamObject* standIn : std::exchange(fStandIns, {})) {
+    if (fReadingLink == standIn) fReadingLink = nullptr;
+    standIn->FreeStreamObject();
+  }
 }
 
 void TTagReader::SkipPacket(int32_t) {
@@ -475,6 +497,8 @@ void TTagReader::ResolveLinks() {
   std::vector<PendingLink> links;
   links.swap(fNewLinks);
   for (const PendingLink& link : links) {
+    // What a stand-in's records name is dropped with it.
+    if (std::find(fStandIns.begin(), fStandIns.end(), link.object) != fStandIns.end()) continue;
     TStreamObject* found = FindObjectById(static_cast<int16_t>(link.id & 0xFFFF));
     link.object->ReadLinkedObject(this, link.tag, link.recordType, found);
   }
@@ -485,6 +509,7 @@ void TTagReader::FinishRead() {
     LinkingScope linking;
     ResolveLinks();
   }
+  FreeStandIns();
   std::vector<TStreamObject*> objects = LinksOf(fRootLink);
   for (TStreamObject* o : objects) o->EndRead(this);
   ConnectAll();
@@ -601,6 +626,22 @@ int16_t IdMatchingReader::DispatchTag(TStreamObject* object) {
 
 void IdMatchingReader::SignatureMismatch(int16_t flag) {
   if (flag != 0) RaiseFailure(0, 0);
+}
+
+void IdMatchingReader::ReadValue(TStreamValue* value) {
+  if (ReadBoolean()) {
+    value->SetConstant(ReadExtended());
+    return;
+  }
+  PString text = ReadPStr();
+  Extended held = ReadExtended();
+  value->SetFormula(text);
+  value->HoldValue(held);
+}
+
+void IdMatchingReader::SkipValue() {
+  if (!ReadBoolean()) ReadPStr();
+  ReadExtended();
 }
 
 TTagReader* NewTagReader() { return MakeReader<TTagReader>(); }

@@ -106,10 +106,16 @@ class TTagReader : public TFiler {
   int16_t CreateFromFactory();
   void FlushExtraData();
   void ResolveLinks();
+  // The section goes to the stand-in the claiming object answered; its id names the object.
+  int16_t ReadIntoStandIn(TStreamObject* object, TStreamObject* standIn);
+  void FreeStandIns();
   // The failure a reader of this kind raises for data it cannot use.
   virtual int16_t BadDataCode() const { return kBadBinaryData; }
   // Set while the current record was refused by its reader (failure -1).
   bool fRecordRefused = false;
+  // The stand-ins that read claimed sections, owned until the read is finished; nothing they
+  // read is linked to anything.
+  std::vector<TStreamObject*> fStandIns;
 };
 
 class TJQQXReader : public TTagReader {
@@ -125,7 +131,8 @@ class TJQQXReader : public TTagReader {
   FourCharCode ReadOSType() override;
 };
 
-// Undo and redo: records go only to the objects that have the section's id.
+// Undo and redo: records go only to the objects that have the section's id. It reads what a
+// TSnapshotWriter wrote: a formula's value item is followed by the number the formula holds.
 class IdMatchingReader : public TTagReader {
  public:
   SK_CLASS_CHAIN(430, 419, 415, 257)
@@ -134,6 +141,8 @@ class IdMatchingReader : public TTagReader {
   void ConnectAll() override;
   int16_t DispatchTag(TStreamObject* object) override;
   void SignatureMismatch(int16_t flag) override;
+  void ReadValue(TStreamValue* value) override;
+  void SkipValue() override;
 };
 
 TTagReader* NewTagReader();

@@ -354,6 +354,22 @@ void TSnapshotWriter::Initialize() {
   fPending.reserve(12);
 }
 
+void TSnapshotWriter::WriteValue(const TStreamValue& value) {
+  if (!value.IsFormula()) {
+    WriteFlaggedReal(value.GetConstant());
+    return;
+  }
+  PString text;
+  value.GetFormulaText(&text);
+  TTagWriter::WriteValueText(text);
+  WriteExtended(value.HeldValue());
+}
+
+void TSnapshotWriter::WriteValueText(const PString& text) {
+  TTagWriter::WriteValueText(text);
+  WriteExtended(0);
+}
+
 void TSnapshotWriter::QueueObject(int16_t referenceOnly, TStreamObject* object) {
   Entry entry{object, static_cast<int16_t>(referenceOnly ? -1 : -2)};
   auto first = std::find_if(fPending.begin(), fPending.end(),

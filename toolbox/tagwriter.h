@@ -140,11 +140,16 @@ void WriteColorAsShorts(TTagWriter* writer, const SKColor& color);
 void WriteTransformAsPose(TTagWriter* writer, const TransformRecord& transform);
 
 // Records queued for an undo snapshot and written later, from the end of the queue.
+// Undo data is read only by an IdMatchingReader: a formula's value item there carries, after
+// its text, the number the formula holds (0 for a bare text), so that Undo and Redo give an
+// object back where it was and not where its formula, not yet evaluated, would put it.
 class TSnapshotWriter : public TTagWriter {
  public:
   SK_CLASS_CHAIN(418, 416, 415, 257)
 
   void Initialize();
+  void WriteValue(const TStreamValue& value) override;
+  void WriteValueText(const PString& text) override;
   // Flag 0: the whole object; nonzero: a reference only. Replaces its queued records.
   void QueueObject(int16_t referenceOnly, TStreamObject* object);
   void QueueTag(int16_t tag, TStreamObject* object);

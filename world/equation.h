@@ -54,6 +54,8 @@ class TEquation : public NonAbstractObject, public TStreamValue {
   Extended GetConstant() const override { return fValue; }
   void GetFormulaText(PString* out) const override { GetText(out); }
   void SetConstant(Extended value) override { SetValue(value); }
+  Extended HeldValue() const override { return fValue; }
+  void HoldValue(Extended value) override { StoreValue(value); }
 
   int32_t fSpare = 0;
   Extended fValue = 0;

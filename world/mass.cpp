@@ -502,11 +502,17 @@ int16_t TMass::ReadRecord(TTagReader* reader, int16_t tag) {
       OnFailure([&] { moment = NewEquation(); }, [&](const Failure&) { mass->Free(); });
       OnFailure(
           [&] {
+            // A formula keeps the number it holds: the body's own, unless the stream carries
+            // one (undo data does); copying a formula takes its text only, so it is held after.
+            mass->HoldValue(fMassValue->HeldValue());
+            moment->HoldValue(fMomentValue->HeldValue());
             reader->ReadValue(mass);
             reader->ReadValue(moment);
             fMomentValue->CopyFrom(*moment);
             SetMassValue(mass);
             SetMomentValue(moment);
+            if (mass->IsFormula()) fMassValue->HoldValue(mass->HeldValue());
+            if (moment->IsFormula()) fMomentValue->HoldValue(moment->HeldValue());
           },
           [&](const Failure&) {
             mass->Free();

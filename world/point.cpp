@@ -527,6 +527,12 @@ TCommand* TCOMPoint::DoMenuCommand(int16_t command, int16_t* out) {
 
 int16_t TCOMPoint::CanRead(int16_t tag) { return tag == kCenterOfMassPointRecord ? 1 : TPoint::CanRead(tag); }
 
+TStreamObject* TCOMPoint::NewClaimStandIn() {
+  TCOMPoint* standIn = NewCOMPoint();
+  FailIfNull(standIn);
+  return standIn;
+}
+
 int16_t TCOMPoint::ReadRecord(TTagReader* reader, int16_t tag) {
   if (tag != kCenterOfMassPointRecord) return TPoint::ReadRecord(reader, tag);
   reader->SkipReserved(2);

@@ -145,6 +145,9 @@ class TCOMPoint : public TPoint {
   // Command 1105 shows or hides the point; it makes no command object (not undoable).
   TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
   int16_t CanRead(int16_t tag) override;
+  // A world has one centre-of-mass point: a copy read into a world that has its own (a paste)
+  // leaves that one as it is, and what names the copy names the world's own point.
+  TStreamObject* NewClaimStandIn() override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;

@@ -59,6 +59,10 @@ void TCommand::RedoIt() {}
 void TCommand::UndoIt() {}
 
 bool TCommand::ButtonReleased() {
+  // A move made while the button was down came before the release, however late it is taken:
+  // it is followed first.
+  MSG move;
+  if (PeekMessage(&move, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE) && (move.wParam & MK_LBUTTON)) return false;
   // A release in the queue ends tracking even while the key state still reads "down".
   const ApplicationServices& s = AppServices();
   if (s.takeButtonUp && s.takeButtonUp()) ClearMouseStillDown();

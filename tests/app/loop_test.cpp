@@ -139,6 +139,50 @@ TEST_F(Tracking, AReleaseOutsideTheViewPerformsNothing) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// Moves made before the release are followed, however they meet the loop's polls: queued
+// together with the release, or arriving while the loop polls for other messages.
+TEST_F(Tracking, EveryMoveBeforeTheReleaseIsFollowed) {
+  // A release queued behind two moves.
+  auto* t = new TScriptedTracker(&view);
+  t->fFreesOnCompletion = 0;
+  t->script = {[] {
+    moveIn(gViewWindow, {20, 15});
+    moveIn(gViewWindow, {30, 20});
+    PostMessage(gViewWindow, WM_LBUTTONUP, 0, MAKELONG(30, 20));
+  }};
+  app->PerformCommand(t);
+  std::vector<std::pair<int16_t, SKLongPt>> expect = {{0, {10, 10}}, {1, {20, 15}}, {1, {30, 20}}, {2, {30, 20}}};
+  EXPECT_EQ(t->seen, expect);
+  t->Free();
+
+  // A move that arrives n event passes later, so that some n bring it in while the loop polls
+  // for something else than moves.
+  struct Relay : QObject {
+    int left = 0;
+    bool event(QEvent*) override {
+      if (--left > 0)
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+      else
+        moveIn(gViewWindow, {30, 20});
+      return true;
+    }
+  };
+  for (int passes = 1; passes <= 8; ++passes) {
+    SCOPED_TRACE(passes);
+    Relay relay;
+    relay.left = passes;
+    NoteKeyEvent(VK_LBUTTON, true);
+    auto* late = new TScriptedTracker(&view);
+    late->fFreesOnCompletion = 0;
+    late->script = {[&] { QCoreApplication::postEvent(&relay, new QEvent(QEvent::User)); }, [] {}, [] {}, [] {},
+                    [] {}, [] { PostMessage(gViewWindow, WM_LBUTTONUP, 0, MAKELONG(30, 20)); }};
+    app->PerformCommand(late);
+    ASSERT_FALSE(late->seen.empty());
+    EXPECT_EQ(late->seen.back(), (std::pair<int16_t, SKLongPt>{2, {30, 20}}));
+    late->Free();
+  }
+}
+
 // The program's shape in small: a real top-level frame with the "SHELL" menu bar; the user's
 // keys reach the loop, the accelerators run the menu set-up first, and a quit ends the loop.
 class TShellApp : public TTestApplication {

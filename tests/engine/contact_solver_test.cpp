@@ -271,6 +271,41 @@ TEST(ContactSolver, AStepOfARestingPyramidKeepsItsVertex) {
   EXPECT_LE(cost(kept), cost(tableau) * (1 + 1e-9L));
 }
 
+// A program met again bit for bit is answered from the programs kept, with the very forces
+// a solve gives; a program that differs in one bit of one right-hand side is solved afresh.
+TEST(ContactSolver, AProgramMetAgainIsAnsweredAsASolveWould) {
+  const recorded_rows rec =
+      read_recorded_rows(std::string(SK_ENGINE_TEST_DATA) + "/rain_program.txt");
+  ASSERT_GT(rec.n, 0) << "fixture missing";
+  const int32_t n = rec.n;
+  auto forces_of = [n](const eng::contact_solver& s) {
+    std::vector<uint8_t> bytes(size_t(n) * 10);
+    for (int32_t i = 0; i < n; ++i) eng::store_ext(&bytes[size_t(i) * 10], s.forces[i]);
+    return bytes;
+  };
+  eng::contact_solver s;
+  load_recorded(s, rec);
+  eng::solve_rows(s, n);
+  EXPECT_EQ(s.programs_recalled, 0);
+  const std::vector<uint8_t> first = forces_of(s);
+
+  load_recorded(s, rec);
+  for (int32_t i = 0; i < n; ++i) s.forces[i] = -1;
+  eng::solve_rows(s, n);
+  EXPECT_EQ(s.programs_recalled, 1);
+  EXPECT_EQ(forces_of(s), first);
+
+  recorded_rows changed = rec;
+  changed.rhs[7] = std::nextafter(changed.rhs[7], Extended(1e9));
+  load_recorded(s, changed);
+  eng::solve_rows(s, n);
+  EXPECT_EQ(s.programs_recalled, 1);
+  eng::contact_solver fresh;
+  load_recorded(fresh, changed);
+  eng::solve_rows(fresh, n);
+  EXPECT_EQ(forces_of(s), forces_of(fresh));
+}
+
 // The signs the search and the fallback guarantee, on random positive definite systems
 // with a mix of lower and upper limits.
 TEST(ContactSolver, LimitSignsAfterSearchAndFallback) {

@@ -1,7 +1,11 @@
-// A program test's world with one object of every kind a user can select: two boxes, a circle
-// and a polygon, every constraint kind drawn with its tool between the two boxes, a point, an
-// anchor and a centre-of-mass point, and the gadgets (an input, a meter, a text box, an action
-// button). The view shows 100 pixels a metre with the world origin at its top-left corner.
+// A program test's world with one object of every kind a user can select: two boxes, a circle,
+// every constraint kind made with its tool, a point, an anchor and a centre-of-mass point, and
+// two gadgets (an input driving the first box's x and a meter of its position). The linear
+// constraints are dragged from the first box to the second, and the force from its point on
+// the first box; the joints whose tool makes them with one click (the rotation limit, the
+// rotational spring, the motor, the rotational damper, the torque, the pin and the slot) are
+// clicked on the first box and join it to the ground under it, at the click. The view shows
+// 100 pixels a metre with the world origin at its top-left corner.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -81,18 +85,19 @@ struct EveryKindWorld : OneWorld {
     kinds.push_back({"rectangle", a});
     int v = 108;
     auto between = [&] { return [this, v] { Drag(100, v, 350, v); }; };
+    auto onFirst = [&] { return [this, v] { Click(100, v); }; };
     Tool<TLRope>("rope", 2504, between()), v += 6;
     Tool<TLRope>("rod", 2509, between()), v += 6;
     Tool<TLSpring>("spring", 2506, between()), v += 6;
     Tool<TLPiston>("actuator", 2507, between()), v += 6;
     Tool<TLDamper>("damper", 2508, between()), v += 6;
-    Tool<TRRope>("rotation limit", 2501, between()), v += 6;
-    Tool<TRSpring>("rotational spring", 2512, between()), v += 6;
-    Tool<TRPiston>("motor", 2513, between()), v += 6;
-    Tool<TRDamper>("rotational damper", 2514, between()), v += 6;
-    Tool<TTorque>("torque", 2517, between()), v += 6;
-    Tool<TPin>("pin", 2524, between()), v += 6;
-    Tool<TSlot>("slot", 2516, between()), v += 6;
+    Tool<TRRope>("rotation limit", 2501, onFirst()), v += 6;
+    Tool<TRSpring>("rotational spring", 2512, onFirst()), v += 6;
+    Tool<TRPiston>("motor", 2513, onFirst()), v += 6;
+    Tool<TRDamper>("rotational damper", 2514, onFirst()), v += 6;
+    Tool<TTorque>("torque", 2517, onFirst()), v += 6;
+    Tool<TPin>("pin", 2524, onFirst()), v += 6;
+    Tool<TSlot>("slot", 2516, onFirst()), v += 6;
     Tool<TForce>("force", 2518, between()), v += 6;
     Tool<TAnchor>("anchor", 2505, [this] { Click(370, 190); });
     Tool<TPoint>("point", 2534, [this] { Click(80, 190); });

@@ -34,19 +34,6 @@ constexpr plat::UINT kTwin = 0x4000;
 // Commands whose objects follow the mouse until a click places them.
 bool PlacesByClick(int16_t command) { return command == 105 || command == 1045; }
 
-// Commands whose Undo and Redo this walk finds inexact, left to the changes that own them: Undo
-// of a paste while an input is selected leaves the centre-of-mass point's text style changed.
-// Their Undo and Redo still run.
-const std::map<int16_t, const char*> kInexactUndo = {
-    {105, "Paste: Undo leaves the centre-of-mass point's text style changed"},
-};
-
-// Cut and Clear of a body whose place an input drives: Undo gives the body back with its
-// formula not yet evaluated, and the engine's automatic step follows the evaluated poses, so
-// the engine's record is left out of their comparison.
-constexpr int32_t kEngineId = 2;
-bool EngineStepFollowsEvaluation(int16_t command) { return command == 103 || command == 106; }
-
 // Every item of a menu and its submenus that carries a command.
 void Items(plat::HMENU menu, std::vector<plat::UINT>* out) {
   for (int i = 0; i < plat::GetMenuItemCount(menu); ++i) {
@@ -149,19 +136,10 @@ struct MenuWalk : EveryKindWorld {
       const auto after = ObjectsWritten(world);
       s.ChooseCommand(101);
       s.WaitForIdle();
-      const bool exact = kInexactUndo.count(command) == 0;
-      auto written = [&](std::map<int32_t, std::vector<uint8_t>> image) {
-        if (EngineStepFollowsEvaluation(command)) image.erase(kEngineId);
-        return image;
-      };
-      if (exact) {
-        EXPECT_EQ(FirstObjectDifference(written(ObjectsWritten(world)), written(before)), "") << "Undo";
-      }
+      EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), before), "") << "Undo";
       s.ChooseCommand(101);
       s.WaitForIdle();
-      if (exact) {
-        EXPECT_EQ(FirstObjectDifference(written(ObjectsWritten(world)), written(after)), "") << "Redo";
-      }
+      EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), after), "") << "Redo";
       s.ChooseCommand(101);  // the walk goes on from the world as it was
       s.WaitForIdle();
     }

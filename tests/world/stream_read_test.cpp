@@ -26,6 +26,19 @@ std::vector<TStreamObject*> ObjectsOf(TLink* world) {
   return out;
 }
 
+// Undo data of one object: the whole object, or (referenceOnly) a reference to it.
+Handle SnapshotOf(TStreamObject* object, int16_t referenceOnly) {
+  TSnapshotWriter* snapshot = NewSnapshotWriter();
+  snapshot->WriteHeader();
+  snapshot->QueueObject(referenceOnly, object);
+  snapshot->FlushQueuedTags();
+  snapshot->FlushReferences();
+  snapshot->Finish();
+  Handle block = snapshot->DetachHandle();
+  delete snapshot;
+  return block;
+}
+
 TEST(StreamRead, RoundTripInEveryKind) {
   for (int16_t kind : {0, 1, 2}) {
     SmallWorld w;
@@ -148,15 +161,21 @@ TEST(StreamRead, TwoSectionsOneObjectAndPasteTargets) {
 TEST(StreamRead, IdMatchingReaderRestoresByIdAndCancelsOnBadHeader) {
   SmallWorld w;
   w.probe->fShort = 7;
-  std::string before = Write({w.probe}, 1, 1);
+  w.probe->fForce->HoldValue(2.5L);  // the number the formula "[4]*2" holds
+  Handle block = SnapshotOf(w.probe, 0);
+  const std::string before = BytesOf(block);
   w.probe->fShort = 99;
-  Handle block = BlockOf(before);
+  w.probe->fForce->HoldValue(99);
   IdMatchingReader* reader = NewIdMatchingReader();
   reader->Initialize(MakeStream(1, block), w.world);
   reader->Read();
   reader->FinishRead();
   delete reader;
   EXPECT_EQ(w.probe->fShort, 7);
+  PString force;
+  w.probe->fForce->GetText(&force);
+  EXPECT_STREQ(force.c_str(), "[4]*2");
+  EXPECT_EQ(w.probe->fForce->fValue, 2.5L) << "a formula comes back holding its number";
   EXPECT_EQ(w.world->CountLinks(), 2) << "nothing new was made";
   FreeHandle(block);
 
@@ -172,13 +191,7 @@ TEST(StreamRead, IdMatchingReaderRestoresByIdAndCancelsOnBadHeader) {
 
 TEST(StreamRead, LinkOnlyRecordDisposesTheObject) {
   SmallWorld w;
-  TSnapshotWriter* snapshot = NewSnapshotWriter();
-  snapshot->WriteHeader();
-  snapshot->QueueObject(1, w.plain);
-  snapshot->FlushReferences();
-  snapshot->Finish();
-  Handle block = snapshot->DetachHandle();
-  delete snapshot;
+  Handle block = SnapshotOf(w.plain, 1);
   EXPECT_EQ(BytesOf(block), Hex("'JqqX' 00 00 04 00 9A 02 FF FF"));
   IdMatchingReader* reader = NewIdMatchingReader();
   reader->Initialize(MakeStream(1, block), w.world);

@@ -179,5 +179,41 @@ TEST_F(BodiesTest, CentreOfMassPoint) {
   EXPECT_EQ(com->GetValueProperty(MakeFourCharCode("p__ "), &lo, &hi, &unit, &editable), nullptr);
 }
 
+// A world has one centre-of-mass point: one read into a world that has its own (a paste) is
+// dropped, the world's own keeps its records, and what the stream links to the copy is linked
+// to the world's own, in every encoding.
+TEST_F(BodiesTest, ACentreOfMassPointReadIntoAWorldWithItsOwnLeavesThatOne) {
+  TCOMPoint* own = Add(NewCOMPoint(), 4);
+  own->DoObjectCommand(1105, 1);
+  own->fTextStyle.face = 1;
+  const std::string ownBefore = Write({own}, 1, 1);
+  TTestWorld* source = NewTestWorld();
+  TCOMPoint* copy = NewCOMPoint();
+  copy->SetID(8);
+  TLink::LinkAdd(source, copy);
+  copy->fTextStyle.face = 127;
+  TPoint* point = NewPoint();
+  point->SetID(9);
+  TLink::LinkAdd(source, point);
+  point->AttachToMass(static_cast<TMass*>(source->LinkedAt(1)));
+  point->AddDependent(copy);
+  for (int16_t kind : {0, 1, 2}) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(ReadInto(Write({copy, point}, kind, 1), kind, world), kNone);
+    std::vector<TCOMPoint*> centres;
+    TPoint* read = nullptr;
+    for (TLink* o : world->LinksSnapshot()) {
+      if (auto* com = dynamic_cast<TCOMPoint*>(o)) centres.push_back(com);
+      else if (auto* p = dynamic_cast<TPoint*>(o); p && p != point) read = p;
+    }
+    EXPECT_EQ(centres, std::vector<TCOMPoint*>{own});
+    EXPECT_EQ(Write({own}, 1, 1), ownBefore);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->HasDependent(own)) << "the copy's id names the world's own point";
+    read->UnlinkAll();  // the next kind reads into the world as it was
+  }
+  FreeWorld(source);
+}
+
 }  // namespace
 }  // namespace bodytest
