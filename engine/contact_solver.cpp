@@ -442,7 +442,8 @@ struct problem {
     const bool keyed = program_key(m, e, u, at_most, at_least);
     const uint64_t hash = keyed ? solved_programs::hash_of(s.program_key) : 0;
     int32_t recalled = kSimplexOptimum;
-    if (keyed && s.programs.recall(hash, s.program_key, s.forces, m, recalled, keep ? s.lp_basis : nullptr)) {
+    int32_t* basis = keep ? s.lp_basis : nullptr;
+    if (keyed && s.programs.recall(hash, s.program_key, s.forces, m, recalled, basis)) {
       ++s.programs_recalled;
       return recalled;
     }
@@ -452,7 +453,8 @@ struct problem {
     // finds an unbounded objective, which this one cannot be (every cost is -A_ii, at most
     // 0, and every force at least 0). Such a verdict is checked with coarser pivot
     // tolerances, on tableaux built afresh.
-    for (const Extended factor : {kSimplexToleranceFactor, kSimplexRetryFactor, kSimplexLastFactor}) {
+    for (const Extended factor :
+         {kSimplexToleranceFactor, kSimplexRetryFactor, kSimplexLastFactor}) {
       if (factor != kSimplexToleranceFactor) build_tableau(m, e, u, at_most, at_least);
       simplex_solve(t, m, vars, at_most, at_least, e, &result, work, -1, factor);
       if (result == kSimplexOptimum) break;
@@ -478,7 +480,7 @@ struct problem {
         if (keep) s.lp_basis[e + (v - 2 * e - 1)] |= kBasicPositive;
       }
     }
-    if (keyed) s.programs.keep(hash, s.program_key, s.forces, m, result, keep ? s.lp_basis : nullptr);
+    if (keyed) s.programs.keep(hash, s.program_key, s.forces, m, result, basis);
     return result;
   }
 
@@ -493,11 +495,14 @@ struct problem {
     }
     if (tight != k) return false;
     Extended** w = s.work_matrix;
-    auto column_sign = [&](int32_t j) -> Extended { return (s.lp_basis[j] & kBasicNegative) ? -1 : 1; };
+    auto column_sign = [&](int32_t j) -> Extended {
+      return (s.lp_basis[j] & kBasicNegative) ? -1 : 1;
+    };
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.lp_tight[p];
       s.work_rhs[p] = s.rhs[r];
-      for (int32_t q = 0; q < k; ++q) w[p][q] = column_sign(s.lp_columns[q]) * a(r, s.lp_columns[q]);
+      for (int32_t q = 0; q < k; ++q)
+        w[p][q] = column_sign(s.lp_columns[q]) * a(r, s.lp_columns[q]);
     }
     if (k > 0) {
       if (lu_decompose(w, k, s.pivots, s.scale) != 0) return false;
@@ -514,7 +519,8 @@ struct problem {
       if (s.lp_basis[r] & kTight) continue;
       Extended y = 0;
       for (int32_t q = 0; q < k; ++q) y += a(r, s.lp_columns[q]) * s.forces[s.lp_columns[q]];
-      if (r < e ? !(std::fabs(y - s.rhs[r]) <= s.tol_b) : !(y >= s.rhs[r] - s.tol_b)) return false;
+      const bool met = r < e ? std::fabs(y - s.rhs[r]) <= s.tol_b : y >= s.rhs[r] - s.tol_b;
+      if (!met) return false;  // not a number fails too
     }
     return true;
   }

@@ -255,7 +255,8 @@ TEST(ContactSolver, AStepOfARestingPyramidKeepsItsVertex) {
   };
   auto cost = [&](const std::vector<Extended>& f) {
     Extended z = 0;
-    for (int32_t i = 0; i < m; ++i) z += second.a[size_t(i) * size_t(second.n) + size_t(i)] * f[size_t(i)];
+    for (int32_t i = 0; i < m; ++i)
+      z += second.a[size_t(i) * size_t(second.n) + size_t(i)] * f[size_t(i)];
     return z;
   };
   eng::contact_solver normals, whole, fresh;
