@@ -30,7 +30,13 @@ constexpr int32_t kFewRows = 4;
 constexpr int32_t kSmallSystem = 24;
 constexpr Extended kLeafReportDivisor = 1000;
 constexpr Extended kFrictionShrink = 0.7L;
-constexpr Extended kSimplexRetryFactor = 1e-10L;  // the pivot tolerance of the second try
+// The pivot tolerances of the second and the third try of a program reported infeasible
+// or unbounded.
+constexpr Extended kSimplexRetryFactor = 1e-10L;
+constexpr Extended kSimplexLastFactor = 1e-8L;
+// A kept basis stands while its objective falls short of the tableau's optimum by at most
+// this factor of the optimum.
+constexpr Extended kObjectiveTieFactor = 1e-9L;
 constexpr int32_t kCorrectionPasses = 100;
 constexpr int32_t kCorrectionWarnPass = 12;  // the warning stops it after its 14th evaluation
 
@@ -86,16 +92,19 @@ void free_storage(contact_solver& s) {
   free_index_rows(s.row_columns);
   free_index_rows(s.column_rows);
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
-                       &s.static_friction, &s.row_ratio, &s.scale})
+                       &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
+                       &s.kept_x, &s.kept_y})
     free_vector(*v);
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
                        &s.matrix_first, &s.matrix_last, &s.row_column_count,
                        &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
-                       &s.work_last, &s.peak_tree})
+                       &s.work_last, &s.peak_tree, &s.lp_rows, &s.lp_basis, &s.lp_tight,
+                       &s.lp_columns, &s.row_keys, &s.kept_keys, &s.kept_basis, &s.kept_map})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
+  s.kept_rows = -1;
 }
 
 }  // namespace
@@ -108,13 +117,15 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     s.system_matrix = alloc_real_matrix(n, n);
     s.work_matrix = alloc_real_matrix(n, n);
     for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
-                         &s.static_friction, &s.row_ratio, &s.scale})
+                         &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
+                         &s.kept_x, &s.kept_y})
       *v = alloc_real_vector(n);
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
                        &s.matrix_first, &s.matrix_last, &s.row_column_count,
                        &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
-                       &s.work_last})
+                       &s.work_last, &s.lp_rows, &s.lp_basis, &s.lp_tight, &s.lp_columns,
+                       &s.row_keys, &s.kept_keys, &s.kept_basis, &s.kept_map})
       *v = alloc_long_vector(n);
     s.peak_tree = alloc_long_vector(2 * n);
     s.peak_key = static_cast<double*>(alloc_block(2 * n, sizeof(double)));
@@ -167,18 +178,20 @@ uint64_t solved_programs::hash_of(const std::vector<uint8_t>& key) {
 }
 
 bool solved_programs::recall(uint64_t hash, const std::vector<uint8_t>& key, Extended* forces,
-                             int32_t m, bool& infeasible) const {
+                             int32_t m, int32_t& result, int32_t* basis) const {
   for (const entry& e : entries_) {
     if (e.hash != hash || e.key != key || int32_t(e.forces.size()) != m) continue;
+    if (basis && int32_t(e.basis.size()) != m) continue;
     std::copy(e.forces.begin(), e.forces.end(), forces);
-    infeasible = e.infeasible;
+    if (basis) std::copy(e.basis.begin(), e.basis.end(), basis);
+    result = e.result;
     return true;
   }
   return false;
 }
 
 void solved_programs::keep(uint64_t hash, std::vector<uint8_t>& key, const Extended* forces,
-                           int32_t m, bool infeasible) {
+                           int32_t m, int32_t result, const int32_t* basis) {
   if (entries_.size() < kKept) {
     entries_.emplace_back();
     next_ = entries_.size() - 1;
@@ -187,7 +200,9 @@ void solved_programs::keep(uint64_t hash, std::vector<uint8_t>& key, const Exten
   e.hash = hash;
   std::swap(e.key, key);
   e.forces.assign(forces, forces + m);
-  e.infeasible = infeasible;
+  if (basis) e.basis.assign(basis, basis + m);
+  else e.basis.clear();
+  e.result = result;
   next_ = (next_ + 1) % kKept;
 }
 
@@ -435,6 +450,7 @@ struct problem {
     // sgn times (Ax)_i.
     int32_t row = 2;
     auto put = [&](int32_t i, Extended sgn) {
+      s.lp_rows[row - 2] = i;
       t[row][1] = sgn * s.rhs[i];
       for (int32_t j = 0; j < e; ++j) {
         t[row][2 * j + 2] = -sgn * a(i, j);
@@ -477,7 +493,14 @@ struct problem {
     return true;
   }
 
-  bool solve_lp(int32_t m, int32_t e, int32_t u) {
+  // How a row stands in a basis of the program (lp_basis, kept_basis).
+  static constexpr int32_t kBasicPositive = 1;  // its force (or p_i) is basic
+  static constexpr int32_t kBasicNegative = 2;  // q_i of an equality row is basic
+  static constexpr int32_t kTight = 4;          // its slack, surplus or artificial is not
+
+  // The linear program over the rows 0 to m-1 into `forces`; answers simplex_solve's result.
+  // With `keep`, the final basis goes to lp_basis, to be kept for the next solve.
+  int32_t solve_lp(int32_t m, int32_t e, int32_t u, bool keep) {
     Extended** t = s.work_matrix;
     const int32_t vars = 2 * e + u;
     int32_t result = 0, at_most = 0, at_least = 0;
@@ -486,39 +509,163 @@ struct problem {
     build_tableau(m, e, u, at_most, at_least);
     const bool keyed = program_key(m, e, u, at_most, at_least);
     const uint64_t hash = keyed ? solved_programs::hash_of(s.program_key) : 0;
-    bool recalled_infeasible = false;
-    if (keyed && s.programs.recall(hash, s.program_key, s.forces, m, recalled_infeasible)) {
+    int32_t recalled = kSimplexOptimum;
+    int32_t* basis = keep ? s.lp_basis : nullptr;
+    if (keyed && s.programs.recall(hash, s.program_key, s.forces, m, recalled, basis)) {
       ++s.programs_recalled;
-      return recalled_infeasible;
+      return recalled;
     }
     // A tableau that pivots on entries barely above the tolerance can grow until its first
     // phase ends with artificial variables far from zero: a program with no feasible point
-    // that a resting stack's previous frame solved with ease. Such a verdict is checked once
-    // with a coarser pivot tolerance, on a tableau built afresh.
-    for (const Extended factor : {kSimplexToleranceFactor, kSimplexRetryFactor}) {
+    // that a resting stack's previous frame solved with ease; or until its second phase
+    // finds an unbounded objective, which this one cannot be (every cost is -A_ii, at most
+    // 0, and every force at least 0). Such a verdict is checked with coarser pivot
+    // tolerances, on tableaux built afresh.
+    for (const Extended factor :
+         {kSimplexToleranceFactor, kSimplexRetryFactor, kSimplexLastFactor}) {
       if (factor != kSimplexToleranceFactor) build_tableau(m, e, u, at_most, at_least);
       simplex_solve(t, m, vars, at_most, at_least, e, &result, work, -1, factor);
-      if (result != kSimplexInfeasible) break;
+      if (result == kSimplexOptimum) break;
     }
     for (int32_t i = 0; i < m; ++i) s.forces[i] = 0;
+    if (keep)
+      for (int32_t i = 0; i < m; ++i) s.lp_basis[i] = kTight;
     for (int32_t i = 1; i <= m; ++i) {
       const int32_t v = work.row_vars[i];
       const Extended value = t[i + 1][1];
-      if (v < 1 || v > vars) continue;
+      if (v > vars) {
+        // The slack of constraint v - vars is basic: its row need not hold tight.
+        if (keep && v - vars <= m) s.lp_basis[s.lp_rows[v - vars - 1]] &= ~kTight;
+        continue;
+      }
+      if (v < 1) continue;
       if (v <= 2 * e) {
         const int32_t j = (v - 1) / 2;
         s.forces[j] += (v % 2 == 1) ? value : -value;
+        if (keep) s.lp_basis[j] |= v % 2 == 1 ? kBasicPositive : kBasicNegative;
       } else {
         s.forces[e + (v - 2 * e - 1)] = value;
+        if (keep) s.lp_basis[e + (v - 2 * e - 1)] |= kBasicPositive;
       }
     }
-    if (keyed) s.programs.keep(hash, s.program_key, s.forces, m, result == kSimplexInfeasible);
-    return result == kSimplexInfeasible;
+    if (keyed) s.programs.keep(hash, s.program_key, s.forces, m, result, basis);
+    return result;
+  }
+
+  // The program's point on the basis in lp_basis: the rows the basis holds tight are held
+  // tight and the forces outside it stay 0. False when that point is not feasible (or the
+  // basis is singular); otherwise `forces` holds it.
+  bool solve_on_basis(int32_t m, int32_t e) {
+    int32_t k = 0, tight = 0;
+    for (int32_t r = 0; r < m; ++r) {
+      if (s.lp_basis[r] & kTight) s.lp_tight[tight++] = r;
+      if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) s.lp_columns[k++] = r;
+    }
+    if (tight != k) return false;
+    Extended** w = s.work_matrix;
+    auto column_sign = [&](int32_t j) -> Extended {
+      return (s.lp_basis[j] & kBasicNegative) ? -1 : 1;
+    };
+    for (int32_t p = 0; p < k; ++p) {
+      const int32_t r = s.lp_tight[p];
+      s.work_rhs[p] = s.rhs[r];
+      for (int32_t q = 0; q < k; ++q)
+        w[p][q] = column_sign(s.lp_columns[q]) * a(r, s.lp_columns[q]);
+    }
+    if (k > 0) {
+      if (lu_decompose(w, k, s.pivots, s.scale) != 0) return false;
+      lu_solve(w, k, s.pivots, s.work_rhs);
+    }
+    for (int32_t q = 0; q < k; ++q)
+      if (!(s.work_rhs[q] >= -s.tol_x)) return false;  // not a number fails too
+    for (int32_t r = 0; r < m; ++r) s.forces[r] = 0;
+    for (int32_t q = 0; q < k; ++q) {
+      const int32_t j = s.lp_columns[q];
+      s.forces[j] = column_sign(j) * real_max(s.work_rhs[q], 0);
+    }
+    for (int32_t r = 0; r < m; ++r) {
+      if (s.lp_basis[r] & kTight) continue;
+      Extended y = 0;
+      for (int32_t q = 0; q < k; ++q) y += a(r, s.lp_columns[q]) * s.forces[s.lp_columns[q]];
+      const bool met = r < e ? std::fabs(y - s.rhs[r]) <= s.tol_b : y >= s.rhs[r] - s.tol_b;
+      if (!met) return false;  // not a number fails too
+    }
+    return true;
+  }
+
+  // The objective of the program at `forces`.
+  Extended objective(int32_t m, int32_t e) const {
+    Extended z = 0;
+    for (int32_t r = e; r < m; ++r) z -= a(r, r) * s.forces[r];
+    return z;
+  }
+
+  // Maps every row to the kept row it is (kept_map): of the kept rows with its key, the
+  // nearest to where it acts, each taken once. False when some row has none.
+  bool kept_basis_fits(int32_t m, int32_t e) const {
+    if (!s.warm_start || s.kept_rows != m || s.kept_equalities != e) return false;
+    for (int32_t q = 0; q < m; ++q) s.lp_columns[q] = 0;  // kept rows taken
+    for (int32_t r = 0; r < m; ++r) {
+      int32_t best = -1;
+      Extended nearest = 0;
+      for (int32_t q = 0; q < m; ++q) {
+        if (s.lp_columns[q] || s.kept_keys[q] != s.row_keys[r]) continue;
+        const Extended dx = s.kept_x[q] - s.row_x[r], dy = s.kept_y[q] - s.row_y[r];
+        const Extended d = dx * dx + dy * dy;
+        if (best < 0 || d < nearest) {
+          best = q;
+          nearest = d;
+        }
+      }
+      if (best < 0) return false;
+      s.lp_columns[best] = 1;
+      s.kept_map[r] = best;
+    }
+    return true;
+  }
+
+  // The first program. The optimum of a statically indeterminate stack is not unique, and
+  // which of its vertices the tableau reaches turns on rounding: from one instant to the next
+  // the normal forces can move between contacts by the weight of boxes, and the friction
+  // sized on them kicks the stack. So the vertex of the last solve of the same rows stands
+  // while it is feasible and costs no more than the tableau's optimum (which, grown at the
+  // standard tolerance, can cost twice the least). It stands too when the tableau reports no
+  // feasible point or an unbounded objective: it is a feasible point.
+  int32_t first_program(int32_t m, int32_t e, int32_t u) {
+    int32_t result = solve_lp(m, e, u, s.warm_start);
+    if (kept_basis_fits(m, e)) {
+      for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
+      const Extended best = objective(m, e);
+      // The kept basis in this solve's row order, in place of the tableau's (lp_rows, the
+      // tableau's row map, is free until the next tableau).
+      for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = s.kept_basis[s.kept_map[r]];
+      std::swap(s.lp_basis, s.lp_rows);
+      bool kept = solve_on_basis(m, e);
+      if (kept && result == kSimplexOptimum)
+        kept = objective(m, e) >= best - std::fabs(best) * kObjectiveTieFactor;
+      if (kept) {
+        result = kSimplexOptimum;
+      } else {
+        std::swap(s.lp_basis, s.lp_rows);  // the tableau's basis
+        for (int32_t r = 0; r < m; ++r) s.forces[r] = s.solution[r];
+      }
+    }
+    if (s.warm_start) {
+      s.kept_rows = result == kSimplexOptimum ? m : -1;
+      s.kept_equalities = e;
+      for (int32_t r = 0; r < m; ++r) {
+        s.kept_keys[r] = s.row_keys[r];
+        s.kept_basis[r] = s.lp_basis[r];
+        s.kept_x[r] = s.row_x[r];
+        s.kept_y[r] = s.row_y[r];
+      }
+    }
+    return result;
   }
 
   void simplex_fallback(int32_t e, int32_t u, int32_t f) {
     const int32_t m = e + u;
-    const bool infeasible = solve_lp(m, e, u);
+    const bool infeasible = first_program(m, e, u) == kSimplexInfeasible;
     if (infeasible) note_warning_2107();
     bool negative = false;
     for (int32_t r = e; r < m; ++r) {
@@ -554,7 +701,7 @@ struct problem {
     // came out hundreds of times the largest contact force and flung it apart). The first
     // program's forces, which the friction forces were sized on, stand instead.
     for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
-    const bool no_feasible_point = solve_lp(m, e, u);
+    const bool no_feasible_point = solve_lp(m, e, u, false) == kSimplexInfeasible;
     if (no_feasible_point)
       for (int32_t r = 0; r < m; ++r) s.forces[r] = s.solution[r];
   }
@@ -816,6 +963,37 @@ void friction_setup(contact_solver& s) {
 
 }  // namespace
 
+namespace {
+
+constexpr int32_t kForceMode = 1;
+
+// What a row is from one solve to the next, mixed into one number: a contact's two bodies
+// (contacts are made afresh by every detection pass), another element's id, and the term's
+// mode and component.
+int32_t row_key(const element_term& t) {
+  uint32_t h = 2166136261u;
+  auto mix = [&](int32_t v) {
+    h ^= uint32_t(v);
+    h *= 16777619u;
+  };
+  force_element& e = *t.element;
+  if (e.pair_force) {
+    body *a = nullptr, *b = nullptr;
+    pair_bodies(e, 0, a, b);
+    // Either body may carry the contact's reference edge, from one pass to the next.
+    const int32_t ia = a ? a->id : -1, ib = b ? b->id : -1;
+    mix(std::min(ia, ib));
+    mix(std::max(ia, ib));
+  } else {
+    mix(e.id);
+  }
+  mix(t.mode);
+  mix(t.component);
+  return int32_t(h);
+}
+
+}  // namespace
+
 int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn view,
                       int32_t mode, Extended tau, int32_t record) {
   value_array edges(int32_t(sizeof(edge_ref)));
@@ -825,7 +1003,17 @@ int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn
     build_rhs(s, items, view, mode, tau, record);
     build_matrix(s, view, edges);
     friction_setup(s);
+    s.warm_start = mode == kForceMode;
+    if (s.warm_start)
+      for (int32_t i = 0; i < n; ++i) {
+        element_term& t = *s.rows.at<element_term>(i);
+        s.row_keys[i] = row_key(t);
+        const vect2 p = t.element->pair_force ? contact_point(*t.element) : vect2{};
+        s.row_x[i] = p.x;
+        s.row_y[i] = p.y;
+      }
     solve_rows(s, n);
+    s.warm_start = false;
     for (int32_t i = 0; i < n; ++i) store_term_result(*s.rows.at<element_term>(i), mode, s.forces[i]);
   }
   return 0;

@@ -41,13 +41,14 @@ class solved_programs {
   static constexpr size_t kLargestKey = size_t(256) << 10;
 
   static uint64_t hash_of(const std::vector<uint8_t>& key);
-  // The answer to the program with this key and hash (m forces and whether it had no
-  // feasible point), or false when it is not kept.
+  // The answer to the program with this key and hash (m forces, the simplex's result and,
+  // when `basis` is given, the final basis as the solver keeps it), or false when it is not
+  // kept (or kept without a basis while one is asked for).
   bool recall(uint64_t hash, const std::vector<uint8_t>& key, Extended* forces, int32_t m,
-              bool& infeasible) const;
+              int32_t& result, int32_t* basis) const;
   // Keeps the answer; `key` takes the storage of the entry it replaces.
   void keep(uint64_t hash, std::vector<uint8_t>& key, const Extended* forces, int32_t m,
-            bool infeasible);
+            int32_t result, const int32_t* basis);
   void clear();
 
  private:
@@ -55,7 +56,8 @@ class solved_programs {
     uint64_t hash = 0;
     std::vector<uint8_t> key;
     std::vector<Extended> forces;
-    bool infeasible = false;
+    std::vector<int32_t> basis;  // empty when kept without one
+    int32_t result = 0;
   };
   std::vector<entry> entries_;
   size_t next_ = 0;  // the entry the next program replaces, once kKept are kept
@@ -115,6 +117,29 @@ class contact_solver {
   int32_t* row_state = nullptr;  // friction rows: 1 sticking, 2 and 3 sliding
   int32_t* friction_row = nullptr;
   int32_t* normal_count = nullptr;
+  // A basis of the fallback's first linear program, for the next solve: for each row
+  // whether the basis holds it tight and whether its force variable is basic.
+  int32_t* lp_basis = nullptr;
+  int32_t* lp_rows = nullptr;     // the row each tableau constraint came from; work space
+  int32_t* lp_tight = nullptr;    // work space: the rows held tight
+  int32_t* lp_columns = nullptr;  // work space: the rows whose forces are basic
+  // A force-mode solve's first program is checked against the basis the last one kept when
+  // the rows are the same (row_keys against kept_keys: each row's bodies or element, and its
+  // term), so that of the many optima of a statically indeterminate stack the one of the
+  // last instant goes on while it stays one.
+  int32_t* row_keys = nullptr;
+  int32_t* kept_keys = nullptr;
+  int32_t* kept_basis = nullptr;  // lp_basis of the kept basis, in the kept rows' order
+  int32_t* kept_map = nullptr;    // work space: the kept row that each row is
+  // Where each row acts (a contact's point; 0 for other rows): of the rows of one pair of
+  // bodies, a row is the kept row nearest to it.
+  Extended* row_x = nullptr;
+  Extended* row_y = nullptr;
+  Extended* kept_x = nullptr;
+  Extended* kept_y = nullptr;
+  int32_t kept_rows = -1;       // the rows of the kept basis; -1 none
+  int32_t kept_equalities = 0;  // its equality rows
+  bool warm_start = false;      // this solve may use the kept basis, and keeps its own
   int32_t capacity = 0;
 
   // Solver passes (decompositions) since the counters were last read by the run.

@@ -170,42 +170,106 @@ TEST(ContactSolver, NegatedUpperLimitWidensTheMatrixSpans) {
   EXPECT_EQ(eng::matrix_span_fault(s), nullptr) << eng::matrix_span_fault(s);
 }
 
-// The normal rows of a resting pyramid of ten rows (55 unit boxes), taken from one solve
-// of a run: with the standard pivot tolerance the tableau's first phase grows until it
-// reports no feasible point, and the stopped tableau's values once came out as forces of
-// ten times the weight of a box. A second try with a coarser tolerance finds the program
-// feasible, and no contact carries more than the whole pyramid weighs.
-// Puts recorded normal rows (all lower limits, no friction) into the solver.
+// Rows recorded from a run into the solver, as the frame's build left them.
 void load_recorded(eng::contact_solver& s, const recorded_rows& rec) {
   const int32_t n = rec.n;
-  for (int j = 0; j < 5; ++j) s.mode_ends[j] = n;
-  s.mode_ends[0] = 0;
-  eng::ensure_solver_capacity(s, n + 4);
+  s.mode_ends[0] = rec.ends[0];
+  s.mode_ends[1] = rec.ends[1];
+  s.mode_ends[2] = rec.ends[2];
+  s.mode_ends[3] = s.mode_ends[4] = n;
+  eng::ensure_solver_capacity(s, s.mode_ends[0] + n + 4);
+  s.diagonal_max = 0;
   for (int32_t i = 0; i < n; ++i) {
     s.rhs[i] = rec.rhs[size_t(i)];
     for (int32_t j = 0; j < n; ++j) s.system_matrix[i][j] = rec.a[size_t(i) * size_t(n) + size_t(j)];
-  }
-  s.diagonal_max = 0;
-  for (int32_t i = 0; i < n; ++i) {
     s.diagonal_max = std::max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
-    s.friction_row[i] = -1;
-    s.row_ratio[i] = 1;
+    s.friction_row[i] = rec.friction_of[size_t(i)];
+    s.static_friction[i] = rec.static_mu[size_t(i)];
+    s.row_ratio[i] = i >= rec.ends[2] ? rec.dynamic_mu[size_t(i)] : rec.ratio[size_t(i)];
   }
 }
 
-TEST(ContactSolver, ResolvesAFalseInfeasibleVerdictOfTheFallback) {
-  const recorded_rows rec =
-      read_recorded_rows(std::string(SK_ENGINE_TEST_DATA) + "/resting_pyramid_program.txt");
-  ASSERT_GT(rec.n, 0) << "fixture missing";
-  const int32_t n = rec.n;
-  eng::contact_solver s;
-  load_recorded(s, rec);
-  eng::solve_rows(s, n);
-  const Extended weight = 55 * 9.81L;
-  for (int32_t i = 0; i < n; ++i) {
-    EXPECT_GE(s.forces[i], 0) << "row " << i;
-    EXPECT_LE(s.forces[i], weight) << "row " << i;
+recorded_rows recorded(const std::string& file) {
+  return read_recorded_rows(std::string(SK_ENGINE_TEST_DATA) + "/" + file);
+}
+
+// The largest difference of the first m forces.
+Extended largest_change(const std::vector<Extended>& a, const std::vector<Extended>& b, int32_t m) {
+  Extended d = 0;
+  for (int32_t i = 0; i < m; ++i) d = std::max(d, std::fabs(a[size_t(i)] - b[size_t(i)]));
+  return d;
+}
+
+// The normal rows of resting pyramids of ten rows (55 unit boxes), each taken from one solve
+// of a run: with the standard pivot tolerance the tableau's first phase grows until it
+// reports no feasible point, and the stopped tableau's values once came out as forces of
+// ten times the weight of a box. Coarser tolerances, tried in turn, find each program
+// feasible (the second one only at the third try): its forces meet every row, and no
+// contact carries more than the whole pyramid weighs.
+TEST(ContactSolver, ResolvesFalseInfeasibleVerdictsOfTheFallback) {
+  for (const char* file : {"resting_pyramid_program.txt", "coarse_retry_program.txt"}) {
+    SCOPED_TRACE(file);
+    const recorded_rows rec = recorded(file);
+    ASSERT_GT(rec.n, 0) << "fixture missing";
+    const int32_t n = rec.n;
+    eng::contact_solver s;
+    load_recorded(s, rec);
+    eng::solve_rows(s, n);
+    const Extended weight = 55 * 9.81L;
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_GE(s.forces[i], 0) << "row " << i;
+      EXPECT_LE(s.forces[i], weight) << "row " << i;
+      Extended y = 0;
+      for (int32_t j = 0; j < n; ++j) y += s.system_matrix[i][j] * s.forces[j];
+      EXPECT_GE(y, s.rhs[i] - 1e-9L) << "row " << i;
+    }
   }
+}
+
+// Two evaluations of one step of a resting pyramid of ten rows, through the fallback. The
+// optimum of a statically indeterminate stack is not unique, and the tableau's rounding
+// picks among its vertices (here, at the standard tolerance, it stops at a point that costs
+// twice the least): from the first evaluation to the second its normal forces moved by tens
+// of newtons at a contact (a box weighs 9.81 N), the friction forces sized on them did not
+// hold, and the pyramid was kicked. A force-mode solve of the same rows starts from the
+// basis the last one kept, which stands while it is feasible and costs no more than the
+// tableau's optimum; with the friction rows too, the normal forces stay by that vertex.
+TEST(ContactSolver, AStepOfARestingPyramidKeepsItsVertex) {
+  const recorded_rows first = recorded("pyramid_step_first.txt");
+  const recorded_rows second = recorded("pyramid_step_second.txt");
+  ASSERT_GT(first.n, 0) << "fixture missing";
+  ASSERT_EQ(first.n, second.n);
+  const int32_t m = first.ends[2];
+  // The forces of the rows 0 to rows - 1 of a recording (the normal rows when rows is m).
+  auto solve_rows_of = [&](eng::contact_solver& s, const recorded_rows& rec, int32_t rows,
+                           bool warm) {
+    load_recorded(s, rec);
+    s.warm_start = warm;
+    for (int32_t i = 0; i < rows; ++i) {
+      s.row_keys[i] = 0;
+      s.row_x[i] = s.row_y[i] = 0;
+    }
+    eng::solve_rows(s, rows);
+    s.warm_start = false;
+    return std::vector<Extended>(s.forces, s.forces + rows);
+  };
+  auto cost = [&](const std::vector<Extended>& f) {
+    Extended z = 0;
+    for (int32_t i = 0; i < m; ++i)
+      z += second.a[size_t(i) * size_t(second.n) + size_t(i)] * f[size_t(i)];
+    return z;
+  };
+  eng::contact_solver normals, whole, fresh;
+  const std::vector<Extended> start = solve_rows_of(normals, first, m, true);
+  const std::vector<Extended> kept = solve_rows_of(normals, second, m, true);
+  solve_rows_of(whole, first, first.n, true);
+  const std::vector<Extended> both = solve_rows_of(whole, second, second.n, true);
+  const std::vector<Extended> tableau = solve_rows_of(fresh, second, m, false);
+  EXPECT_LT(largest_change(kept, start, m), 1);
+  EXPECT_LT(largest_change(both, kept, m), 0.1L);
+  for (int32_t i = 0; i < m; ++i) EXPECT_GE(both[size_t(i)], 0) << "row " << i;
+  EXPECT_GT(largest_change(tableau, start, m), 10);  // the fixture still shows the move
+  EXPECT_LE(cost(kept), cost(tableau) * (1 + 1e-9L));
 }
 
 // A program met again bit for bit is answered from the programs kept, with the very forces

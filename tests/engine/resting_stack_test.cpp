@@ -58,6 +58,24 @@ void expect_pyramid_rests(int rows, skbench::preset p, double seconds) {
 
 TEST(RestingStacks, APyramidOfSevenRowsStaysAtRest) { expect_pyramid_rests(7, skbench::preset::standard, 10); }
 
+// Ten rows: a statically indeterminate stack whose linear program has many optima. Once the
+// tableau's vertex moved between them from one instant to the next (and, at its standard
+// tolerance, to points that cost twice the optimum, or that it called infeasible or
+// unbounded): the normal forces moved between contacts by the weight of boxes, the friction
+// sized on them did not hold, and the pyramid was kicked to 0.2 m/s after four seconds.
+// About five minutes of processor time; far longer under the sanitizers, which run the
+// smaller stacks instead.
+TEST(RestingStacks, APyramidOfTenRowsStaysAtRest) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "too long under the sanitizers";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "too long under the sanitizers";
+#endif
+#endif
+  expect_pyramid_rests(10, skbench::preset::standard, 10);
+}
+
 // The variable step with error control costs more: two seconds, the first one settling.
 TEST(RestingStacks, APyramidOfSevenRowsStaysAtRestWithErrorControl) {
   expect_pyramid_rests(7, skbench::preset::accurate, 2);
