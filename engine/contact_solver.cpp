@@ -723,9 +723,8 @@ struct problem {
   // which of its vertices the tableau reaches turns on rounding: from one instant to the next
   // the normal forces can move between contacts by the weight of boxes, and the friction
   // sized on them kicks the stack. So the vertex of the last solve of the same rows stands
-  // while it is feasible and costs no more than the tableau's optimum (which, grown at the
-  // standard tolerance, can cost twice the least). It stands too when the tableau reports no
-  // feasible point or an unbounded objective: it is a feasible point.
+  // while it is feasible and costs no more than the tableau's answer. It stands too when the
+  // tableau reports no feasible point or an unbounded objective: it is a feasible point.
   int32_t first_program(int32_t m, int32_t e, int32_t u) {
     int32_t result = solve_lp(m, e, u, s.warm_start);
     if (kept_basis_fits(m, e)) {
