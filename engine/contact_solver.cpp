@@ -37,9 +37,6 @@ constexpr Extended kSimplexLastFactor = 1e-8L;
 // A kept basis stands while its objective falls short of the tableau's optimum by at most
 // this factor of the optimum.
 constexpr Extended kObjectiveTieFactor = 1e-9L;
-// The relative slack of the optimality check: a dual value of a tight row, or a reduced
-// cost, may fall below 0 by this factor of the sizes it is made of.
-constexpr Extended kOptimalityFactor = 1e-9L;
 constexpr int32_t kCorrectionPasses = 100;
 constexpr int32_t kCorrectionWarnPass = 12;  // the warning stops it after its 14th evaluation
 
@@ -96,7 +93,7 @@ void free_storage(contact_solver& s) {
   free_index_rows(s.column_rows);
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
-                       &s.kept_x, &s.kept_y, &s.lp_try, &s.lp_best, &s.lp_dual})
+                       &s.kept_x, &s.kept_y, &s.lp_first})
     free_vector(*v);
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
@@ -104,7 +101,7 @@ void free_storage(contact_solver& s) {
                        &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
                        &s.work_last, &s.peak_tree, &s.lp_rows, &s.lp_basis, &s.lp_tight,
                        &s.lp_columns, &s.row_keys, &s.kept_keys, &s.kept_basis, &s.kept_map,
-                       &s.lp_best_basis})
+                       &s.lp_first_basis})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
@@ -122,14 +119,14 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     s.work_matrix = alloc_real_matrix(n, n);
     for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                          &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
-                         &s.kept_x, &s.kept_y, &s.lp_try, &s.lp_best, &s.lp_dual})
+                         &s.kept_x, &s.kept_y, &s.lp_first})
       *v = alloc_real_vector(n);
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
                        &s.matrix_first, &s.matrix_last, &s.row_column_count,
                        &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
                        &s.work_last, &s.lp_rows, &s.lp_basis, &s.lp_tight, &s.lp_columns,
-                       &s.row_keys, &s.kept_keys, &s.kept_basis, &s.kept_map, &s.lp_best_basis})
+                       &s.row_keys, &s.kept_keys, &s.kept_basis, &s.kept_map, &s.lp_first_basis})
       *v = alloc_long_vector(n);
     s.peak_tree = alloc_long_vector(2 * n);
     s.peak_key = static_cast<double*>(alloc_block(2 * n, sizeof(double)));
@@ -524,43 +521,35 @@ struct problem {
     // phase ends with artificial variables far from zero: a program with no feasible point
     // that a resting stack's previous frame solved with ease; or until its second phase
     // finds an unbounded objective, which this one cannot be (every cost is -A_ii, at most
-    // 0, and every force at least 0); or until it stops at an "optimum" that is none (a
-    // resting pyramid's program stopped at nearly twice the least cost, its forces off the
-    // rows). Such a verdict, and an optimum whose forces miss the rows or whose basis fails
-    // the check of its reduced costs, are tried again with coarser pivot tolerances, on
-    // tableaux built afresh; of the answers that meet the rows the least costly stands.
-    bool have_best = false, best_feasible = false;
-    Extended best_objective = 0;
+    // 0, and every force at least 0); or until it stops at an "optimum" whose forces miss the
+    // rows (a resting pyramid's program stopped at nearly twice the least cost). Such a
+    // verdict, and an optimum whose forces, computed again from the rows, do not meet them,
+    // are tried again with coarser pivot tolerances, on tableaux built afresh.
+    bool met = false, have_first = false;
     for (const Extended factor :
          {kSimplexToleranceFactor, kSimplexRetryFactor, kSimplexLastFactor}) {
       if (factor != kSimplexToleranceFactor) build_tableau(m, e, u, at_most, at_least);
       simplex_solve(t, m, vars, at_most, at_least, e, &result, work, -1, factor);
       if (result != kSimplexOptimum) continue;
       read_answer(m, e, vars, work);
-      const bool feasible = meets_rows(m, e);
-      const Extended z = objective(m, e);
-      for (int32_t r = 0; r < m; ++r) s.lp_try[r] = s.forces[r];
-      const bool optimal = feasible && basis_is_optimal(m, e);  // overwrites forces and W
-      // An answer that meets the rows beats one that does not; of two such the cheaper wins;
-      // otherwise the earlier stands.
-      if (!have_best || (feasible && (!best_feasible || z > best_objective))) {
-        have_best = true;
-        best_feasible = feasible;
-        best_objective = z;
+      met = meets_rows(m, e);
+      if (met) break;
+      if (!have_first) {
+        have_first = true;
         for (int32_t r = 0; r < m; ++r) {
-          s.lp_best[r] = s.lp_try[r];
-          s.lp_best_basis[r] = s.lp_basis[r];
+          s.lp_first[r] = s.forces[r];
+          s.lp_first_basis[r] = s.lp_basis[r];
         }
       }
-      if (optimal) break;
     }
-    if (have_best) {
+    if (!met && have_first) {
+      // No try met the rows: the first optimum stands, as the tableau gave it.
       result = kSimplexOptimum;
       for (int32_t r = 0; r < m; ++r) {
-        s.forces[r] = s.lp_best[r];
-        s.lp_basis[r] = s.lp_best_basis[r];
+        s.forces[r] = s.lp_first[r];
+        s.lp_basis[r] = s.lp_first_basis[r];
       }
-    } else {
+    } else if (!met) {
       read_answer(m, e, vars, work);  // the state the last tableau stopped at
     }
     if (keyed) s.programs.keep(hash, s.program_key, s.forces, m, result, basis);
@@ -607,43 +596,6 @@ struct problem {
       Extended y = 0;
       for (int32_t j = 0; j < m; ++j) y += a(r, j) * s.forces[j];
       if (!row_met(r, e, y)) return false;
-    }
-    return true;
-  }
-
-  // Whether the basis in lp_basis is an optimum of the program, computed afresh from its
-  // rows: its point is feasible (solve_on_basis, which leaves the factors of the basis
-  // matrix in W), and the dual values y of the rows held tight (B^T y = the costs of the
-  // basic forces) are at least 0 on unilateral rows and give no force outside the basis a
-  // negative reduced cost (cost - A^T y; an equality row's force, free in sign, needs 0).
-  // Overwrites `forces` with the basis's point.
-  bool basis_is_optimal(int32_t m, int32_t e) {
-    if (!solve_on_basis(m, e)) return false;
-    int32_t k = 0;
-    for (int32_t r = 0; r < m; ++r)
-      if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) ++k;
-    // The cost of each basic variable: 0 for an equality row's p or q, A_jj for a force.
-    for (int32_t q = 0; q < k; ++q) {
-      const int32_t j = s.lp_columns[q];
-      s.lp_dual[q] = j < e ? 0 : a(j, j);
-    }
-    if (k > 0) lu_solve_transposed(s.work_matrix, k, s.pivots, s.lp_dual);
-    Extended largest = 0;
-    for (int32_t q = 0; q < k; ++q) largest = real_max(largest, std::fabs(s.lp_dual[q]));
-    for (int32_t q = 0; q < k; ++q)
-      if (s.lp_tight[q] >= e && !(s.lp_dual[q] >= -kOptimalityFactor * largest)) return false;
-    for (int32_t j = 0; j < m; ++j) {
-      if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
-      const Extended cost = j < e ? 0 : a(j, j);
-      Extended g = 0, size = std::fabs(cost);
-      for (int32_t q = 0; q < k; ++q) {
-        const Extended term = s.lp_dual[q] * a(s.lp_tight[q], j);
-        g += term;
-        size += std::fabs(term);
-      }
-      const Extended slack = kOptimalityFactor * size;
-      const bool priced = j < e ? std::fabs(g) <= slack : cost - g >= -slack;
-      if (!priced) return false;  // not a number fails too
     }
     return true;
   }

@@ -194,22 +194,6 @@ void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
   }
 }
 
-void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b) {
-  // P A = L U, so A^T x = b is U^T L^T (P x) = b: forward through U^T, back through L^T
-  // (unit diagonal), then the row exchanges undone in the reverse of their order.
-  for (int32_t i = 0; i < n; ++i) {
-    Extended s = b[i];
-    for (int32_t k = 0; k < i; ++k) s -= a[k][i] * b[k];
-    b[i] = s / a[i][i];
-  }
-  for (int32_t i = n - 1; i >= 0; --i) {
-    Extended s = b[i];
-    for (int32_t k = i + 1; k < n; ++k) s -= a[k][i] * b[k];
-    b[i] = s;
-  }
-  for (int32_t i = n - 1; i >= 0; --i) std::swap(b[i], b[pivots[i]]);
-}
-
 // ---- rank-revealing elimination ---------------------------------------------------------
 
 namespace {

@@ -39,9 +39,6 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
 // decomposition left it, or none.
 void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
               const lu_profile* profile = nullptr);
-// The transposed system: b (n) holds the right-hand side of A^T x = b and receives x, with
-// the factors of A that lu_decompose left (without a profile).
-void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b);
 
 // Work space of rank_eliminate's complete pivoting over sparse rows. Every row keeps the
 // list of columns where it may be nonzero (unordered; every entry outside it is zero) and

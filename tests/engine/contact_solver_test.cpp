@@ -288,8 +288,7 @@ TEST(ContactSolver, AStepOfARestingPyramidKeepsItsVertex) {
 // The second evaluation's normal rows solved with no basis kept (contacts that have just
 // changed). At the standard pivot tolerance the tableau grows and stops at an "optimum"
 // whose forces cost 13,717, nearly twice the least (7,020.22), and do not meet the rows. The
-// answer is checked against the rows and the reduced costs of its basis, computed afresh,
-// and the coarser tries give the least.
+// answer is checked against the rows, and the coarser tries give the least.
 TEST(ContactSolver, ATableausFalseOptimumIsFoundAndSolvedAgain) {
   const recorded_rows rec = recorded("pyramid_step_second.txt");
   ASSERT_GT(rec.n, 0) << "fixture missing";

@@ -67,13 +67,6 @@ TEST(LuDecompose, Cases) {
     std::vector<Extended> x = r.b;
     eng::lu_solve(m.rows_table(), r.n, piv.data(), x.data());
     EXPECT_LT(residual(r.a, r.n, r.n, x, r.b), 1e-17L) << r.what;
-    // The same factors solve the transposed system.
-    std::vector<Extended> at(r.a.size());
-    for (int32_t i = 0; i < r.n; ++i)
-      for (int32_t j = 0; j < r.n; ++j) at[size_t(j * r.n + i)] = r.a[size_t(i * r.n + j)];
-    std::vector<Extended> y = r.b;
-    eng::lu_solve_transposed(m.rows_table(), r.n, piv.data(), y.data());
-    EXPECT_LT(residual(at, r.n, r.n, y, r.b), 1e-17L) << r.what << " (transposed)";
   }
 }
 
