@@ -93,14 +93,15 @@ void free_storage(contact_solver& s) {
   free_index_rows(s.column_rows);
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
-                       &s.kept_x, &s.kept_y})
+                       &s.kept_x, &s.kept_y, &s.lp_first})
     free_vector(*v);
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
                        &s.matrix_first, &s.matrix_last, &s.row_column_count,
                        &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
                        &s.work_last, &s.peak_tree, &s.lp_rows, &s.lp_basis, &s.lp_tight,
-                       &s.lp_columns, &s.row_keys, &s.kept_keys, &s.kept_basis, &s.kept_map})
+                       &s.lp_columns, &s.row_keys, &s.kept_keys, &s.kept_basis, &s.kept_map,
+                       &s.lp_first_basis})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
@@ -118,14 +119,14 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     s.work_matrix = alloc_real_matrix(n, n);
     for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                          &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
-                         &s.kept_x, &s.kept_y})
+                         &s.kept_x, &s.kept_y, &s.lp_first})
       *v = alloc_real_vector(n);
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
                        &s.matrix_first, &s.matrix_last, &s.row_column_count,
                        &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
                        &s.work_last, &s.lp_rows, &s.lp_basis, &s.lp_tight, &s.lp_columns,
-                       &s.row_keys, &s.kept_keys, &s.kept_basis, &s.kept_map})
+                       &s.row_keys, &s.kept_keys, &s.kept_basis, &s.kept_map, &s.lp_first_basis})
       *v = alloc_long_vector(n);
     s.peak_tree = alloc_long_vector(2 * n);
     s.peak_key = static_cast<double*>(alloc_block(2 * n, sizeof(double)));
@@ -445,7 +446,8 @@ struct problem {
     mark_work_written(s, m + 3, vars + 2);
     for (int32_t i = 0; i <= m + 2; ++i)
       for (int32_t j = 0; j <= vars + 1; ++j) t[i][j] = 0;
-    for (int32_t i = e; i < m; ++i) t[1][2 * e + (i - e) + 1] = -a(i, i);
+    // The cost of row i's force (variable 2e + (i - e) + 1) sits in the column after it.
+    for (int32_t i = e; i < m; ++i) t[1][2 * e + (i - e) + 2] = -a(i, i);
     // One constraint row: its constant and, for variable v, the negated coefficient of
     // sgn times (Ax)_i.
     int32_t row = 2;
@@ -499,7 +501,7 @@ struct problem {
   static constexpr int32_t kTight = 4;          // its slack, surplus or artificial is not
 
   // The linear program over the rows 0 to m-1 into `forces`; answers simplex_solve's result.
-  // With `keep`, the final basis goes to lp_basis, to be kept for the next solve.
+  // The final basis goes to lp_basis; with `keep` it is kept with a program met again.
   int32_t solve_lp(int32_t m, int32_t e, int32_t u, bool keep) {
     Extended** t = s.work_matrix;
     const int32_t vars = 2 * e + u;
@@ -519,37 +521,83 @@ struct problem {
     // phase ends with artificial variables far from zero: a program with no feasible point
     // that a resting stack's previous frame solved with ease; or until its second phase
     // finds an unbounded objective, which this one cannot be (every cost is -A_ii, at most
-    // 0, and every force at least 0). Such a verdict is checked with coarser pivot
-    // tolerances, on tableaux built afresh.
+    // 0, and every force at least 0); or until it stops at an "optimum" whose forces miss the
+    // rows (a resting pyramid's program stopped at nearly twice the least cost). Such a
+    // verdict, and an optimum whose forces, computed again from the rows, do not meet them,
+    // are tried again with coarser pivot tolerances, on tableaux built afresh.
+    bool met = false, have_first = false;
     for (const Extended factor :
          {kSimplexToleranceFactor, kSimplexRetryFactor, kSimplexLastFactor}) {
       if (factor != kSimplexToleranceFactor) build_tableau(m, e, u, at_most, at_least);
       simplex_solve(t, m, vars, at_most, at_least, e, &result, work, -1, factor);
-      if (result == kSimplexOptimum) break;
+      if (result != kSimplexOptimum) continue;
+      read_answer(m, e, vars, work);
+      met = meets_rows(m, e);
+      if (met) break;
+      if (!have_first) {
+        have_first = true;
+        for (int32_t r = 0; r < m; ++r) {
+          s.lp_first[r] = s.forces[r];
+          s.lp_first_basis[r] = s.lp_basis[r];
+        }
+      }
     }
-    for (int32_t i = 0; i < m; ++i) s.forces[i] = 0;
-    if (keep)
-      for (int32_t i = 0; i < m; ++i) s.lp_basis[i] = kTight;
+    if (!met && have_first) {
+      // No try met the rows: the first optimum stands, as the tableau gave it.
+      result = kSimplexOptimum;
+      for (int32_t r = 0; r < m; ++r) {
+        s.forces[r] = s.lp_first[r];
+        s.lp_basis[r] = s.lp_first_basis[r];
+      }
+    } else if (!met) {
+      read_answer(m, e, vars, work);  // the state the last tableau stopped at
+    }
+    if (keyed) s.programs.keep(hash, s.program_key, s.forces, m, result, basis);
+    return result;
+  }
+
+  // The forces and the basis (into lp_basis) of the tableau in W as simplex_solve left it.
+  void read_answer(int32_t m, int32_t e, int32_t vars, const simplex_work& work) {
+    Extended** t = s.work_matrix;
+    for (int32_t i = 0; i < m; ++i) {
+      s.forces[i] = 0;
+      s.lp_basis[i] = kTight;
+    }
     for (int32_t i = 1; i <= m; ++i) {
       const int32_t v = work.row_vars[i];
       const Extended value = t[i + 1][1];
       if (v > vars) {
         // The slack of constraint v - vars is basic: its row need not hold tight.
-        if (keep && v - vars <= m) s.lp_basis[s.lp_rows[v - vars - 1]] &= ~kTight;
+        if (v - vars <= m) s.lp_basis[s.lp_rows[v - vars - 1]] &= ~kTight;
         continue;
       }
       if (v < 1) continue;
       if (v <= 2 * e) {
         const int32_t j = (v - 1) / 2;
         s.forces[j] += (v % 2 == 1) ? value : -value;
-        if (keep) s.lp_basis[j] |= v % 2 == 1 ? kBasicPositive : kBasicNegative;
+        s.lp_basis[j] |= v % 2 == 1 ? kBasicPositive : kBasicNegative;
       } else {
         s.forces[e + (v - 2 * e - 1)] = value;
-        if (keep) s.lp_basis[e + (v - 2 * e - 1)] |= kBasicPositive;
+        s.lp_basis[e + (v - 2 * e - 1)] |= kBasicPositive;
       }
     }
-    if (keyed) s.programs.keep(hash, s.program_key, s.forces, m, result, basis);
-    return result;
+  }
+
+  // Whether row r is met, within tol_b, by a response y of the forces.
+  bool row_met(int32_t r, int32_t e, Extended y) const {
+    return r < e ? std::fabs(y - s.rhs[r]) <= s.tol_b : y >= s.rhs[r] - s.tol_b;
+  }
+
+  // Whether `forces` meet every row of the program with no unilateral force below -tol_x
+  // (not a number fails).
+  bool meets_rows(int32_t m, int32_t e) const {
+    for (int32_t r = 0; r < m; ++r) {
+      if (r >= e && !(s.forces[r] >= -s.tol_x)) return false;
+      Extended y = 0;
+      for (int32_t j = 0; j < m; ++j) y += a(r, j) * s.forces[j];
+      if (!row_met(r, e, y)) return false;
+    }
+    return true;
   }
 
   // The program's point on the basis in lp_basis: the rows the basis holds tight are held
@@ -587,8 +635,7 @@ struct problem {
       if (s.lp_basis[r] & kTight) continue;
       Extended y = 0;
       for (int32_t q = 0; q < k; ++q) y += a(r, s.lp_columns[q]) * s.forces[s.lp_columns[q]];
-      const bool met = r < e ? std::fabs(y - s.rhs[r]) <= s.tol_b : y >= s.rhs[r] - s.tol_b;
-      if (!met) return false;  // not a number fails too
+      if (!row_met(r, e, y)) return false;  // not a number fails too
     }
     return true;
   }
@@ -628,9 +675,8 @@ struct problem {
   // which of its vertices the tableau reaches turns on rounding: from one instant to the next
   // the normal forces can move between contacts by the weight of boxes, and the friction
   // sized on them kicks the stack. So the vertex of the last solve of the same rows stands
-  // while it is feasible and costs no more than the tableau's optimum (which, grown at the
-  // standard tolerance, can cost twice the least). It stands too when the tableau reports no
-  // feasible point or an unbounded objective: it is a feasible point.
+  // while it is feasible and costs no more than the tableau's answer. It stands too when the
+  // tableau reports no feasible point or an unbounded objective: it is a feasible point.
   int32_t first_program(int32_t m, int32_t e, int32_t u) {
     int32_t result = solve_lp(m, e, u, s.warm_start);
     if (kept_basis_fits(m, e)) {

@@ -123,6 +123,10 @@ class contact_solver {
   int32_t* lp_rows = nullptr;     // the row each tableau constraint came from; work space
   int32_t* lp_tight = nullptr;    // work space: the rows held tight
   int32_t* lp_columns = nullptr;  // work space: the rows whose forces are basic
+  // The first optimum of a program whose forces missed its rows, with its basis, kept while
+  // coarser tolerances are tried (work space).
+  Extended* lp_first = nullptr;
+  int32_t* lp_first_basis = nullptr;
   // A force-mode solve's first program is checked against the basis the last one kept when
   // the rows are the same (row_keys against kept_keys: each row's bodies or element, and its
   // term), so that of the many optima of a statically indeterminate stack the one of the

@@ -107,6 +107,19 @@ rows_case second_program_infeasible() {
   return c;
 }
 
+// Nine contacts through the fallback, each row pushed by its own force and by the sum of
+// all: every force 0.1 meets every row at the least cost (A_ii = 2 weighs each force alike),
+// where carrying it all on one contact (force 1) costs more.
+rows_case shared_load() {
+  rows_case c{"the fallback's least cost shares the load", {}, identity(9), {}, {}};
+  c.modes.assign(9, 1);
+  for (Extended& x : c.a) x += 1;
+  c.rhs.assign(9, 1);
+  c.expected.assign(9, 0.1L);
+  c.searched = false;
+  return c;
+}
+
 TEST(ContactSolver, RowsTable) {
   const std::vector<rows_case> cases = {
       {"equalities", {0, 0}, {2, 0, 0, 1}, {2, 3}, {1, 3}},
@@ -131,6 +144,7 @@ TEST(ContactSolver, RowsTable) {
       many_unilateral("five unilateral in 24 rows are searched", 19, 5, true),
       many_unilateral("five unilateral in 25 rows go to the fallback", 20, 5, false),
       second_program_infeasible(),
+      shared_load(),
   };
   for (const rows_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,12 +242,12 @@ TEST(ContactSolver, ResolvesFalseInfeasibleVerdictsOfTheFallback) {
 
 // Two evaluations of one step of a resting pyramid of ten rows, through the fallback. The
 // optimum of a statically indeterminate stack is not unique, and the tableau's rounding
-// picks among its vertices (here, at the standard tolerance, it stops at a point that costs
-// twice the least): from the first evaluation to the second its normal forces moved by tens
-// of newtons at a contact (a box weighs 9.81 N), the friction forces sized on them did not
-// hold, and the pyramid was kicked. A force-mode solve of the same rows starts from the
-// basis the last one kept, which stands while it is feasible and costs no more than the
-// tableau's optimum; with the friction rows too, the normal forces stay by that vertex.
+// picks among its vertices: from the first evaluation to the second its normal forces could
+// move by tens of newtons at a contact (a box weighs 9.81 N), the friction forces sized on
+// them would not hold, and the pyramid was kicked. A force-mode solve of the same rows
+// starts from the basis the last one kept, which stands while it is feasible and costs no
+// more than the tableau's optimum; with the friction rows too, the normal forces stay by
+// that vertex.
 TEST(ContactSolver, AStepOfARestingPyramidKeepsItsVertex) {
   const recorded_rows first = recorded("pyramid_step_first.txt");
   const recorded_rows second = recorded("pyramid_step_second.txt");
@@ -268,8 +282,29 @@ TEST(ContactSolver, AStepOfARestingPyramidKeepsItsVertex) {
   EXPECT_LT(largest_change(kept, start, m), 1);
   EXPECT_LT(largest_change(both, kept, m), 0.1L);
   for (int32_t i = 0; i < m; ++i) EXPECT_GE(both[size_t(i)], 0) << "row " << i;
-  EXPECT_GT(largest_change(tableau, start, m), 10);  // the fixture still shows the move
   EXPECT_LE(cost(kept), cost(tableau) * (1 + 1e-9L));
+}
+
+// The second evaluation's normal rows solved with no basis kept (contacts that have just
+// changed). At the standard pivot tolerance the tableau grows and stops at an "optimum"
+// whose forces cost 13,717, nearly twice the least (7,020.22), and do not meet the rows. The
+// answer is checked against the rows, and the coarser tries give the least.
+TEST(ContactSolver, ATableausFalseOptimumIsFoundAndSolvedAgain) {
+  const recorded_rows rec = recorded("pyramid_step_second.txt");
+  ASSERT_GT(rec.n, 0) << "fixture missing";
+  const int32_t m = rec.ends[2];
+  eng::contact_solver s;
+  load_recorded(s, rec);
+  eng::solve_rows(s, m);
+  Extended cost = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    EXPECT_GE(s.forces[i], 0) << "row " << i;
+    Extended y = 0;
+    for (int32_t j = 0; j < m; ++j) y += s.system_matrix[i][j] * s.forces[j];
+    EXPECT_GE(y, s.rhs[i] - 1e-9L) << "row " << i;
+    if (i >= rec.ends[0]) cost += s.system_matrix[i][i] * s.forces[i];
+  }
+  EXPECT_NEAR(double(cost), 7020.2197, 1e-3);
 }
 
 // A program met again bit for bit is answered from the programs kept, with the very forces
