@@ -1013,7 +1013,8 @@ void build_matrix(contact_solver& s, item_view_fn view) {
             arm_i = arm_of(ti, q, end_i, d_i);
           }
         }
-        const int32_t end_j = end_of(*tj.term->element, r.pair, x);
+        const int32_t end_j = tj.term->element == r.element ? (same_compound(x, *r.b) ? 1 : 0)
+                                                            : end_of(*tj.term->element, r.pair, x);
         const bool turn_j = tj.term->component == 2;
         if (!turn_j && !tj.known[end_j]) {
           tj.direction[end_j] = term_direction(*tj.term, r.pair, end_j);
