@@ -133,6 +133,7 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     s.row_columns = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     s.column_rows = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     // A new matrix holds anything: its first build clears it whole.
+    s.matrix_work.listed = false;
     for (int32_t i = 0; i < size; ++i) {
       s.matrix_first[i] = s.work_first[i] = 0;
       s.matrix_last[i] = s.work_last[i] = size - 1;
@@ -153,6 +154,8 @@ void matrix_build_work::release() {
   edges = {};
   terms = {};
   at_body = {};
+  written = {};
+  listed = false;
 }
 
 void release_solver_storage(contact_solver& s) {
@@ -826,6 +829,11 @@ void solve_rows(contact_solver& s, int32_t n) {
         s.system_matrix[j][i] = -s.system_matrix[j][i];
       }
       // The negated zeros of the row and the column are zeros the next build must clear.
+      if (s.matrix_work.listed)
+        for (int32_t j = 0; j < n; ++j) {
+          s.matrix_work.written.emplace_back(i, j);
+          s.matrix_work.written.emplace_back(j, i);
+        }
       s.matrix_first[i] = 0;
       s.matrix_last[i] = std::max(s.matrix_last[i], n - 1);
       for (int32_t j = 0; j < n; ++j) {
@@ -909,19 +917,31 @@ void build_matrix(contact_solver& s, item_view_fn view) {
 #if SK_VALIDATE
   validate(matrix_span_fault(s));
 #endif
-  // Only what the last build (or a negation of upper-limit rows) wrote is cleared; the
-  // rest of each row is zero already.
-  for (int32_t i = 0; i < n; ++i) {
-    Extended* row = s.system_matrix[i];
-    for (int32_t j = s.matrix_first[i]; j <= s.matrix_last[i]; ++j) row[j] = 0;
+  matrix_build_work& w = s.matrix_work;
+  // Only what the last build (or a negation of upper-limit rows) wrote is cleared: the
+  // entries it listed, or, when it listed none (a new matrix), the rows' spans. The rest of
+  // each row is zero already.
+  if (w.listed) {
+    for (const auto& [i, j] : w.written) s.system_matrix[i][j] = 0;
+  } else {
+    for (int32_t i = 0; i < s.capacity; ++i) {
+      Extended* row = s.system_matrix[i];
+      for (int32_t j = s.matrix_first[i]; j <= s.matrix_last[i]; ++j) row[j] = 0;
+    }
+  }
+  w.written.clear();
+  w.listed = true;
+  for (int32_t i = 0; i < s.capacity; ++i) {
     s.matrix_first[i] = s.capacity;
     s.matrix_last[i] = -1;
   }
+#if SK_VALIDATE
+  validate(matrix_span_fault(s));  // every span empty: A is zero throughout
+#endif
   auto touch = [&](int32_t i, int32_t j) {
     s.matrix_first[i] = std::min(s.matrix_first[i], j);
     s.matrix_last[i] = std::max(s.matrix_last[i], j);
   };
-  matrix_build_work& w = s.matrix_work;
   // The elements in the order of their first rows, each once; their pairs between bodies
   // of two compounds are the edges, in that order.
   w.elements.clear();
@@ -1033,11 +1053,16 @@ void build_matrix(contact_solver& s, item_view_fn view) {
         else
           c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
         if (j < i) {
+          if (s.system_matrix[i][j] == 0) {
+            w.written.emplace_back(i, j);
+            w.written.emplace_back(j, i);
+          }
           s.system_matrix[i][j] += c;
           s.system_matrix[j][i] = s.system_matrix[i][j];
           touch(i, j);
           touch(j, i);
         } else {
+          if (s.system_matrix[i][i] == 0) w.written.emplace_back(i, i);
           s.system_matrix[i][i] += c;
           touch(i, i);
           s.diagonal_max = real_max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));

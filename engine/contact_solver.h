@@ -89,6 +89,10 @@ struct matrix_build_work {
   std::vector<edge> edges;
   std::vector<edge_term> terms;
   std::vector<std::pair<body*, int32_t>> at_body;  // (compound, edge), sorted
+  // The entries of A written since it was last cleared (repeats allowed), while `listed`;
+  // otherwise A is cleared over the rows' spans.
+  std::vector<std::pair<int32_t, int32_t>> written;
+  bool listed = false;
   void release();
 };
 
