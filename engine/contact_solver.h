@@ -15,6 +15,7 @@
 #include "engine/pose.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace eng {

@@ -3,9 +3,6 @@
 // structures or records are about to be allocated, so those allocations find room.
 #pragma once
 
-#include <utility>
-#include <vector>
-
 #include "engine/body_graph.h"
 #include "engine/collision.h"
 #include "engine/contact_solver.h"
@@ -15,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace eng {
 
