@@ -133,6 +133,7 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     s.row_columns = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     s.column_rows = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     // A new matrix holds anything: its first build clears it whole.
+    s.matrix_work.listed = false;
     for (int32_t i = 0; i < size; ++i) {
       s.matrix_first[i] = s.work_first[i] = 0;
       s.matrix_last[i] = s.work_last[i] = size - 1;
@@ -148,7 +149,17 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
   s.capacity = size;
 }
 
+void matrix_build_work::release() {
+  elements = {};
+  edges = {};
+  terms = {};
+  at_body = {};
+  written = {};
+  listed = false;
+}
+
 void release_solver_storage(contact_solver& s) {
+  s.matrix_work.release();
   s.programs.clear();
   s.program_key = std::vector<uint8_t>();
   s.programs_recalled = 0;
@@ -818,6 +829,11 @@ void solve_rows(contact_solver& s, int32_t n) {
         s.system_matrix[j][i] = -s.system_matrix[j][i];
       }
       // The negated zeros of the row and the column are zeros the next build must clear.
+      if (s.matrix_work.listed)
+        for (int32_t j = 0; j < n; ++j) {
+          s.matrix_work.written.emplace_back(i, j);
+          s.matrix_work.written.emplace_back(j, i);
+        }
       s.matrix_first[i] = 0;
       s.matrix_last[i] = std::max(s.matrix_last[i], n - 1);
       for (int32_t j = 0; j < n; ++j) {
@@ -891,79 +907,162 @@ void build_rhs(contact_solver& s, const pointer_list& items, item_view_fn view, 
   if (largest > kMassRatioLimit * smallest) note_status(kMassRatio);
 }
 
-// The pairs of the component's elements, as the body graph's edges would give them.
-struct edge_ref {
-  force_element* element;
-  int32_t pair;
-  body* a;
-  body* b;
-};
-
-void build_matrix(contact_solver& s, item_view_fn view, value_array& edges) {
+// The matrix of the rows, built from each row's own entries: a row couples only with the
+// rows of the edges at its own bodies. Every entry adds its terms in the order of a scan of
+// all edges (the edges at a compound in edge order), and each term's direction and lever arm
+// are worked out once a build.
+void build_matrix(contact_solver& s, item_view_fn view) {
   const int32_t n = s.rows.count();
   s.diagonal_max = 0;
 #if SK_VALIDATE
   validate(matrix_span_fault(s));
 #endif
-  // Only what the last build (or a negation of upper-limit rows) wrote is cleared; the
-  // rest of each row is zero already.
-  for (int32_t i = 0; i < n; ++i) {
-    Extended* row = s.system_matrix[i];
-    for (int32_t j = s.matrix_first[i]; j <= s.matrix_last[i]; ++j) row[j] = 0;
+  matrix_build_work& w = s.matrix_work;
+  // Only what the last build (or a negation of upper-limit rows) wrote is cleared: the
+  // entries it listed, or, when it listed none (a new matrix), the rows' spans. The rest of
+  // each row is zero already.
+  if (w.listed) {
+    for (const auto& [i, j] : w.written) s.system_matrix[i][j] = 0;
+  } else {
+    for (int32_t i = 0; i < s.capacity; ++i) {
+      Extended* row = s.system_matrix[i];
+      for (int32_t j = s.matrix_first[i]; j <= s.matrix_last[i]; ++j) row[j] = 0;
+    }
+  }
+  w.written.clear();
+  w.listed = true;
+  for (int32_t i = 0; i < s.capacity; ++i) {
     s.matrix_first[i] = s.capacity;
     s.matrix_last[i] = -1;
   }
+#if SK_VALIDATE
+  validate(matrix_span_fault(s));  // every span empty: A is zero throughout
+#endif
   auto touch = [&](int32_t i, int32_t j) {
     s.matrix_first[i] = std::min(s.matrix_first[i], j);
     s.matrix_last[i] = std::max(s.matrix_last[i], j);
   };
-  edges.clear();
-  for (int32_t i = 0; i < n; ++i) {
-    force_element* e = view(s.row_items[i]).element;
-    bool seen = false;
-    for (int32_t k = 0; k < edges.count() && !seen; ++k)
-      seen = static_cast<const edge_ref*>(edges.get(k))->element == e;
-    if (seen) continue;
+  // The elements in the order of their first rows, each once; their pairs between bodies
+  // of two compounds are the edges, in that order.
+  w.elements.clear();
+  for (int32_t i = 0; i < n; ++i) w.elements.emplace_back(view(s.row_items[i]).element, i);
+  std::sort(w.elements.begin(), w.elements.end(), [](const auto& l, const auto& r) {
+    if (l.first != r.first) return std::less<force_element*>()(l.first, r.first);
+    return l.second < r.second;
+  });
+  w.elements.erase(std::unique(w.elements.begin(), w.elements.end(),
+                               [](const auto& l, const auto& r) { return l.first == r.first; }),
+                   w.elements.end());
+  std::sort(w.elements.begin(), w.elements.end(),
+            [](const auto& l, const auto& r) { return l.second < r.second; });
+  w.edges.clear();
+  w.terms.clear();
+  for (const auto& [e, first_row] : w.elements) {
+    (void)first_row;
     const int32_t pairs = element_pair_total(*e);
     for (int32_t q = 0; q < pairs; ++q) {
-      edge_ref r{e, q, nullptr, nullptr};
+      matrix_build_work::edge r{e, q, nullptr, nullptr, 0, 0};
       pair_bodies(*e, q, r.a, r.b);
-      if (!same_compound(*r.a, *r.b)) edges.append(&r);
+      if (same_compound(*r.a, *r.b)) continue;
+      // The edge's rows: its element's terms that are rows of this component.
+      r.first_term = int32_t(w.terms.size());
+      const int32_t count = count_terms(*e, 0, 3, 1);
+      for (int32_t m = 0; m < count; ++m) {
+        element_term* tj = select_term(*e, 0, 3, 1, m);
+        if (!tj) continue;
+        const int32_t j = tj->index;
+        if (j < 0 || j >= n || s.rows[j] != tj) continue;
+        w.terms.push_back({tj, j, {false, false}, {}, {}});
+      }
+      r.end_term = int32_t(w.terms.size());
+      w.edges.push_back(r);
     }
   }
   // The edges at each compound, in edge order, so that every sum adds its terms in the
   // same order as a scan of all edges would.
-  std::vector<std::pair<body*, int32_t>> at_body;
-  at_body.reserve(size_t(edges.count()) * 2);
-  for (int32_t k = 0; k < edges.count(); ++k) {
-    const edge_ref& r = *static_cast<const edge_ref*>(edges.get(k));
-    at_body.emplace_back(&r.a->root_or_self(), k);
-    at_body.emplace_back(&r.b->root_or_self(), k);
+  w.at_body.clear();
+  for (int32_t k = 0; k < int32_t(w.edges.size()); ++k) {
+    const matrix_build_work::edge& r = w.edges[size_t(k)];
+    w.at_body.emplace_back(&r.a->root_or_self(), k);
+    w.at_body.emplace_back(&r.b->root_or_self(), k);
   }
-  std::sort(at_body.begin(), at_body.end(), [](const auto& l, const auto& r) {
+  std::sort(w.at_body.begin(), w.at_body.end(), [](const auto& l, const auto& r) {
     if (l.first != r.first) return std::less<body*>()(l.first, r.first);
     return l.second < r.second;
   });
+  // A term's lever arm about x's compound along its direction at `end` of pair `q`.
+  auto arm_of = [](element_term& t, int32_t q, int32_t end, const vect2& d) -> Extended {
+    const vect2 l = pair_lever(*t.element, q, end);
+    return l.x * d.y - l.y * d.x;
+  };
+  auto end_of = [](force_element& e, int32_t q, body& x) -> int32_t {
+    body *a, *b;
+    pair_bodies(e, q, a, b);
+    return same_compound(x, *b) ? 1 : 0;
+  };
+  // Row i's entries with the rows j <= i through body x, at pair q of row i's element.
+  // Entry (i, j) is the change of row i's quantity per unit force of row j: the inverse
+  // mass times the product of the directions plus the inverse moment times the product of
+  // the arms, a rotational term's arm being -1 at the pair's first end and 1 at its second.
   auto gather = [&](int32_t i, element_term& ti, body& x, int32_t q) {
     if (!is_free(x)) return;
     const auto first = std::lower_bound(
-        at_body.begin(), at_body.end(), &x.root_or_self(),
+        w.at_body.begin(), w.at_body.end(), &x.root_or_self(),
         [](const std::pair<body*, int32_t>& e, body* key) { return std::less<body*>()(e.first, key); });
-    for (auto it = first; it != at_body.end() && it->first == &x.root_or_self(); ++it) {
-      const edge_ref& r = *static_cast<const edge_ref*>(edges.get(it->second));
-      const int32_t count = count_terms(*r.element, 0, 3, 1);
-      for (int32_t m = 0; m < count; ++m) {
-        element_term* tj = select_term(*r.element, 0, 3, 1, m);
-        if (!tj) continue;
-        const int32_t j = tj->index;
-        if (j < 0 || j > i || j >= n || s.rows[j] != tj) continue;
-        const Extended c = term_coupling(*tj, r.pair, ti, q, x);
+    // Row i's own share, worked out at its first coupling.
+    bool own = false;
+    const bool turn_i = ti.component == 2;
+    Extended inv_m = 0, inv_i = 0, arm_i = 0;
+    int32_t end_i = 0;
+    vect2 d_i{};
+    for (auto it = first; it != w.at_body.end() && it->first == &x.root_or_self(); ++it) {
+      const matrix_build_work::edge& r = w.edges[size_t(it->second)];
+      for (int32_t k = r.first_term; k < r.end_term; ++k) {
+        matrix_build_work::edge_term& tj = w.terms[size_t(k)];
+        const int32_t j = tj.row;
+        if (j > i) continue;
+        if (!own) {
+          own = true;
+          const Extended m = body_mass(x), I = body_moment(x);
+          // A body without positive mass or moment cannot be accelerated through it.
+          inv_m = m > 0 ? 1 / m : 0;
+          inv_i = I > 0 ? 1 / I : 0;
+          end_i = end_of(*ti.element, q, x);
+          if (!turn_i) {
+            d_i = term_direction(ti, q, end_i);
+            arm_i = arm_of(ti, q, end_i, d_i);
+          }
+        }
+        const int32_t end_j = tj.term->element == r.element ? (same_compound(x, *r.b) ? 1 : 0)
+                                                            : end_of(*tj.term->element, r.pair, x);
+        const bool turn_j = tj.term->component == 2;
+        if (!turn_j && !tj.known[end_j]) {
+          tj.direction[end_j] = term_direction(*tj.term, r.pair, end_j);
+          tj.arm[end_j] = arm_of(*tj.term, r.pair, end_j, tj.direction[end_j]);
+          tj.known[end_j] = true;
+        }
+        const vect2& d_j = tj.direction[end_j];
+        const Extended arm_j = tj.arm[end_j];
+        Extended c;
+        if (!turn_j && !turn_i)
+          c = (d_j.x * d_i.x + d_j.y * d_i.y) * inv_m + arm_j * arm_i * inv_i;
+        else if (turn_j && !turn_i)
+          c = (end_j == 0 ? -1 : 1) * arm_i * inv_i;
+        else if (!turn_j && turn_i)
+          c = (end_i == 0 ? -1 : 1) * arm_j * inv_i;
+        else
+          c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
         if (j < i) {
+          if (s.system_matrix[i][j] == 0) {
+            w.written.emplace_back(i, j);
+            w.written.emplace_back(j, i);
+          }
           s.system_matrix[i][j] += c;
           s.system_matrix[j][i] = s.system_matrix[i][j];
           touch(i, j);
           touch(j, i);
         } else {
+          if (s.system_matrix[i][i] == 0) w.written.emplace_back(i, i);
           s.system_matrix[i][i] += c;
           touch(i, i);
           s.diagonal_max = real_max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
@@ -1042,12 +1141,11 @@ int32_t row_key(const element_term& t) {
 
 int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn view,
                       int32_t mode, Extended tau, int32_t record) {
-  value_array edges(int32_t(sizeof(edge_ref)));
   int32_t position = 0;
   while (build_rows(s, items, view, position, 1, 3)) {
     const int32_t n = s.rows.count();
     build_rhs(s, items, view, mode, tau, record);
-    build_matrix(s, view, edges);
+    build_matrix(s, view);
     friction_setup(s);
     s.warm_start = mode == kForceMode;
     if (s.warm_start)

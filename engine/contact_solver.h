@@ -12,8 +12,10 @@
 
 #include "engine/containers.h"
 #include "engine/ext80.h"
+#include "engine/pose.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -61,6 +63,38 @@ class solved_programs {
   };
   std::vector<entry> entries_;
   size_t next_ = 0;  // the entry the next program replaces, once kKept are kept
+};
+
+// Work space of the matrix build, kept from one build to the next so that a build that fits
+// the storage it has allocates nothing.
+struct matrix_build_work {
+  // A pair of the component's elements, as the body graph's edges would give them, with its
+  // place in `terms`.
+  struct edge {
+    force_element* element;
+    int32_t pair;
+    body* a;
+    body* b;
+    int32_t first_term, end_term;  // its rows are terms[first_term..end_term)
+  };
+  // A row of an edge's element, with the direction and lever arm of its term at either end
+  // of the edge's pair, worked out once a build (a rotational term needs neither).
+  struct edge_term {
+    element_term* term;
+    int32_t row;
+    bool known[2];
+    vect2 direction[2];
+    Extended arm[2];
+  };
+  std::vector<std::pair<force_element*, int32_t>> elements;  // each row's element, first row
+  std::vector<edge> edges;
+  std::vector<edge_term> terms;
+  std::vector<std::pair<body*, int32_t>> at_body;  // (compound, edge), sorted
+  // The entries of A written since it was last cleared (repeats allowed), while `listed`;
+  // otherwise A is cleared over the rows' spans.
+  std::vector<std::pair<int32_t, int32_t>> written;
+  bool listed = false;
+  void release();
 };
 
 class contact_solver {
@@ -149,6 +183,7 @@ class contact_solver {
   // Solver passes (decompositions) since the counters were last read by the run.
   int32_t passes = 0;
   solved_programs programs;
+  matrix_build_work matrix_work;
   std::vector<uint8_t> program_key;  // work space: the key of the program being solved
   int32_t programs_recalled = 0;     // programs answered from `programs` in this run
   // The largest position violation the last correction measured before it stopped.

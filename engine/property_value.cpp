@@ -15,8 +15,9 @@ const char* property_value::text() const {
 }
 
 void clear_value(property_value& v) {
-  engine_free(v.long_text);
-  engine_free(v.code);
+  // Most values hold no text or code: a constant is set without a call to free.
+  if (v.long_text) engine_free(v.long_text);
+  if (v.code) engine_free(v.code);
   v.long_text = nullptr;
   v.code = nullptr;
   v.code_length = 0;

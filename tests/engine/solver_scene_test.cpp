@@ -447,6 +447,40 @@ TEST_F(Scene, RopeCatchesAFallingBall) {
 }
 
 
+// Two balls swing as one, the first hanging from the ground by a rope, the second by a rod,
+// and a rod between them: one component in which the rope's upper-limit row shares no body
+// with the second ball's rod, so the entry between them is a zero that no build writes and
+// that turning the rope into a lower limit negates. In validation builds every build checks
+// that it starts from a matrix zero throughout.
+TEST_F(Scene, ARopeAndTwoRodsSwingAsOne) {
+  const long double L = 1, d = 0.5L, tilt = 0.1L;
+  world_stream s;
+  settings_record(s, 1, rk4(0.01L, 1));
+  disc(s, 2, L * std::sin(tilt), -L * std::cos(tilt), 0, 0, 1, 0.1L);
+  disc(s, 3, d + L * std::sin(tilt), -L * std::cos(tilt), 0, 0, 1, 0.1L);
+  s.point(4, 2, 0, 0).end();
+  s.point(5, 3, 0, 0).end();
+  s.point(6, 0, d, 0).end();
+  s.element(7, -1, 0, {0, 4}, {{1, 2, 0, L}}).end();  // a rope: distance at most L
+  s.element(8, -1, 0, {6, 5}, {{1, 0, 0, L}}).end();  // rods: distance exactly L, d
+  s.element(9, -1, 0, {4, 5}, {{1, 0, 0, d}}).end();
+  gravity(s, 10, 4, 1);
+  gravity(s, 11, 5, 1);
+  world_run w(s, 101);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(101), 0);
+  ASSERT_TRUE(finite_frames(w, 101, 2));
+  for (int k = 0; k <= 100; ++k) {
+    const long double ax = w.body(k, 0, 0), ay = w.body(k, 0, 1);
+    const long double bx = w.body(k, 1, 0), by = w.body(k, 1, 1);
+    EXPECT_LT(double(std::hypot(ax, ay)), double(L + 1e-3)) << "frame " << k;
+    EXPECT_NEAR(double(std::hypot(bx - d, by)), double(L), 1e-3) << "frame " << k;
+    EXPECT_NEAR(double(std::hypot(bx - ax, by - ay)), double(d), 1e-3) << "frame " << k;
+  }
+  // The pair swings back through the bottom: the rope carried the first ball.
+  EXPECT_LT(double(w.body(100, 0, 0)), double(L * std::sin(tilt) * 0.9L));
+}
+
 TEST_F(Scene, MissingReferenceBodyFailsTheRun) {
   world_stream s;
   settings_record(s, 1, rk4());
