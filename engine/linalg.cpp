@@ -321,7 +321,10 @@ class sparse_elimination {
       }
     }
     for (int32_t i = 0; i < r_; ++i) {
-      for (int32_t e = 0; e < w_.row_count[i]; ++e) add_to_column(w_.row_columns[i][e], i);
+      for (int32_t e = 0; e < w_.row_count[i]; ++e) {
+        add_to_column(w_.row_columns[i][e], i);
+        set_place(i, e);
+      }
     }
     for (int32_t i = 0; i < r_; ++i) row_peak(i, 0);
     // The tournament of the peaks: leaf r + k holds row k, every other node the better of
@@ -376,26 +379,20 @@ class sparse_elimination {
   void exchange_columns(int32_t j, int32_t pc) {
     for (int32_t e = 0; e < w_.column_count[j]; ++e) {
       const int32_t k = w_.column_rows[j][e];
-      int32_t* list = w_.row_columns[k];
-      for (int32_t q = 0; q < w_.row_count[k]; ++q) {
-        if (list[q] == j) {
-          list[q] = pc;
-        } else if (list[q] == pc) {
-          list[q] = j;
-        }
+      const int32_t at_j = place(k, j), at_pc = place(k, pc);
+      w_.row_columns[k][at_j] = pc;
+      w_.entry_place[k][pc] = at_j;
+      if (at_pc >= 0) {
+        w_.row_columns[k][at_pc] = j;
+        w_.entry_place[k][j] = at_pc;
       }
     }
     for (int32_t e = 0; e < w_.column_count[pc]; ++e) {
       const int32_t k = w_.column_rows[pc][e];
-      int32_t* list = w_.row_columns[k];
-      int32_t at_pc = -1;
-      bool has_j = false;
-      for (int32_t q = 0; q < w_.row_count[k]; ++q) {
-        if (list[q] == pc) at_pc = q;
-        has_j = has_j || list[q] == j;
-      }
-      if (has_j) continue;  // held both: relabelled above
-      if (at_pc >= 0) list[at_pc] = j;
+      if (place(k, j) >= 0) continue;  // held both: relabelled above
+      const int32_t at_pc = place(k, pc);
+      w_.row_columns[k][at_pc] = j;
+      w_.entry_place[k][j] = at_pc;
     }
     swap_lists(w_.column_rows[j], w_.column_count[j], w_.column_rows[pc], w_.column_count[pc]);
   }
@@ -422,6 +419,8 @@ class sparse_elimination {
     // Past its count a packed row is zero.
     swap_entries(a_[j], a_[pr], std::max(w_.row_count[j], w_.row_count[pr]));
     swap_lists(row_j, w_.row_count[j], row_p, w_.row_count[pr]);
+    for (int32_t e = 0; e < w_.row_count[j]; ++e) set_place(j, e);
+    for (int32_t e = 0; e < w_.row_count[pr]; ++e) set_place(pr, e);
     std::swap(w_.size[j], w_.size[pr]);
     std::swap(w_.column[j], w_.column[pr]);
     tree_update(j);
@@ -480,7 +479,8 @@ class sparse_elimination {
           }
           if (l == j) continue;
           row[w_.row_count[k]] = f * pivot_row[q] - zero;
-          own[w_.row_count[k]++] = l;
+          own[w_.row_count[k]] = l;
+          set_place(k, w_.row_count[k]++);
           add_to_column(l, k);
         }
         b_[k] = f * b_[j] - b_[k];
@@ -509,13 +509,16 @@ class sparse_elimination {
     std::memcpy(to, from, sizeof(Extended));
   }
 
-  // Where row k holds column l in its packed entries; -1 when it does not.
+  // Where row k holds column l in its packed entries; -1 when it does not. The index of
+  // places may hold a stale entry for a column the row no longer holds: an entry counts
+  // only when the list agrees.
   int32_t place(int32_t k, int32_t l) const {
-    const int32_t* list = w_.row_columns[k];
-    for (int32_t e = 0; e < w_.row_count[k]; ++e)
-      if (list[e] == l) return e;
-    return -1;
+    const int32_t e = w_.entry_place[k][l];
+    return e >= 0 && e < w_.row_count[k] && w_.row_columns[k][e] == l ? e : -1;
   }
+
+  // Row k's entry e is indexed under its column.
+  void set_place(int32_t k, int32_t e) { w_.entry_place[k][w_.row_columns[k][e]] = e; }
 
   // The row's last entry takes the place of entry e, and the row stays zero past its count.
   void remove_entry(int32_t k, int32_t e) {
@@ -523,6 +526,7 @@ class sparse_elimination {
     --count;
     if (e != count) {
       w_.row_columns[k][e] = w_.row_columns[k][count];
+      set_place(k, e);
       copy_value(a_[k] + e, a_[k] + count);
     }
     a_[k][count] = 0;
