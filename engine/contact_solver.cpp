@@ -93,7 +93,7 @@ void free_storage(contact_solver& s) {
   free_rows(s.work_matrix);
   free_index_rows(s.row_columns);
   free_index_rows(s.column_rows);
-  free_index_rows(s.entry_places);
+  free_index_rows(s.column_places);
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
                        &s.kept_x, &s.kept_y, &s.lp_first})
@@ -137,8 +137,7 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     s.jacobian_bodies = alloc_long_vector(3 * n);
     s.row_columns = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     s.column_rows = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
-    s.entry_places = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
-    for (int32_t i = 0; i < size; ++i) std::fill(s.entry_places[i], s.entry_places[i] + size, -1);
+    s.column_places = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     // A new matrix holds anything: its first build clears it whole.
     for (int32_t i = 0; i < size; ++i) {
       s.matrix_first[i] = s.work_first[i] = 0;
@@ -1176,7 +1175,7 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
                                   s.solution,
                                   true,
                                   true,
-                                  s.entry_places};
+                                  s.column_places};
       const int32_t inconsistent =
           rank_eliminate(jac, s.rhs, s.order, n, c, &checked, &independent, 0, &work);
       if (independent != nonzero) note_warning_2107();

@@ -97,7 +97,7 @@ class contact_solver {
   // columns it may hold, each column's list of the rows holding it (capacity x capacity).
   int32_t** row_columns = nullptr;
   int32_t** column_rows = nullptr;
-  int32_t** entry_places = nullptr;  // where each row's list holds each column
+  int32_t** column_places = nullptr;  // parallel to column_rows: where each row holds it
   int32_t* row_column_count = nullptr;
   int32_t* column_row_count = nullptr;
   int32_t* column_mark = nullptr;

@@ -68,9 +68,8 @@ struct elimination_work {
   // row_count[i] - 1 in the order of its list (each column listed once) and zero after
   // them; rank_solve reads them so. A row's entries then lie together.
   bool packed = false;
-  // rows x columns: where each row's list holds each column, kept by the elimination
-  // (an entry counts only when the list agrees, so the storage needs no clearing).
-  int32_t* const* entry_place = nullptr;
+  // Parallel to column_rows: the entry of each listed row that holds the column.
+  int32_t* const* column_places = nullptr;
 };
 
 // Row-scaled elimination of A (rows x columns) with b (rows); both are changed. The first
