@@ -87,10 +87,13 @@ void free_index_rows(int32_t**& m) {
 
 void free_storage(contact_solver& s) {
   free_vector(s.peak_key);
+  free_vector(s.jacobian_rows);
+  free_vector(s.jacobian_bodies);
   free_rows(s.system_matrix);
   free_rows(s.work_matrix);
   free_index_rows(s.row_columns);
   free_index_rows(s.column_rows);
+  free_index_rows(s.column_places);
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
                        &s.kept_x, &s.kept_y, &s.lp_first})
@@ -130,8 +133,11 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
       *v = alloc_long_vector(n);
     s.peak_tree = alloc_long_vector(2 * n);
     s.peak_key = static_cast<double*>(alloc_block(2 * n, sizeof(double)));
+    s.jacobian_rows = alloc_real_vector(6 * n);
+    s.jacobian_bodies = alloc_long_vector(3 * n);
     s.row_columns = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     s.column_rows = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
+    s.column_places = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     // A new matrix holds anything: its first build clears it whole.
     s.matrix_work.listed = false;
     for (int32_t i = 0; i < size; ++i) {
@@ -1191,13 +1197,20 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
     for (int32_t pass = 0; pass < kCorrectionPasses; ++pass) {
       bool go = false;
       for (int32_t i = 0; i < n; ++i) s.rhs[i] = 0;
+      // Each row's Jacobian row is taken with its violation, from the same placement of its
+      // points: the buffer does not change between the two.
+      bool rows_taken = false;
       if (correct) {
         Extended worst = 0;
         for (int32_t i = 0; i < n; ++i) {
           Extended measure = 0;
-          s.rhs[i] = term_violation(*s.rows.at<element_term>(i), buffer, measure);
+          int32_t* at = s.jacobian_bodies + 3 * i;
+          at[0] = at[1] = -1;
+          s.rhs[i] = term_violation_and_row(*s.rows.at<element_term>(i), buffer, measure, at,
+                                            s.jacobian_rows + 6 * i, at[2]);
           worst = real_max(worst, std::fabs(measure));
         }
+        rows_taken = true;
         s.violation = worst;
         if (worst < tol) {
           if (!(check && pass == 0)) break;
@@ -1222,12 +1235,16 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
       int32_t nonzero = 0;
       for (int32_t i = 0; i < n; ++i) {
         element_term& t = *s.rows.at<element_term>(i);
-        int32_t at[2] = {-1, -1};
-        Extended row[6];
+        int32_t* at = s.jacobian_bodies + 3 * i;
+        Extended* row = s.jacobian_rows + 6 * i;
         int32_t* listed = s.row_columns[i];
         int32_t& count = s.row_column_count[i];
         count = 0;
-        if (!term_row(t, buffer, at, row)) continue;
+        if (!rows_taken) {
+          at[0] = at[1] = -1;
+          at[2] = term_row(t, buffer, at, row);
+        }
+        if (!at[2]) continue;
         ++nonzero;
         // Packed: the row's entries one after another, each body's three columns listed.
         const int32_t points = term_point_count(t) < 2 ? term_point_count(t) : 2;
@@ -1255,7 +1272,8 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
                                   s.column_place,
                                   s.solution,
                                   true,
-                                  true};
+                                  true,
+                                  s.column_places};
       const int32_t inconsistent =
           rank_eliminate(jac, s.rhs, s.order, n, c, &checked, &independent, 0, &work);
       if (independent != nonzero) note_warning_2107();

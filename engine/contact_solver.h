@@ -131,12 +131,18 @@ class contact_solver {
   // columns it may hold, each column's list of the rows holding it (capacity x capacity).
   int32_t** row_columns = nullptr;
   int32_t** column_rows = nullptr;
+  int32_t** column_places = nullptr;  // parallel to column_rows: where each row holds it
   int32_t* row_column_count = nullptr;
   int32_t* column_row_count = nullptr;
   int32_t* column_mark = nullptr;
   int32_t* column_place = nullptr;
   int32_t* peak_tree = nullptr;  // 2 x capacity
   double* peak_key = nullptr;    // 2 x capacity
+  // Work space of the correction: each row's Jacobian row (6 x capacity) and its two bodies
+  // with whether it has one (3 x capacity), taken with its violation from one placement of
+  // its points.
+  Extended* jacobian_rows = nullptr;
+  int32_t* jacobian_bodies = nullptr;
   // Outside columns work_first[i]..work_last[i] row i of W is zero: every user that needs
   // zeros clears only what was written since (first > last: nothing).
   int32_t* work_first = nullptr;

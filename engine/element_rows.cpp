@@ -91,12 +91,9 @@ Extended larger_radius(force_element& e) {
   return real_max(a->radius(), b->radius());
 }
 
-}  // namespace
-
-Extended constraint_violation(force_element& e, const Extended* buffer, int32_t c, Extended& measure) {
-  measure = 0;
-  if (e.point_count < 2) return 0;
-  const placed A = place_point(e.points[0], buffer), B = place_point(e.points[1], buffer);
+// The violation of component c with the two points placed.
+Extended violation_at(force_element& e, const placed& A, const placed& B, int32_t c,
+                      Extended& measure) {
   const Extended dx = B.x - A.x, dy = B.y - A.y;
   Extended v = 0;
   if (e.kind >= 5 && e.kind <= 8) {
@@ -120,14 +117,17 @@ Extended constraint_violation(force_element& e, const Extended* buffer, int32_t 
   return v;
 }
 
-int32_t constraint_row(force_element& e, const Extended* buffer, int32_t* bodies,
-                       Extended* row, int32_t c) {
-  for (int k = 0; k < 6; ++k) row[k] = 0;
+// Whether the kind has a row for component c.
+bool has_row_for(const force_element& e, int32_t c) {
   const bool none = e.kind == 1 || e.kind == 9 || e.kind == 14 || e.kind == 23 ||
                     (c == 2 && (e.kind == 17 || e.kind == 22)) || e.point_count < 2 ||
                     !((e.kind >= 5 && e.kind <= 8) || (e.kind >= 10 && e.kind <= 22));
-  if (none) return 0;
-  const placed A = place_point(e.points[0], buffer), B = place_point(e.points[1], buffer);
+  return !none;
+}
+
+// The row of component c with the two points placed (row cleared by the caller).
+void row_at(force_element& e, const placed& A, const placed& B, int32_t* bodies, Extended* row,
+            int32_t c) {
   bodies[0] = A.index;
   bodies[1] = B.index;
   // perp(x, y) = (-y, x): the change of a turned offset per unit angle.
@@ -169,7 +169,36 @@ int32_t constraint_row(force_element& e, const Extended* buffer, int32_t* bodies
   }
   if (!A.free) row[0] = row[1] = row[2] = 0;
   if (!B.free) row[3] = row[4] = row[5] = 0;
+}
+
+}  // namespace
+
+Extended constraint_violation(force_element& e, const Extended* buffer, int32_t c, Extended& measure) {
+  measure = 0;
+  if (e.point_count < 2) return 0;
+  const placed A = place_point(e.points[0], buffer), B = place_point(e.points[1], buffer);
+  return violation_at(e, A, B, c, measure);
+}
+
+int32_t constraint_row(force_element& e, const Extended* buffer, int32_t* bodies,
+                       Extended* row, int32_t c) {
+  for (int k = 0; k < 6; ++k) row[k] = 0;
+  if (!has_row_for(e, c)) return 0;
+  const placed A = place_point(e.points[0], buffer), B = place_point(e.points[1], buffer);
+  row_at(e, A, B, bodies, row, c);
   return 1;
+}
+
+Extended constraint_violation_and_row(force_element& e, const Extended* buffer, int32_t c,
+                                      Extended& measure, int32_t* bodies, Extended* row,
+                                      int32_t& has_row) {
+  measure = 0;
+  for (int k = 0; k < 6; ++k) row[k] = 0;
+  has_row = has_row_for(e, c) ? 1 : 0;
+  if (e.point_count < 2) return 0;
+  const placed A = place_point(e.points[0], buffer), B = place_point(e.points[1], buffer);
+  if (has_row) row_at(e, A, B, bodies, row, c);
+  return violation_at(e, A, B, c, measure);
 }
 
 }  // namespace eng

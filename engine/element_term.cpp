@@ -248,6 +248,15 @@ int32_t term_row(element_term& t, const Extended* buffer, int32_t* bodies, Exten
   return constraint_row(*t.element, buffer, bodies, row, t.component);
 }
 
+Extended term_violation_and_row(element_term& t, const Extended* buffer, Extended& measure,
+                                int32_t* bodies, Extended* row, int32_t& has_row) {
+  measure = 0;
+  has_row = 0;
+  if (!t.element || (t.mode != 0 && t.solved_force == 0)) return 0;
+  return constraint_violation_and_row(*t.element, buffer, t.component, measure, bodies, row,
+                                      has_row);
+}
+
 int32_t term_point_count(element_term& t) {
   return t.element ? element_pair_total(*t.element) + 1 : 0;
 }

@@ -73,6 +73,10 @@ vect2 term_direction(element_term& t, int32_t pair, int32_t end);
 void contact_friction(element_term& t, Extended& static_mu, Extended& dynamic_mu);
 Extended term_violation(element_term& t, const Extended* buffer, Extended& measure);
 int32_t term_row(element_term& t, const Extended* buffer, int32_t* bodies, Extended* row);
+// term_violation and term_row at once, the element's points placed once: has_row receives
+// what term_row would answer.
+Extended term_violation_and_row(element_term& t, const Extended* buffer, Extended& measure,
+                                int32_t* bodies, Extended* row, int32_t& has_row);
 int32_t term_point_count(element_term& t);
 
 }  // namespace eng

@@ -136,6 +136,11 @@ impact_check element_impact_check(force_element& e, Extended scale);
 Extended constraint_violation(force_element& e, const Extended* buffer, int32_t c, Extended& measure);
 int32_t constraint_row(force_element& e, const Extended* buffer, int32_t* bodies, Extended* row,
                        int32_t c);
+// Both of the above from one placement of the element's points: the violation is answered,
+// the row written with has_row telling whether the kind has one.
+Extended constraint_violation_and_row(force_element& e, const Extended* buffer, int32_t c,
+                                      Extended& measure, int32_t* bodies, Extended* row,
+                                      int32_t& has_row);
 
 // The reference direction of the owner of a kind-0 link.
 vect2 owner_direction(force_element& e);

@@ -221,15 +221,6 @@ pivot_choice find_pivot(matrix_rows a, int32_t j, int32_t last_row, int32_t colu
   return best;
 }
 
-void list_replace(int32_t* list, int32_t count, int32_t from, int32_t to) {
-  for (int32_t i = 0; i < count; ++i) {
-    if (list[i] == from) {
-      list[i] = to;
-      return;
-    }
-  }
-}
-
 void swap_lists(int32_t* x, int32_t& x_count, int32_t* y, int32_t& y_count) {
   const int32_t n = std::max(x_count, y_count);
   for (int32_t i = 0; i < n; ++i) std::swap(x[i], y[i]);
@@ -321,7 +312,7 @@ class sparse_elimination {
       }
     }
     for (int32_t i = 0; i < r_; ++i) {
-      for (int32_t e = 0; e < w_.row_count[i]; ++e) add_to_column(w_.row_columns[i][e], i);
+      for (int32_t e = 0; e < w_.row_count[i]; ++e) add_to_column(w_.row_columns[i][e], i, e);
     }
     for (int32_t i = 0; i < r_; ++i) row_peak(i, 0);
     // The tournament of the peaks: leaf r + k holds row k, every other node the better of
@@ -374,29 +365,12 @@ class sparse_elimination {
   // Column j changes places with column pc in every row that holds either: only labels
   // change.
   void exchange_columns(int32_t j, int32_t pc) {
-    for (int32_t e = 0; e < w_.column_count[j]; ++e) {
-      const int32_t k = w_.column_rows[j][e];
-      int32_t* list = w_.row_columns[k];
-      for (int32_t q = 0; q < w_.row_count[k]; ++q) {
-        if (list[q] == j) {
-          list[q] = pc;
-        } else if (list[q] == pc) {
-          list[q] = j;
-        }
-      }
-    }
-    for (int32_t e = 0; e < w_.column_count[pc]; ++e) {
-      const int32_t k = w_.column_rows[pc][e];
-      int32_t* list = w_.row_columns[k];
-      int32_t at_pc = -1;
-      bool has_j = false;
-      for (int32_t q = 0; q < w_.row_count[k]; ++q) {
-        if (list[q] == pc) at_pc = q;
-        has_j = has_j || list[q] == j;
-      }
-      if (has_j) continue;  // held both: relabelled above
-      if (at_pc >= 0) list[at_pc] = j;
-    }
+    for (int32_t e = 0; e < w_.column_count[j]; ++e)
+      w_.row_columns[w_.column_rows[j][e]][w_.column_places[j][e]] = pc;
+    for (int32_t e = 0; e < w_.column_count[pc]; ++e)
+      w_.row_columns[w_.column_rows[pc][e]][w_.column_places[pc][e]] = j;
+    int32_t count_j = w_.column_count[j], count_pc = w_.column_count[pc];
+    swap_lists(w_.column_places[j], count_j, w_.column_places[pc], count_pc);
     swap_lists(w_.column_rows[j], w_.column_count[j], w_.column_rows[pc], w_.column_count[pc]);
   }
 
@@ -405,20 +379,20 @@ class sparse_elimination {
   void exchange_rows(int32_t j, int32_t pr) {
     int32_t* row_j = w_.row_columns[j];
     int32_t* row_p = w_.row_columns[pr];
-    const int32_t only_j = next_stamp(), both = next_stamp();
-    for (int32_t e = 0; e < w_.row_count[j]; ++e) w_.column_mark[row_j[e]] = only_j;
-    for (int32_t e = 0; e < w_.row_count[pr]; ++e) {
-      const int32_t l = row_p[e];
-      if (w_.column_mark[l] == only_j) {
-        w_.column_mark[l] = both;
-        continue;
+    // Every column either row holds names the other row instead; each entry keeps its
+    // place, since the entries change rows with their places.
+    const int32_t seen = next_stamp();
+    auto rename = [&](int32_t l) {
+      if (w_.column_mark[l] == seen) return;
+      w_.column_mark[l] = seen;
+      int32_t* rows = w_.column_rows[l];
+      for (int32_t q = 0; q < w_.column_count[l]; ++q) {
+        if (rows[q] == j) rows[q] = pr;
+        else if (rows[q] == pr) rows[q] = j;
       }
-      list_replace(w_.column_rows[l], w_.column_count[l], pr, j);
-    }
-    for (int32_t e = 0; e < w_.row_count[j]; ++e) {
-      const int32_t l = row_j[e];
-      if (w_.column_mark[l] == only_j) list_replace(w_.column_rows[l], w_.column_count[l], j, pr);
-    }
+    };
+    for (int32_t e = 0; e < w_.row_count[j]; ++e) rename(row_j[e]);
+    for (int32_t e = 0; e < w_.row_count[pr]; ++e) rename(row_p[e]);
     // Past its count a packed row is zero.
     swap_entries(a_[j], a_[pr], std::max(w_.row_count[j], w_.row_count[pr]));
     swap_lists(row_j, w_.row_count[j], row_p, w_.row_count[pr]);
@@ -453,10 +427,11 @@ class sparse_elimination {
       w_.column_place[pivot_list[e]] = e;
     }
     int32_t* rows_j = w_.column_rows[j];
+    int32_t* places_j = w_.column_places[j];
     for (int32_t e = 0; e < w_.column_count[j]; ++e) {
       const int32_t k = rows_j[e];
       if (k <= j) continue;
-      const int32_t at = place(k, j);
+      const int32_t at = places_j[e];
       const Extended f = a_[k][at];
       remove_entry(k, at);
       if (magnitude(f) > eps) {
@@ -480,8 +455,8 @@ class sparse_elimination {
           }
           if (l == j) continue;
           row[w_.row_count[k]] = f * pivot_row[q] - zero;
-          own[w_.row_count[k]++] = l;
-          add_to_column(l, k);
+          own[w_.row_count[k]] = l;
+          add_to_column(l, k, w_.row_count[k]++);
         }
         b_[k] = f * b_[j] - b_[k];
         row_peak(k, j + 1);
@@ -495,25 +470,33 @@ class sparse_elimination {
     }
     // The pivot column is now zero below the pivot.
     int32_t kept = 0;
-    for (int32_t e = 0; e < w_.column_count[j]; ++e)
-      if (rows_j[e] <= j) rows_j[kept++] = rows_j[e];
+    for (int32_t e = 0; e < w_.column_count[j]; ++e) {
+      if (rows_j[e] > j) continue;
+      places_j[kept] = places_j[e];
+      rows_j[kept++] = rows_j[e];
+    }
     w_.column_count[j] = kept;
   }
 
  private:
   int32_t next_stamp() { return stamp_++; }
 
-  void add_to_column(int32_t l, int32_t k) { w_.column_rows[l][w_.column_count[l]++] = k; }
+  // Row k holds column l at its entry e.
+  void add_to_column(int32_t l, int32_t k, int32_t e) {
+    w_.column_places[l][w_.column_count[l]] = e;
+    w_.column_rows[l][w_.column_count[l]++] = k;
+  }
 
   static void copy_value(Extended* to, const Extended* from) {
     std::memcpy(to, from, sizeof(Extended));
   }
 
-  // Where row k holds column l in its packed entries; -1 when it does not.
+  // Where row k holds column l in its packed entries, from column l's list (short: the
+  // rows that hold a column); -1 when it does not.
   int32_t place(int32_t k, int32_t l) const {
-    const int32_t* list = w_.row_columns[k];
-    for (int32_t e = 0; e < w_.row_count[k]; ++e)
-      if (list[e] == l) return e;
+    const int32_t* rows = w_.column_rows[l];
+    for (int32_t e = 0; e < w_.column_count[l]; ++e)
+      if (rows[e] == k) return w_.column_places[l][e];
     return -1;
   }
 
@@ -522,7 +505,11 @@ class sparse_elimination {
     int32_t& count = w_.row_count[k];
     --count;
     if (e != count) {
-      w_.row_columns[k][e] = w_.row_columns[k][count];
+      const int32_t moved = w_.row_columns[k][count];
+      w_.row_columns[k][e] = moved;
+      int32_t* rows = w_.column_rows[moved];
+      for (int32_t q = 0; q < w_.column_count[moved]; ++q)
+        if (rows[q] == k) w_.column_places[moved][q] = e;
       copy_value(a_[k] + e, a_[k] + count);
     }
     a_[k][count] = 0;

@@ -68,6 +68,8 @@ struct elimination_work {
   // row_count[i] - 1 in the order of its list (each column listed once) and zero after
   // them; rank_solve reads them so. A row's entries then lie together.
   bool packed = false;
+  // Parallel to column_rows: the entry of each listed row that holds the column.
+  int32_t* const* column_places = nullptr;
 };
 
 // Row-scaled elimination of A (rows x columns) with b (rows); both are changed. The first

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using eng::Extended;
@@ -100,6 +102,82 @@ TEST_F(Terms, VelocityTargetAdvancesOnRecordStepsAndStepsBack) {
     EXPECT_NEAR(double(x), double(r.x), 1e-15);
     EXPECT_EQ(v, 3);
     EXPECT_EQ(a, 0);
+  }
+}
+
+// The position correction's rows: for every constraint kind with a row, each entry is the
+// derivative of the violation by one body coordinate, and the row taken with the violation
+// from one placement of the points is the row and the violation taken apart, bit for bit.
+TEST_F(Terms, CorrectionRowsAreTheDerivativesOfTheirViolations) {
+  struct shape {
+    const char* what;
+    int reference;
+    std::vector<sktest::term> terms;
+    int kind;
+  };
+  const shape shapes[] = {
+      {"distance", -1, {{1, 0, 0, 1}}, 12},
+      {"along the reference", 0, {{1, 0, 0, 0}}, 5},
+      {"across the reference", 0, {{1, 0, 1, 0}}, 6},
+      {"along, with the angle", 0, {{1, 0, 0, 0}, {1, 0, 2, 0}}, 7},
+      {"across, with the angle", 0, {{1, 0, 1, 0}, {1, 0, 2, 0}}, 8},
+      {"both axes", 0, {{1, 0, 0, 0}, {1, 0, 1, 0}}, 18},
+      {"the angle alone", 0, {{1, 0, 2, 0}}, 15},
+      {"a fixed weld, which has no row", 0, {{1, 0, 2, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}}, 23},
+  };
+  for (const shape& sh : shapes) {
+    SCOPED_TRACE(sh.what);
+    world_stream s;
+    sktest::settings_record(s, 1, sktest::run_settings{});
+    sktest::disc(s, 2, 0, 0, 0, 0);
+    sktest::disc(s, 3, 1, 0, 0, 0);
+    s.point(5, 2, 0.3L, 0.1L).end().point(6, 3, -0.2L, 0.25L).end();
+    s.element(8, sh.reference, 0.2L, {5, 6}, sh.terms).end();
+    load(s);
+    eng::force_element& e = object<eng::force_element>(1310, 8);
+    ASSERT_EQ(e.kind, sh.kind);
+    const int32_t ia = object<eng::body>(1200, 2).index, ib = object<eng::body>(1200, 3).index;
+    std::vector<Extended> buffer(6 * 3, 0);
+    const Extended poses[2][3] = {{0.1L, -0.2L, 0.7L}, {1.3L, 0.4L, -0.5L}};
+    for (int m = 0; m < 3; ++m) {
+      buffer[size_t(6 * ia + m)] = poses[0][m];
+      buffer[size_t(6 * ib + m)] = poses[1][m];
+    }
+    for (int32_t k = 0; k < e.term_count; ++k) {
+      eng::element_term& t = *e.terms[k];
+      SCOPED_TRACE(t.component);
+      Extended measure = 0, row[6], joint_measure = 0, joint_row[6];
+      int32_t at[2] = {-1, -1}, joint_at[2] = {-1, -1}, joint_has = -1;
+      const Extended v = eng::term_violation(t, buffer.data(), measure);
+      const int32_t has = eng::term_row(t, buffer.data(), at, row);
+      const Extended joint = eng::term_violation_and_row(t, buffer.data(), joint_measure,
+                                                         joint_at, joint_row, joint_has);
+      EXPECT_EQ(has, sh.kind == 23 ? 0 : 1);
+      EXPECT_EQ(joint_has, has);
+      EXPECT_EQ(joint, v);
+      EXPECT_EQ(joint_measure, measure);
+      if (!has) continue;
+      EXPECT_EQ(at[0], ia);
+      EXPECT_EQ(at[1], ib);
+      EXPECT_EQ(joint_at[0], ia);
+      EXPECT_EQ(joint_at[1], ib);
+      for (int m = 0; m < 6; ++m) EXPECT_EQ(joint_row[m], row[m]) << m;
+      // Central differences of the violation by each body coordinate.
+      const Extended h = 1e-7L;
+      for (int m = 0; m < 6; ++m) {
+        Extended& x = buffer[size_t(6 * (m < 3 ? ia : ib) + m % 3)];
+        const Extended kept = x;
+        Extended unused;
+        x = kept + h;
+        const Extended up = eng::term_violation(t, buffer.data(), unused);
+        x = kept - h;
+        const Extended down = eng::term_violation(t, buffer.data(), unused);
+        x = kept;
+        EXPECT_NEAR(double((up - down) / (2 * h)), double(row[m]), 1e-8) << m;
+      }
+    }
+    TearDown();
+    SetUp();
   }
 }
 

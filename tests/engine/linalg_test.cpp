@@ -291,20 +291,24 @@ struct sparse_work {
   std::vector<Extended> size, scratch;
   std::vector<double> key;
   std::vector<int32_t> column, tree, row_count, column_count, mark, place;
-  std::vector<std::vector<int32_t>> row_lists, column_lists;
-  std::vector<int32_t*> row_table, column_table;
+  std::vector<std::vector<int32_t>> row_lists, column_lists, column_places;
+  std::vector<int32_t*> row_table, column_table, places_table;
   sparse_work(int32_t r, int32_t c)
       : size(r), scratch(c), key(2 * r), column(r), tree(2 * r), row_count(r), column_count(c), mark(c),
         place(c),
-        row_lists(r, std::vector<int32_t>(c)), column_lists(c, std::vector<int32_t>(r)) {
+        row_lists(r, std::vector<int32_t>(c)), column_lists(c, std::vector<int32_t>(r)),
+        column_places(c, std::vector<int32_t>(r)) {
     for (auto& l : row_lists) row_table.push_back(l.data());
     for (auto& l : column_lists) column_table.push_back(l.data());
+    for (auto& l : column_places) places_table.push_back(l.data());
   }
   eng::elimination_work work(bool given) {
-    return eng::elimination_work{size.data(),         column.data(),    tree.data(),
-                                 key.data(),          row_table.data(),    row_count.data(), column_table.data(),
-                                 column_count.data(), mark.data(),      place.data(),
-                                 scratch.data(),      given};
+    eng::elimination_work w{size.data(),         column.data(),    tree.data(),
+                            key.data(),          row_table.data(),    row_count.data(), column_table.data(),
+                            column_count.data(), mark.data(),      place.data(),
+                            scratch.data(),      given};
+    w.column_places = places_table.data();
+    return w;
   }
 };
 
