@@ -705,12 +705,25 @@ struct problem {
   // nearest to where it acts, each taken once. False when some row has none.
   bool kept_basis_fits(const contact_solver::kept_vertex& kept, int32_t m, int32_t e) const {
     if (!s.warm_start || kept.rows != m || kept.equalities != e) return false;
-    for (int32_t q = 0; q < m; ++q) s.lp_columns[q] = 0;  // kept rows taken
+    // The kept rows by key, each key's in their own order (lp_tight is free until the basis
+    // is solved), so that a row looks only at the kept rows of its key, in the order of all.
+    int32_t* by_key = s.lp_tight;
+    for (int32_t q = 0; q < m; ++q) {
+      by_key[q] = q;
+      s.lp_columns[q] = 0;  // kept rows taken
+    }
+    std::sort(by_key, by_key + m, [&](int32_t x, int32_t y) {
+      return kept.keys[x] != kept.keys[y] ? kept.keys[x] < kept.keys[y] : x < y;
+    });
     for (int32_t r = 0; r < m; ++r) {
       int32_t best = -1;
       Extended nearest = 0;
-      for (int32_t q = 0; q < m; ++q) {
-        if (s.lp_columns[q] || kept.keys[q] != s.row_keys[r]) continue;
+      const int32_t key = s.row_keys[r];
+      const int32_t* from = std::lower_bound(
+          by_key, by_key + m, key, [&](int32_t q, int32_t k) { return kept.keys[q] < k; });
+      for (const int32_t* p = from; p < by_key + m && kept.keys[*p] == key; ++p) {
+        const int32_t q = *p;
+        if (s.lp_columns[q]) continue;
         const Extended dx = kept.x[q] - s.row_x[r], dy = kept.y[q] - s.row_y[r];
         const Extended d = dx * dx + dy * dy;
         if (best < 0 || d < nearest) {
@@ -817,10 +830,14 @@ struct problem {
     }
     if (infeasible && negative) note_warning_2130();
     if (f == 0) return;
+    // Row r of A is zero outside columns matrix_first[r] to matrix_last[r]: the sums below
+    // skip those terms, in the order they took them.
     for (int32_t r = m; r < n; ++r) {
       const Extended S = s.static_friction[r] * normal_sum(r, m);
       Extended l = s.rhs[r];
-      for (int32_t q = 0; q < m; ++q) l -= a(r, q) * s.forces[q];
+      const int32_t last = std::min(m - 1, s.matrix_last[r]);
+      for (int32_t q = std::max(0, s.matrix_first[r]); q <= last; ++q)
+        l -= a(r, q) * s.forces[q];
       const Extended arr = a(r, r);
       Extended R = s.row_ratio[r] * S * arr;
       if (arr == 0) {
@@ -835,8 +852,11 @@ struct problem {
 #if SK_VALIDATE
     validate(fallback_friction_fault(s, m, n));
 #endif
-    for (int32_t r = m; r < n; ++r)
-      for (int32_t q = 0; q < m; ++q) s.rhs[q] -= a(q, r) * s.forces[r];
+    for (int32_t q = 0; q < m; ++q) {
+      const int32_t last = std::min(n - 1, s.matrix_last[q]);
+      for (int32_t r = std::max(m, s.matrix_first[q]); r <= last; ++r)
+        s.rhs[q] -= a(q, r) * s.forces[r];
+    }
     // The second program's answer stands only when it found a feasible point: a tableau
     // stopped without one holds values that are no forces at all (in a resting pyramid they
     // came out hundreds of times the largest contact force and flung it apart). The first
