@@ -246,6 +246,19 @@ TEST(ContactSolver, ResolvesFalseInfeasibleVerdictsOfTheFallback) {
   }
 }
 
+// A force-mode solve of the rows of the last one, as their key and place say. Every row
+// here has the same key and place, so each is the kept row of its own index.
+std::vector<Extended> warm_solve(eng::contact_solver& s, int32_t n) {
+  s.warm_start = true;
+  for (int32_t i = 0; i < n; ++i) {
+    s.row_keys[i] = 0;
+    s.row_x[i] = s.row_y[i] = 0;
+  }
+  eng::solve_rows(s, n);
+  s.warm_start = false;
+  return std::vector<Extended>(s.forces, s.forces + n);
+}
+
 // Two evaluations of one step of a resting pyramid of ten rows, through the fallback. The
 // optimum of a statically indeterminate stack is not unique, and the tableau's rounding
 // picks among its vertices: from the first evaluation to the second its normal forces could
@@ -264,13 +277,8 @@ TEST(ContactSolver, AStepOfARestingPyramidKeepsItsVertex) {
   auto solve_rows_of = [&](eng::contact_solver& s, const recorded_rows& rec, int32_t rows,
                            bool warm) {
     load_recorded(s, rec);
-    s.warm_start = warm;
-    for (int32_t i = 0; i < rows; ++i) {
-      s.row_keys[i] = 0;
-      s.row_x[i] = s.row_y[i] = 0;
-    }
+    if (warm) return warm_solve(s, rows);
     eng::solve_rows(s, rows);
-    s.warm_start = false;
     return std::vector<Extended>(s.forces, s.forces + rows);
   };
   auto cost = [&](const std::vector<Extended>& f) {
@@ -289,19 +297,6 @@ TEST(ContactSolver, AStepOfARestingPyramidKeepsItsVertex) {
   EXPECT_LT(largest_change(both, kept, m), 0.1L);
   for (int32_t i = 0; i < m; ++i) EXPECT_GE(both[size_t(i)], 0) << "row " << i;
   EXPECT_LE(cost(kept), cost(tableau) * (1 + 1e-9L));
-}
-
-// A force-mode solve of the rows of the last one, as their key and place say. Every row
-// here has the same key and place, so each is the kept row of its own index.
-std::vector<Extended> warm_solve(eng::contact_solver& s, int32_t n) {
-  s.warm_start = true;
-  for (int32_t i = 0; i < n; ++i) {
-    s.row_keys[i] = 0;
-    s.row_x[i] = s.row_y[i] = 0;
-  }
-  eng::solve_rows(s, n);
-  s.warm_start = false;
-  return std::vector<Extended>(s.forces, s.forces + n);
 }
 
 // A recorded program solved twice in force mode: the second time its first program, and
