@@ -329,6 +329,21 @@ TEST(ContactSolver, AKeptOptimumIsAnsweredWithoutATableau) {
   }
 }
 
+// Equality rows in the fallback's program are forces free in sign (each the difference of two
+// variables, one of them basic): a kept basis with negative equality forces and separating
+// contacts is answered as well, with the forces the rows ask for.
+TEST(ContactSolver, AKeptOptimumHoldsEqualityForcesOfEitherSign) {
+  rows_case c = many_unilateral("equalities and limits", 20, 5, false);
+  for (int i = 1; i < 20; i += 2) c.rhs[size_t(i)] = c.expected[size_t(i)] = -c.rhs[size_t(i)];
+  eng::contact_solver s;
+  load(s, c);
+  warm_solve(s, 25);
+  load(s, c);
+  const std::vector<Extended> again = warm_solve(s, 25);
+  EXPECT_EQ(s.kept_optima[0], 1);
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(again[size_t(i)], c.expected[size_t(i)]) << "row " << i;
+}
+
 // Ten contacts through the fallback. With A_01 = 0.5 rows 0 and 1 hold tight at the least
 // cost (forces 0.8 and 0.4), and a second solve is answered by that basis. With A_01 = 2
 // (> A_00) the kept basis, both rows tight at forces 0.2 and 0.4, still meets every row, but
