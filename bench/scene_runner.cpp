@@ -1,7 +1,10 @@
 // The side-by-side comparison: every scene on our engine and on the peer engines, timed as
 // medians of several runs, judged by the metrics, and written as bench/results.md with the
 // data and the gnuplot script of the cost plot.
-//   scene_runner [--runs N] [--out DIR] [--only NAME] [--write-streams DIR]
+//   scene_runner [--runs N] [--out DIR] [--only NAME] [--skip NAME]... [--write-streams DIR]
+// --skip leaves our engine out of the scenes whose name contains NAME (the peers still run
+// them): for a scene whose run to its end would take longer than the run can wait; the report
+// names what was left out.
 #include "backends.h"
 #include "engine_stream.h"
 #include "metrics.h"
@@ -183,20 +186,30 @@ std::string cpu_model() {
 
 int main_impl(int argc, char** argv) {
   std::string out_dir = ".", only, streams_dir;
+  std::vector<std::string> skipped;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) g_runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--out" && i + 1 < argc) out_dir = argv[++i];
     else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    else if (a == "--skip" && i + 1 < argc) skipped.push_back(argv[++i]);
     else if (a == "--write-streams" && i + 1 < argc) streams_dir = argv[++i];
     else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--out DIR] [--only NAME] [--write-streams DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--out DIR] [--only NAME] [--skip NAME]... [--write-streams DIR]\n",
+                   argv[0]);
       return 2;
     }
   }
   const std::vector<scene> scenes = all_scenes();
-  if (!only.empty() &&
-      std::none_of(scenes.begin(), scenes.end(), [&](const scene& s) { return s.name.find(only) != std::string::npos; })) {
+  auto names = [&](const std::string& part) {
+    return std::any_of(scenes.begin(), scenes.end(), [&](const scene& s) { return s.name.find(part) != std::string::npos; });
+  };
+  for (const std::string& part : skipped)
+    if (!names(part)) {
+      std::fprintf(stderr, "no scene's name contains \"%s\"\n", part.c_str());
+      return 2;
+    }
+  if (!only.empty() && !names(only)) {
     std::fprintf(stderr, "no scene's name contains \"%s\"; the scenes are:", only.c_str());
     for (const scene& s : scenes) std::fprintf(stderr, " \"%s\"", s.name.c_str());
     std::fprintf(stderr, "\n");
@@ -224,12 +237,21 @@ int main_impl(int argc, char** argv) {
   std::map<std::string, std::map<std::string, std::map<int, double>>> growth;
   bool all_real_time = true;
   int engine_runs = 0;
+  std::vector<std::string> left_out;  // scenes our engine was not run on (--skip)
 
   for (const scene& s : scenes) {
     if (!only.empty() && s.name.find(only) == std::string::npos) continue;
     std::fprintf(stderr, "%s\n", s.name.c_str());
     const int bodies = s.free_bodies();
-    const result eng_std = engine_result(s, preset::standard);
+    const bool skip = std::any_of(skipped.begin(), skipped.end(),
+                                  [&](const std::string& part) { return s.name.find(part) != std::string::npos; });
+    if (skip) left_out.push_back(s.name);
+    const result eng_std = skip ? [] {
+      result r;
+      r.engine = "engine";
+      r.error = "not run";
+      return r;
+    }() : engine_result(s, preset::standard);
     std::vector<result> peers;
     if (box2d) peers.push_back(peer_result(s, "Box2D", customary_box2d()));
     if (chipmunk) peers.push_back(peer_result(s, "Chipmunk", customary_chipmunk()));
@@ -387,7 +409,13 @@ int main_impl(int argc, char** argv) {
         "tuned 600 Hz with 30/10.\n"
      << "- Chipmunk2D 7.0.3 (Debian libchipmunk-dev): customary 60 Hz with 10 iterations; tuned 600 Hz with 30.\n"
      << "- Every engine builds each scene from one description (bench/scene.cpp); the peers get the "
-        "pairwise attraction as forces applied before each step.\n\n";
+        "pairwise attraction as forces applied before each step.\n";
+  if (!left_out.empty()) {
+    md << "- Not run on our engine in this run (`--skip`), so its cells read \"not run\": ";
+    for (size_t i = 0; i < left_out.size(); ++i) md << (i ? ", " : "") << left_out[i];
+    md << ".\n";
+  }
+  md << "\n";
   md << "## Cost\n\n| scene | free bodies | engine | Box2D 60 Hz | Chipmunk 60 Hz | Box2D tuned | Chipmunk tuned | "
         "engine / Box2D | engine / Chipmunk |\n|---|---|---|---|---|---|---|---|---|\n"
      << cost_rows.str() << "\n![cost against world size](cost.png)\n\n";
