@@ -2,13 +2,16 @@
 // frame's bytes, so that two builds of the engine can be compared frame by frame:
 //   frame_hashes SCENE FRAMES [stack COUNT WIDTH HEIGHT OFFSET]
 // SCENE is "chain N", "pyramid N", "rain N", another scene name of the comparison, or
-// "stack" with its sizes. Prints "frame hash" lines, then "all hash" over every frame, and the process's CPU
-// seconds on stderr. Run the same binary with LD_LIBRARY_PATH pointing at another build's
+// "stack" with its sizes. Prints "frame hash speed" lines (speed: the fastest moving body's,
+// m/s), then "all hash" over every frame, and the process's CPU seconds on stderr. Run the same binary with LD_LIBRARY_PATH pointing at another build's
 // libengine.so to compare engines.
 #include "bench/engine_stream.h"
 #include "bench/scene.h"
 #include "engine/engine.h"
+#include "engine/ext80.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +91,15 @@ int main(int argc, char** argv) {
     const uint8_t* frame = history.data() + 46 + (f == 0 ? 0 : size_t(size) * 10);
     const uint64_t h = fnv1a(frame, size_t(size) * 10);
     all = fnv1a(reinterpret_cast<const uint8_t*>(&h), sizeof h, all);
-    std::printf("%d %016llx\n", f, static_cast<unsigned long long>(h));
+    // Bodies come first in a frame, in scene order, 8 reals each: x, y, angle, vx, vy, ...
+    double fastest = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (s.bodies[i].fixed) continue;
+      const uint8_t* v = frame + i * 80;
+      const double vx = double(eng::load_ext(v + 30)), vy = double(eng::load_ext(v + 40));
+      fastest = std::max(fastest, std::hypot(vx, vy));
+    }
+    std::printf("%d %016llx %.3e\n", f, static_cast<unsigned long long>(h), fastest);
   }
   std::printf("all %016llx\n", static_cast<unsigned long long>(all));
   std::fprintf(stderr, "cpu %.2f s\n", double(std::clock()) / CLOCKS_PER_SEC);

@@ -37,6 +37,9 @@ constexpr Extended kSimplexLastFactor = 1e-8L;
 // A kept basis stands while its objective falls short of the tableau's optimum by at most
 // this factor of the optimum.
 constexpr Extended kObjectiveTieFactor = 1e-9L;
+// The relative slack of the check that a kept basis is an optimum: a dual value of a tight
+// row, or a reduced cost, may fall below 0 by this factor of the sizes it is made of.
+constexpr Extended kOptimalityFactor = 1e-9L;
 constexpr int32_t kCorrectionPasses = 100;
 constexpr int32_t kCorrectionWarnPass = 12;  // the warning stops it after its 14th evaluation
 
@@ -96,19 +99,21 @@ void free_storage(contact_solver& s) {
   free_index_rows(s.column_places);
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
-                       &s.kept_x, &s.kept_y, &s.lp_first})
+                       &s.kept_first.x, &s.kept_first.y, &s.kept_second.x, &s.kept_second.y,
+                       &s.lp_first, &s.lp_dual})
     free_vector(*v);
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
                        &s.matrix_first, &s.matrix_last, &s.row_column_count,
                        &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
                        &s.work_last, &s.peak_tree, &s.lp_rows, &s.lp_basis, &s.lp_tight,
-                       &s.lp_columns, &s.row_keys, &s.kept_keys, &s.kept_basis, &s.kept_map,
+                       &s.lp_columns, &s.row_keys, &s.kept_first.keys, &s.kept_first.basis,
+                       &s.kept_second.keys, &s.kept_second.basis, &s.kept_map,
                        &s.lp_first_basis})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
-  s.kept_rows = -1;
+  forget_kept_bases(s);
 }
 
 }  // namespace
@@ -122,14 +127,17 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     s.work_matrix = alloc_real_matrix(n, n);
     for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                          &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
-                         &s.kept_x, &s.kept_y, &s.lp_first})
+                         &s.kept_first.x, &s.kept_first.y, &s.kept_second.x, &s.kept_second.y,
+                         &s.lp_first, &s.lp_dual})
       *v = alloc_real_vector(n);
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
                        &s.matrix_first, &s.matrix_last, &s.row_column_count,
                        &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
                        &s.work_last, &s.lp_rows, &s.lp_basis, &s.lp_tight, &s.lp_columns,
-                       &s.row_keys, &s.kept_keys, &s.kept_basis, &s.kept_map, &s.lp_first_basis})
+                       &s.row_keys, &s.kept_first.keys, &s.kept_first.basis,
+                       &s.kept_second.keys, &s.kept_second.basis, &s.kept_map,
+                       &s.lp_first_basis})
       *v = alloc_long_vector(n);
     s.peak_tree = alloc_long_vector(2 * n);
     s.peak_key = static_cast<double*>(alloc_block(2 * n, sizeof(double)));
@@ -164,11 +172,17 @@ void matrix_build_work::release() {
   listed = false;
 }
 
+void forget_kept_bases(contact_solver& s) {
+  s.kept_first.rows = -1;
+  s.kept_second.rows = -1;
+}
+
 void release_solver_storage(contact_solver& s) {
   s.matrix_work.release();
   s.programs.clear();
   s.program_key = std::vector<uint8_t>();
   s.programs_recalled = 0;
+  for (int32_t i = 0; i < 2; ++i) s.programs_solved[i] = s.kept_optima[i] = 0;
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
@@ -619,7 +633,8 @@ struct problem {
 
   // The program's point on the basis in lp_basis: the rows the basis holds tight are held
   // tight and the forces outside it stay 0. False when that point is not feasible (or the
-  // basis is singular); otherwise `forces` holds it.
+  // basis is singular); otherwise `forces` holds it, and W the factors of the basis matrix
+  // (the tight rows over the basic forces, lp_tight by lp_columns).
   bool solve_on_basis(int32_t m, int32_t e) {
     int32_t k = 0, tight = 0;
     for (int32_t r = 0; r < m; ++r) {
@@ -631,6 +646,7 @@ struct problem {
     auto column_sign = [&](int32_t j) -> Extended {
       return (s.lp_basis[j] & kBasicNegative) ? -1 : 1;
     };
+    mark_work_written(s, k, k);
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.lp_tight[p];
       s.work_rhs[p] = s.rhs[r];
@@ -638,7 +654,9 @@ struct problem {
         w[p][q] = column_sign(s.lp_columns[q]) * a(r, s.lp_columns[q]);
     }
     if (k > 0) {
-      if (lu_decompose(w, k, s.pivots, s.scale) != 0) return false;
+      // A basis of contact rows holds about a dozen nonzeros in a row, scattered by the
+      // rows' order: the factors are found skipping zeros.
+      if (lu_decompose_sparse(w, k, s.pivots, s.scale, s.row_lead) != 0) return false;
       lu_solve(w, k, s.pivots, s.work_rhs);
     }
     for (int32_t q = 0; q < k; ++q)
@@ -657,6 +675,42 @@ struct problem {
     return true;
   }
 
+  // After a solve_on_basis that found its point feasible: whether the basis is an optimum
+  // too. The dual values y of the rows held tight (B^T y = the costs of the basic forces,
+  // from the factors in W) must be at least 0 on unilateral rows, and no force outside the
+  // basis may have a negative reduced cost (its cost - A^T y; an equality row's force, free
+  // in sign, needs 0), each within a small slack relative to the sizes it is made of.
+  bool basis_is_optimal(int32_t m, int32_t e) {
+    int32_t k = 0;
+    for (int32_t r = 0; r < m; ++r)
+      if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) ++k;
+    // The cost of each basic variable: 0 for an equality row's p or q, A_jj for a force.
+    for (int32_t q = 0; q < k; ++q) {
+      const int32_t j = s.lp_columns[q];
+      s.lp_dual[q] = j < e ? 0 : a(j, j);
+    }
+    if (k > 0) lu_solve_transposed(s.work_matrix, k, s.pivots, s.lp_dual);
+    Extended largest = 0;
+    for (int32_t q = 0; q < k; ++q) largest = real_max(largest, std::fabs(s.lp_dual[q]));
+    for (int32_t q = 0; q < k; ++q)
+      if (s.lp_tight[q] >= e && !(s.lp_dual[q] >= -kOptimalityFactor * largest)) return false;
+    for (int32_t j = 0; j < m; ++j) {
+      if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
+      const Extended cost = j < e ? 0 : a(j, j);
+      Extended g = 0, size = std::fabs(cost);
+      for (int32_t q = 0; q < k; ++q) {
+        if (s.lp_dual[q] == 0) continue;
+        const Extended term = s.lp_dual[q] * a(s.lp_tight[q], j);
+        g += term;
+        size += std::fabs(term);
+      }
+      const Extended slack = kOptimalityFactor * size;
+      const bool priced = j < e ? std::fabs(g) <= slack : cost - g >= -slack;
+      if (!priced) return false;  // not a number fails too
+    }
+    return true;
+  }
+
   // The objective of the program at `forces`.
   Extended objective(int32_t m, int32_t e) const {
     Extended z = 0;
@@ -664,17 +718,30 @@ struct problem {
     return z;
   }
 
-  // Maps every row to the kept row it is (kept_map): of the kept rows with its key, the
+  // Maps every row to the row of `kept` it is (kept_map): of the kept rows with its key, the
   // nearest to where it acts, each taken once. False when some row has none.
-  bool kept_basis_fits(int32_t m, int32_t e) const {
-    if (!s.warm_start || s.kept_rows != m || s.kept_equalities != e) return false;
-    for (int32_t q = 0; q < m; ++q) s.lp_columns[q] = 0;  // kept rows taken
+  bool kept_basis_fits(const contact_solver::kept_vertex& kept, int32_t m, int32_t e) const {
+    if (!s.warm_start || kept.rows != m || kept.equalities != e) return false;
+    // The kept rows by key, each key's in their own order (lp_tight is free until the basis
+    // is solved), so that a row looks only at the kept rows of its key, in the order of all.
+    int32_t* by_key = s.lp_tight;
+    for (int32_t q = 0; q < m; ++q) {
+      by_key[q] = q;
+      s.lp_columns[q] = 0;  // kept rows taken
+    }
+    std::sort(by_key, by_key + m, [&](int32_t x, int32_t y) {
+      return kept.keys[x] != kept.keys[y] ? kept.keys[x] < kept.keys[y] : x < y;
+    });
     for (int32_t r = 0; r < m; ++r) {
       int32_t best = -1;
       Extended nearest = 0;
-      for (int32_t q = 0; q < m; ++q) {
-        if (s.lp_columns[q] || s.kept_keys[q] != s.row_keys[r]) continue;
-        const Extended dx = s.kept_x[q] - s.row_x[r], dy = s.kept_y[q] - s.row_y[r];
+      const int32_t key = s.row_keys[r];
+      const int32_t* from = std::lower_bound(
+          by_key, by_key + m, key, [&](int32_t q, int32_t k) { return kept.keys[q] < k; });
+      for (const int32_t* p = from; p < by_key + m && kept.keys[*p] == key; ++p) {
+        const int32_t q = *p;
+        if (s.lp_columns[q]) continue;
+        const Extended dx = kept.x[q] - s.row_x[r], dy = kept.y[q] - s.row_y[r];
         const Extended d = dx * dx + dy * dy;
         if (best < 0 || d < nearest) {
           best = q;
@@ -688,21 +755,58 @@ struct problem {
     return true;
   }
 
+  // The basis of `kept` in this solve's row order into lp_basis, the basis there before into
+  // lp_rows (the tableau's row map, free until the next tableau), after kept_basis_fits.
+  void take_kept_basis(const contact_solver::kept_vertex& kept, int32_t m) {
+    for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = kept.basis[s.kept_map[r]];
+    std::swap(s.lp_basis, s.lp_rows);
+  }
+
+  // Whether `kept` fits this solve's rows and is an optimum of its program; `forces` and
+  // lp_basis then hold its point and basis. Otherwise lp_basis is as it was.
+  bool kept_optimum(const contact_solver::kept_vertex& kept, int32_t m, int32_t e, int32_t which) {
+    ++s.programs_solved[which];
+    if (!kept_basis_fits(kept, m, e)) return false;
+    take_kept_basis(kept, m);
+    if (solve_on_basis(m, e) && basis_is_optimal(m, e)) {
+      ++s.kept_optima[which];
+      return true;
+    }
+    std::swap(s.lp_basis, s.lp_rows);
+    return false;
+  }
+
+  // The basis in lp_basis kept in `kept` for the next solve of the same rows (none when the
+  // solve found no optimum).
+  void keep_basis(contact_solver::kept_vertex& kept, int32_t m, int32_t e, int32_t result) {
+    kept.rows = result == kSimplexOptimum ? m : -1;
+    kept.equalities = e;
+    for (int32_t r = 0; r < m; ++r) {
+      kept.keys[r] = s.row_keys[r];
+      kept.basis[r] = s.lp_basis[r];
+      kept.x[r] = s.row_x[r];
+      kept.y[r] = s.row_y[r];
+    }
+  }
+
   // The first program. The optimum of a statically indeterminate stack is not unique, and
   // which of its vertices the tableau reaches turns on rounding: from one instant to the next
   // the normal forces can move between contacts by the weight of boxes, and the friction
-  // sized on them kicks the stack. So the vertex of the last solve of the same rows stands
+  // sized on them kicks the stack. So the vertex of the last solve of the same rows goes on:
+  // while it is an optimum of the program it is taken without a tableau; otherwise it stands
   // while it is feasible and costs no more than the tableau's answer. It stands too when the
   // tableau reports no feasible point or an unbounded objective: it is a feasible point.
   int32_t first_program(int32_t m, int32_t e, int32_t u) {
-    int32_t result = solve_lp(m, e, u, s.warm_start);
-    if (kept_basis_fits(m, e)) {
+    int32_t result = kSimplexOptimum;
+    if (s.warm_start && kept_optimum(s.kept_first, m, e, 0)) {
+      keep_basis(s.kept_first, m, e, result);
+      return result;
+    }
+    result = solve_lp(m, e, u, s.warm_start);
+    if (kept_basis_fits(s.kept_first, m, e)) {
       for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
       const Extended best = objective(m, e);
-      // The kept basis in this solve's row order, in place of the tableau's (lp_rows, the
-      // tableau's row map, is free until the next tableau).
-      for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = s.kept_basis[s.kept_map[r]];
-      std::swap(s.lp_basis, s.lp_rows);
+      take_kept_basis(s.kept_first, m);
       bool kept = solve_on_basis(m, e);
       if (kept && result == kSimplexOptimum)
         kept = objective(m, e) >= best - std::fabs(best) * kObjectiveTieFactor;
@@ -713,17 +817,21 @@ struct problem {
         for (int32_t r = 0; r < m; ++r) s.forces[r] = s.solution[r];
       }
     }
-    if (s.warm_start) {
-      s.kept_rows = result == kSimplexOptimum ? m : -1;
-      s.kept_equalities = e;
-      for (int32_t r = 0; r < m; ++r) {
-        s.kept_keys[r] = s.row_keys[r];
-        s.kept_basis[r] = s.lp_basis[r];
-        s.kept_x[r] = s.row_x[r];
-        s.kept_y[r] = s.row_y[r];
-      }
-    }
+    if (s.warm_start) keep_basis(s.kept_first, m, e, result);
     return result;
+  }
+
+  // The second program, over the right-hand sides the friction forces have moved; answers
+  // whether it has no feasible point. Its own kept basis, the last solve's of the same rows,
+  // is taken while it is an optimum (not the first program's basis: a false optimum of the
+  // first would carry into the second, where a fresh solve puts it right); otherwise it is
+  // solved afresh.
+  bool second_program(int32_t m, int32_t e, int32_t u) {
+    int32_t result = kSimplexOptimum;
+    if (!(s.warm_start && kept_optimum(s.kept_second, m, e, 1)))
+      result = solve_lp(m, e, u, s.warm_start);
+    if (s.warm_start) keep_basis(s.kept_second, m, e, result);
+    return result == kSimplexInfeasible;
   }
 
   void simplex_fallback(int32_t e, int32_t u, int32_t f) {
@@ -739,10 +847,14 @@ struct problem {
     }
     if (infeasible && negative) note_warning_2130();
     if (f == 0) return;
+    // Row r of A is zero outside columns matrix_first[r] to matrix_last[r]: the sums below
+    // skip those terms, in the order they took them.
     for (int32_t r = m; r < n; ++r) {
       const Extended S = s.static_friction[r] * normal_sum(r, m);
       Extended l = s.rhs[r];
-      for (int32_t q = 0; q < m; ++q) l -= a(r, q) * s.forces[q];
+      const int32_t last = std::min(m - 1, s.matrix_last[r]);
+      for (int32_t q = std::max(0, s.matrix_first[r]); q <= last; ++q)
+        l -= a(r, q) * s.forces[q];
       const Extended arr = a(r, r);
       Extended R = s.row_ratio[r] * S * arr;
       if (arr == 0) {
@@ -757,14 +869,17 @@ struct problem {
 #if SK_VALIDATE
     validate(fallback_friction_fault(s, m, n));
 #endif
-    for (int32_t r = m; r < n; ++r)
-      for (int32_t q = 0; q < m; ++q) s.rhs[q] -= a(q, r) * s.forces[r];
+    for (int32_t q = 0; q < m; ++q) {
+      const int32_t last = std::min(n - 1, s.matrix_last[q]);
+      for (int32_t r = std::max(m, s.matrix_first[q]); r <= last; ++r)
+        s.rhs[q] -= a(q, r) * s.forces[r];
+    }
     // The second program's answer stands only when it found a feasible point: a tableau
     // stopped without one holds values that are no forces at all (in a resting pyramid they
     // came out hundreds of times the largest contact force and flung it apart). The first
     // program's forces, which the friction forces were sized on, stand instead.
     for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
-    const bool no_feasible_point = solve_lp(m, e, u, false) == kSimplexInfeasible;
+    const bool no_feasible_point = second_program(m, e, u);
     if (no_feasible_point)
       for (int32_t r = 0; r < m; ++r) s.forces[r] = s.solution[r];
   }

@@ -167,22 +167,31 @@ class contact_solver {
   // coarser tolerances are tried (work space).
   Extended* lp_first = nullptr;
   int32_t* lp_first_basis = nullptr;
-  // A force-mode solve's first program is checked against the basis the last one kept when
-  // the rows are the same (row_keys against kept_keys: each row's bodies or element, and its
-  // term), so that of the many optima of a statically indeterminate stack the one of the
-  // last instant goes on while it stays one.
+  // A force-mode solve's first program, and apart from it its second, is checked against the
+  // basis the last one kept when the rows are the same (row_keys against the kept keys: each
+  // row's bodies or element, and its term), so that of the many optima of a statically
+  // indeterminate stack the one of the last instant goes on while it stays one.
   int32_t* row_keys = nullptr;
-  int32_t* kept_keys = nullptr;
-  int32_t* kept_basis = nullptr;  // lp_basis of the kept basis, in the kept rows' order
-  int32_t* kept_map = nullptr;    // work space: the kept row that each row is
+  int32_t* kept_map = nullptr;  // work space: the kept row that each row is
   // Where each row acts (a contact's point; 0 for other rows): of the rows of one pair of
   // bodies, a row is the kept row nearest to it.
   Extended* row_x = nullptr;
   Extended* row_y = nullptr;
-  Extended* kept_x = nullptr;
-  Extended* kept_y = nullptr;
-  int32_t kept_rows = -1;       // the rows of the kept basis; -1 none
-  int32_t kept_equalities = 0;  // its equality rows
+  struct kept_vertex {
+    int32_t* keys = nullptr;
+    int32_t* basis = nullptr;  // lp_basis of the kept basis, in the kept rows' order
+    Extended* x = nullptr;
+    Extended* y = nullptr;
+    int32_t rows = -1;       // the rows of the kept basis; -1 none
+    int32_t equalities = 0;  // its equality rows
+  };
+  kept_vertex kept_first, kept_second;
+  Extended* lp_dual = nullptr;  // work space: the dual values of the rows a basis holds tight
+  // Of the force solves' programs in this run, per first and second program: how many were
+  // solved, and how many of them were answered by their kept basis, an optimum, without a
+  // tableau.
+  int32_t programs_solved[2] = {};
+  int32_t kept_optima[2] = {};
   bool warm_start = false;      // this solve may use the kept basis, and keeps its own
   int32_t capacity = 0;
 
@@ -199,6 +208,8 @@ class contact_solver {
 // Grows the storage to `size` (contents are not kept); nothing when it is large enough.
 void ensure_solver_capacity(contact_solver& s, int32_t size);
 void release_solver_storage(contact_solver& s);
+// The next solve starts from no kept basis (a run begun, or taken up from a stored frame).
+void forget_kept_bases(contact_solver& s);
 
 // mode 1 force, 2 impact; tau the time scale of the right-hand sides; record: a velocity
 // target advances only on record evaluations. The values are stored into the terms.

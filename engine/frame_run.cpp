@@ -103,7 +103,7 @@ void step_groups(world_state& w, int32_t record) {
 void start_groups(world_state& w, Extended t) {
   // A run begun or taken up again from a stored frame solves from no earlier basis, so that
   // it gives the frames it gave the first time.
-  w.solver.kept_rows = -1;
+  forget_kept_bases(w.solver);
   merge_coinciding_groups(w);
   for (integration_group* g = w.group_head; g; g = g->next) settle_group(*g, t);
 }

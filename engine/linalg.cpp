@@ -194,6 +194,69 @@ void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
   }
 }
 
+int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
+                            int32_t* columns) {
+  for (int32_t i = 0; i < n; ++i) {
+    const row_measure m = measure_row(a[i], n);
+    if (m.largest == 0) return kSingularMatrix;
+    // A zero times an entry that is not finite is not a number: no term is skipped then.
+    if (!m.finite) return lu_decompose(a, n, pivots, scale);
+    scale[i] = 1 / m.largest;
+  }
+  // Column j is eliminated from the rows below it at step j. Each entry takes its terms in
+  // the order of the steps, which is the order of the inner products of the decomposition
+  // above, and the pivot is chosen from the same values with the same rule.
+  for (int32_t j = 0; j < n; ++j) {
+    report_count(j, n);
+    Extended big = 0;
+    int32_t imax = j;
+    for (int32_t i = j; i < n; ++i) {
+      const Extended d = scale[i] * magnitude(a[i][j]);
+      if (d >= big) {  // on equal values the later row wins
+        big = d;
+        imax = i;
+      }
+    }
+    if (imax != j) {
+      swap_entries(a[imax], a[j], n);
+      std::swap(scale[imax], scale[j]);
+    }
+    pivots[j] = imax;
+    if (!(magnitude(a[j][j]) * scale[j] >= 1e-15L)) return kSingularMatrix;
+    const Extended inverse = 1 / a[j][j];
+    const Extended* pivot = a[j];
+    int32_t count = 0;
+    for (int32_t c = j + 1; c < n; ++c)
+      if (!is_zero(pivot[c])) columns[count++] = c;
+    for (int32_t i = j + 1; i < n; ++i) {
+      Extended* row = a[i];
+      if (is_zero(row[j])) continue;
+      row[j] *= inverse;
+      const Extended l = row[j];
+      for (int32_t q = 0; q < count; ++q) row[columns[q]] -= l * pivot[columns[q]];
+    }
+  }
+  return 0;
+}
+
+void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b) {
+  // P A = L U, so A^T x = b is U^T L^T (P x) = b: forward through U^T, back through L^T
+  // (unit diagonal), then the row exchanges undone in the reverse of their order.
+  for (int32_t i = 0; i < n; ++i) {
+    Extended s = b[i];
+    for (int32_t k = 0; k < i; ++k)
+      if (!is_zero(a[k][i])) s -= a[k][i] * b[k];
+    b[i] = s / a[i][i];
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    Extended s = b[i];
+    for (int32_t k = i + 1; k < n; ++k)
+      if (!is_zero(a[k][i])) s -= a[k][i] * b[k];
+    b[i] = s;
+  }
+  for (int32_t i = n - 1; i >= 0; --i) std::swap(b[i], b[pivots[i]]);
+}
+
 // ---- rank-revealing elimination ---------------------------------------------------------
 
 namespace {

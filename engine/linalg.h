@@ -40,6 +40,17 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
 void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
               const lu_profile* profile = nullptr);
 
+// The factors and pivots lu_decompose gives without a profile, the same values but for the
+// sign of a zero, found column by column with a term taken only where both its factors are
+// nonzero: in time of the nonzero updates and n^2, for sparse matrices that no band
+// describes (a basis of contact rows). columns (n) is work space. A matrix with an entry
+// that is not finite is factored by lu_decompose itself.
+int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
+                            int32_t* columns);
+// The transposed system: b (n) holds the right-hand side of A^T x = b and receives x, with
+// the factors of A that lu_decompose (without a profile) or lu_decompose_sparse left.
+void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b);
+
 // Work space of rank_eliminate's complete pivoting over sparse rows. Every row keeps the
 // list of columns where it may be nonzero (unordered; every entry outside it is zero) and
 // every column the list of rows that hold it, so that a step touches only the rows and

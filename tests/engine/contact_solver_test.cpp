@@ -40,7 +40,8 @@ struct solved {
   int32_t passes;
 };
 
-solved solve(eng::contact_solver& s, const rows_case& c) {
+// The rows of a case into the solver, as a frame's build leaves them.
+void load(eng::contact_solver& s, const rows_case& c) {
   const int32_t n = int32_t(c.modes.size());
   int32_t counts[5] = {};
   for (int m : c.modes) ++counts[m];
@@ -56,6 +57,11 @@ solved solve(eng::contact_solver& s, const rows_case& c) {
     s.row_ratio[i] = c.dynamic_mu.empty() || c.modes[size_t(i)] != 3 ? 1 : c.dynamic_mu[size_t(i)];
     s.static_friction[i] = c.static_mu.empty() ? 0 : c.static_mu[size_t(i)];
   }
+}
+
+solved solve(eng::contact_solver& s, const rows_case& c) {
+  const int32_t n = int32_t(c.modes.size());
+  load(s, c);
   s.passes = 0;
   eng::solve_rows(s, n);
   return solved{std::vector<Extended>(s.forces, s.forces + n), s.passes};
@@ -240,6 +246,19 @@ TEST(ContactSolver, ResolvesFalseInfeasibleVerdictsOfTheFallback) {
   }
 }
 
+// A force-mode solve of the rows of the last one, as their key and place say. Every row
+// here has the same key and place, so each is the kept row of its own index.
+std::vector<Extended> warm_solve(eng::contact_solver& s, int32_t n) {
+  s.warm_start = true;
+  for (int32_t i = 0; i < n; ++i) {
+    s.row_keys[i] = 0;
+    s.row_x[i] = s.row_y[i] = 0;
+  }
+  eng::solve_rows(s, n);
+  s.warm_start = false;
+  return std::vector<Extended>(s.forces, s.forces + n);
+}
+
 // Two evaluations of one step of a resting pyramid of ten rows, through the fallback. The
 // optimum of a statically indeterminate stack is not unique, and the tableau's rounding
 // picks among its vertices: from the first evaluation to the second its normal forces could
@@ -258,13 +277,8 @@ TEST(ContactSolver, AStepOfARestingPyramidKeepsItsVertex) {
   auto solve_rows_of = [&](eng::contact_solver& s, const recorded_rows& rec, int32_t rows,
                            bool warm) {
     load_recorded(s, rec);
-    s.warm_start = warm;
-    for (int32_t i = 0; i < rows; ++i) {
-      s.row_keys[i] = 0;
-      s.row_x[i] = s.row_y[i] = 0;
-    }
+    if (warm) return warm_solve(s, rows);
     eng::solve_rows(s, rows);
-    s.warm_start = false;
     return std::vector<Extended>(s.forces, s.forces + rows);
   };
   auto cost = [&](const std::vector<Extended>& f) {
@@ -283,6 +297,85 @@ TEST(ContactSolver, AStepOfARestingPyramidKeepsItsVertex) {
   EXPECT_LT(largest_change(both, kept, m), 0.1L);
   for (int32_t i = 0; i < m; ++i) EXPECT_GE(both[size_t(i)], 0) << "row " << i;
   EXPECT_LE(cost(kept), cost(tableau) * (1 + 1e-9L));
+}
+
+// A recorded program solved twice in force mode: the second time its first program, and
+// with friction rows its second too, are answered by the basis the first solve kept, an
+// optimum, without a tableau (nor the programs met again), and its forces are the first
+// solve's to rounding.
+TEST(ContactSolver, AKeptOptimumIsAnsweredWithoutATableau) {
+  struct row {
+    const char* file;
+    int32_t second_programs;  // solved by the fallback after its friction pass
+  };
+  for (const row& r : {row{"rain_program.txt", 0}, row{"pyramid_step_second.txt", 1}}) {
+    SCOPED_TRACE(r.file);
+    const recorded_rows rec = recorded(r.file);
+    ASSERT_GT(rec.n, 0) << "fixture missing";
+    eng::contact_solver s;
+    load_recorded(s, rec);
+    const std::vector<Extended> first = warm_solve(s, rec.n);
+    EXPECT_EQ(s.programs_solved[0], 1);
+    EXPECT_EQ(s.programs_solved[1], r.second_programs);
+    EXPECT_EQ(s.kept_optima[0] + s.kept_optima[1], 0);
+    load_recorded(s, rec);
+    const std::vector<Extended> again = warm_solve(s, rec.n);
+    EXPECT_EQ(s.kept_optima[0], 1);
+    EXPECT_EQ(s.kept_optima[1], r.second_programs);
+    EXPECT_EQ(s.programs_recalled, 0);
+    Extended largest = 0;
+    for (const Extended f : first) largest = std::max(largest, std::fabs(f));
+    EXPECT_LE(largest_change(first, again, rec.n), largest * 1e-9L);
+  }
+}
+
+// Equality rows in the fallback's program are forces free in sign (each the difference of two
+// variables, one of them basic): a kept basis with negative equality forces and separating
+// contacts is answered as well, with the forces the rows ask for.
+TEST(ContactSolver, AKeptOptimumHoldsEqualityForcesOfEitherSign) {
+  rows_case c = many_unilateral("equalities and limits", 20, 5, false);
+  for (int i = 1; i < 20; i += 2) c.rhs[size_t(i)] = c.expected[size_t(i)] = -c.rhs[size_t(i)];
+  eng::contact_solver s;
+  load(s, c);
+  warm_solve(s, 25);
+  load(s, c);
+  const std::vector<Extended> again = warm_solve(s, 25);
+  EXPECT_EQ(s.kept_optima[0], 1);
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(again[size_t(i)], c.expected[size_t(i)]) << "row " << i;
+}
+
+// Ten contacts through the fallback. With A_01 = 0.5 rows 0 and 1 hold tight at the least
+// cost (forces 0.8 and 0.4), and a second solve is answered by that basis. With A_01 = 2
+// (> A_00) the kept basis, both rows tight at forces 0.2 and 0.4, still meets every row, but
+// row 0's dual value is negative, so it is no optimum: the tableau runs and finds the least
+// cost, row 1 carried by force 1.2 of row 0 alone (cost 1.2 against 2.2), as a solve with
+// no kept basis does.
+TEST(ContactSolver, AKeptBasisThatIsNoOptimumLeavesItToTheTableau) {
+  auto program = [](Extended coupling) {
+    rows_case c{"two coupled rows", {}, identity(10), {}, {}};
+    c.modes.assign(10, 1);
+    c.rhs.assign(10, 1);
+    c.rhs[1] = 2.4L;
+    c.a[11] = 5;
+    c.a[1] = c.a[10] = coupling;
+    return c;
+  };
+  eng::contact_solver s;
+  load(s, program(0.5L));
+  const std::vector<Extended> start = warm_solve(s, 10);
+  EXPECT_NEAR(double(start[0]), 0.8, 1e-15);
+  EXPECT_NEAR(double(start[1]), 0.4, 1e-15);
+  load(s, program(0.5L));
+  warm_solve(s, 10);
+  EXPECT_EQ(s.kept_optima[0], 1);
+  load(s, program(2));
+  const std::vector<Extended> moved = warm_solve(s, 10);
+  EXPECT_EQ(s.programs_solved[0], 3);
+  EXPECT_EQ(s.kept_optima[0], 1);
+  EXPECT_NEAR(double(moved[0]), 1.2, 1e-15);
+  EXPECT_NEAR(double(moved[1]), 0, 1e-15);
+  eng::contact_solver cold;
+  EXPECT_EQ(largest_change(moved, solve(cold, program(2)).forces, 10), 0);
 }
 
 // The second evaluation's normal rows solved with no basis kept (contacts that have just

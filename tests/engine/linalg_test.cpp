@@ -67,6 +67,13 @@ TEST(LuDecompose, Cases) {
     std::vector<Extended> x = r.b;
     eng::lu_solve(m.rows_table(), r.n, piv.data(), x.data());
     EXPECT_LT(residual(r.a, r.n, r.n, x, r.b), 1e-17L) << r.what;
+    // The same factors solve the transposed system.
+    std::vector<Extended> at(r.a.size());
+    for (int32_t i = 0; i < r.n; ++i)
+      for (int32_t j = 0; j < r.n; ++j) at[size_t(j * r.n + i)] = r.a[size_t(i * r.n + j)];
+    std::vector<Extended> y = r.b;
+    eng::lu_solve_transposed(m.rows_table(), r.n, piv.data(), y.data());
+    EXPECT_LT(residual(at, r.n, r.n, y, r.b), 1e-17L) << r.what << " (transposed)";
   }
 }
 
@@ -171,6 +178,65 @@ TEST(LuDecompose, ProfileGivesThePlainFactors) {
         ASSERT_EQ(banded.row[i][j], 0) << t;
       }
     }
+  }
+}
+
+// Sparse matrices with their nonzeros scattered (as a basis of contact rows holds them), some
+// with equal rows, zero columns or entries that are not finite: skipping the zeros gives the
+// plain decomposition's verdict, pivots and factors, and the same solution bit for bit.
+TEST(LuDecompose, SkippingZerosGivesThePlainFactors) {
+  std::mt19937 random(11);
+  for (int t = 0; t < 600; ++t) {
+    const int32_t n = 1 + int32_t(random() % (t % 5 == 4 ? 60 : 14));
+    const int32_t per_row = 1 + int32_t(random() % 4);
+    std::vector<Extended> a(size_t(n) * n, 0), b(n);
+    for (int32_t i = 0; i < n; ++i) {
+      b[i] = t % 4 == 1 && i < n / 2 ? 0 : Extended(int(random() % 19) - 9) / 4;
+      a[size_t(i) * n + i] = Extended(int(random() % 9) + 1) / 2;
+      for (int32_t k = 0; k < per_row; ++k)
+        a[size_t(i) * n + random() % n] = Extended(int(random() % 21) - 10) / 8;
+    }
+    if (t % 7 == 3 && n > 2) {  // two equal rows
+      for (int32_t j = 0; j < n; ++j) a[size_t(n - 1) * n + j] = a[size_t(1) * n + j];
+    }
+    if (t % 11 == 6) {  // a zero column
+      for (int32_t i = 0; i < n; ++i) a[size_t(i) * n + size_t(n / 2)] = 0;
+    }
+    const bool infinite = t % 13 == 5;
+    if (infinite) a[random() % a.size()] = std::numeric_limits<Extended>::infinity();
+    matrix plain(n, n, a), sparse(n, n, a);
+    std::vector<int32_t> pp(n), ps(n), columns(n);
+    std::vector<Extended> sp(n), ss(n);
+    const int32_t cp = eng::lu_decompose(plain.rows_table(), n, pp.data(), sp.data());
+    const int32_t cs =
+        eng::lu_decompose_sparse(sparse.rows_table(), n, ps.data(), ss.data(), columns.data());
+    ASSERT_EQ(cp, cs) << t;
+    if (cp != 0) continue;
+    ASSERT_EQ(pp, ps) << t;
+    std::vector<Extended> xp = b, xs = b;
+    eng::lu_solve(plain.rows_table(), n, pp.data(), xp.data());
+    eng::lu_solve(sparse.rows_table(), n, ps.data(), xs.data());
+    if (infinite) {
+      for (size_t e = 0; e < plain.store.size(); ++e)
+        ASSERT_EQ(std::isnan(plain.store[e]), std::isnan(sparse.store[e])) << t;
+      continue;
+    }
+    ASSERT_EQ(plain.store, sparse.store) << t;  // a zero's sign may differ, no value does
+    ASSERT_TRUE(same_bits(xp.data(), xs.data(), size_t(n))) << t;
+    // The transposed system, met to rounding against the sizes of its terms.
+    std::vector<Extended> y = b;
+    eng::lu_solve_transposed(sparse.rows_table(), n, ps.data(), y.data());
+    Extended worst = 0, size = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      Extended r = -b[i], terms = std::fabs(b[i]);
+      for (int32_t j = 0; j < n; ++j) {
+        r += a[size_t(j) * n + i] * y[j];
+        terms += std::fabs(a[size_t(j) * n + i] * y[j]);
+      }
+      worst = std::max(worst, std::fabs(r));
+      size = std::max(size, terms);
+    }
+    ASSERT_LE(worst, size * 1e-15L) << t;
   }
 }
 
