@@ -341,6 +341,14 @@ TEST_F(EditCommands, CopyPutsTheRecordsAndAPictureOfTheCopiedObjects) {
 
 // Copy of a meter of a recorded run adds the recorded values as text, as the export gives them.
 TEST_F(EditCommands, CopyOfAMeterAddsItsRecordedValuesAsText) {
+  // The header names the time of the copy: a fixed clock, so the copy and the export agree
+  // when a second turns between them.
+  struct FixedExportClock {
+    FixedExportClock() {
+      SetExportClock([] { return ExportClockTime{1996, 3, 5, 9, 7, 3}; });
+    }
+    ~FixedExportClock() { SetExportClock(nullptr); }
+  } clock;
   scenario::RegisterInstrumentsUntilStartUpDoes();
   TRectangle* box = Box(300, 1.0L, 1.0L);
   SelectOnly(box);
