@@ -40,6 +40,9 @@ constexpr Extended kObjectiveTieFactor = 1e-9L;
 // The relative slack of the check that a kept basis is an optimum: a dual value of a tight
 // row, or a reduced cost, may fall below 0 by this factor of the sizes it is made of.
 constexpr Extended kOptimalityFactor = 1e-9L;
+// A step of the simplex continued from a kept basis pivots only on entries above this factor
+// of the sizes they are made of.
+constexpr Extended kWarmPivotFactor = 1e-9L;
 constexpr int32_t kCorrectionPasses = 100;
 constexpr int32_t kCorrectionWarnPass = 12;  // the warning stops it after its 14th evaluation
 
@@ -100,7 +103,7 @@ void free_storage(contact_solver& s) {
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
                        &s.kept_first.x, &s.kept_first.y, &s.kept_second.x, &s.kept_second.y,
-                       &s.lp_first, &s.lp_dual})
+                       &s.lp_first, &s.lp_dual, &s.lp_step})
     free_vector(*v);
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
@@ -128,7 +131,7 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                          &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
                          &s.kept_first.x, &s.kept_first.y, &s.kept_second.x, &s.kept_second.y,
-                         &s.lp_first, &s.lp_dual})
+                         &s.lp_first, &s.lp_dual, &s.lp_step})
       *v = alloc_real_vector(n);
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
@@ -182,7 +185,8 @@ void release_solver_storage(contact_solver& s) {
   s.programs.clear();
   s.program_key = std::vector<uint8_t>();
   s.programs_recalled = 0;
-  for (int32_t i = 0; i < 2; ++i) s.programs_solved[i] = s.kept_optima[i] = 0;
+  for (int32_t i = 0; i < 2; ++i)
+    s.programs_solved[i] = s.kept_optima[i] = s.warm_optima[i] = s.warm_pivots[i] = 0;
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
@@ -675,12 +679,29 @@ struct problem {
     return true;
   }
 
-  // After a solve_on_basis that found its point feasible: whether the basis is an optimum
-  // too. The dual values y of the rows held tight (B^T y = the costs of the basic forces,
-  // from the factors in W) must be at least 0 on unilateral rows, and no force outside the
-  // basis may have a negative reduced cost (its cost - A^T y; an equality row's force, free
-  // in sign, needs 0), each within a small slack relative to the sizes it is made of.
-  bool basis_is_optimal(int32_t m, int32_t e) {
+  // A variable that may enter the basis: the slack of a tight unilateral row (the row is
+  // released) or a force outside the basis, entering with `sign` (-1: an equality row's free
+  // force entering negative). Ordered by `key` for Bland's rule: a row's slack by its row,
+  // a force by m + its row.
+  struct entering {
+    int32_t key = -1;    // -1: none, the basis is an optimum
+    int32_t place = -1;  // a released row's place among the tight rows (lp_tight)
+    int32_t force = -1;  // an entering force's row
+    Extended sign = 1;
+    bool fault = false;  // a dual value or a reduced cost is not a number
+  };
+  // first: the candidate that comes first by key (Bland's rule, and the quickest verdict);
+  // steepest: the one whose dual value or reduced cost is the most negative relative to the
+  // sizes it is made of.
+  enum class pricing { first, steepest };
+
+  // After a solve_on_basis that found its point feasible, the basis priced: the dual values
+  // y of the rows held tight (B^T y = the costs of the basic forces, from the factors in W)
+  // must be at least 0 on unilateral rows, and no force outside the basis may have a
+  // negative reduced cost (its cost - A^T y; an equality row's force, free in sign, needs
+  // 0), each within a small slack relative to the sizes it is made of. Answers a variable
+  // that breaks that, or none.
+  entering price_basis(int32_t m, int32_t e, pricing rule) {
     int32_t k = 0;
     for (int32_t r = 0; r < m; ++r)
       if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) ++k;
@@ -692,8 +713,24 @@ struct problem {
     if (k > 0) lu_solve_transposed(s.work_matrix, k, s.pivots, s.lp_dual);
     Extended largest = 0;
     for (int32_t q = 0; q < k; ++q) largest = real_max(largest, std::fabs(s.lp_dual[q]));
-    for (int32_t q = 0; q < k; ++q)
-      if (s.lp_tight[q] >= e && !(s.lp_dual[q] >= -kOptimalityFactor * largest)) return false;
+    entering best;
+    Extended best_score = 0;
+    for (int32_t q = 0; q < k; ++q) {
+      if (s.lp_tight[q] < e) continue;
+      const Extended y = s.lp_dual[q];
+      if (y >= -kOptimalityFactor * largest) continue;
+      if (!(y == y)) {
+        best.fault = true;
+        return best;
+      }
+      const Extended score = y / largest;
+      if (rule == pricing::first || score < best_score) {
+        best.key = s.lp_tight[q];
+        best.place = q;
+        best_score = score;
+        if (rule == pricing::first) return best;
+      }
+    }
     for (int32_t j = 0; j < m; ++j) {
       if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
       const Extended cost = j < e ? 0 : a(j, j);
@@ -704,11 +741,131 @@ struct problem {
         g += term;
         size += std::fabs(term);
       }
-      const Extended slack = kOptimalityFactor * size;
-      const bool priced = j < e ? std::fabs(g) <= slack : cost - g >= -slack;
-      if (!priced) return false;  // not a number fails too
+      const Extended slack = kOptimalityFactor * size, reduced = cost - g;
+      const bool priced = j < e ? std::fabs(reduced) <= slack : reduced >= -slack;
+      if (priced) continue;
+      if (!(reduced == reduced)) {
+        best.fault = true;
+        return best;
+      }
+      const Extended score = -std::fabs(reduced) / size;
+      if (rule == pricing::first || score < best_score) {
+        best.key = m + j;
+        best.place = -1;
+        best.force = j;
+        best.sign = reduced < 0 ? 1 : -1;
+        best_score = score;
+        if (rule == pricing::first) return best;
+      }
     }
-    return true;
+    return best;
+  }
+
+  // Whether the basis solve_on_basis found feasible is an optimum too (price_basis).
+  bool basis_is_optimal(int32_t m, int32_t e) {
+    const entering in = price_basis(m, e, pricing::first);
+    return in.key < 0 && !in.fault;
+  }
+
+  // The primal simplex continued from the feasible basis in lp_basis (solve_on_basis
+  // accepted it, W holds its factors), on the program's own form: a basis is the square
+  // system of its tight rows over its basic forces, and a pivot lets a force outside it
+  // enter, or a tight unilateral row go slack, while a basic unilateral force falls to 0 or
+  // a row not held tight comes to hold tight. Its entering variable is the steepest until a
+  // pivot makes no step (the programs of resting stacks are highly degenerate), and from
+  // then on the first by key, with ties of the ratio test to the first by key too: Bland's
+  // rule, which cannot cycle. Each basis is factored and solved afresh. True when it reached
+  // an optimum whose forces meet the rows; forces and lp_basis then hold it. False after
+  // warm_pivot_limit pivots, on a singular or infeasible basis, a number that is not one or
+  // an unbounded step: the caller runs the tableau.
+  bool warm_simplex(int32_t m, int32_t e, int32_t which) {
+    bool bland = false;
+    for (int32_t pivot = 0;; ++pivot) {
+      const entering in = price_basis(m, e, bland ? pricing::first : pricing::steepest);
+      if (in.fault) return false;
+      if (in.key < 0) {
+        if (!meets_rows(m, e)) return false;
+        s.warm_pivots[which] += pivot;
+        return true;
+      }
+      if (pivot == s.warm_pivot_limit) return false;
+      int32_t k = 0;
+      for (int32_t r = 0; r < m; ++r)
+        if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) ++k;
+      // The basic variables move as v - t * step per unit t of the entering variable.
+      Extended* step = s.lp_step;
+      for (int32_t q = 0; q < k; ++q)
+        step[q] = in.force >= 0 ? in.sign * a(s.lp_tight[q], in.force) : (q == in.place ? -1 : 0);
+      if (k > 0) lu_solve(s.work_matrix, k, s.pivots, step);
+      auto column_sign = [&](int32_t j) -> Extended {
+        return (s.lp_basis[j] & kBasicNegative) ? -1 : 1;
+      };
+      Extended step_size = 0;
+      for (int32_t q = 0; q < k; ++q) step_size = real_max(step_size, std::fabs(step[q]));
+      if (!(step_size == step_size)) return false;
+      // Ratio test: the least step at which a basic unilateral force reaches 0 or a row not
+      // held tight comes to hold tight, ties to the first by key.
+      Extended ratio = 0;
+      int32_t leaving_key = -1, leaving = -1;
+      bool leaving_row = false;
+      auto offer = [&](Extended r, int32_t key, int32_t index, bool row) {
+        if (leaving_key < 0 || r < ratio || (r == ratio && key < leaving_key)) {
+          ratio = r;
+          leaving_key = key;
+          leaving = index;
+          leaving_row = row;
+        }
+      };
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t j = s.lp_columns[q];
+        if (j < e || !(step[q] > kWarmPivotFactor * step_size)) continue;
+        const Extended v = s.work_rhs[q] > s.tol_x ? s.work_rhs[q] : 0;
+        offer(v / step[q], m + j, q, false);
+      }
+      for (int32_t r = 0; r < m; ++r) {
+        if (s.lp_basis[r] & kTight) continue;
+        Extended y = 0, rate = 0, size = 0;
+        for (int32_t q = 0; q < k; ++q) {
+          const int32_t j = s.lp_columns[q];
+          const Extended arj = a(r, j);
+          if (arj == 0) continue;
+          y += arj * s.forces[j];
+          const Extended term = arj * column_sign(j) * step[q];
+          rate -= term;
+          size += std::fabs(term);
+        }
+        if (in.force >= 0) {
+          rate += in.sign * a(r, in.force);
+          size += std::fabs(a(r, in.force));
+        }
+        if (!(rate == rate && y == y)) return false;
+        if (r < e) {
+          if (std::fabs(rate) > kWarmPivotFactor * size) offer(0, r, r, true);
+          continue;
+        }
+        if (!(rate < -kWarmPivotFactor * size)) continue;
+        const Extended surplus = y - s.rhs[r] > s.tol_b ? y - s.rhs[r] : 0;
+        offer(surplus / -rate, r, r, true);
+      }
+      if (leaving_key < 0) return false;  // no bound: no optimum this side of the tableau
+      if (ratio == 0) bland = true;
+      // An equality row's basic force that the step carries through 0 goes on as the other
+      // of its two variables.
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t j = s.lp_columns[q];
+        if (j < e && s.work_rhs[q] - ratio * step[q] < -s.tol_x)
+          s.lp_basis[j] ^= kBasicPositive | kBasicNegative;
+      }
+      if (in.force >= 0)
+        s.lp_basis[in.force] |= in.sign > 0 ? kBasicPositive : kBasicNegative;
+      else
+        s.lp_basis[s.lp_tight[in.place]] &= ~kTight;
+      if (leaving_row)
+        s.lp_basis[leaving] |= kTight;
+      else
+        s.lp_basis[s.lp_columns[leaving]] &= ~(kBasicPositive | kBasicNegative);
+      if (!solve_on_basis(m, e)) return false;
+    }
   }
 
   // The objective of the program at `forces`.
@@ -762,15 +919,23 @@ struct problem {
     std::swap(s.lp_basis, s.lp_rows);
   }
 
-  // Whether `kept` fits this solve's rows and is an optimum of its program; `forces` and
-  // lp_basis then hold its point and basis. Otherwise lp_basis is as it was.
+  // Whether `kept` fits this solve's rows and is an optimum of its program, or feasible and
+  // a few pivots from one (warm_simplex); `forces` and lp_basis then hold the optimum and
+  // its basis. Otherwise lp_basis is as it was.
   bool kept_optimum(const contact_solver::kept_vertex& kept, int32_t m, int32_t e, int32_t which) {
     ++s.programs_solved[which];
     if (!kept_basis_fits(kept, m, e)) return false;
     take_kept_basis(kept, m);
-    if (solve_on_basis(m, e) && basis_is_optimal(m, e)) {
-      ++s.kept_optima[which];
-      return true;
+    if (solve_on_basis(m, e)) {
+      if (basis_is_optimal(m, e)) {
+        ++s.kept_optima[which];
+        return true;
+      }
+      // Feasible but no optimum: the optimum is mostly a few pivots away.
+      if (warm_simplex(m, e, which)) {
+        ++s.warm_optima[which];
+        return true;
+      }
     }
     std::swap(s.lp_basis, s.lp_rows);
     return false;
