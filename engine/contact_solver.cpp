@@ -43,6 +43,8 @@ constexpr Extended kOptimalityFactor = 1e-9L;
 // A step of the simplex continued from a kept basis pivots only on entries above this factor
 // of the sizes they are made of.
 constexpr Extended kWarmPivotFactor = 1e-9L;
+// The most blocking variables a step tries in turn while each makes the next basis singular.
+constexpr int32_t kWarmSingularTries = 16;
 constexpr int32_t kCorrectionPasses = 100;
 constexpr int32_t kCorrectionWarnPass = 12;  // the warning stops it after its 14th evaluation
 
@@ -282,6 +284,7 @@ struct problem {
   int32_t n;
 
   Extended a(int32_t i, int32_t j) const { return s.system_matrix[i][j]; }
+  bool basis_singular = false;  // the last solve_on_basis found its basis matrix singular
 
   // Sum of the ratio-weighted forces of the unilateral rows among the first m places that
   // carry friction row r.
@@ -645,6 +648,7 @@ struct problem {
       if (s.lp_basis[r] & kTight) s.lp_tight[tight++] = r;
       if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) s.lp_columns[k++] = r;
     }
+    basis_singular = false;
     if (tight != k) return false;
     Extended** w = s.work_matrix;
     auto column_sign = [&](int32_t j) -> Extended {
@@ -660,7 +664,8 @@ struct problem {
     if (k > 0) {
       // A basis of contact rows holds about a dozen nonzeros in a row, scattered by the
       // rows' order: the factors are found skipping zeros.
-      if (lu_decompose_sparse(w, k, s.pivots, s.scale, s.row_lead) != 0) return false;
+      basis_singular = lu_decompose_sparse(w, k, s.pivots, s.scale, s.row_lead) != 0;
+      if (basis_singular) return false;
       lu_solve(w, k, s.pivots, s.work_rhs);
     }
     for (int32_t q = 0; q < k; ++q)
@@ -778,6 +783,15 @@ struct problem {
   // an optimum whose forces meet the rows; forces and lp_basis then hold it. False after
   // warm_pivot_limit pivots, on a singular or infeasible basis, a number that is not one or
   // an unbounded step: the caller runs the tableau.
+  // One variable that bounds a step of warm_simplex: the step at which it does, its key as
+  // price_basis orders them, and the basic force's place or the row that comes to hold tight.
+  struct block {
+    Extended ratio;
+    int32_t key, index;
+    bool row;
+  };
+  std::vector<block> blocks = {};  // work space of warm_simplex
+
   bool warm_simplex(int32_t m, int32_t e, int32_t which) {
     bool bland = false;
     for (int32_t pivot = 0;; ++pivot) {
@@ -803,24 +817,14 @@ struct problem {
       Extended step_size = 0;
       for (int32_t q = 0; q < k; ++q) step_size = real_max(step_size, std::fabs(step[q]));
       if (!(step_size == step_size)) return false;
-      // Ratio test: the least step at which a basic unilateral force reaches 0 or a row not
-      // held tight comes to hold tight, ties to the first by key.
-      Extended ratio = 0;
-      int32_t leaving_key = -1, leaving = -1;
-      bool leaving_row = false;
-      auto offer = [&](Extended r, int32_t key, int32_t index, bool row) {
-        if (leaving_key < 0 || r < ratio || (r == ratio && key < leaving_key)) {
-          ratio = r;
-          leaving_key = key;
-          leaving = index;
-          leaving_row = row;
-        }
-      };
+      // Ratio test: every basic unilateral force that falls and every row not held tight
+      // that the step brings nearer its bound, with the step at which it stops it.
+      blocks.clear();
       for (int32_t q = 0; q < k; ++q) {
         const int32_t j = s.lp_columns[q];
         if (j < e || !(step[q] > kWarmPivotFactor * step_size)) continue;
         const Extended v = s.work_rhs[q] > s.tol_x ? s.work_rhs[q] : 0;
-        offer(v / step[q], m + j, q, false);
+        blocks.push_back({v / step[q], m + j, q, false});
       }
       for (int32_t r = 0; r < m; ++r) {
         if (s.lp_basis[r] & kTight) continue;
@@ -840,33 +844,52 @@ struct problem {
         }
         if (!(rate == rate && y == y)) return false;
         if (r < e) {
-          if (std::fabs(rate) > kWarmPivotFactor * size) offer(0, r, r, true);
+          if (std::fabs(rate) > kWarmPivotFactor * size) blocks.push_back({0, r, r, true});
           continue;
         }
         if (!(rate < -kWarmPivotFactor * size)) continue;
         const Extended surplus = y - s.rhs[r] > s.tol_b ? y - s.rhs[r] : 0;
-        offer(surplus / -rate, r, r, true);
+        blocks.push_back({surplus / -rate, r, r, true});
       }
-      if (leaving_key < 0) return false;  // no bound: no optimum this side of the tableau
-      if (ratio == 0) bland = true;
-      // An equality row's basic force that the step carries through 0 goes on as the other
-      // of its two variables.
-      for (int32_t q = 0; q < k; ++q) {
-        const int32_t j = s.lp_columns[q];
-        if (j < e && s.work_rhs[q] - ratio * step[q] < -s.tol_x)
-          s.lp_basis[j] ^= kBasicPositive | kBasicNegative;
+      if (blocks.empty()) return false;  // no bound: no optimum this side of the tableau
+      // The least step leaves, ties to the first by key. A row whose rate is only the
+      // rounding of an ill-conditioned basis (it depends on the tight rows, so the step does
+      // not move it) makes the next basis singular: it does not bound the step, and the next
+      // block in that order leaves instead.
+      std::sort(blocks.begin(), blocks.end(), [](const block& x, const block& y) {
+        return x.ratio != y.ratio ? x.ratio < y.ratio : x.key < y.key;
+      });
+      for (int32_t r = 0; r < m; ++r) s.lp_first_basis[r] = s.lp_basis[r];
+      bool pivoted = false;
+      for (size_t b = 0; b < blocks.size() && b < size_t(kWarmSingularTries) && !pivoted; ++b) {
+        const block& out = blocks[b];
+        if (b > 0)
+          for (int32_t r = 0; r < m; ++r) s.lp_basis[r] = s.lp_first_basis[r];
+        if (out.ratio == 0) bland = true;
+        // An equality row's basic force that the step carries through 0 goes on as the other
+        // of its two variables.
+        for (int32_t q = 0; q < k; ++q) {
+          const int32_t j = s.lp_columns[q];
+          if (j < e && s.work_rhs[q] - out.ratio * step[q] < -s.tol_x)
+            s.lp_basis[j] ^= kBasicPositive | kBasicNegative;
+        }
+        const int32_t released = in.force >= 0 ? -1 : s.lp_tight[in.place];
+        const int32_t left = out.row ? -1 : s.lp_columns[out.index];
+        if (in.force >= 0)
+          s.lp_basis[in.force] |= in.sign > 0 ? kBasicPositive : kBasicNegative;
+        else
+          s.lp_basis[released] &= ~kTight;
+        if (out.row)
+          s.lp_basis[out.index] |= kTight;
+        else
+          s.lp_basis[left] &= ~(kBasicPositive | kBasicNegative);
+        pivoted = solve_on_basis(m, e);
+        if (!pivoted && !basis_singular) return false;
       }
-      if (in.force >= 0)
-        s.lp_basis[in.force] |= in.sign > 0 ? kBasicPositive : kBasicNegative;
-      else
-        s.lp_basis[s.lp_tight[in.place]] &= ~kTight;
-      if (leaving_row)
-        s.lp_basis[leaving] |= kTight;
-      else
-        s.lp_basis[s.lp_columns[leaving]] &= ~(kBasicPositive | kBasicNegative);
-      if (!solve_on_basis(m, e)) return false;
+      if (!pivoted) return false;
     }
   }
+
 
   // The objective of the program at `forces`.
   Extended objective(int32_t m, int32_t e) const {
