@@ -40,8 +40,9 @@ constexpr Extended kObjectiveTieFactor = 1e-9L;
 // The relative slack of the check that a kept basis is an optimum: a dual value of a tight
 // row, or a reduced cost, may fall below 0 by this factor of the sizes it is made of.
 constexpr Extended kOptimalityFactor = 1e-9L;
-// A step of the simplex continued from a kept basis pivots only on entries above this factor
-// of the sizes they are made of.
+// A step of the simplex continued from a kept basis is bounded only by a basic force whose
+// rate is above this factor of the step's largest, or by a row whose rate is above it times
+// the row's largest entry times that.
 constexpr Extended kWarmPivotFactor = 1e-9L;
 // The most blocking variables a step tries in turn while each makes the next basis singular.
 constexpr int32_t kWarmSingularTries = 16;
@@ -781,8 +782,10 @@ struct problem {
   // then on the first by key, with ties of the ratio test to the first by key too: Bland's
   // rule, which cannot cycle. Each basis is factored and solved afresh. True when it reached
   // an optimum whose forces meet the rows; forces and lp_basis then hold it. False after
-  // warm_pivot_limit pivots, on a singular or infeasible basis, a number that is not one or
-  // an unbounded step: the caller runs the tableau.
+  // warm_pivot_limit pivots, on an infeasible basis, a step whose every blocking variable
+  // tried makes the basis singular, a number that is not one or an unbounded step: the
+  // caller runs the tableau. lp_first_basis (free outside solve_lp) holds the basis a step
+  // starts from.
   // One variable that bounds a step of warm_simplex: the step at which it does, its key as
   // price_basis orders them, and the basic force's place or the row that comes to hold tight.
   struct block {
@@ -828,19 +831,21 @@ struct problem {
       }
       for (int32_t r = 0; r < m; ++r) {
         if (s.lp_basis[r] & kTight) continue;
-        Extended y = 0, rate = 0, size = 0;
+        // The rate is measured against the row's entries times the step's size: a row the
+        // step barely touches has a rate of rounding only.
+        Extended y = 0, rate = 0, entry = 0;
         for (int32_t q = 0; q < k; ++q) {
           const int32_t j = s.lp_columns[q];
           const Extended arj = a(r, j);
           if (arj == 0) continue;
           y += arj * s.forces[j];
-          const Extended term = arj * column_sign(j) * step[q];
-          rate -= term;
-          size += std::fabs(term);
+          rate -= arj * column_sign(j) * step[q];
+          entry = real_max(entry, std::fabs(arj));
         }
+        Extended size = entry * step_size;
         if (in.force >= 0) {
           rate += in.sign * a(r, in.force);
-          size += std::fabs(a(r, in.force));
+          size = real_max(size, std::fabs(a(r, in.force)));
         }
         if (!(rate == rate && y == y)) return false;
         if (r < e) {
