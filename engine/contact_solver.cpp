@@ -40,6 +40,12 @@ constexpr Extended kObjectiveTieFactor = 1e-9L;
 // The relative slack of the check that a kept basis is an optimum: a dual value of a tight
 // row, or a reduced cost, may fall below 0 by this factor of the sizes it is made of.
 constexpr Extended kOptimalityFactor = 1e-9L;
+// A step of the simplex continued from a kept basis is bounded only by a basic force whose
+// rate is above this factor of the step's largest, or by a row whose rate is above it times
+// the row's largest entry times that.
+constexpr Extended kWarmPivotFactor = 1e-9L;
+// The most blocking variables a step tries in turn while each makes the next basis singular.
+constexpr int32_t kWarmSingularTries = 16;
 constexpr int32_t kCorrectionPasses = 100;
 constexpr int32_t kCorrectionWarnPass = 12;  // the warning stops it after its 14th evaluation
 
@@ -100,7 +106,7 @@ void free_storage(contact_solver& s) {
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
                        &s.kept_first.x, &s.kept_first.y, &s.kept_second.x, &s.kept_second.y,
-                       &s.lp_first, &s.lp_dual})
+                       &s.lp_first, &s.lp_dual, &s.lp_step})
     free_vector(*v);
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
@@ -128,7 +134,7 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                          &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
                          &s.kept_first.x, &s.kept_first.y, &s.kept_second.x, &s.kept_second.y,
-                         &s.lp_first, &s.lp_dual})
+                         &s.lp_first, &s.lp_dual, &s.lp_step})
       *v = alloc_real_vector(n);
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
@@ -182,7 +188,8 @@ void release_solver_storage(contact_solver& s) {
   s.programs.clear();
   s.program_key = std::vector<uint8_t>();
   s.programs_recalled = 0;
-  for (int32_t i = 0; i < 2; ++i) s.programs_solved[i] = s.kept_optima[i] = 0;
+  for (int32_t i = 0; i < 2; ++i)
+    s.programs_solved[i] = s.kept_optima[i] = s.warm_optima[i] = s.warm_pivots[i] = 0;
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
@@ -278,6 +285,7 @@ struct problem {
   int32_t n;
 
   Extended a(int32_t i, int32_t j) const { return s.system_matrix[i][j]; }
+  bool basis_singular = false;  // the last solve_on_basis found its basis matrix singular
 
   // Sum of the ratio-weighted forces of the unilateral rows among the first m places that
   // carry friction row r.
@@ -641,6 +649,7 @@ struct problem {
       if (s.lp_basis[r] & kTight) s.lp_tight[tight++] = r;
       if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) s.lp_columns[k++] = r;
     }
+    basis_singular = false;
     if (tight != k) return false;
     Extended** w = s.work_matrix;
     auto column_sign = [&](int32_t j) -> Extended {
@@ -656,7 +665,8 @@ struct problem {
     if (k > 0) {
       // A basis of contact rows holds about a dozen nonzeros in a row, scattered by the
       // rows' order: the factors are found skipping zeros.
-      if (lu_decompose_sparse(w, k, s.pivots, s.scale, s.row_lead) != 0) return false;
+      basis_singular = lu_decompose_sparse(w, k, s.pivots, s.scale, s.row_lead) != 0;
+      if (basis_singular) return false;
       lu_solve(w, k, s.pivots, s.work_rhs);
     }
     for (int32_t q = 0; q < k; ++q)
@@ -675,12 +685,29 @@ struct problem {
     return true;
   }
 
-  // After a solve_on_basis that found its point feasible: whether the basis is an optimum
-  // too. The dual values y of the rows held tight (B^T y = the costs of the basic forces,
-  // from the factors in W) must be at least 0 on unilateral rows, and no force outside the
-  // basis may have a negative reduced cost (its cost - A^T y; an equality row's force, free
-  // in sign, needs 0), each within a small slack relative to the sizes it is made of.
-  bool basis_is_optimal(int32_t m, int32_t e) {
+  // A variable that may enter the basis: the slack of a tight unilateral row (the row is
+  // released) or a force outside the basis, entering with `sign` (-1: an equality row's free
+  // force entering negative). Ordered by `key` for Bland's rule: a row's slack by its row,
+  // a force by m + its row.
+  struct entering {
+    int32_t key = -1;    // -1: none, the basis is an optimum
+    int32_t place = -1;  // a released row's place among the tight rows (lp_tight)
+    int32_t force = -1;  // an entering force's row
+    Extended sign = 1;
+    bool fault = false;  // a dual value or a reduced cost is not a number
+  };
+  // first: the candidate that comes first by key (Bland's rule, and the quickest verdict);
+  // steepest: the one whose dual value or reduced cost is the most negative relative to the
+  // sizes it is made of.
+  enum class pricing { first, steepest };
+
+  // After a solve_on_basis that found its point feasible, the basis priced: the dual values
+  // y of the rows held tight (B^T y = the costs of the basic forces, from the factors in W)
+  // must be at least 0 on unilateral rows, and no force outside the basis may have a
+  // negative reduced cost (its cost - A^T y; an equality row's force, free in sign, needs
+  // 0), each within a small slack relative to the sizes it is made of. Answers a variable
+  // that breaks that, or none.
+  entering price_basis(int32_t m, int32_t e, pricing rule) {
     int32_t k = 0;
     for (int32_t r = 0; r < m; ++r)
       if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) ++k;
@@ -692,8 +719,24 @@ struct problem {
     if (k > 0) lu_solve_transposed(s.work_matrix, k, s.pivots, s.lp_dual);
     Extended largest = 0;
     for (int32_t q = 0; q < k; ++q) largest = real_max(largest, std::fabs(s.lp_dual[q]));
-    for (int32_t q = 0; q < k; ++q)
-      if (s.lp_tight[q] >= e && !(s.lp_dual[q] >= -kOptimalityFactor * largest)) return false;
+    entering best;
+    Extended best_score = 0;
+    for (int32_t q = 0; q < k; ++q) {
+      if (s.lp_tight[q] < e) continue;
+      const Extended y = s.lp_dual[q];
+      if (y >= -kOptimalityFactor * largest) continue;
+      if (!(y == y)) {
+        best.fault = true;
+        return best;
+      }
+      const Extended score = y / largest;
+      if (rule == pricing::first || score < best_score) {
+        best.key = s.lp_tight[q];
+        best.place = q;
+        best_score = score;
+        if (rule == pricing::first) return best;
+      }
+    }
     for (int32_t j = 0; j < m; ++j) {
       if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
       const Extended cost = j < e ? 0 : a(j, j);
@@ -704,12 +747,154 @@ struct problem {
         g += term;
         size += std::fabs(term);
       }
-      const Extended slack = kOptimalityFactor * size;
-      const bool priced = j < e ? std::fabs(g) <= slack : cost - g >= -slack;
-      if (!priced) return false;  // not a number fails too
+      const Extended slack = kOptimalityFactor * size, reduced = cost - g;
+      const bool priced = j < e ? std::fabs(reduced) <= slack : reduced >= -slack;
+      if (priced) continue;
+      if (!(reduced == reduced)) {
+        best.fault = true;
+        return best;
+      }
+      const Extended score = -std::fabs(reduced) / size;
+      if (rule == pricing::first || score < best_score) {
+        best.key = m + j;
+        best.place = -1;
+        best.force = j;
+        best.sign = reduced < 0 ? 1 : -1;
+        best_score = score;
+        if (rule == pricing::first) return best;
+      }
     }
-    return true;
+    return best;
   }
+
+  // Whether the basis solve_on_basis found feasible is an optimum too (price_basis).
+  bool basis_is_optimal(int32_t m, int32_t e) {
+    const entering in = price_basis(m, e, pricing::first);
+    return in.key < 0 && !in.fault;
+  }
+
+  // The primal simplex continued from the feasible basis in lp_basis (solve_on_basis
+  // accepted it, W holds its factors), on the program's own form: a basis is the square
+  // system of its tight rows over its basic forces, and a pivot lets a force outside it
+  // enter, or a tight unilateral row go slack, while a basic unilateral force falls to 0 or
+  // a row not held tight comes to hold tight. Its entering variable is the steepest until a
+  // pivot makes no step (the programs of resting stacks are highly degenerate), and from
+  // then on the first by key, with ties of the ratio test to the first by key too: Bland's
+  // rule, which cannot cycle. Each basis is factored and solved afresh. True when it reached
+  // an optimum whose forces meet the rows; forces and lp_basis then hold it. False after
+  // warm_pivot_limit pivots, on an infeasible basis, a step whose every blocking variable
+  // tried makes the basis singular, a number that is not one or an unbounded step: the
+  // caller runs the tableau. lp_first_basis (free outside solve_lp) holds the basis a step
+  // starts from.
+  // One variable that bounds a step of warm_simplex: the step at which it does, its key as
+  // price_basis orders them, and the basic force's place or the row that comes to hold tight.
+  struct block {
+    Extended ratio;
+    int32_t key, index;
+    bool row;
+  };
+  std::vector<block> blocks = {};  // work space of warm_simplex
+
+  bool warm_simplex(int32_t m, int32_t e, int32_t which) {
+    bool bland = false;
+    for (int32_t pivot = 0;; ++pivot) {
+      const entering in = price_basis(m, e, bland ? pricing::first : pricing::steepest);
+      if (in.fault) return false;
+      if (in.key < 0) {
+        if (!meets_rows(m, e)) return false;
+        s.warm_pivots[which] += pivot;
+        return true;
+      }
+      if (pivot == s.warm_pivot_limit) return false;
+      int32_t k = 0;
+      for (int32_t r = 0; r < m; ++r)
+        if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) ++k;
+      // The basic variables move as v - t * step per unit t of the entering variable.
+      Extended* step = s.lp_step;
+      for (int32_t q = 0; q < k; ++q)
+        step[q] = in.force >= 0 ? in.sign * a(s.lp_tight[q], in.force) : (q == in.place ? -1 : 0);
+      if (k > 0) lu_solve(s.work_matrix, k, s.pivots, step);
+      auto column_sign = [&](int32_t j) -> Extended {
+        return (s.lp_basis[j] & kBasicNegative) ? -1 : 1;
+      };
+      Extended step_size = 0;
+      for (int32_t q = 0; q < k; ++q) step_size = real_max(step_size, std::fabs(step[q]));
+      if (!(step_size == step_size)) return false;
+      // Ratio test: every basic unilateral force that falls and every row not held tight
+      // that the step brings nearer its bound, with the step at which it stops it.
+      blocks.clear();
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t j = s.lp_columns[q];
+        if (j < e || !(step[q] > kWarmPivotFactor * step_size)) continue;
+        const Extended v = s.work_rhs[q] > s.tol_x ? s.work_rhs[q] : 0;
+        blocks.push_back({v / step[q], m + j, q, false});
+      }
+      for (int32_t r = 0; r < m; ++r) {
+        if (s.lp_basis[r] & kTight) continue;
+        // The rate is measured against the row's entries times the step's size: a row the
+        // step barely touches has a rate of rounding only.
+        Extended y = 0, rate = 0, entry = 0;
+        for (int32_t q = 0; q < k; ++q) {
+          const int32_t j = s.lp_columns[q];
+          const Extended arj = a(r, j);
+          if (arj == 0) continue;
+          y += arj * s.forces[j];
+          rate -= arj * column_sign(j) * step[q];
+          entry = real_max(entry, std::fabs(arj));
+        }
+        Extended size = entry * step_size;
+        if (in.force >= 0) {
+          rate += in.sign * a(r, in.force);
+          size = real_max(size, std::fabs(a(r, in.force)));
+        }
+        if (!(rate == rate && y == y)) return false;
+        if (r < e) {
+          if (std::fabs(rate) > kWarmPivotFactor * size) blocks.push_back({0, r, r, true});
+          continue;
+        }
+        if (!(rate < -kWarmPivotFactor * size)) continue;
+        const Extended surplus = y - s.rhs[r] > s.tol_b ? y - s.rhs[r] : 0;
+        blocks.push_back({surplus / -rate, r, r, true});
+      }
+      if (blocks.empty()) return false;  // no bound: no optimum this side of the tableau
+      // The least step leaves, ties to the first by key. A row whose rate is only the
+      // rounding of an ill-conditioned basis (it depends on the tight rows, so the step does
+      // not move it) makes the next basis singular: it does not bound the step, and the next
+      // block in that order leaves instead.
+      std::sort(blocks.begin(), blocks.end(), [](const block& x, const block& y) {
+        return x.ratio != y.ratio ? x.ratio < y.ratio : x.key < y.key;
+      });
+      for (int32_t r = 0; r < m; ++r) s.lp_first_basis[r] = s.lp_basis[r];
+      bool pivoted = false;
+      for (size_t b = 0; b < blocks.size() && b < size_t(kWarmSingularTries) && !pivoted; ++b) {
+        const block& out = blocks[b];
+        if (b > 0)
+          for (int32_t r = 0; r < m; ++r) s.lp_basis[r] = s.lp_first_basis[r];
+        if (out.ratio == 0) bland = true;
+        // An equality row's basic force that the step carries through 0 goes on as the other
+        // of its two variables.
+        for (int32_t q = 0; q < k; ++q) {
+          const int32_t j = s.lp_columns[q];
+          if (j < e && s.work_rhs[q] - out.ratio * step[q] < -s.tol_x)
+            s.lp_basis[j] ^= kBasicPositive | kBasicNegative;
+        }
+        const int32_t released = in.force >= 0 ? -1 : s.lp_tight[in.place];
+        const int32_t left = out.row ? -1 : s.lp_columns[out.index];
+        if (in.force >= 0)
+          s.lp_basis[in.force] |= in.sign > 0 ? kBasicPositive : kBasicNegative;
+        else
+          s.lp_basis[released] &= ~kTight;
+        if (out.row)
+          s.lp_basis[out.index] |= kTight;
+        else
+          s.lp_basis[left] &= ~(kBasicPositive | kBasicNegative);
+        pivoted = solve_on_basis(m, e);
+        if (!pivoted && !basis_singular) return false;
+      }
+      if (!pivoted) return false;
+    }
+  }
+
 
   // The objective of the program at `forces`.
   Extended objective(int32_t m, int32_t e) const {
@@ -762,15 +947,23 @@ struct problem {
     std::swap(s.lp_basis, s.lp_rows);
   }
 
-  // Whether `kept` fits this solve's rows and is an optimum of its program; `forces` and
-  // lp_basis then hold its point and basis. Otherwise lp_basis is as it was.
+  // Whether `kept` fits this solve's rows and is an optimum of its program, or feasible and
+  // a few pivots from one (warm_simplex); `forces` and lp_basis then hold the optimum and
+  // its basis. Otherwise lp_basis is as it was.
   bool kept_optimum(const contact_solver::kept_vertex& kept, int32_t m, int32_t e, int32_t which) {
     ++s.programs_solved[which];
     if (!kept_basis_fits(kept, m, e)) return false;
     take_kept_basis(kept, m);
-    if (solve_on_basis(m, e) && basis_is_optimal(m, e)) {
-      ++s.kept_optima[which];
-      return true;
+    if (solve_on_basis(m, e)) {
+      if (basis_is_optimal(m, e)) {
+        ++s.kept_optima[which];
+        return true;
+      }
+      // Feasible but no optimum: the optimum is mostly a few pivots away.
+      if (warm_simplex(m, e, which)) {
+        ++s.warm_optima[which];
+        return true;
+      }
     }
     std::swap(s.lp_basis, s.lp_rows);
     return false;

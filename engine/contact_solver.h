@@ -187,11 +187,17 @@ class contact_solver {
   };
   kept_vertex kept_first, kept_second;
   Extended* lp_dual = nullptr;  // work space: the dual values of the rows a basis holds tight
+  Extended* lp_step = nullptr;  // work space: how the basic forces move as a variable enters
   // Of the force solves' programs in this run, per first and second program: how many were
-  // solved, and how many of them were answered by their kept basis, an optimum, without a
-  // tableau.
+  // solved, how many of them were answered by their kept basis, an optimum, without a
+  // tableau, and how many by the simplex continued from a kept basis that was feasible but
+  // no optimum, with the pivots those answers took.
   int32_t programs_solved[2] = {};
   int32_t kept_optima[2] = {};
+  int32_t warm_optima[2] = {};
+  int32_t warm_pivots[2] = {};
+  // The most pivots the simplex continued from a kept basis takes before the tableau runs.
+  int32_t warm_pivot_limit = 64;
   bool warm_start = false;      // this solve may use the kept basis, and keeps its own
   int32_t capacity = 0;
 

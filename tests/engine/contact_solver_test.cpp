@@ -347,10 +347,11 @@ TEST(ContactSolver, AKeptOptimumHoldsEqualityForcesOfEitherSign) {
 // Ten contacts through the fallback. With A_01 = 0.5 rows 0 and 1 hold tight at the least
 // cost (forces 0.8 and 0.4), and a second solve is answered by that basis. With A_01 = 2
 // (> A_00) the kept basis, both rows tight at forces 0.2 and 0.4, still meets every row, but
-// row 0's dual value is negative, so it is no optimum: the tableau runs and finds the least
-// cost, row 1 carried by force 1.2 of row 0 alone (cost 1.2 against 2.2), as a solve with
-// no kept basis does.
-TEST(ContactSolver, AKeptBasisThatIsNoOptimumLeavesItToTheTableau) {
+// row 0's dual value is negative, so it is no optimum: one pivot releases row 0 and row 1
+// is carried by force 1.2 of row 0 alone (cost 1.2 against 2.2), the tableau's answer with
+// no kept basis, and that basis is kept: the next solve takes it as it is. With no pivot
+// allowed the tableau finds the same.
+TEST(ContactSolver, AKeptBasisThatIsNoOptimumIsPivotedToTheLeastCost) {
   auto program = [](Extended coupling) {
     rows_case c{"two coupled rows", {}, identity(10), {}, {}};
     c.modes.assign(10, 1);
@@ -360,22 +361,132 @@ TEST(ContactSolver, AKeptBasisThatIsNoOptimumLeavesItToTheTableau) {
     c.a[1] = c.a[10] = coupling;
     return c;
   };
-  eng::contact_solver s;
-  load(s, program(0.5L));
-  const std::vector<Extended> start = warm_solve(s, 10);
-  EXPECT_NEAR(double(start[0]), 0.8, 1e-15);
-  EXPECT_NEAR(double(start[1]), 0.4, 1e-15);
-  load(s, program(0.5L));
-  warm_solve(s, 10);
-  EXPECT_EQ(s.kept_optima[0], 1);
-  load(s, program(2));
-  const std::vector<Extended> moved = warm_solve(s, 10);
-  EXPECT_EQ(s.programs_solved[0], 3);
-  EXPECT_EQ(s.kept_optima[0], 1);
-  EXPECT_NEAR(double(moved[0]), 1.2, 1e-15);
-  EXPECT_NEAR(double(moved[1]), 0, 1e-15);
   eng::contact_solver cold;
-  EXPECT_EQ(largest_change(moved, solve(cold, program(2)).forces, 10), 0);
+  const std::vector<Extended> least = solve(cold, program(2)).forces;
+  EXPECT_NEAR(double(least[0]), 1.2, 1e-15);
+  EXPECT_NEAR(double(least[1]), 0, 1e-15);
+  for (const int32_t limit : {64, 0}) {
+    SCOPED_TRACE(limit);
+    eng::contact_solver s;
+    s.warm_pivot_limit = limit;
+    load(s, program(0.5L));
+    const std::vector<Extended> start = warm_solve(s, 10);
+    EXPECT_NEAR(double(start[0]), 0.8, 1e-15);
+    EXPECT_NEAR(double(start[1]), 0.4, 1e-15);
+    load(s, program(0.5L));
+    warm_solve(s, 10);
+    EXPECT_EQ(s.kept_optima[0], 1);
+    load(s, program(2));
+    const std::vector<Extended> moved = warm_solve(s, 10);
+    EXPECT_EQ(s.programs_solved[0], 3);
+    EXPECT_EQ(s.warm_optima[0], limit > 0 ? 1 : 0);
+    EXPECT_EQ(s.warm_pivots[0], limit > 0 ? 1 : 0);
+    EXPECT_EQ(largest_change(moved, least, 10), 0);
+    load(s, program(2));
+    EXPECT_EQ(largest_change(warm_solve(s, 10), least, 10), 0);
+    EXPECT_EQ(s.kept_optima[0], 2);
+  }
+}
+
+// The textbook program built to make a simplex that takes the largest reduced cost cycle:
+// four forces of costs -3/4, 150, -1/50 and 6 (each its own row's diagonal entry), two rows
+// at 0 through the point 0, where the first pivots are all degenerate, one row bounding
+// force 2 by 1, padded with rows that never bind. From the kept basis of a program solved
+// at 0 with no row tight, the continued simplex ends at the tableau's least cost (forces
+// 1/25 and 1, cost -1/20) well inside its cap.
+TEST(ContactSolver, ADegenerateProgramBuiltToCycleEnds) {
+  eng::contact_solver s, cold;
+  rows_case open{"no row tight", {}, identity(10), {}, {}};
+  open.modes.assign(10, 1);
+  open.rhs.assign(10, -1);
+  load(s, open);
+  warm_solve(s, 10);
+  rows_case c = open;
+  const Extended rows[4][4] = {{-0.75L, 180, 0.12L, -27},
+                               {-5 / 6.0L, 150, 1 / 30.0L, -5},
+                               {0, 0, -0.02L, 0},
+                               {0, 0, 0, 6}};
+  const Extended targets[4] = {0, 0, -0.02L, -1};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) c.a[size_t(i * 10 + j)] = rows[i][j];
+    c.rhs[size_t(i)] = targets[i];
+  }
+  load(s, c);
+  const std::vector<Extended> forces = warm_solve(s, 10);
+  EXPECT_EQ(s.warm_optima[0], 1);
+  EXPECT_LT(s.warm_pivots[0], s.warm_pivot_limit);
+  EXPECT_NEAR(double(forces[0]), 0.04, 1e-15);
+  EXPECT_NEAR(double(forces[2]), 1, 1e-15);
+  EXPECT_LE(largest_change(forces, solve(cold, c).forces, 10), 1e-15L);
+}
+
+// Drawn programs shaped like a stack's: A = G G^T over fewer body velocities than rows
+// (statically indeterminate, so many optimal vertices), many right-hand sides 0 (highly
+// degenerate), a few equality rows. Each is solved from the basis a nearby program kept,
+// with its rows moved a little. Whatever answers (the kept basis, the simplex continued
+// from it, or the tableau), the forces meet the rows at the least cost a cold tableau
+// finds; many are answered by pivoting on, and none of those reaches the cap.
+TEST(ContactSolver, DrawnDegenerateProgramsPivotOnToTheLeastCost) {
+  uint64_t state = 0x9e3779b97f4a7c15ULL;
+  auto draw = [&]() {  // uniform in [0, 1)
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return Extended(state >> 11) / Extended(uint64_t(1) << 53);
+  };
+  int32_t warm = 0, pivots = 0;
+  for (int round = 0; round < 120; ++round) {
+    SCOPED_TRACE(round);
+    const int n = 12 + round % 17, velocities = n / 2 + 1, equalities = round % 3;
+    std::vector<Extended> g(size_t(n * velocities), 0);
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < 3; ++k) g[size_t(i * velocities + int(draw() * velocities))] = draw() - 0.3L;
+    std::vector<Extended> rhs(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i) rhs[size_t(i)] = draw() < 0.5L ? 0 : draw();
+    auto program = [&](Extended moved) {
+      rows_case c{"drawn", {}, std::vector<Extended>(size_t(n * n), 0), rhs, {}};
+      c.modes.assign(size_t(n), 1);
+      for (int i = 0; i < equalities; ++i) c.modes[size_t(i)] = 0;
+      std::vector<Extended> h = g;
+      for (Extended& x : h) x *= 1 + moved * (draw() - 0.5L);
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+          Extended v = 0;
+          for (int k = 0; k < velocities; ++k)
+            v += h[size_t(i * velocities + k)] * h[size_t(j * velocities + k)];
+          c.a[size_t(i * n + j)] = v;
+        }
+      for (int i = 0; i < n; ++i) c.a[size_t(i * n + i)] += 1e-3L;
+      return c;
+    };
+    const rows_case before = program(0), after = program(0.3L);
+    eng::contact_solver s, cold;
+    load(s, before);
+    warm_solve(s, n);
+    load(s, after);
+    const std::vector<Extended> forces = warm_solve(s, n);
+    const std::vector<Extended> least = solve(cold, after).forces;
+    Extended cost = 0, least_cost = 0, size = 0;
+    for (int i = equalities; i < n; ++i) {
+      const Extended aii = after.a[size_t(i * n + i)];
+      cost += aii * forces[size_t(i)];
+      least_cost += aii * least[size_t(i)];
+      size += std::fabs(aii * least[size_t(i)]);
+      EXPECT_GE(forces[size_t(i)], 0) << "row " << i;
+    }
+    EXPECT_LE(std::fabs(cost - least_cost), 1e-9L * (size + 1e-12L));
+    for (int i = 0; i < n; ++i) {
+      Extended y = 0;
+      for (int j = 0; j < n; ++j) y += after.a[size_t(i * n + j)] * forces[size_t(j)];
+      if (i < equalities)
+        EXPECT_NEAR(double(y), double(after.rhs[size_t(i)]), 1e-9) << "row " << i;
+      else
+        EXPECT_GE(y, after.rhs[size_t(i)] - 1e-9L) << "row " << i;
+    }
+    warm += s.warm_optima[0];
+    pivots += s.warm_pivots[0];
+    EXPECT_LT(s.warm_pivots[0], s.warm_pivot_limit);
+  }
+  EXPECT_GT(warm, 10);
+  std::printf("drawn: %d answered by pivoting on, %d pivots\n", warm, pivots);
 }
 
 // The second evaluation's normal rows solved with no basis kept (contacts that have just
