@@ -397,7 +397,10 @@ int main_impl(int argc, char** argv) {
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
   md << "# Engine benchmarks\n\n"
      << "Written by `bench/run` on " << date << " (" << cpu_model() << "), one process, one core. "
-     << "Times are medians of " << g_runs << " runs (3 for runs of more than 2 s), in wall seconds per "
+     << (g_runs == 1 ? std::string("Times are of one run")
+                     : "Times are medians of " + std::to_string(g_runs) + " runs" +
+                           (g_runs > 3 ? " (3 for runs of more than 2 s)" : ""))
+     << ", in wall seconds per "
      << "simulated second: below 1 is faster than real time. Every run goes to the end of its "
         "scene, however long it takes. \"diverged\" marks a run with a body faster than 1000 m/s "
         "(stacks: at any frame of their last 5 s; the others: at the end) or a state that is not "
