@@ -773,6 +773,15 @@ struct problem {
     return in.key < 0 && !in.fault;
   }
 
+  // One variable that bounds a step of warm_simplex: the step at which it does, its key as
+  // price_basis orders them, and the basic force's place or the row that comes to hold tight.
+  struct block {
+    Extended ratio;
+    int32_t key, index;
+    bool row;
+  };
+  std::vector<block> blocks = {};  // work space of warm_simplex
+
   // The primal simplex continued from the feasible basis in lp_basis (solve_on_basis
   // accepted it, W holds its factors), on the program's own form: a basis is the square
   // system of its tight rows over its basic forces, and a pivot lets a force outside it
@@ -786,15 +795,6 @@ struct problem {
   // tried makes the basis singular, a number that is not one or an unbounded step: the
   // caller runs the tableau. lp_first_basis (free outside solve_lp) holds the basis a step
   // starts from.
-  // One variable that bounds a step of warm_simplex: the step at which it does, its key as
-  // price_basis orders them, and the basic force's place or the row that comes to hold tight.
-  struct block {
-    Extended ratio;
-    int32_t key, index;
-    bool row;
-  };
-  std::vector<block> blocks = {};  // work space of warm_simplex
-
   bool warm_simplex(int32_t m, int32_t e, int32_t which) {
     bool bland = false;
     for (int32_t pivot = 0;; ++pivot) {
@@ -895,7 +895,6 @@ struct problem {
     }
   }
 
-
   // The objective of the program at `forces`.
   Extended objective(int32_t m, int32_t e) const {
     Extended z = 0;
@@ -986,8 +985,9 @@ struct problem {
   // which of its vertices the tableau reaches turns on rounding: from one instant to the next
   // the normal forces can move between contacts by the weight of boxes, and the friction
   // sized on them kicks the stack. So the vertex of the last solve of the same rows goes on:
-  // while it is an optimum of the program it is taken without a tableau; otherwise it stands
-  // while it is feasible and costs no more than the tableau's answer. It stands too when the
+  // while it is an optimum of the program it is taken without a tableau, and while it is
+  // feasible the simplex goes on from it (kept_optimum); otherwise, after the tableau, it
+  // stands while it is feasible and costs no more than the tableau's answer. It stands too when the
   // tableau reports no feasible point or an unbounded objective: it is a feasible point.
   int32_t first_program(int32_t m, int32_t e, int32_t u) {
     int32_t result = kSimplexOptimum;
@@ -1016,9 +1016,9 @@ struct problem {
 
   // The second program, over the right-hand sides the friction forces have moved; answers
   // whether it has no feasible point. Its own kept basis, the last solve's of the same rows,
-  // is taken while it is an optimum (not the first program's basis: a false optimum of the
-  // first would carry into the second, where a fresh solve puts it right); otherwise it is
-  // solved afresh.
+  // is taken while it is an optimum, or pivoted on while it is feasible (kept_optimum; not
+  // the first program's basis: a false optimum of the first would carry into the second,
+  // where a fresh solve puts it right); otherwise it is solved afresh.
   bool second_program(int32_t m, int32_t e, int32_t u) {
     int32_t result = kSimplexOptimum;
     if (!(s.warm_start && kept_optimum(s.kept_second, m, e, 1)))
@@ -1271,8 +1271,8 @@ void build_matrix(contact_solver& s, item_view_fn view) {
             [](const auto& l, const auto& r) { return l.second < r.second; });
   w.edges.clear();
   w.terms.clear();
-  for (const auto& [e, first_row] : w.elements) {
-    (void)first_row;
+  for (const auto& element : w.elements) {
+    force_element* e = element.first;
     const int32_t pairs = element_pair_total(*e);
     for (int32_t q = 0; q < pairs; ++q) {
       matrix_build_work::edge r{e, q, nullptr, nullptr, 0, 0};

@@ -432,7 +432,7 @@ TEST(ContactSolver, DrawnDegenerateProgramsPivotOnToTheLeastCost) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return Extended(state >> 11) / Extended(uint64_t(1) << 53);
   };
-  int32_t warm = 0, pivots = 0;
+  int32_t warm = 0;
   for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE(round);
     const int n = 12 + round % 17, velocities = n / 2 + 1, equalities = round % 3;
@@ -482,11 +482,9 @@ TEST(ContactSolver, DrawnDegenerateProgramsPivotOnToTheLeastCost) {
         EXPECT_GE(y, after.rhs[size_t(i)] - 1e-9L) << "row " << i;
     }
     warm += s.warm_optima[0];
-    pivots += s.warm_pivots[0];
     EXPECT_LT(s.warm_pivots[0], s.warm_pivot_limit);
   }
   EXPECT_GT(warm, 10);
-  std::printf("drawn: %d answered by pivoting on, %d pivots\n", warm, pivots);
 }
 
 // The second evaluation's normal rows solved with no basis kept (contacts that have just
