@@ -176,6 +176,10 @@ void matrix_build_work::release() {
   at_body = {};
   written = {};
   listed = false;
+  coupling_start = {};
+  coupling_end = {};
+  couplings = {};
+  friction_normal = {};
 }
 
 void forget_kept_bases(contact_solver& s) {
@@ -279,6 +283,87 @@ void clear_listed_entries(contact_solver& s, int32_t rows) {
     s.row_column_count[i] = 0;
   }
 }
+
+// The sums of the fallback's friction pass over the entries of A that couple the unilateral
+// rows (below m) with the friction rows (m to n-1), taken from the entries the build listed
+// as it wrote them. Each sum adds its terms in the ascending order of the dense sum over
+// the row's span; the terms it leaves out have a zero entry, and subtracting a zero
+// product changes no sum that is not itself zero, so where the listed sum comes out zero or
+// not finite, or a force it would multiply is not finite, the dense sum is taken instead.
+class friction_couplings {
+ public:
+  friction_couplings(contact_solver& s, int32_t m, int32_t n) : s_(s), m_(m), n_(n) {
+    matrix_build_work& w = s.matrix_work;
+    listed_ = w.listed;
+    if (!listed_) return;
+    w.coupling_start.assign(size_t(n), 0);
+    w.coupling_end.assign(size_t(n), 0);
+    for (const auto& [i, j] : w.written)
+      if (i < n && j < n && (i < m) != (j < m)) ++w.coupling_end[size_t(i)];
+    int32_t at = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      w.coupling_start[size_t(i)] = at;
+      at += w.coupling_end[size_t(i)];
+      w.coupling_end[size_t(i)] = w.coupling_start[size_t(i)];
+    }
+    w.couplings.resize(size_t(at));
+    for (const auto& [i, j] : w.written)
+      if (i < n && j < n && (i < m) != (j < m)) w.couplings[size_t(w.coupling_end[size_t(i)]++)] = j;
+    for (int32_t i = 0; i < n; ++i) {
+      const auto first = w.couplings.begin() + w.coupling_start[size_t(i)];
+      const auto last = w.couplings.begin() + w.coupling_end[size_t(i)];
+      std::sort(first, last);
+      w.coupling_end[size_t(i)] = int32_t(std::unique(first, last) - w.couplings.begin());
+    }
+#if SK_VALIDATE
+    validate(coupling_list_fault(s, m, n));
+#endif
+  }
+
+  // Each friction row's sum of the ratio-weighted forces of the unilateral rows among the
+  // first m places that carry it, each in the order of the places.
+  void sum_normals() {
+    std::vector<Extended>& normal = s_.matrix_work.friction_normal;
+    normal.assign(size_t(n_), 0);
+    for (int32_t k = 0; k < m_; ++k) {
+      const int32_t q = s_.order[k];
+      const int32_t r = s_.friction_row[q];
+      if (r >= m_ && r < n_) normal[size_t(r)] += s_.forces[q] * s_.row_ratio[q];
+    }
+  }
+  Extended normal(int32_t r) const { return s_.matrix_work.friction_normal[size_t(r)]; }
+
+  // start minus row i's entries times x over the columns from..to-1 (the other side of m);
+  // x_finite: every x in those columns is finite.
+  Extended reduced(int32_t i, Extended start, const Extended* x, int32_t from, int32_t to,
+                   bool x_finite) const {
+    const matrix_build_work& w = s_.matrix_work;
+    if (listed_ && x_finite) {
+      Extended v = start;
+      for (int32_t k = w.coupling_start[size_t(i)]; k < w.coupling_end[size_t(i)]; ++k) {
+        const int32_t q = w.couplings[size_t(k)];
+        v -= s_.system_matrix[i][q] * x[q];
+      }
+      if (v != 0 && std::isfinite(v)) return v;
+    }
+    Extended v = start;
+    const int32_t last = std::min(to - 1, s_.matrix_last[i]);
+    for (int32_t q = std::max(from, s_.matrix_first[i]); q <= last; ++q)
+      v -= s_.system_matrix[i][q] * x[q];
+    return v;
+  }
+
+  static bool finite(const Extended* x, int32_t from, int32_t to) {
+    for (int32_t q = from; q < to; ++q)
+      if (!std::isfinite(x[q])) return false;
+    return true;
+  }
+
+ private:
+  contact_solver& s_;
+  int32_t m_, n_;
+  bool listed_ = false;
+};
 
 struct problem {
   contact_solver& s;
@@ -1040,14 +1125,12 @@ struct problem {
     }
     if (infeasible && negative) note_warning_2130();
     if (f == 0) return;
-    // Row r of A is zero outside columns matrix_first[r] to matrix_last[r]: the sums below
-    // skip those terms, in the order they took them.
+    friction_couplings couplings{s, m, n};
+    couplings.sum_normals();
+    const bool normals_finite = friction_couplings::finite(s.forces, 0, m);
     for (int32_t r = m; r < n; ++r) {
-      const Extended S = s.static_friction[r] * normal_sum(r, m);
-      Extended l = s.rhs[r];
-      const int32_t last = std::min(m - 1, s.matrix_last[r]);
-      for (int32_t q = std::max(0, s.matrix_first[r]); q <= last; ++q)
-        l -= a(r, q) * s.forces[q];
+      const Extended S = s.static_friction[r] * couplings.normal(r);
+      const Extended l = couplings.reduced(r, s.rhs[r], s.forces, 0, m, normals_finite);
       const Extended arr = a(r, r);
       Extended R = s.row_ratio[r] * S * arr;
       if (arr == 0) {
@@ -1062,11 +1145,9 @@ struct problem {
 #if SK_VALIDATE
     validate(fallback_friction_fault(s, m, n));
 #endif
-    for (int32_t q = 0; q < m; ++q) {
-      const int32_t last = std::min(n - 1, s.matrix_last[q]);
-      for (int32_t r = std::max(m, s.matrix_first[q]); r <= last; ++r)
-        s.rhs[q] -= a(q, r) * s.forces[r];
-    }
+    const bool frictions_finite = friction_couplings::finite(s.forces, m, n);
+    for (int32_t q = 0; q < m; ++q)
+      s.rhs[q] = couplings.reduced(q, s.rhs[q], s.forces, m, n, frictions_finite);
     // The second program's answer stands only when it found a feasible point: a tableau
     // stopped without one holds values that are no forces at all (in a resting pyramid they
     // came out hundreds of times the largest contact force and flung it apart). The first

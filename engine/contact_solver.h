@@ -94,6 +94,12 @@ struct matrix_build_work {
   // otherwise A is cleared over the rows' spans.
   std::vector<std::pair<int32_t, int32_t>> written;
   bool listed = false;
+  // The fallback's friction pass, from `written`: the columns of each row that couple a
+  // unilateral row (below m) with a friction row (from m), at couplings[coupling_start[i]..
+  // coupling_end[i]), ascending without repeats; each friction row's ratio-weighted normal
+  // force.
+  std::vector<int32_t> coupling_start, coupling_end, couplings;
+  std::vector<Extended> friction_normal;
   void release();
 };
 
