@@ -174,6 +174,8 @@ void matrix_build_work::release() {
   edges = {};
   terms = {};
   at_body = {};
+  own_term = {};
+  own_pair = {};
   written = {};
   listed = false;
   coupling_start = {};
@@ -1333,10 +1335,6 @@ void build_matrix(contact_solver& s, item_view_fn view) {
 #if SK_VALIDATE
   validate(matrix_span_fault(s));  // every span empty: A is zero throughout
 #endif
-  auto touch = [&](int32_t i, int32_t j) {
-    s.matrix_first[i] = std::min(s.matrix_first[i], j);
-    s.matrix_last[i] = std::max(s.matrix_last[i], j);
-  };
   // The elements in the order of their first rows, each once; their pairs between bodies
   // of two compounds are the edges, in that order.
   w.elements.clear();
@@ -1352,6 +1350,8 @@ void build_matrix(contact_solver& s, item_view_fn view) {
             [](const auto& l, const auto& r) { return l.second < r.second; });
   w.edges.clear();
   w.terms.clear();
+  w.own_term.assign(size_t(n), -1);
+  w.own_pair.assign(size_t(n), -1);
   for (const auto& element : w.elements) {
     force_element* e = element.first;
     const int32_t pairs = element_pair_total(*e);
@@ -1367,6 +1367,10 @@ void build_matrix(contact_solver& s, item_view_fn view) {
         if (!tj) continue;
         const int32_t j = tj->index;
         if (j < 0 || j >= n || s.rows[j] != tj) continue;
+        if (w.own_term[size_t(j)] < 0) {
+          w.own_term[size_t(j)] = int32_t(w.terms.size());
+          w.own_pair[size_t(j)] = q;
+        }
         w.terms.push_back({tj, j, {false, false}, {}, {}});
       }
       r.end_term = int32_t(w.terms.size());
@@ -1378,8 +1382,8 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   w.at_body.clear();
   for (int32_t k = 0; k < int32_t(w.edges.size()); ++k) {
     const matrix_build_work::edge& r = w.edges[size_t(k)];
-    w.at_body.emplace_back(&r.a->root_or_self(), k);
-    w.at_body.emplace_back(&r.b->root_or_self(), k);
+    w.at_body.emplace_back(&r.a->root_or_self(), 2 * k);
+    w.at_body.emplace_back(&r.b->root_or_self(), 2 * k + 1);
   }
   std::sort(w.at_body.begin(), w.at_body.end(), [](const auto& l, const auto& r) {
     if (l.first != r.first) return std::less<body*>()(l.first, r.first);
@@ -1394,6 +1398,13 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     body *a, *b;
     pair_bodies(e, q, a, b);
     return same_compound(x, *b) ? 1 : 0;
+  };
+  // A listed term's direction and lever arm at `end` of its edge's pair, worked out once.
+  auto known = [&](matrix_build_work::edge_term& t, int32_t q, int32_t end) {
+    if (t.known[end]) return;
+    t.direction[end] = term_direction(*t.term, q, end);
+    t.arm[end] = arm_of(*t.term, q, end, t.direction[end]);
+    t.known[end] = true;
   };
   // Row i's entries with the rows j <= i through body x, at pair q of row i's element.
   // Entry (i, j) is the change of row i's quantity per unit force of row j: the inverse
@@ -1411,7 +1422,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     int32_t end_i = 0;
     vect2 d_i{};
     for (auto it = first; it != w.at_body.end() && it->first == &x.root_or_self(); ++it) {
-      const matrix_build_work::edge& r = w.edges[size_t(it->second)];
+      const matrix_build_work::edge& r = w.edges[size_t(it->second >> 1)];
       for (int32_t k = r.first_term; k < r.end_term; ++k) {
         matrix_build_work::edge_term& tj = w.terms[size_t(k)];
         const int32_t j = tj.row;
@@ -1423,19 +1434,20 @@ void build_matrix(contact_solver& s, item_view_fn view) {
           inv_m = m > 0 ? 1 / m : 0;
           inv_i = I > 0 ? 1 / I : 0;
           end_i = end_of(*ti.element, q, x);
-          if (!turn_i) {
+          if (!turn_i && w.own_term[size_t(i)] >= 0 && w.own_pair[size_t(i)] == q) {
+            matrix_build_work::edge_term& o = w.terms[size_t(w.own_term[size_t(i)])];
+            known(o, q, end_i);
+            d_i = o.direction[end_i];
+            arm_i = o.arm[end_i];
+          } else if (!turn_i) {
             d_i = term_direction(ti, q, end_i);
             arm_i = arm_of(ti, q, end_i, d_i);
           }
         }
-        const int32_t end_j = tj.term->element == r.element ? (same_compound(x, *r.b) ? 1 : 0)
+        const int32_t end_j = tj.term->element == r.element ? (it->second & 1)
                                                             : end_of(*tj.term->element, r.pair, x);
         const bool turn_j = tj.term->component == 2;
-        if (!turn_j && !tj.known[end_j]) {
-          tj.direction[end_j] = term_direction(*tj.term, r.pair, end_j);
-          tj.arm[end_j] = arm_of(*tj.term, r.pair, end_j, tj.direction[end_j]);
-          tj.known[end_j] = true;
-        }
+        if (!turn_j) known(tj, r.pair, end_j);
         const vect2& d_j = tj.direction[end_j];
         const Extended arm_j = tj.arm[end_j];
         Extended c;
@@ -1454,12 +1466,9 @@ void build_matrix(contact_solver& s, item_view_fn view) {
           }
           s.system_matrix[i][j] += c;
           s.system_matrix[j][i] = s.system_matrix[i][j];
-          touch(i, j);
-          touch(j, i);
         } else {
           if (s.system_matrix[i][i] == 0) w.written.emplace_back(i, i);
           s.system_matrix[i][i] += c;
-          touch(i, i);
           s.diagonal_max = real_max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
         }
       }
@@ -1481,6 +1490,12 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     } else {
       for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
     }
+  }
+  // Every entry written was zero before its first term, so it is listed: the spans are
+  // those of the listed entries.
+  for (const auto& [i, j] : w.written) {
+    s.matrix_first[i] = std::min(s.matrix_first[i], j);
+    s.matrix_last[i] = std::max(s.matrix_last[i], j);
   }
 }
 

@@ -89,7 +89,12 @@ struct matrix_build_work {
   std::vector<std::pair<force_element*, int32_t>> elements;  // each row's element, first row
   std::vector<edge> edges;
   std::vector<edge_term> terms;
-  std::vector<std::pair<body*, int32_t>> at_body;  // (compound, edge), sorted
+  // (compound, 2 edge + end): the edges at each compound, sorted; end 1 where the compound
+  // is the edge's second body's.
+  std::vector<std::pair<body*, int32_t>> at_body;
+  // Each row's place in `terms` at the first edge that lists it, with that edge's pair (-1:
+  // none), so that a row's own direction and lever arm are the ones its couplings use.
+  std::vector<int32_t> own_term, own_pair;
   // The entries of A written since it was last cleared (repeats allowed), while `listed`;
   // otherwise A is cleared over the rows' spans.
   std::vector<std::pair<int32_t, int32_t>> written;
