@@ -174,7 +174,6 @@ void matrix_build_work::release() {
   edges = {};
   terms = {};
   at_body = {};
-  measure_of = {};
   measures = {};
   own_term = {};
   own_pair = {};
@@ -1288,24 +1287,24 @@ void build_rhs(contact_solver& s, const pointer_list& items, item_view_fn view, 
   (void)items;
   Extended smallest = kPlusInfinity, largest = 0;
   const int32_t n = s.rows.count();
-  // The rows of one element share its measures: each row's place among them.
+  // The rows of one element share its measures, kept at the row of its first term that is a
+  // row here; every place starts unmeasured.
   matrix_build_work& w = s.matrix_work;
-  w.elements.clear();
-  for (int32_t i = 0; i < n; ++i) w.elements.emplace_back(s.rows.at<element_term>(i)->element, i);
-  std::sort(w.elements.begin(), w.elements.end(), [](const auto& l, const auto& r) {
-    if (l.first != r.first) return std::less<force_element*>()(l.first, r.first);
-    return l.second < r.second;
-  });
-  w.measure_of.assign(size_t(n), 0);
-  w.measures.assign(size_t(n), pair_measures{});
-  for (size_t k = 0, slot = 0; k < w.elements.size(); ++k) {
-    if (k > 0 && w.elements[k].first != w.elements[k - 1].first) ++slot;
-    w.measure_of[size_t(w.elements[k].second)] = int32_t(slot);
-  }
+  w.measures.resize(size_t(n));
+  for (pair_measures& m : w.measures) m.element = nullptr;
+  auto measures_of = [&](element_term& t) -> pair_measures* {
+    force_element* e = t.element;
+    if (!e) return nullptr;
+    for (int32_t k = 0; k < e->term_count; ++k) {
+      element_term* first = e->terms[k];
+      if (first && first->index >= 0 && first->index < n && s.rows[first->index] == first)
+        return &w.measures[size_t(first->index)];
+    }
+    return nullptr;
+  };
   for (int32_t i = 0; i < n; ++i) {
     element_term& t = *s.rows.at<element_term>(i);
-    s.rhs[i] = term_row_rhs(t, mode, tau, s.row_ratio[i], record,
-                            &w.measures[size_t(w.measure_of[size_t(i)])]);
+    s.rhs[i] = term_row_rhs(t, mode, tau, s.row_ratio[i], record, measures_of(t));
     const problem_item_view it = view(s.row_items[i]);
     body *a, *b;
     pair_bodies(*it.element, it.pair, a, b);

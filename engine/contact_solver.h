@@ -96,9 +96,8 @@ struct matrix_build_work {
   // Each row's place in `terms` at the first edge that lists it, with that edge's pair (-1:
   // none), so that a row's own direction and lever arm are the ones its couplings use.
   std::vector<int32_t> own_term, own_pair;
-  // The right-hand sides' measures of each element of the rows, and each row's element's.
+  // The right-hand sides' measures of each element of the rows, at the row of its first term.
   std::vector<pair_measures> measures;
-  std::vector<int32_t> measure_of;
   // The entries of A written since it was last cleared (repeats allowed), while `listed`;
   // otherwise A is cleared over the rows' spans.
   std::vector<std::pair<int32_t, int32_t>> written;

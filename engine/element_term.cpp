@@ -166,8 +166,8 @@ Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& rat
   if (!e || t.kind < 1 || t.kind > 3) return 0;
   const int32_t n = element_pair_total(*e);
   if (kept && (n != 1 || kept->element != e)) {
-    *kept = pair_measures{};
-    if (n == 1) kept->element = e;
+    kept->element = n == 1 ? e : nullptr;
+    kept->have[0] = kept->have[1] = kept->have[2] = false;
   }
   // Measure m (0 position, 1 velocity, 2 acceleration) of pair i; a one-pair element's
   // measures are taken from `kept` after the first.
