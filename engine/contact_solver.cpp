@@ -188,8 +188,10 @@ void release_solver_storage(contact_solver& s) {
   s.programs.clear();
   s.program_key = std::vector<uint8_t>();
   s.programs_recalled = 0;
-  for (int32_t i = 0; i < 2; ++i)
+  for (int32_t i = 0; i < 2; ++i) {
     s.programs_solved[i] = s.kept_optima[i] = s.warm_optima[i] = s.warm_pivots[i] = 0;
+    s.dual_optima[i] = s.dual_pivots[i] = 0;
+  }
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
@@ -639,12 +641,16 @@ struct problem {
     return true;
   }
 
-  // The program's point on the basis in lp_basis: the rows the basis holds tight are held
-  // tight and the forces outside it stay 0. False when that point is not feasible (or the
-  // basis is singular); otherwise `forces` holds it, and W the factors of the basis matrix
-  // (the tight rows over the basic forces, lp_tight by lp_columns).
-  bool solve_on_basis(int32_t m, int32_t e) {
-    int32_t k = 0, tight = 0;
+  // Whether a basis holds row j's force as its negative variable (an equality row's q).
+  Extended column_sign(int32_t j) const { return (s.lp_basis[j] & kBasicNegative) ? -1 : 1; }
+
+  // The basis in lp_basis factored: lp_tight its tight rows, lp_columns its basic forces, W
+  // the factors of the tight rows over the basic forces (each force with its column's sign)
+  // and work_rhs the basic variables' values, whatever their signs. False when the basis is
+  // not square or its matrix is singular (basis_singular).
+  bool factor_basis(int32_t m, int32_t& k) {
+    int32_t tight = 0;
+    k = 0;
     for (int32_t r = 0; r < m; ++r) {
       if (s.lp_basis[r] & kTight) s.lp_tight[tight++] = r;
       if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) s.lp_columns[k++] = r;
@@ -652,9 +658,6 @@ struct problem {
     basis_singular = false;
     if (tight != k) return false;
     Extended** w = s.work_matrix;
-    auto column_sign = [&](int32_t j) -> Extended {
-      return (s.lp_basis[j] & kBasicNegative) ? -1 : 1;
-    };
     mark_work_written(s, k, k);
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.lp_tight[p];
@@ -669,6 +672,16 @@ struct problem {
       if (basis_singular) return false;
       lu_solve(w, k, s.pivots, s.work_rhs);
     }
+    return true;
+  }
+
+  // The program's point on the basis in lp_basis: the rows the basis holds tight are held
+  // tight and the forces outside it stay 0. False when that point is not feasible (or the
+  // basis is singular); otherwise `forces` holds it, and W the factors of the basis matrix
+  // (the tight rows over the basic forces, lp_tight by lp_columns).
+  bool solve_on_basis(int32_t m, int32_t e) {
+    int32_t k = 0;
+    if (!factor_basis(m, k)) return false;
     for (int32_t q = 0; q < k; ++q)
       if (!(s.work_rhs[q] >= -s.tol_x)) return false;  // not a number fails too
     for (int32_t r = 0; r < m; ++r) s.forces[r] = 0;
@@ -779,6 +792,7 @@ struct problem {
     Extended ratio;
     int32_t key, index;
     bool row;
+    bool sign_negative = false;  // dual_simplex: a free force entering as its negative
   };
   std::vector<block> blocks = {};  // work space of warm_simplex
 
@@ -814,9 +828,6 @@ struct problem {
       for (int32_t q = 0; q < k; ++q)
         step[q] = in.force >= 0 ? in.sign * a(s.lp_tight[q], in.force) : (q == in.place ? -1 : 0);
       if (k > 0) lu_solve(s.work_matrix, k, s.pivots, step);
-      auto column_sign = [&](int32_t j) -> Extended {
-        return (s.lp_basis[j] & kBasicNegative) ? -1 : 1;
-      };
       Extended step_size = 0;
       for (int32_t q = 0; q < k; ++q) step_size = real_max(step_size, std::fabs(step[q]));
       if (!(step_size == step_size)) return false;
@@ -895,6 +906,160 @@ struct problem {
     }
   }
 
+  // The dual simplex from the basis in lp_basis, which must price as dual feasible (its
+  // tight unilateral rows' dual values and the reduced costs of the forces outside it at
+  // least 0, price_basis) while its point misses the program: a basic unilateral force below
+  // 0, or a row not held tight that its forces miss. Each pivot the most infeasible of those
+  // leaves (the force falls out of the basis at 0, the row comes to hold tight), and of the
+  // variables outside the basis that move it towards its bound (a force, or a tight
+  // unilateral row's slack: the row is released) the one whose reduced cost is the least
+  // relative to its rate enters, so that every reduced cost stays at least 0; an equality
+  // row's free force enters at a ratio of its reduced cost's size. After a pivot whose
+  // least ratio is 0 (the programs of resting stacks are highly degenerate) both choices go
+  // to the first by key, Bland's rule, which cannot cycle. Each basis is factored afresh.
+  // True when it reached a basis that solve_on_basis finds feasible, price_basis an optimum
+  // and meets_rows accepts; forces and lp_basis then hold it. False after warm_pivot_limit
+  // pivots, on a basis not dual feasible at the start, a number that is not one, a leaving
+  // variable that nothing outside the basis moves (no feasible point this side of the
+  // tableau) or when every entering variable tried makes the basis singular: the caller runs
+  // the tableau.
+  bool dual_simplex(int32_t m, int32_t e, int32_t which) {
+    int32_t k = 0;
+    if (!factor_basis(m, k)) return false;
+    {
+      const entering in = price_basis(m, e, pricing::first);
+      if (in.key >= 0 || in.fault) return false;
+    }
+    bool bland = false;
+    for (int32_t pivot = 0;; ++pivot) {
+      for (int32_t r = 0; r < m; ++r) s.forces[r] = 0;
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t j = s.lp_columns[q];
+        s.forces[j] = column_sign(j) * s.work_rhs[q];
+      }
+      // The leaving variable: a basic unilateral force below -tol_x, or a row not held
+      // tight that misses its bound by more than tol_b, each measured in its tolerance.
+      int32_t out_key = -1, out_place = -1, out_row = -1;
+      Extended out_measure = 0, out_miss = 0;
+      auto consider = [&](int32_t key, Extended measure, int32_t place, int32_t row,
+                          Extended miss) {
+        if (!(measure > 1)) return;
+        if (bland ? (out_key >= 0 && key > out_key) : measure <= out_measure) return;
+        out_key = key;
+        out_measure = measure;
+        out_place = place;
+        out_row = row;
+        out_miss = miss;
+      };
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t j = s.lp_columns[q];
+        if (j < e) continue;  // free in sign
+        if (!(s.work_rhs[q] == s.work_rhs[q])) return false;
+        consider(m + j, -s.work_rhs[q] / s.tol_x, q, -1, s.work_rhs[q]);
+      }
+      for (int32_t r = 0; r < m; ++r) {
+        if (s.lp_basis[r] & kTight) continue;
+        Extended y = 0;
+        for (int32_t q = 0; q < k; ++q) {
+          const int32_t j = s.lp_columns[q];
+          const Extended arj = a(r, j);
+          if (arj != 0) y += arj * s.forces[j];
+        }
+        const Extended miss = y - s.rhs[r];
+        if (!(miss == miss)) return false;
+        consider(r, (r < e ? std::fabs(miss) : -miss) / s.tol_b, -1, r, miss);
+      }
+      if (out_key < 0) {
+        // The point meets the program: an equality row's force takes the variable of its sign.
+        for (int32_t q = 0; q < k; ++q) {
+          const int32_t j = s.lp_columns[q];
+          if (j < e && s.work_rhs[q] < 0) s.lp_basis[j] ^= kBasicPositive | kBasicNegative;
+        }
+        if (!solve_on_basis(m, e) || !basis_is_optimal(m, e) || !meets_rows(m, e)) return false;
+        s.dual_pivots[which] += pivot;
+        return true;
+      }
+      if (pivot == s.warm_pivot_limit) return false;
+      // The leaving variable's row of the basis inverse over the tight rows (rho, B^T rho =
+      // its unit vector, or a row's entries over the basic forces) and the dual values y
+      // (B^T y = the basic forces' costs).
+      Extended* rho = s.lp_step;
+      Extended* y = s.lp_dual;
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t j = s.lp_columns[q];
+        rho[q] = out_row >= 0 ? column_sign(j) * a(out_row, j) : (q == out_place ? 1 : 0);
+        y[q] = j < e ? 0 : a(j, j);
+      }
+      if (k > 0) {
+        lu_solve_transposed(s.work_matrix, k, s.pivots, rho);
+        lu_solve_transposed(s.work_matrix, k, s.pivots, y);
+      }
+      // The leaving variable moves as beta - alpha * x per unit x of an entering variable;
+      // it must rise (sigma 1) unless it is an equality row's residual above its target.
+      const Extended sigma = out_row >= 0 && out_row < e && out_miss > 0 ? -1 : 1;
+      Extended rho_size = 0;
+      for (int32_t q = 0; q < k; ++q) rho_size = real_max(rho_size, std::fabs(rho[q]));
+      if (!(rho_size == rho_size)) return false;
+      blocks.clear();
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t t = s.lp_tight[q];
+        if (t < e) continue;  // an equality row's artificial never enters
+        const Extended alpha = -rho[q];
+        if (!(sigma * alpha < -kWarmPivotFactor * rho_size)) continue;
+        blocks.push_back({real_max(y[q], 0) / std::fabs(alpha), t, t, true});
+      }
+      for (int32_t j = 0; j < m; ++j) {
+        if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
+        Extended alpha = 0, g = 0, size = 0;
+        for (int32_t q = 0; q < k; ++q) {
+          const Extended atj = a(s.lp_tight[q], j);
+          if (atj == 0) continue;
+          alpha += rho[q] * atj;
+          g += y[q] * atj;
+          size = real_max(size, std::fabs(rho[q] * atj));
+        }
+        if (out_row >= 0) {
+          alpha -= a(out_row, j);
+          size = real_max(size, std::fabs(a(out_row, j)));
+        }
+        if (!(alpha == alpha && g == g)) return false;
+        const Extended reduced = (j < e ? 0 : a(j, j)) - g;
+        if (j < e) {
+          if (!(std::fabs(alpha) > kWarmPivotFactor * size)) continue;
+          blocks.push_back({std::fabs(reduced) / std::fabs(alpha), m + j, j, false});
+        } else {
+          if (!(sigma * alpha < -kWarmPivotFactor * size)) continue;
+          blocks.push_back({real_max(reduced, 0) / std::fabs(alpha), m + j, j, false});
+        }
+        // A free force enters with the sign that moves the leaving variable to its bound.
+        if (j < e) blocks.back().sign_negative = sigma * alpha > 0;
+      }
+      if (blocks.empty()) return false;
+      std::sort(blocks.begin(), blocks.end(), [](const block& x, const block& z) {
+        return x.ratio != z.ratio ? x.ratio < z.ratio : x.key < z.key;
+      });
+      for (int32_t r = 0; r < m; ++r) s.lp_first_basis[r] = s.lp_basis[r];
+      bool pivoted = false;
+      for (size_t b = 0; b < blocks.size() && b < size_t(kWarmSingularTries) && !pivoted; ++b) {
+        const block& in = blocks[b];
+        if (b > 0)
+          for (int32_t r = 0; r < m; ++r) s.lp_basis[r] = s.lp_first_basis[r];
+        if (in.ratio == 0) bland = true;
+        if (in.row)
+          s.lp_basis[in.index] &= ~kTight;
+        else
+          s.lp_basis[in.index] |= in.sign_negative ? kBasicNegative : kBasicPositive;
+        if (out_row >= 0)
+          s.lp_basis[out_row] |= kTight;
+        else
+          s.lp_basis[s.lp_columns[out_place]] &= ~(kBasicPositive | kBasicNegative);
+        pivoted = factor_basis(m, k);
+        if (!pivoted && !basis_singular) return false;
+      }
+      if (!pivoted) return false;
+    }
+  }
+
   // The objective of the program at `forces`.
   Extended objective(int32_t m, int32_t e) const {
     Extended z = 0;
@@ -963,6 +1128,10 @@ struct problem {
         ++s.warm_optima[which];
         return true;
       }
+    } else if (!basis_singular && dual_simplex(m, e, which)) {
+      // Infeasible, but priced as an optimum would be: the dual simplex goes on from it.
+      ++s.dual_optima[which];
+      return true;
     }
     std::swap(s.lp_basis, s.lp_rows);
     return false;

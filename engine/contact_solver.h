@@ -196,6 +196,10 @@ class contact_solver {
   int32_t kept_optima[2] = {};
   int32_t warm_optima[2] = {};
   int32_t warm_pivots[2] = {};
+  // How many were answered by the dual simplex from a kept basis that priced as an optimum
+  // but was infeasible, with the pivots those answers took.
+  int32_t dual_optima[2] = {};
+  int32_t dual_pivots[2] = {};
   // The most pivots the simplex continued from a kept basis takes before the tableau runs.
   int32_t warm_pivot_limit = 64;
   bool warm_start = false;      // this solve may use the kept basis, and keeps its own

@@ -420,6 +420,59 @@ TEST(ContactSolver, ADegenerateProgramBuiltToCycleEnds) {
   EXPECT_LE(largest_change(forces, solve(cold, c).forces, 10), 1e-15L);
 }
 
+// A uniform draw in [0, 1) from a fixed sequence.
+struct drawer {
+  uint64_t state = 0x9e3779b97f4a7c15ULL;
+  Extended operator()() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return Extended(state >> 11) / Extended(uint64_t(1) << 53);
+  }
+};
+
+// A program shaped like a stack's: A = H H^T + 1e-3 I, H = G (n rows over `velocities`) with
+// each entry moved by up to half of `moved` of itself; its first `equalities` rows are
+// equalities.
+rows_case stack_shaped(drawer& draw, const std::vector<Extended>& g, int n, int velocities,
+                       int equalities, const std::vector<Extended>& rhs, Extended moved) {
+  rows_case c{"drawn", {}, std::vector<Extended>(size_t(n * n), 0), rhs, {}};
+  c.modes.assign(size_t(n), 1);
+  for (int i = 0; i < equalities; ++i) c.modes[size_t(i)] = 0;
+  std::vector<Extended> h = g;
+  for (Extended& x : h) x *= 1 + moved * (draw() - 0.5L);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      Extended v = 0;
+      for (int k = 0; k < velocities; ++k)
+        v += h[size_t(i * velocities + k)] * h[size_t(j * velocities + k)];
+      c.a[size_t(i * n + j)] = v;
+    }
+  for (int i = 0; i < n; ++i) c.a[size_t(i * n + i)] += 1e-3L;
+  return c;
+}
+
+// Forces that meet the rows of c and cost what `least` costs, to 1e-9.
+void expect_least_cost(const rows_case& c, const std::vector<Extended>& forces,
+                       const std::vector<Extended>& least, int equalities) {
+  const int n = int(c.modes.size());
+  Extended cost = 0, least_cost = 0, size = 0;
+  for (int i = equalities; i < n; ++i) {
+    const Extended aii = c.a[size_t(i * n + i)];
+    cost += aii * forces[size_t(i)];
+    least_cost += aii * least[size_t(i)];
+    size += std::fabs(aii * least[size_t(i)]);
+    EXPECT_GE(forces[size_t(i)], 0) << "row " << i;
+  }
+  EXPECT_LE(std::fabs(cost - least_cost), 1e-9L * (size + 1e-12L));
+  for (int i = 0; i < n; ++i) {
+    Extended y = 0;
+    for (int j = 0; j < n; ++j) y += c.a[size_t(i * n + j)] * forces[size_t(j)];
+    if (i < equalities)
+      EXPECT_NEAR(double(y), double(c.rhs[size_t(i)]), 1e-9) << "row " << i;
+    else
+      EXPECT_GE(y, c.rhs[size_t(i)] - 1e-9L) << "row " << i;
+  }
+}
+
 // Drawn programs shaped like a stack's: A = G G^T over fewer body velocities than rows
 // (statically indeterminate, so many optimal vertices), many right-hand sides 0 (highly
 // degenerate), a few equality rows. Each is solved from the basis a nearby program kept,
@@ -427,11 +480,7 @@ TEST(ContactSolver, ADegenerateProgramBuiltToCycleEnds) {
 // from it, or the tableau), the forces meet the rows at the least cost a cold tableau
 // finds; many are answered by pivoting on, and none of those reaches the cap.
 TEST(ContactSolver, DrawnDegenerateProgramsPivotOnToTheLeastCost) {
-  uint64_t state = 0x9e3779b97f4a7c15ULL;
-  auto draw = [&]() {  // uniform in [0, 1)
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return Extended(state >> 11) / Extended(uint64_t(1) << 53);
-  };
+  drawer draw;
   int32_t warm = 0;
   for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE(round);
@@ -441,50 +490,93 @@ TEST(ContactSolver, DrawnDegenerateProgramsPivotOnToTheLeastCost) {
       for (int k = 0; k < 3; ++k) g[size_t(i * velocities + int(draw() * velocities))] = draw() - 0.3L;
     std::vector<Extended> rhs(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) rhs[size_t(i)] = draw() < 0.5L ? 0 : draw();
-    auto program = [&](Extended moved) {
-      rows_case c{"drawn", {}, std::vector<Extended>(size_t(n * n), 0), rhs, {}};
-      c.modes.assign(size_t(n), 1);
-      for (int i = 0; i < equalities; ++i) c.modes[size_t(i)] = 0;
-      std::vector<Extended> h = g;
-      for (Extended& x : h) x *= 1 + moved * (draw() - 0.5L);
-      for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-          Extended v = 0;
-          for (int k = 0; k < velocities; ++k)
-            v += h[size_t(i * velocities + k)] * h[size_t(j * velocities + k)];
-          c.a[size_t(i * n + j)] = v;
-        }
-      for (int i = 0; i < n; ++i) c.a[size_t(i * n + i)] += 1e-3L;
-      return c;
-    };
-    const rows_case before = program(0), after = program(0.3L);
+    const rows_case before = stack_shaped(draw, g, n, velocities, equalities, rhs, 0);
+    const rows_case after = stack_shaped(draw, g, n, velocities, equalities, rhs, 0.3L);
     eng::contact_solver s, cold;
     load(s, before);
     warm_solve(s, n);
     load(s, after);
     const std::vector<Extended> forces = warm_solve(s, n);
-    const std::vector<Extended> least = solve(cold, after).forces;
-    Extended cost = 0, least_cost = 0, size = 0;
-    for (int i = equalities; i < n; ++i) {
-      const Extended aii = after.a[size_t(i * n + i)];
-      cost += aii * forces[size_t(i)];
-      least_cost += aii * least[size_t(i)];
-      size += std::fabs(aii * least[size_t(i)]);
-      EXPECT_GE(forces[size_t(i)], 0) << "row " << i;
-    }
-    EXPECT_LE(std::fabs(cost - least_cost), 1e-9L * (size + 1e-12L));
-    for (int i = 0; i < n; ++i) {
-      Extended y = 0;
-      for (int j = 0; j < n; ++j) y += after.a[size_t(i * n + j)] * forces[size_t(j)];
-      if (i < equalities)
-        EXPECT_NEAR(double(y), double(after.rhs[size_t(i)]), 1e-9) << "row " << i;
-      else
-        EXPECT_GE(y, after.rhs[size_t(i)] - 1e-9L) << "row " << i;
-    }
+    expect_least_cost(after, forces, solve(cold, after).forces, equalities);
     warm += s.warm_optima[0];
     EXPECT_LT(s.warm_pivots[0], s.warm_pivot_limit);
   }
   EXPECT_GT(warm, 10);
+}
+
+// The same stack-shaped programs with other right-hand sides: the matrix and the costs are
+// the kept basis's, so it still prices as an optimum, but its point mostly misses the new
+// rows. The dual simplex goes on from it to the least cost a cold tableau finds; with no
+// pivot allowed the tableau answers, with the cold forces.
+TEST(ContactSolver, AKeptBasisThatMissesNewTargetsIsAnsweredByTheDualSimplex) {
+  drawer draw;
+  for (const int32_t limit : {64, 0}) {
+    SCOPED_TRACE(limit);
+    int32_t dual = 0;
+    for (int round = 0; round < 120; ++round) {
+      SCOPED_TRACE(round);
+      const int n = 12 + round % 17, velocities = n / 2 + 1, equalities = round % 3;
+      std::vector<Extended> g(size_t(n * velocities), 0);
+      for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) g[size_t(i * velocities + int(draw() * velocities))] = draw() - 0.3L;
+      std::vector<Extended> rhs(static_cast<size_t>(n), 0), moved = rhs;
+      for (int i = 0; i < n; ++i) rhs[size_t(i)] = draw() < 0.5L ? 0 : draw();
+      for (int i = 0; i < n; ++i) moved[size_t(i)] = draw() < 0.3L ? 0 : draw() - 0.2L;
+      const rows_case before = stack_shaped(draw, g, n, velocities, equalities, rhs, 0);
+      rows_case after = before;
+      after.rhs = moved;
+      eng::contact_solver s, cold;
+      s.warm_pivot_limit = limit;
+      load(s, before);
+      warm_solve(s, n);
+      load(s, after);
+      const std::vector<Extended> forces = warm_solve(s, n);
+      const std::vector<Extended> least = solve(cold, after).forces;
+      expect_least_cost(after, forces, least, equalities);
+      dual += s.dual_optima[0];
+      if (s.dual_optima[0] == 0 && s.kept_optima[0] + s.warm_optima[0] == 0) {
+        EXPECT_EQ(largest_change(forces, least, n), 0);  // the tableau's own answer
+      }
+      EXPECT_LE(s.dual_pivots[0], limit);
+    }
+    if (limit > 0) {
+      EXPECT_GT(dual, 50);
+    } else {
+      EXPECT_EQ(dual, 0);
+    }
+  }
+}
+
+// Ten contacts through the fallback, rows 0 and 1 coupled by 0.5 (A_11 = 5). At targets 1
+// and 2.4 both hold tight at the least cost (forces 0.8 and 0.4). At targets 1 and 12 that
+// basis would need force -0.21 at row 0: it prices as an optimum but misses the program, and
+// one pivot of the dual simplex releases row 0, which force 2.4 of row 1 holds (1.2): the
+// forces a cold tableau gives.
+TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
+  auto program = [](Extended target) {
+    rows_case c{"two coupled rows", {}, identity(10), {}, {}};
+    c.modes.assign(10, 1);
+    c.rhs.assign(10, 1);
+    c.rhs[1] = target;
+    c.a[11] = 5;
+    c.a[1] = c.a[10] = 0.5L;
+    return c;
+  };
+  eng::contact_solver cold;
+  const std::vector<Extended> least = solve(cold, program(12)).forces;
+  EXPECT_EQ(least[0], 0);
+  EXPECT_NEAR(double(least[1]), 2.4, 1e-15);
+  eng::contact_solver s;
+  load(s, program(2.4L));
+  warm_solve(s, 10);
+  load(s, program(12));
+  const std::vector<Extended> moved = warm_solve(s, 10);
+  EXPECT_EQ(s.dual_optima[0], 1);
+  EXPECT_EQ(s.dual_pivots[0], 1);
+  EXPECT_LE(largest_change(moved, least, 10), 1e-15L);
+  load(s, program(12));
+  warm_solve(s, 10);
+  EXPECT_EQ(s.kept_optima[0], 1);  // the basis it reached is kept
 }
 
 // The second evaluation's normal rows solved with no basis kept (contacts that have just
