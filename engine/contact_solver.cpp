@@ -192,6 +192,8 @@ void release_solver_storage(contact_solver& s) {
     s.programs_solved[i] = s.kept_optima[i] = s.warm_optima[i] = s.warm_pivots[i] = 0;
     s.dual_optima[i] = s.dual_pivots[i] = 0;
   }
+  s.from_first_optima = 0;
+  for (int32_t i = 0; i < 2; ++i) s.mapped_optima[i] = 0;
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
@@ -1071,23 +1073,32 @@ struct problem {
   // nearest to where it acts, each taken once. False when some row has none.
   bool kept_basis_fits(const contact_solver::kept_vertex& kept, int32_t m, int32_t e) const {
     if (!s.warm_start || kept.rows != m || kept.equalities != e) return false;
+    return match_kept_rows(kept, m) == m;
+  }
+
+  // Maps the rows to the rows of `kept` as kept_basis_fits does, the kept rows and this
+  // solve's being of any number: a row with no kept row of its key left maps to -1. Answers
+  // how many rows are mapped.
+  int32_t match_kept_rows(const contact_solver::kept_vertex& kept, int32_t m) const {
+    const int32_t rows = kept.rows;
     // The kept rows by key, each key's in their own order (lp_tight is free until the basis
     // is solved), so that a row looks only at the kept rows of its key, in the order of all.
     int32_t* by_key = s.lp_tight;
-    for (int32_t q = 0; q < m; ++q) {
+    for (int32_t q = 0; q < rows; ++q) {
       by_key[q] = q;
       s.lp_columns[q] = 0;  // kept rows taken
     }
-    std::sort(by_key, by_key + m, [&](int32_t x, int32_t y) {
+    std::sort(by_key, by_key + rows, [&](int32_t x, int32_t y) {
       return kept.keys[x] != kept.keys[y] ? kept.keys[x] < kept.keys[y] : x < y;
     });
+    int32_t mapped = 0;
     for (int32_t r = 0; r < m; ++r) {
       int32_t best = -1;
       Extended nearest = 0;
       const int32_t key = s.row_keys[r];
       const int32_t* from = std::lower_bound(
-          by_key, by_key + m, key, [&](int32_t q, int32_t k) { return kept.keys[q] < k; });
-      for (const int32_t* p = from; p < by_key + m && kept.keys[*p] == key; ++p) {
+          by_key, by_key + rows, key, [&](int32_t q, int32_t k) { return kept.keys[q] < k; });
+      for (const int32_t* p = from; p < by_key + rows && kept.keys[*p] == key; ++p) {
         const int32_t q = *p;
         if (s.lp_columns[q]) continue;
         const Extended dx = kept.x[q] - s.row_x[r], dy = kept.y[q] - s.row_y[r];
@@ -1097,10 +1108,42 @@ struct problem {
           nearest = d;
         }
       }
-      if (best < 0) return false;
-      s.lp_columns[best] = 1;
       s.kept_map[r] = best;
+      if (best < 0) continue;
+      s.lp_columns[best] = 1;
+      ++mapped;
     }
+    return mapped;
+  }
+
+  // The basis of `kept` carried onto rows that have changed since it was kept, into lp_basis
+  // (the basis there before into lp_rows), after match_kept_rows: a mapped row takes its
+  // kept row's standing, a new row stands with its slack basic and its force outside the
+  // basis, and a dropped kept row takes its standing with it. Where that leaves more basic
+  // forces than tight rows, new rows come to hold tight, in their order; where fewer, new
+  // unilateral rows take their forces into the basis. False (lp_basis as it was) when the
+  // new rows are too few to even the counts.
+  bool map_kept_basis(const contact_solver::kept_vertex& kept, int32_t m, int32_t e) {
+    int32_t balance = 0;  // basic forces less tight rows
+    for (int32_t r = 0; r < m; ++r) {
+      const int32_t q = s.kept_map[r];
+      const int32_t standing = q < 0 ? 0 : kept.basis[q];
+      s.lp_rows[r] = standing;
+      if (standing & (kBasicPositive | kBasicNegative)) ++balance;
+      if (standing & kTight) --balance;
+    }
+    for (int32_t r = 0; r < m && balance != 0; ++r) {
+      if (s.kept_map[r] >= 0) continue;
+      if (balance > 0) {
+        s.lp_rows[r] = kTight;
+        --balance;
+      } else if (r >= e) {
+        s.lp_rows[r] = kBasicPositive;
+        ++balance;
+      }
+    }
+    if (balance != 0) return false;
+    std::swap(s.lp_basis, s.lp_rows);
     return true;
   }
 
@@ -1116,8 +1159,24 @@ struct problem {
   // its basis. Otherwise lp_basis is as it was.
   bool kept_optimum(const contact_solver::kept_vertex& kept, int32_t m, int32_t e, int32_t which) {
     ++s.programs_solved[which];
-    if (!kept_basis_fits(kept, m, e)) return false;
-    take_kept_basis(kept, m);
+    if (kept_basis_fits(kept, m, e)) {
+      take_kept_basis(kept, m);
+      return optimum_from_basis(m, e, which);
+    }
+    // Rows have come or gone since (contacts made and broken): the kept basis is carried onto
+    // the rows there are.
+    if (kept.rows < 0 || match_kept_rows(kept, m) == 0 || !map_kept_basis(kept, m, e))
+      return false;
+    if (!optimum_from_basis(m, e, which)) return false;
+    ++s.mapped_optima[which];
+    return true;
+  }
+
+  // An optimum from the basis in lp_basis, the basis there before in lp_rows: the basis
+  // itself while it is one, or the simplex continued from it (warm_simplex) while it is
+  // feasible, or the dual simplex (dual_simplex) while it prices as an optimum. `forces` and
+  // lp_basis then hold the optimum and its basis. Otherwise lp_basis is as it was.
+  bool optimum_from_basis(int32_t m, int32_t e, int32_t which) {
     if (solve_on_basis(m, e)) {
       if (basis_is_optimal(m, e)) {
         ++s.kept_optima[which];
@@ -1183,6 +1242,23 @@ struct problem {
     return result;
   }
 
+  // The second program from the basis the first program of this solve ended at (kept in
+  // kept_first): the matrix and the costs are the same, so that basis prices as an optimum
+  // of the second too, and only its point moves with the right-hand sides. Taken while it
+  // still meets the rows, else the dual simplex goes on from it; `forces` and lp_basis then
+  // hold the optimum. Otherwise lp_basis is as it was.
+  bool first_basis_optimum(int32_t m, int32_t e) {
+    if (s.kept_first.rows != m || s.kept_first.equalities != e) return false;
+    for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = s.kept_first.basis[r];
+    std::swap(s.lp_basis, s.lp_rows);
+    if (solve_on_basis(m, e) ? basis_is_optimal(m, e) : !basis_singular && dual_simplex(m, e, 1)) {
+      ++s.from_first_optima;
+      return true;
+    }
+    std::swap(s.lp_basis, s.lp_rows);
+    return false;
+  }
+
   // The second program, over the right-hand sides the friction forces have moved; answers
   // whether it has no feasible point. Its own kept basis, the last solve's of the same rows,
   // is taken while it is an optimum, or pivoted on while it is feasible (kept_optimum; not
@@ -1190,7 +1266,7 @@ struct problem {
   // where a fresh solve puts it right); otherwise it is solved afresh.
   bool second_program(int32_t m, int32_t e, int32_t u) {
     int32_t result = kSimplexOptimum;
-    if (!(s.warm_start && kept_optimum(s.kept_second, m, e, 1)))
+    if (!(s.warm_start && (kept_optimum(s.kept_second, m, e, 1) || first_basis_optimum(m, e))))
       result = solve_lp(m, e, u, s.warm_start);
     if (s.warm_start) keep_basis(s.kept_second, m, e, result);
     return result == kSimplexInfeasible;

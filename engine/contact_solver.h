@@ -200,6 +200,12 @@ class contact_solver {
   // but was infeasible, with the pivots those answers took.
   int32_t dual_optima[2] = {};
   int32_t dual_pivots[2] = {};
+  // Second programs answered from the basis their first program ended at, as it stood or by
+  // the dual simplex from it (their pivots among dual_pivots[1]).
+  int32_t from_first_optima = 0;
+  // Programs answered from a kept basis carried onto rows that had changed (among the
+  // counts above of how they were answered).
+  int32_t mapped_optima[2] = {};
   // The most pivots the simplex continued from a kept basis takes before the tableau runs.
   int32_t warm_pivot_limit = 64;
   bool warm_start = false;      // this solve may use the kept basis, and keeps its own

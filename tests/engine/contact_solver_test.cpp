@@ -259,6 +259,20 @@ std::vector<Extended> warm_solve(eng::contact_solver& s, int32_t n) {
   return std::vector<Extended>(s.forces, s.forces + n);
 }
 
+// A force-mode solve whose rows carry the given keys, all acting at one place, so that a row
+// is the kept row of its key.
+std::vector<Extended> keyed_warm_solve(eng::contact_solver& s, const std::vector<int32_t>& keys) {
+  const int32_t n = int32_t(keys.size());
+  s.warm_start = true;
+  for (int32_t i = 0; i < n; ++i) {
+    s.row_keys[i] = keys[size_t(i)];
+    s.row_x[i] = s.row_y[i] = 0;
+  }
+  eng::solve_rows(s, n);
+  s.warm_start = false;
+  return std::vector<Extended>(s.forces, s.forces + n);
+}
+
 // Two evaluations of one step of a resting pyramid of ten rows, through the fallback. The
 // optimum of a statically indeterminate stack is not unique, and the tableau's rounding
 // picks among its vertices: from the first evaluation to the second its normal forces could
@@ -577,6 +591,92 @@ TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
   load(s, program(12));
   warm_solve(s, 10);
   EXPECT_EQ(s.kept_optima[0], 1);  // the basis it reached is kept
+}
+
+// A step of a resting pyramid with its friction rows, solved with no basis kept. The second
+// program (the normal rows over the targets the friction forces have moved) has the first's
+// matrix and costs, so the basis the first ended at prices as its optimum: it is answered
+// from there, as it stands or by the dual simplex, without a tableau, at the least cost a
+// cold tableau of the second program finds, its forces meeting its rows.
+TEST(ContactSolver, TheSecondProgramGoesOnFromTheFirstsBasis) {
+  const recorded_rows rec = recorded("pyramid_step_second.txt");
+  ASSERT_GT(rec.n, 0) << "fixture missing";
+  const int32_t m = rec.ends[2], e = rec.ends[0];
+  eng::contact_solver s, cold;
+  load_recorded(s, rec);
+  const std::vector<Extended> forces = warm_solve(s, rec.n);
+  EXPECT_EQ(s.from_first_optima, 1);
+  EXPECT_EQ(s.programs_recalled, 0);
+  load_recorded(cold, rec);
+  eng::solve_rows(cold, rec.n);
+  Extended cost = 0, least = 0, size = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    // Both solves moved the targets alike: the first programs and friction passes agree.
+    EXPECT_EQ(s.rhs[i], cold.rhs[i]) << "row " << i;
+    Extended y = 0;
+    for (int32_t j = 0; j < m; ++j) y += s.system_matrix[i][j] * forces[size_t(j)];
+    EXPECT_GE(y, s.rhs[i] - 1e-9L) << "row " << i;
+    if (i < e) continue;
+    EXPECT_GE(forces[size_t(i)], 0) << "row " << i;
+    cost += s.system_matrix[i][i] * forces[size_t(i)];
+    least += cold.system_matrix[i][i] * cold.forces[i];
+    size += std::fabs(cold.system_matrix[i][i] * cold.forces[i]);
+  }
+  EXPECT_LE(std::fabs(cost - least), 1e-9L * size);
+}
+
+// Contacts made and broken since the last solve: the kept basis is carried onto the rows
+// there are, matched by key. Ten contacts, rows 0 and 1 coupled by 2 (A_11 = 5, targets 1
+// and 2.4), rest at force 1.2 of row 0 alone with row 1 tight. Then row 1 is gone and a new
+// row 10 is coupled to row 0 by 0.5: the kept basis has one tight row fewer than basic
+// forces, so the new row holds tight, and the simplex pivots on to forces 2/3 each. Or row
+// 10 comes with the rows kept, coupled to row 1 by 1 with a target of 3 that their point
+// misses: its slack is basic, and the dual simplex brings it tight. Either way the answer
+// is a cold tableau's.
+TEST(ContactSolver, AKeptBasisIsCarriedOntoRowsAddedAndDropped) {
+  auto program = [](bool dropped) {
+    const int n = dropped ? 10 : 11, added = n - 1;
+    rows_case c{"rows added and dropped", {}, identity(n), {}, {}};
+    c.modes.assign(size_t(n), 1);
+    c.rhs.assign(size_t(n), 1);
+    if (dropped) {
+      c.a[size_t(added)] = c.a[size_t(added * n)] = 0.5L;
+    } else {
+      c.rhs[1] = 2.4L;
+      c.a[size_t(n + 1)] = 5;
+      c.a[1] = c.a[size_t(n)] = 2;
+      c.a[size_t(n + added)] = c.a[size_t(added * n + 1)] = 1;
+      c.rhs[size_t(added)] = 3;
+    }
+    return c;
+  };
+  rows_case start{"two coupled rows", {}, identity(10), {}, {}};
+  start.modes.assign(10, 1);
+  start.rhs.assign(10, 1);
+  start.rhs[1] = 2.4L;
+  start.a[11] = 5;
+  start.a[1] = start.a[10] = 2;
+  std::vector<int32_t> keys(10);
+  for (int32_t i = 0; i < 10; ++i) keys[size_t(i)] = i;
+  for (const bool dropped : {true, false}) {
+    SCOPED_TRACE(dropped ? "a row dropped and one added" : "a row added");
+    eng::contact_solver s, cold;
+    eng::ensure_solver_capacity(s, 16);  // storage that grows forgets the kept bases
+    load(s, start);
+    const std::vector<Extended> before = keyed_warm_solve(s, keys);
+    EXPECT_NEAR(double(before[0]), 1.2, 1e-15);
+    std::vector<int32_t> now = keys;
+    if (dropped) now.erase(now.begin() + 1);
+    now.push_back(10);
+    const rows_case c = program(dropped);
+    load(s, c);
+    const std::vector<Extended> forces = keyed_warm_solve(s, now);
+    const int32_t n = int32_t(now.size());
+    EXPECT_EQ(s.mapped_optima[0], 1);
+    EXPECT_EQ(s.warm_optima[0], dropped ? 1 : 0);
+    EXPECT_EQ(s.dual_optima[0], dropped ? 0 : 1);
+    EXPECT_LE(largest_change(forces, solve(cold, c).forces, n), 1e-15L);
+  }
 }
 
 // The second evaluation's normal rows solved with no basis kept (contacts that have just
