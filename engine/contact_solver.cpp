@@ -105,17 +105,21 @@ void free_storage(contact_solver& s) {
   free_index_rows(s.column_places);
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
-                       &s.kept_first.x, &s.kept_first.y, &s.kept_second.x, &s.kept_second.y,
                        &s.lp_first, &s.lp_dual, &s.lp_step})
     free_vector(*v);
+  for (contact_solver::kept_vertex* set : {s.kept_first, s.kept_second})
+    for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+      free_vector(set[c].x);
+      free_vector(set[c].y);
+      free_vector(set[c].keys);
+      free_vector(set[c].basis);
+    }
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
                        &s.matrix_first, &s.matrix_last, &s.row_column_count,
                        &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
                        &s.work_last, &s.peak_tree, &s.lp_rows, &s.lp_basis, &s.lp_tight,
-                       &s.lp_columns, &s.row_keys, &s.kept_first.keys, &s.kept_first.basis,
-                       &s.kept_second.keys, &s.kept_second.basis, &s.kept_map,
-                       &s.lp_first_basis})
+                       &s.lp_columns, &s.row_keys, &s.kept_map, &s.lp_first_basis})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
@@ -133,17 +137,21 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     s.work_matrix = alloc_real_matrix(n, n);
     for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                          &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
-                         &s.kept_first.x, &s.kept_first.y, &s.kept_second.x, &s.kept_second.y,
                          &s.lp_first, &s.lp_dual, &s.lp_step})
       *v = alloc_real_vector(n);
+    for (contact_solver::kept_vertex* set : {s.kept_first, s.kept_second})
+      for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+        set[c].x = alloc_real_vector(n);
+        set[c].y = alloc_real_vector(n);
+        set[c].keys = alloc_long_vector(n);
+        set[c].basis = alloc_long_vector(n);
+      }
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
                        &s.matrix_first, &s.matrix_last, &s.row_column_count,
                        &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
                        &s.work_last, &s.lp_rows, &s.lp_basis, &s.lp_tight, &s.lp_columns,
-                       &s.row_keys, &s.kept_first.keys, &s.kept_first.basis,
-                       &s.kept_second.keys, &s.kept_second.basis, &s.kept_map,
-                       &s.lp_first_basis})
+                       &s.row_keys, &s.kept_map, &s.lp_first_basis})
       *v = alloc_long_vector(n);
     s.peak_tree = alloc_long_vector(2 * n);
     s.peak_key = static_cast<double*>(alloc_block(2 * n, sizeof(double)));
@@ -179,8 +187,10 @@ void matrix_build_work::release() {
 }
 
 void forget_kept_bases(contact_solver& s) {
-  s.kept_first.rows = -1;
-  s.kept_second.rows = -1;
+  for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+    s.kept_first[c].rows = s.kept_second[c].rows = -1;
+    s.kept_first[c].used = s.kept_second[c].used = 0;
+  }
 }
 
 void release_solver_storage(contact_solver& s) {
@@ -192,7 +202,7 @@ void release_solver_storage(contact_solver& s) {
     s.programs_solved[i] = s.kept_optima[i] = s.warm_optima[i] = s.warm_pivots[i] = 0;
     s.dual_optima[i] = s.dual_pivots[i] = 0;
   }
-  s.from_first_optima = 0;
+  s.from_first_optima = s.cold_optima = 0;
   for (int32_t i = 0; i < 2; ++i) s.mapped_optima[i] = 0;
   s.rows.free_storage();
   s.row_items.free_storage();
@@ -290,6 +300,7 @@ struct problem {
 
   Extended a(int32_t i, int32_t j) const { return s.system_matrix[i][j]; }
   bool basis_singular = false;  // the last solve_on_basis found its basis matrix singular
+  contact_solver::kept_vertex* kept_now = nullptr;  // the kept basis of this solve's first program
 
   // Sum of the ratio-weighted forces of the unilateral rows among the first m places that
   // carry friction row r.
@@ -1196,6 +1207,25 @@ struct problem {
     return false;
   }
 
+  // Of the kept bases in `set`, the one of this component: the one that the most rows map
+  // to (match_kept_rows), or when none does the one used the longest ago, which this solve
+  // then takes for its own.
+  contact_solver::kept_vertex& kept_of_component(contact_solver::kept_vertex* set, int32_t m) {
+    int32_t best = -1, most = 0, oldest = 0;
+    for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+      if (set[c].used < set[oldest].used) oldest = c;
+      if (!s.warm_start || set[c].rows < 0) continue;
+      const int32_t mapped = match_kept_rows(set[c], m);
+      if (mapped > most) {
+        most = mapped;
+        best = c;
+      }
+    }
+    contact_solver::kept_vertex& kept = set[best >= 0 ? best : oldest];
+    kept.used = ++s.kept_clock;
+    return kept;
+  }
+
   // The basis in lp_basis kept in `kept` for the next solve of the same rows (none when the
   // solve found no optimum).
   void keep_basis(contact_solver::kept_vertex& kept, int32_t m, int32_t e, int32_t result) {
@@ -1219,15 +1249,17 @@ struct problem {
   // tableau reports no feasible point or an unbounded objective: it is a feasible point.
   int32_t first_program(int32_t m, int32_t e, int32_t u) {
     int32_t result = kSimplexOptimum;
-    if (s.warm_start && kept_optimum(s.kept_first, m, e, 0)) {
-      keep_basis(s.kept_first, m, e, result);
+    contact_solver::kept_vertex& kept = kept_of_component(s.kept_first, m);
+    kept_now = &kept;
+    if (s.warm_start && (kept_optimum(kept, m, e, 0) || cold_optimum(m, e))) {
+      keep_basis(kept, m, e, result);
       return result;
     }
     result = solve_lp(m, e, u, s.warm_start);
-    if (kept_basis_fits(s.kept_first, m, e)) {
+    if (kept_basis_fits(kept, m, e)) {
       for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
       const Extended best = objective(m, e);
-      take_kept_basis(s.kept_first, m);
+      take_kept_basis(kept, m);
       bool kept = solve_on_basis(m, e);
       if (kept && result == kSimplexOptimum)
         kept = objective(m, e) >= best - std::fabs(best) * kObjectiveTieFactor;
@@ -1238,21 +1270,43 @@ struct problem {
         for (int32_t r = 0; r < m; ++r) s.forces[r] = s.solution[r];
       }
     }
-    if (s.warm_start) keep_basis(s.kept_first, m, e, result);
+    if (s.warm_start) keep_basis(kept, m, e, result);
     return result;
   }
 
   // The second program from the basis the first program of this solve ended at (kept in
-  // kept_first): the matrix and the costs are the same, so that basis prices as an optimum
+  // kept_now): the matrix and the costs are the same, so that basis prices as an optimum
   // of the second too, and only its point moves with the right-hand sides. Taken while it
   // still meets the rows, else the dual simplex goes on from it; `forces` and lp_basis then
   // hold the optimum. Otherwise lp_basis is as it was.
   bool first_basis_optimum(int32_t m, int32_t e) {
-    if (s.kept_first.rows != m || s.kept_first.equalities != e) return false;
-    for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = s.kept_first.basis[r];
+    const contact_solver::kept_vertex& first = *kept_now;
+    if (first.rows != m || first.equalities != e) return false;
+    for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = first.basis[r];
     std::swap(s.lp_basis, s.lp_rows);
     if (solve_on_basis(m, e) ? basis_is_optimal(m, e) : !basis_singular && dual_simplex(m, e, 1)) {
       ++s.from_first_optima;
+      return true;
+    }
+    std::swap(s.lp_basis, s.lp_rows);
+    return false;
+  }
+
+  // The first program by the dual simplex from the basis with no row tight and no force
+  // basic: every cost A_jj is at least 0 and the dual values are 0, so it prices as an
+  // optimum, and its point, no force at all, misses the rows that ask for one. `forces` and
+  // lp_basis then hold the optimum. Otherwise lp_basis is as it was.
+  bool cold_optimum(int32_t m, int32_t e) {
+    // Each pivot brings about one row tight: a program that asks for more forces than half
+    // the cap on pivots is left to the tableau.
+    int32_t asking = 0;
+    for (int32_t r = 0; r < m; ++r)
+      if (r < e || s.rhs[r] > s.tol_b) ++asking;
+    if (2 * asking > s.warm_pivot_limit) return false;
+    for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = 0;
+    std::swap(s.lp_basis, s.lp_rows);
+    if (dual_simplex(m, e, 0)) {
+      ++s.cold_optima;
       return true;
     }
     std::swap(s.lp_basis, s.lp_rows);
@@ -1266,9 +1320,10 @@ struct problem {
   // where a fresh solve puts it right); otherwise it is solved afresh.
   bool second_program(int32_t m, int32_t e, int32_t u) {
     int32_t result = kSimplexOptimum;
-    if (!(s.warm_start && (kept_optimum(s.kept_second, m, e, 1) || first_basis_optimum(m, e))))
+    contact_solver::kept_vertex& kept = kept_of_component(s.kept_second, m);
+    if (!(s.warm_start && (kept_optimum(kept, m, e, 1) || first_basis_optimum(m, e))))
       result = solve_lp(m, e, u, s.warm_start);
-    if (s.warm_start) keep_basis(s.kept_second, m, e, result);
+    if (s.warm_start) keep_basis(kept, m, e, result);
     return result == kSimplexInfeasible;
   }
 

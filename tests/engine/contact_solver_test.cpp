@@ -543,15 +543,17 @@ TEST(ContactSolver, AKeptBasisThatMissesNewTargetsIsAnsweredByTheDualSimplex) {
       s.warm_pivot_limit = limit;
       load(s, before);
       warm_solve(s, n);
+      const int32_t answered = s.kept_optima[0] + s.warm_optima[0] + s.cold_optima;
+      const int32_t pivots = s.dual_pivots[0];
       load(s, after);
       const std::vector<Extended> forces = warm_solve(s, n);
       const std::vector<Extended> least = solve(cold, after).forces;
       expect_least_cost(after, forces, least, equalities);
       dual += s.dual_optima[0];
-      if (s.dual_optima[0] == 0 && s.kept_optima[0] + s.warm_optima[0] == 0) {
+      if (s.dual_optima[0] == 0 && s.kept_optima[0] + s.warm_optima[0] + s.cold_optima == answered) {
         EXPECT_EQ(largest_change(forces, least, n), 0);  // the tableau's own answer
       }
-      EXPECT_LE(s.dual_pivots[0], limit);
+      EXPECT_LE(s.dual_pivots[0] - pivots, limit);
     }
     if (limit > 0) {
       EXPECT_GT(dual, 50);
@@ -583,10 +585,11 @@ TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
   eng::contact_solver s;
   load(s, program(2.4L));
   warm_solve(s, 10);
+  const int32_t pivots = s.dual_pivots[0];
   load(s, program(12));
   const std::vector<Extended> moved = warm_solve(s, 10);
   EXPECT_EQ(s.dual_optima[0], 1);
-  EXPECT_EQ(s.dual_pivots[0], 1);
+  EXPECT_EQ(s.dual_pivots[0] - pivots, 1);
   EXPECT_LE(largest_change(moved, least, 10), 1e-15L);
   load(s, program(12));
   warm_solve(s, 10);
@@ -677,6 +680,36 @@ TEST(ContactSolver, AKeptBasisIsCarriedOntoRowsAddedAndDropped) {
     EXPECT_EQ(s.dual_optima[0], dropped ? 0 : 1);
     EXPECT_LE(largest_change(forces, solve(cold, c).forces, n), 1e-15L);
   }
+}
+
+// Two piles of ten contacts, their rows keyed apart, solved in turn as the components of one
+// scene are. With no basis kept, each is answered by the dual simplex from no basis, with a
+// cold tableau's forces; each then keeps its own basis, so that every later solve of either
+// is answered by it, not by the other pile's.
+TEST(ContactSolver, EachComponentKeepsItsOwnBasis) {
+  auto pile = [](Extended coupling) {
+    rows_case c{"a pile", {}, identity(10), {}, {}};
+    c.modes.assign(10, 1);
+    c.rhs.assign(10, 1);
+    c.rhs[1] = 2.4L;
+    c.a[11] = 5;
+    c.a[1] = c.a[10] = coupling;
+    return c;
+  };
+  const rows_case piles[2] = {pile(0.5L), pile(2)};
+  std::vector<int32_t> keys[2] = {std::vector<int32_t>(10), std::vector<int32_t>(10)};
+  for (int32_t i = 0; i < 10; ++i) keys[0][size_t(i)] = i, keys[1][size_t(i)] = 100 + i;
+  eng::contact_solver s;
+  for (int round = 0; round < 3; ++round)
+    for (int p = 0; p < 2; ++p) {
+      SCOPED_TRACE(round * 2 + p);
+      load(s, piles[p]);
+      const std::vector<Extended> forces = keyed_warm_solve(s, keys[p]);
+      eng::contact_solver cold;
+      EXPECT_LE(largest_change(forces, solve(cold, piles[p]).forces, 10), 1e-15L);
+      EXPECT_EQ(s.cold_optima, round == 0 ? p + 1 : 2);
+      EXPECT_EQ(s.kept_optima[0], round == 0 ? 0 : 2 * (round - 1) + p + 1);
+    }
 }
 
 // The second evaluation's normal rows solved with no basis kept (contacts that have just
