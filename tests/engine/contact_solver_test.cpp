@@ -594,6 +594,19 @@ TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
   load(s, program(12));
   warm_solve(s, 10);
   EXPECT_EQ(s.kept_optima[0], 1);  // the basis it reached is kept
+  // Coupled by 2 instead, the kept basis (both rows tight) misses the rows (force -19 at
+  // row 0) and row 0's dual value is -5: it is no start for the dual simplex, which hands
+  // over; the answer is a cold tableau's.
+  rows_case other = program(12);
+  other.a[1] = other.a[10] = 2;
+  load(s, program(2.4L));
+  warm_solve(s, 10);
+  const int32_t answered = s.dual_optima[0];
+  load(s, other);
+  const std::vector<Extended> handed = warm_solve(s, 10);
+  EXPECT_EQ(s.dual_optima[0], answered);
+  eng::contact_solver fresh;
+  EXPECT_LE(largest_change(handed, solve(fresh, other).forces, 10), 1e-15L);
 }
 
 // A step of a resting pyramid with its friction rows, solved with no basis kept. The second
