@@ -807,7 +807,16 @@ struct problem {
     bool row;
     bool sign_negative = false;  // dual_simplex: a free force entering as its negative
   };
-  std::vector<block> blocks = {};  // work space of warm_simplex
+  std::vector<block> blocks = {};  // work space of warm_simplex and dual_simplex
+
+  // The blocks in the order a pivot tries them, least ratio first and ties to the first by
+  // key; the basis they pivot from into lp_first_basis, to go back to between tries.
+  void order_blocks(int32_t m) {
+    std::sort(blocks.begin(), blocks.end(), [](const block& x, const block& y) {
+      return x.ratio != y.ratio ? x.ratio < y.ratio : x.key < y.key;
+    });
+    for (int32_t r = 0; r < m; ++r) s.lp_first_basis[r] = s.lp_basis[r];
+  }
 
   // The primal simplex continued from the feasible basis in lp_basis (solve_on_basis
   // accepted it, W holds its factors), on the program's own form: a basis is the square
@@ -885,10 +894,7 @@ struct problem {
       // rounding of an ill-conditioned basis (it depends on the tight rows, so the step does
       // not move it) makes the next basis singular: it does not bound the step, and the next
       // block in that order leaves instead.
-      std::sort(blocks.begin(), blocks.end(), [](const block& x, const block& y) {
-        return x.ratio != y.ratio ? x.ratio < y.ratio : x.key < y.key;
-      });
-      for (int32_t r = 0; r < m; ++r) s.lp_first_basis[r] = s.lp_basis[r];
+      order_blocks(m);
       bool pivoted = false;
       for (size_t b = 0; b < blocks.size() && b < size_t(kWarmSingularTries) && !pivoted; ++b) {
         const block& out = blocks[b];
@@ -1048,10 +1054,7 @@ struct problem {
         if (j < e) blocks.back().sign_negative = sigma * alpha > 0;
       }
       if (blocks.empty()) return false;
-      std::sort(blocks.begin(), blocks.end(), [](const block& x, const block& z) {
-        return x.ratio != z.ratio ? x.ratio < z.ratio : x.key < z.key;
-      });
-      for (int32_t r = 0; r < m; ++r) s.lp_first_basis[r] = s.lp_basis[r];
+      order_blocks(m);
       bool pivoted = false;
       for (size_t b = 0; b < blocks.size() && b < size_t(kWarmSingularTries) && !pivoted; ++b) {
         const block& in = blocks[b];

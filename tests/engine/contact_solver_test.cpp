@@ -73,6 +73,18 @@ std::vector<Extended> identity(int n) {
   return a;
 }
 
+// Ten contacts through the fallback, rows 0 and 1 coupled (A_01 = coupling, A_11 = 5), their
+// targets 1 and `target`; the others apart, each with a target of 1.
+rows_case two_coupled_rows(Extended coupling, Extended target = 2.4L) {
+  rows_case c{"two coupled rows", {}, identity(10), {}, {}};
+  c.modes.assign(10, 1);
+  c.rhs.assign(10, 1);
+  c.rhs[1] = target;
+  c.a[11] = 5;
+  c.a[1] = c.a[10] = coupling;
+  return c;
+}
+
 rows_case many_unilateral(const std::string& what, int equalities, int unilateral, bool searched) {
   rows_case c{what, {}, identity(equalities + unilateral), {}, {}};
   for (int i = 0; i < equalities; ++i) {
@@ -366,15 +378,7 @@ TEST(ContactSolver, AKeptOptimumHoldsEqualityForcesOfEitherSign) {
 // no kept basis, and that basis is kept: the next solve takes it as it is. With no pivot
 // allowed the tableau finds the same.
 TEST(ContactSolver, AKeptBasisThatIsNoOptimumIsPivotedToTheLeastCost) {
-  auto program = [](Extended coupling) {
-    rows_case c{"two coupled rows", {}, identity(10), {}, {}};
-    c.modes.assign(10, 1);
-    c.rhs.assign(10, 1);
-    c.rhs[1] = 2.4L;
-    c.a[11] = 5;
-    c.a[1] = c.a[10] = coupling;
-    return c;
-  };
+  auto program = [](Extended coupling) { return two_coupled_rows(coupling); };
   eng::contact_solver cold;
   const std::vector<Extended> least = solve(cold, program(2)).forces;
   EXPECT_NEAR(double(least[0]), 1.2, 1e-15);
@@ -443,6 +447,21 @@ struct drawer {
   }
 };
 
+// n rows over `velocities` body velocities, each with up to three drawn entries.
+std::vector<Extended> drawn_rows(drawer& draw, int n, int velocities) {
+  std::vector<Extended> g(size_t(n * velocities), 0);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k) g[size_t(i * velocities + int(draw() * velocities))] = draw() - 0.3L;
+  return g;
+}
+
+// n targets, about half of them 0 (a degenerate program), the others drawn in [0, 1).
+std::vector<Extended> drawn_targets(drawer& draw, int n) {
+  std::vector<Extended> rhs(static_cast<size_t>(n), 0);
+  for (int i = 0; i < n; ++i) rhs[size_t(i)] = draw() < 0.5L ? 0 : draw();
+  return rhs;
+}
+
 // A program shaped like a stack's: A = H H^T + 1e-3 I, H = G (n rows over `velocities`) with
 // each entry moved by up to half of `moved` of itself; its first `equalities` rows are
 // equalities.
@@ -499,11 +518,8 @@ TEST(ContactSolver, DrawnDegenerateProgramsPivotOnToTheLeastCost) {
   for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE(round);
     const int n = 12 + round % 17, velocities = n / 2 + 1, equalities = round % 3;
-    std::vector<Extended> g(size_t(n * velocities), 0);
-    for (int i = 0; i < n; ++i)
-      for (int k = 0; k < 3; ++k) g[size_t(i * velocities + int(draw() * velocities))] = draw() - 0.3L;
-    std::vector<Extended> rhs(static_cast<size_t>(n), 0);
-    for (int i = 0; i < n; ++i) rhs[size_t(i)] = draw() < 0.5L ? 0 : draw();
+    const std::vector<Extended> g = drawn_rows(draw, n, velocities);
+    const std::vector<Extended> rhs = drawn_targets(draw, n);
     const rows_case before = stack_shaped(draw, g, n, velocities, equalities, rhs, 0);
     const rows_case after = stack_shaped(draw, g, n, velocities, equalities, rhs, 0.3L);
     eng::contact_solver s, cold;
@@ -530,11 +546,9 @@ TEST(ContactSolver, AKeptBasisThatMissesNewTargetsIsAnsweredByTheDualSimplex) {
     for (int round = 0; round < 120; ++round) {
       SCOPED_TRACE(round);
       const int n = 12 + round % 17, velocities = n / 2 + 1, equalities = round % 3;
-      std::vector<Extended> g(size_t(n * velocities), 0);
-      for (int i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) g[size_t(i * velocities + int(draw() * velocities))] = draw() - 0.3L;
-      std::vector<Extended> rhs(static_cast<size_t>(n), 0), moved = rhs;
-      for (int i = 0; i < n; ++i) rhs[size_t(i)] = draw() < 0.5L ? 0 : draw();
+      const std::vector<Extended> g = drawn_rows(draw, n, velocities);
+      const std::vector<Extended> rhs = drawn_targets(draw, n);
+      std::vector<Extended> moved(static_cast<size_t>(n), 0);
       for (int i = 0; i < n; ++i) moved[size_t(i)] = draw() < 0.3L ? 0 : draw() - 0.2L;
       const rows_case before = stack_shaped(draw, g, n, velocities, equalities, rhs, 0);
       rows_case after = before;
@@ -569,15 +583,7 @@ TEST(ContactSolver, AKeptBasisThatMissesNewTargetsIsAnsweredByTheDualSimplex) {
 // one pivot of the dual simplex releases row 0, which force 2.4 of row 1 holds (1.2): the
 // forces a cold tableau gives.
 TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
-  auto program = [](Extended target) {
-    rows_case c{"two coupled rows", {}, identity(10), {}, {}};
-    c.modes.assign(10, 1);
-    c.rhs.assign(10, 1);
-    c.rhs[1] = target;
-    c.a[11] = 5;
-    c.a[1] = c.a[10] = 0.5L;
-    return c;
-  };
+  auto program = [](Extended target) { return two_coupled_rows(0.5L, target); };
   eng::contact_solver cold;
   const std::vector<Extended> least = solve(cold, program(12)).forces;
   EXPECT_EQ(least[0], 0);
@@ -597,8 +603,7 @@ TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
   // Coupled by 2 instead, the kept basis (both rows tight) misses the rows (force -19 at
   // row 0) and row 0's dual value is -5: it is no start for the dual simplex, which hands
   // over; the answer is a cold tableau's.
-  rows_case other = program(12);
-  other.a[1] = other.a[10] = 2;
+  const rows_case other = two_coupled_rows(2, 12);
   load(s, program(2.4L));
   warm_solve(s, 10);
   const int32_t answered = s.dual_optima[0];
@@ -666,12 +671,7 @@ TEST(ContactSolver, AKeptBasisIsCarriedOntoRowsAddedAndDropped) {
     }
     return c;
   };
-  rows_case start{"two coupled rows", {}, identity(10), {}, {}};
-  start.modes.assign(10, 1);
-  start.rhs.assign(10, 1);
-  start.rhs[1] = 2.4L;
-  start.a[11] = 5;
-  start.a[1] = start.a[10] = 2;
+  const rows_case start = two_coupled_rows(2);
   std::vector<int32_t> keys(10);
   for (int32_t i = 0; i < 10; ++i) keys[size_t(i)] = i;
   for (const bool dropped : {true, false}) {
@@ -700,16 +700,7 @@ TEST(ContactSolver, AKeptBasisIsCarriedOntoRowsAddedAndDropped) {
 // cold tableau's forces; each then keeps its own basis, so that every later solve of either
 // is answered by it, not by the other pile's.
 TEST(ContactSolver, EachComponentKeepsItsOwnBasis) {
-  auto pile = [](Extended coupling) {
-    rows_case c{"a pile", {}, identity(10), {}, {}};
-    c.modes.assign(10, 1);
-    c.rhs.assign(10, 1);
-    c.rhs[1] = 2.4L;
-    c.a[11] = 5;
-    c.a[1] = c.a[10] = coupling;
-    return c;
-  };
-  const rows_case piles[2] = {pile(0.5L), pile(2)};
+  const rows_case piles[2] = {two_coupled_rows(0.5L), two_coupled_rows(2)};
   std::vector<int32_t> keys[2] = {std::vector<int32_t>(10), std::vector<int32_t>(10)};
   for (int32_t i = 0; i < 10; ++i) keys[0][size_t(i)] = i, keys[1][size_t(i)] = 100 + i;
   eng::contact_solver s;
