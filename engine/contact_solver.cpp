@@ -105,17 +105,21 @@ void free_storage(contact_solver& s) {
   free_index_rows(s.column_places);
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
-                       &s.kept_first.x, &s.kept_first.y, &s.kept_second.x, &s.kept_second.y,
                        &s.lp_first, &s.lp_dual, &s.lp_step})
     free_vector(*v);
+  for (contact_solver::kept_vertex* set : {s.kept_first, s.kept_second})
+    for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+      free_vector(set[c].x);
+      free_vector(set[c].y);
+      free_vector(set[c].keys);
+      free_vector(set[c].basis);
+    }
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
                        &s.matrix_first, &s.matrix_last, &s.row_column_count,
                        &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
                        &s.work_last, &s.peak_tree, &s.lp_rows, &s.lp_basis, &s.lp_tight,
-                       &s.lp_columns, &s.row_keys, &s.kept_first.keys, &s.kept_first.basis,
-                       &s.kept_second.keys, &s.kept_second.basis, &s.kept_map,
-                       &s.lp_first_basis})
+                       &s.lp_columns, &s.row_keys, &s.kept_map, &s.lp_first_basis})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
@@ -133,17 +137,21 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     s.work_matrix = alloc_real_matrix(n, n);
     for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                          &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
-                         &s.kept_first.x, &s.kept_first.y, &s.kept_second.x, &s.kept_second.y,
                          &s.lp_first, &s.lp_dual, &s.lp_step})
       *v = alloc_real_vector(n);
+    for (contact_solver::kept_vertex* set : {s.kept_first, s.kept_second})
+      for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+        set[c].x = alloc_real_vector(n);
+        set[c].y = alloc_real_vector(n);
+        set[c].keys = alloc_long_vector(n);
+        set[c].basis = alloc_long_vector(n);
+      }
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
                        &s.matrix_first, &s.matrix_last, &s.row_column_count,
                        &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
                        &s.work_last, &s.lp_rows, &s.lp_basis, &s.lp_tight, &s.lp_columns,
-                       &s.row_keys, &s.kept_first.keys, &s.kept_first.basis,
-                       &s.kept_second.keys, &s.kept_second.basis, &s.kept_map,
-                       &s.lp_first_basis})
+                       &s.row_keys, &s.kept_map, &s.lp_first_basis})
       *v = alloc_long_vector(n);
     s.peak_tree = alloc_long_vector(2 * n);
     s.peak_key = static_cast<double*>(alloc_block(2 * n, sizeof(double)));
@@ -186,8 +194,10 @@ void matrix_build_work::release() {
 }
 
 void forget_kept_bases(contact_solver& s) {
-  s.kept_first.rows = -1;
-  s.kept_second.rows = -1;
+  for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+    s.kept_first[c].rows = s.kept_second[c].rows = -1;
+    s.kept_first[c].used = s.kept_second[c].used = 0;
+  }
 }
 
 void release_solver_storage(contact_solver& s) {
@@ -195,8 +205,12 @@ void release_solver_storage(contact_solver& s) {
   s.programs.clear();
   s.program_key = std::vector<uint8_t>();
   s.programs_recalled = 0;
-  for (int32_t i = 0; i < 2; ++i)
+  for (int32_t i = 0; i < 2; ++i) {
     s.programs_solved[i] = s.kept_optima[i] = s.warm_optima[i] = s.warm_pivots[i] = 0;
+    s.dual_optima[i] = s.dual_pivots[i] = 0;
+  }
+  s.from_first_optima = s.cold_optima = 0;
+  for (int32_t i = 0; i < 2; ++i) s.mapped_optima[i] = 0;
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
@@ -374,6 +388,7 @@ struct problem {
 
   Extended a(int32_t i, int32_t j) const { return s.system_matrix[i][j]; }
   bool basis_singular = false;  // the last solve_on_basis found its basis matrix singular
+  contact_solver::kept_vertex* kept_now = nullptr;  // the kept basis of this solve's first program
 
   // Sum of the ratio-weighted forces of the unilateral rows among the first m places that
   // carry friction row r.
@@ -727,12 +742,16 @@ struct problem {
     return true;
   }
 
-  // The program's point on the basis in lp_basis: the rows the basis holds tight are held
-  // tight and the forces outside it stay 0. False when that point is not feasible (or the
-  // basis is singular); otherwise `forces` holds it, and W the factors of the basis matrix
-  // (the tight rows over the basic forces, lp_tight by lp_columns).
-  bool solve_on_basis(int32_t m, int32_t e) {
-    int32_t k = 0, tight = 0;
+  // Whether a basis holds row j's force as its negative variable (an equality row's q).
+  Extended column_sign(int32_t j) const { return (s.lp_basis[j] & kBasicNegative) ? -1 : 1; }
+
+  // The basis in lp_basis factored: lp_tight its tight rows, lp_columns its basic forces, W
+  // the factors of the tight rows over the basic forces (each force with its column's sign)
+  // and work_rhs the basic variables' values, whatever their signs. False when the basis is
+  // not square or its matrix is singular (basis_singular).
+  bool factor_basis(int32_t m, int32_t& k) {
+    int32_t tight = 0;
+    k = 0;
     for (int32_t r = 0; r < m; ++r) {
       if (s.lp_basis[r] & kTight) s.lp_tight[tight++] = r;
       if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) s.lp_columns[k++] = r;
@@ -740,9 +759,6 @@ struct problem {
     basis_singular = false;
     if (tight != k) return false;
     Extended** w = s.work_matrix;
-    auto column_sign = [&](int32_t j) -> Extended {
-      return (s.lp_basis[j] & kBasicNegative) ? -1 : 1;
-    };
     mark_work_written(s, k, k);
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.lp_tight[p];
@@ -757,6 +773,16 @@ struct problem {
       if (basis_singular) return false;
       lu_solve(w, k, s.pivots, s.work_rhs);
     }
+    return true;
+  }
+
+  // The program's point on the basis in lp_basis: the rows the basis holds tight are held
+  // tight and the forces outside it stay 0. False when that point is not feasible (or the
+  // basis is singular); otherwise `forces` holds it, and W the factors of the basis matrix
+  // (the tight rows over the basic forces, lp_tight by lp_columns).
+  bool solve_on_basis(int32_t m, int32_t e) {
+    int32_t k = 0;
+    if (!factor_basis(m, k)) return false;
     for (int32_t q = 0; q < k; ++q)
       if (!(s.work_rhs[q] >= -s.tol_x)) return false;  // not a number fails too
     for (int32_t r = 0; r < m; ++r) s.forces[r] = 0;
@@ -867,8 +893,18 @@ struct problem {
     Extended ratio;
     int32_t key, index;
     bool row;
+    bool sign_negative = false;  // dual_simplex: a free force entering as its negative
   };
-  std::vector<block> blocks = {};  // work space of warm_simplex
+  std::vector<block> blocks = {};  // work space of warm_simplex and dual_simplex
+
+  // The blocks in the order a pivot tries them, least ratio first and ties to the first by
+  // key; the basis they pivot from into lp_first_basis, to go back to between tries.
+  void order_blocks(int32_t m) {
+    std::sort(blocks.begin(), blocks.end(), [](const block& x, const block& y) {
+      return x.ratio != y.ratio ? x.ratio < y.ratio : x.key < y.key;
+    });
+    for (int32_t r = 0; r < m; ++r) s.lp_first_basis[r] = s.lp_basis[r];
+  }
 
   // The primal simplex continued from the feasible basis in lp_basis (solve_on_basis
   // accepted it, W holds its factors), on the program's own form: a basis is the square
@@ -902,9 +938,6 @@ struct problem {
       for (int32_t q = 0; q < k; ++q)
         step[q] = in.force >= 0 ? in.sign * a(s.lp_tight[q], in.force) : (q == in.place ? -1 : 0);
       if (k > 0) lu_solve(s.work_matrix, k, s.pivots, step);
-      auto column_sign = [&](int32_t j) -> Extended {
-        return (s.lp_basis[j] & kBasicNegative) ? -1 : 1;
-      };
       Extended step_size = 0;
       for (int32_t q = 0; q < k; ++q) step_size = real_max(step_size, std::fabs(step[q]));
       if (!(step_size == step_size)) return false;
@@ -949,10 +982,7 @@ struct problem {
       // rounding of an ill-conditioned basis (it depends on the tight rows, so the step does
       // not move it) makes the next basis singular: it does not bound the step, and the next
       // block in that order leaves instead.
-      std::sort(blocks.begin(), blocks.end(), [](const block& x, const block& y) {
-        return x.ratio != y.ratio ? x.ratio < y.ratio : x.key < y.key;
-      });
-      for (int32_t r = 0; r < m; ++r) s.lp_first_basis[r] = s.lp_basis[r];
+      order_blocks(m);
       bool pivoted = false;
       for (size_t b = 0; b < blocks.size() && b < size_t(kWarmSingularTries) && !pivoted; ++b) {
         const block& out = blocks[b];
@@ -983,6 +1013,157 @@ struct problem {
     }
   }
 
+  // The dual simplex from the basis in lp_basis, which must price as dual feasible (its
+  // tight unilateral rows' dual values and the reduced costs of the forces outside it at
+  // least 0, price_basis) while its point misses the program: a basic unilateral force below
+  // 0, or a row not held tight that its forces miss. Each pivot the most infeasible of those
+  // leaves (the force falls out of the basis at 0, the row comes to hold tight), and of the
+  // variables outside the basis that move it towards its bound (a force, or a tight
+  // unilateral row's slack: the row is released) the one whose reduced cost is the least
+  // relative to its rate enters, so that every reduced cost stays at least 0; an equality
+  // row's free force enters at a ratio of its reduced cost's size. After a pivot whose
+  // least ratio is 0 (the programs of resting stacks are highly degenerate) both choices go
+  // to the first by key, Bland's rule, which cannot cycle. Each basis is factored afresh.
+  // True when it reached a basis that solve_on_basis finds feasible, price_basis an optimum
+  // and meets_rows accepts; forces and lp_basis then hold it. False after warm_pivot_limit
+  // pivots, on a basis not dual feasible at the start, a number that is not one, a leaving
+  // variable that nothing outside the basis moves (no feasible point this side of the
+  // tableau) or when every entering variable tried makes the basis singular: the caller runs
+  // the tableau.
+  bool dual_simplex(int32_t m, int32_t e, int32_t which) {
+    int32_t k = 0;
+    if (!factor_basis(m, k)) return false;
+    {
+      const entering in = price_basis(m, e, pricing::first);
+      if (in.key >= 0 || in.fault) return false;
+    }
+    bool bland = false;
+    for (int32_t pivot = 0;; ++pivot) {
+      for (int32_t r = 0; r < m; ++r) s.forces[r] = 0;
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t j = s.lp_columns[q];
+        s.forces[j] = column_sign(j) * s.work_rhs[q];
+      }
+      // The leaving variable: a basic unilateral force below -tol_x, or a row not held
+      // tight that misses its bound by more than tol_b, each measured in its tolerance.
+      int32_t out_key = -1, out_place = -1, out_row = -1;
+      Extended out_measure = 0, out_miss = 0;
+      auto consider = [&](int32_t key, Extended measure, int32_t place, int32_t row,
+                          Extended miss) {
+        if (!(measure > 1)) return;
+        if (bland ? (out_key >= 0 && key > out_key) : measure <= out_measure) return;
+        out_key = key;
+        out_measure = measure;
+        out_place = place;
+        out_row = row;
+        out_miss = miss;
+      };
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t j = s.lp_columns[q];
+        if (j < e) continue;  // free in sign
+        if (!(s.work_rhs[q] == s.work_rhs[q])) return false;
+        consider(m + j, -s.work_rhs[q] / s.tol_x, q, -1, s.work_rhs[q]);
+      }
+      for (int32_t r = 0; r < m; ++r) {
+        if (s.lp_basis[r] & kTight) continue;
+        Extended y = 0;
+        for (int32_t q = 0; q < k; ++q) {
+          const int32_t j = s.lp_columns[q];
+          const Extended arj = a(r, j);
+          if (arj != 0) y += arj * s.forces[j];
+        }
+        const Extended miss = y - s.rhs[r];
+        if (!(miss == miss)) return false;
+        consider(r, (r < e ? std::fabs(miss) : -miss) / s.tol_b, -1, r, miss);
+      }
+      if (out_key < 0) {
+        // The point meets the program: an equality row's force takes the variable of its sign.
+        for (int32_t q = 0; q < k; ++q) {
+          const int32_t j = s.lp_columns[q];
+          if (j < e && s.work_rhs[q] < 0) s.lp_basis[j] ^= kBasicPositive | kBasicNegative;
+        }
+        if (!solve_on_basis(m, e) || !basis_is_optimal(m, e) || !meets_rows(m, e)) return false;
+        s.dual_pivots[which] += pivot;
+        return true;
+      }
+      if (pivot == s.warm_pivot_limit) return false;
+      // The leaving variable's row of the basis inverse over the tight rows (rho, B^T rho =
+      // its unit vector, or a row's entries over the basic forces) and the dual values y
+      // (B^T y = the basic forces' costs).
+      Extended* rho = s.lp_step;
+      Extended* y = s.lp_dual;
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t j = s.lp_columns[q];
+        rho[q] = out_row >= 0 ? column_sign(j) * a(out_row, j) : (q == out_place ? 1 : 0);
+        y[q] = j < e ? 0 : a(j, j);
+      }
+      if (k > 0) {
+        lu_solve_transposed(s.work_matrix, k, s.pivots, rho);
+        lu_solve_transposed(s.work_matrix, k, s.pivots, y);
+      }
+      // The leaving variable moves as beta - alpha * x per unit x of an entering variable;
+      // it must rise (sigma 1) unless it is an equality row's residual above its target.
+      const Extended sigma = out_row >= 0 && out_row < e && out_miss > 0 ? -1 : 1;
+      Extended rho_size = 0;
+      for (int32_t q = 0; q < k; ++q) rho_size = real_max(rho_size, std::fabs(rho[q]));
+      if (!(rho_size == rho_size)) return false;
+      blocks.clear();
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t t = s.lp_tight[q];
+        if (t < e) continue;  // an equality row's artificial never enters
+        const Extended alpha = -rho[q];
+        if (!(sigma * alpha < -kWarmPivotFactor * rho_size)) continue;
+        blocks.push_back({real_max(y[q], 0) / std::fabs(alpha), t, t, true});
+      }
+      for (int32_t j = 0; j < m; ++j) {
+        if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
+        Extended alpha = 0, g = 0, size = 0;
+        for (int32_t q = 0; q < k; ++q) {
+          const Extended atj = a(s.lp_tight[q], j);
+          if (atj == 0) continue;
+          alpha += rho[q] * atj;
+          g += y[q] * atj;
+          size = real_max(size, std::fabs(rho[q] * atj));
+        }
+        if (out_row >= 0) {
+          alpha -= a(out_row, j);
+          size = real_max(size, std::fabs(a(out_row, j)));
+        }
+        if (!(alpha == alpha && g == g)) return false;
+        const Extended reduced = (j < e ? 0 : a(j, j)) - g;
+        if (j < e) {
+          if (!(std::fabs(alpha) > kWarmPivotFactor * size)) continue;
+          blocks.push_back({std::fabs(reduced) / std::fabs(alpha), m + j, j, false});
+        } else {
+          if (!(sigma * alpha < -kWarmPivotFactor * size)) continue;
+          blocks.push_back({real_max(reduced, 0) / std::fabs(alpha), m + j, j, false});
+        }
+        // A free force enters with the sign that moves the leaving variable to its bound.
+        if (j < e) blocks.back().sign_negative = sigma * alpha > 0;
+      }
+      if (blocks.empty()) return false;
+      order_blocks(m);
+      bool pivoted = false;
+      for (size_t b = 0; b < blocks.size() && b < size_t(kWarmSingularTries) && !pivoted; ++b) {
+        const block& in = blocks[b];
+        if (b > 0)
+          for (int32_t r = 0; r < m; ++r) s.lp_basis[r] = s.lp_first_basis[r];
+        if (in.ratio == 0) bland = true;
+        if (in.row)
+          s.lp_basis[in.index] &= ~kTight;
+        else
+          s.lp_basis[in.index] |= in.sign_negative ? kBasicNegative : kBasicPositive;
+        if (out_row >= 0)
+          s.lp_basis[out_row] |= kTight;
+        else
+          s.lp_basis[s.lp_columns[out_place]] &= ~(kBasicPositive | kBasicNegative);
+        pivoted = factor_basis(m, k);
+        if (!pivoted && !basis_singular) return false;
+      }
+      if (!pivoted) return false;
+    }
+  }
+
   // The objective of the program at `forces`.
   Extended objective(int32_t m, int32_t e) const {
     Extended z = 0;
@@ -994,23 +1175,32 @@ struct problem {
   // nearest to where it acts, each taken once. False when some row has none.
   bool kept_basis_fits(const contact_solver::kept_vertex& kept, int32_t m, int32_t e) const {
     if (!s.warm_start || kept.rows != m || kept.equalities != e) return false;
+    return match_kept_rows(kept, m) == m;
+  }
+
+  // Maps the rows to the rows of `kept` as kept_basis_fits does, the kept rows and this
+  // solve's being of any number: a row with no kept row of its key left maps to -1. Answers
+  // how many rows are mapped.
+  int32_t match_kept_rows(const contact_solver::kept_vertex& kept, int32_t m) const {
+    const int32_t rows = kept.rows;
     // The kept rows by key, each key's in their own order (lp_tight is free until the basis
     // is solved), so that a row looks only at the kept rows of its key, in the order of all.
     int32_t* by_key = s.lp_tight;
-    for (int32_t q = 0; q < m; ++q) {
+    for (int32_t q = 0; q < rows; ++q) {
       by_key[q] = q;
       s.lp_columns[q] = 0;  // kept rows taken
     }
-    std::sort(by_key, by_key + m, [&](int32_t x, int32_t y) {
+    std::sort(by_key, by_key + rows, [&](int32_t x, int32_t y) {
       return kept.keys[x] != kept.keys[y] ? kept.keys[x] < kept.keys[y] : x < y;
     });
+    int32_t mapped = 0;
     for (int32_t r = 0; r < m; ++r) {
       int32_t best = -1;
       Extended nearest = 0;
       const int32_t key = s.row_keys[r];
       const int32_t* from = std::lower_bound(
-          by_key, by_key + m, key, [&](int32_t q, int32_t k) { return kept.keys[q] < k; });
-      for (const int32_t* p = from; p < by_key + m && kept.keys[*p] == key; ++p) {
+          by_key, by_key + rows, key, [&](int32_t q, int32_t k) { return kept.keys[q] < k; });
+      for (const int32_t* p = from; p < by_key + rows && kept.keys[*p] == key; ++p) {
         const int32_t q = *p;
         if (s.lp_columns[q]) continue;
         const Extended dx = kept.x[q] - s.row_x[r], dy = kept.y[q] - s.row_y[r];
@@ -1020,10 +1210,42 @@ struct problem {
           nearest = d;
         }
       }
-      if (best < 0) return false;
-      s.lp_columns[best] = 1;
       s.kept_map[r] = best;
+      if (best < 0) continue;
+      s.lp_columns[best] = 1;
+      ++mapped;
     }
+    return mapped;
+  }
+
+  // The basis of `kept` carried onto rows that have changed since it was kept, into lp_basis
+  // (the basis there before into lp_rows), after match_kept_rows: a mapped row takes its
+  // kept row's standing, a new row stands with its slack basic and its force outside the
+  // basis, and a dropped kept row takes its standing with it. Where that leaves more basic
+  // forces than tight rows, new rows come to hold tight, in their order; where fewer, new
+  // unilateral rows take their forces into the basis. False (lp_basis as it was) when the
+  // new rows are too few to even the counts.
+  bool map_kept_basis(const contact_solver::kept_vertex& kept, int32_t m, int32_t e) {
+    int32_t balance = 0;  // basic forces less tight rows
+    for (int32_t r = 0; r < m; ++r) {
+      const int32_t q = s.kept_map[r];
+      const int32_t standing = q < 0 ? 0 : kept.basis[q];
+      s.lp_rows[r] = standing;
+      if (standing & (kBasicPositive | kBasicNegative)) ++balance;
+      if (standing & kTight) --balance;
+    }
+    for (int32_t r = 0; r < m && balance != 0; ++r) {
+      if (s.kept_map[r] >= 0) continue;
+      if (balance > 0) {
+        s.lp_rows[r] = kTight;
+        --balance;
+      } else if (r >= e) {
+        s.lp_rows[r] = kBasicPositive;
+        ++balance;
+      }
+    }
+    if (balance != 0) return false;
+    std::swap(s.lp_basis, s.lp_rows);
     return true;
   }
 
@@ -1039,8 +1261,24 @@ struct problem {
   // its basis. Otherwise lp_basis is as it was.
   bool kept_optimum(const contact_solver::kept_vertex& kept, int32_t m, int32_t e, int32_t which) {
     ++s.programs_solved[which];
-    if (!kept_basis_fits(kept, m, e)) return false;
-    take_kept_basis(kept, m);
+    if (kept_basis_fits(kept, m, e)) {
+      take_kept_basis(kept, m);
+      return optimum_from_basis(m, e, which);
+    }
+    // Rows have come or gone since (contacts made and broken): the kept basis is carried onto
+    // the rows there are.
+    if (kept.rows < 0 || match_kept_rows(kept, m) == 0 || !map_kept_basis(kept, m, e))
+      return false;
+    if (!optimum_from_basis(m, e, which)) return false;
+    ++s.mapped_optima[which];
+    return true;
+  }
+
+  // An optimum from the basis in lp_basis, the basis there before in lp_rows: the basis
+  // itself while it is one, or the simplex continued from it (warm_simplex) while it is
+  // feasible, or the dual simplex (dual_simplex) while it prices as an optimum. `forces` and
+  // lp_basis then hold the optimum and its basis. Otherwise lp_basis is as it was.
+  bool optimum_from_basis(int32_t m, int32_t e, int32_t which) {
     if (solve_on_basis(m, e)) {
       if (basis_is_optimal(m, e)) {
         ++s.kept_optima[which];
@@ -1051,9 +1289,32 @@ struct problem {
         ++s.warm_optima[which];
         return true;
       }
+    } else if (!basis_singular && dual_simplex(m, e, which)) {
+      // Infeasible, but priced as an optimum would be: the dual simplex goes on from it.
+      ++s.dual_optima[which];
+      return true;
     }
     std::swap(s.lp_basis, s.lp_rows);
     return false;
+  }
+
+  // Of the kept bases in `set`, the one of this component: the one that the most rows map
+  // to (match_kept_rows), or when none does the one used the longest ago, which this solve
+  // then takes for its own.
+  contact_solver::kept_vertex& kept_of_component(contact_solver::kept_vertex* set, int32_t m) {
+    int32_t best = -1, most = 0, oldest = 0;
+    for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+      if (set[c].used < set[oldest].used) oldest = c;
+      if (!s.warm_start || set[c].rows < 0) continue;
+      const int32_t mapped = match_kept_rows(set[c], m);
+      if (mapped > most) {
+        most = mapped;
+        best = c;
+      }
+    }
+    contact_solver::kept_vertex& kept = set[best >= 0 ? best : oldest];
+    kept.used = ++s.kept_clock;
+    return kept;
   }
 
   // The basis in lp_basis kept in `kept` for the next solve of the same rows (none when the
@@ -1079,15 +1340,17 @@ struct problem {
   // tableau reports no feasible point or an unbounded objective: it is a feasible point.
   int32_t first_program(int32_t m, int32_t e, int32_t u) {
     int32_t result = kSimplexOptimum;
-    if (s.warm_start && kept_optimum(s.kept_first, m, e, 0)) {
-      keep_basis(s.kept_first, m, e, result);
+    contact_solver::kept_vertex& kept = kept_of_component(s.kept_first, m);
+    kept_now = &kept;
+    if (s.warm_start && (kept_optimum(kept, m, e, 0) || cold_optimum(m, e))) {
+      keep_basis(kept, m, e, result);
       return result;
     }
     result = solve_lp(m, e, u, s.warm_start);
-    if (kept_basis_fits(s.kept_first, m, e)) {
+    if (kept_basis_fits(kept, m, e)) {
       for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
       const Extended best = objective(m, e);
-      take_kept_basis(s.kept_first, m);
+      take_kept_basis(kept, m);
       bool kept = solve_on_basis(m, e);
       if (kept && result == kSimplexOptimum)
         kept = objective(m, e) >= best - std::fabs(best) * kObjectiveTieFactor;
@@ -1098,8 +1361,47 @@ struct problem {
         for (int32_t r = 0; r < m; ++r) s.forces[r] = s.solution[r];
       }
     }
-    if (s.warm_start) keep_basis(s.kept_first, m, e, result);
+    if (s.warm_start) keep_basis(kept, m, e, result);
     return result;
+  }
+
+  // The second program from the basis the first program of this solve ended at (kept in
+  // kept_now): the matrix and the costs are the same, so that basis prices as an optimum
+  // of the second too, and only its point moves with the right-hand sides. Taken while it
+  // still meets the rows, else the dual simplex goes on from it; `forces` and lp_basis then
+  // hold the optimum. Otherwise lp_basis is as it was.
+  bool first_basis_optimum(int32_t m, int32_t e) {
+    const contact_solver::kept_vertex& first = *kept_now;
+    if (first.rows != m || first.equalities != e) return false;
+    for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = first.basis[r];
+    std::swap(s.lp_basis, s.lp_rows);
+    if (solve_on_basis(m, e) ? basis_is_optimal(m, e) : !basis_singular && dual_simplex(m, e, 1)) {
+      ++s.from_first_optima;
+      return true;
+    }
+    std::swap(s.lp_basis, s.lp_rows);
+    return false;
+  }
+
+  // The first program by the dual simplex from the basis with no row tight and no force
+  // basic: every cost A_jj is at least 0 and the dual values are 0, so it prices as an
+  // optimum, and its point, no force at all, misses the rows that ask for one. `forces` and
+  // lp_basis then hold the optimum. Otherwise lp_basis is as it was.
+  bool cold_optimum(int32_t m, int32_t e) {
+    // Each pivot brings about one row tight: a program that asks for more forces than half
+    // the cap on pivots is left to the tableau.
+    int32_t asking = 0;
+    for (int32_t r = 0; r < m; ++r)
+      if (r < e || s.rhs[r] > s.tol_b) ++asking;
+    if (2 * asking > s.warm_pivot_limit) return false;
+    for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = 0;
+    std::swap(s.lp_basis, s.lp_rows);
+    if (dual_simplex(m, e, 0)) {
+      ++s.cold_optima;
+      return true;
+    }
+    std::swap(s.lp_basis, s.lp_rows);
+    return false;
   }
 
   // The second program, over the right-hand sides the friction forces have moved; answers
@@ -1109,9 +1411,10 @@ struct problem {
   // where a fresh solve puts it right); otherwise it is solved afresh.
   bool second_program(int32_t m, int32_t e, int32_t u) {
     int32_t result = kSimplexOptimum;
-    if (!(s.warm_start && kept_optimum(s.kept_second, m, e, 1)))
+    contact_solver::kept_vertex& kept = kept_of_component(s.kept_second, m);
+    if (!(s.warm_start && (kept_optimum(kept, m, e, 1) || first_basis_optimum(m, e))))
       result = solve_lp(m, e, u, s.warm_start);
-    if (s.warm_start) keep_basis(s.kept_second, m, e, result);
+    if (s.warm_start) keep_basis(kept, m, e, result);
     return result == kSimplexInfeasible;
   }
 

@@ -198,8 +198,13 @@ class contact_solver {
     Extended* y = nullptr;
     int32_t rows = -1;       // the rows of the kept basis; -1 none
     int32_t equalities = 0;  // its equality rows
+    int64_t used = 0;        // kept_clock when a solve last took it
   };
-  kept_vertex kept_first, kept_second;
+  // Each of the last components solved keeps its own (a scene of many piles solves them in
+  // turn); a solve takes the one that most of its rows map to.
+  static constexpr int32_t kKeptComponents = 8;
+  kept_vertex kept_first[kKeptComponents], kept_second[kKeptComponents];
+  int64_t kept_clock = 0;
   Extended* lp_dual = nullptr;  // work space: the dual values of the rows a basis holds tight
   Extended* lp_step = nullptr;  // work space: how the basic forces move as a variable enters
   // Of the force solves' programs in this run, per first and second program: how many were
@@ -210,6 +215,19 @@ class contact_solver {
   int32_t kept_optima[2] = {};
   int32_t warm_optima[2] = {};
   int32_t warm_pivots[2] = {};
+  // How many were answered by the dual simplex from a kept basis that priced as an optimum
+  // but was infeasible, with the pivots those answers took.
+  int32_t dual_optima[2] = {};
+  int32_t dual_pivots[2] = {};
+  // Second programs answered from the basis their first program ended at, as it stood or by
+  // the dual simplex from it (their pivots among dual_pivots[1]).
+  int32_t from_first_optima = 0;
+  // First programs answered by the dual simplex from no basis (their pivots among
+  // dual_pivots[0]).
+  int32_t cold_optima = 0;
+  // Programs answered from a kept basis carried onto rows that had changed (among the
+  // counts above of how they were answered).
+  int32_t mapped_optima[2] = {};
   // The most pivots the simplex continued from a kept basis takes before the tableau runs.
   int32_t warm_pivot_limit = 64;
   bool warm_start = false;      // this solve may use the kept basis, and keeps its own

@@ -73,6 +73,18 @@ std::vector<Extended> identity(int n) {
   return a;
 }
 
+// Ten contacts through the fallback, rows 0 and 1 coupled (A_01 = coupling, A_11 = 5), their
+// targets 1 and `target`; the others apart, each with a target of 1.
+rows_case two_coupled_rows(Extended coupling, Extended target = 2.4L) {
+  rows_case c{"two coupled rows", {}, identity(10), {}, {}};
+  c.modes.assign(10, 1);
+  c.rhs.assign(10, 1);
+  c.rhs[1] = target;
+  c.a[11] = 5;
+  c.a[1] = c.a[10] = coupling;
+  return c;
+}
+
 rows_case many_unilateral(const std::string& what, int equalities, int unilateral, bool searched) {
   rows_case c{what, {}, identity(equalities + unilateral), {}, {}};
   for (int i = 0; i < equalities; ++i) {
@@ -259,6 +271,20 @@ std::vector<Extended> warm_solve(eng::contact_solver& s, int32_t n) {
   return std::vector<Extended>(s.forces, s.forces + n);
 }
 
+// A force-mode solve whose rows carry the given keys, all acting at one place, so that a row
+// is the kept row of its key.
+std::vector<Extended> keyed_warm_solve(eng::contact_solver& s, const std::vector<int32_t>& keys) {
+  const int32_t n = int32_t(keys.size());
+  s.warm_start = true;
+  for (int32_t i = 0; i < n; ++i) {
+    s.row_keys[i] = keys[size_t(i)];
+    s.row_x[i] = s.row_y[i] = 0;
+  }
+  eng::solve_rows(s, n);
+  s.warm_start = false;
+  return std::vector<Extended>(s.forces, s.forces + n);
+}
+
 // Two evaluations of one step of a resting pyramid of ten rows, through the fallback. The
 // optimum of a statically indeterminate stack is not unique, and the tableau's rounding
 // picks among its vertices: from the first evaluation to the second its normal forces could
@@ -352,15 +378,7 @@ TEST(ContactSolver, AKeptOptimumHoldsEqualityForcesOfEitherSign) {
 // no kept basis, and that basis is kept: the next solve takes it as it is. With no pivot
 // allowed the tableau finds the same.
 TEST(ContactSolver, AKeptBasisThatIsNoOptimumIsPivotedToTheLeastCost) {
-  auto program = [](Extended coupling) {
-    rows_case c{"two coupled rows", {}, identity(10), {}, {}};
-    c.modes.assign(10, 1);
-    c.rhs.assign(10, 1);
-    c.rhs[1] = 2.4L;
-    c.a[11] = 5;
-    c.a[1] = c.a[10] = coupling;
-    return c;
-  };
+  auto program = [](Extended coupling) { return two_coupled_rows(coupling); };
   eng::contact_solver cold;
   const std::vector<Extended> least = solve(cold, program(2)).forces;
   EXPECT_NEAR(double(least[0]), 1.2, 1e-15);
@@ -420,6 +438,74 @@ TEST(ContactSolver, ADegenerateProgramBuiltToCycleEnds) {
   EXPECT_LE(largest_change(forces, solve(cold, c).forces, 10), 1e-15L);
 }
 
+// A uniform draw in [0, 1) from a fixed sequence.
+struct drawer {
+  uint64_t state = 0x9e3779b97f4a7c15ULL;
+  Extended operator()() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return Extended(state >> 11) / Extended(uint64_t(1) << 53);
+  }
+};
+
+// n rows over `velocities` body velocities, each with up to three drawn entries.
+std::vector<Extended> drawn_rows(drawer& draw, int n, int velocities) {
+  std::vector<Extended> g(size_t(n * velocities), 0);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k) g[size_t(i * velocities + int(draw() * velocities))] = draw() - 0.3L;
+  return g;
+}
+
+// n targets, about half of them 0 (a degenerate program), the others drawn in [0, 1).
+std::vector<Extended> drawn_targets(drawer& draw, int n) {
+  std::vector<Extended> rhs(static_cast<size_t>(n), 0);
+  for (int i = 0; i < n; ++i) rhs[size_t(i)] = draw() < 0.5L ? 0 : draw();
+  return rhs;
+}
+
+// A program shaped like a stack's: A = H H^T + 1e-3 I, H = G (n rows over `velocities`) with
+// each entry moved by up to half of `moved` of itself; its first `equalities` rows are
+// equalities.
+rows_case stack_shaped(drawer& draw, const std::vector<Extended>& g, int n, int velocities,
+                       int equalities, const std::vector<Extended>& rhs, Extended moved) {
+  rows_case c{"drawn", {}, std::vector<Extended>(size_t(n * n), 0), rhs, {}};
+  c.modes.assign(size_t(n), 1);
+  for (int i = 0; i < equalities; ++i) c.modes[size_t(i)] = 0;
+  std::vector<Extended> h = g;
+  for (Extended& x : h) x *= 1 + moved * (draw() - 0.5L);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      Extended v = 0;
+      for (int k = 0; k < velocities; ++k)
+        v += h[size_t(i * velocities + k)] * h[size_t(j * velocities + k)];
+      c.a[size_t(i * n + j)] = v;
+    }
+  for (int i = 0; i < n; ++i) c.a[size_t(i * n + i)] += 1e-3L;
+  return c;
+}
+
+// Forces that meet the rows of c and cost what `least` costs, to 1e-9.
+void expect_least_cost(const rows_case& c, const std::vector<Extended>& forces,
+                       const std::vector<Extended>& least, int equalities) {
+  const int n = int(c.modes.size());
+  Extended cost = 0, least_cost = 0, size = 0;
+  for (int i = equalities; i < n; ++i) {
+    const Extended aii = c.a[size_t(i * n + i)];
+    cost += aii * forces[size_t(i)];
+    least_cost += aii * least[size_t(i)];
+    size += std::fabs(aii * least[size_t(i)]);
+    EXPECT_GE(forces[size_t(i)], 0) << "row " << i;
+  }
+  EXPECT_LE(std::fabs(cost - least_cost), 1e-9L * (size + 1e-12L));
+  for (int i = 0; i < n; ++i) {
+    Extended y = 0;
+    for (int j = 0; j < n; ++j) y += c.a[size_t(i * n + j)] * forces[size_t(j)];
+    if (i < equalities)
+      EXPECT_NEAR(double(y), double(c.rhs[size_t(i)]), 1e-9) << "row " << i;
+    else
+      EXPECT_GE(y, c.rhs[size_t(i)] - 1e-9L) << "row " << i;
+  }
+}
+
 // Drawn programs shaped like a stack's: A = G G^T over fewer body velocities than rows
 // (statically indeterminate, so many optimal vertices), many right-hand sides 0 (highly
 // degenerate), a few equality rows. Each is solved from the basis a nearby program kept,
@@ -427,64 +513,207 @@ TEST(ContactSolver, ADegenerateProgramBuiltToCycleEnds) {
 // from it, or the tableau), the forces meet the rows at the least cost a cold tableau
 // finds; many are answered by pivoting on, and none of those reaches the cap.
 TEST(ContactSolver, DrawnDegenerateProgramsPivotOnToTheLeastCost) {
-  uint64_t state = 0x9e3779b97f4a7c15ULL;
-  auto draw = [&]() {  // uniform in [0, 1)
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return Extended(state >> 11) / Extended(uint64_t(1) << 53);
-  };
+  drawer draw;
   int32_t warm = 0;
   for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE(round);
     const int n = 12 + round % 17, velocities = n / 2 + 1, equalities = round % 3;
-    std::vector<Extended> g(size_t(n * velocities), 0);
-    for (int i = 0; i < n; ++i)
-      for (int k = 0; k < 3; ++k) g[size_t(i * velocities + int(draw() * velocities))] = draw() - 0.3L;
-    std::vector<Extended> rhs(static_cast<size_t>(n), 0);
-    for (int i = 0; i < n; ++i) rhs[size_t(i)] = draw() < 0.5L ? 0 : draw();
-    auto program = [&](Extended moved) {
-      rows_case c{"drawn", {}, std::vector<Extended>(size_t(n * n), 0), rhs, {}};
-      c.modes.assign(size_t(n), 1);
-      for (int i = 0; i < equalities; ++i) c.modes[size_t(i)] = 0;
-      std::vector<Extended> h = g;
-      for (Extended& x : h) x *= 1 + moved * (draw() - 0.5L);
-      for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-          Extended v = 0;
-          for (int k = 0; k < velocities; ++k)
-            v += h[size_t(i * velocities + k)] * h[size_t(j * velocities + k)];
-          c.a[size_t(i * n + j)] = v;
-        }
-      for (int i = 0; i < n; ++i) c.a[size_t(i * n + i)] += 1e-3L;
-      return c;
-    };
-    const rows_case before = program(0), after = program(0.3L);
+    const std::vector<Extended> g = drawn_rows(draw, n, velocities);
+    const std::vector<Extended> rhs = drawn_targets(draw, n);
+    const rows_case before = stack_shaped(draw, g, n, velocities, equalities, rhs, 0);
+    const rows_case after = stack_shaped(draw, g, n, velocities, equalities, rhs, 0.3L);
     eng::contact_solver s, cold;
     load(s, before);
     warm_solve(s, n);
     load(s, after);
     const std::vector<Extended> forces = warm_solve(s, n);
-    const std::vector<Extended> least = solve(cold, after).forces;
-    Extended cost = 0, least_cost = 0, size = 0;
-    for (int i = equalities; i < n; ++i) {
-      const Extended aii = after.a[size_t(i * n + i)];
-      cost += aii * forces[size_t(i)];
-      least_cost += aii * least[size_t(i)];
-      size += std::fabs(aii * least[size_t(i)]);
-      EXPECT_GE(forces[size_t(i)], 0) << "row " << i;
-    }
-    EXPECT_LE(std::fabs(cost - least_cost), 1e-9L * (size + 1e-12L));
-    for (int i = 0; i < n; ++i) {
-      Extended y = 0;
-      for (int j = 0; j < n; ++j) y += after.a[size_t(i * n + j)] * forces[size_t(j)];
-      if (i < equalities)
-        EXPECT_NEAR(double(y), double(after.rhs[size_t(i)]), 1e-9) << "row " << i;
-      else
-        EXPECT_GE(y, after.rhs[size_t(i)] - 1e-9L) << "row " << i;
-    }
+    expect_least_cost(after, forces, solve(cold, after).forces, equalities);
     warm += s.warm_optima[0];
     EXPECT_LT(s.warm_pivots[0], s.warm_pivot_limit);
   }
   EXPECT_GT(warm, 10);
+}
+
+// The same stack-shaped programs with other right-hand sides: the matrix and the costs are
+// the kept basis's, so it still prices as an optimum, but its point mostly misses the new
+// rows. The dual simplex goes on from it to the least cost a cold tableau finds; with no
+// pivot allowed the tableau answers, with the cold forces.
+TEST(ContactSolver, AKeptBasisThatMissesNewTargetsIsAnsweredByTheDualSimplex) {
+  drawer draw;
+  for (const int32_t limit : {64, 0}) {
+    SCOPED_TRACE(limit);
+    int32_t dual = 0;
+    for (int round = 0; round < 120; ++round) {
+      SCOPED_TRACE(round);
+      const int n = 12 + round % 17, velocities = n / 2 + 1, equalities = round % 3;
+      const std::vector<Extended> g = drawn_rows(draw, n, velocities);
+      const std::vector<Extended> rhs = drawn_targets(draw, n);
+      std::vector<Extended> moved(static_cast<size_t>(n), 0);
+      for (int i = 0; i < n; ++i) moved[size_t(i)] = draw() < 0.3L ? 0 : draw() - 0.2L;
+      const rows_case before = stack_shaped(draw, g, n, velocities, equalities, rhs, 0);
+      rows_case after = before;
+      after.rhs = moved;
+      eng::contact_solver s, cold;
+      s.warm_pivot_limit = limit;
+      load(s, before);
+      warm_solve(s, n);
+      const int32_t answered = s.kept_optima[0] + s.warm_optima[0] + s.cold_optima;
+      const int32_t pivots = s.dual_pivots[0];
+      load(s, after);
+      const std::vector<Extended> forces = warm_solve(s, n);
+      const std::vector<Extended> least = solve(cold, after).forces;
+      expect_least_cost(after, forces, least, equalities);
+      dual += s.dual_optima[0];
+      if (s.dual_optima[0] == 0 && s.kept_optima[0] + s.warm_optima[0] + s.cold_optima == answered) {
+        EXPECT_EQ(largest_change(forces, least, n), 0);  // the tableau's own answer
+      }
+      EXPECT_LE(s.dual_pivots[0] - pivots, limit);
+    }
+    if (limit > 0) {
+      EXPECT_GT(dual, 50);
+    } else {
+      EXPECT_EQ(dual, 0);
+    }
+  }
+}
+
+// Ten contacts through the fallback, rows 0 and 1 coupled by 0.5 (A_11 = 5). At targets 1
+// and 2.4 both hold tight at the least cost (forces 0.8 and 0.4). At targets 1 and 12 that
+// basis would need force -0.21 at row 0: it prices as an optimum but misses the program, and
+// one pivot of the dual simplex releases row 0, which force 2.4 of row 1 holds (1.2): the
+// forces a cold tableau gives.
+TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
+  auto program = [](Extended target) { return two_coupled_rows(0.5L, target); };
+  eng::contact_solver cold;
+  const std::vector<Extended> least = solve(cold, program(12)).forces;
+  EXPECT_EQ(least[0], 0);
+  EXPECT_NEAR(double(least[1]), 2.4, 1e-15);
+  eng::contact_solver s;
+  load(s, program(2.4L));
+  warm_solve(s, 10);
+  const int32_t pivots = s.dual_pivots[0];
+  load(s, program(12));
+  const std::vector<Extended> moved = warm_solve(s, 10);
+  EXPECT_EQ(s.dual_optima[0], 1);
+  EXPECT_EQ(s.dual_pivots[0] - pivots, 1);
+  EXPECT_LE(largest_change(moved, least, 10), 1e-15L);
+  load(s, program(12));
+  warm_solve(s, 10);
+  EXPECT_EQ(s.kept_optima[0], 1);  // the basis it reached is kept
+  // Coupled by 2 instead, the kept basis (both rows tight) misses the rows (force -19 at
+  // row 0) and row 0's dual value is -5: it is no start for the dual simplex, which hands
+  // over; the answer is a cold tableau's.
+  const rows_case other = two_coupled_rows(2, 12);
+  load(s, program(2.4L));
+  warm_solve(s, 10);
+  const int32_t answered = s.dual_optima[0];
+  load(s, other);
+  const std::vector<Extended> handed = warm_solve(s, 10);
+  EXPECT_EQ(s.dual_optima[0], answered);
+  eng::contact_solver fresh;
+  EXPECT_LE(largest_change(handed, solve(fresh, other).forces, 10), 1e-15L);
+}
+
+// A step of a resting pyramid with its friction rows, solved with no basis kept. The second
+// program (the normal rows over the targets the friction forces have moved) has the first's
+// matrix and costs, so the basis the first ended at prices as its optimum: it is answered
+// from there, as it stands or by the dual simplex, without a tableau, at the least cost a
+// cold tableau of the second program finds, its forces meeting its rows.
+TEST(ContactSolver, TheSecondProgramGoesOnFromTheFirstsBasis) {
+  const recorded_rows rec = recorded("pyramid_step_second.txt");
+  ASSERT_GT(rec.n, 0) << "fixture missing";
+  const int32_t m = rec.ends[2], e = rec.ends[0];
+  eng::contact_solver s, cold;
+  load_recorded(s, rec);
+  const std::vector<Extended> forces = warm_solve(s, rec.n);
+  EXPECT_EQ(s.from_first_optima, 1);
+  EXPECT_EQ(s.programs_recalled, 0);
+  load_recorded(cold, rec);
+  eng::solve_rows(cold, rec.n);
+  Extended cost = 0, least = 0, size = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    // Both solves moved the targets alike: the first programs and friction passes agree.
+    EXPECT_EQ(s.rhs[i], cold.rhs[i]) << "row " << i;
+    Extended y = 0;
+    for (int32_t j = 0; j < m; ++j) y += s.system_matrix[i][j] * forces[size_t(j)];
+    EXPECT_GE(y, s.rhs[i] - 1e-9L) << "row " << i;
+    if (i < e) continue;
+    EXPECT_GE(forces[size_t(i)], 0) << "row " << i;
+    cost += s.system_matrix[i][i] * forces[size_t(i)];
+    least += cold.system_matrix[i][i] * cold.forces[i];
+    size += std::fabs(cold.system_matrix[i][i] * cold.forces[i]);
+  }
+  EXPECT_LE(std::fabs(cost - least), 1e-9L * size);
+}
+
+// Contacts made and broken since the last solve: the kept basis is carried onto the rows
+// there are, matched by key. Ten contacts, rows 0 and 1 coupled by 2 (A_11 = 5, targets 1
+// and 2.4), rest at force 1.2 of row 0 alone with row 1 tight. Then row 1 is gone and a new
+// row 10 is coupled to row 0 by 0.5: the kept basis has one tight row fewer than basic
+// forces, so the new row holds tight, and the simplex pivots on to forces 2/3 each. Or row
+// 10 comes with the rows kept, coupled to row 1 by 1 with a target of 3 that their point
+// misses: its slack is basic, and the dual simplex brings it tight. Either way the answer
+// is a cold tableau's.
+TEST(ContactSolver, AKeptBasisIsCarriedOntoRowsAddedAndDropped) {
+  auto program = [](bool dropped) {
+    const int n = dropped ? 10 : 11, added = n - 1;
+    rows_case c{"rows added and dropped", {}, identity(n), {}, {}};
+    c.modes.assign(size_t(n), 1);
+    c.rhs.assign(size_t(n), 1);
+    if (dropped) {
+      c.a[size_t(added)] = c.a[size_t(added * n)] = 0.5L;
+    } else {
+      c.rhs[1] = 2.4L;
+      c.a[size_t(n + 1)] = 5;
+      c.a[1] = c.a[size_t(n)] = 2;
+      c.a[size_t(n + added)] = c.a[size_t(added * n + 1)] = 1;
+      c.rhs[size_t(added)] = 3;
+    }
+    return c;
+  };
+  const rows_case start = two_coupled_rows(2);
+  std::vector<int32_t> keys(10);
+  for (int32_t i = 0; i < 10; ++i) keys[size_t(i)] = i;
+  for (const bool dropped : {true, false}) {
+    SCOPED_TRACE(dropped ? "a row dropped and one added" : "a row added");
+    eng::contact_solver s, cold;
+    eng::ensure_solver_capacity(s, 16);  // storage that grows forgets the kept bases
+    load(s, start);
+    const std::vector<Extended> before = keyed_warm_solve(s, keys);
+    EXPECT_NEAR(double(before[0]), 1.2, 1e-15);
+    std::vector<int32_t> now = keys;
+    if (dropped) now.erase(now.begin() + 1);
+    now.push_back(10);
+    const rows_case c = program(dropped);
+    load(s, c);
+    const std::vector<Extended> forces = keyed_warm_solve(s, now);
+    const int32_t n = int32_t(now.size());
+    EXPECT_EQ(s.mapped_optima[0], 1);
+    EXPECT_EQ(s.warm_optima[0], dropped ? 1 : 0);
+    EXPECT_EQ(s.dual_optima[0], dropped ? 0 : 1);
+    EXPECT_LE(largest_change(forces, solve(cold, c).forces, n), 1e-15L);
+  }
+}
+
+// Two piles of ten contacts, their rows keyed apart, solved in turn as the components of one
+// scene are. With no basis kept, each is answered by the dual simplex from no basis, with a
+// cold tableau's forces; each then keeps its own basis, so that every later solve of either
+// is answered by it, not by the other pile's.
+TEST(ContactSolver, EachComponentKeepsItsOwnBasis) {
+  const rows_case piles[2] = {two_coupled_rows(0.5L), two_coupled_rows(2)};
+  std::vector<int32_t> keys[2] = {std::vector<int32_t>(10), std::vector<int32_t>(10)};
+  for (int32_t i = 0; i < 10; ++i) keys[0][size_t(i)] = i, keys[1][size_t(i)] = 100 + i;
+  eng::contact_solver s;
+  for (int round = 0; round < 3; ++round)
+    for (int p = 0; p < 2; ++p) {
+      SCOPED_TRACE(round * 2 + p);
+      load(s, piles[p]);
+      const std::vector<Extended> forces = keyed_warm_solve(s, keys[p]);
+      eng::contact_solver cold;
+      EXPECT_LE(largest_change(forces, solve(cold, piles[p]).forces, 10), 1e-15L);
+      EXPECT_EQ(s.cold_optima, round == 0 ? p + 1 : 2);
+      EXPECT_EQ(s.kept_optima[0], round == 0 ? 0 : 2 * (round - 1) + p + 1);
+    }
 }
 
 // The second evaluation's normal rows solved with no basis kept (contacts that have just
