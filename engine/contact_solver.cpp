@@ -182,8 +182,15 @@ void matrix_build_work::release() {
   edges = {};
   terms = {};
   at_body = {};
+  measures = {};
+  own_term = {};
+  own_pair = {};
   written = {};
   listed = false;
+  coupling_start = {};
+  coupling_end = {};
+  couplings = {};
+  friction_normal = {};
 }
 
 void forget_kept_bases(contact_solver& s) {
@@ -293,6 +300,87 @@ void clear_listed_entries(contact_solver& s, int32_t rows) {
     s.row_column_count[i] = 0;
   }
 }
+
+// The sums of the fallback's friction pass over the entries of A that couple the unilateral
+// rows (below m) with the friction rows (m to n-1), taken from the entries the build listed
+// as it wrote them. Each sum adds its terms in the ascending order of the dense sum over
+// the row's span; the terms it leaves out have a zero entry, and subtracting a zero
+// product changes no sum that is not itself zero, so where the listed sum comes out zero or
+// not finite, or a force it would multiply is not finite, the dense sum is taken instead.
+class friction_couplings {
+ public:
+  friction_couplings(contact_solver& s, int32_t m, int32_t n) : s_(s), m_(m), n_(n) {
+    matrix_build_work& w = s.matrix_work;
+    listed_ = w.listed;
+    if (!listed_) return;
+    w.coupling_start.assign(size_t(n), 0);
+    w.coupling_end.assign(size_t(n), 0);
+    for (const auto& [i, j] : w.written)
+      if (i < n && j < n && (i < m) != (j < m)) ++w.coupling_end[size_t(i)];
+    int32_t at = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      w.coupling_start[size_t(i)] = at;
+      at += w.coupling_end[size_t(i)];
+      w.coupling_end[size_t(i)] = w.coupling_start[size_t(i)];
+    }
+    w.couplings.resize(size_t(at));
+    for (const auto& [i, j] : w.written)
+      if (i < n && j < n && (i < m) != (j < m)) w.couplings[size_t(w.coupling_end[size_t(i)]++)] = j;
+    for (int32_t i = 0; i < n; ++i) {
+      const auto first = w.couplings.begin() + w.coupling_start[size_t(i)];
+      const auto last = w.couplings.begin() + w.coupling_end[size_t(i)];
+      std::sort(first, last);
+      w.coupling_end[size_t(i)] = int32_t(std::unique(first, last) - w.couplings.begin());
+    }
+#if SK_VALIDATE
+    validate(coupling_list_fault(s, m, n));
+#endif
+  }
+
+  // Each friction row's sum of the ratio-weighted forces of the unilateral rows among the
+  // first m places that carry it, each in the order of the places.
+  void sum_normals() {
+    std::vector<Extended>& normal = s_.matrix_work.friction_normal;
+    normal.assign(size_t(n_), 0);
+    for (int32_t k = 0; k < m_; ++k) {
+      const int32_t q = s_.order[k];
+      const int32_t r = s_.friction_row[q];
+      if (r >= m_ && r < n_) normal[size_t(r)] += s_.forces[q] * s_.row_ratio[q];
+    }
+  }
+  Extended normal(int32_t r) const { return s_.matrix_work.friction_normal[size_t(r)]; }
+
+  // start minus row i's entries times x over the columns from..to-1 (the other side of m);
+  // x_finite: every x in those columns is finite.
+  Extended reduced(int32_t i, Extended start, const Extended* x, int32_t from, int32_t to,
+                   bool x_finite) const {
+    const matrix_build_work& w = s_.matrix_work;
+    if (listed_ && x_finite) {
+      Extended v = start;
+      for (int32_t k = w.coupling_start[size_t(i)]; k < w.coupling_end[size_t(i)]; ++k) {
+        const int32_t q = w.couplings[size_t(k)];
+        v -= s_.system_matrix[i][q] * x[q];
+      }
+      if (v != 0 && std::isfinite(v)) return v;
+    }
+    Extended v = start;
+    const int32_t last = std::min(to - 1, s_.matrix_last[i]);
+    for (int32_t q = std::max(from, s_.matrix_first[i]); q <= last; ++q)
+      v -= s_.system_matrix[i][q] * x[q];
+    return v;
+  }
+
+  static bool finite(const Extended* x, int32_t from, int32_t to) {
+    for (int32_t q = from; q < to; ++q)
+      if (!std::isfinite(x[q])) return false;
+    return true;
+  }
+
+ private:
+  contact_solver& s_;
+  int32_t m_, n_;
+  bool listed_ = false;
+};
 
 struct problem {
   contact_solver& s;
@@ -1343,14 +1431,12 @@ struct problem {
     }
     if (infeasible && negative) note_warning_2130();
     if (f == 0) return;
-    // Row r of A is zero outside columns matrix_first[r] to matrix_last[r]: the sums below
-    // skip those terms, in the order they took them.
+    friction_couplings couplings{s, m, n};
+    couplings.sum_normals();
+    const bool normals_finite = friction_couplings::finite(s.forces, 0, m);
     for (int32_t r = m; r < n; ++r) {
-      const Extended S = s.static_friction[r] * normal_sum(r, m);
-      Extended l = s.rhs[r];
-      const int32_t last = std::min(m - 1, s.matrix_last[r]);
-      for (int32_t q = std::max(0, s.matrix_first[r]); q <= last; ++q)
-        l -= a(r, q) * s.forces[q];
+      const Extended S = s.static_friction[r] * couplings.normal(r);
+      const Extended l = couplings.reduced(r, s.rhs[r], s.forces, 0, m, normals_finite);
       const Extended arr = a(r, r);
       Extended R = s.row_ratio[r] * S * arr;
       if (arr == 0) {
@@ -1365,11 +1451,9 @@ struct problem {
 #if SK_VALIDATE
     validate(fallback_friction_fault(s, m, n));
 #endif
-    for (int32_t q = 0; q < m; ++q) {
-      const int32_t last = std::min(n - 1, s.matrix_last[q]);
-      for (int32_t r = std::max(m, s.matrix_first[q]); r <= last; ++r)
-        s.rhs[q] -= a(q, r) * s.forces[r];
-    }
+    const bool frictions_finite = friction_couplings::finite(s.forces, m, n);
+    for (int32_t q = 0; q < m; ++q)
+      s.rhs[q] = couplings.reduced(q, s.rhs[q], s.forces, m, n, frictions_finite);
     // The second program's answer stands only when it found a feasible point: a tableau
     // stopped without one holds values that are no forces at all (in a resting pyramid they
     // came out hundreds of times the largest contact force and flung it apart). The first
@@ -1506,9 +1590,24 @@ void build_rhs(contact_solver& s, const pointer_list& items, item_view_fn view, 
   (void)items;
   Extended smallest = kPlusInfinity, largest = 0;
   const int32_t n = s.rows.count();
+  // The rows of one element share its measures, kept at the row of its first term that is a
+  // row here; every place starts unmeasured.
+  matrix_build_work& w = s.matrix_work;
+  w.measures.resize(size_t(n));
+  for (pair_measures& m : w.measures) m.element = nullptr;
+  auto measures_of = [&](element_term& t) -> pair_measures* {
+    force_element* e = t.element;
+    if (!e) return nullptr;
+    for (int32_t k = 0; k < e->term_count; ++k) {
+      element_term* first = e->terms[k];
+      if (first && first->index >= 0 && first->index < n && s.rows[first->index] == first)
+        return &w.measures[size_t(first->index)];
+    }
+    return nullptr;
+  };
   for (int32_t i = 0; i < n; ++i) {
     element_term& t = *s.rows.at<element_term>(i);
-    s.rhs[i] = term_row_rhs(t, mode, tau, s.row_ratio[i], record);
+    s.rhs[i] = term_row_rhs(t, mode, tau, s.row_ratio[i], record, measures_of(t));
     const problem_item_view it = view(s.row_items[i]);
     body *a, *b;
     pair_bodies(*it.element, it.pair, a, b);
@@ -1555,10 +1654,6 @@ void build_matrix(contact_solver& s, item_view_fn view) {
 #if SK_VALIDATE
   validate(matrix_span_fault(s));  // every span empty: A is zero throughout
 #endif
-  auto touch = [&](int32_t i, int32_t j) {
-    s.matrix_first[i] = std::min(s.matrix_first[i], j);
-    s.matrix_last[i] = std::max(s.matrix_last[i], j);
-  };
   // The elements in the order of their first rows, each once; their pairs between bodies
   // of two compounds are the edges, in that order.
   w.elements.clear();
@@ -1574,6 +1669,8 @@ void build_matrix(contact_solver& s, item_view_fn view) {
             [](const auto& l, const auto& r) { return l.second < r.second; });
   w.edges.clear();
   w.terms.clear();
+  w.own_term.assign(size_t(n), -1);
+  w.own_pair.assign(size_t(n), -1);
   for (const auto& element : w.elements) {
     force_element* e = element.first;
     const int32_t pairs = element_pair_total(*e);
@@ -1589,6 +1686,10 @@ void build_matrix(contact_solver& s, item_view_fn view) {
         if (!tj) continue;
         const int32_t j = tj->index;
         if (j < 0 || j >= n || s.rows[j] != tj) continue;
+        if (w.own_term[size_t(j)] < 0) {
+          w.own_term[size_t(j)] = int32_t(w.terms.size());
+          w.own_pair[size_t(j)] = q;
+        }
         w.terms.push_back({tj, j, {false, false}, {}, {}});
       }
       r.end_term = int32_t(w.terms.size());
@@ -1600,8 +1701,8 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   w.at_body.clear();
   for (int32_t k = 0; k < int32_t(w.edges.size()); ++k) {
     const matrix_build_work::edge& r = w.edges[size_t(k)];
-    w.at_body.emplace_back(&r.a->root_or_self(), k);
-    w.at_body.emplace_back(&r.b->root_or_self(), k);
+    w.at_body.emplace_back(&r.a->root_or_self(), 2 * k);
+    w.at_body.emplace_back(&r.b->root_or_self(), 2 * k + 1);
   }
   std::sort(w.at_body.begin(), w.at_body.end(), [](const auto& l, const auto& r) {
     if (l.first != r.first) return std::less<body*>()(l.first, r.first);
@@ -1616,6 +1717,13 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     body *a, *b;
     pair_bodies(e, q, a, b);
     return same_compound(x, *b) ? 1 : 0;
+  };
+  // A listed term's direction and lever arm at `end` of its edge's pair, worked out once.
+  auto known = [&](matrix_build_work::edge_term& t, int32_t q, int32_t end) {
+    if (t.known[end]) return;
+    t.direction[end] = term_direction(*t.term, q, end);
+    t.arm[end] = arm_of(*t.term, q, end, t.direction[end]);
+    t.known[end] = true;
   };
   // Row i's entries with the rows j <= i through body x, at pair q of row i's element.
   // Entry (i, j) is the change of row i's quantity per unit force of row j: the inverse
@@ -1633,7 +1741,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     int32_t end_i = 0;
     vect2 d_i{};
     for (auto it = first; it != w.at_body.end() && it->first == &x.root_or_self(); ++it) {
-      const matrix_build_work::edge& r = w.edges[size_t(it->second)];
+      const matrix_build_work::edge& r = w.edges[size_t(it->second >> 1)];
       for (int32_t k = r.first_term; k < r.end_term; ++k) {
         matrix_build_work::edge_term& tj = w.terms[size_t(k)];
         const int32_t j = tj.row;
@@ -1645,19 +1753,20 @@ void build_matrix(contact_solver& s, item_view_fn view) {
           inv_m = m > 0 ? 1 / m : 0;
           inv_i = I > 0 ? 1 / I : 0;
           end_i = end_of(*ti.element, q, x);
-          if (!turn_i) {
+          if (!turn_i && w.own_term[size_t(i)] >= 0 && w.own_pair[size_t(i)] == q) {
+            matrix_build_work::edge_term& o = w.terms[size_t(w.own_term[size_t(i)])];
+            known(o, q, end_i);
+            d_i = o.direction[end_i];
+            arm_i = o.arm[end_i];
+          } else if (!turn_i) {
             d_i = term_direction(ti, q, end_i);
             arm_i = arm_of(ti, q, end_i, d_i);
           }
         }
-        const int32_t end_j = tj.term->element == r.element ? (same_compound(x, *r.b) ? 1 : 0)
+        const int32_t end_j = tj.term->element == r.element ? (it->second & 1)
                                                             : end_of(*tj.term->element, r.pair, x);
         const bool turn_j = tj.term->component == 2;
-        if (!turn_j && !tj.known[end_j]) {
-          tj.direction[end_j] = term_direction(*tj.term, r.pair, end_j);
-          tj.arm[end_j] = arm_of(*tj.term, r.pair, end_j, tj.direction[end_j]);
-          tj.known[end_j] = true;
-        }
+        if (!turn_j) known(tj, r.pair, end_j);
         const vect2& d_j = tj.direction[end_j];
         const Extended arm_j = tj.arm[end_j];
         Extended c;
@@ -1676,12 +1785,9 @@ void build_matrix(contact_solver& s, item_view_fn view) {
           }
           s.system_matrix[i][j] += c;
           s.system_matrix[j][i] = s.system_matrix[i][j];
-          touch(i, j);
-          touch(j, i);
         } else {
           if (s.system_matrix[i][i] == 0) w.written.emplace_back(i, i);
           s.system_matrix[i][i] += c;
-          touch(i, i);
           s.diagonal_max = real_max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
         }
       }
@@ -1703,6 +1809,12 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     } else {
       for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
     }
+  }
+  // Every entry written was zero before its first term, so it is listed: the spans are
+  // those of the listed entries.
+  for (const auto& [i, j] : w.written) {
+    s.matrix_first[i] = std::min(s.matrix_first[i], j);
+    s.matrix_last[i] = std::max(s.matrix_last[i], j);
   }
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/containers.h"
+#include "engine/element_term.h"
 #include "engine/ext80.h"
 #include "engine/pose.h"
 
@@ -89,11 +90,24 @@ struct matrix_build_work {
   std::vector<std::pair<force_element*, int32_t>> elements;  // each row's element, first row
   std::vector<edge> edges;
   std::vector<edge_term> terms;
-  std::vector<std::pair<body*, int32_t>> at_body;  // (compound, edge), sorted
+  // (compound, 2 edge + end): the edges at each compound, sorted; end 1 where the compound
+  // is the edge's second body's.
+  std::vector<std::pair<body*, int32_t>> at_body;
+  // Each row's place in `terms` at the first edge that lists it, with that edge's pair (-1:
+  // none), so that a row's own direction and lever arm are the ones its couplings use.
+  std::vector<int32_t> own_term, own_pair;
+  // The right-hand sides' measures of each element of the rows, at the row of its first term.
+  std::vector<pair_measures> measures;
   // The entries of A written since it was last cleared (repeats allowed), while `listed`;
   // otherwise A is cleared over the rows' spans.
   std::vector<std::pair<int32_t, int32_t>> written;
   bool listed = false;
+  // The fallback's friction pass, from `written`: the columns of each row that couple a
+  // unilateral row (below m) with a friction row (from m), at couplings[coupling_start[i]..
+  // coupling_end[i]), ascending without repeats; each friction row's ratio-weighted normal
+  // force.
+  std::vector<int32_t> coupling_start, coupling_end, couplings;
+  std::vector<Extended> friction_normal;
   void release();
 };
 

@@ -159,31 +159,53 @@ static bool pair_has_fixed_body(force_element& e, int32_t i) {
   return fixed(a) || fixed(b);
 }
 
-Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& ratio, int32_t record) {
+Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& ratio, int32_t record,
+                      pair_measures* kept) {
   ratio = 1;
   force_element* e = t.element;
   if (!e || t.kind < 1 || t.kind > 3) return 0;
   const int32_t n = element_pair_total(*e);
+  if (kept && (n != 1 || kept->element != e)) {
+    kept->element = n == 1 ? e : nullptr;
+    kept->have[0] = kept->have[1] = kept->have[2] = false;
+  }
+  // Measure m (0 position, 1 velocity, 2 acceleration) of pair i; a one-pair element's
+  // measures are taken from `kept` after the first.
+  auto measure = [&](int32_t m, int32_t i) -> pose {
+    if (kept && kept->element) {
+      if (!kept->have[m]) {
+        kept->at[m] = m == 0 ? pair_position(*e, 0) : m == 1 ? pair_velocity(*e, 0) : pair_acceleration(*e, 0);
+        kept->have[m] = true;
+      }
+      return kept->at[m];
+    }
+    return m == 0 ? pair_position(*e, i) : m == 1 ? pair_velocity(*e, i) : pair_acceleration(*e, i);
+  };
   // A time scale of 0 leaves only the acceleration part: nothing divides by it.
   const Extended inv_tau = tau > 0 ? 1 / tau : 0;
   if (mode == 2) {
     Extended q = 0;
-    for (int32_t i = 0; i < n; ++i) q += component_of(pair_velocity(*e, i), t.component);
+    for (int32_t i = 0; i < n; ++i) q += component_of(measure(1, i), t.component);
     return -(1 + term_restitution(t)) * q * inv_tau;
   }
   Extended xs, vs, as;
   term_row_targets(t, xs, vs, as, record);
   Extended ex = xs, ev = vs, ea = as;
   for (int32_t i = 0; i < n; ++i) {
-    ex -= component_of(pair_position(*e, i), t.component);
-    ev -= component_of(pair_velocity(*e, i), t.component);
-    ea -= component_of(pair_acceleration(*e, i), t.component);
+    ex -= component_of(measure(0, i), t.component);
+    ev -= component_of(measure(1, i), t.component);
+    ea -= component_of(measure(2, i), t.component);
   }
   const Extended gp = t.is_limit() ? limit_ka_gain() : ka_gain();
   Extended gv = kv_gain();
   if (t.kind == 2) gv = 1;
-  else if (t.mode == 1 || t.mode == 2)
-    gv = limit_kv_gain() + (term_is_approaching(t) ? term_restitution(t) : 0);
+  else if (t.mode == 1 || t.mode == 2) {
+    // As term_is_approaching, from the kept velocity of pair 0.
+    const bool approaching = t.internal && t.kind == 1 &&
+                             (n == 1 && kept ? component_of(measure(1, 0), t.component) < 0
+                                             : term_is_approaching(t));
+    gv = limit_kv_gain() + (approaching ? term_restitution(t) : 0);
+  }
   const Extended ga = kp_gain();
   Extended rhs = ga * ea;
   if (t.kind == 1 || t.kind == 2) rhs += gv * ev * inv_tau + gp * ex * inv_tau * inv_tau;

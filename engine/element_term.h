@@ -3,6 +3,7 @@
 // or a one-sided limit. Read inside the element's record.
 #pragma once
 
+#include "engine/pose.h"
 #include "engine/property_value.h"
 #include "engine/stream_reader.h"
 #include "engine/world_object.h"
@@ -64,8 +65,18 @@ Extended term_restitution(element_term& t);
 bool term_is_approaching(element_term& t);
 // mode 1 keeps a force, mode 2 an impulse.
 void store_term_result(element_term& t, int32_t mode, Extended value);
-// The right-hand side of the term's row: mode 1 force, 2 impact; tau the time scale.
-Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& ratio, int32_t record);
+// The relative position, velocity and acceleration of a one-pair element, each measured at
+// its first use and kept while the state does not change, so that the rows of one element
+// (a contact's normal and friction) read one measurement.
+struct pair_measures {
+  force_element* element = nullptr;
+  bool have[3] = {};
+  pose at[3];  // position, velocity, acceleration
+};
+// The right-hand side of the term's row: mode 1 force, 2 impact; tau the time scale; kept:
+// the measures of the term's element at this state, or nullptr.
+Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& ratio, int32_t record,
+                      pair_measures* kept = nullptr);
 // Body x's share of the matrix entry of rows i and j (x a free body of both pairs).
 Extended term_coupling(element_term& i, int32_t pair_i, element_term& j, int32_t pair_j, body& x);
 vect2 term_direction(element_term& t, int32_t pair, int32_t end);

@@ -1,5 +1,6 @@
 #include "engine/invariant_checks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +94,23 @@ const char* matrix_span_fault(const contact_solver& s) {
       if (std::memcmp(&s.system_matrix[i][j], &zero, kExtendedImage) == 0) continue;
       std::snprintf(message, sizeof message,
                     "the system matrix holds %.12Lg outside its recorded span: row %d, column %d",
+                    s.system_matrix[i][j], i, j);
+      return message;
+    }
+  }
+  return nullptr;
+}
+
+const char* coupling_list_fault(const contact_solver& s, int32_t m, int32_t n) {
+  const matrix_build_work& w = s.matrix_work;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = i < m ? m : 0; j < (i < m ? n : m); ++j) {
+      if (s.system_matrix[i][j] == 0) continue;
+      const auto first = w.couplings.begin() + w.coupling_start[size_t(i)];
+      const auto last = w.couplings.begin() + w.coupling_end[size_t(i)];
+      if (std::binary_search(first, last, j)) continue;
+      std::snprintf(message, sizeof message,
+                    "the friction pass misses %.12Lg of the system matrix: row %d, column %d",
                     s.system_matrix[i][j], i, j);
       return message;
     }

@@ -159,17 +159,22 @@ pose compound_offset(point& p) {
   return p.compound_offset_value;
 }
 
+// A stamp already current is answered without the measure: the measure would keep it.
 uint16_t world_position_stamp(point& p) {
+  if (p.on && !p.varying && p.world_stamp == p.on->current_pose_stamp()) return p.world_stamp;
   p.world_position();
   return p.world_stamp;
 }
 
 uint16_t world_velocity_stamp(point& p) {
+  if (p.on && !p.varying && p.velocity_stamp == p.on->current_pose_stamp()) return p.velocity_stamp;
   p.world_velocity();
   return p.velocity_stamp;
 }
 
 uint16_t world_acceleration_stamp(point& p) {
+  if (p.on && !p.varying && p.acceleration_stamp == p.on->current_acceleration_stamp())
+    return p.acceleration_stamp;
   p.world_acceleration();
   return p.acceleration_stamp;
 }
