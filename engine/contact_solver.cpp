@@ -17,8 +17,6 @@
 #include <functional>
 #include <utility>
 #include <vector>
-#include <cstdlib>
-static int skx(const char* n, int d){const char* v=std::getenv(n);return v?std::atoi(v):d;}
 #include <initializer_list>
 
 namespace eng {
@@ -856,7 +854,7 @@ struct problem {
   // sign. False when it differs otherwise, the etas are many, or an eta pivot is small: the
   // caller factors afresh.
   bool update_basis(int32_t m) {
-    if (etas.count() >= skx("SKX_K", kEtaRefactorCount)) return false;
+    if (etas.count() >= kEtaRefactorCount) return false;
     constexpr int32_t basic = kBasicPositive | kBasicNegative;
     int32_t entering = -1, leaving = -1, flips = 0;
     for (int32_t r = 0; r < m; ++r) {
@@ -1063,7 +1061,7 @@ struct problem {
         s.warm_pivots[which] += pivot;
         return true;
       }
-      if (pivot == skx("SKX_CAP", s.warm_pivot_limit)) return false;
+      if (pivot == s.warm_pivot_limit) return false;
       int32_t k = 0;
       for (int32_t r = 0; r < m; ++r)
         if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) ++k;
@@ -1221,7 +1219,7 @@ struct problem {
         s.dual_pivots[which] += pivot;
         return true;
       }
-      if (pivot == skx("SKX_CAP", s.warm_pivot_limit)) return false;
+      if (pivot == s.warm_pivot_limit) return false;
       // The leaving variable's row of the basis inverse over the tight rows (rho, B^T rho =
       // its unit vector, or a row's entries over the basic forces) and the dual values y
       // (B^T y = the basic forces' costs).
@@ -1527,7 +1525,7 @@ struct problem {
     int32_t asking = 0;
     for (int32_t r = 0; r < m; ++r)
       if (r < e || s.rhs[r] > s.tol_b) ++asking;
-    if (asking > skx("SKX_COLD", s.warm_pivot_limit / 2)) return false;
+    if (2 * asking > s.warm_pivot_limit) return false;
     for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = 0;
     std::swap(s.lp_basis, s.lp_rows);
     if (dual_simplex(m, e, 0)) {
