@@ -46,6 +46,11 @@ constexpr Extended kOptimalityFactor = 1e-9L;
 constexpr Extended kWarmPivotFactor = 1e-9L;
 // The most blocking variables a step tries in turn while each makes the next basis singular.
 constexpr int32_t kWarmSingularTries = 16;
+// The factors of a simplex's basis take this many exchanges as etas before they are found
+// afresh, and an exchange whose eta pivot is at most this factor of its column's largest entry
+// finds them afresh at once.
+constexpr int32_t kEtaRefactorCount = 32;
+constexpr Extended kEtaPivotFactor = 1e-8L;
 constexpr int32_t kCorrectionPasses = 100;
 constexpr int32_t kCorrectionWarnPass = 12;  // the warning stops it after its 14th evaluation
 
@@ -645,6 +650,7 @@ struct problem {
   // The linear program over the rows 0 to m-1 into `forces`; answers simplex_solve's result.
   // The final basis goes to lp_basis; with `keep` it is kept with a program met again.
   int32_t solve_lp(int32_t m, int32_t e, int32_t u, bool keep) {
+    base_valid = false;  // the tableau is written over W
     Extended** t = s.work_matrix;
     const int32_t vars = 2 * e + u;
     int32_t result = 0, at_most = 0, at_least = 0;
@@ -758,6 +764,12 @@ struct problem {
     }
     basis_singular = false;
     if (tight != k) return false;
+    if (updating && base_valid && update_basis(m)) {
+      for (int32_t q = 0; q < k; ++q) s.work_rhs[q] = s.rhs[s.lp_tight[q]];
+      basis_solve(k, s.work_rhs);
+      return true;
+    }
+    base_valid = false;
     Extended** w = s.work_matrix;
     mark_work_written(s, k, k);
     for (int32_t p = 0; p < k; ++p) {
@@ -773,6 +785,212 @@ struct problem {
       if (basis_singular) return false;
       lu_solve(w, k, s.pivots, s.work_rhs);
     }
+    record_base(m, k);
+    return true;
+  }
+
+  // ---- The factors of a simplex's basis, updated at each pivot ----
+  // In full, a basis has m places, each a basic force (its column of A, with its sign) or the
+  // slack of a row not held tight (minus that row's unit column); its tight rows over its
+  // basic forces are the square system factor_basis solves. The base is the basis last
+  // factored afresh (W its factors); inside a simplex (updating) each later exchange of one
+  // variable for another, and each change of a basic free force's sign, appends an eta to
+  // `etas` instead, the full basis being the base times them. A variable is a force j, or
+  // m + r the slack of row r.
+  bool updating = false;    // inside a simplex: factor_basis may update the factors
+  bool base_valid = false;  // W holds the base's factors, and flags the basis they now stand for
+  int32_t base_k = 0;
+  std::vector<int32_t> flags = {}, base_tight = {}, base_columns = {}, base_slacks = {};
+  std::vector<int32_t> position_of = {};  // 2m: each variable's place in the full basis, or -1
+  // The entries of the base's forces in the rows whose slack is basic (by place among them),
+  // found at the first update after a factorisation.
+  bool coupling_found = false;
+  std::vector<int32_t> coupling_start = {}, coupling_slack = {};
+  std::vector<Extended> coupling_value = {};
+  eta_file etas = {};
+  std::vector<Extended> full_b = {}, full_x = {}, base_work = {};
+
+  // Inside a simplex: factor_basis updates the factors it can.
+  struct update_scope {
+    problem& p;
+    explicit update_scope(problem& owner) : p(owner) { p.updating = true; }
+    ~update_scope() { p.updating = false; }
+    update_scope(const update_scope&) = delete;
+    update_scope& operator=(const update_scope&) = delete;
+  };
+
+  // After a fresh factorisation of the basis in lp_basis (lp_tight, lp_columns, k): it is the
+  // base, its forces in places 0 to k - 1 and its rows' slacks after them in row order.
+  void record_base(int32_t m, int32_t k) {
+    base_valid = true;
+    base_k = k;
+    coupling_found = false;
+    etas.clear();
+    flags.assign(s.lp_basis, s.lp_basis + m);
+    base_tight.assign(s.lp_tight, s.lp_tight + k);
+    base_columns.assign(s.lp_columns, s.lp_columns + k);
+    base_slacks.clear();
+    position_of.assign(size_t(2 * m), -1);
+    for (int32_t q = 0; q < k; ++q) position_of[size_t(s.lp_columns[q])] = q;
+    for (int32_t r = 0; r < m; ++r) {
+      if (s.lp_basis[r] & kTight) continue;
+      position_of[size_t(m + r)] = k + int32_t(base_slacks.size());
+      base_slacks.push_back(r);
+    }
+    full_b.assign(size_t(m), 0);
+    full_x.assign(size_t(m), 0);
+    base_work.assign(size_t(std::max(k, 1)), 0);
+  }
+
+  void find_coupling() {
+    if (coupling_found) return;
+    coupling_found = true;
+    coupling_start.assign(1, 0);
+    coupling_slack.clear();
+    coupling_value.clear();
+    for (int32_t q = 0; q < base_k; ++q) {
+      const int32_t j = base_columns[size_t(q)];
+      const Extended sign = (flags[size_t(j)] & kBasicNegative) ? -1 : 1;
+      for (size_t i = 0; i < base_slacks.size(); ++i) {
+        const Extended v = a(base_slacks[i], j);
+        if (v == 0) continue;
+        coupling_slack.push_back(int32_t(i));
+        coupling_value.push_back(sign * v);
+      }
+      coupling_start.push_back(int32_t(coupling_slack.size()));
+    }
+  }
+
+  // z (by place) = base^-1 b (by row, m entries; b is left as it was).
+  void base_solve(const Extended* b, Extended* z) {
+    const int32_t k = base_k;
+    for (int32_t q = 0; q < k; ++q) base_work[size_t(q)] = b[base_tight[size_t(q)]];
+    if (k > 0) lu_solve(s.work_matrix, k, s.pivots, base_work.data());
+    for (int32_t q = 0; q < k; ++q) z[q] = base_work[size_t(q)];
+    for (size_t i = 0; i < base_slacks.size(); ++i) z[size_t(k) + i] = -b[base_slacks[i]];
+    for (int32_t q = 0; q < k; ++q) {
+      const Extended x = z[q];
+      if (x == 0) continue;
+      for (int32_t l = coupling_start[size_t(q)]; l < coupling_start[size_t(q) + 1]; ++l)
+        z[k + coupling_slack[size_t(l)]] += coupling_value[size_t(l)] * x;
+    }
+  }
+
+  // w (by row) with base^T w = c (by place; c is used up).
+  void base_solve_transposed(Extended* c, Extended* w) {
+    const int32_t k = base_k;
+    for (size_t i = 0; i < base_slacks.size(); ++i) w[base_slacks[i]] = -c[size_t(k) + i];
+    for (int32_t q = 0; q < k; ++q) {
+      Extended sum = c[q];
+      for (int32_t l = coupling_start[size_t(q)]; l < coupling_start[size_t(q) + 1]; ++l)
+        sum -= coupling_value[size_t(l)] * w[base_slacks[size_t(coupling_slack[size_t(l)])]];
+      base_work[size_t(q)] = sum;
+    }
+    if (k > 0) lu_solve_transposed(s.work_matrix, k, s.pivots, base_work.data());
+    for (int32_t q = 0; q < k; ++q) w[base_tight[size_t(q)]] = base_work[size_t(q)];
+  }
+
+  // v (k) over the tight rows (lp_tight) receives the solve over the basic forces
+  // (lp_columns) on the basis factor_basis last gave: lu_solve while it is the base itself.
+  void basis_solve(int32_t k, Extended* v) {
+    if (k == 0) return;
+    if (etas.count() == 0) {
+      lu_solve(s.work_matrix, k, s.pivots, v);
+      return;
+    }
+    find_coupling();
+    std::fill(full_b.begin(), full_b.end(), Extended(0));
+    for (int32_t q = 0; q < k; ++q) full_b[size_t(s.lp_tight[q])] = v[q];
+    base_solve(full_b.data(), full_x.data());
+    etas.forward(full_x.data());
+    for (int32_t q = 0; q < k; ++q) v[q] = full_x[size_t(position_of[size_t(s.lp_columns[q])])];
+  }
+
+  // The transposed solve: v (k) over the basic forces receives the solve over the tight rows.
+  void basis_solve_transposed(int32_t k, Extended* v) {
+    if (k == 0) return;
+    if (etas.count() == 0) {
+      lu_solve_transposed(s.work_matrix, k, s.pivots, v);
+      return;
+    }
+    find_coupling();
+    std::fill(full_x.begin(), full_x.end(), Extended(0));
+    for (int32_t q = 0; q < k; ++q) full_x[size_t(position_of[size_t(s.lp_columns[q])])] = v[q];
+    etas.backward(full_x.data());
+    base_solve_transposed(full_x.data(), full_b.data());
+    for (int32_t q = 0; q < k; ++q) v[q] = full_b[size_t(s.lp_tight[q])];
+  }
+
+  // solve_on_basis on factors found afresh: a simplex's answer is read and priced on them,
+  // whatever rounding its etas gathered.
+  bool solve_afresh(int32_t m, int32_t e) {
+    updating = false;
+    const bool feasible = solve_on_basis(m, e);
+    updating = true;
+    return feasible;
+  }
+
+  // Appends the exchange of the variable at `place` for the full column in full_b (by row).
+  bool exchange(int32_t place) {
+    base_solve(full_b.data(), full_x.data());
+    etas.forward(full_x.data());
+    return etas.add(full_x.data(), int32_t(full_x.size()), place, kEtaPivotFactor);
+  }
+
+  // The factors of the basis in lp_basis from those of `flags` when it differs from it by
+  // one exchange (a variable entering, one leaving) and any changes of a basic free force's
+  // sign. False when it differs otherwise, the etas are many, or an eta pivot is small: the
+  // caller factors afresh.
+  bool update_basis(int32_t m) {
+    if (etas.count() >= kEtaRefactorCount) return false;
+    constexpr int32_t basic = kBasicPositive | kBasicNegative;
+    int32_t entering = -1, leaving = -1, flips = 0;
+    for (int32_t r = 0; r < m; ++r) {
+      const int32_t was = flags[size_t(r)], now = s.lp_basis[r];
+      if (was == now) continue;
+      if ((was & basic) && (now & basic)) {
+        if ((was & basic) != (now & basic)) ++flips;
+      } else if (now & basic) {
+        if (entering >= 0) return false;
+        entering = r;
+      } else if (was & basic) {
+        if (leaving >= 0) return false;
+        leaving = r;
+      }
+      if ((was & kTight) && !(now & kTight)) {
+        if (entering >= 0) return false;
+        entering = m + r;
+      } else if (!(was & kTight) && (now & kTight)) {
+        if (leaving >= 0) return false;
+        leaving = m + r;
+      }
+    }
+    if ((entering < 0) != (leaving < 0)) return false;
+    if (entering < 0 && flips == 0) return true;  // the basis factored already
+    find_coupling();
+    for (int32_t r = 0; flips > 0 && r < m; ++r) {
+      const int32_t was = flags[size_t(r)], now = s.lp_basis[r];
+      if (!((was & basic) && (now & basic) && (was & basic) != (now & basic))) continue;
+      // A free force's column changes its sign: the eta of minus its unit column.
+      std::fill(full_x.begin(), full_x.end(), Extended(0));
+      const int32_t place = position_of[size_t(r)];
+      full_x[size_t(place)] = -1;
+      etas.add(full_x.data(), m, place, kEtaPivotFactor);
+    }
+    if (entering >= 0) {
+      std::fill(full_b.begin(), full_b.end(), Extended(0));
+      if (entering < m) {
+        const Extended sign = column_sign(entering);
+        for (int32_t r = 0; r < m; ++r) full_b[size_t(r)] = sign * a(r, entering);
+      } else {
+        full_b[size_t(entering - m)] = -1;
+      }
+      const int32_t place = position_of[size_t(leaving)];
+      if (!exchange(place)) return false;
+      position_of[size_t(leaving)] = -1;
+      position_of[size_t(entering)] = place;
+    }
+    flags.assign(s.lp_basis, s.lp_basis + m);
     return true;
   }
 
@@ -830,7 +1048,7 @@ struct problem {
       const int32_t j = s.lp_columns[q];
       s.lp_dual[q] = j < e ? 0 : a(j, j);
     }
-    if (k > 0) lu_solve_transposed(s.work_matrix, k, s.pivots, s.lp_dual);
+    basis_solve_transposed(k, s.lp_dual);
     Extended largest = 0;
     for (int32_t q = 0; q < k; ++q) largest = real_max(largest, std::fabs(s.lp_dual[q]));
     entering best;
@@ -920,11 +1138,13 @@ struct problem {
   // caller runs the tableau. lp_first_basis (free outside solve_lp) holds the basis a step
   // starts from.
   bool warm_simplex(int32_t m, int32_t e, int32_t which) {
+    const update_scope scope(*this);
     bool bland = false;
     for (int32_t pivot = 0;; ++pivot) {
       const entering in = price_basis(m, e, bland ? pricing::first : pricing::steepest);
       if (in.fault) return false;
       if (in.key < 0) {
+        if (etas.count() > 0 && !(solve_afresh(m, e) && basis_is_optimal(m, e))) return false;
         if (!meets_rows(m, e)) return false;
         s.warm_pivots[which] += pivot;
         return true;
@@ -937,7 +1157,7 @@ struct problem {
       Extended* step = s.lp_step;
       for (int32_t q = 0; q < k; ++q)
         step[q] = in.force >= 0 ? in.sign * a(s.lp_tight[q], in.force) : (q == in.place ? -1 : 0);
-      if (k > 0) lu_solve(s.work_matrix, k, s.pivots, step);
+      basis_solve(k, step);
       Extended step_size = 0;
       for (int32_t q = 0; q < k; ++q) step_size = real_max(step_size, std::fabs(step[q]));
       if (!(step_size == step_size)) return false;
@@ -1031,6 +1251,7 @@ struct problem {
   // tableau) or when every entering variable tried makes the basis singular: the caller runs
   // the tableau.
   bool dual_simplex(int32_t m, int32_t e, int32_t which) {
+    const update_scope scope(*this);
     int32_t k = 0;
     if (!factor_basis(m, k)) return false;
     {
@@ -1082,7 +1303,7 @@ struct problem {
           const int32_t j = s.lp_columns[q];
           if (j < e && s.work_rhs[q] < 0) s.lp_basis[j] ^= kBasicPositive | kBasicNegative;
         }
-        if (!solve_on_basis(m, e) || !basis_is_optimal(m, e) || !meets_rows(m, e)) return false;
+        if (!solve_afresh(m, e) || !basis_is_optimal(m, e) || !meets_rows(m, e)) return false;
         s.dual_pivots[which] += pivot;
         return true;
       }
@@ -1097,10 +1318,8 @@ struct problem {
         rho[q] = out_row >= 0 ? column_sign(j) * a(out_row, j) : (q == out_place ? 1 : 0);
         y[q] = j < e ? 0 : a(j, j);
       }
-      if (k > 0) {
-        lu_solve_transposed(s.work_matrix, k, s.pivots, rho);
-        lu_solve_transposed(s.work_matrix, k, s.pivots, y);
-      }
+      basis_solve_transposed(k, rho);
+      basis_solve_transposed(k, y);
       // The leaving variable moves as beta - alpha * x per unit x of an entering variable;
       // it must rise (sigma 1) unless it is an equality row's residual above its target.
       const Extended sigma = out_row >= 0 && out_row < e && out_miss > 0 ? -1 : 1;
@@ -1339,6 +1558,7 @@ struct problem {
   // stands while it is feasible and costs no more than the tableau's answer. It stands too when the
   // tableau reports no feasible point or an unbounded objective: it is a feasible point.
   int32_t first_program(int32_t m, int32_t e, int32_t u) {
+    base_valid = false;  // W was written since
     int32_t result = kSimplexOptimum;
     contact_solver::kept_vertex& kept = kept_of_component(s.kept_first, m);
     kept_now = &kept;
@@ -1410,6 +1630,7 @@ struct problem {
   // the first program's basis: a false optimum of the first would carry into the second,
   // where a fresh solve puts it right); otherwise it is solved afresh.
   bool second_program(int32_t m, int32_t e, int32_t u) {
+    base_valid = false;  // W was written since
     int32_t result = kSimplexOptimum;
     contact_solver::kept_vertex& kept = kept_of_component(s.kept_second, m);
     if (!(s.warm_start && (kept_optimum(kept, m, e, 1) || first_basis_optimum(m, e))))

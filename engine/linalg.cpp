@@ -257,6 +257,56 @@ void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extend
   for (int32_t i = n - 1; i >= 0; --i) std::swap(b[i], b[pivots[i]]);
 }
 
+// ---- product-form updates of a basis ---------------------------------------------------
+
+void eta_file::clear() {
+  position.clear();
+  pivot.clear();
+  start.assign(1, 0);
+  index.clear();
+  value.clear();
+}
+
+bool eta_file::add(const Extended* d, int32_t n, int32_t p, Extended small) {
+  Extended largest = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!std::isfinite(d[i])) return false;
+    largest = std::max(largest, magnitude(d[i]));
+  }
+  if (!(magnitude(d[p]) > small * largest)) return false;
+  if (start.empty()) start.push_back(0);
+  position.push_back(p);
+  pivot.push_back(d[p]);
+  for (int32_t i = 0; i < n; ++i) {
+    if (i == p || is_zero(d[i])) continue;
+    index.push_back(i);
+    value.push_back(d[i]);
+  }
+  start.push_back(int32_t(index.size()));
+  return true;
+}
+
+void eta_file::forward(Extended* x) const {
+  // E^-1 x: the exchanged entry divided by the pivot, the others less its multiples.
+  for (int32_t t = 0; t < count(); ++t) {
+    const int32_t p = position[size_t(t)];
+    const Extended xp = x[p] / pivot[size_t(t)];
+    x[p] = xp;
+    if (xp == 0) continue;
+    for (int32_t l = start[size_t(t)]; l < start[size_t(t) + 1]; ++l) x[index[size_t(l)]] -= value[size_t(l)] * xp;
+  }
+}
+
+void eta_file::backward(Extended* c) const {
+  // E^-T c, the last eta first: only the exchanged entry changes.
+  for (int32_t t = count() - 1; t >= 0; --t) {
+    const int32_t p = position[size_t(t)];
+    Extended s = c[p];
+    for (int32_t l = start[size_t(t)]; l < start[size_t(t) + 1]; ++l) s -= value[size_t(l)] * c[index[size_t(l)]];
+    c[p] = s / pivot[size_t(t)];
+  }
+}
+
 // ---- rank-revealing elimination ---------------------------------------------------------
 
 namespace {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/ext80.h"
 
@@ -50,6 +51,30 @@ int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended*
 // The transposed system: b (n) holds the right-hand side of A^T x = b and receives x, with
 // the factors of A that lu_decompose (without a profile) or lu_decompose_sparse left.
 void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b);
+
+// The product form of a square basis B (n x n) after column exchanges: B = B0 E1 ... Et,
+// B0 the basis last factored (its solves are the caller's) and each Ei the identity but for
+// the column at its position, the entering column solved on the basis before it. A pivot
+// thus costs a solve and the entering column's nonzeros instead of a factorisation.
+struct eta_file {
+  std::vector<int32_t> position;  // the exchanged position of each eta
+  std::vector<Extended> pivot;    // its entry there
+  std::vector<int32_t> start;     // where each eta's other nonzeros begin (one more: the end)
+  std::vector<int32_t> index;
+  std::vector<Extended> value;
+
+  int32_t count() const { return int32_t(position.size()); }
+  void clear();
+  // Appends the exchange of position p for a column whose solve on the present basis is d (n
+  // entries). False, appending nothing, when an entry of d is not finite or its entry at p is
+  // at most `small` times its largest: the basis is to be factored afresh instead.
+  bool add(const Extended* d, int32_t n, int32_t p, Extended small);
+  // x (n) holds B0^-1 b and receives B^-1 b.
+  void forward(Extended* x) const;
+  // c (n) holds the right-hand side of B^T w = c and receives the one of B0^T w = c', so that
+  // the caller's transposed solve on B0 gives w.
+  void backward(Extended* c) const;
+};
 
 // Work space of rank_eliminate's complete pivoting over sparse rows. Every row keeps the
 // list of columns where it may be nonzero (unordered; every entry outside it is zero) and

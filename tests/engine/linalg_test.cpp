@@ -240,6 +240,144 @@ TEST(LuDecompose, SkippingZerosGivesThePlainFactors) {
   }
 }
 
+// A basis walked through column exchanges, each kept as an eta over the last factorisation
+// and factored afresh after every fourth, or when an eta is refused: every solve and
+// transposed solve on the updated factors meets the system the fresh factors of the same
+// matrix solve, to rounding against the sizes of its terms.
+TEST(EtaFile, UpdatedFactorsSolveAsFreshOnes) {
+  std::mt19937 random(5);
+  constexpr int32_t kRefactorCount = 4;
+  for (int t = 0; t < 40; ++t) {
+    const int32_t n = 2 + int32_t(random() % 24);
+    // A sparse column whose own place outweighs the others together: every basis of such
+    // columns, each at its place, is regular.
+    auto column = [&](int32_t i) {
+      std::vector<Extended> c(size_t(n), 0);
+      c[size_t(i)] = Extended(int(random() % 9) + 8) / 2;
+      for (int k = 0; k < 3; ++k) {
+        const size_t at = random() % size_t(n);
+        if (at != size_t(i)) c[at] = Extended(int(random() % 21) - 10) / 8;
+      }
+      return c;
+    };
+    std::vector<std::vector<Extended>> basis;  // the basis's columns
+    for (int32_t j = 0; j < n; ++j) basis.push_back(column(j));
+    auto as_rows = [&] {
+      std::vector<Extended> a(size_t(n) * n);
+      for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j) a[size_t(i) * n + j] = basis[size_t(j)][size_t(i)];
+      return a;
+    };
+    // The worst row of |Ax - b| against the largest sum of the terms of a row.
+    auto worst_row = [n](const std::vector<Extended>& a, const std::vector<Extended>& x,
+                         const std::vector<Extended>& b) {
+      Extended worst = 0, size = 0;
+      for (int32_t i = 0; i < n; ++i) {
+        Extended r = -b[size_t(i)], terms = std::fabs(b[size_t(i)]);
+        for (int32_t j = 0; j < n; ++j) {
+          r += a[size_t(i) * n + j] * x[size_t(j)];
+          terms += std::fabs(a[size_t(i) * n + j] * x[size_t(j)]);
+        }
+        worst = std::max(worst, std::fabs(r));
+        size = std::max(size, terms);
+      }
+      return worst / size;
+    };
+    matrix base(n, n);
+    std::vector<int32_t> pivots(n), columns(n);
+    std::vector<Extended> scale(n);
+    eng::eta_file etas;
+    int refactored = 0;
+    auto refactor = [&] {
+      base = matrix(n, n, as_rows());
+      ASSERT_EQ(eng::lu_decompose_sparse(base.rows_table(), n, pivots.data(), scale.data(),
+                                         columns.data()),
+                0);
+      etas.clear();
+      ++refactored;
+    };
+    refactor();
+    for (int step = 0; step < 12; ++step) {
+      SCOPED_TRACE(testing::Message() << "walk " << t << " step " << step);
+      const int32_t place = int32_t(random() % size_t(n));
+      std::vector<Extended> entering = column(place);
+      std::vector<Extended> d = entering;
+      eng::lu_solve(base.rows_table(), n, pivots.data(), d.data());
+      etas.forward(d.data());
+      const bool added = etas.count() < kRefactorCount && etas.add(d.data(), n, place, 1e-8L);
+      basis[size_t(place)] = entering;
+      if (!added) refactor();
+      // Both solves on the updated factors against the present matrix.
+      const std::vector<Extended> a = as_rows();
+      std::vector<Extended> b(static_cast<size_t>(n)), x, y;
+      for (auto& v : b) v = Extended(int(random() % 19) - 9) / 4;
+      x = b;
+      eng::lu_solve(base.rows_table(), n, pivots.data(), x.data());
+      etas.forward(x.data());
+      EXPECT_LE(worst_row(a, x, b), 1e-17L);
+      y = b;
+      etas.backward(y.data());
+      eng::lu_solve_transposed(base.rows_table(), n, pivots.data(), y.data());
+      std::vector<Extended> at(size_t(n) * n);
+      for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j) at[size_t(j) * n + i] = a[size_t(i) * n + j];
+      EXPECT_LE(worst_row(at, y, b), 1e-17L);
+      // And the answers a fresh factorisation gives, to rounding.
+      matrix fresh(n, n, a);
+      std::vector<int32_t> fresh_pivots(n);
+      ASSERT_EQ(eng::lu_decompose_sparse(fresh.rows_table(), n, fresh_pivots.data(),
+                                         scale.data(), columns.data()),
+                0);
+      std::vector<Extended> xf = b, yf = b;
+      eng::lu_solve(fresh.rows_table(), n, fresh_pivots.data(), xf.data());
+      eng::lu_solve_transposed(fresh.rows_table(), n, fresh_pivots.data(), yf.data());
+      Extended size = 0;
+      for (int32_t i = 0; i < n; ++i) size = std::max({size, std::fabs(xf[i]), std::fabs(yf[i])});
+      for (int32_t i = 0; i < n; ++i) {
+        EXPECT_LE(std::fabs(x[i] - xf[i]), 1e-13L * size) << i;
+        EXPECT_LE(std::fabs(y[i] - yf[i]), 1e-13L * size) << i;
+      }
+    }
+      EXPECT_GE(refactored, 2);  // the walk took a refactoring
+  }
+}
+
+// An exchange whose eta pivot is small against its column (the entering column nearly
+// depends on the others), or whose column is not finite, is refused and nothing is
+// appended: the basis is to be factored afresh.
+TEST(EtaFile, ASmallOrNonFinitePivotIsRefused) {
+  eng::eta_file etas;
+  etas.clear();
+  const Extended inf = std::numeric_limits<Extended>::infinity();
+  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+  struct exchange {
+    std::vector<Extended> d;
+    int32_t place;
+    bool added;
+  };
+  const std::vector<exchange> cases = {
+      {{2, 0.5L, 1}, 0, true},
+      {{1, 1e-9L, 3}, 1, false},  // 1e-9 of 3: below 1e-8 of the column's largest
+      {{1, 1e-7L, 3}, 1, true},
+      {{0, 0, 0}, 2, false},
+      {{1, inf, 2}, 2, false},
+      {{nan, 1, 2}, 2, false},
+  };
+  int32_t count = 0;
+  for (const exchange& c : cases) {
+    EXPECT_EQ(etas.add(c.d.data(), 3, c.place, 1e-8L), c.added) << c.place;
+    count += c.added ? 1 : 0;
+    EXPECT_EQ(etas.count(), count);
+  }
+  // The two kept etas solve x = E2^-1 E1^-1 b.
+  std::vector<Extended> x = {2, 1, 3};
+  etas.forward(x.data());
+  // E1: column 0 = (2, 0.5, 1): x0 = 1, x1 = 0.5, x2 = 2. E2: column 1 = (1, 1e-7, 3).
+  EXPECT_NEAR(double(x[1]), 0.5 / 1e-7, 1e-3);
+  EXPECT_NEAR(double(x[0]), 1 - 0.5 / 1e-7, 1e-3);
+  EXPECT_NEAR(double(x[2]), 2 - 3 * 0.5 / 1e-7, 1e-3);
+}
+
 TEST(RankEliminate, Cases) {
   struct row {
     const char* what;
