@@ -215,7 +215,6 @@ void release_solver_storage(contact_solver& s) {
     s.dual_optima[i] = s.dual_pivots[i] = 0;
   }
   s.from_first_optima = s.cold_optima = 0;
-  for (int32_t i = 0; i < 2; ++i) s.mapped_optima[i] = 0;
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
@@ -1437,37 +1436,6 @@ struct problem {
     return mapped;
   }
 
-  // The basis of `kept` carried onto rows that have changed since it was kept, into lp_basis
-  // (the basis there before into lp_rows), after match_kept_rows: a mapped row takes its
-  // kept row's standing, a new row stands with its slack basic and its force outside the
-  // basis, and a dropped kept row takes its standing with it. Where that leaves more basic
-  // forces than tight rows, new rows come to hold tight, in their order; where fewer, new
-  // unilateral rows take their forces into the basis. False (lp_basis as it was) when the
-  // new rows are too few to even the counts.
-  bool map_kept_basis(const contact_solver::kept_vertex& kept, int32_t m, int32_t e) {
-    int32_t balance = 0;  // basic forces less tight rows
-    for (int32_t r = 0; r < m; ++r) {
-      const int32_t q = s.kept_map[r];
-      const int32_t standing = q < 0 ? 0 : kept.basis[q];
-      s.lp_rows[r] = standing;
-      if (standing & (kBasicPositive | kBasicNegative)) ++balance;
-      if (standing & kTight) --balance;
-    }
-    for (int32_t r = 0; r < m && balance != 0; ++r) {
-      if (s.kept_map[r] >= 0) continue;
-      if (balance > 0) {
-        s.lp_rows[r] = kTight;
-        --balance;
-      } else if (r >= e) {
-        s.lp_rows[r] = kBasicPositive;
-        ++balance;
-      }
-    }
-    if (balance != 0) return false;
-    std::swap(s.lp_basis, s.lp_rows);
-    return true;
-  }
-
   // The basis of `kept` in this solve's row order into lp_basis, the basis there before into
   // lp_rows (the tableau's row map, free until the next tableau), after kept_basis_fits.
   void take_kept_basis(const contact_solver::kept_vertex& kept, int32_t m) {
@@ -1480,17 +1448,12 @@ struct problem {
   // its basis. Otherwise lp_basis is as it was.
   bool kept_optimum(const contact_solver::kept_vertex& kept, int32_t m, int32_t e, int32_t which) {
     ++s.programs_solved[which];
-    if (kept_basis_fits(kept, m, e)) {
-      take_kept_basis(kept, m);
-      return optimum_from_basis(m, e, which);
-    }
-    // Rows have come or gone since (contacts made and broken): the kept basis is carried onto
-    // the rows there are.
-    if (kept.rows < 0 || match_kept_rows(kept, m) == 0 || !map_kept_basis(kept, m, e))
-      return false;
-    if (!optimum_from_basis(m, e, which)) return false;
-    ++s.mapped_optima[which];
-    return true;
+    // Where rows have come or gone since (contacts made and broken) the kept basis is not
+    // carried onto the rows there are: in a settling pyramid of fifteen rows the optima so
+    // reached kept it moving (1.8e-3 m/s over its last 5 s of 10, against 7.7e-7 without).
+    if (!kept_basis_fits(kept, m, e)) return false;
+    take_kept_basis(kept, m);
+    return optimum_from_basis(m, e, which);
   }
 
   // An optimum from the basis in lp_basis, the basis there before in lp_rows: the basis
@@ -1553,10 +1516,12 @@ struct problem {
   // which of its vertices the tableau reaches turns on rounding: from one instant to the next
   // the normal forces can move between contacts by the weight of boxes, and the friction
   // sized on them kicks the stack. So the vertex of the last solve of the same rows goes on:
-  // while it is an optimum of the program it is taken without a tableau, and while it is
-  // feasible the simplex goes on from it (kept_optimum); otherwise, after the tableau, it
-  // stands while it is feasible and costs no more than the tableau's answer. It stands too when the
-  // tableau reports no feasible point or an unbounded objective: it is a feasible point.
+  // while it is an optimum of the program it is taken without a tableau, and otherwise
+  // either simplex may go on from it (kept_optimum); a small program that no kept basis
+  // answers is answered by the dual simplex from no basis (cold_optimum). Otherwise, after
+  // the tableau, the kept vertex stands while it is feasible and costs no more than the
+  // tableau's answer. It stands too when the tableau reports no feasible point or an
+  // unbounded objective: it is a feasible point.
   int32_t first_program(int32_t m, int32_t e, int32_t u) {
     base_valid = false;  // W was written since
     int32_t result = kSimplexOptimum;
@@ -1626,9 +1591,9 @@ struct problem {
 
   // The second program, over the right-hand sides the friction forces have moved; answers
   // whether it has no feasible point. Its own kept basis, the last solve's of the same rows,
-  // is taken while it is an optimum, or pivoted on while it is feasible (kept_optimum; not
-  // the first program's basis: a false optimum of the first would carry into the second,
-  // where a fresh solve puts it right); otherwise it is solved afresh.
+  // is taken while it is an optimum, or pivoted on by either simplex (kept_optimum); else
+  // the basis this solve's first program ended at is (first_basis_optimum); otherwise it is
+  // solved afresh by the tableau.
   bool second_program(int32_t m, int32_t e, int32_t u) {
     base_valid = false;  // W was written since
     int32_t result = kSimplexOptimum;

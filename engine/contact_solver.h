@@ -225,9 +225,6 @@ class contact_solver {
   // First programs answered by the dual simplex from no basis (their pivots among
   // dual_pivots[0]).
   int32_t cold_optima = 0;
-  // Programs answered from a kept basis carried onto rows that had changed (among the
-  // counts above of how they were answered).
-  int32_t mapped_optima[2] = {};
   // The most pivots the simplex continued from a kept basis takes before the tableau runs.
   int32_t warm_pivot_limit = 64;
   bool warm_start = false;      // this solve may use the kept basis, and keeps its own

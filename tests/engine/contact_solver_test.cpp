@@ -646,15 +646,13 @@ TEST(ContactSolver, TheSecondProgramGoesOnFromTheFirstsBasis) {
   EXPECT_LE(std::fabs(cost - least), 1e-9L * size);
 }
 
-// Contacts made and broken since the last solve: the kept basis is carried onto the rows
-// there are, matched by key. Ten contacts, rows 0 and 1 coupled by 2 (A_11 = 5, targets 1
-// and 2.4), rest at force 1.2 of row 0 alone with row 1 tight. Then row 1 is gone and a new
-// row 10 is coupled to row 0 by 0.5: the kept basis has one tight row fewer than basic
-// forces, so the new row holds tight, and the simplex pivots on to forces 2/3 each. Or row
-// 10 comes with the rows kept, coupled to row 1 by 1 with a target of 3 that their point
-// misses: its slack is basic, and the dual simplex brings it tight. Either way the answer
-// is a cold tableau's.
-TEST(ContactSolver, AKeptBasisIsCarriedOntoRowsAddedAndDropped) {
+// Contacts made and broken since the last solve: the kept basis does not fit the rows there
+// are, and it is not carried onto them (the optima so reached kept a settling pyramid
+// moving). Ten contacts, rows 0 and 1 coupled by 2 (A_11 = 5, targets 1 and 2.4), rest at
+// force 1.2 of row 0 alone with row 1 tight. Then row 1 is gone and a new row 10 is coupled
+// to row 0 by 0.5; or row 10 comes with the rows kept, coupled to row 1 by 1 with a target
+// of 3. Either way no kept basis answers, and the answer is a cold tableau's.
+TEST(ContactSolver, AKeptBasisIsNotCarriedOntoRowsAddedAndDropped) {
   auto program = [](bool dropped) {
     const int n = dropped ? 10 : 11, added = n - 1;
     rows_case c{"rows added and dropped", {}, identity(n), {}, {}};
@@ -686,11 +684,10 @@ TEST(ContactSolver, AKeptBasisIsCarriedOntoRowsAddedAndDropped) {
     now.push_back(10);
     const rows_case c = program(dropped);
     load(s, c);
+    const int32_t from_kept = s.kept_optima[0] + s.warm_optima[0] + s.dual_optima[0];
     const std::vector<Extended> forces = keyed_warm_solve(s, now);
     const int32_t n = int32_t(now.size());
-    EXPECT_EQ(s.mapped_optima[0], 1);
-    EXPECT_EQ(s.warm_optima[0], dropped ? 1 : 0);
-    EXPECT_EQ(s.dual_optima[0], dropped ? 0 : 1);
+    EXPECT_EQ(s.kept_optima[0] + s.warm_optima[0] + s.dual_optima[0], from_kept);
     EXPECT_LE(largest_change(forces, solve(cold, c).forces, n), 1e-15L);
   }
 }
