@@ -12,7 +12,7 @@ struct binary_stream {
 
   binary_stream& header() { return chars("JqqX").str(""); }
   binary_stream& chars(const std::string& s) {
-    bytes.insert(bytes.end(), s.begin(), s.end());
+    for (char c : s) bytes.push_back(static_cast<uint8_t>(c));
     return *this;
   }
   binary_stream& i16(int32_t v) {
