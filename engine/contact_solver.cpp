@@ -391,8 +391,68 @@ struct problem {
   int32_t n;
 
   Extended a(int32_t i, int32_t j) const { return s.system_matrix[i][j]; }
+
+  // The nonzero entries of the matrix over rows and columns 0 to m-1 into lp_pattern, found
+  // at the first use of a solve (the matrix does not change in it). The revised simplexes'
+  // sums over a row or a column run over them: the same terms in the same order as a loop
+  // over every entry that skips the zeros (a contact row has about a dozen nonzeros in
+  // hundreds).
+  int32_t pattern_rows = -1;
+  const contact_solver::matrix_pattern& pattern(int32_t m) {
+    contact_solver::matrix_pattern& p = s.lp_pattern;
+    if (pattern_rows == m) return p;
+    pattern_rows = m;
+    p.row_start.assign(size_t(m) + 1, 0);
+    p.column_start.assign(size_t(m) + 1, 0);
+    p.row_index.clear();
+    for (int32_t r = 0; r < m; ++r) {
+      p.row_start[size_t(r)] = int32_t(p.row_index.size());
+      const int32_t last = std::min(m - 1, s.matrix_last[r]);
+      for (int32_t j = std::max(0, s.matrix_first[r]); j <= last; ++j) {
+        if (a(r, j) == 0) continue;
+        p.row_index.push_back(j);
+        ++p.column_start[size_t(j) + 1];
+      }
+    }
+    p.row_start[size_t(m)] = int32_t(p.row_index.size());
+    for (int32_t j = 0; j < m; ++j) p.column_start[size_t(j) + 1] += p.column_start[size_t(j)];
+    p.cursor.assign(p.column_start.begin(), p.column_start.end() - 1);
+    p.column_index.resize(p.row_index.size());
+    for (int32_t r = 0; r < m; ++r)
+      for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l)
+        p.column_index[size_t(p.cursor[size_t(p.row_index[size_t(l)])]++)] = r;
+    p.sum.assign(size_t(m), 0);
+    p.rate.assign(size_t(m), 0);
+    p.size.assign(size_t(m), 0);
+    return p;
+  }
+
+  // Into lp_pattern.sum, for each row r not held tight, the sum over the basic forces in
+  // their order of A_rj times `forces`. Sums of a zero entry times a force that is not
+  // finite are not numbers: those forces are summed over every entry.
+  void sum_untight_rows(int32_t m, int32_t k) {
+    contact_solver::matrix_pattern& p = s.lp_pattern;
+    pattern(m);
+    bool finite = true;
+    for (int32_t q = 0; q < k && finite; ++q) finite = std::isfinite(s.forces[s.lp_columns[q]]);
+    for (int32_t r = 0; r < m; ++r) p.sum[size_t(r)] = 0;
+    for (int32_t q = 0; q < k; ++q) {
+      const int32_t j = s.lp_columns[q];
+      const Extended f = s.forces[j];
+      if (!finite) {
+        for (int32_t r = 0; r < m; ++r)
+          if (!(s.lp_basis[r] & kTight)) p.sum[size_t(r)] += a(r, j) * f;
+        continue;
+      }
+      for (int32_t l = p.column_start[size_t(j)]; l < p.column_start[size_t(j) + 1]; ++l) {
+        const int32_t r = p.column_index[size_t(l)];
+        if (!(s.lp_basis[r] & kTight)) p.sum[size_t(r)] += a(r, j) * f;
+      }
+    }
+  }
   bool basis_singular = false;  // the last solve_on_basis found its basis matrix singular
-  contact_solver::kept_vertex* kept_now = nullptr;  // the kept basis of this solve's first program
+  // The basis this solve's first program ended at, when it found an optimum.
+  std::vector<int32_t> first_basis = {};
 
   // Sum of the ratio-weighted forces of the unilateral rows among the first m places that
   // carry friction row r.
@@ -737,11 +797,22 @@ struct problem {
 
   // Whether `forces` meet every row of the program with no unilateral force below -tol_x
   // (not a number fails).
-  bool meets_rows(int32_t m, int32_t e) const {
+  bool meets_rows(int32_t m, int32_t e) {
+    bool finite = true;
     for (int32_t r = 0; r < m; ++r) {
       if (r >= e && !(s.forces[r] >= -s.tol_x)) return false;
+      finite = finite && std::isfinite(s.forces[r]);
+    }
+    // A zero entry times a force that is not finite is not a number: every entry then.
+    const contact_solver::matrix_pattern& p = pattern(m);
+    for (int32_t r = 0; r < m; ++r) {
       Extended y = 0;
-      for (int32_t j = 0; j < m; ++j) y += a(r, j) * s.forces[j];
+      if (finite) {
+        for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l)
+          y += a(r, p.row_index[size_t(l)]) * s.forces[p.row_index[size_t(l)]];
+      } else {
+        for (int32_t j = 0; j < m; ++j) y += a(r, j) * s.forces[j];
+      }
       if (!row_met(r, e, y)) return false;
     }
     return true;
@@ -1007,11 +1078,10 @@ struct problem {
       const int32_t j = s.lp_columns[q];
       s.forces[j] = column_sign(j) * real_max(s.work_rhs[q], 0);
     }
+    sum_untight_rows(m, k);
     for (int32_t r = 0; r < m; ++r) {
       if (s.lp_basis[r] & kTight) continue;
-      Extended y = 0;
-      for (int32_t q = 0; q < k; ++q) y += a(r, s.lp_columns[q]) * s.forces[s.lp_columns[q]];
-      if (!row_met(r, e, y)) return false;  // not a number fails too
+      if (!row_met(r, e, s.lp_pattern.sum[size_t(r)])) return false;  // not a number fails too
     }
     return true;
   }
@@ -1068,16 +1138,38 @@ struct problem {
         if (rule == pricing::first) return best;
       }
     }
+    // Each force's A^T y over the tight rows in their order, with the sum of the terms'
+    // sizes after the cost's: a zero entry adds a zero term while the dual values are
+    // finite, so only the nonzeros are visited then.
+    contact_solver::matrix_pattern& p = s.lp_pattern;
+    pattern(m);
+    bool finite = true;
+    for (int32_t q = 0; q < k && finite; ++q) finite = std::isfinite(s.lp_dual[q]);
+    for (int32_t j = 0; j < m; ++j) {
+      p.sum[size_t(j)] = 0;
+      p.size[size_t(j)] = std::fabs(j < e ? 0 : a(j, j));
+    }
+    for (int32_t q = 0; q < k; ++q) {
+      const Extended y = s.lp_dual[q];
+      if (y == 0) continue;
+      const int32_t t = s.lp_tight[q];
+      auto add = [&](int32_t j) {
+        if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) return;
+        const Extended term = y * a(t, j);
+        p.sum[size_t(j)] += term;
+        p.size[size_t(j)] += std::fabs(term);
+      };
+      if (finite) {
+        for (int32_t l = p.row_start[size_t(t)]; l < p.row_start[size_t(t) + 1]; ++l)
+          add(p.row_index[size_t(l)]);
+      } else {
+        for (int32_t j = 0; j < m; ++j) add(j);
+      }
+    }
     for (int32_t j = 0; j < m; ++j) {
       if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
       const Extended cost = j < e ? 0 : a(j, j);
-      Extended g = 0, size = std::fabs(cost);
-      for (int32_t q = 0; q < k; ++q) {
-        if (s.lp_dual[q] == 0) continue;
-        const Extended term = s.lp_dual[q] * a(s.lp_tight[q], j);
-        g += term;
-        size += std::fabs(term);
-      }
+      const Extended g = p.sum[size_t(j)], size = p.size[size_t(j)];
       const Extended slack = kOptimalityFactor * size, reduced = cost - g;
       const bool priced = j < e ? std::fabs(reduced) <= slack : reduced >= -slack;
       if (priced) continue;
@@ -1169,20 +1261,29 @@ struct problem {
         const Extended v = s.work_rhs[q] > s.tol_x ? s.work_rhs[q] : 0;
         blocks.push_back({v / step[q], m + j, q, false});
       }
+      // Over the basic forces in their order, each row's response, rate and largest entry.
+      contact_solver::matrix_pattern& p = s.lp_pattern;
+      pattern(m);
+      for (int32_t r = 0; r < m; ++r) p.sum[size_t(r)] = p.rate[size_t(r)] = p.size[size_t(r)] = 0;
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t j = s.lp_columns[q];
+        const Extended move = column_sign(j) * step[q];
+        for (int32_t l = p.column_start[size_t(j)]; l < p.column_start[size_t(j) + 1]; ++l) {
+          const int32_t r = p.column_index[size_t(l)];
+          if (s.lp_basis[r] & kTight) continue;
+          const Extended arj = a(r, j);
+          p.sum[size_t(r)] += arj * s.forces[j];
+          p.rate[size_t(r)] -= arj * move;
+          p.size[size_t(r)] = real_max(p.size[size_t(r)], std::fabs(arj));
+        }
+      }
       for (int32_t r = 0; r < m; ++r) {
         if (s.lp_basis[r] & kTight) continue;
         // The rate is measured against the row's entries times the step's size: a row the
         // step barely touches has a rate of rounding only.
-        Extended y = 0, rate = 0, entry = 0;
-        for (int32_t q = 0; q < k; ++q) {
-          const int32_t j = s.lp_columns[q];
-          const Extended arj = a(r, j);
-          if (arj == 0) continue;
-          y += arj * s.forces[j];
-          rate -= arj * column_sign(j) * step[q];
-          entry = real_max(entry, std::fabs(arj));
-        }
-        Extended size = entry * step_size;
+        const Extended y = p.sum[size_t(r)];
+        Extended rate = p.rate[size_t(r)];
+        Extended size = p.size[size_t(r)] * step_size;
         if (in.force >= 0) {
           rate += in.sign * a(r, in.force);
           size = real_max(size, std::fabs(a(r, in.force)));
@@ -1284,15 +1385,19 @@ struct problem {
         if (!(s.work_rhs[q] == s.work_rhs[q])) return false;
         consider(m + j, -s.work_rhs[q] / s.tol_x, q, -1, s.work_rhs[q]);
       }
+      contact_solver::matrix_pattern& p = s.lp_pattern;
+      pattern(m);
+      for (int32_t r = 0; r < m; ++r) p.sum[size_t(r)] = 0;
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t j = s.lp_columns[q];
+        for (int32_t l = p.column_start[size_t(j)]; l < p.column_start[size_t(j) + 1]; ++l) {
+          const int32_t r = p.column_index[size_t(l)];
+          if (!(s.lp_basis[r] & kTight)) p.sum[size_t(r)] += a(r, j) * s.forces[j];
+        }
+      }
       for (int32_t r = 0; r < m; ++r) {
         if (s.lp_basis[r] & kTight) continue;
-        Extended y = 0;
-        for (int32_t q = 0; q < k; ++q) {
-          const int32_t j = s.lp_columns[q];
-          const Extended arj = a(r, j);
-          if (arj != 0) y += arj * s.forces[j];
-        }
-        const Extended miss = y - s.rhs[r];
+        const Extended miss = p.sum[size_t(r)] - s.rhs[r];
         if (!(miss == miss)) return false;
         consider(r, (r < e ? std::fabs(miss) : -miss) / s.tol_b, -1, r, miss);
       }
@@ -1333,16 +1438,23 @@ struct problem {
         if (!(sigma * alpha < -kWarmPivotFactor * rho_size)) continue;
         blocks.push_back({real_max(y[q], 0) / std::fabs(alpha), t, t, true});
       }
+      // Over the tight rows in their order, each force's alpha, A^T y and largest term.
+      for (int32_t j = 0; j < m; ++j) p.sum[size_t(j)] = p.rate[size_t(j)] = p.size[size_t(j)] = 0;
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t t = s.lp_tight[q];
+        for (int32_t l = p.row_start[size_t(t)]; l < p.row_start[size_t(t) + 1]; ++l) {
+          const int32_t j = p.row_index[size_t(l)];
+          if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
+          const Extended atj = a(t, j);
+          p.rate[size_t(j)] += rho[q] * atj;
+          p.sum[size_t(j)] += y[q] * atj;
+          p.size[size_t(j)] = real_max(p.size[size_t(j)], std::fabs(rho[q] * atj));
+        }
+      }
       for (int32_t j = 0; j < m; ++j) {
         if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
-        Extended alpha = 0, g = 0, size = 0;
-        for (int32_t q = 0; q < k; ++q) {
-          const Extended atj = a(s.lp_tight[q], j);
-          if (atj == 0) continue;
-          alpha += rho[q] * atj;
-          g += y[q] * atj;
-          size = real_max(size, std::fabs(rho[q] * atj));
-        }
+        Extended alpha = p.rate[size_t(j)], size = p.size[size_t(j)];
+        const Extended g = p.sum[size_t(j)];
         if (out_row >= 0) {
           alpha -= a(out_row, j);
           size = real_max(size, std::fabs(a(out_row, j)));
@@ -1518,17 +1630,19 @@ struct problem {
   // sized on them kicks the stack. So the vertex of the last solve of the same rows goes on:
   // while it is an optimum of the program it is taken without a tableau, and otherwise
   // either simplex may go on from it (kept_optimum); a small program that no kept basis
-  // answers is answered by the dual simplex from no basis (cold_optimum). Otherwise, after
-  // the tableau, the kept vertex stands while it is feasible and costs no more than the
-  // tableau's answer. It stands too when the tableau reports no feasible point or an
-  // unbounded objective: it is a feasible point.
+  // answers is answered by the dual simplex from no basis (cold_optimum), and so is an
+  // impact solve's, which keeps no basis (its impacts differ from one solve to the next; two
+  // in three of the tableaux a rain of discs ran were impact programs). Otherwise, after the tableau, the kept vertex stands while it is
+  // feasible and costs no more than the tableau's answer. It stands too when the tableau
+  // reports no feasible point or an unbounded objective: it is a feasible point. The basis
+  // the program ended at is the second program's start (first_basis).
   int32_t first_program(int32_t m, int32_t e, int32_t u) {
     base_valid = false;  // W was written since
     int32_t result = kSimplexOptimum;
     contact_solver::kept_vertex& kept = kept_of_component(s.kept_first, m);
-    kept_now = &kept;
-    if (s.warm_start && (kept_optimum(kept, m, e, 0) || cold_optimum(m, e))) {
-      keep_basis(kept, m, e, result);
+    if ((s.warm_start && kept_optimum(kept, m, e, 0)) || cold_optimum(m, e)) {
+      if (s.warm_start) keep_basis(kept, m, e, result);
+      first_basis.assign(s.lp_basis, s.lp_basis + m);
       return result;
     }
     result = solve_lp(m, e, u, s.warm_start);
@@ -1547,18 +1661,21 @@ struct problem {
       }
     }
     if (s.warm_start) keep_basis(kept, m, e, result);
+    if (result == kSimplexOptimum)
+      first_basis.assign(s.lp_basis, s.lp_basis + m);
+    else
+      first_basis.clear();
     return result;
   }
 
   // The second program from the basis the first program of this solve ended at (kept in
-  // kept_now): the matrix and the costs are the same, so that basis prices as an optimum
+  // first_basis): the matrix and the costs are the same, so that basis prices as an optimum
   // of the second too, and only its point moves with the right-hand sides. Taken while it
   // still meets the rows, else the dual simplex goes on from it; `forces` and lp_basis then
   // hold the optimum. Otherwise lp_basis is as it was.
   bool first_basis_optimum(int32_t m, int32_t e) {
-    const contact_solver::kept_vertex& first = *kept_now;
-    if (first.rows != m || first.equalities != e) return false;
-    for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = first.basis[r];
+    if (int32_t(first_basis.size()) != m) return false;
+    for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = first_basis[size_t(r)];
     std::swap(s.lp_basis, s.lp_rows);
     if (solve_on_basis(m, e) ? basis_is_optimal(m, e) : !basis_singular && dual_simplex(m, e, 1)) {
       ++s.from_first_optima;
@@ -1592,13 +1709,13 @@ struct problem {
   // The second program, over the right-hand sides the friction forces have moved; answers
   // whether it has no feasible point. Its own kept basis, the last solve's of the same rows,
   // is taken while it is an optimum, or pivoted on by either simplex (kept_optimum); else
-  // the basis this solve's first program ended at is (first_basis_optimum); otherwise it is
-  // solved afresh by the tableau.
+  // the basis this solve's first program ended at is (first_basis_optimum; an impact solve
+  // starts there); otherwise it is solved afresh by the tableau.
   bool second_program(int32_t m, int32_t e, int32_t u) {
     base_valid = false;  // W was written since
     int32_t result = kSimplexOptimum;
     contact_solver::kept_vertex& kept = kept_of_component(s.kept_second, m);
-    if (!(s.warm_start && (kept_optimum(kept, m, e, 1) || first_basis_optimum(m, e))))
+    if (!((s.warm_start && kept_optimum(kept, m, e, 1)) || first_basis_optimum(m, e)))
       result = solve_lp(m, e, u, s.warm_start);
     if (s.warm_start) keep_basis(kept, m, e, result);
     return result == kSimplexInfeasible;

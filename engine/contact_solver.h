@@ -207,6 +207,13 @@ class contact_solver {
   int64_t kept_clock = 0;
   Extended* lp_dual = nullptr;  // work space: the dual values of the rows a basis holds tight
   Extended* lp_step = nullptr;  // work space: how the basic forces move as a variable enters
+  // The nonzero entries of a program's matrix, by row (columns ascending) and by column
+  // (rows ascending), and sums over them (work space of the revised simplexes).
+  struct matrix_pattern {
+    std::vector<int32_t> row_start, row_index, column_start, column_index, cursor;
+    std::vector<Extended> sum, rate, size;
+  };
+  matrix_pattern lp_pattern;
   // Of the force solves' programs in this run, per first and second program: how many were
   // solved, how many of them were answered by their kept basis, an optimum, without a
   // tableau, and how many by the simplex continued from a kept basis that was feasible but

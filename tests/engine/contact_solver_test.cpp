@@ -380,6 +380,7 @@ TEST(ContactSolver, AKeptOptimumHoldsEqualityForcesOfEitherSign) {
 TEST(ContactSolver, AKeptBasisThatIsNoOptimumIsPivotedToTheLeastCost) {
   auto program = [](Extended coupling) { return two_coupled_rows(coupling); };
   eng::contact_solver cold;
+  cold.warm_pivot_limit = 0;  // the tableau's answer
   const std::vector<Extended> least = solve(cold, program(2)).forces;
   EXPECT_NEAR(double(least[0]), 1.2, 1e-15);
   EXPECT_NEAR(double(least[1]), 0, 1e-15);
@@ -414,6 +415,7 @@ TEST(ContactSolver, AKeptBasisThatIsNoOptimumIsPivotedToTheLeastCost) {
 // 1/25 and 1, cost -1/20) well inside its cap.
 TEST(ContactSolver, ADegenerateProgramBuiltToCycleEnds) {
   eng::contact_solver s, cold;
+  cold.warm_pivot_limit = 0;  // the tableau's answer
   rows_case open{"no row tight", {}, identity(10), {}, {}};
   open.modes.assign(10, 1);
   open.rhs.assign(10, -1);
@@ -523,6 +525,7 @@ TEST(ContactSolver, DrawnDegenerateProgramsPivotOnToTheLeastCost) {
     const rows_case before = stack_shaped(draw, g, n, velocities, equalities, rhs, 0);
     const rows_case after = stack_shaped(draw, g, n, velocities, equalities, rhs, 0.3L);
     eng::contact_solver s, cold;
+    cold.warm_pivot_limit = 0;  // the tableau's answer
     load(s, before);
     warm_solve(s, n);
     load(s, after);
@@ -555,6 +558,7 @@ TEST(ContactSolver, AKeptBasisThatMissesNewTargetsIsAnsweredByTheDualSimplex) {
       after.rhs = moved;
       eng::contact_solver s, cold;
       s.warm_pivot_limit = limit;
+      cold.warm_pivot_limit = 0;  // the tableau itself
       load(s, before);
       warm_solve(s, n);
       const int32_t answered = s.kept_optima[0] + s.warm_optima[0] + s.cold_optima;
@@ -585,6 +589,7 @@ TEST(ContactSolver, AKeptBasisThatMissesNewTargetsIsAnsweredByTheDualSimplex) {
 TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
   auto program = [](Extended target) { return two_coupled_rows(0.5L, target); };
   eng::contact_solver cold;
+  cold.warm_pivot_limit = 0;  // the tableau's answer
   const std::vector<Extended> least = solve(cold, program(12)).forces;
   EXPECT_EQ(least[0], 0);
   EXPECT_NEAR(double(least[1]), 2.4, 1e-15);
@@ -611,7 +616,21 @@ TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
   const std::vector<Extended> handed = warm_solve(s, 10);
   EXPECT_EQ(s.dual_optima[0], answered);
   eng::contact_solver fresh;
+  fresh.warm_pivot_limit = 0;  // the tableau's answer
   EXPECT_LE(largest_change(handed, solve(fresh, other).forces, 10), 1e-15L);
+}
+
+// An impact solve keeps no basis: a program of ten contacts, few of them asking for a
+// force, is answered by the dual simplex from no basis, at the tableau's forces; with no
+// pivot allowed the tableau answers it.
+TEST(ContactSolver, AProgramWithNoBasisKeptIsAnsweredByTheDualSimplexFromNone) {
+  const rows_case c = two_coupled_rows(0.5L, 12);
+  eng::contact_solver s, tableau;
+  tableau.warm_pivot_limit = 0;
+  const std::vector<Extended> forces = solve(s, c).forces;
+  EXPECT_EQ(s.cold_optima, 1);
+  EXPECT_LE(largest_change(forces, solve(tableau, c).forces, 10), 1e-15L);
+  EXPECT_EQ(tableau.cold_optima, 0);
 }
 
 // A step of a resting pyramid with its friction rows, solved with no basis kept. The second
@@ -623,27 +642,38 @@ TEST(ContactSolver, TheSecondProgramGoesOnFromTheFirstsBasis) {
   const recorded_rows rec = recorded("pyramid_step_second.txt");
   ASSERT_GT(rec.n, 0) << "fixture missing";
   const int32_t m = rec.ends[2], e = rec.ends[0];
-  eng::contact_solver s, cold;
-  load_recorded(s, rec);
-  const std::vector<Extended> forces = warm_solve(s, rec.n);
-  EXPECT_EQ(s.from_first_optima, 1);
-  EXPECT_EQ(s.programs_recalled, 0);
-  load_recorded(cold, rec);
-  eng::solve_rows(cold, rec.n);
-  Extended cost = 0, least = 0, size = 0;
-  for (int32_t i = 0; i < m; ++i) {
-    // Both solves moved the targets alike: the first programs and friction passes agree.
-    EXPECT_EQ(s.rhs[i], cold.rhs[i]) << "row " << i;
-    Extended y = 0;
-    for (int32_t j = 0; j < m; ++j) y += s.system_matrix[i][j] * forces[size_t(j)];
-    EXPECT_GE(y, s.rhs[i] - 1e-9L) << "row " << i;
-    if (i < e) continue;
-    EXPECT_GE(forces[size_t(i)], 0) << "row " << i;
-    cost += s.system_matrix[i][i] * forces[size_t(i)];
-    least += cold.system_matrix[i][i] * cold.forces[i];
-    size += std::fabs(cold.system_matrix[i][i] * cold.forces[i]);
+  // A force solve, or an impact solve (which keeps no basis between solves).
+  for (const bool force : {true, false}) {
+    SCOPED_TRACE(force);
+    eng::contact_solver s, cold;
+    cold.warm_pivot_limit = 0;  // the tableau's answer
+    load_recorded(s, rec);
+    std::vector<Extended> forces;
+    if (force) {
+      forces = warm_solve(s, rec.n);
+    } else {
+      eng::solve_rows(s, rec.n);
+      forces.assign(s.forces, s.forces + rec.n);
+    }
+    EXPECT_EQ(s.from_first_optima, 1);
+    EXPECT_EQ(s.programs_recalled, 0);
+    load_recorded(cold, rec);
+    eng::solve_rows(cold, rec.n);
+    Extended cost = 0, least = 0, size = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      // Both solves moved the targets alike: the first programs and friction passes agree.
+      EXPECT_EQ(s.rhs[i], cold.rhs[i]) << "row " << i;
+      Extended y = 0;
+      for (int32_t j = 0; j < m; ++j) y += s.system_matrix[i][j] * forces[size_t(j)];
+      EXPECT_GE(y, s.rhs[i] - 1e-9L) << "row " << i;
+      if (i < e) continue;
+      EXPECT_GE(forces[size_t(i)], 0) << "row " << i;
+      cost += s.system_matrix[i][i] * forces[size_t(i)];
+      least += cold.system_matrix[i][i] * cold.forces[i];
+      size += std::fabs(cold.system_matrix[i][i] * cold.forces[i]);
+    }
+    EXPECT_LE(std::fabs(cost - least), 1e-9L * size);
   }
-  EXPECT_LE(std::fabs(cost - least), 1e-9L * size);
 }
 
 // Contacts made and broken since the last solve: the kept basis does not fit the rows there
@@ -675,6 +705,7 @@ TEST(ContactSolver, AKeptBasisIsNotCarriedOntoRowsAddedAndDropped) {
   for (const bool dropped : {true, false}) {
     SCOPED_TRACE(dropped ? "a row dropped and one added" : "a row added");
     eng::contact_solver s, cold;
+    cold.warm_pivot_limit = 0;  // the tableau's answer
     eng::ensure_solver_capacity(s, 16);  // storage that grows forgets the kept bases
     load(s, start);
     const std::vector<Extended> before = keyed_warm_solve(s, keys);
@@ -707,6 +738,7 @@ TEST(ContactSolver, EachComponentKeepsItsOwnBasis) {
       load(s, piles[p]);
       const std::vector<Extended> forces = keyed_warm_solve(s, keys[p]);
       eng::contact_solver cold;
+      cold.warm_pivot_limit = 0;  // the tableau's answer
       EXPECT_LE(largest_change(forces, solve(cold, piles[p]).forces, 10), 1e-15L);
       EXPECT_EQ(s.cold_optima, round == 0 ? p + 1 : 2);
       EXPECT_EQ(s.kept_optima[0], round == 0 ? 0 : 2 * (round - 1) + p + 1);
