@@ -257,6 +257,119 @@ void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extend
   for (int32_t i = n - 1; i >= 0; --i) std::swap(b[i], b[pivots[i]]);
 }
 
+// ---- solves over the factors' nonzeros ---------------------------------------------------
+
+void list_factors(matrix_rows a, int32_t n, lu_lists& lists) {
+  lists.n = n;
+  lists.diagonal.resize(size_t(n));
+  for (lu_lists::lines* l : {&lists.lower_rows, &lists.upper_rows}) {
+    l->start.assign(size_t(n) + 1, 0);
+    l->index.clear();
+    l->value.clear();
+  }
+  // Each column's count first, at the place after it, for the column lists below.
+  for (lu_lists::lines* l : {&lists.lower_columns, &lists.upper_columns})
+    l->start.assign(size_t(n) + 1, 0);
+  lu_lists::lines& lr = lists.lower_rows;
+  lu_lists::lines& ur = lists.upper_rows;
+  for (int32_t i = 0; i < n; ++i) {
+    const Extended* row = a[i];
+    for (int32_t j = 0; j < i; ++j) {
+      if (is_zero(row[j])) continue;
+      lr.index.push_back(j);
+      lr.value.push_back(row[j]);
+      ++lists.lower_columns.start[size_t(j) + 1];
+    }
+    lists.diagonal[size_t(i)] = row[i];
+    for (int32_t j = i + 1; j < n; ++j) {
+      if (is_zero(row[j])) continue;
+      ur.index.push_back(j);
+      ur.value.push_back(row[j]);
+      ++lists.upper_columns.start[size_t(j) + 1];
+    }
+    lr.start[size_t(i) + 1] = int32_t(lr.index.size());
+    ur.start[size_t(i) + 1] = int32_t(ur.index.size());
+  }
+  // The column lists, from the row lists taken in the order of the rows: ascending rows.
+  lists.cursor.resize(size_t(n));
+  auto transpose = [&](const lu_lists::lines& rows, lu_lists::lines& columns) {
+    for (int32_t j = 0; j < n; ++j) columns.start[size_t(j) + 1] += columns.start[size_t(j)];
+    columns.index.resize(rows.index.size());
+    columns.value.resize(rows.value.size());
+    std::copy(columns.start.begin(), columns.start.end() - 1, lists.cursor.begin());
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t l = rows.start[size_t(i)]; l < rows.start[size_t(i) + 1]; ++l) {
+        const int32_t at = lists.cursor[size_t(rows.index[size_t(l)])]++;
+        columns.index[size_t(at)] = i;
+        columns.value[size_t(at)] = rows.value[size_t(l)];
+      }
+    }
+  };
+  transpose(lr, lists.lower_columns);
+  transpose(ur, lists.upper_columns);
+}
+
+void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b, const lu_lists& lists) {
+  // A skipped term is a zero factor times a finite value: a zero, which changes at most a
+  // zero's sign. Once a value that is not finite is met, its products with the zeros count
+  // (not numbers), so the plain loops take every later row, from the same values.
+  const lu_lists::lines& lower = lists.lower_rows;
+  const lu_lists::lines& upper = lists.upper_rows;
+  bool plain = false;
+  int32_t first = -1;  // leading zeros of the permuted right-hand side are skipped
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t p = pivots[i];
+    Extended s = b[p];
+    b[p] = b[i];
+    if (first >= 0) {
+      if (plain) {
+        for (int32_t k = first; k < i; ++k) s -= a[i][k] * b[k];
+      } else {
+        int32_t l = lower.start[size_t(i)];
+        const int32_t end = lower.start[size_t(i) + 1];
+        while (l < end && lower.index[size_t(l)] < first) ++l;
+        for (; l < end; ++l) s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
+      }
+    } else if (s != 0) {
+      first = i;
+    }
+    b[i] = s;
+    plain = plain || !std::isfinite(s);
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    Extended s = b[i];
+    if (plain) {
+      for (int32_t k = i + 1; k < n; ++k) s -= a[i][k] * b[k];
+    } else {
+      for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
+        s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];
+    }
+    b[i] = s / lists.diagonal[size_t(i)];
+    plain = plain || !std::isfinite(b[i]);
+  }
+}
+
+void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b) {
+  // The plain transposed solve skips the zero factors itself: the same terms in the same
+  // order, whatever the values.
+  const int32_t n = lists.n;
+  const lu_lists::lines& upper = lists.upper_columns;
+  const lu_lists::lines& lower = lists.lower_columns;
+  for (int32_t i = 0; i < n; ++i) {
+    Extended s = b[i];
+    for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
+      s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];
+    b[i] = s / lists.diagonal[size_t(i)];
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    Extended s = b[i];
+    for (int32_t l = lower.start[size_t(i)]; l < lower.start[size_t(i) + 1]; ++l)
+      s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
+    b[i] = s;
+  }
+  for (int32_t i = n - 1; i >= 0; --i) std::swap(b[i], b[pivots[i]]);
+}
+
 // ---- product-form updates of a basis ---------------------------------------------------
 
 void eta_file::clear() {
