@@ -211,12 +211,16 @@ int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended*
     Extended big = 0;
     int32_t imax = j;
     for (int32_t i = j; i < n; ++i) {
+      // A zero measures 0 (the scales are positive and finite): it could win only while
+      // nothing larger has been seen, and then only as the column's last row, set below.
+      if (is_zero(a[i][j])) continue;
       const Extended d = scale[i] * magnitude(a[i][j]);
       if (d >= big) {  // on equal values the later row wins
         big = d;
         imax = i;
       }
     }
+    if (big == 0) imax = n - 1;  // every entry measured 0: the last row, as by the rule
     if (imax != j) {
       swap_entries(a[imax], a[j], n);
       std::swap(scale[imax], scale[j]);
@@ -381,20 +385,30 @@ void eta_file::clear() {
 }
 
 bool eta_file::add(const Extended* d, int32_t n, int32_t p, Extended small) {
-  Extended largest = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (!std::isfinite(d[i])) return false;
-    largest = std::max(largest, magnitude(d[i]));
-  }
-  if (!(magnitude(d[p]) > small * largest)) return false;
+  // One pass over d: its nonzeros are appended as they are measured (zeros are finite and
+  // raise no largest magnitude), and taken back when the column is refused.
   if (start.empty()) start.push_back(0);
-  position.push_back(p);
-  pivot.push_back(d[p]);
+  const size_t held = index.size();
+  Extended largest = 0;
+  bool finite = true;
   for (int32_t i = 0; i < n; ++i) {
-    if (i == p || is_zero(d[i])) continue;
+    if (is_zero(d[i])) continue;
+    if (!std::isfinite(d[i])) {
+      finite = false;
+      break;
+    }
+    largest = std::max(largest, magnitude(d[i]));
+    if (i == p) continue;
     index.push_back(i);
     value.push_back(d[i]);
   }
+  if (!finite || !(magnitude(d[p]) > small * largest)) {
+    index.resize(held);
+    value.resize(held);
+    return false;
+  }
+  position.push_back(p);
+  pivot.push_back(d[p]);
   start.push_back(int32_t(index.size()));
   return true;
 }
@@ -403,6 +417,11 @@ void eta_file::forward(Extended* x) const {
   // E^-1 x: the exchanged entry divided by the pivot, the others less its multiples.
   for (int32_t t = 0; t < count(); ++t) {
     const int32_t p = position[size_t(t)];
+    if (is_zero(x[p])) {
+      // A zero divided by the (finite, nonzero) pivot: the zero with the quotient's sign.
+      if (pivot[size_t(t)] < 0) x[p] = -x[p];
+      continue;
+    }
     const Extended xp = x[p] / pivot[size_t(t)];
     x[p] = xp;
     if (xp == 0) continue;
