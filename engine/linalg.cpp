@@ -167,31 +167,55 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
   return 0;
 }
 
+namespace {
+
+// Forward and back substitution on P A = L U (b, n entries, holds the right-hand side and
+// receives the solution): lower(i, first, s, finite) takes row i's terms of L off s, first
+// the row of the permuted right-hand side's first nonzero (the rows before it are zero and
+// take no terms), and upper(i, s, finite) gives row i's unknown from s; `finite` tells
+// whether every value found so far is finite.
+template <class Lower, class Upper>
+void substitute(int32_t n, const int32_t* pivots, Extended* b, Lower lower, Upper upper) {
+  bool finite = true;
+  int32_t first = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t p = pivots[i];
+    Extended s = b[p];
+    b[p] = b[i];
+    if (first >= 0) {
+      s = lower(i, first, s, finite);
+    } else if (s != 0) {
+      first = i;
+    }
+    b[i] = s;
+    finite = finite && std::isfinite(s);
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    b[i] = upper(i, b[i], finite);
+    finite = finite && std::isfinite(b[i]);
+  }
+}
+
+}  // namespace
+
 void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
               const lu_profile* profile) {
   // A right-hand side that is not finite spreads through the zeros too: no profile then.
   for (int32_t i = 0; profile && i < n; ++i) {
     if (!std::isfinite(b[i])) profile = nullptr;
   }
-  int32_t first = -1;  // leading zeros of the permuted right-hand side are skipped
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t p = pivots[i];
-    Extended s = b[p];
-    b[p] = b[i];
-    if (first >= 0) {
-      const int32_t from = profile ? std::max(first, profile->lead[i]) : first;
-      for (int32_t k = from; k < i; ++k) s -= a[i][k] * b[k];
-    } else if (s != 0) {
-      first = i;
-    }
-    b[i] = s;
-  }
-  for (int32_t i = n - 1; i >= 0; --i) {
-    Extended s = b[i];
-    const int32_t to = profile ? std::min(n - 1, profile->reach[i]) : n - 1;
-    for (int32_t k = i + 1; k <= to; ++k) s -= a[i][k] * b[k];
-    b[i] = s / a[i][i];
-  }
+  substitute(
+      n, pivots, b,
+      [&](int32_t i, int32_t first, Extended s, bool) {
+        const int32_t from = profile ? std::max(first, profile->lead[i]) : first;
+        for (int32_t k = from; k < i; ++k) s -= a[i][k] * b[k];
+        return s;
+      },
+      [&](int32_t i, Extended s, bool) {
+        const int32_t to = profile ? std::min(n - 1, profile->reach[i]) : n - 1;
+        for (int32_t k = i + 1; k <= to; ++k) s -= a[i][k] * b[k];
+        return s / a[i][i];
+      });
 }
 
 int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
@@ -315,42 +339,32 @@ void list_factors(matrix_rows a, int32_t n, lu_lists& lists) {
 
 void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b, const lu_lists& lists) {
   // A skipped term is a zero factor times a finite value: a zero, which changes at most a
-  // zero's sign. Once a value that is not finite is met, its products with the zeros count
-  // (not numbers), so the plain loops take every later row, from the same values.
+  // zero's sign. Once a value that is not finite is found, its products with the zeros count
+  // (not numbers), so every later row takes all its terms, as the plain solve does.
   const lu_lists::lines& lower = lists.lower_rows;
   const lu_lists::lines& upper = lists.upper_rows;
-  bool plain = false;
-  int32_t first = -1;  // leading zeros of the permuted right-hand side are skipped
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t p = pivots[i];
-    Extended s = b[p];
-    b[p] = b[i];
-    if (first >= 0) {
-      if (plain) {
-        for (int32_t k = first; k < i; ++k) s -= a[i][k] * b[k];
-      } else {
+  substitute(
+      n, pivots, b,
+      [&](int32_t i, int32_t first, Extended s, bool finite) {
+        if (!finite) {
+          for (int32_t k = first; k < i; ++k) s -= a[i][k] * b[k];
+          return s;
+        }
         int32_t l = lower.start[size_t(i)];
         const int32_t end = lower.start[size_t(i) + 1];
         while (l < end && lower.index[size_t(l)] < first) ++l;
         for (; l < end; ++l) s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
-      }
-    } else if (s != 0) {
-      first = i;
-    }
-    b[i] = s;
-    plain = plain || !std::isfinite(s);
-  }
-  for (int32_t i = n - 1; i >= 0; --i) {
-    Extended s = b[i];
-    if (plain) {
-      for (int32_t k = i + 1; k < n; ++k) s -= a[i][k] * b[k];
-    } else {
-      for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
-        s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];
-    }
-    b[i] = s / lists.diagonal[size_t(i)];
-    plain = plain || !std::isfinite(b[i]);
-  }
+        return s;
+      },
+      [&](int32_t i, Extended s, bool finite) {
+        if (!finite) {
+          for (int32_t k = i + 1; k < n; ++k) s -= a[i][k] * b[k];
+        } else {
+          for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
+            s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];
+        }
+        return s / lists.diagonal[size_t(i)];
+      });
 }
 
 void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b) {
