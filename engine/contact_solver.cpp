@@ -771,13 +771,11 @@ struct problem {
     base_valid = false;
     Extended** w = s.work_matrix;
     mark_work_written(s, k, k);
-    column_signs.resize(size_t(k));
-    for (int32_t q = 0; q < k; ++q) column_signs[size_t(q)] = column_sign(s.lp_columns[q]);
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.lp_tight[p];
-      const Extended* row = s.system_matrix[r];
       s.work_rhs[p] = s.rhs[r];
-      for (int32_t q = 0; q < k; ++q) w[p][q] = column_signs[size_t(q)] * row[s.lp_columns[q]];
+      for (int32_t q = 0; q < k; ++q)
+        w[p][q] = column_sign(s.lp_columns[q]) * a(r, s.lp_columns[q]);
     }
     if (k > 0) {
       // A basis of contact rows holds about a dozen nonzeros in a row, scattered by the
@@ -813,7 +811,6 @@ struct problem {
   std::vector<Extended> full_b = {}, full_x = {}, base_work = {};
   // The base's factors in W listed by their nonzeros: filled with them, valid while they are.
   lu_lists base_lists = {};
-  std::vector<Extended> column_signs = {};  // factor_basis: each basic force's column sign
 
   // v (k) receives the solve on the base's factors, over their listed nonzeros.
   void factors_solve(int32_t k, Extended* v) {
