@@ -853,7 +853,8 @@ struct problem {
       // rows' order: the factors are found skipping zeros.
       basis_singular = lu_decompose_sparse(w, k, s.pivots, s.scale, s.row_lead) != 0;
       if (basis_singular) return false;
-      lu_solve(w, k, s.pivots, s.work_rhs);
+      list_factors(w, k, base_lists);
+      factors_solve(k, s.work_rhs);
     }
     record_base(m, k);
     return true;
@@ -879,6 +880,31 @@ struct problem {
   std::vector<Extended> coupling_value = {};
   eta_file etas = {};
   std::vector<Extended> full_b = {}, full_x = {}, base_work = {};
+  // The base's factors in W listed by their nonzeros: filled with them, valid while they are.
+  lu_lists base_lists = {};
+
+  // v (k) receives the solve on the base's factors, over their listed nonzeros.
+  void factors_solve(int32_t k, Extended* v) {
+#if SK_VALIDATE
+    std::vector<Extended> plain(v, v + k);
+    lu_solve(s.work_matrix, k, s.pivots, plain.data());
+#endif
+    lu_solve(s.work_matrix, k, s.pivots, v, base_lists);
+#if SK_VALIDATE
+    validate(listed_solve_fault(base_lists, k, plain.data(), v, false));
+#endif
+  }
+  // The transposed solve: v (k) over the basic forces receives the solve over the tight rows.
+  void factors_solve_transposed([[maybe_unused]] int32_t k, Extended* v) {
+#if SK_VALIDATE
+    std::vector<Extended> plain(v, v + k);
+    lu_solve_transposed(s.work_matrix, k, s.pivots, plain.data());
+#endif
+    lu_solve_transposed(base_lists, s.pivots, v);
+#if SK_VALIDATE
+    validate(listed_solve_fault(base_lists, k, plain.data(), v, true));
+#endif
+  }
 
   // Inside a simplex: factor_basis updates the factors it can.
   struct update_scope {
@@ -935,7 +961,7 @@ struct problem {
   void base_solve(const Extended* b, Extended* z) {
     const int32_t k = base_k;
     for (int32_t q = 0; q < k; ++q) base_work[size_t(q)] = b[base_tight[size_t(q)]];
-    if (k > 0) lu_solve(s.work_matrix, k, s.pivots, base_work.data());
+    if (k > 0) factors_solve(k, base_work.data());
     for (int32_t q = 0; q < k; ++q) z[q] = base_work[size_t(q)];
     for (size_t i = 0; i < base_slacks.size(); ++i) z[size_t(k) + i] = -b[base_slacks[i]];
     for (int32_t q = 0; q < k; ++q) {
@@ -956,16 +982,17 @@ struct problem {
         sum -= coupling_value[size_t(l)] * w[base_slacks[size_t(coupling_slack[size_t(l)])]];
       base_work[size_t(q)] = sum;
     }
-    if (k > 0) lu_solve_transposed(s.work_matrix, k, s.pivots, base_work.data());
+    if (k > 0) factors_solve_transposed(k, base_work.data());
     for (int32_t q = 0; q < k; ++q) w[base_tight[size_t(q)]] = base_work[size_t(q)];
   }
 
   // v (k) over the tight rows (lp_tight) receives the solve over the basic forces
-  // (lp_columns) on the basis factor_basis last gave: lu_solve while it is the base itself.
+  // (lp_columns) on the basis factor_basis last gave: the base's own solve while it is the
+  // base itself.
   void basis_solve(int32_t k, Extended* v) {
     if (k == 0) return;
     if (etas.count() == 0) {
-      lu_solve(s.work_matrix, k, s.pivots, v);
+      factors_solve(k, v);
       return;
     }
     find_coupling();
@@ -980,7 +1007,7 @@ struct problem {
   void basis_solve_transposed(int32_t k, Extended* v) {
     if (k == 0) return;
     if (etas.count() == 0) {
-      lu_solve_transposed(s.work_matrix, k, s.pivots, v);
+      factors_solve_transposed(k, v);
       return;
     }
     find_coupling();

@@ -132,6 +132,24 @@ const char* work_span_fault(const contact_solver& s) {
   return nullptr;
 }
 
+const char* listed_solve_fault(const lu_lists& lists, int32_t k, const Extended* plain,
+                               const Extended* listed, bool exact) {
+  if (lists.n != k) {
+    std::snprintf(message, sizeof message,
+                  "a basis of %d unknowns was solved on listed factors of order %d", k, lists.n);
+    return message;
+  }
+  for (int32_t i = 0; i < k; ++i) {
+    if (!exact && plain[i] == 0 && listed[i] == 0) continue;
+    if (std::memcmp(&plain[i], &listed[i], kExtendedImage) == 0) continue;
+    std::snprintf(message, sizeof message,
+                  "%s solve on listed factors: unknown %d of %d is %.21Lg, not %.21Lg",
+                  exact ? "a transposed" : "a", i, k, listed[i], plain[i]);
+    return message;
+  }
+  return nullptr;
+}
+
 const char* history_frame_fault(int64_t slot, int64_t written_to, int32_t s) {
   const int64_t expected = slot + int64_t(s) * kExtendedImage;
   if (written_to == expected) return nullptr;

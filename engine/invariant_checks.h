@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/contact_solver.h"
+#include "engine/linalg.h"
 
 #include <cstdint>
 
@@ -34,6 +35,12 @@ const char* coupling_list_fault(const contact_solver& s, int32_t m, int32_t n);
 // Before the work matrix is cleared for a decomposition or a correction: every entry
 // outside its row's recorded span is a zero.
 const char* work_span_fault(const contact_solver& s);
+
+// After a solve on a basis's listed factors (`lists`, k unknowns): the list's order is k and
+// its solution `listed` is the plain solve's `plain` on the factors in the work matrix, bit
+// for bit (`exact`, the transposed solve) or but for the signs of zeros.
+const char* listed_solve_fault(const lu_lists& lists, int32_t k, const Extended* plain,
+                               const Extended* listed, bool exact);
 
 // After a frame is written from byte `slot` of the history block: the objects wrote
 // exactly the frame size the header gives, s values of 10 bytes.

@@ -167,31 +167,55 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
   return 0;
 }
 
+namespace {
+
+// Forward and back substitution on P A = L U (b, n entries, holds the right-hand side and
+// receives the solution): lower(i, first, s, finite) takes row i's terms of L off s, first
+// the row of the permuted right-hand side's first nonzero (the rows before it are zero and
+// take no terms), and upper(i, s, finite) gives row i's unknown from s; `finite` tells
+// whether every value found so far is finite.
+template <class Lower, class Upper>
+void substitute(int32_t n, const int32_t* pivots, Extended* b, Lower lower, Upper upper) {
+  bool finite = true;
+  int32_t first = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t p = pivots[i];
+    Extended s = b[p];
+    b[p] = b[i];
+    if (first >= 0) {
+      s = lower(i, first, s, finite);
+    } else if (s != 0) {
+      first = i;
+    }
+    b[i] = s;
+    finite = finite && std::isfinite(s);
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    b[i] = upper(i, b[i], finite);
+    finite = finite && std::isfinite(b[i]);
+  }
+}
+
+}  // namespace
+
 void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
               const lu_profile* profile) {
   // A right-hand side that is not finite spreads through the zeros too: no profile then.
   for (int32_t i = 0; profile && i < n; ++i) {
     if (!std::isfinite(b[i])) profile = nullptr;
   }
-  int32_t first = -1;  // leading zeros of the permuted right-hand side are skipped
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t p = pivots[i];
-    Extended s = b[p];
-    b[p] = b[i];
-    if (first >= 0) {
-      const int32_t from = profile ? std::max(first, profile->lead[i]) : first;
-      for (int32_t k = from; k < i; ++k) s -= a[i][k] * b[k];
-    } else if (s != 0) {
-      first = i;
-    }
-    b[i] = s;
-  }
-  for (int32_t i = n - 1; i >= 0; --i) {
-    Extended s = b[i];
-    const int32_t to = profile ? std::min(n - 1, profile->reach[i]) : n - 1;
-    for (int32_t k = i + 1; k <= to; ++k) s -= a[i][k] * b[k];
-    b[i] = s / a[i][i];
-  }
+  substitute(
+      n, pivots, b,
+      [&](int32_t i, int32_t first, Extended s, bool) {
+        const int32_t from = profile ? std::max(first, profile->lead[i]) : first;
+        for (int32_t k = from; k < i; ++k) s -= a[i][k] * b[k];
+        return s;
+      },
+      [&](int32_t i, Extended s, bool) {
+        const int32_t to = profile ? std::min(n - 1, profile->reach[i]) : n - 1;
+        for (int32_t k = i + 1; k <= to; ++k) s -= a[i][k] * b[k];
+        return s / a[i][i];
+      });
 }
 
 int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
@@ -211,12 +235,16 @@ int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended*
     Extended big = 0;
     int32_t imax = j;
     for (int32_t i = j; i < n; ++i) {
+      // A zero measures 0 (the scales are positive and finite): it could win only while
+      // nothing larger has been seen, and then only as the column's last row, set below.
+      if (is_zero(a[i][j])) continue;
       const Extended d = scale[i] * magnitude(a[i][j]);
       if (d >= big) {  // on equal values the later row wins
         big = d;
         imax = i;
       }
     }
+    if (big == 0) imax = n - 1;  // every entry measured 0: the last row, as by the rule
     if (imax != j) {
       swap_entries(a[imax], a[j], n);
       std::swap(scale[imax], scale[j]);
@@ -257,6 +285,109 @@ void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extend
   for (int32_t i = n - 1; i >= 0; --i) std::swap(b[i], b[pivots[i]]);
 }
 
+// ---- solves over the factors' nonzeros ---------------------------------------------------
+
+void list_factors(matrix_rows a, int32_t n, lu_lists& lists) {
+  lists.n = n;
+  lists.diagonal.resize(size_t(n));
+  for (lu_lists::lines* l : {&lists.lower_rows, &lists.upper_rows}) {
+    l->start.assign(size_t(n) + 1, 0);
+    l->index.clear();
+    l->value.clear();
+  }
+  // Each column's count first, at the place after it, for the column lists below.
+  for (lu_lists::lines* l : {&lists.lower_columns, &lists.upper_columns})
+    l->start.assign(size_t(n) + 1, 0);
+  lu_lists::lines& lr = lists.lower_rows;
+  lu_lists::lines& ur = lists.upper_rows;
+  for (int32_t i = 0; i < n; ++i) {
+    const Extended* row = a[i];
+    for (int32_t j = 0; j < i; ++j) {
+      if (is_zero(row[j])) continue;
+      lr.index.push_back(j);
+      lr.value.push_back(row[j]);
+      ++lists.lower_columns.start[size_t(j) + 1];
+    }
+    lists.diagonal[size_t(i)] = row[i];
+    for (int32_t j = i + 1; j < n; ++j) {
+      if (is_zero(row[j])) continue;
+      ur.index.push_back(j);
+      ur.value.push_back(row[j]);
+      ++lists.upper_columns.start[size_t(j) + 1];
+    }
+    lr.start[size_t(i) + 1] = int32_t(lr.index.size());
+    ur.start[size_t(i) + 1] = int32_t(ur.index.size());
+  }
+  // The column lists, from the row lists taken in the order of the rows: ascending rows.
+  lists.cursor.resize(size_t(n));
+  auto transpose = [&](const lu_lists::lines& rows, lu_lists::lines& columns) {
+    for (int32_t j = 0; j < n; ++j) columns.start[size_t(j) + 1] += columns.start[size_t(j)];
+    columns.index.resize(rows.index.size());
+    columns.value.resize(rows.value.size());
+    std::copy(columns.start.begin(), columns.start.end() - 1, lists.cursor.begin());
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t l = rows.start[size_t(i)]; l < rows.start[size_t(i) + 1]; ++l) {
+        const int32_t at = lists.cursor[size_t(rows.index[size_t(l)])]++;
+        columns.index[size_t(at)] = i;
+        columns.value[size_t(at)] = rows.value[size_t(l)];
+      }
+    }
+  };
+  transpose(lr, lists.lower_columns);
+  transpose(ur, lists.upper_columns);
+}
+
+void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b, const lu_lists& lists) {
+  // A skipped term is a zero factor times a finite value: a zero, which changes at most a
+  // zero's sign. Once a value that is not finite is found, its products with the zeros count
+  // (not numbers), so every later row takes all its terms, as the plain solve does.
+  const lu_lists::lines& lower = lists.lower_rows;
+  const lu_lists::lines& upper = lists.upper_rows;
+  substitute(
+      n, pivots, b,
+      [&](int32_t i, int32_t first, Extended s, bool finite) {
+        if (!finite) {
+          for (int32_t k = first; k < i; ++k) s -= a[i][k] * b[k];
+          return s;
+        }
+        int32_t l = lower.start[size_t(i)];
+        const int32_t end = lower.start[size_t(i) + 1];
+        while (l < end && lower.index[size_t(l)] < first) ++l;
+        for (; l < end; ++l) s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
+        return s;
+      },
+      [&](int32_t i, Extended s, bool finite) {
+        if (!finite) {
+          for (int32_t k = i + 1; k < n; ++k) s -= a[i][k] * b[k];
+        } else {
+          for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
+            s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];
+        }
+        return s / lists.diagonal[size_t(i)];
+      });
+}
+
+void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b) {
+  // The plain transposed solve skips the zero factors itself: the same terms in the same
+  // order, whatever the values.
+  const int32_t n = lists.n;
+  const lu_lists::lines& upper = lists.upper_columns;
+  const lu_lists::lines& lower = lists.lower_columns;
+  for (int32_t i = 0; i < n; ++i) {
+    Extended s = b[i];
+    for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
+      s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];
+    b[i] = s / lists.diagonal[size_t(i)];
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    Extended s = b[i];
+    for (int32_t l = lower.start[size_t(i)]; l < lower.start[size_t(i) + 1]; ++l)
+      s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
+    b[i] = s;
+  }
+  for (int32_t i = n - 1; i >= 0; --i) std::swap(b[i], b[pivots[i]]);
+}
+
 // ---- product-form updates of a basis ---------------------------------------------------
 
 void eta_file::clear() {
@@ -268,20 +399,30 @@ void eta_file::clear() {
 }
 
 bool eta_file::add(const Extended* d, int32_t n, int32_t p, Extended small) {
-  Extended largest = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (!std::isfinite(d[i])) return false;
-    largest = std::max(largest, magnitude(d[i]));
-  }
-  if (!(magnitude(d[p]) > small * largest)) return false;
+  // One pass over d: its nonzeros are appended as they are measured (zeros are finite and
+  // raise no largest magnitude), and taken back when the column is refused.
   if (start.empty()) start.push_back(0);
-  position.push_back(p);
-  pivot.push_back(d[p]);
+  const size_t held = index.size();
+  Extended largest = 0;
+  bool finite = true;
   for (int32_t i = 0; i < n; ++i) {
-    if (i == p || is_zero(d[i])) continue;
+    if (is_zero(d[i])) continue;
+    if (!std::isfinite(d[i])) {
+      finite = false;
+      break;
+    }
+    largest = std::max(largest, magnitude(d[i]));
+    if (i == p) continue;
     index.push_back(i);
     value.push_back(d[i]);
   }
+  if (!finite || !(magnitude(d[p]) > small * largest)) {
+    index.resize(held);
+    value.resize(held);
+    return false;
+  }
+  position.push_back(p);
+  pivot.push_back(d[p]);
   start.push_back(int32_t(index.size()));
   return true;
 }
@@ -290,6 +431,11 @@ void eta_file::forward(Extended* x) const {
   // E^-1 x: the exchanged entry divided by the pivot, the others less its multiples.
   for (int32_t t = 0; t < count(); ++t) {
     const int32_t p = position[size_t(t)];
+    if (is_zero(x[p])) {
+      // A zero divided by the (finite, nonzero) pivot: the zero with the quotient's sign.
+      if (pivot[size_t(t)] < 0) x[p] = -x[p];
+      continue;
+    }
     const Extended xp = x[p] / pivot[size_t(t)];
     x[p] = xp;
     if (xp == 0) continue;

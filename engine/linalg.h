@@ -52,6 +52,30 @@ int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended*
 // the factors of A that lu_decompose (without a profile) or lu_decompose_sparse left.
 void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b);
 
+// The nonzero entries of the factors lu_decompose (without a profile) or lu_decompose_sparse
+// left, so that a solve visits only them: the lower factor (strictly below the diagonal, its
+// diagonal ones implied) and the upper one (strictly above) each listed by row and by
+// column, every line's entries in ascending order, the diagonal kept apart. Filled by
+// list_factors; the storage is kept, so a refilling of no larger factors allocates nothing.
+struct lu_lists {
+  struct lines {
+    std::vector<int32_t> start;  // n + 1: where each line's entries begin, the last the end
+    std::vector<int32_t> index;  // each entry's column (in a row) or row (in a column)
+    std::vector<Extended> value;
+  };
+  int32_t n = 0;
+  lines lower_rows, lower_columns, upper_rows, upper_columns;
+  std::vector<Extended> diagonal;
+  std::vector<int32_t> cursor;  // work space of the filling
+};
+void list_factors(matrix_rows a, int32_t n, lu_lists& lists);
+// lu_solve and lu_solve_transposed on factors `lists` holds, which a still holds too (its
+// loops take over for a right-hand side or a value on the way that is not finite). Their
+// terms are taken in the plain solves' order: the same results bit for bit, but for the sign
+// of a zero in lu_solve's.
+void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b, const lu_lists& lists);
+void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b);
+
 // The product form of a square basis B (n x n) after column exchanges: B = B0 E1 ... Et,
 // B0 the basis last factored (its solves are the caller's) and each Ei the identity but for
 // the column at its position, the entering column solved on the basis before it. A pivot

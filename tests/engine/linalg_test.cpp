@@ -240,6 +240,89 @@ TEST(LuDecompose, SkippingZerosGivesThePlainFactors) {
   }
 }
 
+// Whether two solutions agree bit for bit but for the signs of their zeros.
+bool same_but_zero_signs(const Extended* x, const Extended* y, size_t count) {
+  for (size_t e = 0; e < count; ++e) {
+    if (x[e] == 0 && y[e] == 0) continue;
+    if (std::memcmp(&x[e], &y[e], 10) != 0) return false;
+  }
+  return true;
+}
+
+// The solves over the listed nonzeros of the factors against the plain solves on the same
+// factors, forward and transposed, for matrices drawn to show where a skipped zero could
+// count: rows of the factors left empty, fill, a right-hand side or a value on the way that
+// is not finite, leading zeros, n = 0 and 1. One list is refilled for every case, so a
+// smaller case after a larger one reads nothing stale.
+TEST(LuLists, SolvesOverTheNonzerosGiveThePlainSolves) {
+  const Extended inf = std::numeric_limits<Extended>::infinity();
+  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+  const Extended big = std::numeric_limits<Extended>::max();
+  struct row {
+    const char* what;
+    int32_t n;
+    std::vector<Extended> a;
+    std::vector<Extended> b;
+  };
+  std::vector<row> rows = {
+      {"empty", 0, {}, {}},
+      {"one", 1, {-3}, {2}},
+      {"one, not a number", 1, {4}, {nan}},
+      {"diagonal: no entry off it", 3, {2, 0, 0, 0, -1, 0, 0, 0, 5}, {1, 2, 3}},
+      {"triangular: the lower factor empty", 3, {1, 2, 0, 0, 1, 3, 0, 0, 1}, {1, 1, 1}},
+      {"rows exchanged, zeros below", 3, {0, 0, 1, 0, 2, 0, 3, 0, 0}, {3, 2, 1}},
+      {"arrow: a dense first row and column fill everything", 4,
+       {1, 1, 1, 1, 1, 2, 0, 0, 1, 0, 3, 0, 1, 0, 0, 4}, {1, -1, 2, -2}},
+      {"leading zeros of the right-hand side", 4,
+       {2, 0, 1, 0, 0, 3, 0, 1, 1, 0, 4, 0, 0, 1, 0, 5}, {0, 0, 1, 2}},
+      {"an infinite right-hand side", 4,
+       {2, 0, 1, 0, 0, 3, 0, 1, 1, 0, 4, 0, 0, 1, 0, 5}, {1, inf, 0, 2}},
+      {"a right-hand side not a number", 4,
+       {2, 0, 1, 0, 0, 3, 0, 1, 1, 0, 4, 0, 0, 1, 0, 5}, {0, 0, nan, 0}},
+      // y1 = b1 + y0 / 2 overflows, and row 2's zero multiplier meets it.
+      {"a forward value that overflows", 3, {1, 0, 0, -0.5L, 1, 0, 0.25L, 0, 1}, {big, big, 1}},
+      // x2 = big / 0.5 overflows, and row 0's zero above the diagonal meets it.
+      {"a backward value that overflows", 3, {1, 0, 1, 0, 1, 1, 0, 0, 0.5L}, {1, 1, big}},
+  };
+  // Drawn sparse matrices, a few nonzeros a row scattered over it, as bases of contact rows.
+  std::mt19937 random(23);
+  for (int t = 0; t < 200; ++t) {
+    const int32_t n = 2 + int32_t(random() % (t % 5 == 4 ? 50 : 12));
+    std::vector<Extended> a(static_cast<size_t>(n) * n, 0), b(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+      b[size_t(i)] = t % 3 == 1 && i < n / 2 ? 0 : Extended(int(random() % 19) - 9) / 4;
+      a[size_t(i) * n + i] = Extended(int(random() % 9) + 1) / 2;
+      for (int32_t k = int32_t(random() % 4); k > 0; --k)
+        a[size_t(i) * n + random() % n] = Extended(int(random() % 21) - 10) / 8;
+    }
+    rows.push_back({"drawn", n, a, b});
+  }
+  eng::lu_lists lists;
+  for (const row& r : rows) {
+    for (const bool sparse : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << r.what << " (n " << r.n << ", "
+                                        << (sparse ? "sparse" : "plain") << " factors)");
+      matrix m(r.n, r.n, r.a);
+      std::vector<int32_t> pivots(size_t(r.n)), columns(size_t(r.n));
+      std::vector<Extended> scale(size_t(r.n));
+      const int32_t code =
+          sparse ? eng::lu_decompose_sparse(m.rows_table(), r.n, pivots.data(), scale.data(),
+                                            columns.data())
+                 : eng::lu_decompose(m.rows_table(), r.n, pivots.data(), scale.data());
+      if (code != 0) continue;  // a singular draw
+      eng::list_factors(m.rows_table(), r.n, lists);
+      std::vector<Extended> plain = r.b, listed = r.b;
+      eng::lu_solve(m.rows_table(), r.n, pivots.data(), plain.data());
+      eng::lu_solve(m.rows_table(), r.n, pivots.data(), listed.data(), lists);
+      EXPECT_TRUE(same_but_zero_signs(plain.data(), listed.data(), size_t(r.n)));
+      plain = r.b, listed = r.b;
+      eng::lu_solve_transposed(m.rows_table(), r.n, pivots.data(), plain.data());
+      eng::lu_solve_transposed(lists, pivots.data(), listed.data());
+      EXPECT_TRUE(same_bits(plain.data(), listed.data(), size_t(r.n))) << "transposed";
+    }
+  }
+}
+
 // A basis walked through column exchanges, each kept as an eta over the last factorisation
 // and factored afresh after every fourth, or when an eta is refused: every solve and
 // transposed solve on the updated factors meets the system the fresh factors of the same
