@@ -2,6 +2,8 @@
 // medians of several runs, judged by the metrics, and written as bench/results.md with the
 // data and the gnuplot script of the cost plot.
 //   scene_runner [--runs N] [--out DIR] [--only NAME] [--skip NAME]... [--write-streams DIR]
+//                [--before REPORT]
+// --before names the report this run replaces: its costs are shown beside the new ones.
 // --skip leaves our engine out of the scenes whose name contains NAME (the peers still run
 // them): for a scene whose run to its end would take longer than the run can wait; the report
 // names what was left out.
@@ -40,6 +42,52 @@ int g_runs = 5;
 
 // The scenes of up to this many free bodies must run faster than real time.
 constexpr int kRealTimeBodies = 55;
+// These scenes must cost at most this many times Box2D at its customary 60 Hz.
+const char* const kPeerCostScenes[] = {"pyramid 10", "pyramid 15", "pyramid 20", "rain 100"};
+constexpr double kPeerCostFactor = 20;
+// The chain family's cost must grow with an exponent below this from its smallest to its
+// largest variant.
+constexpr double kChainExponent = 1.2;
+
+// The report of an earlier run (bench/results.md before this run overwrites it): its date
+// and, by scene, our engine's cost cell and its ratio to Box2D at 60 Hz from the cost table.
+struct earlier_report {
+  std::string date;
+  std::map<std::string, std::pair<std::string, std::string>> costs;
+};
+
+// The cells of one table row "| a | b | ... |", trimmed; none for another line.
+std::vector<std::string> table_cells(const std::string& line) {
+  std::vector<std::string> cells;
+  if (line.size() < 2 || line.front() != '|' || line.back() != '|') return cells;
+  size_t from = 1;
+  for (size_t bar = line.find('|', from); bar != std::string::npos; bar = line.find('|', from)) {
+    std::string cell = line.substr(from, bar - from);
+    const size_t first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
+    cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+    from = bar + 1;
+  }
+  return cells;
+}
+
+// Reads an earlier report; a file that is missing or holds no cost table gives none.
+earlier_report read_earlier(const std::string& path) {
+  earlier_report r;
+  std::ifstream in(path);
+  std::string line;
+  bool in_costs = false;
+  const std::string written = "Written by `bench/run` on ";
+  while (std::getline(in, line)) {
+    if (line.rfind(written, 0) == 0) r.date = line.substr(written.size(), line.find(" (") - written.size());
+    if (line.rfind("## ", 0) == 0) in_costs = line == "## Cost";
+    if (!in_costs) continue;
+    const std::vector<std::string> cells = table_cells(line);
+    // scene, free bodies, engine, the four peers, engine / Box2D, engine / Chipmunk
+    if (cells.size() != 9 || cells[0] == "scene" || cells[0].rfind("---", 0) == 0) continue;
+    r.costs[cells[0]] = {cells[2], cells[7]};
+  }
+  return r;
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -185,7 +233,7 @@ std::string cpu_model() {
 }
 
 int main_impl(int argc, char** argv) {
-  std::string out_dir = ".", only, streams_dir;
+  std::string out_dir = ".", only, streams_dir, before_path;
   std::vector<std::string> skipped;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -194,8 +242,11 @@ int main_impl(int argc, char** argv) {
     else if (a == "--only" && i + 1 < argc) only = argv[++i];
     else if (a == "--skip" && i + 1 < argc) skipped.push_back(argv[++i]);
     else if (a == "--write-streams" && i + 1 < argc) streams_dir = argv[++i];
+    else if (a == "--before" && i + 1 < argc) before_path = argv[++i];
     else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--out DIR] [--only NAME] [--skip NAME]... [--write-streams DIR]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--runs N] [--out DIR] [--only NAME] [--skip NAME]... [--write-streams DIR] "
+                   "[--before REPORT]\n",
                    argv[0]);
       return 2;
     }
@@ -232,7 +283,10 @@ int main_impl(int argc, char** argv) {
     return 1;
   }
 
-  std::ostringstream cost_rows, acc_rows, sweep_all, stack_rows, growth_rows, targets;
+  const earlier_report before = before_path.empty() ? earlier_report{} : read_earlier(before_path);
+  std::ostringstream cost_rows, acc_rows, sweep_all, stack_rows, growth_rows, targets, peer_targets, compared;
+  bool all_near_peer = true;
+  int peer_scenes = 0;
   std::map<std::string, std::vector<std::pair<int, double>>> series;  // "engine|family" -> (bodies, cost)
   std::map<std::string, std::map<std::string, std::map<int, double>>> growth;
   bool all_real_time = true;
@@ -273,6 +327,23 @@ int main_impl(int argc, char** argv) {
       cost_rows << "| " << s.name << " | " << bodies << " | " << cell(eng_std) << " | " << cell(b60) << " | "
                 << cell(c60) << " | " << cell(btu) << " | " << cell(ctu) << " | " << ratio(eng_std, b60)
                 << " | " << ratio(eng_std, c60) << " |\n";
+      if (!before.costs.empty()) {
+        const auto was = before.costs.find(s.name);
+        compared << "| " << s.name << " | " << (was != before.costs.end() ? was->second.first : "-") << " | "
+                 << (was != before.costs.end() ? was->second.second : "-") << " | " << cell(eng_std) << " | "
+                 << ratio(eng_std, b60) << " |\n";
+      }
+      if (std::any_of(std::begin(kPeerCostScenes), std::end(kPeerCostScenes),
+                      [&](const char* name) { return s.name == name; })) {
+        ++peer_scenes;
+        const bool near = eng_std.ok && b60.ok && !diverged(eng_std) && eng_std.cost <= kPeerCostFactor * b60.cost;
+        all_near_peer = all_near_peer && near;
+        peer_targets << "- " << s.name << ": "
+                     << (eng_std.ok && b60.ok ? ratio(eng_std, b60) + " times Box2D, " +
+                                                    (near ? "met" : diverged(eng_std) ? "DIVERGED" : "NOT met")
+                                              : "not measured (" + (eng_std.ok ? b60.error : eng_std.error) + ")")
+                     << "\n";
+      }
       for (const result* r : {&eng_std, &b60, &c60})
         if (r->ok) {
           series[r->engine + "|" + s.family].push_back({bodies, r->cost});
@@ -352,11 +423,16 @@ int main_impl(int argc, char** argv) {
   }
 
   // Cost growth from the smallest to the largest variant of each family.
+  std::string chain_target = "not measured";
   for (const auto& [family, engines] : growth)
     for (const auto& [engine, points] : engines) {
       if (points.size() < 2) continue;
       const auto lo = *points.begin(), hi = *points.rbegin();
       const double exponent = std::log(hi.second / lo.second) / std::log(double(hi.first) / lo.first);
+      if (family == "chain" && engine == "engine")
+        chain_target = (exponent < kChainExponent ? "met" : "NOT met") + std::string(" (") +
+                       fmt(exponent, "%.2f") + " from " + std::to_string(lo.first) + " to " +
+                       std::to_string(hi.first) + " links)";
       growth_rows << "| " << family << " | " << engine << " | " << lo.first << " -> " << hi.first << " | "
                   << fmt(hi.second / lo.second, "%.2f") << " | " << fmt(exponent, "%.2f") << " |\n";
     }
@@ -448,7 +524,19 @@ int main_impl(int argc, char** argv) {
      << " bodies faster than real time (frame step 0.01 s, accuracy "
         "0.01, standard preset): "
      << (engine_runs == 0 ? "not measured" : all_real_time ? "met" : "NOT met") << ".\n\n"
-     << targets.str() << "\n";
+     << targets.str() << "\n"
+     << "The pyramids of 10, 15 and 20 rows and the rain of 100 discs each at most " << fmt(kPeerCostFactor, "%.0f")
+     << " times Box2D at 60 Hz: " << (peer_scenes == 0 ? "not measured" : all_near_peer ? "met" : "NOT met")
+     << ".\n\n"
+     << peer_targets.str() << "\n"
+     << "The chain family's cost growing with an exponent below " << fmt(kChainExponent, "%.1f") << ": "
+     << chain_target << ".\n\n";
+  if (!before.costs.empty())
+    md << "## Before and after\n\nOur engine's cost (wall seconds per simulated second) and its ratio to Box2D "
+          "at 60 Hz in the report this run replaces"
+       << (before.date.empty() ? std::string() : ", written on " + before.date) << ", beside this run's.\n\n"
+       << "| scene | before | before / Box2D | after | after / Box2D |\n|---|---|---|---|---|\n"
+       << compared.str() << "\n";
   std::fprintf(stderr, "wrote %s\n", (fs::path(out_dir) / "results.md").c_str());
   return 0;
 }
