@@ -51,6 +51,11 @@ constexpr int32_t kWarmSingularTries = 16;
 // finds them afresh at once.
 constexpr int32_t kEtaRefactorCount = 32;
 constexpr Extended kEtaPivotFactor = 1e-8L;
+// A program of at least long_walk_rows rows that no kept basis answers is answered by the
+// dual simplex from no basis however many forces it asks for, with up to this many pivots a
+// force asked, on costs perturbed by up to this factor (see cold_optimum).
+constexpr int32_t kLongWalkPivotsPerForce = 5;
+constexpr Extended kCostPerturbation = 1e-6L;
 constexpr int32_t kCorrectionPasses = 100;
 constexpr int32_t kCorrectionWarnPass = 12;  // the warning stops it after its 14th evaluation
 
@@ -451,6 +456,15 @@ struct problem {
     }
   }
   bool basis_singular = false;  // the last solve_on_basis found its basis matrix singular
+  // Inside a dual simplex on perturbed costs, what it adds to each force's cost (empty:
+  // nothing).
+  std::vector<Extended> cost_shift = {};
+  // The cost of a force in the objective the simplexes minimise: 0 for an equality row's free
+  // force, A_jj for a unilateral one; with the perturbation while one is in force.
+  Extended cost(int32_t j, int32_t e) const {
+    const Extended c = j < e ? 0 : a(j, j);
+    return cost_shift.empty() ? c : c + cost_shift[size_t(j)];
+  }
   // The basis this solve's first program ended at, when it found an optimum.
   std::vector<int32_t> first_basis = {};
 
@@ -1142,7 +1156,7 @@ struct problem {
     // The cost of each basic variable: 0 for an equality row's p or q, A_jj for a force.
     for (int32_t q = 0; q < k; ++q) {
       const int32_t j = s.lp_columns[q];
-      s.lp_dual[q] = j < e ? 0 : a(j, j);
+      s.lp_dual[q] = cost(j, e);
     }
     basis_solve_transposed(k, s.lp_dual);
     Extended largest = 0;
@@ -1174,7 +1188,7 @@ struct problem {
     for (int32_t q = 0; q < k && finite; ++q) finite = std::isfinite(s.lp_dual[q]);
     for (int32_t j = 0; j < m; ++j) {
       p.sum[size_t(j)] = 0;
-      p.size[size_t(j)] = std::fabs(j < e ? 0 : a(j, j));
+      p.size[size_t(j)] = std::fabs(cost(j, e));
     }
     for (int32_t q = 0; q < k; ++q) {
       const Extended y = s.lp_dual[q];
@@ -1195,9 +1209,9 @@ struct problem {
     }
     for (int32_t j = 0; j < m; ++j) {
       if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
-      const Extended cost = j < e ? 0 : a(j, j);
+      const Extended c = cost(j, e);
       const Extended g = p.sum[size_t(j)], size = p.size[size_t(j)];
-      const Extended slack = kOptimalityFactor * size, reduced = cost - g;
+      const Extended slack = kOptimalityFactor * size, reduced = c - g;
       const bool priced = j < e ? std::fabs(reduced) <= slack : reduced >= -slack;
       if (priced) continue;
       if (!(reduced == reduced)) {
@@ -1377,10 +1391,29 @@ struct problem {
   // variable that nothing outside the basis moves (no feasible point this side of the
   // tableau) or when every entering variable tried makes the basis singular: the caller runs
   // the tableau.
-  bool dual_simplex(int32_t m, int32_t e, int32_t which) {
+  bool dual_simplex(int32_t m, int32_t e, int32_t which, bool perturbed = false) {
     const update_scope scope(*this);
     int32_t k = 0;
     if (!factor_basis(m, k)) return false;
+    struct shift_scope {
+      problem& p;
+      ~shift_scope() { p.cost_shift.clear(); }
+    } shifted{*this};
+    if (perturbed) {
+      // Each unilateral force's cost raised by its own fraction, between a half and one and a
+      // half of kCostPerturbation, drawn from its row: ties of the dual ratio test, which
+      // keep a walk from no basis through a large stack degenerate (and under Bland's rule
+      // for hundreds of pivots), then hardly arise.
+      cost_shift.assign(size_t(m), 0);
+      for (int32_t j = e; j < m; ++j) {
+        uint32_t h = uint32_t(j) * 2654435761u;
+        h ^= h >> 15;
+        h *= 2246822519u;
+        h ^= h >> 13;
+        cost_shift[size_t(j)] =
+            a(j, j) * kCostPerturbation * (0.5L + Extended(h % 1000003u) / Extended(1000003));
+      }
+    }
     {
       const entering in = price_basis(m, e, pricing::first);
       if (in.key >= 0 || in.fault) return false;
@@ -1434,7 +1467,16 @@ struct problem {
           const int32_t j = s.lp_columns[q];
           if (j < e && s.work_rhs[q] < 0) s.lp_basis[j] ^= kBasicPositive | kBasicNegative;
         }
-        if (!solve_afresh(m, e) || !basis_is_optimal(m, e) || !meets_rows(m, e)) return false;
+        const bool was_perturbed = !cost_shift.empty();
+        cost_shift.clear();
+        if (!solve_afresh(m, e)) return false;
+        if (was_perturbed && !basis_is_optimal(m, e)) {
+          // An optimum of the perturbed costs, feasible: the primal simplex on the true costs
+          // goes on from it.
+          s.dual_pivots[which] += pivot;
+          return warm_simplex(m, e, which);
+        }
+        if (!basis_is_optimal(m, e) || !meets_rows(m, e)) return false;
         s.dual_pivots[which] += pivot;
         return true;
       }
@@ -1447,7 +1489,7 @@ struct problem {
       for (int32_t q = 0; q < k; ++q) {
         const int32_t j = s.lp_columns[q];
         rho[q] = out_row >= 0 ? column_sign(j) * a(out_row, j) : (q == out_place ? 1 : 0);
-        y[q] = j < e ? 0 : a(j, j);
+        y[q] = cost(j, e);
       }
       basis_solve_transposed(k, rho);
       basis_solve_transposed(k, y);
@@ -1487,7 +1529,7 @@ struct problem {
           size = real_max(size, std::fabs(a(out_row, j)));
         }
         if (!(alpha == alpha && g == g)) return false;
-        const Extended reduced = (j < e ? 0 : a(j, j)) - g;
+        const Extended reduced = cost(j, e) - g;
         if (j < e) {
           if (!(std::fabs(alpha) > kWarmPivotFactor * size)) continue;
           blocks.push_back({std::fabs(reduced) / std::fabs(alpha), m + j, j, false});
@@ -1718,14 +1760,25 @@ struct problem {
   // lp_basis then hold the optimum. Otherwise lp_basis is as it was.
   bool cold_optimum(int32_t m, int32_t e) {
     // Each pivot brings about one row tight: a program that asks for more forces than half
-    // the cap on pivots is left to the tableau.
+    // the cap on pivots is left to the tableau. But the tableau's pivot costs the square of
+    // the rows, and from about 400 rows on a walk of a few pivots a force asked costs less
+    // (a pyramid of 20 rows, 800 rows: a third to a sixth of the tableau's time where it ends,
+    // on perturbed costs; without them most of those walks stalled on ties): such a program
+    // takes that walk, up to kLongWalkPivotsPerForce pivots a force asked, whatever it asks.
     int32_t asking = 0;
     for (int32_t r = 0; r < m; ++r)
       if (r < e || s.rhs[r] > s.tol_b) ++asking;
-    if (2 * asking > s.warm_pivot_limit) return false;
+    const bool long_walk = m >= s.long_walk_rows;
+    if (!long_walk && 2 * asking > s.warm_pivot_limit) return false;
+    struct limit_scope {
+      contact_solver& s;
+      int32_t kept;
+      ~limit_scope() { s.warm_pivot_limit = kept; }
+    } limit{s, s.warm_pivot_limit};
+    if (long_walk) s.warm_pivot_limit = std::max(limit.kept, kLongWalkPivotsPerForce * asking);
     for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = 0;
     std::swap(s.lp_basis, s.lp_rows);
-    if (dual_simplex(m, e, 0)) {
+    if (dual_simplex(m, e, 0, long_walk)) {
       ++s.cold_optima;
       return true;
     }

@@ -234,6 +234,9 @@ class contact_solver {
   int32_t cold_optima = 0;
   // The most pivots the simplex continued from a kept basis takes before the tableau runs.
   int32_t warm_pivot_limit = 64;
+  // From this many rows on, a program that no kept basis answers takes the dual simplex from
+  // no basis whatever the number of forces it asks for, on perturbed costs.
+  int32_t long_walk_rows = 400;
   bool warm_start = false;      // this solve may use the kept basis, and keeps its own
   int32_t capacity = 0;
 

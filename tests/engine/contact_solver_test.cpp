@@ -633,6 +633,28 @@ TEST(ContactSolver, AProgramWithNoBasisKeptIsAnsweredByTheDualSimplexFromNone) {
   EXPECT_EQ(tableau.cold_optima, 0);
 }
 
+// A chain of 400 contacts, each coupled to the next, 120 of them asking for a force, with no
+// basis kept: too many forces for a walk from no basis within the standard cap, but rows
+// enough for the long walk on perturbed costs, whose end the primal simplex takes on to the
+// true costs' optimum. Its forces cost what the tableau's do.
+TEST(ContactSolver, ALargeProgramTakesTheLongWalkFromNoBasis) {
+  const int n = 400;
+  rows_case c{"a chain of 400 contacts", {}, identity(n), {}, {}};
+  c.modes.assign(size_t(n), 1);
+  for (int i = 0; i < n; ++i) {
+    c.a[size_t(i * n + i)] = 2 + (i % 5) * 0.25L;
+    if (i + 1 < n) c.a[size_t(i * n + i + 1)] = c.a[size_t((i + 1) * n + i)] = -0.5L;
+    c.rhs.push_back(i % 10 < 3 ? 1 + (i % 7) * 0.1L : -0.2L);
+  }
+  eng::contact_solver s, tableau;
+  tableau.warm_pivot_limit = 0;  // the tableau's answer
+  tableau.long_walk_rows = n + 1;
+  const std::vector<Extended> forces = solve(s, c).forces;
+  EXPECT_EQ(s.cold_optima, 1);
+  expect_least_cost(c, forces, solve(tableau, c).forces, 0);
+  EXPECT_EQ(tableau.cold_optima, 0);
+}
+
 // A step of a resting pyramid with its friction rows, solved with no basis kept. The second
 // program (the normal rows over the targets the friction forces have moved) has the first's
 // matrix and costs, so the basis the first ended at prices as its optimum: it is answered
