@@ -1263,8 +1263,9 @@ struct problem {
   // a row not held tight comes to hold tight. Its entering variable is the steepest until a
   // pivot makes no step (the programs of resting stacks are highly degenerate), and from
   // then on the first by key, with ties of the ratio test to the first by key too: Bland's
-  // rule, which cannot cycle. Each basis is factored and solved afresh. True when it reached
-  // an optimum whose forces meet the rows; forces and lp_basis then hold it. False after
+  // rule, which cannot cycle. Each pivot updates the basis's factors (factor_basis), and the
+  // answer is priced again on factors found afresh. True when it reached an optimum whose
+  // forces meet the rows; forces and lp_basis then hold it. False after
   // warm_pivot_limit pivots, on an infeasible basis, a step whose every blocking variable
   // tried makes the basis singular, a number that is not one or an unbounded step: the
   // caller runs the tableau. lp_first_basis (free outside solve_lp) holds the basis a step
@@ -1384,7 +1385,10 @@ struct problem {
   // relative to its rate enters, so that every reduced cost stays at least 0; an equality
   // row's free force enters at a ratio of its reduced cost's size. After a pivot whose
   // least ratio is 0 (the programs of resting stacks are highly degenerate) both choices go
-  // to the first by key, Bland's rule, which cannot cycle. Each basis is factored afresh.
+  // to the first by key, Bland's rule, which cannot cycle. Each pivot updates the basis's
+  // factors (factor_basis), and the answer is solved and priced on factors found afresh.
+  // With `perturbed` the walk prices on costs perturbed a little (cost_shift), and where its
+  // end is no optimum of the true costs the primal simplex goes on from it (warm_simplex).
   // True when it reached a basis that solve_on_basis finds feasible, price_basis an optimum
   // and meets_rows accepts; forces and lp_basis then hold it. False after warm_pivot_limit
   // pivots, on a basis not dual feasible at the start, a number that is not one, a leaving
@@ -1470,13 +1474,14 @@ struct problem {
         const bool was_perturbed = !cost_shift.empty();
         cost_shift.clear();
         if (!solve_afresh(m, e)) return false;
-        if (was_perturbed && !basis_is_optimal(m, e)) {
+        const bool optimal = basis_is_optimal(m, e);
+        if (was_perturbed && !optimal) {
           // An optimum of the perturbed costs, feasible: the primal simplex on the true costs
           // goes on from it.
           s.dual_pivots[which] += pivot;
           return warm_simplex(m, e, which);
         }
-        if (!basis_is_optimal(m, e) || !meets_rows(m, e)) return false;
+        if (!optimal || !meets_rows(m, e)) return false;
         s.dual_pivots[which] += pivot;
         return true;
       }
@@ -1701,10 +1706,11 @@ struct problem {
   // either simplex may go on from it (kept_optimum); a small program that no kept basis
   // answers is answered by the dual simplex from no basis (cold_optimum), and so is an
   // impact solve's, which keeps no basis (its impacts differ from one solve to the next; two
-  // in three of the tableaux a rain of discs ran were impact programs). Otherwise, after the tableau, the kept vertex stands while it is
-  // feasible and costs no more than the tableau's answer. It stands too when the tableau
-  // reports no feasible point or an unbounded objective: it is a feasible point. The basis
-  // the program ended at is the second program's start (first_basis).
+  // in three of the tableaux a rain of discs ran were impact programs). Otherwise, after the
+  // tableau, the kept vertex stands while it is feasible and costs no more than the
+  // tableau's answer. It stands too when the tableau reports no feasible point or an
+  // unbounded objective: it is a feasible point. The basis the program ended at is the
+  // second program's start (first_basis).
   int32_t first_program(int32_t m, int32_t e, int32_t u) {
     base_valid = false;  // W was written since
     int32_t result = kSimplexOptimum;
