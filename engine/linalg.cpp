@@ -1259,6 +1259,17 @@ class deferred_exchanges {
 // stack.
 constexpr double kDoubleCancellation = 1e-13;
 
+// row[1..columns] less f times prow's, with the cancellations of kDoubleCancellation taken
+// for zeros; built also for processors with wider vector registers, chosen when the
+// library is loaded (the same operations on every entry, so the same results).
+__attribute__((target_clones("avx2", "default"))) void subtract_row(
+    double* __restrict row, const double* __restrict prow, double f, int32_t columns) {
+  for (int32_t c = 1; c <= columns; ++c) {
+    const double x = row[c], d = x - prow[c] * f;
+    row[c] = std::fabs(d) <= kDoubleCancellation * std::fabs(x) ? 0.0 : d;
+  }
+}
+
 // Each exchange applied to the whole tableau of doubles at once, row by row over contiguous
 // entries: nothing is put off, so there is nothing to bring up to date.
 class whole_exchanges {
@@ -1279,10 +1290,7 @@ class whole_exchanges {
       const double f = row[C] * p;
       row[C] = f;
       if (f == 0) continue;
-      for (int32_t c = 1; c <= columns_; ++c) {
-        const double x = row[c], d = x - prow[c] * f;
-        row[c] = std::fabs(d) <= kDoubleCancellation * std::fabs(x) ? 0.0 : d;
-      }
+      subtract_row(row, prow, f, columns_);
       row[C] = f;
     }
     double* row = t_[R];
