@@ -51,6 +51,9 @@ constexpr int32_t kWarmSingularTries = 16;
 // finds them afresh at once.
 constexpr int32_t kEtaRefactorCount = 32;
 constexpr Extended kEtaPivotFactor = 1e-8L;
+// The tableau on doubles stops after this many pivots a row and a variable: its answers take
+// about one, and one that has not settled by then is left to the tableau on Extended reals.
+constexpr int32_t kDoublePivotsPerVariable = 5;
 // A program of at least long_walk_rows rows that no kept basis answers is answered by the
 // dual simplex from no basis however many forces it asks for, with up to this many pivots a
 // force asked, on costs perturbed by up to this factor (see cold_optimum).
@@ -217,9 +220,11 @@ void release_solver_storage(contact_solver& s) {
   s.programs_recalled = 0;
   for (int32_t i = 0; i < 2; ++i) {
     s.programs_solved[i] = s.kept_optima[i] = s.warm_optima[i] = s.warm_pivots[i] = 0;
-    s.dual_optima[i] = s.dual_pivots[i] = 0;
+    s.dual_optima[i] = s.dual_pivots[i] = s.double_optima[i] = 0;
   }
   s.from_first_optima = s.cold_optima = 0;
+  s.double_tableau = std::vector<double>();
+  s.double_rows = std::vector<double*>();
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
@@ -722,7 +727,7 @@ struct problem {
 
   // The linear program over the rows 0 to m-1 into `forces`; answers simplex_solve's result.
   // The final basis goes to lp_basis; with `keep` it is kept with a program met again.
-  int32_t solve_lp(int32_t m, int32_t e, int32_t u, bool keep) {
+  int32_t solve_lp(int32_t m, int32_t e, int32_t u, bool keep, int32_t which) {
     base_valid = false;  // the tableau is written over W
     Extended** t = s.work_matrix;
     const int32_t vars = 2 * e + u;
@@ -737,6 +742,11 @@ struct problem {
     if (keyed && s.programs.recall(hash, s.program_key, s.forces, m, recalled, basis)) {
       ++s.programs_recalled;
       return recalled;
+    }
+    if (s.double_search && double_tableau_optimum(m, e, u, at_most, at_least, work, which)) {
+      ++s.double_optima[which];
+      if (keyed) s.programs.keep(hash, s.program_key, s.forces, m, kSimplexOptimum, basis);
+      return kSimplexOptimum;
     }
     // A tableau that pivots on entries barely above the tolerance can grow until its first
     // phase ends with artificial variables far from zero: a program with no feasible point
@@ -777,31 +787,85 @@ struct problem {
     return result;
   }
 
-  // The forces and the basis (into lp_basis) of the tableau in W as simplex_solve left it.
-  void read_answer(int32_t m, int32_t e, int32_t vars, const simplex_work& work) {
-    Extended** t = s.work_matrix;
-    for (int32_t i = 0; i < m; ++i) {
-      s.forces[i] = 0;
-      s.lp_basis[i] = kTight;
-    }
+  // The basis (into lp_basis) of a tableau as simplex_solve left it, from its basic variables.
+  void read_basis(int32_t m, int32_t e, int32_t vars, const simplex_work& work) {
+    for (int32_t i = 0; i < m; ++i) s.lp_basis[i] = kTight;
     for (int32_t i = 1; i <= m; ++i) {
       const int32_t v = work.row_vars[i];
-      const Extended value = t[i + 1][1];
       if (v > vars) {
         // The slack of constraint v - vars is basic: its row need not hold tight.
         if (v - vars <= m) s.lp_basis[s.lp_rows[v - vars - 1]] &= ~kTight;
         continue;
       }
       if (v < 1) continue;
-      if (v <= 2 * e) {
-        const int32_t j = (v - 1) / 2;
-        s.forces[j] += (v % 2 == 1) ? value : -value;
-        s.lp_basis[j] |= v % 2 == 1 ? kBasicPositive : kBasicNegative;
-      } else {
-        s.forces[e + (v - 2 * e - 1)] = value;
+      if (v <= 2 * e)
+        s.lp_basis[(v - 1) / 2] |= v % 2 == 1 ? kBasicPositive : kBasicNegative;
+      else
         s.lp_basis[e + (v - 2 * e - 1)] |= kBasicPositive;
+    }
+  }
+
+  // The forces and the basis (into lp_basis) of the tableau in W as simplex_solve left it.
+  void read_answer(int32_t m, int32_t e, int32_t vars, const simplex_work& work) {
+    Extended** t = s.work_matrix;
+    read_basis(m, e, vars, work);
+    for (int32_t i = 0; i < m; ++i) s.forces[i] = 0;
+    for (int32_t i = 1; i <= m; ++i) {
+      const int32_t v = work.row_vars[i];
+      const Extended value = t[i + 1][1];
+      if (v > vars || v < 1) continue;
+      if (v <= 2 * e)
+        s.forces[(v - 1) / 2] += (v % 2 == 1) ? value : -value;
+      else
+        s.forces[e + (v - 2 * e - 1)] = value;
+    }
+  }
+
+  // The tableau in W solved first on doubles, the basis it ends at then taken up in Extended
+  // arithmetic as a kept basis is: while solve_on_basis finds it feasible and price_basis an
+  // optimum, or either simplex goes on from it (warm_simplex, dual_simplex), every answer
+  // checked by meets_rows. A pivot on doubles costs a fraction of one on Extended reals, and
+  // the search mostly ends at an optimal basis or a few pivots from one. A verdict other than
+  // an optimum, or a basis that does not answer, is tried again with the tableau's coarser
+  // pivot tolerances. `forces` and lp_basis then hold the optimum. False otherwise, with the
+  // tableau in W as it was built.
+  bool double_tableau_optimum(int32_t m, int32_t e, int32_t u, int32_t at_most,
+                              int32_t at_least, const simplex_work& work, int32_t which) {
+    const int32_t vars = 2 * e + u;
+    const int32_t rows = m + 3, columns = vars + 2;
+    const size_t size = size_t(rows) * size_t(columns);
+    Extended** t = s.work_matrix;
+    std::vector<double>& built = s.double_tableau;
+    built.resize(2 * size);  // the tableau as built, then the one a try pivots on
+    for (int32_t i = 0; i < rows; ++i) {
+      for (int32_t j = 0; j < columns; ++j) {
+        const double x = double(t[i][j]);
+        if (!std::isfinite(x)) return false;  // beyond a double's range
+        built[size_t(i) * size_t(columns) + size_t(j)] = x;
       }
     }
+    s.double_rows.resize(size_t(rows));
+    for (int32_t i = 0; i < rows; ++i)
+      s.double_rows[size_t(i)] = &built[size + size_t(i) * size_t(columns)];
+    bool found = false, written = false;
+    for (const Extended factor :
+         {kSimplexToleranceFactor, kSimplexRetryFactor, kSimplexLastFactor}) {
+      std::copy(built.begin(), built.begin() + std::ptrdiff_t(size), built.begin() + std::ptrdiff_t(size));
+      int32_t result = 0;
+      simplex_solve(s.double_rows.data(), m, vars, at_most, at_least, e, &result, work,
+                    kDoublePivotsPerVariable * (m + vars), factor);
+      if (result != kSimplexOptimum) continue;
+      read_basis(m, e, vars, work);
+      written = true;  // solve_on_basis factors the basis in W
+      if (solve_on_basis(m, e))
+        found = (basis_is_optimal(m, e) && meets_rows(m, e)) || warm_simplex(m, e, which);
+      else if (!basis_singular)
+        found = dual_simplex(m, e, which);
+      if (found) break;
+    }
+    base_valid = false;  // W holds the tableau again, or no factors it names
+    if (written && !found) build_tableau(m, e, u, at_most, at_least);
+    return found;
   }
 
   // Whether row r is met, within tol_b, by a response y of the forces.
@@ -1720,7 +1784,7 @@ struct problem {
       first_basis.assign(s.lp_basis, s.lp_basis + m);
       return result;
     }
-    result = solve_lp(m, e, u, s.warm_start);
+    result = solve_lp(m, e, u, s.warm_start, 0);
     if (kept_basis_fits(kept, m, e)) {
       for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
       const Extended best = objective(m, e);
@@ -1802,7 +1866,7 @@ struct problem {
     int32_t result = kSimplexOptimum;
     contact_solver::kept_vertex& kept = kept_of_component(s.kept_second, m);
     if (!((s.warm_start && kept_optimum(kept, m, e, 1)) || first_basis_optimum(m, e)))
-      result = solve_lp(m, e, u, s.warm_start);
+      result = solve_lp(m, e, u, s.warm_start, 1);
     if (s.warm_start) keep_basis(kept, m, e, result);
     return result == kSimplexInfeasible;
   }

@@ -237,6 +237,13 @@ class contact_solver {
   // From this many rows on, a program that no kept basis answers takes the dual simplex from
   // no basis whatever the number of forces it asks for, on perturbed costs.
   int32_t long_walk_rows = 400;
+  // Tableaux solved first in doubles, per first and second program: those whose basis,
+  // taken up in Extended arithmetic, answered (double_search off: every tableau in Extended
+  // reals only). The tableau of doubles and its rows are work space.
+  bool double_search = true;
+  int32_t double_optima[2] = {};
+  std::vector<double> double_tableau;
+  std::vector<double*> double_rows;
   bool warm_start = false;      // this solve may use the kept basis, and keeps its own
   int32_t capacity = 0;
 

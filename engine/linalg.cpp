@@ -17,6 +17,8 @@ inline Extended magnitude(Extended x) {
   return static_cast<Extended>(std::fabs(static_cast<double>(x)));
 }
 
+inline double magnitude(double x) { return std::fabs(x); }
+
 // Whether x is a zero of either sign, read from its bits (no exponent, no significand):
 // cheaper than loading it for a comparison, and the same answer for every number the
 // arithmetic makes.
@@ -27,6 +29,7 @@ inline bool is_zero(const Extended& x) {
   std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + sizeof significand, sizeof top);
   return significand == 0 && (top & 0x7fff) == 0;
 }
+inline bool is_zero(double x) { return x == 0; }
 
 // Exchanges `count` entries of two rows as raw bytes, which moves every value unchanged.
 void swap_entries(Extended* x, Extended* y, int32_t count) {
@@ -1031,7 +1034,8 @@ struct entering {
 
 // The candidate column of the row with the largest entry, by value or by magnitude; on
 // equal values the earlier candidate stays. No candidates: value 0.
-entering simplex_entering(matrix_rows t, int32_t row, const int32_t* candidates, int32_t count,
+template <class T>
+entering simplex_entering(T* const* t, int32_t row, const int32_t* candidates, int32_t count,
                           bool by_magnitude) {
   if (count <= 0) return entering{0, 0};
   entering best{candidates[1], t[row][candidates[1] + 1]};
@@ -1247,19 +1251,72 @@ class deferred_exchanges {
   int32_t pending_ = 0;  // of which the bulk has not taken the last pending_
 };
 
+// An entry of a tableau on doubles that an exchange brings within this fraction of what it
+// was is taken for an exact zero: a double's rounding leaves a few units of 1e-16 where
+// Extended arithmetic leaves a few of 1e-19, and a degenerate program (a resting stack's)
+// would otherwise break its ties of the ratio test on that noise, reaching vertex after
+// vertex of its optimum from one solve to the next; the forces moving between them kick the
+// stack.
+constexpr double kDoubleCancellation = 1e-13;
+
+// row[1..columns] less f times prow's, with the cancellations of kDoubleCancellation taken
+// for zeros; built also for processors with wider vector registers, chosen when the
+// library is loaded (the same operations on every entry, so the same results).
+__attribute__((target_clones("avx2", "default"))) void subtract_row(
+    double* __restrict row, const double* __restrict prow, double f, int32_t columns) {
+  for (int32_t c = 1; c <= columns; ++c) {
+    const double x = row[c], d = x - prow[c] * f;
+    row[c] = std::fabs(d) <= kDoubleCancellation * std::fabs(x) ? 0.0 : d;
+  }
+}
+
+// Each exchange applied to the whole tableau of doubles at once, row by row over contiguous
+// entries: nothing is put off, so there is nothing to bring up to date.
+class whole_exchanges {
+ public:
+  whole_exchanges(double* const* t, int32_t rows, int32_t columns)
+      : t_(t), rows_(rows), columns_(columns) {}
+  void bring_row(int32_t) {}
+  void bring_column(int32_t) {}
+  // The exchange at T[pr+1][pc+1] over rows 1..i1+1 (and every column), by the formula of
+  // deferred_exchanges.
+  void exchange(int32_t pr, int32_t pc, int32_t i1) {
+    const int32_t R = pr + 1, C = pc + 1, last = std::min(i1 + 1, rows_);
+    const double p = 1 / t_[R][C];
+    const double* __restrict prow = t_[R];
+    for (int32_t r = 1; r <= last; ++r) {
+      if (r == R) continue;
+      double* __restrict row = t_[r];
+      const double f = row[C] * p;
+      row[C] = f;
+      if (f == 0) continue;
+      subtract_row(row, prow, f, columns_);
+      row[C] = f;
+    }
+    double* row = t_[R];
+    for (int32_t c = 1; c <= columns_; ++c) row[c] *= -p;
+    row[C] = p;
+  }
+
+ private:
+  double* const* t_;
+  int32_t rows_, columns_;
+};
+
 // The row that limits the entering column first, ties broken by the ratios of the
 // following columns; 0 when no row limits it. The entering column must be up to date; the
 // rows compared on a tie are brought up to date.
-int32_t simplex_leaving(matrix_rows t, int32_t m, int32_t n, const int32_t* row_candidates,
-                        int32_t pc, deferred_exchanges& d) {
+template <class T, class Exchanges>
+int32_t simplex_leaving(T* const* t, int32_t m, int32_t n, const int32_t* row_candidates,
+                        int32_t pc, Exchanges& d) {
   const Extended tol = simplex_tolerance;
   int32_t pr = 0;
-  Extended q = 0;
+  T q = 0;
   for (int32_t idx = 1; idx <= m; ++idx) {
     const int32_t i = row_candidates[idx];
-    const Extended piv = t[i + 1][pc + 1];
+    const T piv = t[i + 1][pc + 1];
     if (!(piv < -tol)) continue;
-    const Extended qi = -t[i + 1][1] / piv;
+    const T qi = -t[i + 1][1] / piv;
     if (pr == 0 || qi < q) {
       pr = i;
       q = qi;
@@ -1267,8 +1324,8 @@ int32_t simplex_leaving(matrix_rows t, int32_t m, int32_t n, const int32_t* row_
       d.bring_row(pr + 1);
       d.bring_row(i + 1);
       for (int32_t k = 1; k <= n; ++k) {
-        const Extended old_ratio = -t[pr + 1][k + 1] / t[pr + 1][pc + 1];
-        const Extended new_ratio = -t[i + 1][k + 1] / piv;
+        const T old_ratio = -t[pr + 1][k + 1] / t[pr + 1][pc + 1];
+        const T new_ratio = -t[i + 1][k + 1] / piv;
         if (old_ratio != new_ratio) {
           if (new_ratio < old_ratio) pr = i;
           break;
@@ -1279,15 +1336,12 @@ int32_t simplex_leaving(matrix_rows t, int32_t m, int32_t n, const int32_t* row_
   return pr;
 }
 
-}  // namespace
-
-int32_t simplex_pivot_cap(int32_t m, int32_t n) { return 100 + 20 * (m + n); }
-
-void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, int32_t m3,
-                   int32_t* result, const simplex_work& w, int32_t pivot_cap,
-                   Extended tolerance_factor) {
-  (void)m3;  // m = m1 + m2 + m3 is the caller's duty
-  Extended big = 0;  // zeros cannot raise it
+// The two-phase simplex on a tableau of T, its exchanges made by Exchanges.
+template <class T, class Exchanges>
+void simplex_run(T* const* t, int32_t m, int32_t n, int32_t m1, int32_t m2, int32_t m3,
+                 int32_t* result,
+                 const simplex_work& w, int32_t pivot_cap, Extended tolerance_factor) {
+  T big = 0;  // zeros cannot raise it
   for (int32_t i = 2; i <= m + 1; ++i) {
     for (int32_t k = 2; k <= n + 1; ++k)
       if (!is_zero(t[i][k])) big = std::max(big, magnitude(t[i][k]));
@@ -1304,7 +1358,7 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
   for (int32_t i = 1; i <= m2; ++i) w.open_surplus[i] = 1;
 
   int32_t pivots_left = pivot_cap < 0 ? simplex_pivot_cap(m, n) : pivot_cap;
-  deferred_exchanges d(t, m + 2, n + 1);
+  Exchanges d(t, m + 2, n + 1);
   auto exchange = [&](int32_t pr, int32_t pc) {
     std::swap(w.column_vars[pc], w.row_vars[pr]);
     report_fraction(0.5L);
@@ -1313,7 +1367,7 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
   if (m2 + m3 != 0) {
     const int32_t aux = m + 2;
     for (int32_t k = 1; k <= n + 1; ++k) {
-      Extended sum = 0;
+      T sum = 0;
       for (int32_t i = m1 + 1; i <= m; ++i) sum += t[i + 1][k];
       t[aux][k] = -sum;
     }
@@ -1321,7 +1375,7 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
     // itself: after many exchanges the auxiliary row can drift from it by far more than
     // the tolerance, and only the basis tells whether a feasible point has been reached.
     auto artificial_left = [&] {
-      Extended sum = 0;
+      T sum = 0;
       for (int32_t r = m1 + 1; r <= m; ++r) {
         if (w.row_vars[r] != n + r) continue;
         if (r > m1 + m2 || w.open_surplus[r - m1] != 0) sum += t[r + 1][1];
@@ -1424,6 +1478,25 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
     d.exchange(pr, e.column, m);
     exchange(pr, e.column);
   }
+}
+
+}  // namespace
+
+int32_t simplex_pivot_cap(int32_t m, int32_t n) { return 100 + 20 * (m + n); }
+
+void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, int32_t m3,
+                   int32_t* result, const simplex_work& w, int32_t pivot_cap,
+                   Extended tolerance_factor) {
+  // m = m1 + m2 + m3 is the caller's duty
+  simplex_run<Extended, deferred_exchanges>(t, m, n, m1, m2, m3, result, w, pivot_cap,
+                                            tolerance_factor);
+}
+
+void simplex_solve(double* const* t, int32_t m, int32_t n, int32_t m1, int32_t m2, int32_t m3,
+                   int32_t* result, const simplex_work& w, int32_t pivot_cap,
+                   Extended tolerance_factor) {
+  simplex_run<double, whole_exchanges>(t, m, n, m1, m2, m3, result, w, pivot_cap,
+                                       tolerance_factor);
 }
 
 }  // namespace eng

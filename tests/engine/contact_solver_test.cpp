@@ -381,6 +381,7 @@ TEST(ContactSolver, AKeptBasisThatIsNoOptimumIsPivotedToTheLeastCost) {
   auto program = [](Extended coupling) { return two_coupled_rows(coupling); };
   eng::contact_solver cold;
   cold.warm_pivot_limit = 0;  // the tableau's answer
+  cold.double_search = false;
   const std::vector<Extended> least = solve(cold, program(2)).forces;
   EXPECT_NEAR(double(least[0]), 1.2, 1e-15);
   EXPECT_NEAR(double(least[1]), 0, 1e-15);
@@ -416,6 +417,7 @@ TEST(ContactSolver, AKeptBasisThatIsNoOptimumIsPivotedToTheLeastCost) {
 TEST(ContactSolver, ADegenerateProgramBuiltToCycleEnds) {
   eng::contact_solver s, cold;
   cold.warm_pivot_limit = 0;  // the tableau's answer
+  cold.double_search = false;
   rows_case open{"no row tight", {}, identity(10), {}, {}};
   open.modes.assign(10, 1);
   open.rhs.assign(10, -1);
@@ -526,6 +528,7 @@ TEST(ContactSolver, DrawnDegenerateProgramsPivotOnToTheLeastCost) {
     const rows_case after = stack_shaped(draw, g, n, velocities, equalities, rhs, 0.3L);
     eng::contact_solver s, cold;
     cold.warm_pivot_limit = 0;  // the tableau's answer
+    cold.double_search = false;
     load(s, before);
     warm_solve(s, n);
     load(s, after);
@@ -559,16 +562,18 @@ TEST(ContactSolver, AKeptBasisThatMissesNewTargetsIsAnsweredByTheDualSimplex) {
       eng::contact_solver s, cold;
       s.warm_pivot_limit = limit;
       cold.warm_pivot_limit = 0;  // the tableau itself
+      cold.double_search = false;
       load(s, before);
       warm_solve(s, n);
       const int32_t answered = s.kept_optima[0] + s.warm_optima[0] + s.cold_optima;
-      const int32_t pivots = s.dual_pivots[0];
+      const int32_t pivots = s.dual_pivots[0], doubled = s.double_optima[0];
       load(s, after);
       const std::vector<Extended> forces = warm_solve(s, n);
       const std::vector<Extended> least = solve(cold, after).forces;
       expect_least_cost(after, forces, least, equalities);
       dual += s.dual_optima[0];
-      if (s.dual_optima[0] == 0 && s.kept_optima[0] + s.warm_optima[0] + s.cold_optima == answered) {
+      if (s.dual_optima[0] == 0 && s.double_optima[0] == doubled &&
+          s.kept_optima[0] + s.warm_optima[0] + s.cold_optima == answered) {
         EXPECT_EQ(largest_change(forces, least, n), 0);  // the tableau's own answer
       }
       EXPECT_LE(s.dual_pivots[0] - pivots, limit);
@@ -590,6 +595,7 @@ TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
   auto program = [](Extended target) { return two_coupled_rows(0.5L, target); };
   eng::contact_solver cold;
   cold.warm_pivot_limit = 0;  // the tableau's answer
+  cold.double_search = false;
   const std::vector<Extended> least = solve(cold, program(12)).forces;
   EXPECT_EQ(least[0], 0);
   EXPECT_NEAR(double(least[1]), 2.4, 1e-15);
@@ -617,6 +623,7 @@ TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
   EXPECT_EQ(s.dual_optima[0], answered);
   eng::contact_solver fresh;
   fresh.warm_pivot_limit = 0;  // the tableau's answer
+  fresh.double_search = false;
   EXPECT_LE(largest_change(handed, solve(fresh, other).forces, 10), 1e-15L);
 }
 
@@ -627,6 +634,7 @@ TEST(ContactSolver, AProgramWithNoBasisKeptIsAnsweredByTheDualSimplexFromNone) {
   const rows_case c = two_coupled_rows(0.5L, 12);
   eng::contact_solver s, tableau;
   tableau.warm_pivot_limit = 0;
+  tableau.double_search = false;
   const std::vector<Extended> forces = solve(s, c).forces;
   EXPECT_EQ(s.cold_optima, 1);
   EXPECT_LE(largest_change(forces, solve(tableau, c).forces, 10), 1e-15L);
@@ -648,11 +656,79 @@ TEST(ContactSolver, ALargeProgramTakesTheLongWalkFromNoBasis) {
   }
   eng::contact_solver s, tableau;
   tableau.warm_pivot_limit = 0;  // the tableau's answer
+  tableau.double_search = false;
   tableau.long_walk_rows = n + 1;
   const std::vector<Extended> forces = solve(s, c).forces;
   EXPECT_EQ(s.cold_optima, 1);
   expect_least_cost(c, forces, solve(tableau, c).forces, 0);
   EXPECT_EQ(tableau.cold_optima, 0);
+}
+
+// Programs that no kept basis answers and that ask for too many forces for a walk from no
+// basis: drawn stack-shaped programs of 50 to 80 rows, most of them asking, and the rain's
+// recorded program. The tableau runs first on doubles; the basis it ends at, taken up in
+// Extended arithmetic, answers most of them, at the least cost the tableau on Extended reals
+// finds, the forces meeting the rows.
+TEST(ContactSolver, ATableauOnDoublesFindsTheBasisAndExtendedRealsTheForces) {
+  drawer draw;
+  int32_t answered = 0;
+  const int rounds = 40;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    const int n = 50 + round % 31, velocities = n / 2 + 1, equalities = round % 3;
+    const std::vector<Extended> g = drawn_rows(draw, n, velocities);
+    std::vector<Extended> rhs(static_cast<size_t>(n), 0);
+    for (Extended& r : rhs) r = draw() < 0.2L ? 0 : draw();
+    const rows_case c = stack_shaped(draw, g, n, velocities, equalities, rhs, 0);
+    eng::contact_solver s, tableau;
+    tableau.warm_pivot_limit = 0;
+    tableau.double_search = false;
+    const std::vector<Extended> forces = solve(s, c).forces;
+    expect_least_cost(c, forces, solve(tableau, c).forces, equalities);
+    EXPECT_EQ(s.cold_optima, 0);
+    answered += s.double_optima[0];
+  }
+  EXPECT_GT(answered, rounds / 2);
+
+  const recorded_rows rec =
+      read_recorded_rows(std::string(SK_ENGINE_TEST_DATA) + "/rain_program.txt");
+  ASSERT_GT(rec.n, 0) << "fixture missing";
+  eng::contact_solver s, tableau;
+  tableau.double_search = false;
+  load_recorded(s, rec);
+  eng::solve_rows(s, rec.n);
+  load_recorded(tableau, rec);
+  eng::solve_rows(tableau, rec.n);
+  EXPECT_EQ(s.double_optima[0], 1);
+  EXPECT_EQ(tableau.double_optima[0], 0);
+  const int32_t m = rec.ends[2], e = rec.ends[0];
+  Extended cost = 0, least = 0;
+  for (int32_t i = e; i < m; ++i) {
+    EXPECT_GE(s.forces[i], 0) << "row " << i;
+    cost += s.system_matrix[i][i] * s.forces[i];
+    least += tableau.system_matrix[i][i] * tableau.forces[i];
+  }
+  EXPECT_LE(std::fabs(cost - least), 1e-9L * std::fabs(least));
+}
+
+// Forty contacts each pushed by its own force and by the sum of all, every entry and target
+// below a double's range (Extended reals reach 1e-4951): on doubles the program is all zeros,
+// and the basis its tableau ends at misses the rows. With no pivot allowed the tableau on
+// Extended reals answers, every force 1/41.
+TEST(ContactSolver, AProgramBelowADoublesRangeIsLeftToTheTableau) {
+  const int n = 40;
+  rows_case c{"below a double's range", {}, identity(n), {}, {}};
+  c.modes.assign(size_t(n), 1);
+  for (Extended& x : c.a) x = (x + 1) * 1e-400L;
+  c.rhs.assign(size_t(n), 1e-400L);
+  c.searched = false;
+  eng::contact_solver s, tableau;
+  s.warm_pivot_limit = 0;
+  tableau.double_search = false;
+  const std::vector<Extended> forces = solve(s, c).forces;
+  EXPECT_EQ(s.double_optima[0], 0);
+  EXPECT_EQ(forces, solve(tableau, c).forces);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(double(forces[size_t(i)]), 1.0 / 41, 1e-15) << i;
 }
 
 // A step of a resting pyramid with its friction rows, solved with no basis kept. The second
@@ -669,6 +745,8 @@ TEST(ContactSolver, TheSecondProgramGoesOnFromTheFirstsBasis) {
     SCOPED_TRACE(force);
     eng::contact_solver s, cold;
     cold.warm_pivot_limit = 0;  // the tableau's answer
+    cold.double_search = false;
+    s.double_search = false;  // a first program on the tableau, as cold's
     load_recorded(s, rec);
     std::vector<Extended> forces;
     if (force) {
@@ -728,6 +806,7 @@ TEST(ContactSolver, AKeptBasisIsNotCarriedOntoRowsAddedAndDropped) {
     SCOPED_TRACE(dropped ? "a row dropped and one added" : "a row added");
     eng::contact_solver s, cold;
     cold.warm_pivot_limit = 0;  // the tableau's answer
+    cold.double_search = false;
     eng::ensure_solver_capacity(s, 16);  // storage that grows forgets the kept bases
     load(s, start);
     const std::vector<Extended> before = keyed_warm_solve(s, keys);
@@ -761,6 +840,7 @@ TEST(ContactSolver, EachComponentKeepsItsOwnBasis) {
       const std::vector<Extended> forces = keyed_warm_solve(s, keys[p]);
       eng::contact_solver cold;
       cold.warm_pivot_limit = 0;  // the tableau's answer
+      cold.double_search = false;
       EXPECT_LE(largest_change(forces, solve(cold, piles[p]).forces, 10), 1e-15L);
       EXPECT_EQ(s.cold_optima, round == 0 ? p + 1 : 2);
       EXPECT_EQ(s.kept_optima[0], round == 0 ? 0 : 2 * (round - 1) + p + 1);
