@@ -289,6 +289,7 @@ int main_impl(int argc, char** argv) {
   int peer_scenes = 0;
   std::map<std::string, std::vector<std::pair<int, double>>> series;  // "engine|family" -> (bodies, cost)
   std::map<std::string, std::map<std::string, std::map<int, double>>> growth;
+  std::map<std::string, std::vector<int>> diverged_variants;  // our engine's, by family
   bool all_real_time = true;
   int engine_runs = 0;
   std::vector<std::string> left_out;  // scenes our engine was not run on (--skip)
@@ -349,6 +350,7 @@ int main_impl(int argc, char** argv) {
           series[r->engine + "|" + s.family].push_back({bodies, r->cost});
           growth[s.family][r->engine][bodies] = r->cost;
         }
+      if (eng_std.ok && diverged(eng_std)) diverged_variants[s.family].push_back(bodies);
       if (s.watch_from >= 0)
         stack_rows << "| " << s.name << " | " << fmt(eng_std.ok ? eng_std.m.max_speed : -1) << " | "
                    << fmt(b60.ok ? b60.m.max_speed : -1) << " | " << fmt(c60.ok ? c60.m.max_speed : -1) << " | "
@@ -429,10 +431,16 @@ int main_impl(int argc, char** argv) {
       if (points.size() < 2) continue;
       const auto lo = *points.begin(), hi = *points.rbegin();
       const double exponent = std::log(hi.second / lo.second) / std::log(double(hi.first) / lo.first);
-      if (family == "chain" && engine == "engine")
-        chain_target = (exponent < kChainExponent ? "met" : "NOT met") + std::string(" (") +
-                       fmt(exponent, "%.2f") + " from " + std::to_string(lo.first) + " to " +
-                       std::to_string(hi.first) + " links)";
+      if (family == "chain" && engine == "engine") {
+        // A diverged run's cost is no cost of the scene: the target is not met on it.
+        std::string lost;
+        for (const int links : diverged_variants[family])
+          lost += (lost.empty() ? "" : ", ") + std::to_string(links);
+        const bool met = exponent < kChainExponent && lost.empty();
+        chain_target = (met ? "met" : "NOT met") + std::string(" (") + fmt(exponent, "%.2f") +
+                       " from " + std::to_string(lo.first) + " to " + std::to_string(hi.first) +
+                       " links" + (lost.empty() ? "" : "; diverged at " + lost + " links") + ")";
+      }
       growth_rows << "| " << family << " | " << engine << " | " << lo.first << " -> " << hi.first << " | "
                   << fmt(hi.second / lo.second, "%.2f") << " | " << fmt(exponent, "%.2f") << " |\n";
     }
