@@ -850,7 +850,8 @@ struct problem {
     bool found = false, written = false;
     for (const Extended factor :
          {kSimplexToleranceFactor, kSimplexRetryFactor, kSimplexLastFactor}) {
-      std::copy(built.begin(), built.begin() + std::ptrdiff_t(size), built.begin() + std::ptrdiff_t(size));
+      const auto tried = built.begin() + std::ptrdiff_t(size);  // the half a try pivots on
+      std::copy(built.begin(), tried, tried);
       int32_t result = 0;
       simplex_solve(s.double_rows.data(), m, vars, at_most, at_least, e, &result, work,
                     kDoublePivotsPerVariable * (m + vars), factor);
