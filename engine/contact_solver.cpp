@@ -408,6 +408,7 @@ struct problem {
   // over every entry that skips the zeros (a contact row has about a dozen nonzeros in
   // hundreds).
   int32_t pattern_rows = -1;
+  std::vector<int32_t> column_place = {};  // factor_basis: each basic force's place, or -1
   const contact_solver::matrix_pattern& pattern(int32_t m) {
     contact_solver::matrix_pattern& p = s.lp_pattern;
     if (pattern_rows == m) return p;
@@ -921,11 +922,20 @@ struct problem {
     base_valid = false;
     Extended** w = s.work_matrix;
     mark_work_written(s, k, k);
+    // Each tight row's entries over the basic forces, from the row's listed nonzeros (the
+    // others are zeros, which the decomposition and the solves skip whatever their sign).
+    const contact_solver::matrix_pattern& pat = pattern(m);
+    column_place.assign(size_t(m), -1);
+    for (int32_t q = 0; q < k; ++q) column_place[size_t(s.lp_columns[q])] = q;
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.lp_tight[p];
       s.work_rhs[p] = s.rhs[r];
-      for (int32_t q = 0; q < k; ++q)
-        w[p][q] = column_sign(s.lp_columns[q]) * a(r, s.lp_columns[q]);
+      Extended* row = w[p];
+      for (int32_t q = 0; q < k; ++q) row[q] = 0;
+      for (int32_t l = pat.row_start[size_t(r)]; l < pat.row_start[size_t(r) + 1]; ++l) {
+        const int32_t j = pat.row_index[size_t(l)], q = column_place[size_t(j)];
+        if (q >= 0) row[q] = column_sign(j) * a(r, j);
+      }
     }
     if (k > 0) {
       // A basis of contact rows holds about a dozen nonzeros in a row, scattered by the
