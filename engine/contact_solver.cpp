@@ -728,6 +728,7 @@ struct problem {
 
   // The linear program over the rows 0 to m-1 into `forces`; answers simplex_solve's result.
   // The final basis goes to lp_basis; with `keep` it is kept with a program met again.
+  // `which`: the first (0) or the second (1) program, for the counters.
   int32_t solve_lp(int32_t m, int32_t e, int32_t u, bool keep, int32_t which) {
     base_valid = false;  // the tableau is written over W
     Extended** t = s.work_matrix;
@@ -1841,11 +1842,13 @@ struct problem {
   // lp_basis then hold the optimum. Otherwise lp_basis is as it was.
   bool cold_optimum(int32_t m, int32_t e) {
     // Each pivot brings about one row tight: a program that asks for more forces than half
-    // the cap on pivots is left to the tableau. But the tableau's pivot costs the square of
-    // the rows, and from about 400 rows on a walk of a few pivots a force asked costs less
-    // (a pyramid of 20 rows, 800 rows: a third to a sixth of the tableau's time where it ends,
-    // on perturbed costs; without them most of those walks stalled on ties): such a program
-    // takes that walk, up to kLongWalkPivotsPerForce pivots a force asked, whatever it asks.
+    // the cap on pivots is left to the tableau. But from about 400 rows on a walk of a few
+    // pivots a force asked answers most of the programs whose basis on doubles does not,
+    // where the tableau on Extended reals takes seconds (a pyramid of 20 rows, 800 rows:
+    // without the walks 16 of 90 tableaux on doubles went on to it in its first 20 frames,
+    // 122 of 176 CPU s; with them 1 of 35, 76 s in all; on perturbed costs, without which
+    // most of those walks stalled on ties): such a program takes that walk first, up to
+    // kLongWalkPivotsPerForce pivots a force asked, whatever it asks.
     int32_t asking = 0;
     for (int32_t r = 0; r < m; ++r)
       if (r < e || s.rhs[r] > s.tol_b) ++asking;
