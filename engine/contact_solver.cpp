@@ -225,6 +225,7 @@ void release_solver_storage(contact_solver& s) {
   s.from_first_optima = s.cold_optima = 0;
   s.double_tableau = std::vector<double>();
   s.double_rows = std::vector<double*>();
+  s.lu_work = lu_sparse_work();
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
@@ -941,7 +942,7 @@ struct problem {
     if (k > 0) {
       // A basis of contact rows holds about a dozen nonzeros in a row, scattered by the
       // rows' order: the factors are found skipping zeros.
-      basis_singular = lu_decompose_sparse(w, k, s.pivots, s.scale, s.row_lead) != 0;
+      basis_singular = lu_decompose_sparse(w, k, s.pivots, s.scale, s.lu_work) != 0;
       if (basis_singular) return false;
       list_factors(w, k, base_lists);
       factors_solve(k, s.work_rhs);

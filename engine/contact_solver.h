@@ -12,6 +12,7 @@
 
 #include "engine/containers.h"
 #include "engine/element_term.h"
+#include "engine/linalg.h"
 #include "engine/ext80.h"
 #include "engine/pose.h"
 
@@ -214,6 +215,7 @@ class contact_solver {
     std::vector<Extended> sum, rate, size;
   };
   matrix_pattern lp_pattern;
+  lu_sparse_work lu_work;  // work space of the factorisations of bases
   // Of the force solves' programs in this run, per first and second program: how many were
   // solved, how many of them were answered by their kept basis, an optimum, without a
   // tableau, and how many by the simplex continued from a kept basis that was feasible but

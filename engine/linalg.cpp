@@ -222,27 +222,64 @@ void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
 }
 
 int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
-                            int32_t* columns) {
+                            lu_sparse_work& work) {
+  if (work.row_columns.size() < size_t(n)) {
+    work.row_columns.resize(size_t(n));
+    work.column_rows.resize(size_t(n));
+  }
+  if (work.listed.size() < size_t(n) * size_t(n)) work.listed.assign(size_t(n) * size_t(n), 0);
+  work.place.resize(size_t(n));
+  work.row_at.resize(size_t(n));
+  work.columns.resize(size_t(n));
+  const size_t stride = size_t(n);
+  // Rows are listed by the row they were in A (their place changes with the exchanges); the
+  // marks are cleared over the lists however the decomposition ends.
+  struct clear_marks {
+    lu_sparse_work& w;
+    int32_t rows;
+    size_t stride;
+    ~clear_marks() {
+      for (int32_t r = 0; r < rows; ++r)
+        for (const int32_t c : w.row_columns[size_t(r)]) w.listed[size_t(r) * stride + size_t(c)] = 0;
+    }
+  } clearing{work, 0, stride};
+  for (int32_t j = 0; j < n; ++j) work.column_rows[size_t(j)].clear();
   for (int32_t i = 0; i < n; ++i) {
-    const row_measure m = measure_row(a[i], n);
-    if (m.largest == 0) return kSingularMatrix;
+    std::vector<int32_t>& listed_columns = work.row_columns[size_t(i)];
+    listed_columns.clear();
+    clearing.rows = i + 1;
+    Extended largest = 0;
+    bool finite = true;
+    const Extended* row = a[i];
+    for (int32_t j = 0; j < n; ++j) {
+      if (is_zero(row[j])) continue;
+      largest = std::max(largest, magnitude(row[j]));
+      finite = finite && std::isfinite(row[j]);
+      listed_columns.push_back(j);
+      work.column_rows[size_t(j)].push_back(i);
+      work.listed[size_t(i) * stride + size_t(j)] = 1;
+    }
+    if (largest == 0) return kSingularMatrix;
     // A zero times an entry that is not finite is not a number: no term is skipped then.
-    if (!m.finite) return lu_decompose(a, n, pivots, scale);
-    scale[i] = 1 / m.largest;
+    if (!finite) return lu_decompose(a, n, pivots, scale);
+    scale[i] = 1 / largest;
+    work.place[size_t(i)] = work.row_at[size_t(i)] = i;
   }
   // Column j is eliminated from the rows below it at step j. Each entry takes its terms in
   // the order of the steps, which is the order of the inner products of the decomposition
   // above, and the pivot is chosen from the same values with the same rule.
+  int32_t* columns = work.columns.data();
   for (int32_t j = 0; j < n; ++j) {
     report_count(j, n);
     Extended big = 0;
     int32_t imax = j;
-    for (int32_t i = j; i < n; ++i) {
+    for (const int32_t r : work.column_rows[size_t(j)]) {
+      const int32_t i = work.place[size_t(r)];
       // A zero measures 0 (the scales are positive and finite): it could win only while
       // nothing larger has been seen, and then only as the column's last row, set below.
-      if (is_zero(a[i][j])) continue;
+      if (i < j || is_zero(a[i][j])) continue;
       const Extended d = scale[i] * magnitude(a[i][j]);
-      if (d >= big) {  // on equal values the later row wins
+      if (d > big || (d == big && i > imax)) {  // on equal values the later row wins
         big = d;
         imax = i;
       }
@@ -251,20 +288,36 @@ int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended*
     if (imax != j) {
       swap_entries(a[imax], a[j], n);
       std::swap(scale[imax], scale[j]);
+      const int32_t r = work.row_at[size_t(imax)], q = work.row_at[size_t(j)];
+      work.row_at[size_t(j)] = r;
+      work.row_at[size_t(imax)] = q;
+      work.place[size_t(r)] = j;
+      work.place[size_t(q)] = imax;
     }
     pivots[j] = imax;
     if (!(magnitude(a[j][j]) * scale[j] >= 1e-15L)) return kSingularMatrix;
     const Extended inverse = 1 / a[j][j];
     const Extended* pivot = a[j];
     int32_t count = 0;
-    for (int32_t c = j + 1; c < n; ++c)
-      if (!is_zero(pivot[c])) columns[count++] = c;
-    for (int32_t i = j + 1; i < n; ++i) {
+    for (const int32_t c : work.row_columns[size_t(work.row_at[size_t(j)])])
+      if (c > j && !is_zero(pivot[c])) columns[count++] = c;
+    for (const int32_t r : work.column_rows[size_t(j)]) {
+      const int32_t i = work.place[size_t(r)];
+      if (i <= j) continue;
       Extended* row = a[i];
       if (is_zero(row[j])) continue;
       row[j] *= inverse;
       const Extended l = row[j];
-      for (int32_t q = 0; q < count; ++q) row[columns[q]] -= l * pivot[columns[q]];
+      uint8_t* marks = work.listed.data() + size_t(r) * stride;
+      for (int32_t q = 0; q < count; ++q) {
+        const int32_t c = columns[q];
+        if (!marks[c]) {  // fill-in, listed for the steps to come
+          marks[c] = 1;
+          work.row_columns[size_t(r)].push_back(c);
+          work.column_rows[size_t(c)].push_back(r);
+        }
+        row[c] -= l * pivot[c];
+      }
     }
   }
   return 0;

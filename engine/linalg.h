@@ -41,13 +41,24 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
 void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
               const lu_profile* profile = nullptr);
 
+// Work space of lu_decompose_sparse, kept from one decomposition to the next: the lists of
+// where each row (by the row it was in A) and each column may hold a nonzero, every row's
+// place, and a mark of each listed entry (all clear between decompositions).
+struct lu_sparse_work {
+  std::vector<std::vector<int32_t>> row_columns, column_rows;
+  std::vector<int32_t> place, row_at, columns;
+  std::vector<uint8_t> listed;
+};
+
 // The factors and pivots lu_decompose gives without a profile, the same values but for the
 // sign of a zero, found column by column with a term taken only where both its factors are
-// nonzero: in time of the nonzero updates and n^2, for sparse matrices that no band
-// describes (a basis of contact rows). columns (n) is work space. A matrix with an entry
-// that is not finite is factored by lu_decompose itself.
+// nonzero: each column's rows and the pivot row's columns are read from lists of the
+// nonzeros, grown with the fill-in, so that after one reading of A (n^2) a decomposition
+// takes time of its nonzero updates, for sparse matrices that no band describes (a basis of
+// contact rows). A matrix with an entry that is not finite is factored by lu_decompose
+// itself.
 int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
-                            int32_t* columns);
+                            lu_sparse_work& work);
 // The transposed system: b (n) holds the right-hand side of A^T x = b and receives x, with
 // the factors of A that lu_decompose (without a profile) or lu_decompose_sparse left.
 void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b);

@@ -183,9 +183,11 @@ TEST(LuDecompose, ProfileGivesThePlainFactors) {
 
 // Sparse matrices with their nonzeros scattered (as a basis of contact rows holds them), some
 // with equal rows, zero columns or entries that are not finite: skipping the zeros gives the
-// plain decomposition's verdict, pivots and factors, and the same solution bit for bit.
+// plain decomposition's verdict, pivots and factors, and the same solution bit for bit. One
+// work space serves every draw, whatever its size and however the last one ended.
 TEST(LuDecompose, SkippingZerosGivesThePlainFactors) {
   std::mt19937 random(11);
+  eng::lu_sparse_work work;
   for (int t = 0; t < 600; ++t) {
     const int32_t n = 1 + int32_t(random() % (t % 5 == 4 ? 60 : 14));
     const int32_t per_row = 1 + int32_t(random() % 4);
@@ -205,11 +207,11 @@ TEST(LuDecompose, SkippingZerosGivesThePlainFactors) {
     const bool infinite = t % 13 == 5;
     if (infinite) a[random() % a.size()] = std::numeric_limits<Extended>::infinity();
     matrix plain(n, n, a), sparse(n, n, a);
-    std::vector<int32_t> pp(n), ps(n), columns(n);
+    std::vector<int32_t> pp(n), ps(n);
     std::vector<Extended> sp(n), ss(n);
     const int32_t cp = eng::lu_decompose(plain.rows_table(), n, pp.data(), sp.data());
     const int32_t cs =
-        eng::lu_decompose_sparse(sparse.rows_table(), n, ps.data(), ss.data(), columns.data());
+        eng::lu_decompose_sparse(sparse.rows_table(), n, ps.data(), ss.data(), work);
     ASSERT_EQ(cp, cs) << t;
     if (cp != 0) continue;
     ASSERT_EQ(pp, ps) << t;
@@ -303,11 +305,12 @@ TEST(LuLists, SolvesOverTheNonzerosGiveThePlainSolves) {
       SCOPED_TRACE(::testing::Message() << r.what << " (n " << r.n << ", "
                                         << (sparse ? "sparse" : "plain") << " factors)");
       matrix m(r.n, r.n, r.a);
-      std::vector<int32_t> pivots(size_t(r.n)), columns(size_t(r.n));
+      std::vector<int32_t> pivots(size_t(r.n));
+      eng::lu_sparse_work work;
       std::vector<Extended> scale(size_t(r.n));
       const int32_t code =
           sparse ? eng::lu_decompose_sparse(m.rows_table(), r.n, pivots.data(), scale.data(),
-                                            columns.data())
+                                            work)
                  : eng::lu_decompose(m.rows_table(), r.n, pivots.data(), scale.data());
       if (code != 0) continue;  // a singular draw
       eng::list_factors(m.rows_table(), r.n, lists);
@@ -367,14 +370,15 @@ TEST(EtaFile, UpdatedFactorsSolveAsFreshOnes) {
       return worst / size;
     };
     matrix base(n, n);
-    std::vector<int32_t> pivots(n), columns(n);
+    std::vector<int32_t> pivots(n);
+    eng::lu_sparse_work work;
     std::vector<Extended> scale(n);
     eng::eta_file etas;
     int refactored = 0;
     auto refactor = [&] {
       base = matrix(n, n, as_rows());
       ASSERT_EQ(eng::lu_decompose_sparse(base.rows_table(), n, pivots.data(), scale.data(),
-                                         columns.data()),
+                                         work),
                 0);
       etas.clear();
       ++refactored;
@@ -409,7 +413,7 @@ TEST(EtaFile, UpdatedFactorsSolveAsFreshOnes) {
       matrix fresh(n, n, a);
       std::vector<int32_t> fresh_pivots(n);
       ASSERT_EQ(eng::lu_decompose_sparse(fresh.rows_table(), n, fresh_pivots.data(),
-                                         scale.data(), columns.data()),
+                                         scale.data(), work),
                 0);
       std::vector<Extended> xf = b, yf = b;
       eng::lu_solve(fresh.rows_table(), n, fresh_pivots.data(), xf.data());
