@@ -12,8 +12,8 @@
 
 #include "engine/containers.h"
 #include "engine/element_term.h"
-#include "engine/linalg.h"
 #include "engine/ext80.h"
+#include "engine/linalg.h"
 #include "engine/pose.h"
 
 #include <cstdint>
