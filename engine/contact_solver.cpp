@@ -968,6 +968,7 @@ struct problem {
   // found at the first update after a factorisation.
   bool coupling_found = false;
   std::vector<int32_t> coupling_start = {}, coupling_slack = {};
+  std::vector<int32_t> slack_place = {};  // work space: each slack row's place among them, or -1
   std::vector<Extended> coupling_value = {};
   eta_file etas = {};
   std::vector<Extended> full_b = {}, full_x = {}, base_work = {};
@@ -1035,14 +1036,20 @@ struct problem {
     coupling_start.assign(1, 0);
     coupling_slack.clear();
     coupling_value.clear();
+    // Each force's nonzeros in the slack rows, from its column's listed nonzeros: their rows
+    // ascend, as the slacks' places do.
+    const int32_t m = int32_t(flags.size());
+    const contact_solver::matrix_pattern& pat = pattern(m);
+    slack_place.assign(size_t(m), -1);
+    for (size_t i = 0; i < base_slacks.size(); ++i) slack_place[size_t(base_slacks[i])] = int32_t(i);
     for (int32_t q = 0; q < base_k; ++q) {
       const int32_t j = base_columns[size_t(q)];
       const Extended sign = (flags[size_t(j)] & kBasicNegative) ? -1 : 1;
-      for (size_t i = 0; i < base_slacks.size(); ++i) {
-        const Extended v = a(base_slacks[i], j);
-        if (v == 0) continue;
-        coupling_slack.push_back(int32_t(i));
-        coupling_value.push_back(sign * v);
+      for (int32_t l = pat.column_start[size_t(j)]; l < pat.column_start[size_t(j) + 1]; ++l) {
+        const int32_t r = pat.column_index[size_t(l)], i = slack_place[size_t(r)];
+        if (i < 0) continue;
+        coupling_slack.push_back(i);
+        coupling_value.push_back(sign * a(r, j));
       }
       coupling_start.push_back(int32_t(coupling_slack.size()));
     }
