@@ -47,8 +47,8 @@ constexpr Extended kWarmPivotFactor = 1e-9L;
 // The most blocking variables a step tries in turn while each makes the next basis singular.
 constexpr int32_t kWarmSingularTries = 16;
 // The factors of a simplex's basis take this many exchanges as etas before they are found
-// afresh, and an exchange whose eta pivot is at most this factor of its column's largest entry
-// finds them afresh at once.
+// afresh. An exchange whose eta pivot is at most this factor of its column's largest entry
+// makes a basis that counts as singular: the step tries its next variable.
 constexpr int32_t kEtaRefactorCount = 32;
 constexpr Extended kEtaPivotFactor = 1e-8L;
 // The tableau on doubles stops after this many pivots a row and a variable: its answers take
@@ -916,10 +916,21 @@ struct problem {
     }
     basis_singular = false;
     if (tight != k) return false;
-    if (updating && base_valid && update_basis(m)) {
-      for (int32_t q = 0; q < k; ++q) s.work_rhs[q] = s.rhs[s.lp_tight[q]];
-      basis_solve(k, s.work_rhs);
-      return true;
+    if (updating && base_valid) {
+      exchange_refused = false;
+      if (update_basis(m)) {
+        for (int32_t q = 0; q < k; ++q) s.work_rhs[q] = s.rhs[s.lp_tight[q]];
+        basis_solve(k, s.work_rhs);
+        return true;
+      }
+      // The exchange is all but singular. Its basis is not factored afresh: in a large
+      // statically indeterminate stack whole runs of the variables a step tries make a
+      // singular basis, each factorisation of which cost as much as a hundred pivots. The
+      // base and its etas stand as they were, for the next variable tried.
+      if (exchange_refused) {
+        basis_singular = true;
+        return false;
+      }
     }
     base_valid = false;
     Extended** w = s.work_matrix;
@@ -961,6 +972,7 @@ struct problem {
   // m + r the slack of row r.
   bool updating = false;    // inside a simplex: factor_basis may update the factors
   bool base_valid = false;  // W holds the base's factors, and flags the basis they now stand for
+  bool exchange_refused = false;  // update_basis: the exchange's eta pivot was too small
   int32_t base_k = 0;
   std::vector<int32_t> flags = {}, base_tight = {}, base_columns = {}, base_slacks = {};
   std::vector<int32_t> position_of = {};  // 2m: each variable's place in the full basis, or -1
@@ -1134,8 +1146,9 @@ struct problem {
 
   // The factors of the basis in lp_basis from those of `flags` when it differs from it by
   // one exchange (a variable entering, one leaving) and any changes of a basic free force's
-  // sign. False when it differs otherwise, the etas are many, or an eta pivot is small: the
-  // caller factors afresh.
+  // sign. False when it differs otherwise or the etas are many, and the caller factors afresh;
+  // false too when the exchange's eta pivot is small, with exchange_refused set while nothing
+  // of the base changed.
   bool update_basis(int32_t m) {
     if (etas.count() >= kEtaRefactorCount) return false;
     constexpr int32_t basic = kBasicPositive | kBasicNegative;
@@ -1181,7 +1194,10 @@ struct problem {
         full_b[size_t(entering - m)] = -1;
       }
       const int32_t place = position_of[size_t(leaving)];
-      if (!exchange(place)) return false;
+      if (!exchange(place)) {
+        exchange_refused = flips == 0;  // nothing of the base changed
+        return false;
+      }
       position_of[size_t(leaving)] = -1;
       position_of[size_t(entering)] = place;
     }
