@@ -919,9 +919,8 @@ struct problem {
     if (updating && base_valid) {
       exchange_refused = false;
       if (update_basis(m)) {
-        if (!values_found) find_values(m);
-        for (int32_t q = 0; q < k; ++q)
-          s.work_rhs[q] = basic_values[size_t(position_of[size_t(s.lp_columns[q])])];
+        for (int32_t q = 0; q < k; ++q) s.work_rhs[q] = s.rhs[s.lp_tight[q]];
+        basis_solve(k, s.work_rhs);
         return true;
       }
       // The exchange is all but singular. Its basis is not factored afresh: in a large
@@ -974,13 +973,6 @@ struct problem {
   bool updating = false;    // inside a simplex: factor_basis may update the factors
   bool base_valid = false;  // W holds the base's factors, and flags the basis they now stand for
   bool exchange_refused = false;  // update_basis: the exchange's eta pivot was too small
-  // The basic variables' values (by place) of the basis `flags` stands for, over every row's
-  // right-hand side, a slack's place holding its row's surplus: the base's solve, found at
-  // the first update after a factorisation, carried through each eta as it is appended. A
-  // basis's forces hang on its tight rows only, so a pivot reads them here instead of solving
-  // again.
-  bool values_found = false;
-  std::vector<Extended> basic_values = {};
   int32_t base_k = 0;
   std::vector<int32_t> flags = {}, base_tight = {}, base_columns = {}, base_slacks = {};
   std::vector<int32_t> position_of = {};  // 2m: each variable's place in the full basis, or -1
@@ -1048,16 +1040,6 @@ struct problem {
     full_b.assign(size_t(m), 0);
     full_x.assign(size_t(m), 0);
     base_work.assign(size_t(std::max(k, 1)), 0);
-    values_found = false;
-  }
-
-  // basic_values afresh, from the base and its etas.
-  void find_values(int32_t m) {
-    find_coupling();
-    basic_values.resize(size_t(m));
-    base_solve(s.rhs, basic_values.data());
-    etas.forward(basic_values.data());
-    values_found = true;
   }
 
   void find_coupling() {
@@ -1193,8 +1175,7 @@ struct problem {
     }
     if ((entering < 0) != (leaving < 0)) return false;
     if (entering < 0 && flips == 0) return true;  // the basis factored already
-    if (!values_found) find_values(m);
-    const int32_t appended = etas.count();
+    find_coupling();
     for (int32_t r = 0; flips > 0 && r < m; ++r) {
       const int32_t was = flags[size_t(r)], now = s.lp_basis[r];
       if (!((was & basic) && (now & basic) && (was & basic) != (now & basic))) continue;
@@ -1220,7 +1201,6 @@ struct problem {
       position_of[size_t(leaving)] = -1;
       position_of[size_t(entering)] = place;
     }
-    etas.forward(basic_values.data(), appended);
     flags.assign(s.lp_basis, s.lp_basis + m);
     return true;
   }

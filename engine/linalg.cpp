@@ -483,9 +483,9 @@ bool eta_file::add(const Extended* d, int32_t n, int32_t p, Extended small) {
   return true;
 }
 
-void eta_file::forward(Extended* x, int32_t from) const {
+void eta_file::forward(Extended* x) const {
   // E^-1 x: the exchanged entry divided by the pivot, the others less its multiples.
-  for (int32_t t = from; t < count(); ++t) {
+  for (int32_t t = 0; t < count(); ++t) {
     const int32_t p = position[size_t(t)];
     if (is_zero(x[p])) {
       // A zero divided by the (finite, nonzero) pivot: the zero with the quotient's sign.

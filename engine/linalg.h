@@ -104,9 +104,8 @@ struct eta_file {
   // entries). False, appending nothing, when an entry of d is not finite or its entry at p is
   // at most `small` times its largest: the basis is to be factored afresh instead.
   bool add(const Extended* d, int32_t n, int32_t p, Extended small);
-  // x (n) holds B0^-1 b and receives B^-1 b; with `from`, x holds the solve on the basis
-  // before eta `from` and the etas from it on are applied.
-  void forward(Extended* x, int32_t from = 0) const;
+  // x (n) holds B0^-1 b and receives B^-1 b.
+  void forward(Extended* x) const;
   // c (n) holds the right-hand side of B^T w = c and receives the one of B0^T w = c', so that
   // the caller's transposed solve on B0 gives w.
   void backward(Extended* c) const;
