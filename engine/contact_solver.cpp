@@ -430,9 +430,15 @@ struct problem {
     for (int32_t j = 0; j < m; ++j) p.column_start[size_t(j) + 1] += p.column_start[size_t(j)];
     p.cursor.assign(p.column_start.begin(), p.column_start.end() - 1);
     p.column_index.resize(p.row_index.size());
-    for (int32_t r = 0; r < m; ++r)
-      for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l)
-        p.column_index[size_t(p.cursor[size_t(p.row_index[size_t(l)])]++)] = r;
+    p.row_value.resize(p.row_index.size());
+    p.column_value.resize(p.row_index.size());
+    for (int32_t r = 0; r < m; ++r) {
+      for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l) {
+        const int32_t j = p.row_index[size_t(l)], at = p.cursor[size_t(j)]++;
+        p.column_index[size_t(at)] = r;
+        p.row_value[size_t(l)] = p.column_value[size_t(at)] = a(r, j);
+      }
+    }
     p.sum.assign(size_t(m), 0);
     p.rate.assign(size_t(m), 0);
     p.size.assign(size_t(m), 0);
@@ -458,7 +464,7 @@ struct problem {
       }
       for (int32_t l = p.column_start[size_t(j)]; l < p.column_start[size_t(j) + 1]; ++l) {
         const int32_t r = p.column_index[size_t(l)];
-        if (!(s.lp_basis[r] & kTight)) p.sum[size_t(r)] += a(r, j) * f;
+        if (!(s.lp_basis[r] & kTight)) p.sum[size_t(r)] += p.column_value[size_t(l)] * f;
       }
     }
   }
@@ -891,7 +897,7 @@ struct problem {
       Extended y = 0;
       if (finite) {
         for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l)
-          y += a(r, p.row_index[size_t(l)]) * s.forces[p.row_index[size_t(l)]];
+          y += p.row_value[size_t(l)] * s.forces[p.row_index[size_t(l)]];
       } else {
         for (int32_t j = 0; j < m; ++j) y += a(r, j) * s.forces[j];
       }
@@ -935,27 +941,36 @@ struct problem {
     base_valid = false;
     Extended** w = s.work_matrix;
     mark_work_written(s, k, k);
-    // Each tight row's entries over the basic forces, from the row's listed nonzeros (the
-    // others are zeros, which the decomposition and the solves skip whatever their sign).
+    // Each tight row's entries over the basic forces, from the row's listed nonzeros, written
+    // into W with their places listed: the other entries of W are zeros to the
+    // decomposition, which neither reads nor clears them (a basis of a large stack is
+    // hundreds of rows square, of about a dozen nonzeros each).
     const contact_solver::matrix_pattern& pat = pattern(m);
     column_place.assign(size_t(m), -1);
     for (int32_t q = 0; q < k; ++q) column_place[size_t(s.lp_columns[q])] = q;
+    size_sparse_work(s.lu_work, k);
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.lp_tight[p];
       s.work_rhs[p] = s.rhs[r];
       Extended* row = w[p];
-      for (int32_t q = 0; q < k; ++q) row[q] = 0;
+#if SK_VALIDATE
+      for (int32_t q = 0; q < k; ++q) row[q] = 0;  // the plain solves that check the listed
+#endif
+      std::vector<int32_t>& listed = s.lu_work.row_columns[size_t(p)];
+      listed.clear();
       for (int32_t l = pat.row_start[size_t(r)]; l < pat.row_start[size_t(r) + 1]; ++l) {
         const int32_t j = pat.row_index[size_t(l)], q = column_place[size_t(j)];
-        if (q >= 0) row[q] = column_sign(j) * a(r, j);
+        if (q < 0) continue;
+        const Extended x = column_sign(j) * pat.row_value[size_t(l)];
+        if (x == 0) continue;
+        row[q] = x;
+        listed.push_back(q);
       }
     }
     if (k > 0) {
-      // A basis of contact rows holds about a dozen nonzeros in a row, scattered by the
-      // rows' order: the factors are found skipping zeros.
-      basis_singular = lu_decompose_sparse(w, k, s.pivots, s.scale, s.lu_work) != 0;
+      basis_singular = lu_decompose_listed(w, k, s.pivots, s.scale, s.lu_work) != 0;
       if (basis_singular) return false;
-      list_factors(w, k, base_lists);
+      list_factors(w, k, s.lu_work, base_lists);
       factors_solve(k, s.work_rhs);
     }
     record_base(m, k);
@@ -993,7 +1008,7 @@ struct problem {
     std::vector<Extended> plain(v, v + k);
     lu_solve(s.work_matrix, k, s.pivots, plain.data());
 #endif
-    lu_solve(s.work_matrix, k, s.pivots, v, base_lists);
+    lu_solve(k, s.pivots, v, base_lists);
 #if SK_VALIDATE
     validate(listed_solve_fault(base_lists, k, plain.data(), v, false));
 #endif
@@ -1061,7 +1076,7 @@ struct problem {
         const int32_t r = pat.column_index[size_t(l)], i = slack_place[size_t(r)];
         if (i < 0) continue;
         coupling_slack.push_back(i);
-        coupling_value.push_back(sign * a(r, j));
+        coupling_value.push_back(sign * pat.column_value[size_t(l)]);
       }
       coupling_start.push_back(int32_t(coupling_slack.size()));
     }
@@ -1188,8 +1203,14 @@ struct problem {
     if (entering >= 0) {
       std::fill(full_b.begin(), full_b.end(), Extended(0));
       if (entering < m) {
+        // The column's listed nonzeros: a row of the matrix lies thousands of bytes from the
+        // next in a large program.
         const Extended sign = column_sign(entering);
-        for (int32_t r = 0; r < m; ++r) full_b[size_t(r)] = sign * a(r, entering);
+        const contact_solver::matrix_pattern& pat = pattern(m);
+        for (int32_t l = pat.column_start[size_t(entering)];
+             l < pat.column_start[size_t(entering) + 1]; ++l) {
+          full_b[size_t(pat.column_index[size_t(l)])] = sign * pat.column_value[size_t(l)];
+        }
       } else {
         full_b[size_t(entering - m)] = -1;
       }
@@ -1294,17 +1315,17 @@ struct problem {
       const Extended y = s.lp_dual[q];
       if (y == 0) continue;
       const int32_t t = s.lp_tight[q];
-      auto add = [&](int32_t j) {
+      auto add = [&](int32_t j, Extended atj) {
         if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) return;
-        const Extended term = y * a(t, j);
+        const Extended term = y * atj;
         p.sum[size_t(j)] += term;
         p.size[size_t(j)] += std::fabs(term);
       };
       if (finite) {
         for (int32_t l = p.row_start[size_t(t)]; l < p.row_start[size_t(t) + 1]; ++l)
-          add(p.row_index[size_t(l)]);
+          add(p.row_index[size_t(l)], p.row_value[size_t(l)]);
       } else {
-        for (int32_t j = 0; j < m; ++j) add(j);
+        for (int32_t j = 0; j < m; ++j) add(j, a(t, j));
       }
     }
     for (int32_t j = 0; j < m; ++j) {
@@ -1413,7 +1434,7 @@ struct problem {
         for (int32_t l = p.column_start[size_t(j)]; l < p.column_start[size_t(j) + 1]; ++l) {
           const int32_t r = p.column_index[size_t(l)];
           if (s.lp_basis[r] & kTight) continue;
-          const Extended arj = a(r, j);
+          const Extended arj = p.column_value[size_t(l)];
           p.sum[size_t(r)] += arj * s.forces[j];
           p.rate[size_t(r)] -= arj * move;
           p.size[size_t(r)] = real_max(p.size[size_t(r)], std::fabs(arj));
@@ -1556,7 +1577,7 @@ struct problem {
         const int32_t j = s.lp_columns[q];
         for (int32_t l = p.column_start[size_t(j)]; l < p.column_start[size_t(j) + 1]; ++l) {
           const int32_t r = p.column_index[size_t(l)];
-          if (!(s.lp_basis[r] & kTight)) p.sum[size_t(r)] += a(r, j) * s.forces[j];
+          if (!(s.lp_basis[r] & kTight)) p.sum[size_t(r)] += p.column_value[size_t(l)] * s.forces[j];
         }
       }
       for (int32_t r = 0; r < m; ++r) {
@@ -1619,7 +1640,7 @@ struct problem {
         for (int32_t l = p.row_start[size_t(t)]; l < p.row_start[size_t(t) + 1]; ++l) {
           const int32_t j = p.row_index[size_t(l)];
           if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
-          const Extended atj = a(t, j);
+          const Extended atj = p.row_value[size_t(l)];
           p.rate[size_t(j)] += rho[q] * atj;
           p.sum[size_t(j)] += y[q] * atj;
           p.size[size_t(j)] = real_max(p.size[size_t(j)], std::fabs(rho[q] * atj));

@@ -221,8 +221,7 @@ void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
       });
 }
 
-int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
-                            lu_sparse_work& work) {
+void size_sparse_work(lu_sparse_work& work, int32_t n) {
   if (work.row_columns.size() < size_t(n)) {
     work.row_columns.resize(size_t(n));
     work.column_rows.resize(size_t(n));
@@ -231,18 +230,108 @@ int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended*
   work.place.resize(size_t(n));
   work.row_at.resize(size_t(n));
   work.columns.resize(size_t(n));
-  const size_t stride = size_t(n);
-  // Rows are listed by the row they were in A (their place changes with the exchanges); the
-  // marks are cleared over the lists however the decomposition ends.
-  struct clear_marks {
-    lu_sparse_work& w;
-    int32_t rows;
-    size_t stride;
-    ~clear_marks() {
-      for (int32_t r = 0; r < rows; ++r)
-        for (const int32_t c : w.row_columns[size_t(r)]) w.listed[size_t(r) * stride + size_t(c)] = 0;
+}
+
+namespace {
+
+// The marks of the listed entries of the first `rows` rows cleared however a decomposition
+// ends.
+struct clear_marks {
+  lu_sparse_work& w;
+  int32_t rows;
+  ~clear_marks() {
+    const size_t stride = w.row_columns.size();
+    for (int32_t r = 0; r < rows; ++r)
+      for (const int32_t c : w.row_columns[size_t(r)]) w.listed[size_t(r) * stride + size_t(c)] = 0;
+  }
+};
+
+// The decomposition over the lists of A's nonzeros (work's row and column lists and marks,
+// each row at its own place, scale its rows' scales). Column j is eliminated from the rows
+// below it at step j. Each entry takes its terms in the order of the steps, which is the
+// order of the inner products of lu_decompose, and the pivot is chosen from the same values
+// with the same rule. With `cleared` every entry outside the lists is a zero; otherwise only
+// the listed entries are read, moved and written.
+int32_t eliminate_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
+                         lu_sparse_work& work, bool cleared) {
+  const size_t stride = work.row_columns.size();
+  int32_t* columns = work.columns.data();
+  for (int32_t j = 0; j < n; ++j) {
+    report_count(j, n);
+    Extended big = 0;
+    int32_t imax = j;
+    for (const int32_t r : work.column_rows[size_t(j)]) {
+      const int32_t i = work.place[size_t(r)];
+      // A zero measures 0 (the scales are positive and finite): it could win only while
+      // nothing larger has been seen, and then only as the column's last row, set below.
+      if (i < j || is_zero(a[i][j])) continue;
+      const Extended d = scale[i] * magnitude(a[i][j]);
+      if (d > big || (d == big && i > imax)) {  // on equal values the later row wins
+        big = d;
+        imax = i;
+      }
     }
-  } clearing{work, 0, stride};
+    if (big == 0) imax = n - 1;  // every entry measured 0: the last row, as by the rule
+    if (imax != j) {
+      const int32_t r = work.row_at[size_t(imax)], q = work.row_at[size_t(j)];
+      if (cleared) {
+        swap_entries(a[imax], a[j], n);
+      } else {
+        // The entries either row lists; the others are zeros in both.
+        const uint8_t* r_marks = work.listed.data() + size_t(r) * stride;
+        for (const int32_t c : work.row_columns[size_t(r)]) swap_entries(a[imax] + c, a[j] + c, 1);
+        for (const int32_t c : work.row_columns[size_t(q)])
+          if (!r_marks[c]) swap_entries(a[imax] + c, a[j] + c, 1);
+      }
+      std::swap(scale[imax], scale[j]);
+      work.row_at[size_t(j)] = r;
+      work.row_at[size_t(imax)] = q;
+      work.place[size_t(r)] = j;
+      work.place[size_t(q)] = imax;
+    }
+    pivots[j] = imax;
+    const bool diagonal_listed =
+        cleared || work.listed[size_t(work.row_at[size_t(j)]) * stride + size_t(j)];
+    if (!diagonal_listed || !(magnitude(a[j][j]) * scale[j] >= 1e-15L)) return kSingularMatrix;
+    const Extended inverse = 1 / a[j][j];
+    const Extended* pivot = a[j];
+    int32_t count = 0;
+    for (const int32_t c : work.row_columns[size_t(work.row_at[size_t(j)])])
+      if (c > j && !is_zero(pivot[c])) columns[count++] = c;
+    for (const int32_t r : work.column_rows[size_t(j)]) {
+      const int32_t i = work.place[size_t(r)];
+      if (i <= j) continue;
+      Extended* row = a[i];
+      if (is_zero(row[j])) continue;
+      row[j] *= inverse;
+      const Extended l = row[j];
+      uint8_t* marks = work.listed.data() + size_t(r) * stride;
+      for (int32_t q = 0; q < count; ++q) {
+        const int32_t c = columns[q];
+        if (!marks[c]) {  // fill-in, listed for the steps to come
+          marks[c] = 1;
+          work.row_columns[size_t(r)].push_back(c);
+          work.column_rows[size_t(c)].push_back(r);
+          if (!cleared) {
+            row[c] = Extended(0) - l * pivot[c];  // what the subtraction from a zero gives
+            continue;
+          }
+        }
+        row[c] -= l * pivot[c];
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
+                            lu_sparse_work& work) {
+  size_sparse_work(work, n);
+  const size_t stride = work.row_columns.size();
+  // Rows are listed by the row they were in A (their place changes with the exchanges).
+  clear_marks clearing{work, 0};
   for (int32_t j = 0; j < n; ++j) work.column_rows[size_t(j)].clear();
   for (int32_t i = 0; i < n; ++i) {
     std::vector<int32_t>& listed_columns = work.row_columns[size_t(i)];
@@ -265,62 +354,56 @@ int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended*
     scale[i] = 1 / largest;
     work.place[size_t(i)] = work.row_at[size_t(i)] = i;
   }
-  // Column j is eliminated from the rows below it at step j. Each entry takes its terms in
-  // the order of the steps, which is the order of the inner products of the decomposition
-  // above, and the pivot is chosen from the same values with the same rule.
-  int32_t* columns = work.columns.data();
-  for (int32_t j = 0; j < n; ++j) {
-    report_count(j, n);
-    Extended big = 0;
-    int32_t imax = j;
-    for (const int32_t r : work.column_rows[size_t(j)]) {
-      const int32_t i = work.place[size_t(r)];
-      // A zero measures 0 (the scales are positive and finite): it could win only while
-      // nothing larger has been seen, and then only as the column's last row, set below.
-      if (i < j || is_zero(a[i][j])) continue;
-      const Extended d = scale[i] * magnitude(a[i][j]);
-      if (d > big || (d == big && i > imax)) {  // on equal values the later row wins
-        big = d;
-        imax = i;
-      }
-    }
-    if (big == 0) imax = n - 1;  // every entry measured 0: the last row, as by the rule
-    if (imax != j) {
-      swap_entries(a[imax], a[j], n);
-      std::swap(scale[imax], scale[j]);
-      const int32_t r = work.row_at[size_t(imax)], q = work.row_at[size_t(j)];
-      work.row_at[size_t(j)] = r;
-      work.row_at[size_t(imax)] = q;
-      work.place[size_t(r)] = j;
-      work.place[size_t(q)] = imax;
-    }
-    pivots[j] = imax;
-    if (!(magnitude(a[j][j]) * scale[j] >= 1e-15L)) return kSingularMatrix;
-    const Extended inverse = 1 / a[j][j];
-    const Extended* pivot = a[j];
-    int32_t count = 0;
-    for (const int32_t c : work.row_columns[size_t(work.row_at[size_t(j)])])
-      if (c > j && !is_zero(pivot[c])) columns[count++] = c;
-    for (const int32_t r : work.column_rows[size_t(j)]) {
-      const int32_t i = work.place[size_t(r)];
-      if (i <= j) continue;
-      Extended* row = a[i];
-      if (is_zero(row[j])) continue;
-      row[j] *= inverse;
-      const Extended l = row[j];
-      uint8_t* marks = work.listed.data() + size_t(r) * stride;
-      for (int32_t q = 0; q < count; ++q) {
-        const int32_t c = columns[q];
-        if (!marks[c]) {  // fill-in, listed for the steps to come
-          marks[c] = 1;
-          work.row_columns[size_t(r)].push_back(c);
-          work.column_rows[size_t(c)].push_back(r);
-        }
-        row[c] -= l * pivot[c];
-      }
+  return eliminate_listed(a, n, pivots, scale, work, true);
+}
+
+int32_t lu_decompose_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
+                            lu_sparse_work& work) {
+  size_sparse_work(work, n);
+  const size_t stride = work.row_columns.size();
+  work.factors_listed = false;
+  clear_marks clearing{work, n};
+  for (int32_t j = 0; j < n; ++j) work.column_rows[size_t(j)].clear();
+  bool finite = true;
+  for (int32_t i = 0; i < n; ++i) {
+    const Extended* row = a[i];
+    for (const int32_t j : work.row_columns[size_t(i)]) {
+      work.column_rows[size_t(j)].push_back(i);
+      work.listed[size_t(i) * stride + size_t(j)] = 1;
+      finite = finite && std::isfinite(row[j]);
     }
   }
-  return 0;
+  // The first zero row, in the order lu_decompose_sparse meets them, before any entry that is
+  // not finite in a later row.
+  for (int32_t i = 0; i < n; ++i) {
+    Extended largest = 0;
+    bool row_finite = true;
+    const Extended* row = a[i];
+    for (const int32_t j : work.row_columns[size_t(i)]) {
+      largest = std::max(largest, magnitude(row[j]));
+      row_finite = row_finite && std::isfinite(row[j]);
+    }
+    if (largest == 0) return kSingularMatrix;
+    if (!row_finite) break;
+    scale[i] = 1 / largest;
+    work.place[size_t(i)] = work.row_at[size_t(i)] = i;
+  }
+  if (!finite) {
+    // A zero times an entry that is not finite is not a number: the whole matrix, its zeros
+    // written, is factored by lu_decompose.
+    for (int32_t i = 0; i < n; ++i) {
+      Extended* row = a[i];
+      const std::vector<int32_t>& listed_columns = work.row_columns[size_t(i)];
+      work.held.resize(listed_columns.size());
+      for (size_t l = 0; l < listed_columns.size(); ++l) work.held[l] = row[listed_columns[l]];
+      for (int32_t j = 0; j < n; ++j) row[j] = 0;
+      for (size_t l = 0; l < listed_columns.size(); ++l) row[listed_columns[l]] = work.held[l];
+    }
+    return lu_decompose(a, n, pivots, scale);
+  }
+  const int32_t code = eliminate_listed(a, n, pivots, scale, work, false);
+  work.factors_listed = code == 0;
+  return code;
 }
 
 void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b) {
@@ -343,7 +426,30 @@ void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extend
 
 // ---- solves over the factors' nonzeros ---------------------------------------------------
 
-void list_factors(matrix_rows a, int32_t n, lu_lists& lists) {
+namespace {
+
+// The column lists of the factors, from their row lists taken in the order of the rows:
+// ascending rows. Each column's count is at the place after it.
+void transpose_factors(int32_t n, lu_lists& lists) {
+  lists.cursor.resize(size_t(n));
+  auto transpose = [&](const lu_lists::lines& rows, lu_lists::lines& columns) {
+    for (int32_t j = 0; j < n; ++j) columns.start[size_t(j) + 1] += columns.start[size_t(j)];
+    columns.index.resize(rows.index.size());
+    columns.value.resize(rows.value.size());
+    std::copy(columns.start.begin(), columns.start.end() - 1, lists.cursor.begin());
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t l = rows.start[size_t(i)]; l < rows.start[size_t(i) + 1]; ++l) {
+        const int32_t at = lists.cursor[size_t(rows.index[size_t(l)])]++;
+        columns.index[size_t(at)] = i;
+        columns.value[size_t(at)] = rows.value[size_t(l)];
+      }
+    }
+  };
+  transpose(lists.lower_rows, lists.lower_columns);
+  transpose(lists.upper_rows, lists.upper_columns);
+}
+
+void start_lists(int32_t n, lu_lists& lists) {
   lists.n = n;
   lists.diagonal.resize(size_t(n));
   for (lu_lists::lines* l : {&lists.lower_rows, &lists.upper_rows}) {
@@ -351,9 +457,45 @@ void list_factors(matrix_rows a, int32_t n, lu_lists& lists) {
     l->index.clear();
     l->value.clear();
   }
-  // Each column's count first, at the place after it, for the column lists below.
   for (lu_lists::lines* l : {&lists.lower_columns, &lists.upper_columns})
     l->start.assign(size_t(n) + 1, 0);
+}
+
+}  // namespace
+
+void list_factors(matrix_rows a, int32_t n, const lu_sparse_work& work, lu_lists& lists) {
+  if (!work.factors_listed) {
+    list_factors(a, n, lists);
+    return;
+  }
+  start_lists(n, lists);
+  lu_lists::lines& lr = lists.lower_rows;
+  lu_lists::lines& ur = lists.upper_rows;
+  std::vector<int32_t>& order = lists.cursor;
+  for (int32_t i = 0; i < n; ++i) {
+    const Extended* row = a[i];
+    const std::vector<int32_t>& listed = work.row_columns[size_t(work.row_at[size_t(i)])];
+    order.assign(listed.begin(), listed.end());
+    std::sort(order.begin(), order.end());
+    for (const int32_t j : order) {
+      if (j == i) {
+        lists.diagonal[size_t(i)] = row[i];
+        continue;
+      }
+      if (is_zero(row[j])) continue;
+      lu_lists::lines& line = j < i ? lr : ur;
+      line.index.push_back(j);
+      line.value.push_back(row[j]);
+      ++(j < i ? lists.lower_columns : lists.upper_columns).start[size_t(j) + 1];
+    }
+    lr.start[size_t(i) + 1] = int32_t(lr.index.size());
+    ur.start[size_t(i) + 1] = int32_t(ur.index.size());
+  }
+  transpose_factors(n, lists);
+}
+
+void list_factors(matrix_rows a, int32_t n, lu_lists& lists) {
+  start_lists(n, lists);
   lu_lists::lines& lr = lists.lower_rows;
   lu_lists::lines& ur = lists.upper_rows;
   for (int32_t i = 0; i < n; ++i) {
@@ -374,38 +516,33 @@ void list_factors(matrix_rows a, int32_t n, lu_lists& lists) {
     lr.start[size_t(i) + 1] = int32_t(lr.index.size());
     ur.start[size_t(i) + 1] = int32_t(ur.index.size());
   }
-  // The column lists, from the row lists taken in the order of the rows: ascending rows.
-  lists.cursor.resize(size_t(n));
-  auto transpose = [&](const lu_lists::lines& rows, lu_lists::lines& columns) {
-    for (int32_t j = 0; j < n; ++j) columns.start[size_t(j) + 1] += columns.start[size_t(j)];
-    columns.index.resize(rows.index.size());
-    columns.value.resize(rows.value.size());
-    std::copy(columns.start.begin(), columns.start.end() - 1, lists.cursor.begin());
-    for (int32_t i = 0; i < n; ++i) {
-      for (int32_t l = rows.start[size_t(i)]; l < rows.start[size_t(i) + 1]; ++l) {
-        const int32_t at = lists.cursor[size_t(rows.index[size_t(l)])]++;
-        columns.index[size_t(at)] = i;
-        columns.value[size_t(at)] = rows.value[size_t(l)];
-      }
-    }
-  };
-  transpose(lr, lists.lower_columns);
-  transpose(ur, lists.upper_columns);
+  transpose_factors(n, lists);
 }
 
-void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b, const lu_lists& lists) {
+void lu_solve(int32_t n, const int32_t* pivots, Extended* b, const lu_lists& lists) {
   // A skipped term is a zero factor times a finite value: a zero, which changes at most a
   // zero's sign. Once a value that is not finite is found, its products with the zeros count
-  // (not numbers), so every later row takes all its terms, as the plain solve does.
+  // (not numbers), so every later row takes all its terms, zeros too, as the plain solve does.
   const lu_lists::lines& lower = lists.lower_rows;
   const lu_lists::lines& upper = lists.upper_rows;
+  // Row i's terms over columns from..to-1 of a line, every column's, a zero where none is
+  // listed.
+  auto every_term = [&](const lu_lists::lines& line, int32_t i, int32_t from, int32_t to,
+                        Extended s) {
+    int32_t l = line.start[size_t(i)];
+    const int32_t end = line.start[size_t(i) + 1];
+    while (l < end && line.index[size_t(l)] < from) ++l;
+    for (int32_t k = from; k < to; ++k) {
+      const bool listed = l < end && line.index[size_t(l)] == k;
+      const Extended factor = listed ? line.value[size_t(l++)] : Extended(0);
+      s -= factor * b[k];
+    }
+    return s;
+  };
   substitute(
       n, pivots, b,
       [&](int32_t i, int32_t first, Extended s, bool finite) {
-        if (!finite) {
-          for (int32_t k = first; k < i; ++k) s -= a[i][k] * b[k];
-          return s;
-        }
+        if (!finite) return every_term(lower, i, first, i, s);
         int32_t l = lower.start[size_t(i)];
         const int32_t end = lower.start[size_t(i) + 1];
         while (l < end && lower.index[size_t(l)] < first) ++l;
@@ -414,7 +551,7 @@ void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b, cons
       },
       [&](int32_t i, Extended s, bool finite) {
         if (!finite) {
-          for (int32_t k = i + 1; k < n; ++k) s -= a[i][k] * b[k];
+          s = every_term(upper, i, i + 1, n, s);
         } else {
           for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
             s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];

@@ -48,6 +48,10 @@ struct lu_sparse_work {
   std::vector<std::vector<int32_t>> row_columns, column_rows;
   std::vector<int32_t> place, row_at, columns;
   std::vector<uint8_t> listed;
+  // lu_decompose_listed: the factors lie at the listed entries only (not when an entry was
+  // not finite, and lu_decompose factored the whole matrix).
+  bool factors_listed = false;
+  std::vector<Extended> held;  // work space
 };
 
 // The factors and pivots lu_decompose gives without a profile, the same values but for the
@@ -58,6 +62,16 @@ struct lu_sparse_work {
 // contact rows). A matrix with an entry that is not finite is factored by lu_decompose
 // itself.
 int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
+                            lu_sparse_work& work);
+// Grows the work space to n rows and columns (its lists and marks as they were).
+void size_sparse_work(lu_sparse_work& work, int32_t n);
+// lu_decompose_sparse of a matrix given by its nonzeros, for a caller that has them at hand:
+// row i's entries are a[i][c] for the columns c of work.row_columns[i] (each listed once,
+// none of them a zero), and every other entry of a, whatever it holds, is taken for a zero
+// and left as it is: a need not be cleared. The same verdict, pivots and factors as
+// lu_decompose_sparse of the matrix with those zeros, but that the factors lie only at the
+// entries work then lists (work.factors_listed; list_factors with `work` reads them).
+int32_t lu_decompose_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
                             lu_sparse_work& work);
 // The transposed system: b (n) holds the right-hand side of A^T x = b and receives x, with
 // the factors of A that lu_decompose (without a profile) or lu_decompose_sparse left.
@@ -80,11 +94,14 @@ struct lu_lists {
   std::vector<int32_t> cursor;  // work space of the filling
 };
 void list_factors(matrix_rows a, int32_t n, lu_lists& lists);
-// lu_solve and lu_solve_transposed on factors `lists` holds, which a still holds too (its
-// loops take over for a right-hand side or a value on the way that is not finite). Their
-// terms are taken in the plain solves' order: the same results bit for bit, but for the sign
-// of a zero in lu_solve's.
-void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b, const lu_lists& lists);
+// The same lists of the factors lu_decompose_listed left, read from its work space's lists
+// (from the whole of a when it factored the whole matrix).
+void list_factors(matrix_rows a, int32_t n, const lu_sparse_work& work, lu_lists& lists);
+// lu_solve and lu_solve_transposed on factors `lists` holds. Their terms are taken in the
+// plain solves' order: the same results bit for bit, but for the sign of a zero in
+// lu_solve's (which takes every term, zeros too, for a right-hand side or a value on the way
+// that is not finite).
+void lu_solve(int32_t n, const int32_t* pivots, Extended* b, const lu_lists& lists);
 void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b);
 
 // The product form of a square basis B (n x n) after column exchanges: B = B0 E1 ... Et,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -242,6 +243,78 @@ TEST(LuDecompose, SkippingZerosGivesThePlainFactors) {
   }
 }
 
+// The same draws given by their nonzeros alone, every other entry of the matrix holding a
+// value that is no number or a large one: the listed decomposition never reads them, and
+// gives the plain one's verdict and pivots, and factors whose lists equal the plain
+// factors' lists bit for bit (the whole matrix factored, its zeros written, where an entry
+// is not finite). One work space serves every draw, whatever its size and however the last
+// one ended.
+TEST(LuDecompose, FactorsOfTheListedNonzerosIgnoreTheOtherEntries) {
+  std::mt19937 random(17);
+  eng::lu_sparse_work work;
+  eng::lu_lists expected, got;
+  for (int t = 0; t < 600; ++t) {
+    const int32_t n = 1 + int32_t(random() % (t % 5 == 4 ? 60 : 14));
+    const int32_t per_row = 1 + int32_t(random() % 4);
+    std::vector<Extended> a(size_t(n) * n, 0);
+    for (int32_t i = 0; i < n; ++i) {
+      if (t % 9 == 2 && i == n / 3) continue;  // a zero row
+      a[size_t(i) * n + i] = Extended(int(random() % 9) + 1) / 2;
+      for (int32_t k = 0; k < per_row; ++k)
+        a[size_t(i) * n + random() % n] = Extended(int(random() % 21) - 10) / 8;
+    }
+    if (t % 7 == 3 && n > 2) {  // two equal rows
+      for (int32_t j = 0; j < n; ++j) a[size_t(n - 1) * n + j] = a[size_t(1) * n + j];
+    }
+    if (t % 11 == 6) {  // a zero column
+      for (int32_t i = 0; i < n; ++i) a[size_t(i) * n + size_t(n / 2)] = 0;
+    }
+    const bool infinite = t % 13 == 5;
+    if (infinite) a[random() % a.size()] = std::numeric_limits<Extended>::infinity();
+    const Extended garbage = t % 2 ? Extended(1e3) : std::numeric_limits<Extended>::quiet_NaN();
+    matrix plain(n, n, a), listed(n, n, a);
+    eng::size_sparse_work(work, n);
+    for (int32_t i = 0; i < n; ++i) {
+      work.row_columns[size_t(i)].clear();
+      for (int32_t j = 0; j < n; ++j) {
+        Extended& x = listed.row[size_t(i)][j];
+        if (x == 0)
+          x = garbage;
+        else
+          work.row_columns[size_t(i)].push_back(j);
+      }
+    }
+    std::vector<int32_t> pp(n), pl(n);
+    std::vector<Extended> sp(n), sl(n);
+    const int32_t cp = eng::lu_decompose(plain.rows_table(), n, pp.data(), sp.data());
+    const int32_t cl =
+        eng::lu_decompose_listed(listed.rows_table(), n, pl.data(), sl.data(), work);
+    ASSERT_EQ(cp, cl) << t;
+    if (cp != 0) continue;
+    ASSERT_EQ(pp, pl) << t;
+    ASSERT_EQ(work.factors_listed, !infinite) << t;
+    eng::list_factors(plain.rows_table(), n, expected);
+    eng::list_factors(listed.rows_table(), n, work, got);
+    for (auto [x, y] : {std::pair{&expected.lower_rows, &got.lower_rows},
+                        std::pair{&expected.upper_rows, &got.upper_rows},
+                        std::pair{&expected.lower_columns, &got.lower_columns},
+                        std::pair{&expected.upper_columns, &got.upper_columns}}) {
+      ASSERT_EQ(x->start, y->start) << t;
+      ASSERT_EQ(x->index, y->index) << t;
+      ASSERT_EQ(x->value.size(), y->value.size()) << t;
+      for (size_t e = 0; e < x->value.size(); ++e)
+        ASSERT_TRUE(std::isnan(x->value[e]) ? std::isnan(y->value[e])
+                                            : same_bits(&x->value[e], &y->value[e], 1))
+            << t;
+    }
+    for (int32_t i = 0; i < n; ++i)
+      ASSERT_TRUE(std::isnan(expected.diagonal[size_t(i)])
+                      ? std::isnan(got.diagonal[size_t(i)])
+                      : same_bits(&expected.diagonal[size_t(i)], &got.diagonal[size_t(i)], 1))
+          << t;
+  }
+}
+
 // Whether two solutions agree bit for bit but for the signs of their zeros.
 bool same_but_zero_signs(const Extended* x, const Extended* y, size_t count) {
   for (size_t e = 0; e < count; ++e) {
@@ -316,7 +389,7 @@ TEST(LuLists, SolvesOverTheNonzerosGiveThePlainSolves) {
       eng::list_factors(m.rows_table(), r.n, lists);
       std::vector<Extended> plain = r.b, listed = r.b;
       eng::lu_solve(m.rows_table(), r.n, pivots.data(), plain.data());
-      eng::lu_solve(m.rows_table(), r.n, pivots.data(), listed.data(), lists);
+      eng::lu_solve(r.n, pivots.data(), listed.data(), lists);
       EXPECT_TRUE(same_but_zero_signs(plain.data(), listed.data(), size_t(r.n)));
       plain = r.b, listed = r.b;
       eng::lu_solve_transposed(m.rows_table(), r.n, pivots.data(), plain.data());
