@@ -182,31 +182,44 @@ TEST(LuDecompose, ProfileGivesThePlainFactors) {
   }
 }
 
-// Sparse matrices with their nonzeros scattered (as a basis of contact rows holds them), some
-// with equal rows, zero columns or entries that are not finite: skipping the zeros gives the
-// plain decomposition's verdict, pivots and factors, and the same solution bit for bit. One
-// work space serves every draw, whatever its size and however the last one ended.
+// Draw t of the sparse decompositions' tests: a matrix of n rows with its nonzeros scattered
+// (as a basis of contact rows holds them), row by row, some draws with two equal rows, a zero
+// column, an entry that is not finite or (with `zero_rows`) a zero row, and a right-hand side.
+struct sparse_draw {
+  int32_t n;
+  std::vector<Extended> a, b;
+  bool infinite;
+};
+sparse_draw draw_sparse(std::mt19937& random, int t, bool zero_rows) {
+  const int32_t n = 1 + int32_t(random() % (t % 5 == 4 ? 60 : 14));
+  const int32_t per_row = 1 + int32_t(random() % 4);
+  std::vector<Extended> a(size_t(n) * n, 0), b(n);
+  for (int32_t i = 0; i < n; ++i) {
+    b[i] = t % 4 == 1 && i < n / 2 ? 0 : Extended(int(random() % 19) - 9) / 4;
+    if (zero_rows && t % 9 == 2 && i == n / 3) continue;
+    a[size_t(i) * n + i] = Extended(int(random() % 9) + 1) / 2;
+    for (int32_t k = 0; k < per_row; ++k)
+      a[size_t(i) * n + random() % n] = Extended(int(random() % 21) - 10) / 8;
+  }
+  if (t % 7 == 3 && n > 2) {  // two equal rows
+    for (int32_t j = 0; j < n; ++j) a[size_t(n - 1) * n + j] = a[size_t(1) * n + j];
+  }
+  if (t % 11 == 6) {  // a zero column
+    for (int32_t i = 0; i < n; ++i) a[size_t(i) * n + size_t(n / 2)] = 0;
+  }
+  const bool infinite = t % 13 == 5;
+  if (infinite) a[random() % a.size()] = std::numeric_limits<Extended>::infinity();
+  return {n, std::move(a), std::move(b), infinite};
+}
+
+// Sparse draws: skipping the zeros gives the plain decomposition's verdict, pivots and
+// factors, and the same solution bit for bit. One work space serves every draw, whatever its
+// size and however the last one ended.
 TEST(LuDecompose, SkippingZerosGivesThePlainFactors) {
   std::mt19937 random(11);
   eng::lu_sparse_work work;
   for (int t = 0; t < 600; ++t) {
-    const int32_t n = 1 + int32_t(random() % (t % 5 == 4 ? 60 : 14));
-    const int32_t per_row = 1 + int32_t(random() % 4);
-    std::vector<Extended> a(size_t(n) * n, 0), b(n);
-    for (int32_t i = 0; i < n; ++i) {
-      b[i] = t % 4 == 1 && i < n / 2 ? 0 : Extended(int(random() % 19) - 9) / 4;
-      a[size_t(i) * n + i] = Extended(int(random() % 9) + 1) / 2;
-      for (int32_t k = 0; k < per_row; ++k)
-        a[size_t(i) * n + random() % n] = Extended(int(random() % 21) - 10) / 8;
-    }
-    if (t % 7 == 3 && n > 2) {  // two equal rows
-      for (int32_t j = 0; j < n; ++j) a[size_t(n - 1) * n + j] = a[size_t(1) * n + j];
-    }
-    if (t % 11 == 6) {  // a zero column
-      for (int32_t i = 0; i < n; ++i) a[size_t(i) * n + size_t(n / 2)] = 0;
-    }
-    const bool infinite = t % 13 == 5;
-    if (infinite) a[random() % a.size()] = std::numeric_limits<Extended>::infinity();
+    const auto [n, a, b, infinite] = draw_sparse(random, t, false);
     matrix plain(n, n, a), sparse(n, n, a);
     std::vector<int32_t> pp(n), ps(n);
     std::vector<Extended> sp(n), ss(n);
@@ -254,23 +267,7 @@ TEST(LuDecompose, FactorsOfTheListedNonzerosIgnoreTheOtherEntries) {
   eng::lu_sparse_work work;
   eng::lu_lists expected, got;
   for (int t = 0; t < 600; ++t) {
-    const int32_t n = 1 + int32_t(random() % (t % 5 == 4 ? 60 : 14));
-    const int32_t per_row = 1 + int32_t(random() % 4);
-    std::vector<Extended> a(size_t(n) * n, 0);
-    for (int32_t i = 0; i < n; ++i) {
-      if (t % 9 == 2 && i == n / 3) continue;  // a zero row
-      a[size_t(i) * n + i] = Extended(int(random() % 9) + 1) / 2;
-      for (int32_t k = 0; k < per_row; ++k)
-        a[size_t(i) * n + random() % n] = Extended(int(random() % 21) - 10) / 8;
-    }
-    if (t % 7 == 3 && n > 2) {  // two equal rows
-      for (int32_t j = 0; j < n; ++j) a[size_t(n - 1) * n + j] = a[size_t(1) * n + j];
-    }
-    if (t % 11 == 6) {  // a zero column
-      for (int32_t i = 0; i < n; ++i) a[size_t(i) * n + size_t(n / 2)] = 0;
-    }
-    const bool infinite = t % 13 == 5;
-    if (infinite) a[random() % a.size()] = std::numeric_limits<Extended>::infinity();
+    const auto [n, a, b, infinite] = draw_sparse(random, t, true);
     const Extended garbage = t % 2 ? Extended(1e3) : std::numeric_limits<Extended>::quiet_NaN();
     matrix plain(n, n, a), listed(n, n, a);
     eng::size_sparse_work(work, n);
