@@ -364,27 +364,21 @@ int32_t lu_decompose_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended*
   work.factors_listed = false;
   clear_marks clearing{work, n};
   for (int32_t j = 0; j < n; ++j) work.column_rows[size_t(j)].clear();
+  // The rows measured as lu_decompose_sparse measures them: the first that is zero, or that
+  // holds an entry that is not finite, decides.
   bool finite = true;
-  for (int32_t i = 0; i < n; ++i) {
-    const Extended* row = a[i];
-    for (const int32_t j : work.row_columns[size_t(i)]) {
-      work.column_rows[size_t(j)].push_back(i);
-      work.listed[size_t(i) * stride + size_t(j)] = 1;
-      finite = finite && std::isfinite(row[j]);
-    }
-  }
-  // The first zero row, in the order lu_decompose_sparse meets them, before any entry that is
-  // not finite in a later row.
   for (int32_t i = 0; i < n; ++i) {
     Extended largest = 0;
     bool row_finite = true;
     const Extended* row = a[i];
     for (const int32_t j : work.row_columns[size_t(i)]) {
+      work.column_rows[size_t(j)].push_back(i);
+      work.listed[size_t(i) * stride + size_t(j)] = 1;
       largest = std::max(largest, magnitude(row[j]));
       row_finite = row_finite && std::isfinite(row[j]);
     }
-    if (largest == 0) return kSingularMatrix;
-    if (!row_finite) break;
+    if (finite && largest == 0) return kSingularMatrix;
+    finite = finite && row_finite;
     scale[i] = 1 / largest;
     work.place[size_t(i)] = work.row_at[size_t(i)] = i;
   }
@@ -392,12 +386,9 @@ int32_t lu_decompose_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended*
     // A zero times an entry that is not finite is not a number: the whole matrix, its zeros
     // written, is factored by lu_decompose.
     for (int32_t i = 0; i < n; ++i) {
-      Extended* row = a[i];
-      const std::vector<int32_t>& listed_columns = work.row_columns[size_t(i)];
-      work.held.resize(listed_columns.size());
-      for (size_t l = 0; l < listed_columns.size(); ++l) work.held[l] = row[listed_columns[l]];
-      for (int32_t j = 0; j < n; ++j) row[j] = 0;
-      for (size_t l = 0; l < listed_columns.size(); ++l) row[listed_columns[l]] = work.held[l];
+      const uint8_t* marks = work.listed.data() + size_t(i) * stride;
+      for (int32_t j = 0; j < n; ++j)
+        if (!marks[j]) a[i][j] = 0;
     }
     return lu_decompose(a, n, pivots, scale);
   }

@@ -51,7 +51,6 @@ struct lu_sparse_work {
   // lu_decompose_listed: the factors lie at the listed entries only (not when an entry was
   // not finite, and lu_decompose factored the whole matrix).
   bool factors_listed = false;
-  std::vector<Extended> held;  // work space
 };
 
 // The factors and pivots lu_decompose gives without a profile, the same values but for the
