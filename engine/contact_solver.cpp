@@ -924,9 +924,14 @@ struct problem {
     if (tight != k) return false;
     if (updating && base_valid) {
       exchange_refused = false;
-      if (update_basis(m)) {
-        for (int32_t q = 0; q < k; ++q) s.work_rhs[q] = s.rhs[s.lp_tight[q]];
-        basis_solve(k, s.work_rhs);
+      if (update_basis(m, k)) {
+        if (rhs_solved) {
+          for (int32_t q = 0; q < k; ++q)
+            s.work_rhs[q] = full_x2[size_t(position_of[size_t(s.lp_columns[q])])];
+        } else {
+          for (int32_t q = 0; q < k; ++q) s.work_rhs[q] = s.rhs[s.lp_tight[q]];
+          basis_solve(k, s.work_rhs);
+        }
         return true;
       }
       // The exchange is all but singular. Its basis is not factored afresh: in a large
@@ -988,6 +993,7 @@ struct problem {
   bool updating = false;    // inside a simplex: factor_basis may update the factors
   bool base_valid = false;  // W holds the base's factors, and flags the basis they now stand for
   bool exchange_refused = false;  // update_basis: the exchange's eta pivot was too small
+  bool rhs_solved = false;  // update_basis: the basis's right-hand sides solved, in full_x2
   int32_t base_k = 0;
   std::vector<int32_t> flags = {}, base_tight = {}, base_columns = {}, base_slacks = {};
   std::vector<int32_t> position_of = {};  // 2m: each variable's place in the full basis, or -1
@@ -999,6 +1005,8 @@ struct problem {
   std::vector<Extended> coupling_value = {};
   eta_file etas = {};
   std::vector<Extended> full_b = {}, full_x = {}, base_work = {};
+  // The second vector of the solves of two at once.
+  std::vector<Extended> full_b2 = {}, full_x2 = {}, base_work2 = {};
   // The base's factors in W listed by their nonzeros: filled with them, valid while they are.
   lu_lists base_lists = {};
 
@@ -1013,6 +1021,19 @@ struct problem {
     validate(listed_solve_fault(base_lists, k, plain.data(), v, false));
 #endif
   }
+  // factors_solve of two vectors (distinct) at once, each as by itself.
+  void factors_solve(int32_t k, Extended* v, Extended* w) {
+#if SK_VALIDATE
+    std::vector<Extended> plain_v(v, v + k), plain_w(w, w + k);
+    lu_solve(s.work_matrix, k, s.pivots, plain_v.data());
+    lu_solve(s.work_matrix, k, s.pivots, plain_w.data());
+#endif
+    lu_solve(k, s.pivots, v, w, base_lists);
+#if SK_VALIDATE
+    validate(listed_solve_fault(base_lists, k, plain_v.data(), v, false));
+    validate(listed_solve_fault(base_lists, k, plain_w.data(), w, false));
+#endif
+  }
   // The transposed solve: v (k) over the basic forces receives the solve over the tight rows.
   void factors_solve_transposed([[maybe_unused]] int32_t k, Extended* v) {
 #if SK_VALIDATE
@@ -1022,6 +1043,20 @@ struct problem {
     lu_solve_transposed(base_lists, s.pivots, v);
 #if SK_VALIDATE
     validate(listed_solve_fault(base_lists, k, plain.data(), v, true));
+#endif
+  }
+
+  // factors_solve_transposed of two vectors (distinct) at once, each as by itself.
+  void factors_solve_transposed([[maybe_unused]] int32_t k, Extended* v, Extended* w) {
+#if SK_VALIDATE
+    std::vector<Extended> plain_v(v, v + k), plain_w(w, w + k);
+    lu_solve_transposed(s.work_matrix, k, s.pivots, plain_v.data());
+    lu_solve_transposed(s.work_matrix, k, s.pivots, plain_w.data());
+#endif
+    lu_solve_transposed(base_lists, s.pivots, v, w);
+#if SK_VALIDATE
+    validate(listed_solve_fault(base_lists, k, plain_v.data(), v, true));
+    validate(listed_solve_fault(base_lists, k, plain_w.data(), w, true));
 #endif
   }
 
@@ -1055,6 +1090,9 @@ struct problem {
     full_b.assign(size_t(m), 0);
     full_x.assign(size_t(m), 0);
     base_work.assign(size_t(std::max(k, 1)), 0);
+    full_b2.assign(size_t(m), 0);
+    full_x2.assign(size_t(m), 0);
+    base_work2.assign(size_t(std::max(k, 1)), 0);
   }
 
   void find_coupling() {
@@ -1097,6 +1135,40 @@ struct problem {
     }
   }
 
+  // base_solve of two right-hand sides at once (b into z, c into x), each as by itself.
+  void base_solve(const Extended* b, Extended* z, const Extended* c, Extended* x) {
+    const int32_t k = base_k;
+    for (int32_t q = 0; q < k; ++q) {
+      base_work[size_t(q)] = b[base_tight[size_t(q)]];
+      base_work2[size_t(q)] = c[base_tight[size_t(q)]];
+    }
+    if (k > 0) factors_solve(k, base_work.data(), base_work2.data());
+    for (int32_t q = 0; q < k; ++q) {
+      z[q] = base_work[size_t(q)];
+      x[q] = base_work2[size_t(q)];
+    }
+    for (size_t i = 0; i < base_slacks.size(); ++i) {
+      z[size_t(k) + i] = -b[base_slacks[i]];
+      x[size_t(k) + i] = -c[base_slacks[i]];
+    }
+    for (int32_t q = 0; q < k; ++q) {
+      const Extended u = z[q], v = x[q];
+      const int32_t from = coupling_start[size_t(q)], to = coupling_start[size_t(q) + 1];
+      if (u != 0 && v != 0) {
+        for (int32_t l = from; l < to; ++l) {
+          const Extended a = coupling_value[size_t(l)];
+          const int32_t at = k + coupling_slack[size_t(l)];
+          z[at] += a * u;
+          x[at] += a * v;
+        }
+      } else if (u != 0) {
+        for (int32_t l = from; l < to; ++l) z[k + coupling_slack[size_t(l)]] += coupling_value[size_t(l)] * u;
+      } else if (v != 0) {
+        for (int32_t l = from; l < to; ++l) x[k + coupling_slack[size_t(l)]] += coupling_value[size_t(l)] * v;
+      }
+    }
+  }
+
   // w (by row) with base^T w = c (by place; c is used up).
   void base_solve_transposed(Extended* c, Extended* w) {
     const int32_t k = base_k;
@@ -1109,6 +1181,32 @@ struct problem {
     }
     if (k > 0) factors_solve_transposed(k, base_work.data());
     for (int32_t q = 0; q < k; ++q) w[base_tight[size_t(q)]] = base_work[size_t(q)];
+  }
+
+  // base_solve_transposed of two right-hand sides at once (c into w, d into x), each as by
+  // itself.
+  void base_solve_transposed(Extended* c, Extended* w, Extended* d, Extended* x) {
+    const int32_t k = base_k;
+    for (size_t i = 0; i < base_slacks.size(); ++i) {
+      w[base_slacks[i]] = -c[size_t(k) + i];
+      x[base_slacks[i]] = -d[size_t(k) + i];
+    }
+    for (int32_t q = 0; q < k; ++q) {
+      Extended sum = c[q], other = d[q];
+      for (int32_t l = coupling_start[size_t(q)]; l < coupling_start[size_t(q) + 1]; ++l) {
+        const Extended v = coupling_value[size_t(l)];
+        const int32_t r = base_slacks[size_t(coupling_slack[size_t(l)])];
+        sum -= v * w[r];
+        other -= v * x[r];
+      }
+      base_work[size_t(q)] = sum;
+      base_work2[size_t(q)] = other;
+    }
+    if (k > 0) factors_solve_transposed(k, base_work.data(), base_work2.data());
+    for (int32_t q = 0; q < k; ++q) {
+      w[base_tight[size_t(q)]] = base_work[size_t(q)];
+      x[base_tight[size_t(q)]] = base_work2[size_t(q)];
+    }
   }
 
   // v (k) over the tight rows (lp_tight) receives the solve over the basic forces
@@ -1143,6 +1241,29 @@ struct problem {
     for (int32_t q = 0; q < k; ++q) v[q] = full_b[size_t(s.lp_tight[q])];
   }
 
+  // basis_solve_transposed of two vectors (distinct) at once, each as by itself.
+  void basis_solve_transposed(int32_t k, Extended* v, Extended* w) {
+    if (k == 0) return;
+    if (etas.count() == 0) {
+      factors_solve_transposed(k, v, w);
+      return;
+    }
+    find_coupling();
+    std::fill(full_x.begin(), full_x.end(), Extended(0));
+    std::fill(full_x2.begin(), full_x2.end(), Extended(0));
+    for (int32_t q = 0; q < k; ++q) {
+      const size_t at = size_t(position_of[size_t(s.lp_columns[q])]);
+      full_x[at] = v[q];
+      full_x2[at] = w[q];
+    }
+    etas.backward(full_x.data(), full_x2.data());
+    base_solve_transposed(full_x.data(), full_b.data(), full_x2.data(), full_b2.data());
+    for (int32_t q = 0; q < k; ++q) {
+      v[q] = full_b[size_t(s.lp_tight[q])];
+      w[q] = full_b2[size_t(s.lp_tight[q])];
+    }
+  }
+
   // solve_on_basis on factors found afresh: a simplex's answer is read and priced on them,
   // whatever rounding its etas gathered.
   bool solve_afresh(int32_t m, int32_t e) {
@@ -1153,10 +1274,14 @@ struct problem {
   }
 
   // Appends the exchange of the variable at `place` for the full column in full_b (by row).
+  // The right-hand side in full_b2 (by row) is solved beside it, on the basis with the
+  // exchange (into full_x2, by place) when it is appended.
   bool exchange(int32_t place) {
-    base_solve(full_b.data(), full_x.data());
-    etas.forward(full_x.data());
-    return etas.add(full_x.data(), int32_t(full_x.size()), place, kEtaPivotFactor);
+    base_solve(full_b.data(), full_x.data(), full_b2.data(), full_x2.data());
+    etas.forward(full_x.data(), full_x2.data());
+    if (!etas.add(full_x.data(), int32_t(full_x.size()), place, kEtaPivotFactor)) return false;
+    etas.forward(full_x2.data(), etas.count() - 1);
+    return true;
   }
 
   // The factors of the basis in lp_basis from those of `flags` when it differs from it by
@@ -1164,7 +1289,8 @@ struct problem {
   // sign. False when it differs otherwise or the etas are many, and the caller factors afresh;
   // false too when the exchange's eta pivot is small, with exchange_refused set while nothing
   // of the base changed.
-  bool update_basis(int32_t m) {
+  bool update_basis(int32_t m, int32_t k) {
+    rhs_solved = false;
     if (etas.count() >= kEtaRefactorCount) return false;
     constexpr int32_t basic = kBasicPositive | kBasicNegative;
     int32_t entering = -1, leaving = -1, flips = 0;
@@ -1201,6 +1327,10 @@ struct problem {
       etas.add(full_x.data(), m, place, kEtaPivotFactor);
     }
     if (entering >= 0) {
+      // The basis's right-hand sides, its tight rows' (lp_tight, k of them), solved beside
+      // the entering column: factor_basis reads their solve from full_x2 (rhs_solved).
+      std::fill(full_b2.begin(), full_b2.end(), Extended(0));
+      for (int32_t q = 0; q < k; ++q) full_b2[size_t(s.lp_tight[q])] = s.rhs[s.lp_tight[q]];
       std::fill(full_b.begin(), full_b.end(), Extended(0));
       if (entering < m) {
         // The column's listed nonzeros: a row of the matrix lies thousands of bytes from the
@@ -1221,6 +1351,7 @@ struct problem {
       }
       position_of[size_t(leaving)] = -1;
       position_of[size_t(entering)] = place;
+      rhs_solved = true;
     }
     flags.assign(s.lp_basis, s.lp_basis + m);
     return true;
@@ -1617,8 +1748,7 @@ struct problem {
         rho[q] = out_row >= 0 ? column_sign(j) * a(out_row, j) : (q == out_place ? 1 : 0);
         y[q] = cost(j, e);
       }
-      basis_solve_transposed(k, rho);
-      basis_solve_transposed(k, y);
+      basis_solve_transposed(k, rho, y);
       // The leaving variable moves as beta - alpha * x per unit x of an entering variable;
       // it must rise (sigma 1) unless it is an equality row's residual above its target.
       const Extended sigma = out_row >= 0 && out_row < e && out_miss > 0 ? -1 : 1;

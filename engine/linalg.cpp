@@ -572,6 +572,134 @@ void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended*
   for (int32_t i = n - 1; i >= 0; --i) std::swap(b[i], b[pivots[i]]);
 }
 
+void lu_solve(int32_t n, const int32_t* pivots, Extended* b, Extended* c, const lu_lists& lists) {
+  // Each right-hand side keeps its own first nonzero and its own finiteness, as its solve
+  // alone would; while both are finite and under way a row's terms are taken for both in
+  // one pass over its listed entries, else each as lu_solve takes them.
+  const lu_lists::lines& lower = lists.lower_rows;
+  const lu_lists::lines& upper = lists.upper_rows;
+  auto every_term = [&](const lu_lists::lines& line, const Extended* v, int32_t i,
+                        int32_t from, int32_t to, Extended s) {
+    int32_t l = line.start[size_t(i)];
+    const int32_t end = line.start[size_t(i) + 1];
+    while (l < end && line.index[size_t(l)] < from) ++l;
+    for (int32_t k = from; k < to; ++k) {
+      const bool listed = l < end && line.index[size_t(l)] == k;
+      const Extended factor = listed ? line.value[size_t(l++)] : Extended(0);
+      s -= factor * v[k];
+    }
+    return s;
+  };
+  auto lower_one = [&](const Extended* v, int32_t i, int32_t first, Extended s, bool finite) {
+    if (!finite) return every_term(lower, v, i, first, i, s);
+    int32_t l = lower.start[size_t(i)];
+    const int32_t end = lower.start[size_t(i) + 1];
+    while (l < end && lower.index[size_t(l)] < first) ++l;
+    for (; l < end; ++l) s -= lower.value[size_t(l)] * v[lower.index[size_t(l)]];
+    return s;
+  };
+  auto upper_one = [&](const Extended* v, int32_t i, Extended s, bool finite) {
+    if (!finite) {
+      s = every_term(upper, v, i, i + 1, n, s);
+    } else {
+      for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
+        s -= upper.value[size_t(l)] * v[upper.index[size_t(l)]];
+    }
+    return s / lists.diagonal[size_t(i)];
+  };
+  bool finite_b = true, finite_c = true;
+  int32_t first_b = -1, first_c = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t p = pivots[i];
+    Extended s = b[p], t = c[p];
+    b[p] = b[i];
+    c[p] = c[i];
+    if (first_b >= 0 && first_c >= 0 && finite_b && finite_c) {
+      int32_t l = lower.start[size_t(i)];
+      const int32_t end = lower.start[size_t(i) + 1];
+      while (l < end && lower.index[size_t(l)] < std::min(first_b, first_c)) ++l;
+      // The terms before the later first nonzero belong to the other side only.
+      for (; l < end && lower.index[size_t(l)] < first_c; ++l)
+        s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
+      for (; l < end && lower.index[size_t(l)] < first_b; ++l)
+        t -= lower.value[size_t(l)] * c[lower.index[size_t(l)]];
+      for (; l < end; ++l) {
+        const Extended u = lower.value[size_t(l)];
+        const int32_t k = lower.index[size_t(l)];
+        s -= u * b[k];
+        t -= u * c[k];
+      }
+    } else {
+      if (first_b >= 0) {
+        s = lower_one(b, i, first_b, s, finite_b);
+      } else if (s != 0) {
+        first_b = i;
+      }
+      if (first_c >= 0) {
+        t = lower_one(c, i, first_c, t, finite_c);
+      } else if (t != 0) {
+        first_c = i;
+      }
+    }
+    b[i] = s;
+    c[i] = t;
+    finite_b = finite_b && std::isfinite(s);
+    finite_c = finite_c && std::isfinite(t);
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    if (finite_b && finite_c) {
+      Extended s = b[i], t = c[i];
+      for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l) {
+        const Extended u = upper.value[size_t(l)];
+        const int32_t k = upper.index[size_t(l)];
+        s -= u * b[k];
+        t -= u * c[k];
+      }
+      const Extended d = lists.diagonal[size_t(i)];
+      b[i] = s / d;
+      c[i] = t / d;
+    } else {
+      b[i] = upper_one(b, i, b[i], finite_b);
+      c[i] = upper_one(c, i, c[i], finite_c);
+    }
+    finite_b = finite_b && std::isfinite(b[i]);
+    finite_c = finite_c && std::isfinite(c[i]);
+  }
+}
+
+void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b, Extended* c) {
+  const int32_t n = lists.n;
+  const lu_lists::lines& upper = lists.upper_columns;
+  const lu_lists::lines& lower = lists.lower_columns;
+  for (int32_t i = 0; i < n; ++i) {
+    Extended s = b[i], t = c[i];
+    for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l) {
+      const Extended u = upper.value[size_t(l)];
+      const int32_t k = upper.index[size_t(l)];
+      s -= u * b[k];
+      t -= u * c[k];
+    }
+    const Extended d = lists.diagonal[size_t(i)];
+    b[i] = s / d;
+    c[i] = t / d;
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    Extended s = b[i], t = c[i];
+    for (int32_t l = lower.start[size_t(i)]; l < lower.start[size_t(i) + 1]; ++l) {
+      const Extended u = lower.value[size_t(l)];
+      const int32_t k = lower.index[size_t(l)];
+      s -= u * b[k];
+      t -= u * c[k];
+    }
+    b[i] = s;
+    c[i] = t;
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    std::swap(b[i], b[pivots[i]]);
+    std::swap(c[i], c[pivots[i]]);
+  }
+}
+
 // ---- product-form updates of a basis ---------------------------------------------------
 
 void eta_file::clear() {
@@ -611,9 +739,9 @@ bool eta_file::add(const Extended* d, int32_t n, int32_t p, Extended small) {
   return true;
 }
 
-void eta_file::forward(Extended* x) const {
+void eta_file::forward(Extended* x, int32_t first) const {
   // E^-1 x: the exchanged entry divided by the pivot, the others less its multiples.
-  for (int32_t t = 0; t < count(); ++t) {
+  for (int32_t t = first; t < count(); ++t) {
     const int32_t p = position[size_t(t)];
     if (is_zero(x[p])) {
       // A zero divided by the (finite, nonzero) pivot: the zero with the quotient's sign.
@@ -627,6 +755,36 @@ void eta_file::forward(Extended* x) const {
   }
 }
 
+void eta_file::forward(Extended* x, Extended* y) const {
+  // Each vector's exchanged entry as forward takes it; the others of both in one pass over
+  // the eta's nonzeros.
+  auto divide = [](Extended* v, int32_t p, Extended pivot) {
+    if (is_zero(v[p])) {
+      if (pivot < 0) v[p] = -v[p];
+      return Extended(0);
+    }
+    v[p] /= pivot;
+    return v[p];
+  };
+  for (int32_t t = 0; t < count(); ++t) {
+    const int32_t p = position[size_t(t)];
+    const Extended xp = divide(x, p, pivot[size_t(t)]), yp = divide(y, p, pivot[size_t(t)]);
+    const int32_t from = start[size_t(t)], to = start[size_t(t) + 1];
+    if (xp != 0 && yp != 0) {
+      for (int32_t l = from; l < to; ++l) {
+        const Extended v = value[size_t(l)];
+        const int32_t i = index[size_t(l)];
+        x[i] -= v * xp;
+        y[i] -= v * yp;
+      }
+    } else if (xp != 0) {
+      for (int32_t l = from; l < to; ++l) x[index[size_t(l)]] -= value[size_t(l)] * xp;
+    } else if (yp != 0) {
+      for (int32_t l = from; l < to; ++l) y[index[size_t(l)]] -= value[size_t(l)] * yp;
+    }
+  }
+}
+
 void eta_file::backward(Extended* c) const {
   // E^-T c, the last eta first: only the exchanged entry changes.
   for (int32_t t = count() - 1; t >= 0; --t) {
@@ -634,6 +792,21 @@ void eta_file::backward(Extended* c) const {
     Extended s = c[p];
     for (int32_t l = start[size_t(t)]; l < start[size_t(t) + 1]; ++l) s -= value[size_t(l)] * c[index[size_t(l)]];
     c[p] = s / pivot[size_t(t)];
+  }
+}
+
+void eta_file::backward(Extended* c, Extended* d) const {
+  for (int32_t t = count() - 1; t >= 0; --t) {
+    const int32_t p = position[size_t(t)];
+    Extended s = c[p], u = d[p];
+    for (int32_t l = start[size_t(t)]; l < start[size_t(t) + 1]; ++l) {
+      const Extended v = value[size_t(l)];
+      const int32_t i = index[size_t(l)];
+      s -= v * c[i];
+      u -= v * d[i];
+    }
+    c[p] = s / pivot[size_t(t)];
+    d[p] = u / pivot[size_t(t)];
   }
 }
 

@@ -101,7 +101,14 @@ void list_factors(matrix_rows a, int32_t n, const lu_sparse_work& work, lu_lists
 // lu_solve's (which takes every term, zeros too, for a right-hand side or a value on the way
 // that is not finite).
 void lu_solve(int32_t n, const int32_t* pivots, Extended* b, const lu_lists& lists);
+// lu_solve of two right-hand sides at once, b and c (distinct), each receiving what the solve
+// of it alone gives, bit for bit, zeros' signs too.
+void lu_solve(int32_t n, const int32_t* pivots, Extended* b, Extended* c, const lu_lists& lists);
 void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b);
+// The transposed solve of two right-hand sides at once, b and c (distinct), each receiving
+// what the solve of it alone gives, bit for bit: the two sums of a row are independent, so
+// they run side by side over one reading of the factors.
+void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b, Extended* c);
 
 // The product form of a square basis B (n x n) after column exchanges: B = B0 E1 ... Et,
 // B0 the basis last factored (its solves are the caller's) and each Ei the identity but for
@@ -120,11 +127,16 @@ struct eta_file {
   // entries). False, appending nothing, when an entry of d is not finite or its entry at p is
   // at most `small` times its largest: the basis is to be factored afresh instead.
   bool add(const Extended* d, int32_t n, int32_t p, Extended small);
-  // x (n) holds B0^-1 b and receives B^-1 b.
-  void forward(Extended* x) const;
+  // x (n) holds B0^-1 b and receives B^-1 b. From `first` on, only the etas from the
+  // first-th on are applied (x then holds the solve on the basis before them).
+  void forward(Extended* x, int32_t first = 0) const;
+  // forward of two vectors at once (distinct), each as forward of it alone.
+  void forward(Extended* x, Extended* y) const;
   // c (n) holds the right-hand side of B^T w = c and receives the one of B0^T w = c', so that
   // the caller's transposed solve on B0 gives w.
   void backward(Extended* c) const;
+  // backward of two right-hand sides at once (distinct), each as backward of it alone.
+  void backward(Extended* c, Extended* d) const;
 };
 
 // Work space of rank_eliminate's complete pivoting over sparse rows. Every row keeps the

@@ -392,6 +392,27 @@ TEST(LuLists, SolvesOverTheNonzerosGiveThePlainSolves) {
       eng::lu_solve_transposed(m.rows_table(), r.n, pivots.data(), plain.data());
       eng::lu_solve_transposed(lists, pivots.data(), listed.data());
       EXPECT_TRUE(same_bits(plain.data(), listed.data(), size_t(r.n))) << "transposed";
+      // Two right-hand sides solved at once, beside one whose leading zeros, values that are
+      // not finite and overflows lie elsewhere (the reverse): each as solved alone, bit for bit.
+      const std::vector<Extended> reversed(r.b.rbegin(), r.b.rend());
+      for (const bool transposed : {false, true}) {
+        auto alone = [&](std::vector<Extended> v) {
+          if (transposed)
+            eng::lu_solve_transposed(lists, pivots.data(), v.data());
+          else
+            eng::lu_solve(r.n, pivots.data(), v.data(), lists);
+          return v;
+        };
+        std::vector<Extended> first = r.b, second = reversed;
+        if (transposed)
+          eng::lu_solve_transposed(lists, pivots.data(), first.data(), second.data());
+        else
+          eng::lu_solve(r.n, pivots.data(), first.data(), second.data(), lists);
+        EXPECT_TRUE(same_bits(alone(r.b).data(), first.data(), size_t(r.n)))
+            << "first of two, transposed " << transposed;
+        EXPECT_TRUE(same_bits(alone(reversed).data(), second.data(), size_t(r.n)))
+            << "second of two, transposed " << transposed;
+      }
     }
   }
 }
@@ -470,7 +491,25 @@ TEST(EtaFile, UpdatedFactorsSolveAsFreshOnes) {
       for (auto& v : b) v = Extended(int(random() % 19) - 9) / 4;
       x = b;
       eng::lu_solve(base.rows_table(), n, pivots.data(), x.data());
+      // Two vectors at once, the other with zeros and signs changed here and there: each as
+      // alone, bit for bit.
+      std::vector<Extended> first = x, second = x;
+      for (int32_t i = 0; i < n; i += 2) second[size_t(i)] = i % 4 == 0 ? 0 : -second[size_t(i)];
+      std::vector<Extended> second_alone = second;
+      etas.forward(first.data(), second.data());
+      etas.forward(second_alone.data());
       etas.forward(x.data());
+      EXPECT_TRUE(same_bits(x.data(), first.data(), size_t(n)));
+      EXPECT_TRUE(same_bits(second_alone.data(), second.data(), size_t(n)));
+      first = b, second = b;
+      std::reverse(second.begin(), second.end());
+      second_alone = second;
+      std::vector<Extended> first_alone = first;
+      etas.backward(first.data(), second.data());
+      etas.backward(first_alone.data());
+      etas.backward(second_alone.data());
+      EXPECT_TRUE(same_bits(first_alone.data(), first.data(), size_t(n)));
+      EXPECT_TRUE(same_bits(second_alone.data(), second.data(), size_t(n)));
       EXPECT_LE(worst_row(a, x, b), 1e-17L);
       y = b;
       etas.backward(y.data());
