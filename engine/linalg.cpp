@@ -510,45 +510,73 @@ void list_factors(matrix_rows a, int32_t n, lu_lists& lists) {
   transpose_factors(n, lists);
 }
 
+namespace {
+
+// Row i's terms over columns from..to-1 of a line taken off s, every column's, a zero where
+// none is listed.
+Extended every_term(const lu_lists::lines& line, const Extended* v, int32_t i, int32_t from,
+                    int32_t to, Extended s) {
+  int32_t l = line.start[size_t(i)];
+  const int32_t end = line.start[size_t(i) + 1];
+  while (l < end && line.index[size_t(l)] < from) ++l;
+  for (int32_t k = from; k < to; ++k) {
+    const bool listed = l < end && line.index[size_t(l)] == k;
+    const Extended factor = listed ? line.value[size_t(l++)] : Extended(0);
+    s -= factor * v[k];
+  }
+  return s;
+}
+
+// Row i's terms of the lower factor from column `first` on taken off s: the listed ones
+// while every value found is finite, else every one.
+Extended lower_terms(const lu_lists& lists, const Extended* v, int32_t i, int32_t first,
+                     Extended s, bool finite) {
+  const lu_lists::lines& lower = lists.lower_rows;
+  if (!finite) return every_term(lower, v, i, first, i, s);
+  int32_t l = lower.start[size_t(i)];
+  const int32_t end = lower.start[size_t(i) + 1];
+  while (l < end && lower.index[size_t(l)] < first) ++l;
+  for (; l < end; ++l) s -= lower.value[size_t(l)] * v[lower.index[size_t(l)]];
+  return s;
+}
+
+// Row i's unknown: its terms of the upper factor taken off s, as lower_terms takes them,
+// and divided by its diagonal entry.
+Extended upper_terms(const lu_lists& lists, int32_t n, const Extended* v, int32_t i, Extended s,
+                     bool finite) {
+  const lu_lists::lines& upper = lists.upper_rows;
+  if (!finite) {
+    s = every_term(upper, v, i, i + 1, n, s);
+  } else {
+    for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
+      s -= upper.value[size_t(l)] * v[upper.index[size_t(l)]];
+  }
+  return s / lists.diagonal[size_t(i)];
+}
+
+// The terms of a line's entries from..to-1 taken off s for b and off t for c, side by side.
+inline void take_two(const lu_lists::lines& line, int32_t from, int32_t to, const Extended* b,
+                     const Extended* c, Extended& s, Extended& t) {
+  for (int32_t l = from; l < to; ++l) {
+    const Extended u = line.value[size_t(l)];
+    const int32_t k = line.index[size_t(l)];
+    s -= u * b[k];
+    t -= u * c[k];
+  }
+}
+
+}  // namespace
+
 void lu_solve(int32_t n, const int32_t* pivots, Extended* b, const lu_lists& lists) {
   // A skipped term is a zero factor times a finite value: a zero, which changes at most a
   // zero's sign. Once a value that is not finite is found, its products with the zeros count
   // (not numbers), so every later row takes all its terms, zeros too, as the plain solve does.
-  const lu_lists::lines& lower = lists.lower_rows;
-  const lu_lists::lines& upper = lists.upper_rows;
-  // Row i's terms over columns from..to-1 of a line, every column's, a zero where none is
-  // listed.
-  auto every_term = [&](const lu_lists::lines& line, int32_t i, int32_t from, int32_t to,
-                        Extended s) {
-    int32_t l = line.start[size_t(i)];
-    const int32_t end = line.start[size_t(i) + 1];
-    while (l < end && line.index[size_t(l)] < from) ++l;
-    for (int32_t k = from; k < to; ++k) {
-      const bool listed = l < end && line.index[size_t(l)] == k;
-      const Extended factor = listed ? line.value[size_t(l++)] : Extended(0);
-      s -= factor * b[k];
-    }
-    return s;
-  };
   substitute(
       n, pivots, b,
       [&](int32_t i, int32_t first, Extended s, bool finite) {
-        if (!finite) return every_term(lower, i, first, i, s);
-        int32_t l = lower.start[size_t(i)];
-        const int32_t end = lower.start[size_t(i) + 1];
-        while (l < end && lower.index[size_t(l)] < first) ++l;
-        for (; l < end; ++l) s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
-        return s;
+        return lower_terms(lists, b, i, first, s, finite);
       },
-      [&](int32_t i, Extended s, bool finite) {
-        if (!finite) {
-          s = every_term(upper, i, i + 1, n, s);
-        } else {
-          for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
-            s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];
-        }
-        return s / lists.diagonal[size_t(i)];
-      });
+      [&](int32_t i, Extended s, bool finite) { return upper_terms(lists, n, b, i, s, finite); });
 }
 
 void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b) {
@@ -578,35 +606,6 @@ void lu_solve(int32_t n, const int32_t* pivots, Extended* b, Extended* c, const 
   // one pass over its listed entries, else each as lu_solve takes them.
   const lu_lists::lines& lower = lists.lower_rows;
   const lu_lists::lines& upper = lists.upper_rows;
-  auto every_term = [&](const lu_lists::lines& line, const Extended* v, int32_t i,
-                        int32_t from, int32_t to, Extended s) {
-    int32_t l = line.start[size_t(i)];
-    const int32_t end = line.start[size_t(i) + 1];
-    while (l < end && line.index[size_t(l)] < from) ++l;
-    for (int32_t k = from; k < to; ++k) {
-      const bool listed = l < end && line.index[size_t(l)] == k;
-      const Extended factor = listed ? line.value[size_t(l++)] : Extended(0);
-      s -= factor * v[k];
-    }
-    return s;
-  };
-  auto lower_one = [&](const Extended* v, int32_t i, int32_t first, Extended s, bool finite) {
-    if (!finite) return every_term(lower, v, i, first, i, s);
-    int32_t l = lower.start[size_t(i)];
-    const int32_t end = lower.start[size_t(i) + 1];
-    while (l < end && lower.index[size_t(l)] < first) ++l;
-    for (; l < end; ++l) s -= lower.value[size_t(l)] * v[lower.index[size_t(l)]];
-    return s;
-  };
-  auto upper_one = [&](const Extended* v, int32_t i, Extended s, bool finite) {
-    if (!finite) {
-      s = every_term(upper, v, i, i + 1, n, s);
-    } else {
-      for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
-        s -= upper.value[size_t(l)] * v[upper.index[size_t(l)]];
-    }
-    return s / lists.diagonal[size_t(i)];
-  };
   bool finite_b = true, finite_c = true;
   int32_t first_b = -1, first_c = -1;
   for (int32_t i = 0; i < n; ++i) {
@@ -623,20 +622,15 @@ void lu_solve(int32_t n, const int32_t* pivots, Extended* b, Extended* c, const 
         s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
       for (; l < end && lower.index[size_t(l)] < first_b; ++l)
         t -= lower.value[size_t(l)] * c[lower.index[size_t(l)]];
-      for (; l < end; ++l) {
-        const Extended u = lower.value[size_t(l)];
-        const int32_t k = lower.index[size_t(l)];
-        s -= u * b[k];
-        t -= u * c[k];
-      }
+      take_two(lower, l, end, b, c, s, t);
     } else {
       if (first_b >= 0) {
-        s = lower_one(b, i, first_b, s, finite_b);
+        s = lower_terms(lists, b, i, first_b, s, finite_b);
       } else if (s != 0) {
         first_b = i;
       }
       if (first_c >= 0) {
-        t = lower_one(c, i, first_c, t, finite_c);
+        t = lower_terms(lists, c, i, first_c, t, finite_c);
       } else if (t != 0) {
         first_c = i;
       }
@@ -649,18 +643,13 @@ void lu_solve(int32_t n, const int32_t* pivots, Extended* b, Extended* c, const 
   for (int32_t i = n - 1; i >= 0; --i) {
     if (finite_b && finite_c) {
       Extended s = b[i], t = c[i];
-      for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l) {
-        const Extended u = upper.value[size_t(l)];
-        const int32_t k = upper.index[size_t(l)];
-        s -= u * b[k];
-        t -= u * c[k];
-      }
+      take_two(upper, upper.start[size_t(i)], upper.start[size_t(i) + 1], b, c, s, t);
       const Extended d = lists.diagonal[size_t(i)];
       b[i] = s / d;
       c[i] = t / d;
     } else {
-      b[i] = upper_one(b, i, b[i], finite_b);
-      c[i] = upper_one(c, i, c[i], finite_c);
+      b[i] = upper_terms(lists, n, b, i, b[i], finite_b);
+      c[i] = upper_terms(lists, n, c, i, c[i], finite_c);
     }
     finite_b = finite_b && std::isfinite(b[i]);
     finite_c = finite_c && std::isfinite(c[i]);
@@ -673,24 +662,14 @@ void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended*
   const lu_lists::lines& lower = lists.lower_columns;
   for (int32_t i = 0; i < n; ++i) {
     Extended s = b[i], t = c[i];
-    for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l) {
-      const Extended u = upper.value[size_t(l)];
-      const int32_t k = upper.index[size_t(l)];
-      s -= u * b[k];
-      t -= u * c[k];
-    }
+    take_two(upper, upper.start[size_t(i)], upper.start[size_t(i) + 1], b, c, s, t);
     const Extended d = lists.diagonal[size_t(i)];
     b[i] = s / d;
     c[i] = t / d;
   }
   for (int32_t i = n - 1; i >= 0; --i) {
     Extended s = b[i], t = c[i];
-    for (int32_t l = lower.start[size_t(i)]; l < lower.start[size_t(i) + 1]; ++l) {
-      const Extended u = lower.value[size_t(l)];
-      const int32_t k = lower.index[size_t(l)];
-      s -= u * b[k];
-      t -= u * c[k];
-    }
+    take_two(lower, lower.start[size_t(i)], lower.start[size_t(i) + 1], b, c, s, t);
     b[i] = s;
     c[i] = t;
   }

@@ -491,25 +491,24 @@ TEST(EtaFile, UpdatedFactorsSolveAsFreshOnes) {
       for (auto& v : b) v = Extended(int(random() % 19) - 9) / 4;
       x = b;
       eng::lu_solve(base.rows_table(), n, pivots.data(), x.data());
-      // Two vectors at once, the other with zeros and signs changed here and there: each as
-      // alone, bit for bit.
-      std::vector<Extended> first = x, second = x;
-      for (int32_t i = 0; i < n; i += 2) second[size_t(i)] = i % 4 == 0 ? 0 : -second[size_t(i)];
-      std::vector<Extended> second_alone = second;
-      etas.forward(first.data(), second.data());
-      etas.forward(second_alone.data());
+      // Two vectors at once, each as alone, bit for bit: beside x one with zeros and signs
+      // changed here and there, beside b its reverse.
+      auto as_alone = [n](std::vector<Extended> first, std::vector<Extended> second,
+                          auto both, auto one) {
+        std::vector<Extended> first_alone = first, second_alone = second;
+        both(first.data(), second.data());
+        one(first_alone.data());
+        one(second_alone.data());
+        EXPECT_TRUE(same_bits(first_alone.data(), first.data(), size_t(n)));
+        EXPECT_TRUE(same_bits(second_alone.data(), second.data(), size_t(n)));
+      };
+      std::vector<Extended> changed = x, reversed(b.rbegin(), b.rend());
+      for (int32_t i = 0; i < n; i += 2) changed[size_t(i)] = i % 4 == 0 ? 0 : -changed[size_t(i)];
+      as_alone(x, changed, [&](Extended* u, Extended* v) { etas.forward(u, v); },
+               [&](Extended* u) { etas.forward(u); });
+      as_alone(b, reversed, [&](Extended* u, Extended* v) { etas.backward(u, v); },
+               [&](Extended* u) { etas.backward(u); });
       etas.forward(x.data());
-      EXPECT_TRUE(same_bits(x.data(), first.data(), size_t(n)));
-      EXPECT_TRUE(same_bits(second_alone.data(), second.data(), size_t(n)));
-      first = b, second = b;
-      std::reverse(second.begin(), second.end());
-      second_alone = second;
-      std::vector<Extended> first_alone = first;
-      etas.backward(first.data(), second.data());
-      etas.backward(first_alone.data());
-      etas.backward(second_alone.data());
-      EXPECT_TRUE(same_bits(first_alone.data(), first.data(), size_t(n)));
-      EXPECT_TRUE(same_bits(second_alone.data(), second.data(), size_t(n)));
       EXPECT_LE(worst_row(a, x, b), 1e-17L);
       y = b;
       etas.backward(y.data());
