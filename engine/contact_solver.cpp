@@ -439,6 +439,8 @@ struct problem {
         p.row_value[size_t(l)] = p.column_value[size_t(at)] = a(r, j);
       }
     }
+    p.diagonal.resize(size_t(m));
+    for (int32_t j = 0; j < m; ++j) p.diagonal[size_t(j)] = a(j, j);
     p.sum.assign(size_t(m), 0);
     p.rate.assign(size_t(m), 0);
     p.size.assign(size_t(m), 0);
@@ -446,26 +448,47 @@ struct problem {
   }
 
   // Into lp_pattern.sum, for each row r not held tight, the sum over the basic forces in
-  // their order of A_rj times `forces`. Sums of a zero entry times a force that is not
-  // finite are not numbers: those forces are summed over every entry.
+  // their order of A_rj times `forces` (the basic forces lp_columns lists, in the order of
+  // their rows). Sums of a zero entry times a force that is not finite are not numbers:
+  // those forces are summed over every entry.
   void sum_untight_rows(int32_t m, int32_t k) {
     contact_solver::matrix_pattern& p = s.lp_pattern;
     pattern(m);
     bool finite = true;
     for (int32_t q = 0; q < k && finite; ++q) finite = std::isfinite(s.forces[s.lp_columns[q]]);
+    if (finite) {
+      sum_untight_listed(m);
+      return;
+    }
     for (int32_t r = 0; r < m; ++r) p.sum[size_t(r)] = 0;
     for (int32_t q = 0; q < k; ++q) {
       const int32_t j = s.lp_columns[q];
       const Extended f = s.forces[j];
-      if (!finite) {
-        for (int32_t r = 0; r < m; ++r)
-          if (!(s.lp_basis[r] & kTight)) p.sum[size_t(r)] += a(r, j) * f;
-        continue;
+      for (int32_t r = 0; r < m; ++r)
+        if (!(s.lp_basis[r] & kTight)) p.sum[size_t(r)] += a(r, j) * f;
+    }
+  }
+  // Each row's place among the tight rows (lp_tight, k of them), or -1.
+  std::vector<int32_t> tight_place = {};
+  const std::vector<int32_t>& tight_places(int32_t m, int32_t k) {
+    tight_place.assign(size_t(m), -1);
+    for (int32_t q = 0; q < k; ++q) tight_place[size_t(s.lp_tight[q])] = q;
+    return tight_place;
+  }
+  // The same sums over each untight row's listed nonzeros: its entries ascend by column, as
+  // the basic forces do, so each sum takes the same terms in the same order, and the rows
+  // held tight (most of a large stack's) are passed over.
+  void sum_untight_listed(int32_t m) {
+    contact_solver::matrix_pattern& p = s.lp_pattern;
+    for (int32_t r = 0; r < m; ++r) {
+      if (s.lp_basis[r] & kTight) continue;
+      Extended sum = 0;
+      for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l) {
+        const int32_t j = p.row_index[size_t(l)];
+        if (s.lp_basis[j] & (kBasicPositive | kBasicNegative))
+          sum += p.row_value[size_t(l)] * s.forces[j];
       }
-      for (int32_t l = p.column_start[size_t(j)]; l < p.column_start[size_t(j) + 1]; ++l) {
-        const int32_t r = p.column_index[size_t(l)];
-        if (!(s.lp_basis[r] & kTight)) p.sum[size_t(r)] += p.column_value[size_t(l)] * f;
-      }
+      p.sum[size_t(r)] = sum;
     }
   }
   bool basis_singular = false;  // the last solve_on_basis found its basis matrix singular
@@ -475,7 +498,7 @@ struct problem {
   // The cost of a force in the objective the simplexes minimise: 0 for an equality row's free
   // force, A_jj for a unilateral one; with the perturbation while one is in force.
   Extended cost(int32_t j, int32_t e) const {
-    const Extended c = j < e ? 0 : a(j, j);
+    const Extended c = j < e ? 0 : j < pattern_rows ? s.lp_pattern.diagonal[size_t(j)] : a(j, j);
     return cost_shift.empty() ? c : c + cost_shift[size_t(j)];
   }
   // The basis this solve's first program ended at, when it found an optimum.
@@ -1438,25 +1461,39 @@ struct problem {
     pattern(m);
     bool finite = true;
     for (int32_t q = 0; q < k && finite; ++q) finite = std::isfinite(s.lp_dual[q]);
-    for (int32_t j = 0; j < m; ++j) {
-      p.sum[size_t(j)] = 0;
-      p.size[size_t(j)] = std::fabs(cost(j, e));
-    }
-    for (int32_t q = 0; q < k; ++q) {
-      const Extended y = s.lp_dual[q];
-      if (y == 0) continue;
-      const int32_t t = s.lp_tight[q];
-      auto add = [&](int32_t j, Extended atj) {
-        if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) return;
-        const Extended term = y * atj;
-        p.sum[size_t(j)] += term;
-        p.size[size_t(j)] += std::fabs(term);
-      };
-      if (finite) {
-        for (int32_t l = p.row_start[size_t(t)]; l < p.row_start[size_t(t) + 1]; ++l)
-          add(p.row_index[size_t(l)], p.row_value[size_t(l)]);
-      } else {
-        for (int32_t j = 0; j < m; ++j) add(j, a(t, j));
+    if (finite) {
+      // From each outside force's column: its listed rows ascend, as the tight rows do.
+      const std::vector<int32_t>& place = tight_places(m, k);
+      for (int32_t j = 0; j < m; ++j) {
+        if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
+        Extended sum = 0, size = std::fabs(cost(j, e));
+        for (int32_t l = p.column_start[size_t(j)]; l < p.column_start[size_t(j) + 1]; ++l) {
+          const int32_t q = place[size_t(p.column_index[size_t(l)])];
+          if (q < 0) continue;
+          const Extended y = s.lp_dual[q];
+          if (y == 0) continue;
+          const Extended term = y * p.column_value[size_t(l)];
+          sum += term;
+          size += std::fabs(term);
+        }
+        p.sum[size_t(j)] = sum;
+        p.size[size_t(j)] = size;
+      }
+    } else {
+      for (int32_t j = 0; j < m; ++j) {
+        p.sum[size_t(j)] = 0;
+        p.size[size_t(j)] = std::fabs(cost(j, e));
+      }
+      for (int32_t q = 0; q < k; ++q) {
+        const Extended y = s.lp_dual[q];
+        if (y == 0) continue;
+        const int32_t t = s.lp_tight[q];
+        for (int32_t j = 0; j < m; ++j) {
+          if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
+          const Extended term = y * a(t, j);
+          p.sum[size_t(j)] += term;
+          p.size[size_t(j)] += std::fabs(term);
+        }
       }
     }
     for (int32_t j = 0; j < m; ++j) {
@@ -1703,14 +1740,7 @@ struct problem {
       }
       contact_solver::matrix_pattern& p = s.lp_pattern;
       pattern(m);
-      for (int32_t r = 0; r < m; ++r) p.sum[size_t(r)] = 0;
-      for (int32_t q = 0; q < k; ++q) {
-        const int32_t j = s.lp_columns[q];
-        for (int32_t l = p.column_start[size_t(j)]; l < p.column_start[size_t(j) + 1]; ++l) {
-          const int32_t r = p.column_index[size_t(l)];
-          if (!(s.lp_basis[r] & kTight)) p.sum[size_t(r)] += p.column_value[size_t(l)] * s.forces[j];
-        }
-      }
+      sum_untight_listed(m);
       for (int32_t r = 0; r < m; ++r) {
         if (s.lp_basis[r] & kTight) continue;
         const Extended miss = p.sum[size_t(r)] - s.rhs[r];
@@ -1763,23 +1793,21 @@ struct problem {
         if (!(sigma * alpha < -kWarmPivotFactor * rho_size)) continue;
         blocks.push_back({real_max(y[q], 0) / std::fabs(alpha), t, t, true});
       }
-      // Over the tight rows in their order, each force's alpha, A^T y and largest term.
-      for (int32_t j = 0; j < m; ++j) p.sum[size_t(j)] = p.rate[size_t(j)] = p.size[size_t(j)] = 0;
-      for (int32_t q = 0; q < k; ++q) {
-        const int32_t t = s.lp_tight[q];
-        for (int32_t l = p.row_start[size_t(t)]; l < p.row_start[size_t(t) + 1]; ++l) {
-          const int32_t j = p.row_index[size_t(l)];
-          if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
-          const Extended atj = p.row_value[size_t(l)];
-          p.rate[size_t(j)] += rho[q] * atj;
-          p.sum[size_t(j)] += y[q] * atj;
-          p.size[size_t(j)] = real_max(p.size[size_t(j)], std::fabs(rho[q] * atj));
-        }
-      }
+      // Each force outside the basis: its alpha, A^T y and largest term over the tight rows
+      // in their order, from its column's listed nonzeros (their rows ascend, as the tight
+      // rows do).
+      const std::vector<int32_t>& place = tight_places(m, k);
       for (int32_t j = 0; j < m; ++j) {
         if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
-        Extended alpha = p.rate[size_t(j)], size = p.size[size_t(j)];
-        const Extended g = p.sum[size_t(j)];
+        Extended alpha = 0, size = 0, g = 0;
+        for (int32_t l = p.column_start[size_t(j)]; l < p.column_start[size_t(j) + 1]; ++l) {
+          const int32_t q = place[size_t(p.column_index[size_t(l)])];
+          if (q < 0) continue;
+          const Extended atj = p.column_value[size_t(l)];
+          alpha += rho[q] * atj;
+          g += y[q] * atj;
+          size = real_max(size, std::fabs(rho[q] * atj));
+        }
         if (out_row >= 0) {
           alpha -= a(out_row, j);
           size = real_max(size, std::fabs(a(out_row, j)));
