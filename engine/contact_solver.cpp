@@ -945,6 +945,15 @@ struct problem {
     }
     basis_singular = false;
     if (tight != k) return false;
+    if (!updating && base_valid && etas.count() == 0 && int32_t(flags.size()) == m &&
+        std::equal(flags.begin(), flags.end(), s.lp_basis)) {
+      // The basis W's factors stand for, of this solve's matrix (a resting stack's second
+      // program is mostly at its first program's vertex): factored afresh, it would give
+      // them again bit for bit.
+      for (int32_t q = 0; q < k; ++q) s.work_rhs[q] = s.rhs[s.lp_tight[q]];
+      if (k > 0) factors_solve(k, s.work_rhs);
+      return true;
+    }
     if (updating && base_valid) {
       exchange_refused = false;
       if (update_basis(m, k)) {
@@ -2079,7 +2088,8 @@ struct problem {
   // the basis this solve's first program ended at is (first_basis_optimum; an impact solve
   // starts there); otherwise it is solved afresh by the tableau.
   bool second_program(int32_t m, int32_t e, int32_t u) {
-    base_valid = false;  // W was written since
+    // W still holds the factors the first program left (the friction pass between does not
+    // write it), which a basis of the second that is the same may take.
     int32_t result = kSimplexOptimum;
     contact_solver::kept_vertex& kept = kept_of_component(s.kept_second, m);
     if (!((s.warm_start && kept_optimum(kept, m, e, 1)) || first_basis_optimum(m, e)))
