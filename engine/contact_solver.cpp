@@ -417,13 +417,39 @@ struct problem {
     p.row_start.assign(size_t(m) + 1, 0);
     p.column_start.assign(size_t(m) + 1, 0);
     p.row_index.clear();
-    for (int32_t r = 0; r < m; ++r) {
-      p.row_start[size_t(r)] = int32_t(p.row_index.size());
-      const int32_t last = std::min(m - 1, s.matrix_last[r]);
-      for (int32_t j = std::max(0, s.matrix_first[r]); j <= last; ++j) {
-        if (a(r, j) == 0) continue;
-        p.row_index.push_back(j);
-        ++p.column_start[size_t(j) + 1];
+    const matrix_build_work& w = s.matrix_work;
+    if (w.listed) {
+      // Every entry that can be nonzero is among those the build listed (its clearing
+      // relies on it): each row's, sorted, are looked at instead of the row's whole span
+      // (which the rows of one body, far apart in the order of the rows, make wide).
+      p.written_start.assign(size_t(m) + 1, 0);
+      for (const auto& [i, j] : w.written)
+        if (i < m && j < m) ++p.written_start[size_t(i) + 1];
+      for (int32_t r = 0; r < m; ++r) p.written_start[size_t(r) + 1] += p.written_start[size_t(r)];
+      p.written_column.resize(size_t(p.written_start[size_t(m)]));
+      p.cursor.assign(p.written_start.begin(), p.written_start.end() - 1);
+      for (const auto& [i, j] : w.written)
+        if (i < m && j < m) p.written_column[size_t(p.cursor[size_t(i)]++)] = j;
+      for (int32_t r = 0; r < m; ++r) {
+        p.row_start[size_t(r)] = int32_t(p.row_index.size());
+        const auto first = p.written_column.begin() + p.written_start[size_t(r)];
+        const auto last = p.written_column.begin() + p.written_start[size_t(r) + 1];
+        std::sort(first, last);
+        for (auto it = first; it != last; ++it) {
+          if ((it != first && *it == *(it - 1)) || a(r, *it) == 0) continue;
+          p.row_index.push_back(*it);
+          ++p.column_start[size_t(*it) + 1];
+        }
+      }
+    } else {
+      for (int32_t r = 0; r < m; ++r) {
+        p.row_start[size_t(r)] = int32_t(p.row_index.size());
+        const int32_t last = std::min(m - 1, s.matrix_last[r]);
+        for (int32_t j = std::max(0, s.matrix_first[r]); j <= last; ++j) {
+          if (a(r, j) == 0) continue;
+          p.row_index.push_back(j);
+          ++p.column_start[size_t(j) + 1];
+        }
       }
     }
     p.row_start[size_t(m)] = int32_t(p.row_index.size());
