@@ -417,13 +417,39 @@ struct problem {
     p.row_start.assign(size_t(m) + 1, 0);
     p.column_start.assign(size_t(m) + 1, 0);
     p.row_index.clear();
-    for (int32_t r = 0; r < m; ++r) {
-      p.row_start[size_t(r)] = int32_t(p.row_index.size());
-      const int32_t last = std::min(m - 1, s.matrix_last[r]);
-      for (int32_t j = std::max(0, s.matrix_first[r]); j <= last; ++j) {
-        if (a(r, j) == 0) continue;
-        p.row_index.push_back(j);
-        ++p.column_start[size_t(j) + 1];
+    const matrix_build_work& w = s.matrix_work;
+    if (w.listed) {
+      // Every entry that can be nonzero is among those the build listed (its clearing
+      // relies on it): each row's, sorted, are looked at instead of the row's whole span
+      // (which the rows of one body, far apart in the order of the rows, make wide).
+      p.written_start.assign(size_t(m) + 1, 0);
+      for (const auto& [i, j] : w.written)
+        if (i < m && j < m) ++p.written_start[size_t(i) + 1];
+      for (int32_t r = 0; r < m; ++r) p.written_start[size_t(r) + 1] += p.written_start[size_t(r)];
+      p.written_column.resize(size_t(p.written_start[size_t(m)]));
+      p.cursor.assign(p.written_start.begin(), p.written_start.end() - 1);
+      for (const auto& [i, j] : w.written)
+        if (i < m && j < m) p.written_column[size_t(p.cursor[size_t(i)]++)] = j;
+      for (int32_t r = 0; r < m; ++r) {
+        p.row_start[size_t(r)] = int32_t(p.row_index.size());
+        const auto first = p.written_column.begin() + p.written_start[size_t(r)];
+        const auto last = p.written_column.begin() + p.written_start[size_t(r) + 1];
+        std::sort(first, last);
+        for (auto it = first; it != last; ++it) {
+          if ((it != first && *it == *(it - 1)) || a(r, *it) == 0) continue;
+          p.row_index.push_back(*it);
+          ++p.column_start[size_t(*it) + 1];
+        }
+      }
+    } else {
+      for (int32_t r = 0; r < m; ++r) {
+        p.row_start[size_t(r)] = int32_t(p.row_index.size());
+        const int32_t last = std::min(m - 1, s.matrix_last[r]);
+        for (int32_t j = std::max(0, s.matrix_first[r]); j <= last; ++j) {
+          if (a(r, j) == 0) continue;
+          p.row_index.push_back(j);
+          ++p.column_start[size_t(j) + 1];
+        }
       }
     }
     p.row_start[size_t(m)] = int32_t(p.row_index.size());
@@ -945,6 +971,15 @@ struct problem {
     }
     basis_singular = false;
     if (tight != k) return false;
+    if (!updating && base_valid && etas.count() == 0 && int32_t(flags.size()) == m &&
+        std::equal(flags.begin(), flags.end(), s.lp_basis)) {
+      // The basis W's factors stand for, of this solve's matrix (a resting stack's second
+      // program is mostly at its first program's vertex): factored afresh, it would give
+      // them again bit for bit.
+      for (int32_t q = 0; q < k; ++q) s.work_rhs[q] = s.rhs[s.lp_tight[q]];
+      if (k > 0) factors_solve(k, s.work_rhs);
+      return true;
+    }
     if (updating && base_valid) {
       exchange_refused = false;
       if (update_basis(m, k)) {
@@ -2079,7 +2114,8 @@ struct problem {
   // the basis this solve's first program ended at is (first_basis_optimum; an impact solve
   // starts there); otherwise it is solved afresh by the tableau.
   bool second_program(int32_t m, int32_t e, int32_t u) {
-    base_valid = false;  // W was written since
+    // W still holds the factors the first program left (the friction pass between does not
+    // write it), which a basis of the second that is the same may take.
     int32_t result = kSimplexOptimum;
     contact_solver::kept_vertex& kept = kept_of_component(s.kept_second, m);
     if (!((s.warm_start && kept_optimum(kept, m, e, 1)) || first_basis_optimum(m, e)))
