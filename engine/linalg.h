@@ -127,8 +127,8 @@ struct eta_file {
   // entries). False, appending nothing, when an entry of d is not finite or its entry at p is
   // at most `small` times its largest: the basis is to be factored afresh instead.
   bool add(const Extended* d, int32_t n, int32_t p, Extended small);
-  // x (n) holds B0^-1 b and receives B^-1 b. From `first` on, only the etas from the
-  // first-th on are applied (x then holds the solve on the basis before them).
+  // x (n) holds B0^-1 b and receives B^-1 b. With `first`, only the etas from the first-th
+  // on are applied: x then holds the solve on the basis the first-th eta updates.
   void forward(Extended* x, int32_t first = 0) const;
   // forward of two vectors at once (distinct), each as forward of it alone.
   void forward(Extended* x, Extended* y) const;
