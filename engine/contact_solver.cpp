@@ -322,31 +322,42 @@ void clear_listed_entries(contact_solver& s, int32_t rows) {
 // the row's span; the terms it leaves out have a zero entry, and subtracting a zero
 // product changes no sum that is not itself zero, so where the listed sum comes out zero or
 // not finite, or a force it would multiply is not finite, the dense sum is taken instead.
+// The entries of `written` that `keep` takes, by row: row i's columns (i below rows) at
+// columns[start[i]..end[i]), ascending, each once.
+template <class Keep>
+void written_by_row(const std::vector<std::pair<int32_t, int32_t>>& written, int32_t rows,
+                    Keep keep, std::vector<int32_t>& start, std::vector<int32_t>& end,
+                    std::vector<int32_t>& columns) {
+  start.assign(size_t(rows), 0);
+  end.assign(size_t(rows), 0);
+  for (const auto& [i, j] : written)
+    if (keep(i, j)) ++end[size_t(i)];
+  int32_t at = 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    start[size_t(i)] = at;
+    at += end[size_t(i)];
+    end[size_t(i)] = start[size_t(i)];
+  }
+  columns.resize(size_t(at));
+  for (const auto& [i, j] : written)
+    if (keep(i, j)) columns[size_t(end[size_t(i)]++)] = j;
+  for (int32_t i = 0; i < rows; ++i) {
+    const auto first = columns.begin() + start[size_t(i)];
+    const auto last = columns.begin() + end[size_t(i)];
+    std::sort(first, last);
+    end[size_t(i)] = int32_t(std::unique(first, last) - columns.begin());
+  }
+}
+
 class friction_couplings {
  public:
   friction_couplings(contact_solver& s, int32_t m, int32_t n) : s_(s), m_(m), n_(n) {
     matrix_build_work& w = s.matrix_work;
     listed_ = w.listed;
     if (!listed_) return;
-    w.coupling_start.assign(size_t(n), 0);
-    w.coupling_end.assign(size_t(n), 0);
-    for (const auto& [i, j] : w.written)
-      if (i < n && j < n && (i < m) != (j < m)) ++w.coupling_end[size_t(i)];
-    int32_t at = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      w.coupling_start[size_t(i)] = at;
-      at += w.coupling_end[size_t(i)];
-      w.coupling_end[size_t(i)] = w.coupling_start[size_t(i)];
-    }
-    w.couplings.resize(size_t(at));
-    for (const auto& [i, j] : w.written)
-      if (i < n && j < n && (i < m) != (j < m)) w.couplings[size_t(w.coupling_end[size_t(i)]++)] = j;
-    for (int32_t i = 0; i < n; ++i) {
-      const auto first = w.couplings.begin() + w.coupling_start[size_t(i)];
-      const auto last = w.couplings.begin() + w.coupling_end[size_t(i)];
-      std::sort(first, last);
-      w.coupling_end[size_t(i)] = int32_t(std::unique(first, last) - w.couplings.begin());
-    }
+    written_by_row(
+        w.written, n, [&](int32_t i, int32_t j) { return i < n && j < n && (i < m) != (j < m); },
+        w.coupling_start, w.coupling_end, w.couplings);
 #if SK_VALIDATE
     validate(coupling_list_fault(s, m, n));
 #endif
@@ -422,23 +433,16 @@ struct problem {
       // Every entry that can be nonzero is among those the build listed (its clearing
       // relies on it): each row's, sorted, are looked at instead of the row's whole span
       // (which the rows of one body, far apart in the order of the rows, make wide).
-      p.written_start.assign(size_t(m) + 1, 0);
-      for (const auto& [i, j] : w.written)
-        if (i < m && j < m) ++p.written_start[size_t(i) + 1];
-      for (int32_t r = 0; r < m; ++r) p.written_start[size_t(r) + 1] += p.written_start[size_t(r)];
-      p.written_column.resize(size_t(p.written_start[size_t(m)]));
-      p.cursor.assign(p.written_start.begin(), p.written_start.end() - 1);
-      for (const auto& [i, j] : w.written)
-        if (i < m && j < m) p.written_column[size_t(p.cursor[size_t(i)]++)] = j;
+      written_by_row(
+          w.written, m, [m](int32_t i, int32_t j) { return i < m && j < m; }, p.written_start,
+          p.written_end, p.written_column);
       for (int32_t r = 0; r < m; ++r) {
         p.row_start[size_t(r)] = int32_t(p.row_index.size());
-        const auto first = p.written_column.begin() + p.written_start[size_t(r)];
-        const auto last = p.written_column.begin() + p.written_start[size_t(r) + 1];
-        std::sort(first, last);
-        for (auto it = first; it != last; ++it) {
-          if ((it != first && *it == *(it - 1)) || a(r, *it) == 0) continue;
-          p.row_index.push_back(*it);
-          ++p.column_start[size_t(*it) + 1];
+        for (int32_t l = p.written_start[size_t(r)]; l < p.written_end[size_t(r)]; ++l) {
+          const int32_t j = p.written_column[size_t(l)];
+          if (a(r, j) == 0) continue;
+          p.row_index.push_back(j);
+          ++p.column_start[size_t(j) + 1];
         }
       }
     } else {

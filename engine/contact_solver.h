@@ -214,7 +214,7 @@ class contact_solver {
     std::vector<int32_t> row_start, row_index, column_start, column_index, cursor;
     std::vector<Extended> row_value, column_value;  // each listed entry's value
     std::vector<Extended> diagonal;                 // A_jj of each row
-    std::vector<int32_t> written_start, written_column;  // work space: the written entries by row
+    std::vector<int32_t> written_start, written_end, written_column;  // work space: the written entries by row
     std::vector<Extended> sum, rate, size;
   };
   matrix_pattern lp_pattern;

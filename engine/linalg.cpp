@@ -718,17 +718,25 @@ bool eta_file::add(const Extended* d, int32_t n, int32_t p, Extended small) {
   return true;
 }
 
+namespace {
+
+// v's exchanged entry p divided by the eta's (finite, nonzero) pivot, answered; a zero stays
+// a zero, with the quotient's sign, and answers 0.
+Extended divide_exchanged(Extended* v, int32_t p, Extended pivot) {
+  if (is_zero(v[p])) {
+    if (pivot < 0) v[p] = -v[p];
+    return 0;
+  }
+  v[p] /= pivot;
+  return v[p];
+}
+
+}  // namespace
+
 void eta_file::forward(Extended* x, int32_t first) const {
   // E^-1 x: the exchanged entry divided by the pivot, the others less its multiples.
   for (int32_t t = first; t < count(); ++t) {
-    const int32_t p = position[size_t(t)];
-    if (is_zero(x[p])) {
-      // A zero divided by the (finite, nonzero) pivot: the zero with the quotient's sign.
-      if (pivot[size_t(t)] < 0) x[p] = -x[p];
-      continue;
-    }
-    const Extended xp = x[p] / pivot[size_t(t)];
-    x[p] = xp;
+    const Extended xp = divide_exchanged(x, position[size_t(t)], pivot[size_t(t)]);
     if (xp == 0) continue;
     for (int32_t l = start[size_t(t)]; l < start[size_t(t) + 1]; ++l) x[index[size_t(l)]] -= value[size_t(l)] * xp;
   }
@@ -737,17 +745,10 @@ void eta_file::forward(Extended* x, int32_t first) const {
 void eta_file::forward(Extended* x, Extended* y) const {
   // Each vector's exchanged entry as forward takes it; the others of both in one pass over
   // the eta's nonzeros.
-  auto divide = [](Extended* v, int32_t p, Extended pivot) {
-    if (is_zero(v[p])) {
-      if (pivot < 0) v[p] = -v[p];
-      return Extended(0);
-    }
-    v[p] /= pivot;
-    return v[p];
-  };
   for (int32_t t = 0; t < count(); ++t) {
     const int32_t p = position[size_t(t)];
-    const Extended xp = divide(x, p, pivot[size_t(t)]), yp = divide(y, p, pivot[size_t(t)]);
+    const Extended xp = divide_exchanged(x, p, pivot[size_t(t)]);
+    const Extended yp = divide_exchanged(y, p, pivot[size_t(t)]);
     const int32_t from = start[size_t(t)], to = start[size_t(t) + 1];
     if (xp != 0 && yp != 0) {
       for (int32_t l = from; l < to; ++l) {
