@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 #include <utility>
 
@@ -1367,20 +1368,46 @@ struct entering {
 };
 
 // The candidate column of the row with the largest entry, by value or by magnitude; on
-// equal values the earlier candidate stays. No candidates: value 0.
+// equal values the earlier candidate stays. No candidates: value 0. The entries are
+// compared in their own type, which picks as their difference on Extended reals would: the
+// difference of two numbers of one type is above zero exactly when the first is larger.
 template <class T>
 entering simplex_entering(T* const* t, int32_t row, const int32_t* candidates, int32_t count,
                           bool by_magnitude) {
   if (count <= 0) return entering{0, 0};
-  entering best{candidates[1], t[row][candidates[1] + 1]};
-  for (int32_t i = 2; i <= count; ++i) {
-    const int32_t k = candidates[i];
-    const Extended v = t[row][k + 1];
-    const Extended test =
-        by_magnitude ? magnitude(v) - magnitude(best.value) : v - best.value;
-    if (test > 0) best = entering{k, v};
+  const T* entries = t[row] + 1;
+  int32_t column = candidates[1];
+  T best = entries[column];
+  if (by_magnitude) {
+    T size = magnitude(best);
+    for (int32_t i = 2; i <= count; ++i) {
+      const int32_t k = candidates[i];
+      const T v = entries[k];
+      if (magnitude(v) > size) {
+        column = k;
+        best = v;
+        size = magnitude(v);
+      }
+    }
+  } else {
+    for (int32_t i = 2; i <= count; ++i) {
+      const int32_t k = candidates[i];
+      const T v = entries[k];
+      if (v > best) {
+        column = k;
+        best = v;
+      }
+    }
   }
-  return best;
+  return entering{column, best};
+}
+
+// The least T at or above x: a T is below x exactly when it is below that.
+template <class T>
+T at_or_above(Extended x) {
+  T d = static_cast<T>(x);
+  if (static_cast<Extended>(d) < x) d = std::nextafter(d, std::numeric_limits<T>::infinity());
+  return d;
 }
 
 // Exchange steps whose updates of the bulk of the tableau are put off and then applied
@@ -1643,13 +1670,13 @@ class whole_exchanges {
 template <class T, class Exchanges>
 int32_t simplex_leaving(T* const* t, int32_t m, int32_t n, const int32_t* row_candidates,
                         int32_t pc, Exchanges& d) {
-  const Extended tol = simplex_tolerance;
+  const T below = at_or_above<T>(-simplex_tolerance);  // a pivot is below -tolerance
   int32_t pr = 0;
   T q = 0;
   for (int32_t idx = 1; idx <= m; ++idx) {
     const int32_t i = row_candidates[idx];
     const T piv = t[i + 1][pc + 1];
-    if (!(piv < -tol)) continue;
+    if (!(piv < below)) continue;
     const T qi = -t[i + 1][1] / piv;
     if (pr == 0 || qi < q) {
       pr = i;
