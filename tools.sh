@@ -2,7 +2,10 @@
 # configure and build. Sourced, not run.
 
 SK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-SK_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev locales)
+# xvfb, openbox and the X libraries run the scenarios: sk on a virtual X server with a window
+# manager, driven through the XTest extension.
+SK_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev locales
+             xvfb openbox libx11-dev libxtst-dev)
 # The locale with a decimal comma that the tests run their locale rows in.
 SK_TEST_LOCALE="de_DE.UTF-8"
 

@@ -227,11 +227,15 @@ HWND GetCapture() { return IsWindow(gCapture) ? gCapture : 0; }
 
 namespace {
 
-// The layer window a widget belongs to: the nearest ancestor that is a window's widget.
+// The layer window a widget belongs to: the nearest ancestor that is a window's widget, within
+// the widget's own top-level window. A top-level window that is not a layer window (a file,
+// print or colour dialog, a message box, a menu's popup) keeps its keys: its own event loop
+// runs while it is open and the program's queue would hold them until after it closed.
 HWND layerWindowOf(QWidget* w) {
   for (; w; w = w->parentWidget()) {
     QVariant v = w->property("plat.hwnd");
     if (v.isValid()) return reinterpret_cast<HWND>(uintptr_t(v.toULongLong()));
+    if (w->isWindow()) return 0;
   }
   return 0;
 }

@@ -17,7 +17,7 @@
 #include "run/exportcmd.h"
 #include "run/output.h"
 #include "run/textbox.h"
-#include "tests/scenarios/scenario_steps.h"
+#include "tests/program/driven/scenario_steps.h"
 #include "toolbox/dynarray.h"
 #include "toolbox/pictures.h"
 #include "world/gadget.h"

@@ -17,7 +17,7 @@
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
-#include "tests/scenarios/scenario_steps.h"
+#include "tests/program/driven/scenario_steps.h"
 #include "tests/session/program_session.h"
 #include "world/shapes.h"
 #include "world/vectorhandler.h"

@@ -20,7 +20,7 @@
 #include "run/history.h"
 #include "run/runcmd.h"
 #include "run/output.h"
-#include "tests/scenarios/scenario_steps.h"
+#include "tests/program/driven/scenario_steps.h"
 #include "tests/session/program_session.h"
 #include "world/constraint_kinds.h"
 #include "world/shapes.h"

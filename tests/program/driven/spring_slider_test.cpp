@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "run/input.h"
-#include "tests/scenarios/scenario_steps.h"
+#include "tests/program/driven/scenario_steps.h"
 #include "tests/session/program_session.h"
 #include "world/springs.h"
 #include "worldview/uiworld.h"

@@ -17,7 +17,7 @@
 #include "app/document_window.h"
 #include "run/output.h"
 #include "run/runcmd.h"
-#include "tests/scenarios/scenario_steps.h"
+#include "tests/program/driven/scenario_steps.h"
 #include "tests/session/program_session.h"
 #include "world/shapes.h"
 #include "worldview/mainview.h"

@@ -16,7 +16,7 @@
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "run/engine.h"
-#include "tests/scenarios/scenario_steps.h"
+#include "tests/program/driven/scenario_steps.h"
 #include "tests/session/program_session.h"
 #include "tests/worldview/world_builder.h"
 #include "tests/written_records.h"
