@@ -240,10 +240,33 @@ HWND layerWindowOf(QWidget* w) {
   return 0;
 }
 
+// The state of Shift, Ctrl and Alt as the program reads it (GetKeyState, the accelerators)
+// follows every key event of the application, including those a menu's popup or a native
+// dialog takes: a release the program never saw would leave the key held for it, so that
+// Ctrl+Z read as Ctrl+Alt+Z after a menu opened with Alt. Any other key brings the state
+// the event itself carries.
+void NoteModifierKeys(const QKeyEvent* k) {
+  bool down = k->type() == QEvent::KeyPress;
+  switch (k->key()) {
+    case Qt::Key_Shift: NoteKeyEvent(VK_SHIFT, down); return;
+    case Qt::Key_Control: NoteKeyEvent(VK_CONTROL, down); return;
+    case Qt::Key_Alt: NoteKeyEvent(VK_MENU, down); return;
+    default: break;
+  }
+  Qt::KeyboardModifiers m = k->modifiers();
+  auto held = [](int vk, bool now) {
+    if (bool(GetKeyState(vk) & 0x8000) != now) NoteKeyEvent(vk, now);
+  };
+  held(VK_SHIFT, m & Qt::ShiftModifier);
+  held(VK_CONTROL, m & Qt::ControlModifier);
+  held(VK_MENU, m & Qt::AltModifier);
+}
+
 class InputFilter : public QObject {
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override {
     if (gReplaying || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)) return false;
+    NoteModifierKeys(static_cast<QKeyEvent*>(e));
     auto* w = qobject_cast<QWidget*>(obj);
     if (!w || w->property("plat.hwnd").isValid()) return false;  // a window's own widget posts itself
     HWND h = layerWindowOf(w);

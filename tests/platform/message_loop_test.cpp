@@ -201,6 +201,47 @@ TEST_F(MessageLoop, KeysOfAnyWidgetOfAWindowComeThroughTheQueueFirst) {
   delete inner;
 }
 
+// A top-level window of its own inside a layer window (a file dialog, a message box, a menu's
+// popup) runs its own loop while it is open: its keys go to it at once, never through the
+// program's queue, where they would wait until it closed and then reach the world.
+TEST_F(MessageLoop, KeysOfANativeTopLevelWindowGoStraightToIt) {
+  InstallInputFilter();
+  QWidget dialog(WindowWidget(hwnd), Qt::Dialog);
+  auto* field = new KeyCounter(&dialog);
+  for (int key : {Qt::Key_A, Qt::Key_1, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Escape}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(field, &press);
+  }
+  EXPECT_EQ(field->keys, (std::vector<int>{Qt::Key_A, Qt::Key_1, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Escape}));
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE)) << "nothing of them waits for the program";
+}
+
+// A modifier let go while a menu's popup has the keys is let go for the program too: after a
+// menu opened with Alt, Ctrl+Z is Ctrl+Z, not Ctrl+Alt+Z.
+TEST_F(MessageLoop, AModifierReleasedInAPopupIsReleasedForTheProgram) {
+  InstallInputFilter();
+  auto* inner = new KeyCounter(WindowWidget(hwnd));
+  QWidget popup(WindowWidget(hwnd), Qt::Popup);
+  QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+  QApplication::sendEvent(inner, &altDown);
+  EXPECT_TRUE(GetKeyState(VK_MENU) & 0x8000);
+  QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+  QApplication::sendEvent(&popup, &altUp);
+  EXPECT_FALSE(GetKeyState(VK_MENU) & 0x8000);
+  // A key's own modifiers set the state right when a release was missed altogether.
+  QApplication::sendEvent(inner, &altDown);
+  QKeyEvent ctrlZ(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, "\x1a");
+  QApplication::sendEvent(inner, &ctrlZ);
+  EXPECT_FALSE(GetKeyState(VK_MENU) & 0x8000);
+  EXPECT_TRUE(GetKeyState(VK_CONTROL) & 0x8000);
+  QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+  QApplication::sendEvent(inner, &ctrlUp);
+  EXPECT_FALSE(GetKeyState(VK_CONTROL) & 0x8000);
+  clearQueue();
+  delete inner;
+}
+
 TEST_F(MessageLoop, CaptureSendsMouseInputToItsWindow) {
   MoveWindow(other, 200, 100, 80, 60, FALSE);
   EXPECT_EQ(SetCapture(other), nullptr);

@@ -72,8 +72,15 @@ WorldWindow FindWorldWindow(const QImage& screen, QRect area) {
         last = x;
       }
     if (first < 0 || last - first < 80) continue;
+    // The band goes on while a good part of its row is of the caption's colour (the title's
+    // letters, white, cover the rest; a long title reaches both ends).
+    auto bandRow = [&](int row) {
+      int navy = 0;
+      for (int x = first; x <= last; ++x) navy += Rgb(screen, x, row) == kActiveCaption;
+      return navy * 4 >= last - first + 1;
+    };
     int bottom = y;
-    while (bottom + 1 <= area.bottom() && Rgb(screen, first, bottom + 1) == kActiveCaption) ++bottom;
+    while (bottom + 1 <= area.bottom() && bandRow(bottom + 1)) ++bottom;
     w.caption = QRect(QPoint(first, y), QPoint(last, bottom));
   }
   if (w.caption.isEmpty()) return w;

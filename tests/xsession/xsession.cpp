@@ -504,6 +504,27 @@ bool WaitForStillScreen(ms quiet, ms bound, pid_t program) {
   return false;
 }
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::string> WaitForFile(const std::string& path, ms bound) {
+  long lastSize = -1;
+  int steady = 0;
+  bool ok = WaitUntil(
+      [&] {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return false;
+        steady = st.st_size == lastSize ? steady + 1 : 0;
+        lastSize = st.st_size;
+        return steady >= 4;
+      },
+      "the file " + path, bound);
+  if (!ok) return std::nullopt;
+  return FileBytes(path);
+}
+
 std::string FreshFolder(const std::string& stem) {
   std::string pattern = sk_test::TestConfigRoot() + "/" + stem + "-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());

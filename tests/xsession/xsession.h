@@ -153,6 +153,11 @@ class Sk {
   int status_ = 0;
 };
 
+// Waits until the file exists and its size has held for a moment; its bytes, or nullopt.
+std::optional<std::string> WaitForFile(const std::string& path, ms bound = kDefaultWait);
+// The file's bytes (empty when it cannot be read).
+std::string FileBytes(const std::string& path);
+
 // A fresh folder inside the test's own configuration root, removed by the test config reset.
 std::string FreshFolder(const std::string& stem);
 

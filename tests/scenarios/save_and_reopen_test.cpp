@@ -1,0 +1,62 @@
+// A user's whole task with documents: a new world, saved under a name typed letter by letter
+// into the Save dialog, the program left, the document opened again from the command line and
+// saved under a second name: the two files hold the same bytes.
+#include <gtest/gtest.h>
+
+#include "tests/xsession/sk_screen.h"
+
+namespace {
+
+using namespace xs;
+
+// File > Save As, the name typed into the dialog's name field, Enter.
+void SaveAs(const Sk& sk, const std::string& path) {
+  ASSERT_TRUE(ChooseMenu(sk, 'f', "a"));
+  Window dialog = sk.WaitForWindow("Save");
+  ASSERT_TRUE(dialog);
+  sk.WaitForActive("Save");
+  sk.WaitIdle();
+  Type(path);
+  Save(GrabScreen(), "save-dialog-typed");
+  Keys("Return");
+  ASSERT_TRUE(sk.WaitForNoWindow("Save"));
+}
+
+TEST(SaveAndReopen, ANewWorldSavedUnderATypedNameReopensAndSavesTheSameBytes) {
+  const std::string folder = FreshFolder("documents");
+  const std::string first = folder + "/lab.sk", second = folder + "/lab-again.sk";
+  {
+    Sk sk;
+    ASSERT_TRUE(sk.Started());
+    WorldWindow untitled = WaitForWorldWindow(sk);
+    ASSERT_TRUE(untitled);
+
+    // File > New: a second world, its window 10 pixels further down and right.
+    ASSERT_TRUE(ChooseMenu(sk, 'f', "n"));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return FindWorldWindow(GrabScreen(), sk.Frame().rect).caption.topLeft() == untitled.caption.topLeft() + QPoint(10, 10); },
+        "the new world's window"));
+    sk.WaitIdle();
+
+    SaveAs(sk, first);
+    ASSERT_TRUE(WaitForFile(first)) << sk.Output();
+    EXPECT_EQ(FileBytes(first).substr(0, 4), "JqqX") << "a world document";
+    Save(GrabScreen(), "saved");
+
+    // Nothing is unsaved now, so Exit asks nothing.
+    ASSERT_TRUE(ChooseMenu(sk, 'f', "x"));
+    std::optional<int> status = sk.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "Exit ends the program: nothing was left unsaved";
+    EXPECT_EQ(*status, 0);
+  }
+
+  Sk sk(SkOptions::In("", {first}));
+  ASSERT_TRUE(sk.Started());
+  ASSERT_TRUE(WaitForWorldWindow(sk));
+  Save(GrabScreen(), "reopened");
+  SaveAs(sk, second);
+  ASSERT_TRUE(WaitForFile(second));
+  EXPECT_EQ(FileBytes(second), FileBytes(first)) << "the reopened world is the world that was saved";
+}
+
+}  // namespace
