@@ -37,6 +37,23 @@ std::string keyText(const ResKey& k) {
 
 bool down(int vk) { return GetKeyState(vk) < 0; }
 
+// The popup whose own entries hold the command, with its place in the menu that holds it.
+struct Holder {
+  HMENU popup = 0;
+  int position = -1;
+};
+Holder holderOf(HMENU menu, UINT command, int depth = 0) {
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count && depth < 16; ++i) {
+    HMENU sub = GetSubMenu(menu, i);
+    if (!sub) continue;
+    for (int k = 0, n = GetMenuItemCount(sub); k < n; ++k)
+      if (!GetSubMenu(sub, k) && GetMenuItemID(sub, k) == command) return {sub, i};
+    if (Holder inner = holderOf(sub, command, depth + 1); inner.popup) return inner;
+  }
+  return {};
+}
+
 }  // namespace
 
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int count) {
@@ -79,14 +96,22 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, const MSG* msg) {
   auto it = tables().find(table);
   if (it == tables().end() || !msg || !IsWindow(hwnd)) return 0;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return 0;
-  bool shift = down(VK_SHIFT), control = down(VK_CONTROL), alt = down(VK_MENU);
+  // The keys held when the key went down: the program may take the message after they are let go.
+  const bool known = msg->modifiers & kModsKnown;
+  bool shift = known ? bool(msg->modifiers & kModShift) : down(VK_SHIFT);
+  bool control = known ? bool(msg->modifiers & kModControl) : down(VK_CONTROL);
+  bool alt = known ? bool(msg->modifiers & kModAlt) : down(VK_MENU);
   for (const ACCEL& a : it->second.entries) {
     if (!(a.fVirt & FVIRTKEY) || a.key != msg->wParam) continue;
     if (bool(a.fVirt & FSHIFT) != shift || bool(a.fVirt & FCONTROL) != control || bool(a.fVirt & FALT) != alt)
       continue;
     HMENU menu = GetMenu(hwnd);
     if (menu && GetMenuState(menu, a.cmd, MF_BYCOMMAND) != UINT(-1)) {
+      // As when the user opens the menu: the menu, then the popup that holds the item, is set
+      // up, and a command whose item is grey then is not sent.
       SendMessage(hwnd, WM_INITMENU, WPARAM(menu), 0);
+      if (Holder h = holderOf(GetMenu(hwnd), a.cmd); h.popup)
+        SendMessage(hwnd, WM_INITMENUPOPUP, WPARAM(h.popup), LPARAM(MAKELONG(WORD(h.position), 0)));
       UINT state = GetMenuState(GetMenu(hwnd), a.cmd, MF_BYCOMMAND);
       if (state != UINT(-1) && (state & (MF_GRAYED | MF_DISABLED))) return 1;
     }

@@ -10,6 +10,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QEvent>
+#include <QKeySequence>
+#include <QShortcutEvent>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
@@ -103,11 +106,21 @@ void fillMenu(HWND hwnd, QMenu* qm, HMENU h);
 // A Qt menu for a popup of the model, refilled from the model whenever it is about to open.
 QMenu* popupMenu(HWND hwnd, HMENU popup, int position, bool topLevel, const QString& title, QWidget* parent) {
   auto* qm = new QMenu(title, parent);
-  QObject::connect(qm, &QMenu::aboutToShow, qm, [hwnd, popup, position, topLevel, qm] {
+  qm->setProperty("plat.position", position);
+  QObject::connect(qm, &QMenu::aboutToShow, qm, [hwnd, popup, topLevel, qm] {
     if (!IsWindow(hwnd)) return;
+    const int at = qm->property("plat.position").toInt();
     if (topLevel) SendMessage(hwnd, WM_INITMENU, WPARAM(GetMenu(hwnd)), 0);
-    SendMessage(hwnd, WM_INITMENUPOPUP, WPARAM(popup), LPARAM(MAKELONG(WORD(position), 0)));
-    fillMenu(hwnd, qm, popup);
+    // A menu of the bar stands for the popup at its place in the window's menu as it is now:
+    // the window may have replaced the popup, or the whole menu, while it set the menu up.
+    HMENU shown = topLevel ? GetSubMenu(GetMenu(hwnd), at) : popup;
+    if (!shown) {
+      qm->clear();
+      return;
+    }
+    SendMessage(hwnd, WM_INITMENUPOPUP, WPARAM(shown), LPARAM(MAKELONG(WORD(at), 0)));
+    if (topLevel) shown = GetSubMenu(GetMenu(hwnd), at);
+    fillMenu(hwnd, qm, shown);
   });
   return qm;
 }
@@ -147,32 +160,99 @@ void fillMenu(HWND hwnd, QMenu* qm, HMENU h) {
   }
 }
 
+// Brings the bar in line with the window's menu. The bar's menus are kept where the model keeps
+// a popup at the same place, so that a menu opening while its window sets the menu up (and
+// replaces a popup, or redraws the bar) still drops down.
 void rebuildBar(HWND hwnd) {
   auto it = bars().find(hwnd);
   if (it == bars().end() || !it->second) return;
   QMenuBar* bar = it->second;
-  for (QAction* a : bar->actions())
-    if (QMenu* sub = a->menu()) sub->deleteLater();
-  bar->clear();
   MenuObj* m = menuOf(GetMenu(hwnd));
-  if (!m) return;
-  for (size_t i = 0; i < m->entries.size(); ++i) {
+  QList<QAction*> actions = bar->actions();
+  qsizetype k = 0;
+  for (size_t i = 0; m && i < m->entries.size(); ++i) {
     const Entry& e = m->entries[i];
     if (e.flags & MF_SEPARATOR) continue;
-    if (e.flags & MF_POPUP) {
-      QAction* a = bar->addMenu(popupMenu(hwnd, e.popup, int(i), true, qtText(e.text), bar));
-      a->setEnabled(!(e.flags & (MF_GRAYED | MF_DISABLED)));
+    QAction* a = k < actions.size() ? actions[k] : nullptr;
+    const bool popup = e.flags & MF_POPUP;
+    if (a && popup && a->menu()) {
+      // Only what changed: a changed action makes the bar take its mnemonics anew.
+      const QString title = qtText(e.text);
+      if (a->menu()->title() != title) a->menu()->setTitle(title);
+      a->menu()->setProperty("plat.position", int(i));
+      const bool enabled = !(e.flags & (MF_GRAYED | MF_DISABLED));
+      if (a->isEnabled() != enabled) a->setEnabled(enabled);
+      ++k;
+      continue;
+    }
+    QAction* made;
+    if (popup) {
+      made = bar->addMenu(popupMenu(hwnd, e.popup, int(i), true, qtText(e.text), bar));
+      made->setEnabled(!(e.flags & (MF_GRAYED | MF_DISABLED)));
     } else {
-      QAction* a = bar->addAction(qtText(e.text));
-      setActionState(a, e);
+      made = bar->addAction(qtText(e.text));
+      setActionState(made, e);
       UINT id = e.id;
-      QObject::connect(a, &QAction::triggered, a, [hwnd, id] {
+      QObject::connect(made, &QAction::triggered, made, [hwnd, id] {
         SendMessage(hwnd, WM_INITMENU, WPARAM(GetMenu(hwnd)), 0);
         PostMessage(hwnd, WM_COMMAND, WPARAM(id), 0);
       });
     }
+    // In its place: before the action that no longer fits, which goes.
+    if (a) {
+      bar->removeAction(made);
+      bar->insertAction(a, made);
+      bar->removeAction(a);
+      if (QMenu* old = a->menu()) old->deleteLater();
+      else a->deleteLater();
+    }
+    ++k;
+  }
+  for (; k < actions.size(); ++k) {
+    QAction* a = actions[k];
+    bar->removeAction(a);
+    if (QMenu* old = a->menu()) old->deleteLater();
+    else a->deleteLater();
   }
 }
+
+// The bar is about to take the user's choice (a press on it, or a menu's underlined letter
+// with Alt): the window sets its menu up first (WM_INITMENU), as when a menu bar is entered, so
+// that a menu it enables now (Measure once a body is selected) opens at this very press.
+class BarOpening : public QObject {
+ public:
+  BarOpening(HWND hwnd, QObject* parent) : QObject(parent), hwnd_(hwnd) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if ((e->type() != QEvent::MouseButtonPress && e->type() != QEvent::Shortcut) || !IsWindow(hwnd_) || !GetMenu(hwnd_))
+      return false;
+    auto* bar = static_cast<QMenuBar*>(watched);
+    // The menu the letter names.
+    QAction* named = nullptr;
+    if (e->type() == QEvent::Shortcut) {
+      const QKeySequence key = static_cast<QShortcutEvent*>(e)->key();
+      for (QAction* a : bar->actions())
+        if (QKeySequence::mnemonic(a->text()) == key) {
+          named = a;
+          break;
+        }
+    }
+    SendMessage(hwnd_, WM_INITMENU, WPARAM(GetMenu(hwnd_)), 0);
+    rebuildBar(hwnd_);
+    // The menu the letter names opens here: the bar's own handling of the letter was decided
+    // before the set-up, while the menu may have been grey, and a set-up that changes the bar
+    // makes the bar take its letters anew, so that the event no longer names any of them.
+    if (named && named->isEnabled() && bar->actions().contains(named)) {
+      bar->setActiveAction(named);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  HWND hwnd_;
+};
 
 void destroyTree(HMENU h, int depth) {
   MenuObj* m = menuOf(h);
@@ -235,6 +315,7 @@ void placeMenuBar(HWND hwnd) {
   if (!slot) {
     slot = new QMenuBar(w);
     slot->setNativeMenuBar(false);
+    slot->installEventFilter(new BarOpening(hwnd, slot));
     rebuildBar(hwnd);
   }
   slot->setGeometry(0, 0, w->width(), GetSystemMetrics(SM_CYMENU));

@@ -319,3 +319,4 @@ bool AcquireInstanceLock() {
 void ReleaseInstanceLock() { instanceLock().reset(); }
 
 }  // namespace plat
+

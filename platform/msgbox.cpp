@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QClipboard>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -56,6 +59,24 @@ bool HasButton(UINT type, int id) {
   return false;
 }
 
+// A message box whose Ctrl+C puts its caption and text on the clipboard, as the message boxes
+// of the old platform did, so that a user can keep or pass on what a message said.
+class CopyingMessageBox : public QMessageBox {
+ public:
+  CopyingMessageBox(Icon icon, const QString& caption, const QString& text, QWidget* parent)
+      : QMessageBox(icon, caption, text, QMessageBox::NoButton, parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->matches(QKeySequence::Copy)) {
+      if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(windowTitle() + "\n" + text() + "\n");
+      e->accept();
+      return;
+    }
+    QMessageBox::keyPressEvent(e);
+  }
+};
+
 QMessageBox::StandardButton StandardOf(int id) {
   switch (id) {
     case IDOK: return QMessageBox::Ok;
@@ -103,8 +124,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     return CloseAnswer(type);
   }
   QWidget* parent = (owner && gOwnerLookup) ? gOwnerLookup(owner) : nullptr;
-  QMessageBox box(IconOf(type), FromCp1252(req.caption), FromCp1252(req.text),
-                  QMessageBox::NoButton, parent);
+  CopyingMessageBox box(IconOf(type), FromCp1252(req.caption), FromCp1252(req.text), parent);
   ButtonSet set = ButtonsOf(type);
   for (int i = 0; i < set.count; ++i) box.addButton(StandardOf(set.ids[i]));
   box.setDefaultButton(StandardOf(DefaultButton(type)));

@@ -199,6 +199,17 @@ int vkOf(int k) {
     case Qt::Key_PageDown: return VK_NEXT;
     case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Semicolon: case Qt::Key_Colon: return VK_OEM_1;
+    case Qt::Key_Equal: case Qt::Key_Plus: return VK_OEM_PLUS;
+    case Qt::Key_Comma: case Qt::Key_Less: return VK_OEM_COMMA;
+    case Qt::Key_Minus: case Qt::Key_Underscore: return VK_OEM_MINUS;
+    case Qt::Key_Period: case Qt::Key_Greater: return VK_OEM_PERIOD;
+    case Qt::Key_Slash: case Qt::Key_Question: return VK_OEM_2;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return VK_OEM_3;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return VK_OEM_4;
+    case Qt::Key_Backslash: case Qt::Key_Bar: return VK_OEM_5;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return VK_OEM_6;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return VK_OEM_7;
     default: return 0;
   }
 }
@@ -1118,6 +1129,9 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   m.lParam = lp;
   m.time = GetTickCount();
   m.pt = gCursor;
+  if (msg >= WM_KEYDOWN && msg <= 0x108)
+    m.modifiers = uint8_t(kModsKnown | ((gKeys[VK_SHIFT] & 0x80) ? kModShift : 0) |
+                          ((gKeys[VK_CONTROL] & 0x80) ? kModControl : 0) | ((gKeys[VK_MENU] & 0x80) ? kModAlt : 0));
   messageQueue().posted.push_back(m);
   return TRUE;
 }

@@ -87,7 +87,10 @@ enum : int {
   VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B,
   VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25,
   VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E,
-  VK_F1 = 0x70, VK_F4 = 0x73, VK_F6 = 0x75
+  VK_F1 = 0x70, VK_F4 = 0x73, VK_F6 = 0x75,
+  // The punctuation keys of a US keyboard, by the key whatever the shift.
+  VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB, VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE,
+  VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE
 };
 enum : WPARAM { MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8, MK_MBUTTON = 16 };
 
@@ -120,7 +123,11 @@ struct MSG {
   DWORD time = 0;
   POINT pt;
   DWORD charsKey = 0;  // the layer's own: which characters TranslateMessage makes of a key-down
+  // The layer's own: Shift, Ctrl and Alt as they were when a key message was posted (kModsKnown
+  // set), so that the message is read with the keys held at its time, not at its taking.
+  uint8_t modifiers = 0;
 };
+enum : uint8_t { kModShift = 1, kModControl = 2, kModAlt = 4, kModsKnown = 0x80 };
 struct PAINTSTRUCT {
   HDC hdc = 0;
   BOOL fErase = FALSE;

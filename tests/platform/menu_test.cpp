@@ -135,6 +135,19 @@ TEST_F(MenuWindow, MenuBarTakesItsStripAndIsMirroredInQt) {
   // A greyed item cannot be chosen.
   EnableMenuItem(menu, 16485, MF_BYCOMMAND | MF_GRAYED);
   EXPECT_FALSE(ChooseMenuItem(hwnd, 1, 0));
+  // Redrawing the bar keeps its menus (one may be opening while its window sets the menu up),
+  // and a popup the window replaces is shown by the same menu.
+  DrawMenuBar(hwnd);
+  EXPECT_EQ(bar->actions()[1]->menu(), edit);
+  HMENU replaced = CreatePopupMenu();
+  AppendMenu(replaced, MF_STRING, 16488, "&Copy");
+  ModifyMenu(menu, 1, MF_BYPOSITION | MF_POPUP, uintptr_t(replaced), "&Edit");
+  DrawMenuBar(hwnd);
+  EXPECT_EQ(bar->actions()[1]->menu(), edit);
+  ASSERT_TRUE(ChooseMenuItem(hwnd, 1, 0));
+  EXPECT_EQ(edit->actions()[0]->text(), "&Copy");
+  ASSERT_TRUE(PeekMessage(&m, 0, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 16488u);
   // Taking the menu away gives the strip back to the client area.
   SetMenu(hwnd, 0);
   EXPECT_EQ(WindowMenuBar(hwnd), nullptr);
@@ -155,11 +168,30 @@ TEST_F(MenuWindow, AcceleratorRunsMenuSetUpFirstAndSendsNothingForAGreyedItem) {
   EXPECT_FALSE(TranslateAccelerator(hwnd, shell, &key));  // without Ctrl no match
   NoteKeyEvent(VK_CONTROL, true);
   EXPECT_TRUE(TranslateAccelerator(hwnd, shell, &key));
-  EXPECT_EQ(gSeen, (std::vector<std::pair<UINT, WPARAM>>{{WM_INITMENU, WPARAM(menu)}, {WM_COMMAND, 16485}}));
+  // The menu, then the popup that holds Undo (Edit, the bar's second), are set up first.
+  const HMENU edit = GetSubMenu(menu, 1);
+  EXPECT_EQ(gSeen, (std::vector<std::pair<UINT, WPARAM>>{
+                       {WM_INITMENU, WPARAM(menu)}, {WM_INITMENUPOPUP, WPARAM(edit)}, {WM_COMMAND, 16485}}));
   gSeen.clear();
   gGreyOnInit = true;  // the set-up greys Undo
   EXPECT_TRUE(TranslateAccelerator(hwnd, shell, &key));
-  EXPECT_EQ(gSeen, (std::vector<std::pair<UINT, WPARAM>>{{WM_INITMENU, WPARAM(menu)}}));
+  EXPECT_EQ(gSeen, (std::vector<std::pair<UINT, WPARAM>>{{WM_INITMENU, WPARAM(menu)}, {WM_INITMENUPOPUP, WPARAM(edit)}}));
+  gGreyOnInit = false;
+  EnableMenuItem(menu, 16485, MF_BYCOMMAND | MF_ENABLED);
+  gSeen.clear();
+  // A key posted while Ctrl was held is Ctrl's, even when Ctrl is let go before the program
+  // takes it (a run takes its messages in slices).
+  NoteKeyEvent(VK_CONTROL, false);
+  PostMessage(hwnd, WM_KEYDOWN, 'Z', 1);
+  NoteKeyEvent(VK_CONTROL, true);
+  PostMessage(hwnd, WM_KEYDOWN, 'Z', 1);
+  NoteKeyEvent(VK_CONTROL, false);
+  MSG plain, held;
+  ASSERT_TRUE(PeekMessage(&plain, hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  ASSERT_TRUE(PeekMessage(&held, hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_FALSE(TranslateAccelerator(hwnd, shell, &plain));
+  EXPECT_TRUE(TranslateAccelerator(hwnd, shell, &held));
+  EXPECT_EQ(gSeen.back(), (std::pair<UINT, WPARAM>{WM_COMMAND, 16485}));
   // Key-ups and unknown tables are not translated.
   key.message = WM_KEYUP;
   EXPECT_FALSE(TranslateAccelerator(hwnd, shell, &key));

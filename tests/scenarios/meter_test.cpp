@@ -1,0 +1,75 @@
+// A meter made from the Measure menu: a body drawn and selected, Measure > Position, Run; the
+// meter shows values while the world runs, and File > Export Meter Data writes them, frame by
+// frame, where they read the body's position.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+#include "tests/xsession/sk_screen.h"
+
+namespace {
+
+using namespace xs;
+
+TEST(Meter, APositionMeterShowsAndExportsTheBodysPositionDuringARun) {
+  const std::string folder = FreshFolder("export");
+  Sk sk;
+  ASSERT_TRUE(sk.Started());
+  WorldWindow w = WaitForWorldWindow(sk);
+  ASSERT_TRUE(w);
+  ChooseTool(sk, w, strip::kRectangles);
+  sk.WaitIdle();
+  // From (0.8, -0.6) m to (1.8, -1.1) m at 100 pixels a metre: its centre at (1.3, -0.85).
+  Drag(w.At(80, 60), w.At(180, 110));
+  sk.WaitIdle();
+  ChooseTool(sk, w, strip::kArrow);
+  Click(w.At(130, 85));
+  sk.WaitIdle();
+
+  const QImage before = GrabScreen();
+  ASSERT_TRUE(ChooseMenu(sk, 'm', "p")) << "the Measure menu drops down with a body selected";
+  sk.WaitIdle();
+  const QImage withMeter = GrabScreen();
+  ASSERT_TRUE(Changed(before, withMeter, w.view)) << "the meter shows in the world";
+  Save(withMeter, "1-meter");
+
+  ASSERT_TRUE(ChooseMenu(sk, 'r', "r"));
+  ASSERT_TRUE(WaitUntil([&] { return Changed(withMeter, GrabScreen(), w.view); }, "the meter's values"));
+  std::this_thread::sleep_for(ms(500));
+  Save(GrabScreen(), "2-running");
+  ASSERT_TRUE(ChooseMenu(sk, 'r', "s"));
+  sk.WaitIdle();
+
+  const std::string file = folder + "/position.txt";
+  ASSERT_TRUE(ChooseMenu(sk, 'f', "e"));
+  ASSERT_TRUE(sk.WaitForWindow("Export Meter Data"));
+  sk.WaitForActive("Export Meter Data");
+  sk.WaitIdle();
+  Type(file);
+  Keys("Return");
+  ASSERT_TRUE(sk.WaitForNoWindow("Export Meter Data"));
+  std::optional<std::string> text = WaitForFile(file);
+  ASSERT_TRUE(text);
+
+  // Header lines, then a line a frame; the body stands still (the new world has no forces
+  // on it), so every frame reads its drawn centre.
+  std::istringstream lines(*text);
+  std::string line;
+  int frames = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::vector<double> numbers;
+    double v;
+    while (fields >> v) numbers.push_back(v);
+    if (numbers.size() < 2) continue;
+    ++frames;
+    const double x = numbers[numbers.size() - 2], y = numbers[numbers.size() - 1];
+    EXPECT_NEAR(x, 1.3, 1e-6) << line;
+    EXPECT_NEAR(y, -0.85, 1e-6) << line;
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(frames, 2) << *text;
+}
+
+}  // namespace
