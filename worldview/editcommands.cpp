@@ -115,6 +115,9 @@ void TClearCommand::HandleSnapshotMemoryFull(int16_t, int32_t message) {
 void TClearCommand::DoChange() {
   if (fDeleteList) fDeleteList->FreeLinkedObjects();
   TWorldChangeCommand::DoChange();
+  // What the removed objects covered, background included, is drawn again without them; the
+  // change is done, so a redraw that cannot be set up does not undo it.
+  if (fWorld) CatchFailure([&] { fWorld->InvalidateAll(); });
 }
 
 void TCutCopyCommand::ICutCopyCommand(int16_t number, TUIWorld* world, int16_t canUndo, TMainWorldView* view) {

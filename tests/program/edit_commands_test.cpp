@@ -165,12 +165,19 @@ TEST_F(EditCommands, PasteIsOfferedOnlyForWhatItTakes) {
 }
 
 TEST_F(EditCommands, ClearRemovesTheSelectionUndoably) {
-  TRectangle* body = Box(300, 0.5L, 0.5L);
-  Box(302, 1.5L, 0.5L);
+  TRectangle* body = Box(300, 0.5L, -0.5L);
+  Box(302, 1.5L, -0.5L);
+  world->DeselectAll();
+  world->InvalidateAll();
+  s.WaitForIdle();
+  const QImage before = s.Grab(world->fWindow->PlatformWindow());
   SelectOnly(body);
   Choose(106);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0]->fID, 302);
+  // The view shows the world without the cleared body: where it was is drawn again.
+  const QImage after = s.Grab(world->fWindow->PlatformWindow());
+  EXPECT_NE(after, before);
   Choose(101);
   EXPECT_EQ(Boxes().size(), 2u);
 }
