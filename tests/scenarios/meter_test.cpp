@@ -73,3 +73,31 @@ TEST(Meter, APositionMeterShowsAndExportsTheBodysPositionDuringARun) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace xs;
+
+// With two bodies selected the Measure menu drops down too, and its item makes their meters.
+TEST(Meter, TheMeasureMenuOpensWithTwoBodiesSelected) {
+  Sk sk;
+  ASSERT_TRUE(sk.Started());
+  WorldWindow w = WaitForWorldWindow(sk);
+  ASSERT_TRUE(w);
+  for (int x : {60, 220}) {
+    ChooseTool(sk, w, strip::kRectangles);
+    sk.WaitIdle();
+    Drag(w.At(x, 150), w.At(x + 80, 190));
+    sk.WaitIdle();
+  }
+  ASSERT_TRUE(ChooseMenu(sk, 'e', "a"));  // Select All
+  sk.WaitIdle();
+  const QImage selected = GrabScreen();
+  ASSERT_TRUE(ChooseMenu(sk, 'm', "v")) << "the Measure menu drops down with two bodies selected";
+  sk.WaitIdle();
+  Save(GrabScreen(), "meters");
+  EXPECT_TRUE(Changed(selected, GrabScreen(), QRect(w.view.topLeft(), QSize(w.view.width(), 100))))
+      << "Measure > Velocity places the meters";
+}
+
+}  // namespace
