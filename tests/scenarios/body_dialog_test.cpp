@@ -23,10 +23,7 @@ TEST(BodyDialog, AMassTypedIntoTheBodysDialogIsKept) {
   ASSERT_TRUE(sk.Started());
   WorldWindow w = WaitForWorldWindow(sk);
   ASSERT_TRUE(w);
-  ChooseTool(sk, w, strip::kRectangles);
-  sk.WaitIdle();
-  Drag(w.At(80, 80), w.At(200, 140));
-  sk.WaitIdle();
+  DrawRectangle(sk, w, {80, 80}, {200, 140});
 
   DoubleClick(w.At(120, 100));
   Window dialog = sk.WaitForWindow("Body");

@@ -11,18 +11,6 @@ namespace {
 
 using namespace xs;
 
-void SaveAs(const Sk& sk, const std::string& path) {
-  ASSERT_TRUE(ChooseMenu(sk, 'f', "a"));
-  ASSERT_TRUE(sk.WaitForWindow("Save"));
-  sk.WaitForActive("Save");
-  sk.WaitIdle();
-  Type(path);
-  Keys("Return");
-  ASSERT_TRUE(sk.WaitForNoWindow("Save"));
-  ASSERT_TRUE(WaitForFile(path));
-  sk.WaitIdle();
-}
-
 TEST(DrawAndUndo, ShapesDrawnWithTheToolsAndAMoveUndoneAndRedone) {
   const std::string folder = FreshFolder("documents");
   Sk sk;
@@ -31,10 +19,7 @@ TEST(DrawAndUndo, ShapesDrawnWithTheToolsAndAMoveUndoneAndRedone) {
   ASSERT_TRUE(w);
   const QImage empty = GrabScreen();
 
-  ChooseTool(sk, w, strip::kRectangles);
-  sk.WaitIdle();
-  Drag(w.At(60, 60), w.At(160, 110));
-  sk.WaitIdle();
+  DrawRectangle(sk, w, {60, 60}, {160, 110});
   const QImage rectangle = GrabScreen();
   EXPECT_TRUE(Changed(empty, rectangle, w.view.adjusted(55, 55, -(w.view.width() - 170), -(w.view.height() - 120))))
       << "the rectangle shows where it was dragged out";
@@ -53,7 +38,7 @@ TEST(DrawAndUndo, ShapesDrawnWithTheToolsAndAMoveUndoneAndRedone) {
   sk.WaitIdle();
   Click(w.At(110, 85));
   sk.WaitIdle();
-  SaveAs(sk, folder + "/before-move.sk");
+  ASSERT_TRUE(SaveAs(sk, folder + "/before-move.sk"));
   const QImage before = GrabScreen();
   Drag(w.At(110, 85), w.At(150, 175), 16);
   sk.WaitIdle();
@@ -76,7 +61,7 @@ TEST(DrawAndUndo, ShapesDrawnWithTheToolsAndAMoveUndoneAndRedone) {
 
   Keys("ctrl+z");
   sk.WaitIdle();
-  SaveAs(sk, folder + "/undone.sk");
+  ASSERT_TRUE(SaveAs(sk, folder + "/undone.sk"));
   EXPECT_EQ(FileBytes(folder + "/undone.sk"), FileBytes(folder + "/before-move.sk"))
       << "the undone move leaves the world as it was before it";
 }

@@ -16,10 +16,7 @@ class KeysInDialogs : public ::testing::Test {
     ASSERT_TRUE(sk.Started());
     w = WaitForWorldWindow(sk);
     ASSERT_TRUE(w);
-    ChooseTool(sk, w, strip::kRectangles);
-    sk.WaitIdle();
-    Drag(w.At(80, 60), w.At(180, 110));
-    sk.WaitIdle();
+    DrawRectangle(sk, w, {80, 60}, {180, 110});
     ChooseTool(sk, w, strip::kArrow);
     Click(w.At(130, 85));
     sk.WaitIdle();

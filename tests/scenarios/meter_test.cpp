@@ -18,11 +18,8 @@ TEST(Meter, APositionMeterShowsAndExportsTheBodysPositionDuringARun) {
   ASSERT_TRUE(sk.Started());
   WorldWindow w = WaitForWorldWindow(sk);
   ASSERT_TRUE(w);
-  ChooseTool(sk, w, strip::kRectangles);
-  sk.WaitIdle();
   // From (0.8, -0.6) m to (1.8, -1.1) m at 100 pixels a metre: its centre at (1.3, -0.85).
-  Drag(w.At(80, 60), w.At(180, 110));
-  sk.WaitIdle();
+  DrawRectangle(sk, w, {80, 60}, {180, 110});
   ChooseTool(sk, w, strip::kArrow);
   Click(w.At(130, 85));
   sk.WaitIdle();
@@ -42,15 +39,8 @@ TEST(Meter, APositionMeterShowsAndExportsTheBodysPositionDuringARun) {
   sk.WaitIdle();
 
   const std::string file = folder + "/position.txt";
-  ASSERT_TRUE(ChooseMenu(sk, 'f', "e"));
-  ASSERT_TRUE(sk.WaitForWindow("Export Meter Data"));
-  sk.WaitForActive("Export Meter Data");
-  sk.WaitIdle();
-  Type(file);
-  Keys("Return");
-  ASSERT_TRUE(sk.WaitForNoWindow("Export Meter Data"));
-  std::optional<std::string> text = WaitForFile(file);
-  ASSERT_TRUE(text);
+  ASSERT_TRUE(ChooseFile(sk, 'f', "e", "Export Meter Data", file));
+  std::optional<std::string> text = FileBytes(file);
 
   // Header lines, then a line a frame; the body stands still (the new world has no forces
   // on it), so every frame reads its drawn centre.
@@ -84,12 +74,7 @@ TEST(Meter, TheMeasureMenuOpensWithTwoBodiesSelected) {
   ASSERT_TRUE(sk.Started());
   WorldWindow w = WaitForWorldWindow(sk);
   ASSERT_TRUE(w);
-  for (int x : {60, 220}) {
-    ChooseTool(sk, w, strip::kRectangles);
-    sk.WaitIdle();
-    Drag(w.At(x, 150), w.At(x + 80, 190));
-    sk.WaitIdle();
-  }
+  for (int x : {60, 220}) DrawRectangle(sk, w, {x, 150}, {x + 80, 190});
   ASSERT_TRUE(ChooseMenu(sk, 'e', "a"));  // Select All
   sk.WaitIdle();
   const QImage selected = GrabScreen();

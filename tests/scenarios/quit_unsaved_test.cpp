@@ -13,10 +13,7 @@ TEST(QuitUnsaved, ExitAsksAboutAnUnsavedWorldAndCancelKeepsIt) {
   ASSERT_TRUE(sk.Started());
   WorldWindow w = WaitForWorldWindow(sk);
   ASSERT_TRUE(w);
-  ChooseTool(sk, w, strip::kRectangles);
-  sk.WaitIdle();
-  Drag(w.At(80, 60), w.At(180, 110));
-  sk.WaitIdle();
+  DrawRectangle(sk, w, {80, 60}, {180, 110});
   const QImage drawn = GrabScreen();
 
   const std::vector<Window> before = sk.Windows();

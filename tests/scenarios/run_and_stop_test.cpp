@@ -51,10 +51,7 @@ TEST_P(RunAndStop, TheRunStopsAndStaysStopped) {
   ASSERT_TRUE(sk.Started());
   WorldWindow w = WaitForWorldWindow(sk);
   ASSERT_TRUE(w);
-  ChooseTool(sk, w, strip::kRectangles);
-  sk.WaitIdle();
-  Drag(w.At(80, 60), w.At(180, 110));
-  sk.WaitIdle();
+  DrawRectangle(sk, w, {80, 60}, {180, 110});
 
   if (GetParam().startWithKey) Keys("ctrl+r");
   else ASSERT_TRUE(ChooseMenu(sk, 'r', "r"));

@@ -9,19 +9,6 @@ namespace {
 
 using namespace xs;
 
-// File > Save As, the name typed into the dialog's name field, Enter.
-void SaveAs(const Sk& sk, const std::string& path) {
-  ASSERT_TRUE(ChooseMenu(sk, 'f', "a"));
-  Window dialog = sk.WaitForWindow("Save");
-  ASSERT_TRUE(dialog);
-  sk.WaitForActive("Save");
-  sk.WaitIdle();
-  Type(path);
-  Save(GrabScreen(), "save-dialog-typed");
-  Keys("Return");
-  ASSERT_TRUE(sk.WaitForNoWindow("Save"));
-}
-
 TEST(SaveAndReopen, ANewWorldSavedUnderATypedNameReopensAndSavesTheSameBytes) {
   const std::string folder = FreshFolder("documents");
   const std::string first = folder + "/lab.sk", second = folder + "/lab-again.sk";
@@ -38,8 +25,7 @@ TEST(SaveAndReopen, ANewWorldSavedUnderATypedNameReopensAndSavesTheSameBytes) {
         "the new world's window"));
     sk.WaitIdle();
 
-    SaveAs(sk, first);
-    ASSERT_TRUE(WaitForFile(first)) << sk.Output();
+    ASSERT_TRUE(SaveAs(sk, first)) << sk.Output();
     EXPECT_EQ(FileBytes(first).substr(0, 4), "JqqX") << "a world document";
     Save(GrabScreen(), "saved");
 
@@ -54,8 +40,7 @@ TEST(SaveAndReopen, ANewWorldSavedUnderATypedNameReopensAndSavesTheSameBytes) {
   ASSERT_TRUE(sk.Started());
   ASSERT_TRUE(WaitForWorldWindow(sk));
   Save(GrabScreen(), "reopened");
-  SaveAs(sk, second);
-  ASSERT_TRUE(WaitForFile(second));
+  ASSERT_TRUE(SaveAs(sk, second));
   EXPECT_EQ(FileBytes(second), FileBytes(first)) << "the reopened world is the world that was saved";
 }
 

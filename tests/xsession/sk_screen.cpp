@@ -150,6 +150,24 @@ void ChooseTool(const Sk& sk, const WorldWindow& w, int top, int cell) {
   Release(w.Tool(top, cell));
 }
 
+void DrawRectangle(const Sk& sk, const WorldWindow& w, QPoint from, QPoint to) {
+  ChooseTool(sk, w, strip::kRectangles);
+  sk.WaitIdle();
+  Drag(w.At(from.x(), from.y()), w.At(to.x(), to.y()));
+  sk.WaitIdle();
+}
+
+bool ChooseFile(const Sk& sk, char menu, const std::string& item, const std::string& title, const std::string& path) {
+  if (!ChooseMenu(sk, menu, item) || !sk.WaitForWindow(title)) return false;
+  sk.WaitForActive(title);
+  sk.WaitIdle();
+  Type(path);
+  Keys("Return");
+  if (!sk.WaitForNoWindow(title) || !WaitForFile(path)) return false;
+  sk.WaitIdle();
+  return true;
+}
+
 bool Changed(const QImage& before, const QImage& after, QRect area) {
   area = area.intersected(before.rect()).intersected(after.rect());
   for (int y = area.top(); y <= area.bottom(); ++y)

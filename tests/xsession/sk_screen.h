@@ -50,6 +50,15 @@ bool ChooseMenu(const Sk& sk, char menu, const std::string& item);
 // button, a drag to the right into the popup's cell and a release there.
 void ChooseTool(const Sk& sk, const WorldWindow& w, int top, int cell = 0);
 
+// A rectangle drawn with the rectangle tool, dragged from one point of the main view to
+// another (view pixels from its top left).
+void DrawRectangle(const Sk& sk, const WorldWindow& w, QPoint from, QPoint to);
+
+// A menu item that asks for a file: the item chosen, the path typed into the file dialog
+// titled `title` and taken with Enter; true once the dialog has closed and the file is there.
+bool ChooseFile(const Sk& sk, char menu, const std::string& item, const std::string& title, const std::string& path);
+inline bool SaveAs(const Sk& sk, const std::string& path) { return ChooseFile(sk, 'f', "a", "Save", path); }
+
 // True when the two images differ within the rectangle (screen coordinates).
 bool Changed(const QImage& before, const QImage& after, QRect area);
 
