@@ -3,6 +3,7 @@
 // saved under a second name: the two files hold the same bytes.
 #include <gtest/gtest.h>
 
+#include "tests/xsession/expected_failure.h"
 #include "tests/xsession/sk_screen.h"
 
 namespace {
@@ -42,6 +43,32 @@ TEST(SaveAndReopen, ANewWorldSavedUnderATypedNameReopensAndSavesTheSameBytes) {
   Save(GrabScreen(), "reopened");
   ASSERT_TRUE(SaveAs(sk, second));
   EXPECT_EQ(FileBytes(second), FileBytes(first)) << "the reopened world is the world that was saved";
+}
+
+// A world with bodies drawn in it, saved, reopened from the command line and saved again:
+// every value read back is written as it was read.
+TEST(SaveAndReopen, AWorldWithBodiesSavesTheSameBytesAfterItIsReopened) {
+  const std::string folder = FreshFolder("documents");
+  const std::string first = folder + "/bodies.sk", second = folder + "/bodies-again.sk";
+  {
+    Sk sk;
+    ASSERT_TRUE(sk.Started());
+    WorldWindow w = WaitForWorldWindow(sk);
+    ASSERT_TRUE(w);
+    DrawRectangle(sk, w, {60, 60}, {170, 95});
+    ChooseTool(sk, w, strip::kCircle);
+    sk.WaitIdle();
+    Drag(w.At(230, 130), w.At(277, 177));
+    sk.WaitIdle();
+    ASSERT_TRUE(SaveAs(sk, first));
+  }
+  Sk sk(SkOptions::In("", {first}));
+  ASSERT_TRUE(sk.Started());
+  ASSERT_TRUE(WaitForWorldWindow(sk));
+  ASSERT_TRUE(SaveAs(sk, second));
+  ExpectedToFail("the first save of a reopened document changes the last bit of its single-precision values", [&] {
+    EXPECT_EQ(FileBytes(second), FileBytes(first)) << "the reopened world is the world that was saved";
+  });
 }
 
 }  // namespace
