@@ -79,7 +79,11 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, const MSG* msg) {
   auto it = tables().find(table);
   if (it == tables().end() || !msg || !IsWindow(hwnd)) return 0;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return 0;
-  bool shift = down(VK_SHIFT), control = down(VK_CONTROL), alt = down(VK_MENU);
+  // A posted key carries the modifiers held when it was pressed: they may be up again by now.
+  const bool known = (msg->keyState & kKeyStateKnown) != 0;
+  bool shift = known ? (msg->keyState & kKeyStateShift) != 0 : down(VK_SHIFT);
+  bool control = known ? (msg->keyState & kKeyStateControl) != 0 : down(VK_CONTROL);
+  bool alt = known ? (msg->keyState & kKeyStateAlt) != 0 : down(VK_MENU);
   for (const ACCEL& a : it->second.entries) {
     if (!(a.fVirt & FVIRTKEY) || a.key != msg->wParam) continue;
     if (bool(a.fVirt & FSHIFT) != shift || bool(a.fVirt & FCONTROL) != control || bool(a.fVirt & FALT) != alt)

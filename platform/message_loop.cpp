@@ -119,10 +119,12 @@ void postMouse(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void postKey(HWND hwnd, UINT msg, WPARAM vk, LPARAM lp, const std::string& chars) {
-  PostMessage(hwnd, msg, vk, lp);
-  if (chars.empty()) return;
+  if (!PostMessage(hwnd, msg, vk, lp)) return;
   auto& q = messageQueue().posted;
   if (q.empty()) return;
+  q.back().keyState = kKeyStateKnown | (GetKeyState(VK_SHIFT) < 0 ? kKeyStateShift : 0) |
+                      (GetKeyState(VK_CONTROL) < 0 ? kKeyStateControl : 0) | (GetKeyState(VK_MENU) < 0 ? kKeyStateAlt : 0);
+  if (chars.empty()) return;
   q.back().charsKey = DWORD(++gKeySerial);
   pendingChars().push_back({gKeySerial, chars});
   while (pendingChars().size() > 256) pendingChars().pop_front();

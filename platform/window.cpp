@@ -199,6 +199,7 @@ int vkOf(int k) {
     case Qt::Key_PageDown: return VK_NEXT;
     case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Period: return VK_OEM_PERIOD;
     default: return 0;
   }
 }

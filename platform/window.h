@@ -87,7 +87,7 @@ enum : int {
   VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B,
   VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25,
   VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E,
-  VK_F1 = 0x70, VK_F4 = 0x73, VK_F6 = 0x75
+  VK_F1 = 0x70, VK_F4 = 0x73, VK_F6 = 0x75, VK_OEM_PERIOD = 0xBE
 };
 enum : WPARAM { MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8, MK_MBUTTON = 16 };
 
@@ -120,7 +120,12 @@ struct MSG {
   DWORD time = 0;
   POINT pt;
   DWORD charsKey = 0;  // the layer's own: which characters TranslateMessage makes of a key-down
+  // The layer's own: for a posted key message, the modifier keys held when the key was
+  // pressed (kKeyStateKnown, then kKeyStateShift, kKeyStateControl, kKeyStateAlt), so that an
+  // accelerator reads the keys as they were, not as they are when the message comes out.
+  DWORD keyState = 0;
 };
+constexpr DWORD kKeyStateKnown = 1, kKeyStateShift = 2, kKeyStateControl = 4, kKeyStateAlt = 8;
 struct PAINTSTRUCT {
   HDC hdc = 0;
   BOOL fErase = FALSE;
