@@ -616,7 +616,12 @@ void TFrameworkApp::PostCommand(TCommand* command) {
 }
 
 TCommand* TFrameworkApp::NextQueuedCommand() {
-  if (!fCommandQueue || fCommandsHeld > 0) return nullptr;
+  if (!fCommandQueue || fCommandsHeld > 0 || fAskingQueue) return nullptr;
+  fAskingQueue = 1;
+  struct Clear {
+    int16_t& flag;
+    ~Clear() { flag = 0; }
+  } clear{fAskingQueue};
   for (int32_t i = 1; i <= fCommandQueue->fCount; ++i) {
     auto* c = static_cast<TCommand*>(ListAt(i, fCommandQueue));
     if (c && c->IsReady()) {

@@ -55,6 +55,9 @@ class TFrameworkApp : public TEventHandler {
   // While nonzero no queued command is performed: the program is inside an engine call, whose
   // world no command may change or free; the commands wait until the call has returned.
   int16_t fCommandsHeld = 0;
+  // Set while the queue asks its commands whether they are ready: an asking that a command's
+  // answer sets off (a window message it causes) finds nothing ready.
+  int16_t fAskingQueue = 0;
   // Of the platform application: the main window and the accelerator table.
   plat::HWND fMainWindow = nullptr;
   plat::HACCEL fAccelTable = 0;

@@ -270,7 +270,14 @@ LRESULT TOwlView::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return DefaultProc(msg, wp, lp);
     case WM_CHAR:
-    case WM_KEYDOWN: {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      // A child window that has the focus (a text box's editor made by a press in this view)
+      // takes the keys that reached this one.
+      if (HWND focus = GetFocus(); focus && focus != fHWindow && IsChild(fHWindow, focus))
+        return SendMessage(focus, msg, wp, lp);
+      if (msg == WM_KEYUP) return DefaultProc(msg, wp, lp);
+      {
       // Typed characters, and the Delete key (which types none; its key code marks it), go to
       // the target's chain; a key no handler takes is the window's.
       if (msg == WM_KEYDOWN && wp != WPARAM(VK_DELETE)) return DefaultProc(msg, wp, lp);

@@ -32,6 +32,41 @@ constexpr FourCharCode FourChars(const char (&t)[5]) {
          (uint32_t(uint8_t(t[3])) << 24);
 }
 
+// The label of a field: the nearest shown static text left of it on its row.
+HWND FieldLabel(HWND control) {
+  RECT field;
+  if (!control || !GetWindowRect(control, &field)) return nullptr;
+  HWND best = nullptr;
+  LONG bestGap = 0;
+  for (HWND h = GetWindow(control, GW_HWNDFIRST); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    RECT r;
+    if (h == control || ControlKind(h) != kControlStatic || !IsWindowVisible(h) || !GetWindowRect(h, &r)) continue;
+    const LONG middle = (r.top + r.bottom) / 2;
+    if (r.right > field.left || middle < field.top || middle >= field.bottom || GetWindowTextLength(h) == 0) continue;
+    if (!best || field.left - r.right < bestGap) {
+      best = h;
+      bestGap = field.left - r.right;
+    }
+  }
+  return best;
+}
+
+// The error text of a field with the field's name before it (its label's text without the
+// mnemonic marks); the text alone when the field has no label.
+PString NamedFieldError(TDialogItem* item, const PString& error) {
+  HWND label = FieldLabel(item ? item->ControlWindow() : nullptr);
+  char text[128] = {};
+  if (label) GetWindowText(label, text, sizeof text);
+  std::string name;
+  for (const char* c = text; *c; ++c)
+    if (*c != '&') name += *c;
+  while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
+  if (name.empty()) return error;
+  std::string out = name + ": " + std::string(error.view());
+  if (out.back() != '.') out += '.';
+  return PString(out.c_str());
+}
+
 }  // namespace
 
 HWND ParentWindowOf(TEventHandler* view) {
@@ -112,7 +147,7 @@ void TDialogWindow::ItemValueError(int32_t error, TDialogItem* item) {
     } else {
       skGetIndString(text, kValueErrorTexts, error >= 1 && error <= 5 ? error : 1);
     }
-    skParamText(text, PString(), PString(), PString());
+    skParamText(NamedFieldError(item, text), PString(), PString(), PString());
     skShowMessage(kValueErrorDialog);
     if (fNative && fNative->fHwnd) {
       SetActiveWindow(fNative->fHwnd);
@@ -293,7 +328,7 @@ void TObjectDialogWindow::ItemValueError(int32_t error, TDialogItem* item) {
   }
   PString text;
   skLookupErrorStringOverride(static_cast<int16_t>(error), kFormulaErrorTable, text);
-  skParamText(text, PString(), PString(), PString());
+  skParamText(NamedFieldError(item, text), PString(), PString(), PString());
   if (fEditing) {
     if (WarningAlert(kFormulaWarning)) {
       TDialogWindow::ItemValueError(-1, item);

@@ -119,8 +119,8 @@ void postMouse(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void postKey(HWND hwnd, UINT msg, WPARAM vk, LPARAM lp, const std::string& chars) {
-  PostMessage(hwnd, msg, vk, lp);
-  if (chars.empty()) return;
+  // PostMessage notes the modifiers held now with the key.
+  if (!PostMessage(hwnd, msg, vk, lp) || chars.empty()) return;
   auto& q = messageQueue().posted;
   if (q.empty()) return;
   q.back().charsKey = DWORD(++gKeySerial);

@@ -249,6 +249,25 @@ void TInput::TrackMouse(int16_t phase, SKPoint point) {
   }
 }
 
+SKRect TInput::ControlRect() {
+  if (fStyle == kInputSlider) return TrackRect();
+  if (fStyle == kInputButton) return GetContentRect();
+  return SKRect{};
+}
+
+bool TInput::ControlHit(SKPoint point) {
+  const SKRect r = ControlRect();
+  const int16_t h = SKPointH(point), v = SKPointV(point);
+  return h >= r.left && h < r.right && v >= r.top && v < r.bottom;
+}
+
+void TInput::ReshapeRegions(SKRegion* hit, SKRegion* text, SKRegion* gadget, int16_t tool) {
+  TInOutput::ReshapeRegions(hit, text, gadget, tool);
+  if (!hit || !IsShown()) return;
+  SKRect control = ControlRect();
+  if (control.right > control.left && control.bottom > control.top) skMoveRectBetweenRgns(&control, hit, gadget);
+}
+
 bool TInput::TrackDrag(int16_t phase, SKPoint, SKPoint, SKPoint point, bool) {
   TrackMouse(phase, point);
   return true;

@@ -64,6 +64,12 @@ class TInput : public TInOutput, public RunDragTarget {
   virtual Extended SliderValueAt(SKPoint point);
   // The user's mouse on the control: phase 0 press, 1 move, 2 release.
   virtual void TrackMouse(int16_t phase, SKPoint point);
+  // The part a press works directly: a slider's track or a button's face (a number field has
+  // none); an empty rectangle otherwise.
+  virtual SKRect ControlRect();
+  bool ControlHit(SKPoint point);
+  // The control joins the directly pressed region while the input is shown.
+  void ReshapeRegions(SKRegion* hit, SKRegion* text, SKRegion* gadget, int16_t tool) override;
 
   // A drag carried by a run changes the input's value, which keeps the recorded frames.
   bool DragChangesWorld(SKPoint) override { return false; }

@@ -567,6 +567,10 @@ TRunCmd* TRunWorld::NewFrameCommand(int16_t command, int16_t stopOthers) {
   int16_t current = GetCurrentFrame();
   int16_t first = history ? history->WrappedFrames() : 0;
   switch (command) {
+    case kStopCommand:
+      // Stop makes no frame command: it stops the world's runs at once.
+      StopRunCommands();
+      return nullptr;
     case kRewindCommand:
       return NewRunCommand(command, 0, 1, stopOthers);
     case kPlayBackCommand:
@@ -624,8 +628,16 @@ void TRunWorld::ForgetDrag(const void* targetOrPartner) {
 bool TRunWorld::IsCurrentRun(TRunCmd* command) {
   if (command != fCurrentRun || !History()) return false;
   if (IsSelectionEmpty()) return true;
-  HideFloatersForRun();
+  // Hiding a palette sends its window messages, and a dialog's window procedure asks the queue
+  // for a ready command again: that asking must not come back here and hide it once more.
+  if (fCheckingReady) return false;
+  fCheckingReady = 1;
+  struct Clear {
+    int16_t& flag;
+    ~Clear() { flag = 0; }
+  } clear{fCheckingReady};
   DeselectAll();
+  HideFloatersForRun();
   return false;
 }
 

@@ -172,4 +172,6 @@ class TRunWorld : public TXWorld {
   int16_t fCheckLayout = 0;
   int16_t fInEngineCall = 0;
   int16_t fInputChangePending = 0;
+  // Set while the readiness check clears the selection and hides the palettes.
+  int16_t fCheckingReady = 0;
 };

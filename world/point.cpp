@@ -427,9 +427,20 @@ void TAnchor::LinkAdded(TLink* object) {
 void TAnchor::LinkRemoved(TLink* object) {
   if (object == fMass && fMass->fID != 0) {
     TMass* body = fMass;
-    CatchFailure([&] { body->SetAnchorMode(0); });
+    // Another anchor still on the body keeps it pinned: an undo can bring the new anchor back
+    // before the one it replaces lets go.
+    int16_t mode = 0;
+    for (TPoint* p : body->fPoints)
+      if (auto* other = dynamic_cast<TAnchor*>(p); other && other != this && other->fMass == body) mode = other->fAnchorKind;
+    CatchFailure([&] { body->SetAnchorMode(mode); });
   }
   TPoint::LinkRemoved(object);
+}
+
+void TAnchor::EndRead(TTagReader* reader) {
+  TPoint::EndRead(reader);
+  // The body read back pins as its anchor says, whichever of the two was read first.
+  if (fMass && fMass->fID != 0) fMass->SetAnchorMode(fAnchorKind);
 }
 
 int16_t TAnchor::ReadRecord(TTagReader* reader, int16_t tag) {

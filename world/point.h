@@ -123,6 +123,7 @@ class TAnchor : public TPoint {
   void LinkAdded(TLink* object) override;
   void LinkRemoved(TLink* object) override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
+  void EndRead(TTagReader* reader) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;
   void Draw(const SKRect& rect, uint8_t mode) override;

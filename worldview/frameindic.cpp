@@ -44,7 +44,8 @@ void MeasureOnce() {
   gButtonWidth = skBitmapSize(kRunIcon, &w, &h) && w > 0 ? w : 16;
   const SKTextStyle& font = IndicatorFont();
   if (font.size > 0) skTextFont(&font);
-  gThumbWidth = static_cast<int16_t>(skStringWidth(PString("0000")) + 2);
+  // Frames run to 32766: the thumb holds five digits.
+  gThumbWidth = static_cast<int16_t>(skStringWidth(PString("00000")) + 2);
   skSystemFont();
 }
 
@@ -227,6 +228,12 @@ TCommand* TFrameIndic::DoMouseCommand(SKPoint point, const SKMouseEvent*, int16_
   else if (x >= fSize.h - 2 * l.button) button = 2;
   const int16_t command = button >= 0 ? ButtonCommand(button) : 0;
   if (command == 0) return nullptr;
+  // Stop acts on the press: a press tracker made while a run computes would wait in the queue
+  // until the run had ended.
+  if (command == kStopCommand) {
+    if (TUIWorld* world = World()) world->StopRunCommands();
+    return nullptr;
+  }
   auto* press = new (std::nothrow) TFrameButtonPress;
   if (!press) RaiseFailure(kMemFullErr, 0);
   InitCommand(press, command, fDocument, this, nullptr);

@@ -5,6 +5,7 @@
 #include "run/actionbutton.h"
 #include "run/input.h"
 #include "run/output.h"
+#include "toolbox/menus.h"
 #include "toolbox/tagwriter.h"
 #include "world/constraint.h"
 #include "world/mass.h"
@@ -142,7 +143,33 @@ void TNewInputTracker::DoChange() {
     if (!in) continue;
     in->SetRange(std::min(values[k], low[k]), std::max(values[k], high[k]));
     in->SetValue(values[k], 1);
+    ShowLabelAndValue(in, fNumber, fFirstObject);
   }
+}
+
+void ShowLabelAndValue(TInput* input, int16_t command, TLink* driven) {
+  if (input->fName.empty()) {
+    // The command's menu text names what the input drives, with the driven object's name.
+    // The menus carry the commands under their twin numbers.
+    PString label;
+    if (!GetMenuItemText(0, plat::UINT(uint16_t(command | 0x4000)), plat::MF_BYCOMMAND, 60, &label))
+      GetMenuItemText(0, plat::UINT(uint16_t(command)), plat::MF_BYCOMMAND, 60, &label);
+    std::string name;
+    for (char c : label.view())
+      if (c != '&') name += c;
+    if (name.empty()) name = "Input";
+    auto* named = dynamic_cast<TNamedLink*>(driven);
+    if (named && !named->fName.empty()) name += " of " + std::string(named->fName.view());
+    input->SetName(PString(name.c_str()));
+  }
+  input->SetShowName(1);
+  input->SetShowValue(1);
+  // A vertical slider's value stands right of its track: the gadget makes room for it.
+  if (input->fStyle == kInputSlider && input->fVertical)
+    input->SetSize(MakeSKPoint(static_cast<int16_t>(input->fSliderBreadth + kInputValueRoom), input->fSliderLength));
+  // The label stands above the gadget: it stays inside the view.
+  const SKRect all = input->GetInvalRect();
+  if (all.top < 0) input->OffsetBy(0, static_cast<int16_t>(-all.top));
 }
 
 void TNewGadgetKindTracker::INewGadgetKindTracker(TUIWorld* world, int16_t kind) {

@@ -68,6 +68,13 @@ class TNewInputTracker : public TNewInOutputTracker {
   void DoChange() override;
 };
 
+class TInput;
+// The pixels a vertical slider's gadget keeps right of its track for the value.
+constexpr int16_t kInputValueRoom = 64;
+// A new input shows its name (the command's menu text, and the driven object's name when it
+// has one, unless the input is named already) above it and its value beside the slider.
+void ShowLabelAndValue(TInput* input, int16_t command, TLink* driven);
+
 // Places an action button of the kind (command 1104): an open-document button (prototype 1302)
 // for kind 20, else an action button (prototype 1104) performing the kind's command.
 class TNewGadgetKindTracker : public TNewGadgetTracker {

@@ -16,6 +16,7 @@
 #include "toolbox/utilities.h"
 #include "run/actionbutton.h"
 #include "run/exportcmd.h"
+#include "run/input.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
 #include "world/gadget.h"
@@ -148,9 +149,13 @@ bool TMainWorldView::HandleMouseDown(SKLongPoint point, const SKMouseEvent* even
 
 TDrawLink* TMainWorldView::GadgetHitAt(SKPoint point) {
   if (!fWorld || !fWorld->fGadgets) return nullptr;
-  for (int32_t i = fWorld->fGadgets->fCount; i >= 1; --i)
-    if (auto* b = dynamic_cast<TActionButton*>(static_cast<TDrawLink*>(ListAt(i, fWorld->fGadgets))))
+  for (int32_t i = fWorld->fGadgets->fCount; i >= 1; --i) {
+    auto* link = static_cast<TDrawLink*>(ListAt(i, fWorld->fGadgets));
+    if (auto* b = dynamic_cast<TActionButton*>(link))
       if (b->IsShown() && b->GadgetHit(point)) return b;
+    if (auto* in = dynamic_cast<TInput*>(link))
+      if (in->IsShown() && in->ControlHit(point)) return in;
+  }
   return nullptr;
 }
 
@@ -200,7 +205,7 @@ void TMainWorldView::RedrawObject(TDrawLink* object, int16_t phase, bool backgro
 // ---- keys and menu commands ----
 
 TCommand* TMainWorldView::GadgetCommand(SKPoint point) {
-  auto* button = dynamic_cast<TActionButton*>(GadgetHitAt(point));
+  auto* button = dynamic_cast<TGadget*>(GadgetHitAt(point));
   if (!button || (fWorld && fWorld->ForwardToRunCmd(this, button, point))) return nullptr;
   auto* command = new (std::nothrow) TGadgetRunCmd;
   FailIfNull(command);
@@ -405,11 +410,12 @@ bool TMainWorldView::DoSetCursor(SKPoint point, SKRegion* region) {
 
 // ---- TGadgetRunCmd ----
 
-void TGadgetRunCmd::IGadgetRunCmd(TDocument* document, TMainWorldView* view, TActionButton* gadget) {
+void TGadgetRunCmd::IGadgetRunCmd(TDocument* document, TMainWorldView* view, TGadget* gadget) {
   TUIWorld* world = view->fWorld;
   IRunCmd(0, document, view, nullptr, world, 0, 1, 1);
   fView = view;
   fGadget = gadget;
+  fControl = dynamic_cast<RunDragTarget*>(gadget);
   fTracksMouse = 1;
   fCanUndo = 0;
   fCausesChange = 0;
@@ -419,10 +425,10 @@ void TGadgetRunCmd::IGadgetRunCmd(TDocument* document, TMainWorldView* view, TAc
 }
 
 TCommand* TGadgetRunCmd::TrackMouse(int16_t phase, SKLongPt anchor, SKLongPt previous, SKLongPt& next, bool moved) {
-  if (!fGadget || !fView) return this;
+  if (!fGadget || !fControl || !fView) return this;
   SKRect before = fGadget->GetInvalRect();
   auto packed = [](SKLongPt p) { return Packed(p.h, p.v); };
-  bool changed = fGadget->TrackMouse(phase, packed(anchor), packed(previous), packed(next), moved);
+  bool changed = fControl->TrackDrag(phase, packed(anchor), packed(previous), packed(next), moved);
   if (changed || phase == 2) {
     // A button's press changes no world.
     fDragChangesWorld = 0;

@@ -10,6 +10,7 @@
 
 class TMainWorldView;
 class TActionButton;
+class TGadget;
 
 // The hidden view of the main view that holds the in-place editor of the edited text box.
 class TEditFrameView : public TView, public TextEditHost {
@@ -38,12 +39,14 @@ class TEditFrameView : public TView, public TextEditHost {
 class TGadgetRunCmd : public TRunCmd {
  public:
   SK_CLASS_CHAIN(532, 607, 257)
-  void IGadgetRunCmd(TDocument* document, TMainWorldView* view, TActionButton* gadget);
+  // The gadget is an action button or an input, the drag target the press works.
+  void IGadgetRunCmd(TDocument* document, TMainWorldView* view, TGadget* gadget);
   void DoIt() override;
   TCommand* TrackMouse(int16_t phase, SKLongPt anchor, SKLongPt previous, SKLongPt& next, bool moved) override;
   void BeginStep() override;
   bool ShowsProgress() override { return false; }
 
   TMainWorldView* fView = nullptr;
-  TActionButton* fGadget = nullptr;
+  TGadget* fGadget = nullptr;
+  RunDragTarget* fControl = nullptr;
 };

@@ -182,6 +182,14 @@ void TToolPalette::SetHighlight(int16_t oldState, int16_t newState) {
 }
 
 TCommand* TToolPalette::DoMouseCommand(SKPoint, const SKMouseEvent*, int16_t) {
+  // Stop acts on the press. A tracker made while a run computes waits in the queue until the
+  // run has ended, and would then find the button showing Run again.
+  if (fTool == kStopCommand) {
+    if (TUIWorld* world = World()) world->StopRunCommands();
+    SetTool(kRunCommand, 1);
+    if (TPaletteFrame* strip = Strip()) strip->InvalAllWhole();
+    return nullptr;
+  }
   auto* tracker = new (std::nothrow) TToolTracker;
   if (!tracker) RaiseFailure(kMemFullErr, 0);
   OnFailure([&] { tracker->IToolTracker(fDocument, this); }, [&](const Failure&) { tracker->Free(); });

@@ -213,6 +213,22 @@ TEST_F(DialogWindow, ValueErrorTexts) {
     ASSERT_EQ(alerts.size(), 1u) << r.error;
     EXPECT_EQ(alerts[0].text, r.text) << r.error;
   }
+  // A field with a label names it; field 6 has none on its row.
+  w->ShowModeless();
+  ShowWindow(w->fNative->fHwnd, SW_SHOW);
+  SetDlgItemText(w->fNative->fHwnd, 3, "&Mass");
+  const struct {
+    int16_t item;
+    int32_t error;
+    const char* text;
+  } named[] = {{4, 2, "Mass: The field is empty."}, {4, -108, "Mass: there is not enough memory."},
+               {6, 2, "The field is empty."}};
+  for (const auto& n : named) {
+    alerts.clear();
+    w->TDialogWindow::ItemValueError(n.error, Item<TDialogItem>(w, n.item));
+    ASSERT_EQ(alerts.size(), 1u) << n.text;
+    EXPECT_EQ(alerts[0].text, n.text);
+  }
   w->fNative->Free();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/document_window.h"
 #include "app/program/skapp.h"
 #include "dialogs/dialog_window.h"
 #include "dialogs/native_dialog.h"
@@ -187,6 +188,27 @@ TEST_F(FloatingPalettes, UnitAndNumberFormatChangesFillTheItemsAgain) {
     r.change();
     s.WaitForIdle();
   }
+}
+
+// A frame step in a world whose selection the information palette shows: the step clears the
+// selection and hides the palettes once (their hiding asks the queue for a ready command, which
+// must not ask the step again), then shows the frame.
+TEST_F(FloatingPalettes, AStepWithThePaletteShownHidesItOnceAndShowsTheFrame) {
+  Select({body});
+  Choose(10000);
+  TObjectDialogWindow* info = Palette(gFirstPaletteDialog);
+  ASSERT_TRUE(IsWindowVisible(Window(info)));
+  Choose(10);  // File > New, then back to the first world, whose body is selected again
+  ASSERT_EQ(s.Documents().size(), 2u);
+  Choose(10000);
+  SelectWindow(s.Documents()[0]->fSKWorld->fWindow);
+  s.WaitForIdle();
+  Select({body});
+  ASSERT_TRUE(IsWindowVisible(Window(info)));
+  Choose(1101 | 0x4000);  // Run > Step Forward
+  EXPECT_FALSE(IsWindowVisible(Window(info)));
+  EXPECT_FALSE(body->IsSelected());
+  EXPECT_EQ(world->GetCurrentFrame(), 1);
 }
 
 // The palettes follow the active world, let go of a world that closes, and hide while the

@@ -193,6 +193,42 @@ TEST_F(Drawing, PointsLandOnTheBodyUnderThePressAndAnchorsFixIt) {
   EXPECT_TRUE(All<TAnchor>().empty()) << "redo takes it off again";
 }
 
+// The tools' own prototypes: an anchor pins its body, and a spring and a damper drawn with the
+// tools act (a constant of 10 N/m, a coefficient of 1 N s/m). The anchored box stays exactly
+// where it was drawn while the free one, started moving, pulls on the spring.
+TEST_F(Drawing, AnAnchoredBoxHoldsAgainstASpringDrawnToAFreeOne) {
+  TRectangle* a = Box(5, -5, 4, 4, 7);  // (60, 60)-(140, 140) in the view
+  TRectangle* b = Box(15, -5, 4, 4, 8);  // (260, 60)-(340, 140)
+  session.WaitForIdle();
+  Settle();
+  ASSERT_EQ(Choose(2505), 0);
+  Click(80, 120);
+  ASSERT_EQ(All<TAnchor>().size(), 1u);
+  EXPECT_NE(All<TAnchor>()[0]->fAnchorKind, 0);
+  EXPECT_EQ(a->fAnchorMode, All<TAnchor>()[0]->fAnchorKind) << "the anchor pins its body";
+  ASSERT_EQ(Choose(2506), 0);
+  Drag(100, 100, 300, 100);
+  ASSERT_EQ(Choose(2508), 0);
+  Drag(100, 80, 300, 80);
+  ASSERT_EQ(All<TLSpring>().size(), 1u);
+  ASSERT_EQ(All<TLDamper>().size(), 1u);
+  EXPECT_EQ(double(All<TLSpring>()[0]->fValue->fValue), 10.0);
+  EXPECT_EQ(double(All<TLDamper>()[0]->fValue->fValue), 1.0);
+  b->fVX->SetValue(3);
+  world->ResetRecording(1);
+  const ExtTriple drawn = Pose(a), start = Pose(b);
+  world->RunToFrame(30, nullptr);
+  for (int16_t k = 0; k <= 30; ++k) {
+    world->GoToFrame(k, 0);
+    const ExtTriple at = Pose(a);
+    EXPECT_EQ(at.x, drawn.x) << k;
+    EXPECT_EQ(at.y, drawn.y) << k;
+    EXPECT_EQ(at.third, drawn.third) << k;
+  }
+  EXPECT_GT(double(Pose(b).x - start.x), 0.5) << "the free box moves";
+  EXPECT_LT(double(b->fVX->fValue), 3.0) << "and the spring and the damper hold it back";
+}
+
 TEST_F(Drawing, ClicksSelectWithoutUndoAndHeldPressesMoveNothing) {
   TRectangle* box = Box(5, -5, 4, 4, 7);
   session.WaitForIdle();

@@ -99,6 +99,24 @@ TEST_F(InPlace, TypedLinesGrowTheEditorAndStayInTheBoxAfterAPressElsewhere) {
   EXPECT_EQ(All<TNewAgeElectronicPaperText>().size(), 1u);
 }
 
+// The press that places a box leaves the keyboard with the view it landed on (the editor
+// comes up afterwards): the keys that reach the view are the editor's.
+TEST_F(InPlace, KeysThatReachTheViewAfterThePlacingPressGoToTheEditor) {
+  Settle();
+  TNewAgeElectronicPaperText* box = Place(60, 60);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(Editor(), nullptr);
+  plat::HWND viewWindow = view->fOwlView->fHWindow;
+  for (char c : std::string("Hi")) {
+    plat::PostMessage(viewWindow, plat::WM_KEYDOWN, plat::WPARAM(std::toupper(c)), 1);
+    plat::PostMessage(viewWindow, plat::WM_CHAR, plat::WPARAM(uint8_t(c)), 1);
+    plat::PostMessage(viewWindow, plat::WM_KEYUP, plat::WPARAM(std::toupper(c)), 1);
+  }
+  session.WaitForIdle();
+  Click(380, 200);  // ends the editing: the box keeps what was typed
+  EXPECT_EQ(box->Text(), "Hi");
+}
+
 TEST_F(InPlace, TabEndsTheEditingWithoutATabUndoRemovesTheBoxAndAnEmptyBoxLeavesTheWorld) {
   Settle();
   TNewAgeElectronicPaperText* box = Place(60, 60);

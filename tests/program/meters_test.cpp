@@ -1,0 +1,70 @@
+// Meters placed by their Measure commands in the real program: a position meter on one of two
+// boxes joined by a spring reads that box's position in every recorded frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "one_world_fixture.h"
+#include "run/output.h"
+#include "tests/worldview/world_builder.h"
+#include "toolbox/failure.h"
+#include "world/shapes.h"
+#include "world/springs.h"
+
+namespace {
+
+using world_builder::Between;
+using world_builder::Dot;
+
+struct Meters : OneWorld {
+  TRectangle* Box(int16_t id, Extended x, Extended y) {
+    TRectangle* r = NewRectangle();
+    r->SetID(id);
+    r->fShapeSize = {1, 1};
+    r->CalcRadius();
+    TLink::LinkAdd(world, r);
+    r->SetWorldPose(ExtTriple{x, y, 0});
+    return r;
+  }
+  std::vector<TOutput*> AllMeters() {
+    std::vector<TOutput*> out;
+    for (TLink* o : world->LinksSnapshot())
+      if (auto* m = dynamic_cast<TOutput*>(o)) out.push_back(m);
+    return out;
+  }
+  static ExtTriple Pose(TThing* t) {
+    ExtTriple p{0, 0, 0};
+    t->GetWorldPose(&p, 1);
+    return p;
+  }
+};
+
+TEST_F(Meters, APositionMeterReadsItsBodysPositionInEveryFrameOfASpringWorld) {
+  TRectangle* a = Box(300, 1, -1);
+  TRectangle* b = Box(301, 3, -1);
+  TLSpring* spring = Between<TLSpring>(world, 304, Dot(world, 302, a, 1, -1), Dot(world, 303, b, 3, -1));
+  spring->fValue->SetValue(10);
+  b->fVX->SetValue(3);
+  s.WaitForIdle();
+  TCommand* measure = nullptr;
+  auto failed = CatchFailure([&] { measure = world->Measure(5000, b, nullptr); });
+  ASSERT_FALSE(failed) << failed->code;
+  gApplication->PostCommand(measure);
+  s.WaitForIdle();
+  std::vector<TOutput*> meters = AllMeters();
+  ASSERT_EQ(meters.size(), 1u);
+  TOutput* meter = meters[0];
+  ASSERT_EQ(meter->FieldCount(), 3);
+  world->ResetRecording(1);
+  world->RunToFrame(30, nullptr);
+  for (int16_t k = 0; k <= 30; ++k) {
+    world->GoToFrame(k, 0);
+    const ExtTriple at = Pose(b);
+    EXPECT_EQ(double(meter->GetFieldValue(2)), double(at.x)) << k;
+    EXPECT_EQ(double(meter->GetFieldValue(3)), double(at.y)) << k;
+  }
+  EXPECT_GT(std::abs(double(Pose(b).x) - 3), 0.1) << "the box moved";
+}
+
+}  // namespace
