@@ -84,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         StopWay{"from the Run menu", [](const Sk& sk, const WorldWindow&) { ChooseMenu(sk, 'r', "s"); }, nullptr},
         StopWay{"with Ctrl+.", [](const Sk&, const WorldWindow&) { Keys("ctrl+period"); }, nullptr, true},
         StopWay{"with the tool strip's button", [](const Sk&, const WorldWindow& w) { Click(w.Tool(strip::kRun)); },
-                "the tool strip's Stop button does not stop a run"},
+                nullptr},
         StopWay{"with the frame indicator's button", [](const Sk&, const WorldWindow& w) { Click(w.RunStop()); },
-                "the frame indicator's stop button does not stop a run"}),
+                nullptr}),
     [](const ::testing::TestParamInfo<StopWay>& info) {
       std::string name;
       for (const char* c = info.param.name; *c; ++c)
