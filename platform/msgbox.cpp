@@ -160,7 +160,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
 }  // namespace plat
 
 #if defined(__SANITIZE_ADDRESS__)
-// The font configuration library under Qt keeps caches that it never frees; they are not
-// leaks of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The font configuration library under Qt keeps caches that it never frees, and on an X
+// display Qt's session bus connection keeps a buffer of libdbus to the end: they are not leaks
+// of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif
