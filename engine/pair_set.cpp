@@ -139,16 +139,21 @@ void pair_set::prepare() {
     if (k % size_t(kPlanReportEvery) == size_t(kPlanReportEvery) - 1) report_count(Extended(k), Extended(plan.size()));
   }
   stored_count = int32_t(plan.size());
-  // The ids that some stored pair holds, for covers in mode 5.
+  // The ids that some stored pair holds, for covers in mode 5, marked by list index.
   covered_sorted.clear();
   if (mode == 5) {
-    for (const id_pair& p : plan) {
-      covered_sorted.push_back(p.first);
-      covered_sorted.push_back(p.second);
+    const int32_t count = w.body_list.count();
+    std::vector<char> marked(size_t(count), 0);
+    auto mark = [&](const body* b) {
+      if (b->index >= 0 && b->index < count && w.body_list.at<body>(b->index) == b)
+        marked[size_t(b->index)] = 1;
+    };
+    for (size_t k = 0; k < first_bodies.size(); ++k) {
+      mark(first_bodies[k]);
+      mark(second_bodies[k]);
     }
-    std::sort(covered_sorted.begin(), covered_sorted.end());
-    covered_sorted.erase(std::unique(covered_sorted.begin(), covered_sorted.end()), covered_sorted.end());
-    covered_sorted.shrink_to_fit();
+    for (int32_t i = 0; i < count; ++i)
+      if (marked[size_t(i)]) covered_sorted.push_back(w.body_list.at<body>(i)->id);
   }
   unlisted_count = 0;
   for (int32_t id : world_ids)
