@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "engine/decimal.h"
 
@@ -61,8 +62,8 @@ class compiler {
       depth_[i + 1] = depth_[i] + (t_[i] == '(') - (t_[i] == ')');
       nonblank_[i + 1] = nonblank_[i] + (t_[i] != ' ');
     }
+    index_text();
   }
-
   int expression(int b, int e, part& out, int& pos);
 
  private:
@@ -87,13 +88,23 @@ class compiler {
   void emit_constant(int& pos, Extended x);
   [[noreturn]] void overflow() {
     ++overflows_;
-    throw compile_raise{kCodeTooLong};
+    raise(kCodeTooLong);
+  }
+  // Every code raised goes through here, so that the ranges it passes on its way out can
+  // note it without catching it (a catch and a throw again in every range a failure passes
+  // would cost more than the whole compilation).
+  [[noreturn]] void raise(int code) {
+    raised_ = code;
+    throw compile_raise{code};
   }
 
   bool unbalanced(int b, int e) const;
   bool blank(int b, int e) const;
   void trim(int& b, int& e) const;
   bool equals(int b, int e, const char* word) const;
+  void index_text();
+  int min_depth(int b, int e) const;
+  bool cannot_end(int b, int e) const;
 
   const char* t_;
   int32_t len_;
@@ -103,23 +114,134 @@ class compiler {
   compile_buffers& buf_;
   long work_ = 0;
   long overflows_ = 0;
+  int raised_ = 0;  // the code in flight; 0 while the work budget's end passes
   int depth_[kMaxFormulaLength + 1];
   int nonblank_[kMaxFormulaLength + 1];
+
+  // An index of the text, built once, that answers every question the forms ask of a range
+  // in constant time, so that a compilation's cost follows the ranges it tries and not
+  // their lengths.
+  static constexpr int kSide = kMaxFormulaLength + 1;
+  static constexpr int kLevels = 9;  // 2^9 > kSide
+  static constexpr int kOperatorChars = 12;
+  // Minimum of depth_ over [i, i + 2^k).
+  int16_t min_table_[kLevels][kSide];
+  int16_t log2_[kSide + 1];
+  // The first non-blank position at or after i, the last before i (-1 for none).
+  int16_t next_nonblank_[kSide];
+  int16_t prev_nonblank_[kSide];
+  // The last '.' before i; the first '(' and '[' at or after i (len_ for none).
+  int16_t last_dot_[kSide];
+  int16_t next_paren_[kSide];
+  int16_t next_bracket_[kSide];
+  // Characters that no formula ends with: those of the binary and prefix operators, the
+  // comma and the opening brackets.
+  bool no_end_[256];
+  // Operator characters: for the first character of a binary operator its slot, else -1.
+  int8_t op_slot_[256];
+  // For each slot and position p, the last occurrence before p of the character at p's
+  // depth: one chain of every occurrence, and one of those that can split a range at
+  // levels 3 to 5, where a split whose left part cannot compile is passed over.
+  int16_t last_any_[kOperatorChars][kSide];
+  int16_t last_split_[kOperatorChars][kSide];
+  // For each occurrence, the previous one of its character at its depth, in either chain.
+  int16_t prev_any_[kSide];
+  int16_t prev_split_[kSide];
 };
+
+void compiler::index_text() {
+  for (int i = 0; i <= len_; ++i) min_table_[0][i] = static_cast<int16_t>(depth_[i]);
+  for (int k = 1; k < kLevels; ++k)
+    for (int i = 0; i + (1 << k) <= len_ + 1; ++i)
+      min_table_[k][i] = std::min(min_table_[k - 1][i], min_table_[k - 1][i + (1 << (k - 1))]);
+  log2_[1] = 0;
+  for (int i = 2; i <= len_ + 1; ++i) log2_[i] = static_cast<int16_t>(log2_[i / 2] + 1);
+
+  int16_t next = static_cast<int16_t>(len_), paren = next, bracket = next;
+  for (int i = len_; i >= 0; --i) {
+    if (i < len_ && t_[i] != ' ') next = static_cast<int16_t>(i);
+    if (i < len_ && t_[i] == '(') paren = static_cast<int16_t>(i);
+    if (i < len_ && t_[i] == '[') bracket = static_cast<int16_t>(i);
+    next_nonblank_[i] = next;
+    next_paren_[i] = paren;
+    next_bracket_[i] = bracket;
+  }
+  int16_t prev = -1, dot = -1;
+  for (int i = 0; i <= len_; ++i) {
+    prev_nonblank_[i] = prev;
+    last_dot_[i] = dot;
+    if (i < len_ && t_[i] != ' ') prev = static_cast<int16_t>(i);
+    if (i < len_ && t_[i] == '.') dot = static_cast<int16_t>(i);
+  }
+
+  std::memset(no_end_, 0, sizeof no_end_);
+  std::memset(op_slot_, -1, sizeof op_slot_);
+  int slots = 0;
+  for (int k = 0; k < tab_.binary_count; ++k) {
+    const operator_record* op = tab_.binary_ops[k];
+    if (!op) continue;
+    for (int c = 0; c < 2 && op->op[c]; ++c) no_end_[static_cast<uint8_t>(op->op[c])] = true;
+    const uint8_t first = static_cast<uint8_t>(op->op[0]);
+    if (op_slot_[first] < 0 && slots < kOperatorChars) op_slot_[first] = static_cast<int8_t>(slots++);
+  }
+  for (int k = 0; k < tab_.prefix_count; ++k)
+    if (const operator_record* op = tab_.prefix_ops[k]) no_end_[static_cast<uint8_t>(op->op[0])] = true;
+  for (char c : {',', '(', '['}) no_end_[static_cast<uint8_t>(c)] = true;
+
+  // The chains, by depth: last occurrence so far of each slot at each depth (depths lie in
+  // [-len_, len_]).
+  int16_t seen_any[kOperatorChars][2 * kSide + 1];
+  int16_t seen_split[kOperatorChars][2 * kSide + 1];
+  for (int c = 0; c < slots; ++c)
+    for (int d = 0; d <= 2 * len_; ++d) seen_any[c][d] = seen_split[c][d] = -1;
+  for (int i = 0; i <= len_; ++i) {
+    const int d = depth_[i] + len_;
+    for (int c = 0; c < slots; ++c) {
+      last_any_[c][i] = seen_any[c][d];
+      last_split_[c][i] = seen_split[c][d];
+    }
+    if (i == len_) break;
+    const int c = op_slot_[static_cast<uint8_t>(t_[i])];
+    if (c < 0) continue;
+    prev_any_[i] = seen_any[c][d];
+    prev_split_[i] = seen_split[c][d];
+    seen_any[c][d] = static_cast<int16_t>(i);
+    // A split at i has a left part that ends at the last non-blank character before i: when
+    // that character cannot end a formula, or there is none, the left part never compiles.
+    const int before = prev_nonblank_[i];
+    const bool exponent = (t_[i] == '+' || t_[i] == '-') && i >= 2 && t_[i - 1] == 'e' &&
+                          t_[i - 2] >= '0' && t_[i - 2] <= '9';
+    if (before >= 0 && !no_end_[static_cast<uint8_t>(t_[before])] && !exponent)
+      seen_split[c][d] = static_cast<int16_t>(i);
+  }
+}
+
+// The smallest depth over positions [b, e), e > b.
+int compiler::min_depth(int b, int e) const {
+  const int k = log2_[e - b];
+  return std::min(min_table_[k][b], min_table_[k][e - (1 << k)]);
+}
 
 // Counting ( as +1 and ) as -1 from b, the count goes below 0 or does not end at 0.
 bool compiler::unbalanced(int b, int e) const {
   if (depth_[e] != depth_[b]) return true;
-  for (int i = b + 1; i < e; ++i)
-    if (depth_[i] < depth_[b]) return true;
-  return false;
+  return e - b >= 2 && min_depth(b + 1, e) < depth_[b];
 }
 
 bool compiler::blank(int b, int e) const { return nonblank_[e] == nonblank_[b]; }
 
 void compiler::trim(int& b, int& e) const {
-  while (b < e && t_[b] == ' ') ++b;
-  while (e > b && t_[e - 1] == ' ') --e;
+  if (b >= e) return;
+  b = std::min<int>(next_nonblank_[b], e);
+  if (b == e) return;
+  e = prev_nonblank_[e] + 1;
+}
+
+// The range, not blank, ends with a character that no formula ends with: every form fails on
+// it with "not a formula", whichever way it is tried.
+bool compiler::cannot_end(int b, int e) const {
+  const int last = prev_nonblank_[e];
+  return last >= b && no_end_[static_cast<uint8_t>(t_[last])];
 }
 
 bool compiler::equals(int b, int e, const char* word) const {
@@ -129,7 +251,7 @@ bool compiler::equals(int b, int e, const char* word) const {
 
 void compiler::emit_call(int& pos, routine_fn fn) {
   int32_t index = fn ? routine_index(tab_, fn) : -1;
-  if (index < 0) throw compile_raise{kNotFormula};
+  if (index < 0) raise(kNotFormula);
   if (pos > kCodeBufferSize - kCallSize) overflow();
   int32_t op = kOpCall;
   std::memcpy(buf_.code + pos, &op, 4);
@@ -177,66 +299,70 @@ int compiler::expression(int b, int e, part& out, int& pos) {
   compile_buffers::memo_entry& m = buf_.memo[b * kMemoSide + e];
   bool known = m.generation == buf_.generation;
   if (known && pos <= m.max_pos) {
-    if (m.code < 0) throw compile_raise{-m.code};
+    if (m.code < 0) raise(-m.code);
     return m.code;
   }
-  if (++work_ > kWorkBudget) throw compile_exhausted{};
+  if (++work_ > kWorkBudget) {
+    raised_ = 0;
+    throw compile_exhausted{};
+  }
   if (unbalanced(b, e)) return kNotFormula;
   if (blank(b, e)) return kBlankText;
-  long overflows = overflows_;
+  if (cannot_end(b, e)) return kNotFormula;
   // A failure that met no full buffer depends on the text alone, and so holds at every
   // lower code position too. A raised code is kept negated.
-  auto remember = [&](int code) {
-    if (overflows != overflows_) return;
-    m.generation = buf_.generation;
-    m.max_pos = static_cast<int16_t>(known ? std::max<int>(m.max_pos, pos) : pos);
-    m.code = static_cast<int16_t>(code);
-  };
+  struct note {
+    compiler& c;
+    compile_buffers::memo_entry& m;
+    bool known;
+    int pos;
+    long overflows = c.overflows_;
+    int in_flight = std::uncaught_exceptions();
+    void remember(int code) {
+      if (overflows != c.overflows_) return;
+      m.generation = c.buf_.generation;
+      m.max_pos = static_cast<int16_t>(known ? std::max<int>(m.max_pos, pos) : pos);
+      m.code = static_cast<int16_t>(code);
+    }
+    // A code raised through this range is noted as it passes.
+    ~note() {
+      if (std::uncaught_exceptions() > in_flight && c.raised_ != 0) remember(-c.raised_);
+    }
+  } noted{*this, m, known, pos};
   // Every attempt works on its own copy of the position; only a success hands it back.
   int p = pos;
-  int rc;
-  try {
-    rc = binary(b, e, out, p);
-    if (rc != 0) rc = prefix(b, e, out, p = pos);
-    if (rc != 0) rc = operand(b, e, out, p = pos);
-  } catch (const compile_raise& r) {
-    remember(-r.code);
-    throw;
-  }
+  int rc = binary(b, e, out, p);
+  if (rc != 0) rc = prefix(b, e, out, p = pos);
+  if (rc != 0) rc = operand(b, e, out, p = pos);
   if (rc == 0) {
     pos = p;
     return 0;
   }
-  remember(rc);
+  noted.remember(rc);
   return rc;
 }
 
 int compiler::binary(int b, int e, part& out, int& pos) {
-  // A left part [b, i) keeps a count that never goes below 0 exactly when i is below the
-  // first position whose depth is under depth_[b].
-  int below = b + 1;
-  while (below <= e && depth_[below] >= depth_[b]) ++below;
+  // The range balances (expression has checked it), so a split is valid only at depth_[b]:
+  // the chains of the index give the occurrences there, rightmost first.
+  const int top = depth_[b];
   for (int level = 5; level >= 1; --level) {
+    // At levels 3 to 5 a split whose left part cannot compile only passes on to the next
+    // occurrence; those splits are left out of the chain walked.
+    const bool passing = level > 2;
     for (int k = 0; k < tab_.binary_count; ++k) {
       const operator_record* op = tab_.binary_ops[k];
       if (!op || op->level != level) continue;
-      int min_from_next = INT32_MAX;  // smallest depth over [i + 1, e]
-      int min_from_after = INT32_MAX;  // over [i + 2, e]
-      for (int i = e - 1; i >= b; --i) {
-        min_from_after = min_from_next;
-        min_from_next = std::min(min_from_next, depth_[i + 1]);
-        if (t_[i] != op->op[0]) continue;
+      const int slot = op_slot_[static_cast<uint8_t>(op->op[0])];
+      if (slot < 0) continue;
+      for (int i = passing ? last_split_[slot][e] : last_any_[slot][e]; i >= b;
+           i = passing ? prev_split_[i] : prev_any_[i]) {
         int right = i + 1;
-        int right_min = min_from_next;
         if (op->op[1]) {
           if (i + 1 >= e || t_[i + 1] != op->op[1]) continue;
           right = i + 2;
-          right_min = min_from_after;
         }
-        bool left_ok = depth_[i] == depth_[b] && i < below && !blank(b, i);
-        bool right_ok = depth_[right] == depth_[e] && right_min >= depth_[right] &&
-                        !blank(right, e);
-        if (!left_ok || !right_ok) continue;
+        if (depth_[i] != top || blank(b, i) || depth_[right] != top || blank(right, e)) continue;
         if ((op->op[0] == '+' || op->op[0] == '-') && i >= 2 && t_[i - 1] == 'e' &&
             t_[i - 2] >= '0' && t_[i - 2] <= '9')
           continue;  // the sign of an exponent
@@ -252,7 +378,7 @@ int compiler::binary(int b, int e, part& out, int& pos) {
           rc = kNotFormula;
         }
         if (rc == 0) return 0;
-        if (level <= 2 || rc == kNoVariant) throw compile_raise{kNotFormula};
+        if (level <= 2 || rc == kNoVariant) raise(kNotFormula);
       }
     }
   }
@@ -341,10 +467,8 @@ int compiler::enclosed(int b, int e, part& out, int& pos) {
 }
 
 int compiler::member(int b, int e, part& out, int& pos) {
-  int dot = -1;
-  for (int i = e - 1; i >= b && dot < 0; --i)
-    if (t_[i] == '.') dot = i;
-  if (dot < 0) return kNotFormula;
+  const int dot = last_dot_[e];
+  if (dot < b) return kNotFormula;
   int nb = dot + 1, ne = e;
   trim(nb, ne);
   auto find_member = [&](const type_record* type) -> const routine_record* {
@@ -406,7 +530,7 @@ int compiler::context(int b, int e, part& out, int& pos) {
     const type_record* type = nullptr;
     for (int k = 0; k < tab_.type_count && !type; ++k)
       if (tab_.types[k] && tab_.types[k]->own.type_code == c.value_type) type = tab_.types[k];
-    if (!type) throw compile_raise{kNoContextType};
+    if (!type) raise(kNoContextType);
     int p = pos;
     emit_id(p, c.id);
     out.unit = unit3{};
@@ -419,8 +543,7 @@ int compiler::context(int b, int e, part& out, int& pos) {
 
 int compiler::indexed_word(int b, int e, part& out, int& pos) {
   if (e - b < 2 || t_[e - 1] != ']') return kNotFormula;
-  int k = b;
-  while (k < e && t_[k] != '[') ++k;
+  const int k = next_bracket_[b];
   if (k >= e - 1) return kNotFormula;
   int nb = b, ne = k;
   trim(nb, ne);
@@ -435,8 +558,7 @@ int compiler::indexed_word(int b, int e, part& out, int& pos) {
 
 int compiler::function_call(int b, int e, part& out, int& pos) {
   if (e - b < 2 || t_[e - 1] != ')') return kNotFormula;
-  int k = b;
-  while (k < e && t_[k] != '(') ++k;
+  const int k = next_paren_[b];
   if (k >= e) return kNotFormula;
   int nb = b, ne = k;
   trim(nb, ne);
