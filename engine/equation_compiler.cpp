@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
 #include "engine/decimal.h"
 
@@ -10,11 +9,10 @@ namespace eng {
 
 namespace {
 
-// A code raised inside the compiler: caught by the innermost operand, or by the whole
-// compilation.
-struct compile_raise {
-  int32_t code;
-};
+// A code raised inside the compiler is answered as its negation: every construct hands it
+// on at once, up to the innermost operand, which ends with it, or to the whole compilation.
+// (Answered rather than thrown: a failure deep in a long formula passes hundreds of frames.)
+constexpr bool raised(int rc) { return rc < 0; }
 
 // Thrown when a text needs more work than any formula of 256 characters reasonably can; it
 // passes every operand and ends the compilation with 1180.
@@ -81,21 +79,16 @@ class compiler {
   int indexed_word(int b, int e, part& out, int& pos);
   int function_call(int b, int e, part& out, int& pos);
   int call(call_mode mode, routine_list variants, const range* ranges, part& out, int& pos);
-  void emit_routine(const routine_record& entry, int32_t id, const unit3& u1, const unit3& u2,
-                    part& out, int& pos);
-  void emit_call(int& pos, routine_fn fn);
-  void emit_id(int& pos, int32_t id);
-  void emit_constant(int& pos, Extended x);
-  [[noreturn]] void overflow() {
+  // The emitters answer 0, or a raised code: "not a formula" for a routine the table does
+  // not know, "code too long" when the instruction does not fit the buffer.
+  int emit_routine(const routine_record& entry, int32_t id, const unit3& u1, const unit3& u2,
+                   part& out, int& pos);
+  int emit_call(int& pos, routine_fn fn);
+  int emit_id(int& pos, int32_t id);
+  int emit_constant(int& pos, Extended x);
+  int overflow() {
     ++overflows_;
-    raise(kCodeTooLong);
-  }
-  // Every code raised goes through here, so that the ranges it passes on its way out can
-  // note it without catching it (a catch and a throw again in every range a failure passes
-  // would cost more than the whole compilation).
-  [[noreturn]] void raise(int code) {
-    raised_ = code;
-    throw compile_raise{code};
+    return -kCodeTooLong;
   }
 
   bool unbalanced(int b, int e) const;
@@ -114,7 +107,6 @@ class compiler {
   compile_buffers& buf_;
   long work_ = 0;
   long overflows_ = 0;
-  int raised_ = 0;  // the code in flight; 0 while the work budget's end passes
   int depth_[kMaxFormulaLength + 1];
   int nonblank_[kMaxFormulaLength + 1];
 
@@ -249,34 +241,37 @@ bool compiler::equals(int b, int e, const char* word) const {
   return static_cast<size_t>(e - b) == n && std::memcmp(t_ + b, word, n) == 0;
 }
 
-void compiler::emit_call(int& pos, routine_fn fn) {
+int compiler::emit_call(int& pos, routine_fn fn) {
   int32_t index = fn ? routine_index(tab_, fn) : -1;
-  if (index < 0) raise(kNotFormula);
-  if (pos > kCodeBufferSize - kCallSize) overflow();
+  if (index < 0) return -kNotFormula;
+  if (pos > kCodeBufferSize - kCallSize) return overflow();
   int32_t op = kOpCall;
   std::memcpy(buf_.code + pos, &op, 4);
   std::memcpy(buf_.code + pos + 4, &index, 4);
   pos += kCallSize;
+  return 0;
 }
 
-void compiler::emit_id(int& pos, int32_t id) {
-  if (pos > kCodeBufferSize - kIdSize) overflow();
+int compiler::emit_id(int& pos, int32_t id) {
+  if (pos > kCodeBufferSize - kIdSize) return overflow();
   int32_t op = kOpId;
   std::memcpy(buf_.code + pos, &op, 4);
   std::memcpy(buf_.code + pos + 4, &id, 4);
   pos += kIdSize;
+  return 0;
 }
 
-void compiler::emit_constant(int& pos, Extended x) {
-  if (pos > kCodeBufferSize - kConstantSize) overflow();
+int compiler::emit_constant(int& pos, Extended x) {
+  if (pos > kCodeBufferSize - kConstantSize) return overflow();
   int32_t op = kOpConstant;
   std::memcpy(buf_.code + pos, &op, 4);
   store_ext(buf_.code + pos + 4, x);
   pos += kConstantSize;
+  return 0;
 }
 
-void compiler::emit_routine(const routine_record& entry, int32_t id, const unit3& u1,
-                            const unit3& u2, part& out, int& pos) {
+int compiler::emit_routine(const routine_record& entry, int32_t id, const unit3& u1,
+                           const unit3& u2, part& out, int& pos) {
   out.type = entry.result_type;
   if (out.type == kTimeOrOutput) {
     const context_name* found = nullptr;
@@ -292,54 +287,39 @@ void compiler::emit_routine(const routine_record& entry, int32_t id, const unit3
   } else {
     apply_unit_rule(entry.rule, u1, u2, out.unit);
   }
-  emit_call(pos, entry.routine);
+  return emit_call(pos, entry.routine);
 }
 
 int compiler::expression(int b, int e, part& out, int& pos) {
   compile_buffers::memo_entry& m = buf_.memo[b * kMemoSide + e];
   bool known = m.generation == buf_.generation;
-  if (known && pos <= m.max_pos) {
-    if (m.code < 0) raise(-m.code);
-    return m.code;
-  }
-  if (++work_ > kWorkBudget) {
-    raised_ = 0;
-    throw compile_exhausted{};
-  }
+  if (known && pos <= m.max_pos) return m.code;  // a raised code is kept negated
+  if (++work_ > kWorkBudget) throw compile_exhausted{};
   if (unbalanced(b, e)) return kNotFormula;
   if (blank(b, e)) return kBlankText;
   if (cannot_end(b, e)) return kNotFormula;
+  long overflows = overflows_;
   // A failure that met no full buffer depends on the text alone, and so holds at every
-  // lower code position too. A raised code is kept negated.
-  struct note {
-    compiler& c;
-    compile_buffers::memo_entry& m;
-    bool known;
-    int pos;
-    long overflows = c.overflows_;
-    int in_flight = std::uncaught_exceptions();
-    void remember(int code) {
-      if (overflows != c.overflows_) return;
-      m.generation = c.buf_.generation;
-      m.max_pos = static_cast<int16_t>(known ? std::max<int>(m.max_pos, pos) : pos);
-      m.code = static_cast<int16_t>(code);
-    }
-    // A code raised through this range is noted as it passes.
-    ~note() {
-      if (std::uncaught_exceptions() > in_flight && c.raised_ != 0) remember(-c.raised_);
-    }
-  } noted{*this, m, known, pos};
+  // lower code position too.
+  auto remember = [&](int code) {
+    if (overflows != overflows_) return code;
+    m.generation = buf_.generation;
+    m.max_pos = static_cast<int16_t>(known ? std::max<int>(m.max_pos, pos) : pos);
+    m.code = static_cast<int16_t>(code);
+    return code;
+  };
   // Every attempt works on its own copy of the position; only a success hands it back.
   int p = pos;
   int rc = binary(b, e, out, p);
+  if (raised(rc)) return remember(rc);
   if (rc != 0) rc = prefix(b, e, out, p = pos);
+  if (raised(rc)) return remember(rc);
   if (rc != 0) rc = operand(b, e, out, p = pos);
   if (rc == 0) {
     pos = p;
     return 0;
   }
-  noted.remember(rc);
-  return rc;
+  return remember(rc);
 }
 
 int compiler::binary(int b, int e, part& out, int& pos) {
@@ -367,18 +347,16 @@ int compiler::binary(int b, int e, part& out, int& pos) {
             t_[i - 2] >= '0' && t_[i - 2] <= '9')
           continue;  // the sign of an exponent
         range args[2] = {{b, i}, {right, e}};
-        int rc;
-        try {
-          rc = call(call_mode::binary, op->variants, args, out, pos);
-        } catch (const compile_raise& r) {
+        int rc = call(call_mode::binary, op->variants, args, out, pos);
+        if (raised(rc)) {
           // An operand that raised "not a formula" (a product or power whose parts do not
           // compile, as in the "2*3<" of the split of 2*3<=7 at its =) only rules out this
           // split, so that the operators tried later still get their turn.
-          if (level <= 2 || r.code != kNotFormula) throw;
+          if (level <= 2 || rc != -kNotFormula) return rc;
           rc = kNotFormula;
         }
         if (rc == 0) return 0;
-        if (level <= 2 || rc == kNoVariant) raise(kNotFormula);
+        if (level <= 2 || rc == kNoVariant) return -kNotFormula;
       }
     }
   }
@@ -399,11 +377,9 @@ int compiler::prefix(int b, int e, part& out, int& pos) {
 
 int compiler::operand(int b, int e, part& out, int& pos) {
   trim(b, e);
-  try {
-    return operand_forms(b, e, out, pos);
-  } catch (const compile_raise& r) {
-    return r.code;
-  }
+  // A code raised inside the operand ends it with that code.
+  const int rc = operand_forms(b, e, out, pos);
+  return raised(rc) ? -rc : rc;
 }
 
 int compiler::operand_forms(int b, int e, part& out, int& pos) {
@@ -420,6 +396,7 @@ int compiler::operand_forms(int b, int e, part& out, int& pos) {
       pos = p;
       return 0;
     }
+    if (raised(rc)) return rc;
   }
   return rc;
 }
@@ -427,7 +404,7 @@ int compiler::operand_forms(int b, int e, part& out, int& pos) {
 int compiler::literal(int b, int e, part& out, int& pos) {
   Extended x;
   if (b < e && read_decimal(t_ + b, e - b, x)) {
-    emit_constant(pos, x);
+    if (int rc = emit_constant(pos, x)) return rc;
     out.type = kScalar;
     out.unit = unit3{};
     return 0;
@@ -440,7 +417,8 @@ int compiler::constant(int b, int e, part& out, int& pos) {
     const constant_record* c = tab_.constants[k];
     if (!c || !equals(b, e, c->name)) continue;
     int p = pos;
-    for (int i = 0; i < c->count; ++i) emit_constant(p, c->values[i]);
+    for (int i = 0; i < c->count; ++i)
+      if (int rc = emit_constant(p, c->values[i])) return rc;
     pos = p;
     out.type = c->count;
     out.unit = c->unit;
@@ -481,10 +459,12 @@ int compiler::member(int b, int e, part& out, int& pos) {
   if (!known) return kNotFormula;
   int p = pos;
   part object;
-  if (expression(b, dot, object, p) != 0) return kNotFormula;
+  const int rc = expression(b, dot, object, p);
+  if (raised(rc)) return rc;
+  if (rc != 0) return kNotFormula;
   const routine_record* m = find_member(type_of(tab_, object.type));
   if (!m) return kNotFormula;
-  emit_routine(*m, 0, object.unit, unit3{}, out, p);
+  if (int r = emit_routine(*m, 0, object.unit, unit3{}, out, p)) return r;
   pos = p;
   return 0;
 }
@@ -514,9 +494,10 @@ int compiler::indexed_object(int b, int e, part& out, int& pos) {
     if (negative) v = -v;
     if (v > INT32_MAX || v < INT32_MIN) return kNotFormula;
     int p = pos;
-    emit_id(p, static_cast<int32_t>(v));
+    if (int rc = emit_id(p, static_cast<int32_t>(v))) return rc;
     out.unit = unit3{};
-    emit_routine(type->own, static_cast<int32_t>(v), unit3{}, unit3{}, out, p);
+    if (int rc = emit_routine(type->own, static_cast<int32_t>(v), unit3{}, unit3{}, out, p))
+      return rc;
     pos = p;
     return 0;
   }
@@ -530,11 +511,11 @@ int compiler::context(int b, int e, part& out, int& pos) {
     const type_record* type = nullptr;
     for (int k = 0; k < tab_.type_count && !type; ++k)
       if (tab_.types[k] && tab_.types[k]->own.type_code == c.value_type) type = tab_.types[k];
-    if (!type) raise(kNoContextType);
+    if (!type) return -kNoContextType;
     int p = pos;
-    emit_id(p, c.id);
+    if (int rc = emit_id(p, c.id)) return rc;
     out.unit = unit3{};
-    emit_routine(type->own, c.id, unit3{}, unit3{}, out, p);
+    if (int rc = emit_routine(type->own, c.id, unit3{}, unit3{}, out, p)) return rc;
     pos = p;
     return 0;
   }
@@ -602,16 +583,20 @@ int compiler::call(call_mode mode, routine_list variants, const range* ranges, p
   }
   int p = pos;
   part got[kMaxArguments];
-  for (int i = 0; i < count; ++i)
-    if (expression(args[i].b, args[i].e, got[i], p) != 0) return kNotFormula;
+  for (int i = 0; i < count; ++i) {
+    const int rc = expression(args[i].b, args[i].e, got[i], p);
+    if (raised(rc)) return rc;
+    if (rc != 0) return kNotFormula;
+  }
   for (routine_list v = variants; v && *v; ++v) {
     const int32_t* types = (*v)->arg_types;
     if (!types) continue;
     int n = 0;
     while (types[n] != 0 && n < count && types[n] == got[n].type) ++n;
     if (n != count || types[n] != 0) continue;
-    emit_routine(**v, 0, count > 0 ? got[0].unit : unit3{}, count > 1 ? got[1].unit : unit3{},
-                 out, p);
+    if (int rc = emit_routine(**v, 0, count > 0 ? got[0].unit : unit3{},
+                              count > 1 ? got[1].unit : unit3{}, out, p))
+      return rc;
     pos = p;
     return 0;
   }
@@ -652,8 +637,7 @@ int32_t equation_compile(const context_name* names, int32_t name_count,
   int rc;
   try {
     rc = c.expression(0, static_cast<int>(n), result, pos);
-  } catch (const compile_raise& r) {
-    rc = r.code;
+    if (raised(rc)) rc = -rc;
   } catch (const compile_exhausted&) {
     rc = kNotFormula;
   }
