@@ -108,9 +108,10 @@ std::string formula_of_length(int family, size_t length) {
       return text;
     default: {  // a formula of every kind of operator and operand, repeated
       const std::string piece = "2*self.p.x-time^2/3+|self.v|<=if(time>1,sin(time),0.5)+";
-      while (text.size() < length) text += piece;
-      text.resize(length - 1);
-      return text + "1";
+      while (text.size() + piece.size() + 1 <= length) text += piece;
+      text += "1";
+      text.resize(length, ' ');
+      return text;
     }
   }
 }

@@ -65,7 +65,8 @@ class compiler {
   int expression(int b, int e, part& out, int& pos);
 
  private:
-  int binary(int b, int e, part& out, int& pos);
+  int binary(int b, int e, part& out, int& pos, uint32_t& lefts_fail);
+  bool left_fails(int b, int i, int pos, uint32_t& lefts_fail) const;
   int prefix(int b, int e, part& out, int& pos);
   int operand(int b, int e, part& out, int& pos);
   int operand_forms(int b, int e, part& out, int& pos);
@@ -301,16 +302,18 @@ int compiler::expression(int b, int e, part& out, int& pos) {
   long overflows = overflows_;
   // A failure that met no full buffer depends on the text alone, and so holds at every
   // lower code position too.
+  uint32_t lefts_fail = 0;
   auto remember = [&](int code) {
     if (overflows != overflows_) return code;
     m.generation = buf_.generation;
     m.max_pos = static_cast<int16_t>(known ? std::max<int>(m.max_pos, pos) : pos);
     m.code = static_cast<int16_t>(code);
+    m.lefts_fail = raised(code) ? 0 : lefts_fail;
     return code;
   };
   // Every attempt works on its own copy of the position; only a success hands it back.
   int p = pos;
-  int rc = binary(b, e, out, p);
+  int rc = binary(b, e, out, p, lefts_fail);
   if (raised(rc)) return remember(rc);
   if (rc != 0) rc = prefix(b, e, out, p = pos);
   if (raised(rc)) return remember(rc);
@@ -322,7 +325,18 @@ int compiler::expression(int b, int e, part& out, int& pos) {
   return remember(rc);
 }
 
-int compiler::binary(int b, int e, part& out, int& pos) {
+// Whether the left part [b, i) of a split is known to fail at this code position in a way that
+// only passes the split by (a failure, or "not a formula" raised); then also what the record
+// knows of the splits of that left part.
+bool compiler::left_fails(int b, int i, int pos, uint32_t& lefts_fail) const {
+  const compile_buffers::memo_entry& m = buf_.memo[b * kMemoSide + i];
+  if (m.generation != buf_.generation || pos > m.max_pos) return false;
+  if (m.code <= 0 && m.code != -kNotFormula) return false;
+  lefts_fail = m.lefts_fail;
+  return true;
+}
+
+int compiler::binary(int b, int e, part& out, int& pos, uint32_t& lefts_fail) {
   // The range balances (expression has checked it), so a split is valid only at depth_[b]:
   // the chains of the index give the occurrences there, rightmost first.
   const int top = depth_[b];
@@ -335,6 +349,11 @@ int compiler::binary(int b, int e, part& out, int& pos) {
       if (!op || op->level != level) continue;
       const int slot = op_slot_[static_cast<uint8_t>(op->op[0])];
       if (slot < 0) continue;
+      // Whether every split at this operator fails for its left part. The splits left of i
+      // at the same depth are the splits of the left part [b, i) itself: when that part's
+      // record says all their left parts fail, none of them needs trying.
+      bool all_lefts_fail = passing;
+      const uint32_t bit = uint32_t{1} << (k & 31);
       for (int i = passing ? last_split_[slot][e] : last_any_[slot][e]; i >= b;
            i = passing ? prev_split_[i] : prev_any_[i]) {
         int right = i + 1;
@@ -357,7 +376,14 @@ int compiler::binary(int b, int e, part& out, int& pos) {
         }
         if (rc == 0) return 0;
         if (level <= 2 || rc == kNoVariant) return -kNotFormula;
+        uint32_t inner = 0;
+        if (!left_fails(b, i, pos, inner)) {
+          all_lefts_fail = false;
+        } else if (inner & bit) {
+          break;  // every split further left fails for its left part too
+        }
       }
+      if (all_lefts_fail && k < 32) lefts_fail |= bit;
     }
   }
   return kNotFormula;

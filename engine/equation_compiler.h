@@ -42,6 +42,10 @@ struct compile_buffers {
     uint32_t generation;
     int16_t max_pos;  // the range fails at every code position up to this one
     int16_t code;
+    // Bit k: every split of the range at binary operator k (of levels 3 to 5) has a left
+    // part that fails, so a longer range from the same start need not try those splits
+    // again once its own split there has failed.
+    uint32_t lefts_fail;
   };
   memo_entry* memo = nullptr;  // (kMaxFormulaLength + 1)^2 entries
   uint32_t generation = 0;
