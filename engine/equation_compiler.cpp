@@ -175,10 +175,12 @@ void compiler::index_text() {
     if (!op) continue;
     for (int c = 0; c < 2 && op->op[c]; ++c) no_end_[static_cast<uint8_t>(op->op[c])] = true;
     const uint8_t first = static_cast<uint8_t>(op->op[0]);
-    if (op_slot_[first] < 0 && slots < kOperatorChars) op_slot_[first] = static_cast<int8_t>(slots++);
+    if (op_slot_[first] < 0 && slots < kOperatorChars)
+      op_slot_[first] = static_cast<int8_t>(slots++);
   }
   for (int k = 0; k < tab_.prefix_count; ++k)
-    if (const operator_record* op = tab_.prefix_ops[k]) no_end_[static_cast<uint8_t>(op->op[0])] = true;
+    if (const operator_record* op = tab_.prefix_ops[k])
+      no_end_[static_cast<uint8_t>(op->op[0])] = true;
   for (char c : {',', '(', '['}) no_end_[static_cast<uint8_t>(c)] = true;
 
   // The chains, by depth: last occurrence so far of each slot at each depth (depths lie in

@@ -102,7 +102,8 @@ std::vector<id_pair> plan_pairs(int32_t mode, int32_t reference, const std::vect
       std::vector<id_pair> excluded;
       excluded.reserve(listed.size() / 2);
       for (size_t k = 0; k + 1 < listed.size(); k += 2)
-        excluded.push_back({std::min(listed[k], listed[k + 1]), std::max(listed[k], listed[k + 1])});
+        excluded.push_back(
+            {std::min(listed[k], listed[k + 1]), std::max(listed[k], listed[k + 1])});
       std::sort(excluded.begin(), excluded.end(), pair_less);
       pair_sink sink(out, all_pairs_count(world.size()), progress);
       for (size_t i = 0; i + 1 < world.size(); ++i)

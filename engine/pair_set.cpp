@@ -25,13 +25,6 @@ class body_index {
     std::stable_sort(bodies_.begin(), bodies_.end(),
                      [](const body* a, const body* b) { return a->id < b->id; });
   }
-  // The world's bodies in ascending id order, the ground not among them.
-  std::vector<int32_t> world_ids(const world_objects& w) const {
-    std::vector<int32_t> ids;
-    ids.reserve(size_t(w.body_list.count()));
-    for (int32_t i = 0; i < w.body_list.count(); ++i) ids.push_back(w.body_list.at<body>(i)->id);
-    return ids;
-  }
   body* find(int32_t id) {
     if (id == 0) return ground_;
     if (last_ && last_->id == id) return last_;
@@ -46,6 +39,14 @@ class body_index {
   std::vector<body*> bodies_;
   body* last_ = nullptr;
 };
+
+// The world's bodies in ascending id order, the ground not among them.
+std::vector<int32_t> world_body_ids(world_objects& w) {
+  std::vector<int32_t> ids;
+  ids.reserve(size_t(w.body_list.count()));
+  for (int32_t i = 0; i < w.body_list.count(); ++i) ids.push_back(w.body_list.at<body>(i)->id);
+  return ids;
+}
 
 void report_pairs(int64_t done, int64_t most) {
   if (most > 0) report_count(Extended(done), Extended(most));
@@ -126,7 +127,7 @@ void pair_set::prepare() {
   body_index index(w);
   for (size_t i = 0; i < ids.size(); ++i) bodies[i] = index.find(ids[i]);
   reference = reference_id >= 0 ? index.find(reference_id) : nullptr;
-  const std::vector<int32_t> world_ids = index.world_ids(w);
+  const std::vector<int32_t> world_ids = world_body_ids(w);
   // Planning and resolving report progress as they go, so a caller can stop a large set.
   const std::vector<id_pair> plan = plan_pairs(mode, reference_id, ids, world_ids, report_pairs);
   first_bodies.clear();
@@ -136,7 +137,8 @@ void pair_set::prepare() {
   for (size_t k = 0; k < plan.size(); ++k) {
     first_bodies.push_back(index.find(plan[k].first));
     second_bodies.push_back(index.find(plan[k].second));
-    if (k % size_t(kPlanReportEvery) == size_t(kPlanReportEvery) - 1) report_count(Extended(k), Extended(plan.size()));
+    if (k % size_t(kPlanReportEvery) == size_t(kPlanReportEvery) - 1)
+      report_count(Extended(k), Extended(plan.size()));
   }
   stored_count = int32_t(plan.size());
   // The ids that some stored pair holds, for covers in mode 5, marked by list index.

@@ -268,19 +268,20 @@ TEST_F(WorldTest, PairSetsStoreThePairsTheyCount) {
 TEST_F(WorldTest, APairSetBeingPreparedReportsProgressAndStopsWhenAsked) {
   constexpr int kBodies = 400;
   world_stream s;
-  for (int id = 1; id <= kBodies; ++id) s.oval(id, 1).body_record(3 * id, 0, 0, 0, 0, 0, 1, 1).end();
+  for (int id = 1; id <= kBodies; ++id)
+    s.oval(id, 1).body_record(3 * id, 0, 0, 0, 0, 0, 1, 1).end();
   s.pair_set(kBodies + 1, 5, -1, {}, true).end();
   ASSERT_EQ(read(s), 0);
   static std::vector<long double> fractions;
   fractions.clear();
   // Stops at the first report of a fraction strictly between 0 and 1.
-  auto stop_midway = [](int32_t* answer, long double* low, long double* current, long double* high) {
-    if (*low == 0 && *high == 1) fractions.push_back(*current);
-    if (*low == 0 && *high == 1 && *current > 0 && *current < 1) *answer = 1;
+  auto stop_midway = [](int32_t* answer, long double* low, long double* now, long double* high) {
+    if (*low == 0 && *high == 1) fractions.push_back(*now);
+    if (*low == 0 && *high == 1 && *now > 0 && *now < 1) *answer = 1;
   };
   std::vector<uint8_t> history(46 + 2 * kBodies * 80, 0);
-  EXPECT_EQ(run_world(handle, nullptr, history.data(), int32_t(history.size()), nullptr, stop_midway),
-            2101);
+  const int32_t size = int32_t(history.size());
+  EXPECT_EQ(run_world(handle, nullptr, history.data(), size, nullptr, stop_midway), 2101);
   ASSERT_FALSE(fractions.empty());
   EXPECT_GT(fractions.back(), 0);
   EXPECT_LT(fractions.back(), 1);
