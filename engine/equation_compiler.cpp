@@ -61,12 +61,17 @@ class compiler {
       nonblank_[i + 1] = nonblank_[i] + (t_[i] != ' ');
     }
     index_text();
+    new_success_stamp();
   }
   int expression(int b, int e, part& out, int& pos);
 
  private:
   int binary(int b, int e, part& out, int& pos, uint32_t& lefts_fail);
   bool left_fails(int b, int i, int pos, uint32_t& lefts_fail) const;
+  compile_buffers::success_entry* success_slot(int b, int e) const;
+  bool reuse_success(int b, int e, part& out, int& pos);
+  void keep_success(int b, int e, const part& out, int pos, int end, bool overflowed);
+  void new_success_stamp();
   int prefix(int b, int e, part& out, int& pos);
   int operand(int b, int e, part& out, int& pos);
   int operand_forms(int b, int e, part& out, int& pos);
@@ -108,6 +113,8 @@ class compiler {
   compile_buffers& buf_;
   long work_ = 0;
   long overflows_ = 0;
+  uint32_t stamp_ = 0;     // of this compilation's successes
+  int32_t code_used_ = 0;  // bytes of buf_.success_code in use
   int depth_[kMaxFormulaLength + 1];
   int nonblank_[kMaxFormulaLength + 1];
 
@@ -297,6 +304,7 @@ int compiler::expression(int b, int e, part& out, int& pos) {
   compile_buffers::memo_entry& m = buf_.memo[b * kMemoSide + e];
   bool known = m.generation == buf_.generation;
   if (known && pos <= m.max_pos) return m.code;  // a raised code is kept negated
+  if (reuse_success(b, e, out, pos)) return 0;
   if (++work_ > kWorkBudget) throw compile_exhausted{};
   if (unbalanced(b, e)) return kNotFormula;
   if (blank(b, e)) return kBlankText;
@@ -321,10 +329,61 @@ int compiler::expression(int b, int e, part& out, int& pos) {
   if (raised(rc)) return remember(rc);
   if (rc != 0) rc = operand(b, e, out, p = pos);
   if (rc == 0) {
+    keep_success(b, e, out, pos, p, overflows != overflows_);
     pos = p;
     return 0;
   }
   return remember(rc);
+}
+
+// A range compiles the same way whenever it is asked for at the same code position: the
+// code it wrote then is written again, and a full buffer met inside counts again. One that
+// met no full buffer compiles the same way at every lower position too, its code fitting
+// there as well.
+compile_buffers::success_entry* compiler::success_slot(int b, int e) const {
+  if (!buf_.successes) return nullptr;
+  const uint32_t key = uint32_t(b) * 257u + uint32_t(e);
+  return &buf_.successes[(key * 2654435761u >> 16) % uint32_t(kSuccessSlots)];
+}
+
+bool compiler::reuse_success(int b, int e, part& out, int& pos) {
+  compile_buffers::success_entry* s = success_slot(b, e);
+  if (!s || s->stamp != stamp_ || s->b != b || s->e != e) return false;
+  if (pos != s->pos && (s->overflowed || pos > s->pos)) return false;
+  std::memcpy(buf_.code + pos, buf_.success_code + s->code_at, size_t(s->length));
+  if (s->overflowed) ++overflows_;
+  out.type = s->type;
+  out.unit = s->unit;
+  pos += s->length;
+  return true;
+}
+
+void compiler::keep_success(int b, int e, const part& out, int pos, int end, bool overflowed) {
+  compile_buffers::success_entry* s = success_slot(b, e);
+  if (!s) return;
+  const int length = end - pos;
+  if (code_used_ + length > kSuccessCodeSize) new_success_stamp();  // start the record again
+  s->stamp = stamp_;
+  s->b = static_cast<int16_t>(b);
+  s->e = static_cast<int16_t>(e);
+  s->pos = static_cast<int16_t>(pos);
+  s->length = static_cast<int16_t>(length);
+  s->type = out.type;
+  s->unit = out.unit;
+  s->code_at = code_used_;
+  s->overflowed = overflowed ? 1 : 0;
+  std::memcpy(buf_.success_code + code_used_, buf_.code + pos, size_t(length));
+  code_used_ += length;
+}
+
+void compiler::new_success_stamp() {
+  code_used_ = 0;
+  if (++buf_.success_stamp == 0) {
+    if (buf_.successes)
+      std::memset(buf_.successes, 0, sizeof(compile_buffers::success_entry) * kSuccessSlots);
+    buf_.success_stamp = 1;
+  }
+  stamp_ = buf_.success_stamp;
 }
 
 // Whether the left part [b, i) of a split is known to fail at this code position in a way that
