@@ -2,6 +2,7 @@
 // evaluated at least once per integration step.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,56 @@ void BM_CompileFailingChain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CompileFailingChain);
+
+// Formulas of a given length, each family built by repeating one pattern: the cost of a
+// compilation must grow with the length of the text and no faster.
+std::string formula_of_length(int family, size_t length) {
+  std::string text;
+  switch (family) {
+    case 0:  // a chain of minus signs before a number: every split fails, prefixes nest
+      text.assign(length - 1, '-');
+      return text + "1";
+    case 1: {  // functions nested in functions
+      std::string inner = "time";
+      while (inner.size() + 5 <= length) inner = "sin(" + inner + ")";
+      while (inner.size() < length) inner = " " + inner;
+      return inner;
+    }
+    case 2: {  // parentheses nested in parentheses
+      const size_t depth = (length - 4) / 2;
+      text.assign(depth, '(');
+      text += "time";
+      text.append(length - text.size(), ')');
+      return text;
+    }
+    case 3:  // a sum whose first term is no word: every split of the chain is tried
+      text = "x";
+      while (text.size() + 2 <= length) text += "-1";
+      text.resize(length, ' ');
+      return text;
+    default: {  // a formula of every kind of operator and operand, repeated
+      const std::string piece = "2*self.p.x-time^2/3+|self.v|<=if(time>1,sin(time),0.5)+";
+      while (text.size() + piece.size() + 1 <= length) text += piece;
+      text += "1";
+      text.resize(length, ' ');
+      return text;
+    }
+  }
+}
+
+void BM_CompileLength(benchmark::State& state) {
+  running_world w;
+  const std::string text = formula_of_length(int(state.range(0)), size_t(state.range(1)));
+  std::vector<char> buf(text.size() + 1);
+  for (auto _ : state) {
+    std::copy(text.begin(), text.end(), buf.begin());
+    buf[text.size()] = 0;
+    eng::compile_result r;
+    benchmark::DoNotOptimize(eng::compile_in(*eng::current_context(), buf.data(), r));
+  }
+}
+BENCHMARK(BM_CompileLength)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {64, 128, 255}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

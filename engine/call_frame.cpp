@@ -133,7 +133,7 @@ void set_run_status(int32_t status) {
 bool is_kept_status(int32_t status) {
   switch (status) {
     case 2102: case 2103: case 2104: case 2107: case 2109:
-    case 2110: case 2111: case 2130: case 2135: return true;
+    case 2110: case 2111: case 2130: case 2135: case kStateNotANumber: return true;
     default: return false;
   }
 }

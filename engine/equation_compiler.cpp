@@ -9,11 +9,10 @@ namespace eng {
 
 namespace {
 
-// A code raised inside the compiler: caught by the innermost operand, or by the whole
-// compilation.
-struct compile_raise {
-  int32_t code;
-};
+// A code raised inside the compiler is answered as its negation: every construct hands it
+// on at once, up to the innermost operand, which ends with it, or to the whole compilation.
+// (Answered rather than thrown: a failure deep in a long formula passes hundreds of frames.)
+constexpr bool raised(int rc) { return rc < 0; }
 
 // Thrown when a text needs more work than any formula of 256 characters reasonably can; it
 // passes every operand and ends the compilation with 1180.
@@ -61,12 +60,18 @@ class compiler {
       depth_[i + 1] = depth_[i] + (t_[i] == '(') - (t_[i] == ')');
       nonblank_[i + 1] = nonblank_[i] + (t_[i] != ' ');
     }
+    index_text();
+    new_success_stamp();
   }
-
   int expression(int b, int e, part& out, int& pos);
 
  private:
-  int binary(int b, int e, part& out, int& pos);
+  int binary(int b, int e, part& out, int& pos, uint32_t& lefts_fail);
+  bool left_fails(int b, int i, int pos, uint32_t& lefts_fail) const;
+  compile_buffers::success_entry* success_slot(int b, int e) const;
+  bool reuse_success(int b, int e, part& out, int& pos);
+  void keep_success(int b, int e, const part& out, int pos, int end, bool overflowed);
+  void new_success_stamp();
   int prefix(int b, int e, part& out, int& pos);
   int operand(int b, int e, part& out, int& pos);
   int operand_forms(int b, int e, part& out, int& pos);
@@ -80,20 +85,25 @@ class compiler {
   int indexed_word(int b, int e, part& out, int& pos);
   int function_call(int b, int e, part& out, int& pos);
   int call(call_mode mode, routine_list variants, const range* ranges, part& out, int& pos);
-  void emit_routine(const routine_record& entry, int32_t id, const unit3& u1, const unit3& u2,
-                    part& out, int& pos);
-  void emit_call(int& pos, routine_fn fn);
-  void emit_id(int& pos, int32_t id);
-  void emit_constant(int& pos, Extended x);
-  [[noreturn]] void overflow() {
+  // The emitters answer 0, or a raised code: "not a formula" for a routine the table does
+  // not know, "code too long" when the instruction does not fit the buffer.
+  int emit_routine(const routine_record& entry, int32_t id, const unit3& u1, const unit3& u2,
+                   part& out, int& pos);
+  int emit_call(int& pos, routine_fn fn);
+  int emit_id(int& pos, int32_t id);
+  int emit_constant(int& pos, Extended x);
+  int overflow() {
     ++overflows_;
-    throw compile_raise{kCodeTooLong};
+    return -kCodeTooLong;
   }
 
   bool unbalanced(int b, int e) const;
   bool blank(int b, int e) const;
   void trim(int& b, int& e) const;
   bool equals(int b, int e, const char* word) const;
+  void index_text();
+  int min_depth(int b, int e) const;
+  bool cannot_end(int b, int e) const;
 
   const char* t_;
   int32_t len_;
@@ -103,23 +113,137 @@ class compiler {
   compile_buffers& buf_;
   long work_ = 0;
   long overflows_ = 0;
+  uint32_t stamp_ = 0;     // of this compilation's successes
+  int32_t code_used_ = 0;  // bytes of buf_.success_code in use
   int depth_[kMaxFormulaLength + 1];
   int nonblank_[kMaxFormulaLength + 1];
+
+  // An index of the text, built once, that answers every question the forms ask of a range
+  // in constant time, so that a compilation's cost follows the ranges it tries and not
+  // their lengths.
+  static constexpr int kSide = kMaxFormulaLength + 1;
+  static constexpr int kLevels = 9;  // 2^9 > kSide
+  static constexpr int kOperatorChars = 12;
+  // Minimum of depth_ over [i, i + 2^k).
+  int16_t min_table_[kLevels][kSide];
+  int16_t log2_[kSide + 1];
+  // The first non-blank position at or after i, the last before i (-1 for none).
+  int16_t next_nonblank_[kSide];
+  int16_t prev_nonblank_[kSide];
+  // The last '.' before i; the first '(' and '[' at or after i (len_ for none).
+  int16_t last_dot_[kSide];
+  int16_t next_paren_[kSide];
+  int16_t next_bracket_[kSide];
+  // Characters that no formula ends with: those of the binary and prefix operators, the
+  // comma and the opening brackets.
+  bool no_end_[256];
+  // Operator characters: for the first character of a binary operator its slot, else -1.
+  int8_t op_slot_[256];
+  // For each slot and position p, the last occurrence before p of the character at p's
+  // depth: one chain of every occurrence, and one of those that can split a range at
+  // levels 3 to 5, where a split whose left part cannot compile is passed over.
+  int16_t last_any_[kOperatorChars][kSide];
+  int16_t last_split_[kOperatorChars][kSide];
+  // For each occurrence, the previous one of its character at its depth, in either chain.
+  int16_t prev_any_[kSide];
+  int16_t prev_split_[kSide];
 };
+
+void compiler::index_text() {
+  for (int i = 0; i <= len_; ++i) min_table_[0][i] = static_cast<int16_t>(depth_[i]);
+  for (int k = 1; k < kLevels; ++k)
+    for (int i = 0; i + (1 << k) <= len_ + 1; ++i)
+      min_table_[k][i] = std::min(min_table_[k - 1][i], min_table_[k - 1][i + (1 << (k - 1))]);
+  log2_[1] = 0;
+  for (int i = 2; i <= len_ + 1; ++i) log2_[i] = static_cast<int16_t>(log2_[i / 2] + 1);
+
+  int16_t next = static_cast<int16_t>(len_), paren = next, bracket = next;
+  for (int i = len_; i >= 0; --i) {
+    if (i < len_ && t_[i] != ' ') next = static_cast<int16_t>(i);
+    if (i < len_ && t_[i] == '(') paren = static_cast<int16_t>(i);
+    if (i < len_ && t_[i] == '[') bracket = static_cast<int16_t>(i);
+    next_nonblank_[i] = next;
+    next_paren_[i] = paren;
+    next_bracket_[i] = bracket;
+  }
+  int16_t prev = -1, dot = -1;
+  for (int i = 0; i <= len_; ++i) {
+    prev_nonblank_[i] = prev;
+    last_dot_[i] = dot;
+    if (i < len_ && t_[i] != ' ') prev = static_cast<int16_t>(i);
+    if (i < len_ && t_[i] == '.') dot = static_cast<int16_t>(i);
+  }
+
+  std::memset(no_end_, 0, sizeof no_end_);
+  std::memset(op_slot_, -1, sizeof op_slot_);
+  int slots = 0;
+  for (int k = 0; k < tab_.binary_count; ++k) {
+    const operator_record* op = tab_.binary_ops[k];
+    if (!op) continue;
+    for (int c = 0; c < 2 && op->op[c]; ++c) no_end_[static_cast<uint8_t>(op->op[c])] = true;
+    const uint8_t first = static_cast<uint8_t>(op->op[0]);
+    if (op_slot_[first] < 0 && slots < kOperatorChars)
+      op_slot_[first] = static_cast<int8_t>(slots++);
+  }
+  for (int k = 0; k < tab_.prefix_count; ++k)
+    if (const operator_record* op = tab_.prefix_ops[k])
+      no_end_[static_cast<uint8_t>(op->op[0])] = true;
+  for (char c : {',', '(', '['}) no_end_[static_cast<uint8_t>(c)] = true;
+
+  // The chains, by depth: last occurrence so far of each slot at each depth (depths lie in
+  // [-len_, len_]).
+  int16_t seen_any[kOperatorChars][2 * kSide + 1];
+  int16_t seen_split[kOperatorChars][2 * kSide + 1];
+  for (int c = 0; c < slots; ++c)
+    for (int d = 0; d <= 2 * len_; ++d) seen_any[c][d] = seen_split[c][d] = -1;
+  for (int i = 0; i <= len_; ++i) {
+    const int d = depth_[i] + len_;
+    for (int c = 0; c < slots; ++c) {
+      last_any_[c][i] = seen_any[c][d];
+      last_split_[c][i] = seen_split[c][d];
+    }
+    if (i == len_) break;
+    const int c = op_slot_[static_cast<uint8_t>(t_[i])];
+    if (c < 0) continue;
+    prev_any_[i] = seen_any[c][d];
+    prev_split_[i] = seen_split[c][d];
+    seen_any[c][d] = static_cast<int16_t>(i);
+    // A split at i has a left part that ends at the last non-blank character before i: when
+    // that character cannot end a formula, or there is none, the left part never compiles.
+    const int before = prev_nonblank_[i];
+    const bool exponent = (t_[i] == '+' || t_[i] == '-') && i >= 2 && t_[i - 1] == 'e' &&
+                          t_[i - 2] >= '0' && t_[i - 2] <= '9';
+    if (before >= 0 && !no_end_[static_cast<uint8_t>(t_[before])] && !exponent)
+      seen_split[c][d] = static_cast<int16_t>(i);
+  }
+}
+
+// The smallest depth over positions [b, e), e > b.
+int compiler::min_depth(int b, int e) const {
+  const int k = log2_[e - b];
+  return std::min(min_table_[k][b], min_table_[k][e - (1 << k)]);
+}
 
 // Counting ( as +1 and ) as -1 from b, the count goes below 0 or does not end at 0.
 bool compiler::unbalanced(int b, int e) const {
   if (depth_[e] != depth_[b]) return true;
-  for (int i = b + 1; i < e; ++i)
-    if (depth_[i] < depth_[b]) return true;
-  return false;
+  return e - b >= 2 && min_depth(b + 1, e) < depth_[b];
 }
 
 bool compiler::blank(int b, int e) const { return nonblank_[e] == nonblank_[b]; }
 
 void compiler::trim(int& b, int& e) const {
-  while (b < e && t_[b] == ' ') ++b;
-  while (e > b && t_[e - 1] == ' ') --e;
+  if (b >= e) return;
+  b = std::min<int>(next_nonblank_[b], e);
+  if (b == e) return;
+  e = prev_nonblank_[e] + 1;
+}
+
+// The range, not blank, ends with a character that no formula ends with: every form fails on
+// it with "not a formula", whichever way it is tried.
+bool compiler::cannot_end(int b, int e) const {
+  const int last = prev_nonblank_[e];
+  return last >= b && no_end_[static_cast<uint8_t>(t_[last])];
 }
 
 bool compiler::equals(int b, int e, const char* word) const {
@@ -127,34 +251,37 @@ bool compiler::equals(int b, int e, const char* word) const {
   return static_cast<size_t>(e - b) == n && std::memcmp(t_ + b, word, n) == 0;
 }
 
-void compiler::emit_call(int& pos, routine_fn fn) {
+int compiler::emit_call(int& pos, routine_fn fn) {
   int32_t index = fn ? routine_index(tab_, fn) : -1;
-  if (index < 0) throw compile_raise{kNotFormula};
-  if (pos > kCodeBufferSize - kCallSize) overflow();
+  if (index < 0) return -kNotFormula;
+  if (pos > kCodeBufferSize - kCallSize) return overflow();
   int32_t op = kOpCall;
   std::memcpy(buf_.code + pos, &op, 4);
   std::memcpy(buf_.code + pos + 4, &index, 4);
   pos += kCallSize;
+  return 0;
 }
 
-void compiler::emit_id(int& pos, int32_t id) {
-  if (pos > kCodeBufferSize - kIdSize) overflow();
+int compiler::emit_id(int& pos, int32_t id) {
+  if (pos > kCodeBufferSize - kIdSize) return overflow();
   int32_t op = kOpId;
   std::memcpy(buf_.code + pos, &op, 4);
   std::memcpy(buf_.code + pos + 4, &id, 4);
   pos += kIdSize;
+  return 0;
 }
 
-void compiler::emit_constant(int& pos, Extended x) {
-  if (pos > kCodeBufferSize - kConstantSize) overflow();
+int compiler::emit_constant(int& pos, Extended x) {
+  if (pos > kCodeBufferSize - kConstantSize) return overflow();
   int32_t op = kOpConstant;
   std::memcpy(buf_.code + pos, &op, 4);
   store_ext(buf_.code + pos + 4, x);
   pos += kConstantSize;
+  return 0;
 }
 
-void compiler::emit_routine(const routine_record& entry, int32_t id, const unit3& u1,
-                            const unit3& u2, part& out, int& pos) {
+int compiler::emit_routine(const routine_record& entry, int32_t id, const unit3& u1,
+                           const unit3& u2, part& out, int& pos) {
   out.type = entry.result_type;
   if (out.type == kTimeOrOutput) {
     const context_name* found = nullptr;
@@ -170,90 +297,154 @@ void compiler::emit_routine(const routine_record& entry, int32_t id, const unit3
   } else {
     apply_unit_rule(entry.rule, u1, u2, out.unit);
   }
-  emit_call(pos, entry.routine);
+  return emit_call(pos, entry.routine);
 }
 
 int compiler::expression(int b, int e, part& out, int& pos) {
   compile_buffers::memo_entry& m = buf_.memo[b * kMemoSide + e];
   bool known = m.generation == buf_.generation;
-  if (known && pos <= m.max_pos) {
-    if (m.code < 0) throw compile_raise{-m.code};
-    return m.code;
-  }
+  if (known && pos <= m.max_pos) return m.code;  // a raised code is kept negated
+  if (reuse_success(b, e, out, pos)) return 0;
   if (++work_ > kWorkBudget) throw compile_exhausted{};
   if (unbalanced(b, e)) return kNotFormula;
   if (blank(b, e)) return kBlankText;
+  if (cannot_end(b, e)) return kNotFormula;
   long overflows = overflows_;
   // A failure that met no full buffer depends on the text alone, and so holds at every
-  // lower code position too. A raised code is kept negated.
+  // lower code position too.
+  uint32_t lefts_fail = 0;
   auto remember = [&](int code) {
-    if (overflows != overflows_) return;
+    if (overflows != overflows_) return code;
     m.generation = buf_.generation;
     m.max_pos = static_cast<int16_t>(known ? std::max<int>(m.max_pos, pos) : pos);
     m.code = static_cast<int16_t>(code);
+    m.lefts_fail = raised(code) ? 0 : lefts_fail;
+    return code;
   };
   // Every attempt works on its own copy of the position; only a success hands it back.
   int p = pos;
-  int rc;
-  try {
-    rc = binary(b, e, out, p);
-    if (rc != 0) rc = prefix(b, e, out, p = pos);
-    if (rc != 0) rc = operand(b, e, out, p = pos);
-  } catch (const compile_raise& r) {
-    remember(-r.code);
-    throw;
-  }
+  int rc = binary(b, e, out, p, lefts_fail);
+  if (raised(rc)) return remember(rc);
+  if (rc != 0) rc = prefix(b, e, out, p = pos);
+  if (raised(rc)) return remember(rc);
+  if (rc != 0) rc = operand(b, e, out, p = pos);
   if (rc == 0) {
+    keep_success(b, e, out, pos, p, overflows != overflows_);
     pos = p;
     return 0;
   }
-  remember(rc);
-  return rc;
+  return remember(rc);
 }
 
-int compiler::binary(int b, int e, part& out, int& pos) {
-  // A left part [b, i) keeps a count that never goes below 0 exactly when i is below the
-  // first position whose depth is under depth_[b].
-  int below = b + 1;
-  while (below <= e && depth_[below] >= depth_[b]) ++below;
+// A range compiles the same way whenever it is asked for at the same code position: the
+// code it wrote then is written again, and a full buffer met inside counts again. One that
+// met no full buffer compiles the same way at every lower position too, its code fitting
+// there as well.
+compile_buffers::success_entry* compiler::success_slot(int b, int e) const {
+  if (!buf_.successes) return nullptr;
+  const uint32_t key = uint32_t(b) * 257u + uint32_t(e);
+  return &buf_.successes[(key * 2654435761u >> 16) % uint32_t(kSuccessSlots)];
+}
+
+bool compiler::reuse_success(int b, int e, part& out, int& pos) {
+  compile_buffers::success_entry* s = success_slot(b, e);
+  if (!s || s->stamp != stamp_ || s->b != b || s->e != e) return false;
+  if (pos != s->pos && (s->overflowed || pos > s->pos)) return false;
+  std::memcpy(buf_.code + pos, buf_.success_code + s->code_at, size_t(s->length));
+  if (s->overflowed) ++overflows_;
+  out.type = s->type;
+  out.unit = s->unit;
+  pos += s->length;
+  return true;
+}
+
+void compiler::keep_success(int b, int e, const part& out, int pos, int end, bool overflowed) {
+  compile_buffers::success_entry* s = success_slot(b, e);
+  if (!s) return;
+  const int length = end - pos;
+  if (code_used_ + length > kSuccessCodeSize) new_success_stamp();  // start the record again
+  s->stamp = stamp_;
+  s->b = static_cast<int16_t>(b);
+  s->e = static_cast<int16_t>(e);
+  s->pos = static_cast<int16_t>(pos);
+  s->length = static_cast<int16_t>(length);
+  s->type = out.type;
+  s->unit = out.unit;
+  s->code_at = code_used_;
+  s->overflowed = overflowed ? 1 : 0;
+  std::memcpy(buf_.success_code + code_used_, buf_.code + pos, size_t(length));
+  code_used_ += length;
+}
+
+void compiler::new_success_stamp() {
+  code_used_ = 0;
+  if (++buf_.success_stamp == 0) {
+    if (buf_.successes)
+      std::memset(buf_.successes, 0, sizeof(compile_buffers::success_entry) * kSuccessSlots);
+    buf_.success_stamp = 1;
+  }
+  stamp_ = buf_.success_stamp;
+}
+
+// Whether the left part [b, i) of a split is known to fail at this code position in a way that
+// only passes the split by (a failure, or "not a formula" raised); then also what the record
+// knows of the splits of that left part.
+bool compiler::left_fails(int b, int i, int pos, uint32_t& lefts_fail) const {
+  const compile_buffers::memo_entry& m = buf_.memo[b * kMemoSide + i];
+  if (m.generation != buf_.generation || pos > m.max_pos) return false;
+  if (m.code <= 0 && m.code != -kNotFormula) return false;
+  lefts_fail = m.lefts_fail;
+  return true;
+}
+
+int compiler::binary(int b, int e, part& out, int& pos, uint32_t& lefts_fail) {
+  // The range balances (expression has checked it), so a split is valid only at depth_[b]:
+  // the chains of the index give the occurrences there, rightmost first.
+  const int top = depth_[b];
   for (int level = 5; level >= 1; --level) {
+    // At levels 3 to 5 a split whose left part cannot compile only passes on to the next
+    // occurrence; those splits are left out of the chain walked.
+    const bool passing = level > 2;
     for (int k = 0; k < tab_.binary_count; ++k) {
       const operator_record* op = tab_.binary_ops[k];
       if (!op || op->level != level) continue;
-      int min_from_next = INT32_MAX;  // smallest depth over [i + 1, e]
-      int min_from_after = INT32_MAX;  // over [i + 2, e]
-      for (int i = e - 1; i >= b; --i) {
-        min_from_after = min_from_next;
-        min_from_next = std::min(min_from_next, depth_[i + 1]);
-        if (t_[i] != op->op[0]) continue;
+      const int slot = op_slot_[static_cast<uint8_t>(op->op[0])];
+      if (slot < 0) continue;
+      // Whether every split at this operator fails for its left part. The splits left of i
+      // at the same depth are the splits of the left part [b, i) itself: when that part's
+      // record says all their left parts fail, none of them needs trying.
+      bool all_lefts_fail = passing;
+      const uint32_t bit = uint32_t{1} << (k & 31);
+      for (int i = passing ? last_split_[slot][e] : last_any_[slot][e]; i >= b;
+           i = passing ? prev_split_[i] : prev_any_[i]) {
         int right = i + 1;
-        int right_min = min_from_next;
         if (op->op[1]) {
           if (i + 1 >= e || t_[i + 1] != op->op[1]) continue;
           right = i + 2;
-          right_min = min_from_after;
         }
-        bool left_ok = depth_[i] == depth_[b] && i < below && !blank(b, i);
-        bool right_ok = depth_[right] == depth_[e] && right_min >= depth_[right] &&
-                        !blank(right, e);
-        if (!left_ok || !right_ok) continue;
+        if (depth_[i] != top || blank(b, i) || depth_[right] != top || blank(right, e)) continue;
         if ((op->op[0] == '+' || op->op[0] == '-') && i >= 2 && t_[i - 1] == 'e' &&
             t_[i - 2] >= '0' && t_[i - 2] <= '9')
           continue;  // the sign of an exponent
         range args[2] = {{b, i}, {right, e}};
-        int rc;
-        try {
-          rc = call(call_mode::binary, op->variants, args, out, pos);
-        } catch (const compile_raise& r) {
+        int rc = call(call_mode::binary, op->variants, args, out, pos);
+        if (raised(rc)) {
           // An operand that raised "not a formula" (a product or power whose parts do not
           // compile, as in the "2*3<" of the split of 2*3<=7 at its =) only rules out this
           // split, so that the operators tried later still get their turn.
-          if (level <= 2 || r.code != kNotFormula) throw;
+          if (level <= 2 || rc != -kNotFormula) return rc;
           rc = kNotFormula;
         }
         if (rc == 0) return 0;
-        if (level <= 2 || rc == kNoVariant) throw compile_raise{kNotFormula};
+        if (level <= 2 || rc == kNoVariant) return -kNotFormula;
+        uint32_t inner = 0;
+        if (!left_fails(b, i, pos, inner)) {
+          all_lefts_fail = false;
+        } else if (inner & bit) {
+          break;  // every split further left fails for its left part too
+        }
       }
+      if (all_lefts_fail && k < 32) lefts_fail |= bit;
     }
   }
   return kNotFormula;
@@ -273,11 +464,9 @@ int compiler::prefix(int b, int e, part& out, int& pos) {
 
 int compiler::operand(int b, int e, part& out, int& pos) {
   trim(b, e);
-  try {
-    return operand_forms(b, e, out, pos);
-  } catch (const compile_raise& r) {
-    return r.code;
-  }
+  // A code raised inside the operand ends it with that code.
+  const int rc = operand_forms(b, e, out, pos);
+  return raised(rc) ? -rc : rc;
 }
 
 int compiler::operand_forms(int b, int e, part& out, int& pos) {
@@ -294,6 +483,7 @@ int compiler::operand_forms(int b, int e, part& out, int& pos) {
       pos = p;
       return 0;
     }
+    if (raised(rc)) return rc;
   }
   return rc;
 }
@@ -301,7 +491,7 @@ int compiler::operand_forms(int b, int e, part& out, int& pos) {
 int compiler::literal(int b, int e, part& out, int& pos) {
   Extended x;
   if (b < e && read_decimal(t_ + b, e - b, x)) {
-    emit_constant(pos, x);
+    if (int rc = emit_constant(pos, x)) return rc;
     out.type = kScalar;
     out.unit = unit3{};
     return 0;
@@ -314,7 +504,8 @@ int compiler::constant(int b, int e, part& out, int& pos) {
     const constant_record* c = tab_.constants[k];
     if (!c || !equals(b, e, c->name)) continue;
     int p = pos;
-    for (int i = 0; i < c->count; ++i) emit_constant(p, c->values[i]);
+    for (int i = 0; i < c->count; ++i)
+      if (int rc = emit_constant(p, c->values[i])) return rc;
     pos = p;
     out.type = c->count;
     out.unit = c->unit;
@@ -341,10 +532,8 @@ int compiler::enclosed(int b, int e, part& out, int& pos) {
 }
 
 int compiler::member(int b, int e, part& out, int& pos) {
-  int dot = -1;
-  for (int i = e - 1; i >= b && dot < 0; --i)
-    if (t_[i] == '.') dot = i;
-  if (dot < 0) return kNotFormula;
+  const int dot = last_dot_[e];
+  if (dot < b) return kNotFormula;
   int nb = dot + 1, ne = e;
   trim(nb, ne);
   auto find_member = [&](const type_record* type) -> const routine_record* {
@@ -357,10 +546,12 @@ int compiler::member(int b, int e, part& out, int& pos) {
   if (!known) return kNotFormula;
   int p = pos;
   part object;
-  if (expression(b, dot, object, p) != 0) return kNotFormula;
+  const int rc = expression(b, dot, object, p);
+  if (raised(rc)) return rc;
+  if (rc != 0) return kNotFormula;
   const routine_record* m = find_member(type_of(tab_, object.type));
   if (!m) return kNotFormula;
-  emit_routine(*m, 0, object.unit, unit3{}, out, p);
+  if (int r = emit_routine(*m, 0, object.unit, unit3{}, out, p)) return r;
   pos = p;
   return 0;
 }
@@ -390,9 +581,10 @@ int compiler::indexed_object(int b, int e, part& out, int& pos) {
     if (negative) v = -v;
     if (v > INT32_MAX || v < INT32_MIN) return kNotFormula;
     int p = pos;
-    emit_id(p, static_cast<int32_t>(v));
+    if (int rc = emit_id(p, static_cast<int32_t>(v))) return rc;
     out.unit = unit3{};
-    emit_routine(type->own, static_cast<int32_t>(v), unit3{}, unit3{}, out, p);
+    if (int rc = emit_routine(type->own, static_cast<int32_t>(v), unit3{}, unit3{}, out, p))
+      return rc;
     pos = p;
     return 0;
   }
@@ -406,11 +598,11 @@ int compiler::context(int b, int e, part& out, int& pos) {
     const type_record* type = nullptr;
     for (int k = 0; k < tab_.type_count && !type; ++k)
       if (tab_.types[k] && tab_.types[k]->own.type_code == c.value_type) type = tab_.types[k];
-    if (!type) throw compile_raise{kNoContextType};
+    if (!type) return -kNoContextType;
     int p = pos;
-    emit_id(p, c.id);
+    if (int rc = emit_id(p, c.id)) return rc;
     out.unit = unit3{};
-    emit_routine(type->own, c.id, unit3{}, unit3{}, out, p);
+    if (int rc = emit_routine(type->own, c.id, unit3{}, unit3{}, out, p)) return rc;
     pos = p;
     return 0;
   }
@@ -419,8 +611,7 @@ int compiler::context(int b, int e, part& out, int& pos) {
 
 int compiler::indexed_word(int b, int e, part& out, int& pos) {
   if (e - b < 2 || t_[e - 1] != ']') return kNotFormula;
-  int k = b;
-  while (k < e && t_[k] != '[') ++k;
+  const int k = next_bracket_[b];
   if (k >= e - 1) return kNotFormula;
   int nb = b, ne = k;
   trim(nb, ne);
@@ -435,8 +626,7 @@ int compiler::indexed_word(int b, int e, part& out, int& pos) {
 
 int compiler::function_call(int b, int e, part& out, int& pos) {
   if (e - b < 2 || t_[e - 1] != ')') return kNotFormula;
-  int k = b;
-  while (k < e && t_[k] != '(') ++k;
+  const int k = next_paren_[b];
   if (k >= e) return kNotFormula;
   int nb = b, ne = k;
   trim(nb, ne);
@@ -480,16 +670,20 @@ int compiler::call(call_mode mode, routine_list variants, const range* ranges, p
   }
   int p = pos;
   part got[kMaxArguments];
-  for (int i = 0; i < count; ++i)
-    if (expression(args[i].b, args[i].e, got[i], p) != 0) return kNotFormula;
+  for (int i = 0; i < count; ++i) {
+    const int rc = expression(args[i].b, args[i].e, got[i], p);
+    if (raised(rc)) return rc;
+    if (rc != 0) return kNotFormula;
+  }
   for (routine_list v = variants; v && *v; ++v) {
     const int32_t* types = (*v)->arg_types;
     if (!types) continue;
     int n = 0;
     while (types[n] != 0 && n < count && types[n] == got[n].type) ++n;
     if (n != count || types[n] != 0) continue;
-    emit_routine(**v, 0, count > 0 ? got[0].unit : unit3{}, count > 1 ? got[1].unit : unit3{},
-                 out, p);
+    if (int rc = emit_routine(**v, 0, count > 0 ? got[0].unit : unit3{},
+                              count > 1 ? got[1].unit : unit3{}, out, p))
+      return rc;
     pos = p;
     return 0;
   }
@@ -530,8 +724,7 @@ int32_t equation_compile(const context_name* names, int32_t name_count,
   int rc;
   try {
     rc = c.expression(0, static_cast<int>(n), result, pos);
-  } catch (const compile_raise& r) {
-    rc = r.code;
+    if (raised(rc)) rc = -rc;
   } catch (const compile_exhausted&) {
     rc = kNotFormula;
   }

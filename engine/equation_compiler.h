@@ -42,11 +42,31 @@ struct compile_buffers {
     uint32_t generation;
     int16_t max_pos;  // the range fails at every code position up to this one
     int16_t code;
+    // Bit k: every split of the range at binary operator k (of levels 3 to 5) has a left
+    // part that fails, so a longer range from the same start need not try those splits
+    // again once its own split there has failed.
+    uint32_t lefts_fail;
   };
   memo_entry* memo = nullptr;  // (kMaxFormulaLength + 1)^2 entries
   uint32_t generation = 0;
+  // A record of ranges that compiled, with their code, so that a range asked for again at
+  // the same code position is not compiled again: a table by range and position and the
+  // code it points into. Without them (null) every range is compiled afresh.
+  struct success_entry {
+    uint32_t stamp;
+    int16_t b, e, pos, length;
+    int32_t type;
+    unit3 unit;
+    int32_t code_at;      // into success_code
+    int32_t overflowed;   // an abandoned attempt inside met a full buffer
+  };
+  success_entry* successes = nullptr;  // kSuccessSlots entries
+  uint8_t* success_code = nullptr;     // kSuccessCodeSize bytes
+  uint32_t success_stamp = 0;
 };
 constexpr int32_t kMemoSide = kMaxFormulaLength + 1;
+constexpr int32_t kSuccessSlots = 4096;
+constexpr int32_t kSuccessCodeSize = 64 * 1024;
 
 struct compile_result {
   int32_t value_type = 0;

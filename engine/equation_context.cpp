@@ -26,6 +26,10 @@ equation_context::equation_context() {
     buffers.memo = static_cast<compile_buffers::memo_entry*>(
         engine_alloc(sizeof(compile_buffers::memo_entry) * kMemoSide * kMemoSide));
     std::memset(buffers.memo, 0, sizeof(compile_buffers::memo_entry) * kMemoSide * kMemoSide);
+    buffers.successes = static_cast<compile_buffers::success_entry*>(
+        engine_alloc(sizeof(compile_buffers::success_entry) * kSuccessSlots));
+    std::memset(buffers.successes, 0, sizeof(compile_buffers::success_entry) * kSuccessSlots);
+    buffers.success_code = static_cast<uint8_t*>(engine_alloc(kSuccessCodeSize));
     for (auto& base : stacks.base) base = static_cast<uint8_t*>(engine_alloc(kStackSize));
   } catch (...) {
     free_equation_buffers();
@@ -38,8 +42,12 @@ equation_context::~equation_context() { free_equation_buffers(); }
 void equation_context::free_equation_buffers() {
   engine_free(buffers.code);
   engine_free(buffers.memo);
+  engine_free(buffers.successes);
+  engine_free(buffers.success_code);
   buffers.code = nullptr;
   buffers.memo = nullptr;
+  buffers.successes = nullptr;
+  buffers.success_code = nullptr;
   for (auto& base : stacks.base) {
     engine_free(base);
     base = nullptr;

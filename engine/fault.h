@@ -20,6 +20,9 @@ constexpr int32_t kWorldFormula = 1310;     // a formula of the world cannot be 
 constexpr int32_t kTooManyItems = 1312;     // a force element record gives more than 15 points or terms
 constexpr int32_t kUnknownType = 1360;      // the factory does not know a type code (never leaves the reader)
 constexpr int32_t kAborted = 2101;          // the progress callback asked to stop
+// Run status: a body's position or velocity is infinite or not a number. Above every other
+// kept status, so that the frame it happens in always reports it.
+constexpr int32_t kStateNotANumber = 2140;
 
 // Stores the code as the engine's current error and throws it.
 [[noreturn]] void raise_error(int32_t code);

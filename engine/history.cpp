@@ -27,21 +27,43 @@ void history_write_header(uint8_t* block, Extended frame_step, int32_t frame_siz
   hist_put32(block, kHistFrameSizeAt, frame_size);
 }
 
+namespace {
+
+// The end of the slot for frames of s values, or -1 when it lies past what a 32-bit block size
+// can reach: a header whose counts lead there holds no frame of this world.
+int64_t slot_end(int64_t slot, int32_t s) {
+  const int64_t frame_bytes = int64_t(s) * kExtendedImage;
+  constexpr int64_t kLimit = INT32_MAX;
+  if (slot < 0 || s < 0) return -1;
+  if (frame_bytes > 0 && slot > (kLimit - kHistoryHeaderSize) / frame_bytes) return -1;
+  const int64_t end = slot_offset(slot, s) + frame_bytes;
+  return end > kLimit ? -1 : end;
+}
+
+// n and c as the header holds them; negative counts never come from a run.
+void read_counts(const uint8_t* block, int32_t s, int32_t& n, int32_t& c) {
+  n = hist_get32(block, kHistFramesAt);
+  c = hist_get32(block, kHistRingAt);
+  if (n < 0 || c < 0) raise_error(kBadHistory);
+  // Frames already stored were written by this world: their size must be ours.
+  if (n > 0 && hist_get32(block, kHistFrameSizeAt) != s) raise_error(kBadHistory);
+}
+
+}  // namespace
+
 int32_t history_check(history_cursor& cursor, uint8_t* block, int64_t size, int32_t s,
                       Extended frame_step) {
   // The header itself must be there before any field of it is read.
   if (block == nullptr || size < kHistoryHeaderSize) raise_error(kHistoryFull);
-  const int32_t n = hist_get32(block, kHistFramesAt);
-  const int32_t c = hist_get32(block, kHistRingAt);
-  if (n < 0 || c < 0) raise_error(kBadHistory);
-  // Frames already stored were written by this world: their size must be ours.
-  if (n > 0 && hist_get32(block, kHistFrameSizeAt) != s) raise_error(kBadHistory);
+  int32_t n = 0, c = 0;
+  read_counts(block, s, n, c);
   if (n == 0) history_write_header(block, frame_step, s);
   const int64_t slot = ring_slot(int64_t(n) + 1, c);
-  const int64_t offset = slot_offset(slot, s);
-  if (size < offset + int64_t(s) * kExtendedImage) raise_error(kHistoryFull);
+  const int64_t end = slot_end(slot, s);
+  // A slot beyond any block's reach is no room either.
+  if (end < 0 || size < end) raise_error(kHistoryFull);
   cursor.block = block;
-  cursor.offset = offset;
+  cursor.offset = slot_offset(slot, s);
   return n;
 }
 
@@ -53,14 +75,17 @@ int32_t last_frame_pointer(uint8_t* block, int64_t size, int32_t s, Extended fra
                            const uint8_t** last) {
   *last = nullptr;
   if (block == nullptr || size < kHistoryHeaderSize) raise_error(kHistoryFull);
-  int32_t n = hist_get32(block, kHistFramesAt);
-  const int32_t c = hist_get32(block, kHistRingAt);
-  if (c < 0) raise_error(kBadHistory);
-  if (n > 0 && hist_get32(block, kHistFrameSizeAt) != s) raise_error(kBadHistory);
-  const int64_t frame_at = n > 0 ? slot_offset(ring_slot(n, c), s) : 0;
-  if (n > 0 && size - frame_at < int64_t(s) * kExtendedImage) raise_error(kBadHistory);
+  int32_t n = 0, c = 0;
+  read_counts(block, s, n, c);
+  int64_t frame_at = 0;
+  if (n > 0) {
+    const int64_t slot = ring_slot(n, c);
+    const int64_t end = slot_end(slot, s);
+    if (end < 0 || end > size) raise_error(kBadHistory);
+    frame_at = slot_offset(slot, s);
+  }
   history_write_header(block, frame_step, s);
-  if (n <= 0) return 0;
+  if (n == 0) return 0;
   *last = block + frame_at;
   return n;
 }

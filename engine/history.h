@@ -53,14 +53,15 @@ int32_t history_check(history_cursor& cursor, uint8_t* block, int64_t size, int3
 // After the whole frame is written: the frame is counted.
 void history_count_frame(const history_cursor& cursor);
 
-// load_hist passes no size: the program's block is taken to hold what its header says.
+// load_hist passes no size: the program's block is taken to hold what its header says, as far
+// as a block of a 32-bit size can reach. The caller checks its counts against its size.
 constexpr int64_t kHistorySizeUnknown = INT64_MAX;
 
 // Rewrites the engine's header fields and answers the number of stored frames and the
 // address of the last one (none when there is none). The header is checked against the
 // world and the block's size before any byte is read past it or written: 1201 for a block
-// shorter than the header, 1101 for a header that does not fit the world or whose last
-// frame lies past the block's end.
+// shorter than the header, 1101 for a negative count, frames of another size than the
+// world's, or a last frame that lies past the block's end or past any 32-bit offset.
 int32_t last_frame_pointer(uint8_t* block, int64_t size, int32_t s, Extended frame_step,
                            const uint8_t** last);
 

@@ -36,6 +36,12 @@ class pair_set : public world_object {
   int32_t stored_count = 0;
   int32_t last_queried_id = -1;
   std::vector<int32_t> partners;
+  // Kept beside the lists so that no query scans them: the listed ids sorted (from the read),
+  // the ids that a stored pair holds (mode 5) and the world's bodies not listed (from the
+  // preparation).
+  std::vector<int32_t> listed_sorted;
+  std::vector<int32_t> covered_sorted;
+  int32_t unlisted_count = 0;
 
  private:
   void read_pairs(stream_reader& reader);

@@ -2,10 +2,13 @@
 
 #include "engine/body.h"
 #include "engine/call_frame.h"
+#include "engine/fault.h"
 #include "engine/force_element.h"
 #include "engine/pair_set.h"
 #include "engine/point.h"
 #include "engine/time_step.h"
+
+#include <cmath>
 
 namespace eng {
 
@@ -175,10 +178,22 @@ void history_frame(history_cursor& cursor, const pointer_list& list) {
   cursor.offset = at - cursor.block;
 }
 
+bool state_is_number(body& b) {
+  const pose p = body_pose(b), v = body_velocity(b);
+  for (Extended x : {p.x, p.y, p.angle, v.x, v.y, v.angle})
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
 void store_frame_objects(world_objects& w, history_cursor& cursor) {
   history_frame(cursor, w.body_list);
   history_frame(cursor, w.point_list);
-  for (int32_t i = 0; i < w.body_list.count(); ++i) save_state(*w.body_list.at<body>(i));
+  for (int32_t i = 0; i < w.body_list.count(); ++i) {
+    body& b = *w.body_list.at<body>(i);
+    // A state that is no number any more would go on as one silently: the frame says so.
+    if (!state_is_number(b)) note_status(kStateNotANumber);
+    save_state(b);
+  }
 }
 
 void store_frame_recorders(world_objects& w, history_cursor& cursor, Extended time) {

@@ -19,7 +19,7 @@ constexpr Switch kSwitches[] = {
     {2106, &TEngine::fSolverWarning},
 };
 
-constexpr int16_t kWarningStatuses[] = {2104, 2109, 2110, 2111, 2115};
+constexpr int16_t kWarningStatuses[] = {2104, 2109, 2110, 2111, 2115, 2140};
 
 }  // namespace
 

@@ -292,5 +292,30 @@ TEST(EquationCompiler, FailingLongChainsAnswerPromptly) {
   EXPECT_EQ(lang.compile(parens, r), kNotFormula);
 }
 
+// Splits whose left part ends in an operator are passed over without being compiled; the
+// operators and prefixes around them keep their meaning.
+TEST(EquationCompiler, SplitsAfterAnOperatorAndDeepPrefixes) {
+  language lang;
+  long double out[3];
+  struct row {
+    std::string text;
+    long double value;
+  } rows[] = {
+      {"2 - -3", 5},           {"2*-3-4", -10},          {"1e-5-1e-5", 0},
+      {"2 *- 3 <= -5", 1},     {"8/-5%3", -4},           {"-2^2", 4},
+      {"1 - - - 1", 0},        {std::string(60, '-') + "1", 1},
+      {std::string(61, '-') + "1", -1},
+  };
+  for (const row& r : rows) {
+    lang.eval(r.text, 0, out);
+    EXPECT_EQ(out[0], r.value) << r.text;
+  }
+  compile_result r;
+  // 254 negations of one constant need 14 + 254 * 8 bytes: too long, whatever the search.
+  EXPECT_EQ(lang.compile(std::string(254, '-') + "1", r), kCodeTooLong);
+  for (const char* text : {"1-", "1 - ", "(1-)", "sin(1,)+", "2*3*", "1-*2", "1<>"})
+    EXPECT_EQ(lang.compile(text, r), kNotFormula) << text;
+}
+
 }  // namespace
 }  // namespace eng

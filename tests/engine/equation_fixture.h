@@ -27,6 +27,9 @@ struct language {
   std::vector<uint8_t> code{std::vector<uint8_t>(kCodeBufferSize)};
   std::vector<compile_buffers::memo_entry> memo{
       std::vector<compile_buffers::memo_entry>(kMemoSide * kMemoSide)};
+  std::vector<compile_buffers::success_entry> successes{
+      std::vector<compile_buffers::success_entry>(kSuccessSlots)};
+  std::vector<uint8_t> success_code{std::vector<uint8_t>(kSuccessCodeSize)};
   std::vector<uint8_t> stack_memory{std::vector<uint8_t>(3 * kStackSize)};
   context_name names[kContextNames];
   type_record time_type{{time_word, unit_rule::keep, kTimeOrOutput, "output", kTimeOrOutput,
@@ -39,6 +42,8 @@ struct language {
     register_symbol(table, &time_type, kTypeSymbol);
     buffers.code = code.data();
     buffers.memo = memo.data();
+    buffers.successes = successes.data();
+    buffers.success_code = success_code.data();
     for (int i = 0; i < 3; ++i) stacks.base[i] = stack_memory.data() + i * kStackSize;
   }
 

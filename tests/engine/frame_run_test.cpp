@@ -1,6 +1,7 @@
 // Worlds run end to end through read_world and run_world: integrators against their exact
 // discrete recurrences and against physics, formula-driven bodies, the history block's
 // growth, ring and restart, statuses and the diagnostic words.
+#include "engine/fault.h"
 #include "engine/memory.h"
 #include "run_scene.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -321,6 +323,44 @@ TEST_F(FrameRun, ABlockIsCheckedAgainstItsHeaderBeforeTheLastFrameIsRestored) {
       EXPECT_EQ(w.run(), 0);
       EXPECT_EQ(w.frames(), unlocked ? 2 : 1);
     }
+  }
+}
+
+// load_hist has no size to check the header against: every count it cannot trust is refused
+// before a byte past the header is read or the header is written.
+TEST_F(FrameRun, LoadHistRefusesHeadersNoRunCouldHaveWritten) {
+  const world_stream s = free_fall(2, 0.01L);
+  struct header_case {
+    const char* name;
+    int32_t frames, ring, frame_size;
+  };
+  const header_case cases[] = {
+      {"a negative count", -1, 0, 11},
+      {"the most negative count", INT32_MIN, 0, 11},
+      {"a count whose frame lies past any 32-bit offset", INT32_MAX, 0, 11},
+      {"a count just past the last 32-bit frame", (INT32_MAX - kHeader) / 110 + 2, 0, 11},
+      {"a negative ring capacity", 3, -1, 11},
+      {"a ring slot past any 32-bit offset", INT32_MAX, INT32_MAX, 11},
+      {"frames of another size", 2, 0, 12},
+      {"frames of no size", 2, 0, 0},
+  };
+  for (const header_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world_run w(s);
+    ASSERT_EQ(w.read_result, 0);
+    fenced_block block(kHeader + 2 * 110);
+    ASSERT_TRUE(block.ok());
+    std::memset(block.data(), 0, size_t(block.size()));
+    put32(block.data(), 34, c.ring);
+    put32(block.data(), 38, c.frames);
+    put32(block.data(), 42, c.frame_size);
+    std::vector<uint8_t> before(block.data(), block.data() + block.size());
+    EXPECT_EQ(load_hist(w.handle, block.data()), 1101);
+    EXPECT_EQ(0, std::memcmp(before.data(), block.data(), before.size()));
+    // The world was not restored from anything: it runs from frame 0.
+    EXPECT_EQ(w.run(), 0);
+    EXPECT_EQ(w.frames(), 1);
+    EXPECT_EQ(w.body(0, 0, 0), 1);
   }
 }
 
@@ -689,6 +729,48 @@ TEST_F(FrameRun, AStatusIsPassedOnceAndAHigherOneAgain) {
   expected[2] = 2103;
   expected[11] = 2104;
   EXPECT_EQ(got, expected);
+}
+
+// A state that stops being a number ends its frame with a status of its own, above every
+// other, so that it is passed even after other statuses; later frames are no news.
+TEST_F(FrameRun, AStateThatIsNoNumberEndsItsFrameWithItsOwnStatus) {
+  struct state_case {
+    const char* name;
+    value vx, mass;
+  };
+  const state_case cases[] = {
+      {"a velocity that is not a number", std::numeric_limits<long double>::quiet_NaN(), 1},
+      {"a velocity that is infinite", std::numeric_limits<long double>::infinity(), 1},
+      {"a mass too small for any acceleration", 0, 1e-4950L},
+  };
+  for (const state_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world_stream s;
+    run_settings r;
+    r.velocity_check = 1;  // 2103 is reported first where the velocity grows past its limit
+    settings_record(s, 1, r);
+    disc(s, 2, 0, 0, c.vx, 0, c.mass);
+    s.point(3, 2, 0, 0).end();
+    s.element(4, 0, 0, {0, 3}, {{0, 0, 1, -10}}).end();
+    world_run w(s, 20);
+    ASSERT_EQ(w.read_result, 0);
+    int first = -1;
+    std::vector<int32_t> got;
+    for (int k = 0; k < 6; ++k) {
+      got.push_back(w.run());
+      if (first < 0 && got.back() == eng::kStateNotANumber) first = k;
+    }
+    ASSERT_GE(first, 0) << ::testing::PrintToString(got);
+    // The frame that reports it is the first whose stored state is no number.
+    auto finite_frame = [&](int k) {
+      for (int v = 0; v < 6; ++v)
+        if (!std::isfinite(w.body(k, 0, v))) return false;
+      return true;
+    };
+    EXPECT_FALSE(finite_frame(first));
+    for (int k = 0; k < first; ++k) EXPECT_TRUE(finite_frame(k)) << k;
+    for (int k = first + 1; k < 6; ++k) EXPECT_EQ(got[size_t(k)], 0) << k;
+  }
 }
 
 TEST_F(FrameRun, NoLimitIsCheckedForTheStepFromTimeZero) {

@@ -263,4 +263,39 @@ TEST_F(WorldTest, PairSetsStoreThePairsTheyCount) {
   EXPECT_EQ(object<body>(1200, 3).collides, 0);
 }
 
+// A set of every pair over many bodies reports its progress while it is made, and a caller
+// that asks to stop gets 2101 with nothing stored; left alone, the same set is made whole.
+TEST_F(WorldTest, APairSetBeingPreparedReportsProgressAndStopsWhenAsked) {
+  constexpr int kBodies = 400;
+  world_stream s;
+  for (int id = 1; id <= kBodies; ++id)
+    s.oval(id, 1).body_record(3 * id, 0, 0, 0, 0, 0, 1, 1).end();
+  s.pair_set(kBodies + 1, 5, -1, {}, true).end();
+  ASSERT_EQ(read(s), 0);
+  static std::vector<long double> fractions;
+  fractions.clear();
+  // Stops at the first report of a fraction strictly between 0 and 1.
+  auto stop_midway = [](int32_t* answer, long double* low, long double* now, long double* high) {
+    if (*low == 0 && *high == 1) fractions.push_back(*now);
+    if (*low == 0 && *high == 1 && *now > 0 && *now < 1) *answer = 1;
+  };
+  std::vector<uint8_t> history(46 + 2 * kBodies * 80, 0);
+  const int32_t size = int32_t(history.size());
+  EXPECT_EQ(run_world(handle, nullptr, history.data(), size, nullptr, stop_midway), 2101);
+  ASSERT_FALSE(fractions.empty());
+  EXPECT_GT(fractions.back(), 0);
+  EXPECT_LT(fractions.back(), 1);
+  EXPECT_EQ(sktest::get32(history.data(), 38), 0);
+  EXPECT_FALSE(world_of(handle)->objects->prepared);
+  ASSERT_EQ(prepare(), 0);
+  auto& set = object<pair_set>(1800, kBodies + 1);
+  EXPECT_EQ(pair_count(set), kBodies * (kBodies - 1) / 2);
+  body *a, *b;
+  pair_at(set, pair_count(set) - 1, a, b);
+  EXPECT_EQ(a->id, kBodies - 1);
+  EXPECT_EQ(b->id, kBodies);
+  for (int id : {1, kBodies / 2, kBodies}) EXPECT_TRUE(covers(set, id)) << id;
+  EXPECT_FALSE(covers(set, kBodies + 7));
+}
+
 }  // namespace
