@@ -6,6 +6,7 @@
 #include "platform/window.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,9 @@ struct Clip {
   bool mirrorDirty = false;
   HWND viewer = nullptr;  // the first window of the clipboard-viewer chain
   DWORD sequence = 0;     // counts the changes of the contents
+  // What another program's data last taken in was (its formats and bytes); none while the
+  // layer's own data is the system clipboard's.
+  std::optional<QByteArray> foreign;
 };
 Clip& clip() {
   static Clip c;
@@ -70,6 +75,26 @@ void freeData(UINT format, HANDLE h) {
 
 const char* kOwnerMime = "application/x-sk-clipboard-owner";
 
+// A metafile picture as pixels, for programs that read no metafiles: played at its own size
+// (its extents are hundredths of a millimetre, the screen's 96 pixels an inch) on white.
+QImage pictureImage(const METAFILEPICT& mp) {
+  const int width = mp.xExt * 96 / 2540, height = mp.yExt * 96 / 2540;
+  if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return {};
+  QImage white(width, height, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  HBITMAP bitmap = CreateBitmapFromImage(white, false);
+  if (!bitmap) return {};
+  HDC dc = CreateCompatibleDC(0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  PlayMetaFile(dc, mp.hMF);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  QImage out;
+  if (const QImage* drawn = BitmapImage(bitmap)) out = drawn->copy();
+  DeleteObject(bitmap);
+  return out;
+}
+
 // Copies the layer's data to the system clipboard as MIME data.
 void mirror() {
   if (!systemClipboard()) return;
@@ -89,6 +114,8 @@ void mirror() {
         std::memcpy(&mp, g->bytes.data(), sizeof mp);
         auto bits = GetMetaFileBits(mp.hMF);
         md->setData("image/x-wmf", QByteArray(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size())));
+        if (!clip().data.count(CF_BITMAP))
+          if (QImage img = pictureImage(mp); !img.isNull()) md->setImageData(img);
       }
     } else if (clip().names.count(fmt)) {
       if (auto* g = glob(h))
@@ -97,6 +124,7 @@ void mirror() {
     }
   }
   QGuiApplication::clipboard()->setMimeData(md);
+  clip().foreign.reset();
 }
 
 HANDLE blockOf(const QByteArray& bytes, bool terminate) {
@@ -111,11 +139,47 @@ void take(UINT format, HANDLE data) {
   clip().data[format] = data;
 }
 
-// Takes in what another program put on the system clipboard.
+// The formats the layer takes in and their bytes, in one digest: what tells one content of
+// the system clipboard from another.
+QByteArray contentKey(const QMimeData& md) {
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  const QStringList formats = md.formats();
+  // One image form stands for the picture (each further one would be converted again).
+  QString image;
+  for (const QString& format : formats)
+    if (format.startsWith(QLatin1String("image/")) && format != QLatin1String("image/x-wmf") &&
+        (image.isEmpty() || format == QLatin1String("image/png")))
+      image = format;
+  for (const QString& format : formats) {
+    hash.addData(format.toUtf8());
+    if (format != QLatin1String("image/x-wmf") && format != image &&
+        !format.startsWith(QLatin1String("application/x-sk-")))
+      continue;
+    const QByteArray bytes = md.data(format);
+    hash.addData(QByteArray::number(bytes.size()));
+    hash.addData(bytes);
+  }
+  if (md.hasText()) hash.addData(md.text().toUtf8());
+  return hash.result();
+}
+
+// The system clipboard holds this process's own data (the mirror of the layer's).
+bool ownData(const QMimeData& md) {
+  if (QGuiApplication::clipboard()->ownsClipboard()) return true;
+  return md.hasFormat(kOwnerMime) &&
+         md.data(kOwnerMime) == QByteArray::number(qint64(QCoreApplication::applicationPid()));
+}
+
+// Takes in what another program put on the system clipboard, once for each new content: the
+// contents' change count moves only when the system clipboard really changed, so a copy of this
+// program's that is newer than the other program's data stays the newest.
 void importForeign() {
   if (!systemClipboard()) return;
   const QMimeData* md = QGuiApplication::clipboard()->mimeData();
-  if (!md || md->hasFormat(kOwnerMime)) return;
+  if (!md || ownData(*md)) return;
+  QByteArray key = contentKey(*md);
+  if (clip().foreign && *clip().foreign == key) return;
+  clip().foreign = std::move(key);
   for (auto& [fmt, h] : clip().data) freeData(fmt, h);
   clip().data.clear();
   clip().order.clear();

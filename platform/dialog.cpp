@@ -977,19 +977,27 @@ BOOL PrintDlg(PRINTDLG* pd) {
     device = std::move(pdf);
   } else {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName("print");
+    // The dialog offers the printer or the file the last print went to.
+    static QString lastPrinter, lastFile;
+    if (!lastFile.isEmpty()) printer->setOutputFileName(lastFile);
+    else if (!lastPrinter.isEmpty()) printer->setPrinterName(lastPrinter);
     QPrintDialog dialog(printer.get());
     QPrintDialog::PrintDialogOptions options = QPrintDialog::PrintToFile | QPrintDialog::PrintShowPageSize;
     if (!(pd->Flags & PD_NOSELECTION)) options |= QPrintDialog::PrintSelection;
     if (!(pd->Flags & PD_NOPAGENUMS)) options |= QPrintDialog::PrintPageRange;
     dialog.setOptions(options);
     if (dialog.exec() != QDialog::Accepted) return FALSE;
+    lastFile = printer->outputFileName();
+    lastPrinter = lastFile.isEmpty() ? printer->printerName() : QString();
     const QRect paint = printer->pageLayout().paintRectPixels(printer->resolution());
     width = paint.width();
     height = paint.height();
     device = std::move(printer);
   }
   if (!(pd->Flags & PD_RETURNDC)) return TRUE;
-  pd->hDC = detail::NewPrinterContext(std::move(device), width, height);
+  // The scripted answers keep each page as an image too, for the tests to look at.
+  pd->hDC = detail::NewPrinterContext(std::move(device), width, height, gScripting);
   return pd->hDC ? TRUE : FALSE;
 }
 
