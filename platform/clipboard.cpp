@@ -13,6 +13,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -133,6 +134,35 @@ HANDLE blockOf(const QByteArray& bytes, bool terminate) {
   return h;
 }
 
+// A metafile picture record drawing the bitmap in its own size: its extents are the size in
+// hundredths of a millimetre at the screen's 96 pixels an inch, or, for a picture too large for
+// them, the pixel size as a proportion only (negative extents). 0 when it cannot be made.
+HANDLE pictureOfBitmap(HBITMAP bitmap, int width, int height) {
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return 0;
+  HDC source = CreateCompatibleDC(0);
+  HGDIOBJ old = SelectObject(source, bitmap);
+  HDC recorder = CreateMetaFile(nullptr);
+  SetWindowExt(recorder, width, height);
+  StretchBlt(recorder, 0, 0, width, height, source, 0, 0, width, height, SRCCOPY);
+  HMETAFILE mf = CloseMetaFile(recorder);
+  SelectObject(source, old);
+  DeleteDC(source);
+  if (!mf || mf > 0xFFFF) {
+    if (mf) DeleteMetaFile(mf);
+    return 0;
+  }
+  const long w = std::lround(width * 2540.0 / 96), h = std::lround(height * 2540.0 / 96);
+  const bool fits = w <= 32767 && h <= 32767;
+  const METAFILEPICT mp{MM_ANISOTROPIC, int16_t(fits ? w : -width), int16_t(fits ? h : -height), uint16_t(mf)};
+  HANDLE record = GlobalAlloc(GHND, sizeof mp);
+  if (!record) {
+    DeleteMetaFile(mf);
+    return 0;
+  }
+  std::memcpy(glob(record)->bytes.data(), &mp, sizeof mp);
+  return record;
+}
+
 // Keeps another program's data of the format, in the order it is taken.
 void take(UINT format, HANDLE data) {
   if (!clip().data.count(format)) clip().order.push_back(format);
@@ -188,7 +218,13 @@ void importForeign() {
   if (md->hasText()) take(CF_TEXT, blockOf(QByteArray::fromStdString(ToCp1252(md->text())), true));
   if (md->hasImage()) {
     QImage img = qvariant_cast<QImage>(md->imageData());
-    if (HBITMAP b = CreateBitmapFromImage(img, false)) take(CF_BITMAP, b);
+    if (HBITMAP b = CreateBitmapFromImage(img, false)) {
+      take(CF_BITMAP, b);
+      // Pixels alone carry no size on paper: a metafile picture of them, at the screen's size,
+      // goes with them unless the other program gave a metafile of its own.
+      if (!md->hasFormat("image/x-wmf"))
+        if (HANDLE picture = pictureOfBitmap(b, img.width(), img.height())) take(CF_METAFILEPICT, picture);
+    }
   }
   if (md->hasFormat("image/x-wmf")) {
     QByteArray raw = md->data("image/x-wmf");
@@ -316,6 +352,8 @@ UINT RegisterClipboardFormat(const char* name) {
   UINT f = c.next++;
   c.registered[key] = f;
   c.names[f] = name;
+  // Another program's data is taken in again: it may hold the format just named.
+  c.foreign.reset();
   return f;
 }
 
