@@ -978,18 +978,14 @@ BOOL PrintDlg(PRINTDLG* pd) {
   } else {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setDocName("print");
-    // The dialog offers the printer or the file the last print went to.
-    static QString lastPrinter, lastFile;
-    if (!lastFile.isEmpty()) printer->setOutputFileName(lastFile);
-    else if (!lastPrinter.isEmpty()) printer->setPrinterName(lastPrinter);
+    detail::OfferLastPrintTarget(*printer);
     QPrintDialog dialog(printer.get());
     QPrintDialog::PrintDialogOptions options = QPrintDialog::PrintToFile | QPrintDialog::PrintShowPageSize;
     if (!(pd->Flags & PD_NOSELECTION)) options |= QPrintDialog::PrintSelection;
     if (!(pd->Flags & PD_NOPAGENUMS)) options |= QPrintDialog::PrintPageRange;
     dialog.setOptions(options);
     if (dialog.exec() != QDialog::Accepted) return FALSE;
-    lastFile = printer->outputFileName();
-    lastPrinter = lastFile.isEmpty() ? printer->printerName() : QString();
+    detail::RememberPrintTarget(*printer);
     const QRect paint = printer->pageLayout().paintRectPixels(printer->resolution());
     width = paint.width();
     height = paint.height();

@@ -34,6 +34,15 @@ QImage& lastPage() {
   static QImage page;
   return page;
 }
+// Where the last print went: a file, or else a printer.
+struct PrintTarget {
+  QString file, printer;
+};
+PrintTarget& lastTarget() {
+  static PrintTarget t;
+  return t;
+}
+
 PrintJob* jobOf(HDC hdc) {
   auto it = jobs().find(hdc);
   return it == jobs().end() ? nullptr : &it->second;
@@ -69,6 +78,16 @@ HDC NewPrinterContext(std::unique_ptr<QPagedPaintDevice> device, int width, int 
   job.height = height;
   job.keepImage = keepPageImage;
   return dc;
+}
+
+void RememberPrintTarget(const QPrinter& printer) {
+  lastTarget().file = printer.outputFileName();
+  lastTarget().printer = lastTarget().file.isEmpty() ? printer.printerName() : QString();
+}
+
+void OfferLastPrintTarget(QPrinter& printer) {
+  if (!lastTarget().file.isEmpty()) printer.setOutputFileName(lastTarget().file);
+  else if (!lastTarget().printer.isEmpty()) printer.setPrinterName(lastTarget().printer);
 }
 
 std::optional<int> PrinterDeviceCaps(HDC hdc, int index) {

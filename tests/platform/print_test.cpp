@@ -4,6 +4,7 @@
 #include "fixture.h"
 #include "platform/dialog.h"
 #include "platform/print.h"
+#include "platform/print_internal.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -105,6 +106,24 @@ TEST(Printing, DrawingOutsideAPageIsDroppedAndEveryPageIsEnded) {
   QFile pdf(dir.filePath("two.pdf"));
   ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
   EXPECT_EQ(pdf.readAll().count("/Type /Page\n") + 0, 2);
+}
+
+TEST(Printing, TheDialogStartsFromTheFileOrThePrinterOfTheLastPrint) {
+  TestApp();
+  QPrinter toFile;
+  toFile.setOutputFileName("/tmp/the last print.pdf");
+  detail::RememberPrintTarget(toFile);
+  QPrinter next;
+  detail::OfferLastPrintTarget(next);
+  EXPECT_EQ(next.outputFileName(), "/tmp/the last print.pdf");
+  EXPECT_EQ(next.outputFormat(), QPrinter::PdfFormat);
+  // Printed to a printer since: the file is no longer offered.
+  QPrinter toPrinter;
+  toPrinter.setOutputFileName(QString());
+  detail::RememberPrintTarget(toPrinter);
+  QPrinter after;
+  detail::OfferLastPrintTarget(after);
+  EXPECT_TRUE(after.outputFileName().isEmpty());
 }
 
 }  // namespace
