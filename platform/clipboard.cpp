@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -49,6 +50,9 @@ struct Clip {
   // What another program's data last taken in was (its formats and bytes); none while the
   // layer's own data is the system clipboard's.
   std::optional<QByteArray> foreign;
+  bool watching = false;        // the system clipboard's change signal is connected
+  bool changeReported = false;  // the system said the clipboard changed since the last look
+  QElapsedTimer lastLook;
 };
 Clip& clip() {
   static Clip c;
@@ -205,7 +209,20 @@ bool ownData(const QMimeData& md) {
 // program's that is newer than the other program's data stays the newest.
 void importForeign() {
   if (!systemClipboard()) return;
-  const QMimeData* md = QGuiApplication::clipboard()->mimeData();
+  QClipboard* system = QGuiApplication::clipboard();
+  if (system->ownsClipboard()) return;
+  // The other program's data is looked at again when the system says the clipboard changed,
+  // and otherwise at most once a second (where no change is reported): the menus ask at every
+  // idle moment, and each look fetches the data from the other program.
+  Clip& c = clip();
+  if (!c.watching) {
+    QObject::connect(system, &QClipboard::dataChanged, [] { clip().changeReported = true; });
+    c.watching = true;
+  }
+  if (c.foreign && !c.changeReported && c.lastLook.isValid() && c.lastLook.elapsed() < 1000) return;
+  c.changeReported = false;
+  c.lastLook.start();
+  const QMimeData* md = system->mimeData();
   if (!md || ownData(*md)) return;
   QByteArray key = contentKey(*md);
   if (clip().foreign && *clip().foreign == key) return;
