@@ -676,7 +676,17 @@ void ClaimClipboard(TFrameworkApp* app, TView* view) {
     claims->released.push_back(released);
   } else {
     ReleaseClipboardOwner(app, released);
+    PublishClipboard(app);
   }
+}
+
+void PublishClipboard(TFrameworkApp* app) {
+  TView* owner = app->fClipboardOwner;
+  if (!owner || app->fOwnerIsClipboardView || app->fClipboardExported) return;
+  // Marked first: a refused export is reported once, not at every later occasion.
+  app->fClipboardExported = true;
+  owner->WriteToClipboard();
+  app->fOwnerSequence = GetClipboardSequenceNumber();
 }
 
 bool ClipboardOffersType(TFrameworkApp* app, FourCharCode type) {
@@ -704,12 +714,7 @@ int32_t ReadScrapInto(TFrameworkApp* app, Handle block, FourCharCode* type) {
 void CommitOnDeactivate(TFrameworkApp* app) {
   if (app->fLastCommand && app->fLastCommand->fAffectsClipboard) app->CommitLastCommand();
   FollowSystemClipboard(app);  // an older copy never covers newer data
-  TView* owner = app->fClipboardOwner;
-  if (!owner || app->fOwnerIsClipboardView || app->fClipboardExported) return;
-  // Marked first: a refused export is reported once, not at every deactivation.
-  app->fClipboardExported = true;
-  owner->WriteToClipboard();
-  app->fOwnerSequence = GetClipboardSequenceNumber();
+  PublishClipboard(app);
 }
 
 void TFrameworkApp::PerformCommand(TCommand* command) {
@@ -765,6 +770,9 @@ void TFrameworkApp::PerformCommand(TCommand* command) {
     command->fDocument->SetChangeCount(std::max<int32_t>(count, 1));
   }
   if (!keep && command->fFreesOnCompletion) command->Free();
+  // A copy the command made goes to the system clipboard once the command has succeeded; a
+  // refusal is raised after the command is done.
+  if (!outer && !claims.claimed.empty()) PublishClipboard(this);
 }
 
 // ---- Tracking ---------------------------------------------------------------------------------

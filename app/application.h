@@ -152,9 +152,10 @@ struct EventLoopState {
 EventLoopState& LoopState();
 
 void IApplication(TFrameworkApp* app);
-// Makes the view (a new scrap view of a copy) the clipboard owner: the owner before the
-// current one is released, the current one remembered. During a command the release waits
-// until its DoIt has succeeded; a failure puts both owners back and frees the new view.
+// Makes the view (a new scrap view of a copy) the clipboard owner and puts its data on the
+// system clipboard at once: the owner before the current one is released, the current one
+// remembered. During a command the release and the publishing wait until its DoIt has
+// succeeded; a failure puts both owners back and frees the new view.
 void ClaimClipboard(TFrameworkApp* app, TView* view);
 // Whether the clipboard offers the type to paste: the owner's data while a copy of the program
 // holds it, else the system clipboard's. A type found becomes the paste type of the menu pass.
@@ -163,6 +164,9 @@ bool ClipboardOffersType(TFrameworkApp* app, FourCharCode type);
 // type in `type` (0 when there is none) and the data in the block when one is given; answers
 // the data's size (0 when nothing was read). A failed read is raised.
 int32_t ReadScrapInto(TFrameworkApp* app, Handle block, FourCharCode* type);
+// Puts the owner's data on the system clipboard unless it is there already (the application's
+// own view has none); a refusal is raised as a failure.
+void PublishClipboard(TFrameworkApp* app);
 // The frame is deactivated: a last command that affects the clipboard is committed, and a
 // copy's data that is not yet on the system clipboard is put there.
 void CommitOnDeactivate(TFrameworkApp* app);

@@ -141,8 +141,8 @@ bool TSKClipView::ContainsClipType(FourCharCode type) {
 }
 
 int32_t TSKClipView::ReadClipboard(Handle destination, FourCharCode type) {
-  // Pastes inside the program read every representation from the view itself: the system
-  // clipboard gets them only when the application is deactivated.
+  // Pastes inside the program read every representation from the view itself, while no newer
+  // data has reached the system clipboard.
   for (int i = 0; i < 2; ++i)
     if (type != kNoScrapType && type != fScrapType && fRepTypes[i] == type) return CopyInto(fRepBlocks[i], destination);
   return TScrapView::ReadClipboard(destination, type);

@@ -1,7 +1,7 @@
 // The views that own the clipboard. A scrap view keeps copied world data in the program's
 // private format ('KVMX') and answers pastes inside the program from it; the clip view adds a
 // picture and a text representation, and publishes all three to the system clipboard, private
-// first, when the application is deactivated. The clipboard view is the application's own
+// first, as soon as the copy has claimed the clipboard. The clipboard view is the application's own
 // owner while no copy holds the clipboard; placed in a window it shows what the system
 // clipboard holds.
 #pragma once

@@ -336,6 +336,18 @@ bool TCreateTracker::ButtonReleased() {
   return fButtonReleased != 0;
 }
 
+namespace {
+bool gCreationEndedByPress = false;
+}  // namespace
+
+void NoteCreationEndedByPress() { gCreationEndedByPress = true; }
+
+bool TakeEndingDoubleClick(plat::UINT message) {
+  if (message != plat::WM_LBUTTONDOWN && message != plat::WM_LBUTTONDBLCLK) return false;
+  const bool ending = std::exchange(gCreationEndedByPress, false);
+  return ending && message == plat::WM_LBUTTONDBLCLK;
+}
+
 TCommand* TCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
   TCommand* result = TPointTracker::TrackPhase(phase, mouse, moved);
   if (phase == 0) {
@@ -346,9 +358,11 @@ TCommand* TCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved)
       SKLongPt p{int16_t(LOWORD(uint32_t(m.lParam))), int16_t(HIWORD(uint32_t(m.lParam)))};
       fConstrainedThisStep = 0;
       TrackConstrain(mouse, mouse, p);
-      // A click on the first point closes the object.
+      // A click on the first point closes the object (and the double click it may begin ends
+      // with it).
       if (fNext.x == fAnchor.x && fNext.y == fAnchor.y) {
         fButtonReleased = 1;
+        NoteCreationEndedByPress();
       } else {
         TrackFeedback(mouse, p, true, true);
         if (AcceptPoint(fNext)) fPrevious = fNext;

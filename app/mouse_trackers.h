@@ -171,6 +171,13 @@ class TCreateTracker : public TPointTracker {
   int16_t fClickClick = 0;
 };
 
+// A click that ends a click-by-click creation can be the first press of a double click: the
+// second press (a double-click message) then belongs to that click and starts nothing.
+// TakeEndingDoubleClick answers whether a double-click press is such a one; any other press
+// forgets the ended creation.
+void NoteCreationEndedByPress();
+bool TakeEndingDoubleClick(plat::UINT message);
+
 // Inverts the frame between the two view points in the view (drawn again, it is erased).
 void DrawInvertedFrame(TEventHandler* view, SKLongPt a, SKLongPt b);
 

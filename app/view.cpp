@@ -259,7 +259,7 @@ LRESULT TOwlView::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      MousePress(msg, wp, lp);
+      if (!TakeEndingDoubleClick(msg)) MousePress(msg, wp, lp);
       return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:

@@ -6,14 +6,18 @@
 #include "platform/window.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,12 @@ struct Clip {
   bool mirrorDirty = false;
   HWND viewer = nullptr;  // the first window of the clipboard-viewer chain
   DWORD sequence = 0;     // counts the changes of the contents
+  // What another program's data last taken in was (its formats and bytes); none while the
+  // layer's own data is the system clipboard's.
+  std::optional<QByteArray> foreign;
+  bool watching = false;        // the system clipboard's change signal is connected
+  bool changeReported = false;  // the system said the clipboard changed since the last look
+  QElapsedTimer lastLook;
 };
 Clip& clip() {
   static Clip c;
@@ -70,6 +80,26 @@ void freeData(UINT format, HANDLE h) {
 
 const char* kOwnerMime = "application/x-sk-clipboard-owner";
 
+// A metafile picture as pixels, for programs that read no metafiles: played at its own size
+// (its extents are hundredths of a millimetre, the screen's 96 pixels an inch) on white.
+QImage pictureImage(const METAFILEPICT& mp) {
+  const int width = mp.xExt * 96 / 2540, height = mp.yExt * 96 / 2540;
+  if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return {};
+  QImage white(width, height, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  HBITMAP bitmap = CreateBitmapFromImage(white, false);
+  if (!bitmap) return {};
+  HDC dc = CreateCompatibleDC(0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  PlayMetaFile(dc, mp.hMF);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  QImage out;
+  if (const QImage* drawn = BitmapImage(bitmap)) out = drawn->copy();
+  DeleteObject(bitmap);
+  return out;
+}
+
 // Copies the layer's data to the system clipboard as MIME data.
 void mirror() {
   if (!systemClipboard()) return;
@@ -89,6 +119,8 @@ void mirror() {
         std::memcpy(&mp, g->bytes.data(), sizeof mp);
         auto bits = GetMetaFileBits(mp.hMF);
         md->setData("image/x-wmf", QByteArray(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size())));
+        if (!clip().data.count(CF_BITMAP))
+          if (QImage img = pictureImage(mp); !img.isNull()) md->setImageData(img);
       }
     } else if (clip().names.count(fmt)) {
       if (auto* g = glob(h))
@@ -97,6 +129,7 @@ void mirror() {
     }
   }
   QGuiApplication::clipboard()->setMimeData(md);
+  clip().foreign.reset();
 }
 
 HANDLE blockOf(const QByteArray& bytes, bool terminate) {
@@ -105,17 +138,95 @@ HANDLE blockOf(const QByteArray& bytes, bool terminate) {
   return h;
 }
 
+// A metafile picture record drawing the bitmap in its own size: its extents are the size in
+// hundredths of a millimetre at the screen's 96 pixels an inch, or, for a picture too large for
+// them, the pixel size as a proportion only (negative extents). 0 when it cannot be made.
+HANDLE pictureOfBitmap(HBITMAP bitmap, int width, int height) {
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return 0;
+  HDC source = CreateCompatibleDC(0);
+  HGDIOBJ old = SelectObject(source, bitmap);
+  HDC recorder = CreateMetaFile(nullptr);
+  SetWindowExt(recorder, width, height);
+  StretchBlt(recorder, 0, 0, width, height, source, 0, 0, width, height, SRCCOPY);
+  HMETAFILE mf = CloseMetaFile(recorder);
+  SelectObject(source, old);
+  DeleteDC(source);
+  if (!mf || mf > 0xFFFF) {
+    if (mf) DeleteMetaFile(mf);
+    return 0;
+  }
+  const long w = std::lround(width * 2540.0 / 96), h = std::lround(height * 2540.0 / 96);
+  const bool fits = w <= 32767 && h <= 32767;
+  const METAFILEPICT mp{MM_ANISOTROPIC, int16_t(fits ? w : -width), int16_t(fits ? h : -height), uint16_t(mf)};
+  HANDLE record = GlobalAlloc(GHND, sizeof mp);
+  if (!record) {
+    DeleteMetaFile(mf);
+    return 0;
+  }
+  std::memcpy(glob(record)->bytes.data(), &mp, sizeof mp);
+  return record;
+}
+
 // Keeps another program's data of the format, in the order it is taken.
 void take(UINT format, HANDLE data) {
   if (!clip().data.count(format)) clip().order.push_back(format);
   clip().data[format] = data;
 }
 
-// Takes in what another program put on the system clipboard.
+// The formats the layer takes in and their bytes, in one digest: what tells one content of
+// the system clipboard from another.
+QByteArray contentKey(const QMimeData& md) {
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  const QStringList formats = md.formats();
+  // One image form stands for the picture (each further one would be converted again).
+  QString image;
+  for (const QString& format : formats)
+    if (format.startsWith(QLatin1String("image/")) && format != QLatin1String("image/x-wmf") &&
+        (image.isEmpty() || format == QLatin1String("image/png")))
+      image = format;
+  for (const QString& format : formats) {
+    hash.addData(format.toUtf8());
+    if (format != QLatin1String("image/x-wmf") && format != image &&
+        !format.startsWith(QLatin1String("application/x-sk-")))
+      continue;
+    const QByteArray bytes = md.data(format);
+    hash.addData(QByteArray::number(bytes.size()));
+    hash.addData(bytes);
+  }
+  if (md.hasText()) hash.addData(md.text().toUtf8());
+  return hash.result();
+}
+
+// The system clipboard holds this process's own data (the mirror of the layer's).
+bool ownData(const QMimeData& md) {
+  if (QGuiApplication::clipboard()->ownsClipboard()) return true;
+  return md.hasFormat(kOwnerMime) &&
+         md.data(kOwnerMime) == QByteArray::number(qint64(QCoreApplication::applicationPid()));
+}
+
+// Takes in what another program put on the system clipboard, once for each new content: the
+// contents' change count moves only when the system clipboard really changed, so a copy of this
+// program's that is newer than the other program's data stays the newest.
 void importForeign() {
   if (!systemClipboard()) return;
-  const QMimeData* md = QGuiApplication::clipboard()->mimeData();
-  if (!md || md->hasFormat(kOwnerMime)) return;
+  QClipboard* system = QGuiApplication::clipboard();
+  if (system->ownsClipboard()) return;
+  // The other program's data is looked at again when the system says the clipboard changed,
+  // and otherwise at most once a second (where no change is reported): the menus ask at every
+  // idle moment, and each look fetches the data from the other program.
+  Clip& c = clip();
+  if (!c.watching) {
+    QObject::connect(system, &QClipboard::dataChanged, [] { clip().changeReported = true; });
+    c.watching = true;
+  }
+  if (c.foreign && !c.changeReported && c.lastLook.isValid() && c.lastLook.elapsed() < 1000) return;
+  c.changeReported = false;
+  c.lastLook.start();
+  const QMimeData* md = system->mimeData();
+  if (!md || ownData(*md)) return;
+  QByteArray key = contentKey(*md);
+  if (clip().foreign && *clip().foreign == key) return;
+  clip().foreign = std::move(key);
   for (auto& [fmt, h] : clip().data) freeData(fmt, h);
   clip().data.clear();
   clip().order.clear();
@@ -124,7 +235,13 @@ void importForeign() {
   if (md->hasText()) take(CF_TEXT, blockOf(QByteArray::fromStdString(ToCp1252(md->text())), true));
   if (md->hasImage()) {
     QImage img = qvariant_cast<QImage>(md->imageData());
-    if (HBITMAP b = CreateBitmapFromImage(img, false)) take(CF_BITMAP, b);
+    if (HBITMAP b = CreateBitmapFromImage(img, false)) {
+      take(CF_BITMAP, b);
+      // Pixels alone carry no size on paper: a metafile picture of them, at the screen's size,
+      // goes with them unless the other program gave a metafile of its own.
+      if (!md->hasFormat("image/x-wmf"))
+        if (HANDLE picture = pictureOfBitmap(b, img.width(), img.height())) take(CF_METAFILEPICT, picture);
+    }
   }
   if (md->hasFormat("image/x-wmf")) {
     QByteArray raw = md->data("image/x-wmf");
@@ -252,6 +369,8 @@ UINT RegisterClipboardFormat(const char* name) {
   UINT f = c.next++;
   c.registered[key] = f;
   c.names[f] = name;
+  // Another program's data is taken in again: it may hold the format just named.
+  c.foreign.reset();
   return f;
 }
 

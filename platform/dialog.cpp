@@ -977,19 +977,23 @@ BOOL PrintDlg(PRINTDLG* pd) {
     device = std::move(pdf);
   } else {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName("print");
+    detail::OfferLastPrintTarget(*printer);
     QPrintDialog dialog(printer.get());
     QPrintDialog::PrintDialogOptions options = QPrintDialog::PrintToFile | QPrintDialog::PrintShowPageSize;
     if (!(pd->Flags & PD_NOSELECTION)) options |= QPrintDialog::PrintSelection;
     if (!(pd->Flags & PD_NOPAGENUMS)) options |= QPrintDialog::PrintPageRange;
     dialog.setOptions(options);
     if (dialog.exec() != QDialog::Accepted) return FALSE;
+    detail::RememberPrintTarget(*printer);
     const QRect paint = printer->pageLayout().paintRectPixels(printer->resolution());
     width = paint.width();
     height = paint.height();
     device = std::move(printer);
   }
   if (!(pd->Flags & PD_RETURNDC)) return TRUE;
-  pd->hDC = detail::NewPrinterContext(std::move(device), width, height);
+  // The scripted answers keep each page as an image too, for the tests to look at.
+  pd->hDC = detail::NewPrinterContext(std::move(device), width, height, gScripting);
   return pd->hDC ? TRUE : FALSE;
 }
 

@@ -387,6 +387,10 @@ BOOL LineTo(HDC hdc, int x, int y) {
     metaRecord(dc, 0x0213, {w16(y), w16(x)});
     return TRUE;
   }
+  if (VectorDC(dc)) {
+    VectorLines(dc, {toDevice(dc->st, from.x, from.y), toDevice(dc->st, x, y)}, false);
+    return TRUE;
+  }
   Surface s = surfaceOf(dc);
   strokeAndPaint(dc, s, {toDevice(dc->st, from.x, from.y), toDevice(dc->st, x, y)}, false, false, penOf(dc));
   surfaceChanged(dc);
@@ -417,6 +421,10 @@ BOOL Polyline(HDC hdc, const POINT* pts, int n) {
     metaRecord(dc, 0x0325, pointParams(pts, n));
     return TRUE;
   }
+  if (VectorDC(dc)) {
+    VectorLines(dc, devicePoints(dc, pts, n), false);
+    return TRUE;
+  }
   strokeAndPaint(dc, surfaceOf(dc), devicePoints(dc, pts, n), false, false, penOf(dc));
   surfaceChanged(dc);
   return TRUE;
@@ -430,6 +438,10 @@ BOOL Polygon(HDC hdc, const POINT* pts, int n) {
     return TRUE;
   }
   std::vector<QPoint> dp = devicePoints(dc, pts, n);
+  if (VectorDC(dc)) {
+    VectorPolygon(dc, dp);
+    return TRUE;
+  }
   Surface s = surfaceOf(dc);
   {
     Visible v(dc, s, 2);
@@ -450,6 +462,10 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
     return TRUE;
   }
   QRect d = deviceRect(dc, l, t, r, b);
+  if (VectorDC(dc)) {
+    VectorBox(dc, d, VectorShape::Rectangle);
+    return TRUE;
+  }
   fillAndFrame(dc, [&](int less) { return rectMask(d.left(), d.top(), d.right() - less, d.bottom() - less); });
   return TRUE;
 }
@@ -462,6 +478,10 @@ BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
     return TRUE;
   }
   QRect d = deviceRect(dc, l, t, r, b);
+  if (VectorDC(dc)) {
+    VectorBox(dc, d, VectorShape::Ellipse);
+    return TRUE;
+  }
   fillAndFrame(dc, [&](int less) { return roundMask(d.left(), d.top(), d.right() - less, d.bottom() - less, 0, 0, true); });
   return TRUE;
 }
@@ -475,6 +495,10 @@ BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int cw, int ch) {
   }
   QRect d = deviceRect(dc, l, t, r, b);
   int w = scaleX(dc->st, cw), h = scaleY(dc->st, ch);
+  if (VectorDC(dc)) {
+    VectorBox(dc, d, VectorShape::RoundRect, w, h);
+    return TRUE;
+  }
   fillAndFrame(dc, [&](int less) { return roundMask(d.left(), d.top(), d.right() - less, d.bottom() - less, w, h, false); });
   return TRUE;
 }
@@ -487,8 +511,16 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF c) {
     metaRecord(dc, 0x041F, {uint16_t(c & 0xFFFF), uint16_t(c >> 16), w16(y), w16(x)});
     return c;
   }
-  Surface s = surfaceOf(dc);
   QPoint p = toDevice(dc->st, x, y);
+  if (VectorDC(dc)) {
+    // A logical pixel of the colour.
+    const QPoint q = toDevice(dc->st, x + 1, y + 1);
+    HBRUSH brush = CreateSolidBrush(c);
+    VectorFill(dc, QRegion(QRect(p, QSize(std::max(1, q.x() - p.x()), std::max(1, q.y() - p.y())))), brush, false);
+    DeleteObject(brush);
+    return c;
+  }
+  Surface s = surfaceOf(dc);
   Mask m(QRect(p, p));
   m.set(p.x(), p.y());
   uint32_t v = onSurface(s, toRgb(c));
@@ -588,6 +620,10 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   QRect lr = normalized(x, y, w, h);
   QRect d = deviceRect(dc, lr.left(), lr.top(), lr.left() + lr.width(), lr.top() + lr.height());
   d.adjust(0, 0, -1, -1);
+  if (VectorDC(dc)) {
+    VectorPatBlt(dc, d, rop);
+    return TRUE;
+  }
   if (rop == WHITENESS || rop == BLACKNESS) {
     fillVisible(dc, d, rop == WHITENESS ? 0xFFFFFFFFu : 0xFF000000u);
     return TRUE;
@@ -628,12 +664,19 @@ BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
     if (colourToMono) return c == srcBk ? 0xFFFFFF : 0;
     return c;
   };
-  if (dst->type == DCObj::MetaDC) {
+  if (dst->type == DCObj::MetaDC || VectorDC(dst)) {
     QRect sr = normalized(0, 0, dsw, dsh);
     QImage part(sr.width(), sr.height(), QImage::Format_RGB32);
     int ox = dsw < 0 ? dsw : 0, oy = dsh < 0 ? dsh : 0;
     for (int v = 0; v < sr.height(); ++v)
       for (int u = 0; u < sr.width(); ++u) part.setPixel(u, v, 0xFF000000u | sample(u + ox, v + oy));
+    if (VectorDC(dst)) {
+      const QPoint d0 = toDevice(dst->st, x, y), d1 = toDevice(dst->st, x + w, y + h);
+      const int dw = d1.x() - d0.x(), dh = d1.y() - d0.y();
+      // Mirrored where the two extents' signs differ.
+      VectorImage(dst, normalized(d0.x(), d0.y(), dw, dh), part, rop, (dw < 0) != (dsw < 0), (dh < 0) != (dsh < 0));
+      return TRUE;
+    }
     metaBlt(dst, x, y, w, h, part, ss.mono, 0, 0, sr.width(), sr.height(), rop);
     return TRUE;
   }
@@ -681,6 +724,10 @@ int FillRect(HDC hdc, const RECT* r, HBRUSH brush) {
   }
   QRect d = deviceRect(dc, r->left, r->top, r->right, r->bottom);
   if (d.width() == 0 || d.height() == 0) return 1;
+  if (VectorDC(dc)) {
+    VectorFill(dc, QRegion(QRect(d.topLeft(), QSize(d.right() - d.left(), d.bottom() - d.top()))), brush, false);
+    return 1;
+  }
   Surface s = surfaceOf(dc);
   Visible v(dc, s, 1);
   paintBrush(dc, s, rectMask(d.left(), d.top(), d.right(), d.bottom()), brush, false);
@@ -747,6 +794,10 @@ BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
     metaRegion(hdc, r->rgn, brush, PATCOPY);
     return TRUE;
   }
+  if (VectorDC(dc)) {
+    VectorFill(dc, regionToDevice(dc, r->rgn), brush, false);
+    return TRUE;
+  }
   paintBrush(dc, surfaceOf(dc), regionMask(dc, regionToDevice(dc, r->rgn)), brush, false);
   surfaceChanged(dc);
   return TRUE;
@@ -758,6 +809,10 @@ BOOL PaintRgn(HDC hdc, HRGN rgn) {
   if (!dc || !r) return FALSE;
   if (dc->type == DCObj::MetaDC) {
     metaRegion(hdc, r->rgn, 0, PATCOPY);
+    return TRUE;
+  }
+  if (VectorDC(dc)) {
+    VectorFill(dc, regionToDevice(dc, r->rgn), dc->st.brush, true);
     return TRUE;
   }
   paintBrush(dc, surfaceOf(dc), regionMask(dc, regionToDevice(dc, r->rgn)), dc->st.brush, true);
@@ -773,6 +828,7 @@ BOOL InvertRgn(HDC hdc, HRGN rgn) {
     metaRegion(hdc, r->rgn, 0, DSTINVERT);
     return TRUE;
   }
+  if (VectorDC(dc)) return TRUE;  // inverting shows nothing on paper
   Surface s = surfaceOf(dc);
   forEachPixel(dc, s, regionMask(dc, regionToDevice(dc, r->rgn)),
                [](QRgb& px, int, int) { px = 0xFF000000u | (~px & 0xFFFFFF); });
@@ -791,6 +847,10 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int w, int h) {
   QRegion frame = r->rgn - inner;
   if (dc->type == DCObj::MetaDC) {
     metaRegion(hdc, frame, brush, PATCOPY);
+    return TRUE;
+  }
+  if (VectorDC(dc)) {
+    VectorFill(dc, regionToDevice(dc, frame), brush, false);
     return TRUE;
   }
   paintBrush(dc, surfaceOf(dc), regionMask(dc, regionToDevice(dc, frame)), brush, false);

@@ -99,6 +99,10 @@ void initDCState(DCObj* dc) {
 
 Surface surfaceOf(DCObj* dc) {
   Surface s;
+  if (dc->vector) {  // a printer's page: no pixels, only its extent
+    s.bounds = dc->vector->bounds;
+    return s;
+  }
   switch (dc->type) {
     case DCObj::WindowDC:
       s.image = windowImage(dc->hwnd);
@@ -206,9 +210,8 @@ BOOL DeleteDC(HDC hdc) {
     DeleteMetaFile(CloseMetaFile(hdc));
     return TRUE;
   }
-  HBITMAP page = PrinterContextDeleted(hdc);
+  PrinterContextDeleted(hdc);
   removeObject(hdc);
-  if (page) DeleteObject(page);
   return TRUE;
 }
 

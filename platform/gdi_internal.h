@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 namespace plat::detail {
 
 struct PenObj : Object {
@@ -82,6 +84,15 @@ struct DCState {
   POINT brushOrg;
 };
 
+// A printer's page drawn as vector output: the painters every drawing call goes to while a page
+// is open (the printer's and, when kept, an image of the page), the page's extent in device
+// pixels and the printer's resolution.
+struct VectorTarget {
+  std::vector<QPainter*> painters;
+  QRect bounds;
+  int dpi = 300;
+};
+
 struct DCObj : Object {
   DCObj() : Object(Kind::DC) {}
   enum Type { WindowDC, ScreenDC, MemoryDC, MetaDC } type = WindowDC;
@@ -93,6 +104,7 @@ struct DCObj : Object {
   std::vector<DCState> saved;
   std::unique_ptr<MetaRecorder> meta;
   std::string metaPath;
+  std::unique_ptr<VectorTarget> vector;  // printer DCs
 };
 
 // The pixels a DC draws into: the image, the device origin inside it and the part of it the
@@ -127,6 +139,24 @@ void metaSelect(DCObj* dc, HGDIOBJ obj);
 void metaObjectDeleted(HGDIOBJ obj);
 void metaBlt(DCObj* dc, int x, int y, int w, int h, const QImage& src, bool mono, int sx, int sy,
              int sw, int sh, DWORD rop);
+
+// The brush's colour at a device pixel (patterns aligned to the brush origin); false for none.
+bool brushColor(DCObj* dc, HBRUSH brush, int x, int y, uint32_t& out);
+
+// Vector output (vector.cpp), all in device coordinates. A DC with a vector target draws
+// nothing into pixels; outside a page its drawing is dropped.
+bool VectorDC(const DCObj* dc);
+bool VectorPage(const DCObj* dc);  // a vector DC with a page open
+enum class VectorShape { Rectangle, Ellipse, RoundRect };
+void VectorLines(DCObj* dc, const std::vector<QPoint>& pts, bool closed);
+void VectorPolygon(DCObj* dc, const std::vector<QPoint>& pts);
+// The box's right and bottom are left out, as a rectangle's are.
+void VectorBox(DCObj* dc, const QRect& box, VectorShape shape, int cornerWidth = 0, int cornerHeight = 0);
+void VectorFill(DCObj* dc, const QRegion& area, HBRUSH brush, bool useRop2);
+void VectorPatBlt(DCObj* dc, const QRect& area, DWORD rop);
+void VectorImage(DCObj* dc, const QRect& target, QImage image, DWORD rop, bool mirrorX, bool mirrorY);
+// Text whose cell (background) is `cell`, its baseline `ascent` below the cell's top.
+void VectorText(DCObj* dc, const QRect& cell, int ascent, const QString& text, const QFont& font);
 
 void ensureStockObjects();
 HGDIOBJ stockObject(int index);

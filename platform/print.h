@@ -1,6 +1,7 @@
-// The print dialog and the printer's device context: a printer DC draws one page at a time
-// into a page image of the printer's resolution, and every ended page goes into the document
-// the dialog chose (a printer, or a PDF file where no printer exists).
+// The print dialog and the printer's device context: a printer DC draws one page at a time as
+// vector output (shapes, lines at least a quarter of a point wide, and text as text) into the
+// document the dialog chose (a printer, or a PDF file where no printer exists). The dialog
+// starts from the printer or the file that the last print went to.
 #pragma once
 
 #include <string>
@@ -45,8 +46,9 @@ int StartPage(HDC hdc);
 int EndPage(HDC hdc);
 int EndDoc(HDC hdc);
 
-// What the printer layer last did, for tests: the last page ended (null when none since
-// the start), how many printer DCs are alive.
+// What the printer layer last did, for tests: the last page ended as an image (kept for the
+// scripted dialog's prints only; null when none since the start), how many printer DCs are
+// alive.
 QImage LastPrintedPage();
 int LivePrinterContexts();
 

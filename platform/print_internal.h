@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPagedPaintDevice>
+#include <QPrinter>
 
 #include <memory>
 #include <optional>
@@ -10,13 +11,16 @@
 
 namespace plat::detail {
 
-// A printer DC printing into `device`, its page `width` by `height` dots; 0 when it cannot
-// be made.
-HDC NewPrinterContext(std::unique_ptr<QPagedPaintDevice> device, int width, int height);
+// A printer DC printing into `device` as vector drawing, its page `width` by `height` dots; 0
+// when it cannot be made. With `keepPageImage` each ended page is also kept as an image
+// (LastPrintedPage).
+HDC NewPrinterContext(std::unique_ptr<QPagedPaintDevice> device, int width, int height, bool keepPageImage);
+// The print dialog starts from the printer or the file that the last print went to.
+void RememberPrintTarget(const QPrinter& printer);
+void OfferLastPrintTarget(QPrinter& printer);
 // The printer's answer to GetDeviceCaps, or none for other DCs and indexes.
 std::optional<int> PrinterDeviceCaps(HDC hdc, int index);
-// A printer DC goes: its job ends; answers the page bitmap to free once the DC is gone (0
-// for other DCs).
-HBITMAP PrinterContextDeleted(HDC hdc);
+// A printer DC goes: its job ends (nothing for other DCs).
+void PrinterContextDeleted(HDC hdc);
 
 }  // namespace plat::detail

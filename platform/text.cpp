@@ -59,7 +59,9 @@ BOOL TextOut(HDC hdc, int x, int y, const char* text, int n) {
   if ((align & TA_BASELINE) == TA_BASELINE) top -= fm.ascent();
   else if (align & TA_BOTTOM) top -= height;
   Surface sf = surfaceOf(dc);
-  if (sf.image && width > 0) {
+  if (VectorDC(dc)) {
+    if (width > 0) VectorText(dc, QRect(left, top, width, height), fm.ascent(), s, font);
+  } else if (sf.image && width > 0) {
     QRegion clip = effectiveClip(dc, sf);
     QPainter p(sf.image);
     p.setClipRegion(clip);

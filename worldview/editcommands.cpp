@@ -179,7 +179,8 @@ void TCutCopyCommand::DoChange() {
   const std::vector<TDrawLink*> copied = DrawnIn(fCopyList);
   Handle block = WriteSelectionStream(fWorld, copied, copy, kClipboardStreamKind);
   FailIfNull(block);
-  // The clip view keeps the records privately and publishes them when the program is left.
+  // The clip view keeps the records for pastes inside the program and publishes them to the
+  // system clipboard once the command has succeeded.
   TSKClipView* clip = NewClipView();
   if (!clip) {
     FreeHandle(block);

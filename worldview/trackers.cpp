@@ -699,6 +699,9 @@ void TPolygonCreateTracker::IPolygonCreateTracker(int16_t number, TUIWorld* worl
 bool TPolygonCreateTracker::AcceptPoint(const ExtVector& point) {
   if (!fPolygon) return true;
   const int16_t n = fPolygon->CountVertices();
+  // The rubber band (the last vertex, once there are two) lands on the clicked point: a click
+  // taken ahead of the moves that led to it then leaves no corner where the band last was.
+  if (n > 1) fPolygon->SetLastVertex(point);
   ExtVector lastFixed{0, 0};
   if (n > 1 && fPolygon->GetVertex(int16_t(n - 1), &lastFixed) && SamePoint(lastFixed, point)) return true;
   fPolygon->AppendVertex(point);

@@ -369,7 +369,10 @@ bool TUIWorld::CanExportMeterData() {
 }
 
 void TUIWorld::SetCopyCommandText() {
-  SetCommandTextIndexed(104, kCopyTexts, kCopyPlainText, kCopyWithValuesText, CanExportMeterData() ? 1 : 0);
+  // The texts are entries of a string list (the string table's numbers would name other strings).
+  PString text;
+  skGetIndString(text, kCopyTexts, CanExportMeterData() ? kCopyWithValuesText : kCopyPlainText);
+  SetCommandText(104, text);
 }
 
 void TUIWorld::UpdateObjectCommands() {

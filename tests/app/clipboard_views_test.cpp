@@ -1,5 +1,6 @@
 // The clipboard's owner views: a copy's clip view answers pastes inside the program from its
-// own data, publishes private data, picture and text in that order when the program is left,
+// own data, publishes private data, picture and text in that order as soon as it claims the
+// clipboard,
 // keeps one representation per type, and a command that fails after claiming the clipboard
 // leaves both owners exactly as they were.
 #include <gtest/gtest.h>
@@ -82,15 +83,16 @@ class ClipboardViews : public AppTest {
   }
 };
 
-TEST_F(ClipboardViews, APasteReadsTheCopyFromItsViewAndLeavingPublishesPrivatePictureTextInOrder) {
+TEST_F(ClipboardViews, AClaimPublishesPrivatePictureTextInOrderAndPastesReadTheView) {
   TestPicture picture(40, 20);
   TSKClipView* clip = NewLogged("copy", "records");
   EXPECT_TRUE(clip->AddToScrap(kScrapPict, &picture.pic));
   EXPECT_TRUE(clip->AddToScrap(kScrapText, Block("meter values")));
   ClaimClipboard(app, clip);
+  EXPECT_TRUE(app->fClipboardExported);
+  EXPECT_EQ(FormatsInOrder(), (std::vector<UINT>{skRegisterScrapFormat(false), CF_METAFILEPICT, CF_OEMTEXT}));
 
-  // Inside the program the copy is read from the view: the system clipboard has none of it.
-  EXPECT_EQ(CountClipboardFormats(), 0);
+  // Inside the program the copy is read from its view while nothing newer came.
   gScrapAvailable = 0;
   ASSERT_TRUE(ClipboardOffersType(app, kScrapPrivate));
   FourCharCode type = 0;
@@ -102,9 +104,8 @@ TEST_F(ClipboardViews, APasteReadsTheCopyFromItsViewAndLeavingPublishesPrivatePi
   EXPECT_EQ(ReadScrapInto(app, read, &type), 12);
   EXPECT_EQ(Bytes(read), "meter values");
   FreeHandle(read);
+  EXPECT_EQ(app->fClipboardOwner, clip);
 
-  CommitOnDeactivate(app);
-  EXPECT_EQ(FormatsInOrder(), (std::vector<UINT>{skRegisterScrapFormat(false), CF_METAFILEPICT, CF_OEMTEXT}));
   Handle back = AllocHandle(0);
   ASSERT_EQ(skGetClipboard(back, kScrapPrivate), 0);
   EXPECT_EQ(Bytes(back), "records");
@@ -117,7 +118,7 @@ TEST_F(ClipboardViews, APasteReadsTheCopyFromItsViewAndLeavingPublishesPrivatePi
   EXPECT_NE(mp.hMF, picture.pic.metafile) << "the clipboard has a copy of its own";
   FreeHandle(back);
 
-  // Published once per claim: leaving again does not put it back.
+  // Published once per claim: leaving the program does not put it back.
   EmptySystemClipboard();
   CommitOnDeactivate(app);
   EXPECT_EQ(CountClipboardFormats(), 0);
@@ -189,8 +190,7 @@ TEST_F(ClipboardViews, AFailedCommandPutsBothOwnersBackAndFreesItsView) {
   app->PerformCommand(new TClaimCommand(this, "two", 0));
   TView* two = app->fClipboardOwner;
   EXPECT_EQ(app->fPreviousClipboardOwner, one);
-  CommitOnDeactivate(app);
-  ASSERT_TRUE(app->fClipboardExported);
+  ASSERT_TRUE(app->fClipboardExported) << "published once the command succeeded";
   Log().clear();
 
   std::optional<Failure> f = CatchFailure([&] { app->PerformCommand(new TClaimCommand(this, "three", -50)); });
@@ -200,6 +200,10 @@ TEST_F(ClipboardViews, AFailedCommandPutsBothOwnersBackAndFreesItsView) {
   EXPECT_EQ(app->fPreviousClipboardOwner, one) << "the owner before it is not released";
   EXPECT_TRUE(app->fClipboardExported);
   EXPECT_EQ(Log(), (std::vector<std::string>{"do three", "free three", "free three"}));
+  Handle published = AllocHandle(0);
+  ASSERT_EQ(skGetClipboard(published, kScrapPrivate), 0);
+  EXPECT_EQ(Bytes(published), "two") << "a failed command publishes nothing";
+  FreeHandle(published);
 
   Log().clear();
   app->PerformCommand(new TClaimCommand(this, "four", 0));
@@ -208,14 +212,12 @@ TEST_F(ClipboardViews, AFailedCommandPutsBothOwnersBackAndFreesItsView) {
       << "the owner two claims back goes once the command succeeded";
 }
 
-// Newer data reaches the system clipboard after a copy (another program's, once the copy was
-// published; this program's own text editing's, before): the program pastes the newer data,
-// and leaving it does not put the old copy back over it.
+// Newer data reaches the system clipboard after a copy (another program's, or this program's
+// own text editing's): the program pastes the newer data, and leaving it does not put the old
+// copy back over it.
 TEST_F(ClipboardViews, NewerDataOnTheSystemClipboardIsWhatIsPasted) {
-  for (const bool publishedFirst : {true, false}) {
-    SCOPED_TRACE(publishedFirst ? "published first" : "not published yet");
+  {
     ClaimClipboard(app, NewLogged("copy", "records"));
-    if (publishedFirst) CommitOnDeactivate(app);
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     HANDLE text = GlobalAlloc(GHND, 6);

@@ -1,6 +1,6 @@
-// The clipboard views in the real program: a copy stays the program's own until the frame is
-// deactivated, which publishes it; the viewer window 1502 draws what the system clipboard
-// holds and says which formats it cannot show.
+// The clipboard views in the real program: Copy and Cut put their data on the system clipboard
+// at once, and the program's pastes read it from the copy's own view; the viewer window 1502
+// draws what the system clipboard holds and says which formats it cannot show.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -39,7 +39,7 @@ struct ClipboardViewsInTheProgram : OneWorld {
   void TearDown() override { PutOnClipboard(0, {}); }
 };
 
-TEST_F(ClipboardViewsInTheProgram, ACopyIsPublishedWhenTheProgramIsLeft) {
+TEST_F(ClipboardViewsInTheProgram, ACopyIsPublishedAtOnceAndPastedFromItsView) {
   TRectangle* r = NewRectangle();
   TLink::LinkAdd(world, r);
   r->fShapeSize = {0.4L, 0.2L};
@@ -48,7 +48,8 @@ TEST_F(ClipboardViewsInTheProgram, ACopyIsPublishedWhenTheProgramIsLeft) {
   world->SetSelectedState(r, 1, 1);
   s.WaitForIdle();
   Choose(104);
-  EXPECT_NE(skGetClipboard(nullptr, kScrapPrivate), 0) << "the copy is the program's own until it is left";
+  EXPECT_EQ(EnumClipboardFormats(0), skRegisterScrapFormat(false)) << "the private records first";
+  EXPECT_EQ(EnumClipboardFormats(EnumClipboardFormats(0)), UINT(CF_METAFILEPICT)) << "then the picture";
   ASSERT_TRUE(skMember(gApplication->fClipboardOwner, 392));
   const plat::POINT at = s.ScreenPoint(world->fMainView, {200, 150});
   s.MoveTo(at);
@@ -58,10 +59,13 @@ TEST_F(ClipboardViewsInTheProgram, ACopyIsPublishedWhenTheProgramIsLeft) {
   int boxes = 0;
   for (TLink* o : world->LinksSnapshot()) boxes += dynamic_cast<TRectangle*>(o) != nullptr;
   EXPECT_EQ(boxes, 2) << "pasted from the clip view";
+  EXPECT_TRUE(skMember(gApplication->fClipboardOwner, 392)) << "the copy is still the newest";
 
+  // Leaving the program puts nothing more on the clipboard: the copy is there already.
+  const DWORD published = GetClipboardSequenceNumber();
   ASSERT_EQ(GetActiveWindow(), s.Frame());
   NoteApplicationActive(false);  // the user goes to another program
-  EXPECT_EQ(EnumClipboardFormats(0), skRegisterScrapFormat(false)) << "the private records first";
+  EXPECT_EQ(GetClipboardSequenceNumber(), published);
   NoteApplicationActive(true);
   Handle records = AllocHandle(0);
   ASSERT_EQ(skGetClipboard(records, kScrapPrivate), 0);

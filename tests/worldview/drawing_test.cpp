@@ -745,6 +745,88 @@ TEST_F(Drawing, APolygonByClicksAndItsCornerHandleWithUndo) {
 }
 
 
+// A polygon ended by a double click, on a new corner or on its first one, is made with the
+// corners clicked, with the tool chosen once (the arrow comes back) or twice (the tool stays):
+// the double click's second press adds nothing, starts no other polygon and shows no message.
+// The corners are clicked as quick clicks arrive, each press before the moves that led to it.
+TEST_F(Drawing, APolygonEndedByADoubleClickKeepsItsCorners) {
+  Settle();
+  static int messages = 0;
+  Services().runMessageDialog = [](int16_t, const PString&) {
+    ++messages;
+    return 1;
+  };
+  int left = 20;
+  for (const bool onFirstCorner : {false, true})
+    for (const bool toolStays : {false, true}) {
+      SCOPED_TRACE(std::string(onFirstCorner ? "on the first corner" : "on a new corner") +
+                   (toolStays ? ", the tool chosen twice" : ", the tool chosen once"));
+      const size_t before = All<TPolygon>().size();
+      messages = 0;
+      ASSERT_EQ(Choose(2000), 0);
+      ASSERT_EQ(Choose(2511), 0);
+      if (toolStays) {
+        ASSERT_EQ(Choose(2511), 0);
+      }
+      std::vector<std::function<void()>> steps;
+      auto click = [&](int h, int v) {
+        steps.push_back([=, this] { session.Press(At(h, v)); });
+        steps.push_back([=, this] { session.Release(At(h, v)); });
+      };
+      const int l = left, r = left + 80;
+      left += 100;
+      click(l, 100);
+      click(r, 100);
+      click(r, 180);
+      if (onFirstCorner) click(l, 180);
+      const std::pair<int, int> last = onFirstCorner ? std::pair{l, 100} : std::pair{l, 180};
+      click(last.first, last.second);
+      steps.push_back([=, this] { session.PressAgain(At(last.first, last.second)); });
+      steps.push_back([=, this] { session.Release(At(last.first, last.second)); });
+      Gesture(steps);
+      EXPECT_TRUE(session.App()->errors.empty()) << session.App()->errors[0].first;
+      session.App()->errors.clear();
+      EXPECT_EQ(messages, 0) << "no status message";
+      std::vector<TPolygon*> polygons = All<TPolygon>();
+      ASSERT_EQ(polygons.size(), before + 1);
+      TPolygon* polygon = polygons.back();
+      ASSERT_EQ(polygon->CountVertices(), 4);
+      // The corners in world units (20 pixels a metre), in the order clicked.
+      const std::pair<int, int> corners[] = {{l, 100}, {r, 100}, {r, 180}, {l, 180}};
+      for (int16_t i = 1; i <= 4; ++i) {
+        ExtVector v{0, 0};
+        polygon->GetVertex(i, &v);
+        polygon->LocalToWorldPoint(&v);
+        EXPECT_NEAR(double(v.x), corners[i - 1].first / 20.0, 1e-9) << "corner " << i;
+        EXPECT_NEAR(double(v.y), -corners[i - 1].second / 20.0, 1e-9) << "corner " << i;
+      }
+      EXPECT_EQ(world->fTool, toolStays ? 2511 : 2000);
+    }
+}
+
+// A click that the tracker takes before the moves that led to it (quick clicks arrive so) still
+// leaves its corner: the rubber band lands on the click, and a new one starts there.
+TEST_F(Drawing, AClickTakenAheadOfItsMovesStillMakesItsCorner) {
+  TPolygon* polygon = NewPolygon();
+  TLink::LinkAdd(world, polygon);
+  TPolygonCreateTracker tracker;
+  tracker.fPolygon = polygon;
+  tracker.AcceptPoint(ExtVector{1, 1});
+  tracker.AcceptPoint(ExtVector{1, 1});  // the press: the first corner and the rubber band
+  tracker.AcceptPoint(ExtVector{3, 1});  // the band was never moved here
+  tracker.AcceptPoint(ExtVector{3, 1});  // the same place again adds nothing
+  tracker.AcceptPoint(ExtVector{3, 4});
+  const ExtVector expected[] = {{1, 1}, {3, 1}, {3, 4}, {3, 4}};
+  ASSERT_EQ(polygon->CountVertices(), 4);
+  for (int16_t i = 1; i <= 4; ++i) {
+    ExtVector v{0, 0};
+    polygon->GetVertex(i, &v);
+    EXPECT_EQ(double(v.x), double(expected[i - 1].x)) << "vertex " << i;
+    EXPECT_EQ(double(v.y), double(expected[i - 1].y)) << "vertex " << i;
+  }
+  tracker.fPolygon = nullptr;
+}
+
 // Attach picture (1012): a selected picture gadget and body are joined (the body draws the
 // picture in its place); with the body alone selected the command takes the picture off again.
 TEST_F(Drawing, AttachPictureDrawsTheBodyAsItsPictureAndTakesItOffAgain) {
