@@ -1,0 +1,37 @@
+// Cut and Paste as a user does them: a rectangle drawn, cut with Edit > Cut (it goes from the
+// view), then Edit > Paste and a click in the view to place it: it is back.
+#include <gtest/gtest.h>
+
+#include "tests/xsession/sk_screen.h"
+
+namespace {
+
+using namespace xs;
+
+TEST(CutAndPaste, ACutRectangleIsPastedBack) {
+  Sk sk;
+  ASSERT_TRUE(sk.Started());
+  WorldWindow w = WaitForWorldWindow(sk);
+  ASSERT_TRUE(w);
+  const QImage empty = GrabScreen();
+  DrawRectangle(sk, w, {80, 60}, {180, 110});
+  ChooseTool(sk, w, strip::kArrow);
+  Click(w.At(130, 85));
+  sk.WaitIdle();
+
+  ASSERT_TRUE(ChooseMenu(sk, 'e', "t"));
+  sk.WaitIdle();
+  const QImage cut = GrabScreen();
+  EXPECT_FALSE(Changed(empty, cut, w.view)) << "Cut takes the rectangle from the world";
+
+  // Paste follows the mouse until a click places it.
+  MoveTo(w.At(130, 85));
+  ASSERT_TRUE(ChooseMenu(sk, 'e', "p"));
+  ASSERT_TRUE(WaitUntil([&] { return Changed(cut, GrabScreen(), w.view); }, "the pasted rectangle at the mouse"));
+  Click(w.At(130, 85));
+  sk.WaitIdle();
+  Save(GrabScreen(), "pasted");
+  EXPECT_TRUE(Changed(empty, GrabScreen(), QRect(w.At(70, 50), w.At(190, 120)))) << "Paste brings the rectangle back";
+}
+
+}  // namespace
