@@ -534,7 +534,9 @@ void TOutput::WriteRecord(int16_t tag, TTagWriter* writer) {
     writer->WriteShort(n);
     for (int16_t i = 1; i <= n; ++i) {
       TMeterField* f = Field(i);
-      writer->WriteString(MeterLabelToStream(f->fLabel));
+      // As a quoted field, so that the text form reads the label back as one token, an empty
+      // or blank label too; the binary forms write the same bytes as a plain string.
+      writer->WriteStringArg(1, MeterLabelToStream(f->fLabel));
       writer->WriteExtended(f->Value());
       writer->WriteExtended(f->fMin);
       writer->WriteExtended(f->fMax);

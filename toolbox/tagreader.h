@@ -74,6 +74,10 @@ class TTagReader : public TFiler {
   TStreamObject* RootLink() const { return fRootLink; }
   // The block that takes the current section's extra data (record 5009) or kept records.
   Handle ExtraDataBlock() const { return fExtraData; }
+  // A whole document is read: a text that stops before its proper ending, or a link to an id
+  // that the document does not hold (nor the target world), makes it defective, where a
+  // resource, a paste or a snapshot lets such a link go.
+  void RequireWholeDocument() { fWholeDocument = true; }
 
   struct PendingLink {
     TStreamObject* object;
@@ -111,6 +115,10 @@ class TTagReader : public TFiler {
   void FreeStandIns();
   // The failure a reader of this kind raises for data it cannot use.
   virtual int16_t BadDataCode() const { return kBadBinaryData; }
+  // After the last section of a whole document: a form whose data has a proper ending checks
+  // it here.
+  virtual void CheckEndOfData() {}
+  bool fWholeDocument = false;
   // Set while the current record was refused by its reader (failure -1).
   bool fRecordRefused = false;
   // The stand-ins that read claimed sections, owned until the read is finished; nothing they
