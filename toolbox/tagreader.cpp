@@ -565,6 +565,12 @@ PString TTagReader::ReadPStr() {
 
 void TTagReader::ReadBytes(uint32_t count, void* buffer) { fStream->Read(count, buffer); }
 
+void TTagReader::CheckCount(int32_t count, uint32_t itemsEach) {
+  const uint64_t rest = fStream->GetLength() - std::min(fStream->GetPosition(), fStream->GetLength());
+  if (count < 0 || static_cast<uint64_t>(count) * std::max<uint32_t>(itemsEach, 1) > rest)
+    RaiseFailure(BadDataCode(), 0);
+}
+
 void TTagReader::ReleaseStream() {
   delete fStream;
   fStream = nullptr;

@@ -68,6 +68,10 @@ class TTagReader : public TFiler {
   void NotePasteTarget(TStreamObject* object);
   PString ReadPStr();
   void ReadBytes(uint32_t count, void* buffer);
+  // A count read from the stream, of elements of at least `itemsEach` items each (every item
+  // takes at least one byte in every form): a negative count, or one that the rest of the
+  // stream cannot hold, fails with the reader's data code before anything is made for it.
+  void CheckCount(int32_t count, uint32_t itemsEach);
   void ReleaseStream();
 
   // The objects the reader made, linked to the root link until the read is finished.

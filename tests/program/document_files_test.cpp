@@ -202,4 +202,40 @@ TEST_F(DocumentFiles, AFolderOrAPipeIsRefusedWithItsOwnMessage) {
   ExpectRefused(Path("pipe.sk"), "not a plain file");
 }
 
+// Numbers that a damaged document holds where a count, a tag or a rotation belongs: the
+// document opens whole or is refused, and its world closes again without touching freed objects
+// or fields that are not there.
+TEST_F(DocumentFiles, DamagedNumbersOpenOrAreRefusedAndTheWorldClosesCleanly) {
+  SaveAs(Path("w.kvm"));
+  const std::string text = Bytes(QPath("w.kvm"));
+  struct Row {
+    const char* what;
+    std::string find, replace;
+    bool refused;
+  } rows[] = {
+      // A point of the slot loses its records: its tag reads as the end of its section, and
+      // what the slot names is not there.
+      {"a point's first tag", "\r\n\r\n43\r\n5002\r\n", "\r\n\r\n43\r\n2147483647\r\n", true},
+      // The meter's rotation of its fields, negative.
+      {"a meter's rotation", "5213\r\n2, 12      \r\n0\r\n0\r\n0\r\n1\r\n19\r\n0\r\n",
+       "5213\r\n2, 12      \r\n0\r\n0\r\n0\r\n1\r\n19\r\n-2147483647\r\n", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string changed = text;
+    const size_t at = changed.find(r.find);
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, r.find.size(), r.replace);
+    Put(QPath("damaged.kvm"), changed);
+    if (r.refused) {
+      ExpectRefused(Path("damaged.kvm"), "cannot be read");
+      continue;
+    }
+    Open(Path("damaged.kvm"));
+    ASSERT_EQ(s.Documents().size(), 2u);
+    Choose(31);
+    EXPECT_EQ(s.Documents().size(), 1u);
+  }
+}
+
 }  // namespace
