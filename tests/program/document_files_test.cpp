@@ -23,6 +23,15 @@ std::string Bytes(const QString& path) {
   return f.readAll().toStdString();
 }
 
+// The process's peak resident memory, in kilobytes (it only grows).
+long PeakResidentKB() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  return 0;
+}
+
 // Where two files' bytes differ, for a failure message of reasonable size.
 std::string Differences(const std::string& a, const std::string& b) {
   std::string out;
@@ -216,6 +225,9 @@ TEST_F(DocumentFiles, DamagedNumbersOpenOrAreRefusedAndTheWorldClosesCleanly) {
       // A point of the slot loses its records: its tag reads as the end of its section, and
       // what the slot names is not there.
       {"a point's first tag", "\r\n\r\n43\r\n5002\r\n", "\r\n\r\n43\r\n2147483647\r\n", true},
+      // The world's count of reference frames, far more than the data holds: refused before
+      // a frame is made for it.
+      {"the count of frames", "5011\r\n2, 3       \r\n0 0 \r\n0\r\n", "5011\r\n2, 3       \r\n0 0 \r\n32767\r\n", true},
       // The meter's rotation of its fields, negative.
       {"a meter's rotation", "5213\r\n2, 12      \r\n0\r\n0\r\n0\r\n1\r\n19\r\n0\r\n",
        "5213\r\n2, 12      \r\n0\r\n0\r\n0\r\n1\r\n19\r\n-2147483647\r\n", false},
@@ -228,7 +240,9 @@ TEST_F(DocumentFiles, DamagedNumbersOpenOrAreRefusedAndTheWorldClosesCleanly) {
     changed.replace(at, r.find.size(), r.replace);
     Put(QPath("damaged.kvm"), changed);
     if (r.refused) {
+      const long before = PeakResidentKB();
       ExpectRefused(Path("damaged.kvm"), "cannot be read");
+      EXPECT_LE(PeakResidentKB() - before, 10 * 1024) << "the peak resident memory grew";
       continue;
     }
     Open(Path("damaged.kvm"));
