@@ -209,11 +209,12 @@ void EndSessionFromSignal() {
   while (::read(gSignalPipe[0], buffer, sizeof buffer) > 0) {}
   if (!gApplication) {
     // No program runs yet or any more (a refused second instance shows its message): the
-    // boxes that are up close, and the process goes on to its end.
+    // boxes that are up close, and a loop that starts afterwards ends at once.
     for (int i = 0; i < 16; ++i) {
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal || !modal->close()) break;
     }
+    PostQuitMessage(0);
     return;
   }
   HWND frame = gApplication->fMainWindow;
