@@ -228,6 +228,9 @@ TEST_F(DocumentFiles, DamagedNumbersOpenOrAreRefusedAndTheWorldClosesCleanly) {
       // The world's count of reference frames, far more than the data holds: refused before
       // a frame is made for it.
       {"the count of frames", "5011\r\n2, 3       \r\n0 0 \r\n0\r\n", "5011\r\n2, 3       \r\n0 0 \r\n32767\r\n", true},
+      // A unit system the program does not have: a damaged document, not a part of the
+      // program that is missing.
+      {"the unit system", "5015\r\n2, 61      \r\n2\r\n", "5015\r\n2, 61      \r\n77\r\n", true},
       // The meter's rotation of its fields, negative.
       {"a meter's rotation", "5213\r\n2, 12      \r\n0\r\n0\r\n0\r\n1\r\n19\r\n0\r\n",
        "5213\r\n2, 12      \r\n0\r\n0\r\n0\r\n1\r\n19\r\n-2147483647\r\n", false},
