@@ -177,6 +177,7 @@ int16_t TestFileWritable(const PString& name) {
     return 0;
   }
   switch (errno) {
+    case EEXIST: return 0;  // a symbolic link to a file not made yet: the save makes it
     case ENAMETOOLONG: case EINVAL: case EILSEQ: return kBadNameErr;
     case ENOENT: case ENOTDIR: return kFileNotFoundErr;
     case EACCES: case EPERM: case EROFS: return kAccessDeniedErr;

@@ -124,6 +124,7 @@ TEST_F(FilesTest, SavesReplaceALinksTargetWithTheFilesMode) {
     const char* name;
     const char* target;
   } cases[] = {{"two", "sub/target"}, {"one", "sub/target"}, {"dangling", "sub/none"}, {"plain", "plain"}};
+  EXPECT_EQ(TestFileWritable(Path("dangling")), 0) << "a save makes the file the link names";
   for (const auto& c : cases) {
     PString target;
     ASSERT_EQ(ResolveSaveTarget(Path(c.name), &target), 0) << c.name;
