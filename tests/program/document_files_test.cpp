@@ -52,6 +52,18 @@ void Put(const QString& path, const std::string& bytes) {
 }
 
 struct DocumentFiles : EveryKindWorld {
+  // The slider that drives the first box's x goes: it was made with the box away from the
+  // slider's value, so a document's reading (which computes x from the slider) would put the
+  // box elsewhere than where it stands.
+  void SetUp() override {
+    EveryKindWorld::SetUp();
+    world->DeselectAll();
+    for (const EveryKind& k : kinds)
+      if (std::string(k.name) == "input") world->SetSelectedState(k.object, 1, 1);
+    Choose(106);
+    world->GoToFrame(0);
+    s.WaitForIdle();
+  }
   QTemporaryDir dir;
   std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
   QString QPath(const char* name) const { return dir.filePath(name); }
@@ -81,14 +93,6 @@ struct DocumentFiles : EveryKindWorld {
 };
 
 TEST_F(DocumentFiles, AWorldOfEveryKindReopensAndSavesToTheSameBytesInBothForms) {
-  // The slider that drives the first box's x goes: a document's reading puts the box where the
-  // slider's value says, which is not where the box was drawn.
-  world->DeselectAll();
-  for (const EveryKind& k : kinds)
-    if (std::string(k.name) == "input") world->SetSelectedState(k.object, 1, 1);
-  Choose(106);
-  world->GoToFrame(0);
-  s.WaitForIdle();
   SaveAs(Path("w.sk"));
   SaveAs(Path("w.kvm"));
   const std::string binary = Bytes(QPath("w.sk")), text = Bytes(QPath("w.kvm"));
