@@ -7,6 +7,7 @@
 #include "app/menu_commands.h"
 #include "app/world_change.h"
 #include "platform/clipboard.h"
+#include "platform/cp1252.h"
 #include "platform/dialog.h"
 #include "platform/mdi.h"
 #include "platform/message_loop.h"
@@ -64,8 +65,14 @@ void FirstIdleMoment(TFrameworkApp* app) {
     app->OpenNew(41470);
     return;
   }
+  // The command line names the file in the system's encoding; the program's names are
+  // Windows-1252, and a name that cannot be written in it is refused as such.
+  bool lossless = true;
+  const std::string name = plat::ToCp1252(QString::fromLocal8Bit(s.startDocument.c_str()), &lossless);
+  if (!lossless) RaiseFailure(kNameCharsetErr, 0);
+  if (name.size() > 255) RaiseFailure(kBadNameErr, 0);
   OpenFileReply reply;
-  reply.name = PString(s.startDocument);
+  reply.name = PString(name);
   reply.fileType = GetFileTypeCode(reply.name);
   app->OpenOld(41470, reply);
 }

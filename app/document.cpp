@@ -190,14 +190,16 @@ void TDocument::Save(int16_t command, bool askName, bool makingCopy) {
 }
 
 void TDocument::SaveViaTempFile(bool makingCopy, const PString& name, int16_t) {
-  PString temp;
-  FailOnError(MakeTempFileBeside(name, &temp));
+  // A symbolic link stays a link: the file it points to is the one replaced.
+  PString target, temp;
+  FailOnError(ResolveSaveTarget(name, &target));
+  FailOnError(MakeTempFileBeside(target, &temp));
   OnFailure(
       [&] {
         WriteToFile(temp, makingCopy);
         if (!makingCopy) CloseFiles();
         // The rename replaces the old file at once; until here it was never touched.
-        FailOnError(RenameFileByName(temp, name));
+        FailOnError(RenameFileByName(temp, target));
       },
       [&](const Failure&) { DeleteFileByName(temp); });
 }

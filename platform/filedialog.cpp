@@ -35,12 +35,19 @@ class CheckedFileDialog : public QFileDialog {
 
  protected:
   void accept() override {
-    if (selectedFiles().isEmpty()) return QFileDialog::accept();
+    // Qt reads double quotes in the typed name as a list of quoted names, which would choose
+    // a file of another name: a name with a quote is taken as it was typed.
+    const auto* edit = findChild<QLineEdit*>("fileNameEdit");
+    const QString typed = edit ? edit->text() : QString();
+    const bool quoted = typed.contains('"');
+    if (!quoted && selectedFiles().isEmpty()) return QFileDialog::accept();
     answer.ok = true;
-    answer.path = selectedFiles().first();
+    answer.path = quoted ? directory().absoluteFilePath(typed) : selectedFiles().first();
     if (request_.document) answer.path = WithDefaultExtension(answer.path);
+    if (quoted && !request_.save && !QFileInfo(answer.path).isFile()) return;
     if (collect) collect(answer);
     if (request_.accept && !request_.accept(answer)) return;
+    if (quoted) return QDialog::accept();
     QFileDialog::accept();
   }
 

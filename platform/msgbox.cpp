@@ -100,6 +100,19 @@ QMessageBox::Icon IconOf(UINT type) {
   }
 }
 
+// The window a box belongs to: the modal dialog that is up (a box asked for while a dialog
+// runs belongs to it), else the owner's window, else the program's visible main window. A box
+// with a parent stays above it.
+QWidget* BoxParent(HWND owner) {
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
+  QWidget* window = (owner && gOwnerLookup) ? gOwnerLookup(owner) : nullptr;
+  if (window) window = window->window();
+  if (window && window->isVisible()) return window;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->inherits("QMainWindow") && top->isVisible()) return top;
+  return window;
+}
+
 }  // namespace
 
 void SetMessageBoxResponder(MessageBoxResponder responder) { gResponder = std::move(responder); }
@@ -123,7 +136,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     NoteUnansweredBox(req.caption, req.text);
     return CloseAnswer(type);
   }
-  QWidget* parent = (owner && gOwnerLookup) ? gOwnerLookup(owner) : nullptr;
+  QWidget* parent = BoxParent(owner);
   CopyingMessageBox box(IconOf(type), FromCp1252(req.caption), FromCp1252(req.text), parent);
   ButtonSet set = ButtonsOf(type);
   for (int i = 0; i < set.count; ++i) box.addButton(StandardOf(set.ids[i]));
@@ -142,6 +155,12 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
         box.reject();
     });
   }
+  // Above its parent and with the focus, also where the window manager would put a window
+  // shown after a dialog closed under the parent.
+  QTimer::singleShot(0, &box, [&box] {
+    box.raise();
+    box.activateWindow();
+  });
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   if (clicked == nullptr) return CloseAnswer(type);

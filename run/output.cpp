@@ -106,7 +106,7 @@ TMeterField* TOutput::Field(int16_t i) const {
 
 int16_t TOutput::RecordedToDisplay(int16_t k) const {
   int16_t n = FieldCount();
-  return n == 0 ? 0 : static_cast<int16_t>((fRotation + k) % n + 1);
+  return n == 0 ? 0 : static_cast<int16_t>(((fRotation + k) % n + n) % n + 1);
 }
 
 void TOutput::InvalidateContent() { RedrawArea(); }
@@ -459,6 +459,7 @@ int16_t TOutput::ReadRecord(TTagReader* reader, int16_t tag) {
     fFramed = reader->ReadBoolean();
     uint8_t bits = reader->ReadByte();
     fRotation = reader->ReadShort();
+    if (fRotation < 0) fRotation = 0;  // a rotation is a count of steps forward
     uint8_t horizontal = reader->ReadByte();
     fBarThickness = reader->ReadShort();
     fBarLength = reader->ReadShort();
@@ -534,7 +535,9 @@ void TOutput::WriteRecord(int16_t tag, TTagWriter* writer) {
     writer->WriteShort(n);
     for (int16_t i = 1; i <= n; ++i) {
       TMeterField* f = Field(i);
-      writer->WriteString(MeterLabelToStream(f->fLabel));
+      // As a quoted field, so that the text form reads the label back as one token, an empty
+      // or blank label too; the binary forms write the same bytes as a plain string.
+      writer->WriteStringArg(1, MeterLabelToStream(f->fLabel));
       writer->WriteExtended(f->Value());
       writer->WriteExtended(f->fMin);
       writer->WriteExtended(f->fMax);

@@ -225,6 +225,7 @@ int16_t TStopWhen::ReadRecord(TTagReader* reader, int16_t tag) {
   ForgetEndFrame();
   int16_t n = reader->ReadShort();
   if (n < 0) RaiseFailure(kBadBinaryData, 0);
+  reader->CheckCount(n, 1);
   SetConditionCount(n);
   for (int16_t i = 0; i < n; ++i) {
     TStopCondition* condition = ConditionAt(i);

@@ -28,6 +28,13 @@ constexpr int16_t kNoSuchFileErr = -43;
 constexpr int16_t kNullHandleErr = -46;
 constexpr int16_t kBadRefErr = -51;
 constexpr int16_t kAccessDeniedErr = -61;
+// File names and kinds of file the program refuses: a name the file system cannot take, a
+// folder, anything else that is not a plain file (a pipe, a device), and a name holding a
+// character that Windows-1252 cannot hold.
+constexpr int16_t kBadNameErr = -37;
+constexpr int16_t kFolderErr = -1302;
+constexpr int16_t kNotPlainFileErr = -1303;
+constexpr int16_t kNameCharsetErr = -1304;
 
 // Message reference of string list `list` (0 to 65535, or a negative marker such as -3),
 // entry `index`.

@@ -28,7 +28,8 @@ void RunFileDialog(const PString& prompt, PString& name, FileDialogReply* reply,
   if (request.historyBox) gSaveHistoryOption = answer.history ? 1 : 0;
   bool lossless = true;
   std::string bytes = plat::ToCp1252(answer.path, &lossless);
-  if (!lossless || bytes.size() > 255) RaiseFailure(kFileNotFoundErr, 0);
+  if (!lossless) RaiseFailure(kNameCharsetErr, 0);
+  if (bytes.size() > 255) RaiseFailure(kBadNameErr, 0);
   name = PString(bytes);
   reply->good = 1;
   reply->name = name;

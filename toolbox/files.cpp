@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,8 +19,7 @@ int16_t gSaveHistoryOption = 0;
 namespace {
 
 // The program's names are Windows-1252 bytes; the operating system's are UTF-8. A name with a
-// byte the set leaves undefined (or a zero byte) is refused, and the caller answers "file not
-// found".
+// byte the set leaves undefined (or a zero byte) is refused with its own code.
 bool NameToSystem(const PString& name, std::string* out) {
   for (int i = 0; i < name.length(); ++i) {
     uint8_t c = static_cast<uint8_t>(name.c_str()[i]);
@@ -42,9 +42,11 @@ bool StoreRef(int fd, FileRef* ref) {
 
 int16_t OpenError(int e) {
   switch (e) {
-    case ENOENT: case ENOTDIR: case ENAMETOOLONG: return kFileNotFoundErr;
+    case ENOENT: case ENOTDIR: return kFileNotFoundErr;
+    case ENAMETOOLONG: return kBadNameErr;
     case EMFILE: case ENFILE: return kTooManyFilesErr;
-    case EACCES: case EPERM: case EROFS: case EISDIR: return kAccessDeniedErr;
+    case EISDIR: return kFolderErr;
+    case EACCES: case EPERM: case EROFS: return kAccessDeniedErr;
     case EINVAL: return kBadAccessErr;
     default: return kBadAccessErr;
   }
@@ -81,18 +83,29 @@ int16_t skOpenFileByName(const PString& name, int16_t, int16_t dataFlag, int16_t
   std::string path;
   if (!NameToSystem(name, &path)) {
     *dataRef = -1;
-    return kFileNotFoundErr;
+    return kNameCharsetErr;
   }
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0 || !StoreRef(fd, dataRef)) {
+  // Opened without waiting (a pipe with no writer would block the program here) and kept only
+  // when it is a plain file; then reads wait for their data again.
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
     *dataRef = -1;
     return OpenError(errno);
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  int16_t refused = 0;
+  if (fstat(fd, &st) != 0) refused = kBadAccessErr;
+  else if (S_ISDIR(st.st_mode)) refused = kFolderErr;
+  else if (!S_ISREG(st.st_mode)) refused = kNotPlainFileErr;
+  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) refused = kBadAccessErr;
+  if (refused != 0) {
     ::close(fd);
     *dataRef = -1;
-    return kAccessDeniedErr;
+    return refused;
+  }
+  if (!StoreRef(fd, dataRef)) {
+    *dataRef = -1;
+    return OpenError(errno);
   }
   return 0;
 }
@@ -115,7 +128,7 @@ uint32_t skGetFileModDate(const PString& name, FileRef ref) {
 int16_t CreateFileByName(const PString& name, int16_t, FileRef* ref) {
   *ref = 0;
   std::string path;
-  if (!NameToSystem(name, &path)) return kBadAccessErr;
+  if (!NameToSystem(name, &path)) return kNameCharsetErr;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0 || !StoreRef(fd, ref)) {
     *ref = 0;
@@ -126,7 +139,7 @@ int16_t CreateFileByName(const PString& name, int16_t, FileRef* ref) {
 
 int16_t DeleteFileByName(const PString& name) {
   std::string path;
-  if (!NameToSystem(name, &path)) return kNoSuchFileErr;
+  if (!NameToSystem(name, &path)) return kNameCharsetErr;
   if (::unlink(path.c_str()) == 0) return 0;
   switch (errno) {
     case ENOENT: case ENOTDIR: case ENAMETOOLONG: return kNoSuchFileErr;
@@ -145,44 +158,96 @@ PString FolderOfPath(const PString& path) {
 
 int16_t TestFileWritable(const PString& name) {
   std::string path;
-  if (!NameToSystem(name, &path)) return kBadAccessErr;
+  if (!NameToSystem(name, &path)) return kNameCharsetErr;
+  std::string_view base = name.view().substr(name.view().find_last_of('/') + 1);
+  if (base.empty() || base == "." || base == "..") return kBadNameErr;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return kFolderErr;
+    if (!S_ISREG(st.st_mode)) return kNotPlainFileErr;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);  // no O_TRUNC: the file stays
+    if (fd < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? kAccessDeniedErr : kBadAccessErr;
+    ::close(fd);
+    return 0;
+  }
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd >= 0) {
     ::close(fd);
     ::unlink(path.c_str());
     return 0;
   }
-  if (errno != EEXIST) return kBadAccessErr;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return kBadAccessErr;
-  fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);  // no O_TRUNC: the file stays as it is
-  if (fd < 0) return kBadAccessErr;
-  ::close(fd);
-  return 0;
+  switch (errno) {
+    case EEXIST: return 0;  // a symbolic link to a file not made yet: the save makes it
+    case ENAMETOOLONG: case EINVAL: case EILSEQ: return kBadNameErr;
+    case ENOENT: case ENOTDIR: return kFileNotFoundErr;
+    case EACCES: case EPERM: case EROFS: return kAccessDeniedErr;
+    default: return kBadAccessErr;
+  }
 }
 
 int16_t GetFreeSpaceFor(const PString& name, int64_t* bytes) {
   *bytes = 0;
   std::string folder;
-  if (!NameToSystem(FolderOfPath(name), &folder)) return kFileNotFoundErr;
+  if (!NameToSystem(FolderOfPath(name), &folder)) return kNameCharsetErr;
   struct statvfs fs;
   if (::statvfs(folder.c_str(), &fs) != 0) return OpenError(errno);
   *bytes = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
   return 0;
 }
 
+int16_t ResolveSaveTarget(const PString& name, PString* target) {
+  std::string path;
+  if (!NameToSystem(name, &path)) return kNameCharsetErr;
+  // A chain of links is followed to the file it ends at; a link whose target does not exist
+  // yet names the file a save makes there.
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops == 40) return kBadNameErr;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n < 0 || static_cast<size_t>(n) >= link.size()) return kBadAccessErr;
+    link.resize(static_cast<size_t>(n));
+    if (link.empty()) return kBadNameErr;
+    if (link[0] == '/') {
+      path = link;
+    } else {
+      size_t slash = path.find_last_of('/');
+      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+    }
+  }
+  bool lossless = true;
+  std::string bytes = plat::ToCp1252(QString::fromUtf8(path.c_str()), &lossless);
+  if (!lossless) return kNameCharsetErr;
+  if (bytes.size() > 255) return kBadNameErr;
+  *target = PString(bytes);
+  return 0;
+}
+
 int16_t MakeTempFileBeside(const PString& name, PString* temp) {
-  std::string folder;
-  if (!NameToSystem(FolderOfPath(name), &folder)) return kFileNotFoundErr;
+  std::string folder, path;
+  if (!NameToSystem(FolderOfPath(name), &folder) || !NameToSystem(name, &path)) return kNameCharsetErr;
   std::string pattern = folder + "/.sk-save-XXXXXX";
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return errno == ENOSPC || errno == EDQUOT ? kDiskFullErr : OpenError(errno);
+  // The file that replaces the name takes its mode; a new one the mode the user's umask
+  // leaves of 0666, as any file the user makes.
+  struct stat st;
+  mode_t mode;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  const bool modeSet = ::fchmod(fd, mode) == 0;
   ::close(fd);
   bool lossless = true;
   std::string bytes = plat::ToCp1252(QString::fromUtf8(pattern.c_str()), &lossless);
-  if (!lossless) {
+  if (!lossless || !modeSet) {
     ::unlink(pattern.c_str());
-    return kFileNotFoundErr;
+    return lossless ? kAccessDeniedErr : kNameCharsetErr;
   }
   *temp = PString(bytes);
   return 0;
@@ -190,11 +255,13 @@ int16_t MakeTempFileBeside(const PString& name, PString* temp) {
 
 int16_t RenameFileByName(const PString& oldName, const PString& newName) {
   std::string from, to;
-  if (!NameToSystem(oldName, &from) || !NameToSystem(newName, &to)) return kFileNotFoundErr;
+  if (!NameToSystem(oldName, &from) || !NameToSystem(newName, &to)) return kNameCharsetErr;
   if (::rename(from.c_str(), to.c_str()) == 0) return 0;
   switch (errno) {
-    case ENOENT: case ENOTDIR: case ENAMETOOLONG: return kFileNotFoundErr;
-    case EACCES: case EPERM: case EROFS: case EBUSY: case EISDIR: return kAccessDeniedErr;
+    case ENOENT: case ENOTDIR: return kFileNotFoundErr;
+    case ENAMETOOLONG: return kBadNameErr;
+    case EISDIR: return kFolderErr;
+    case EACCES: case EPERM: case EROFS: case EBUSY: return kAccessDeniedErr;
     case EXDEV: return kNoSuchFileErr;
     default: return kBadAccessErr;
   }

@@ -41,12 +41,16 @@ int16_t GetFileLength(FileRef ref, int32_t* length);
 int16_t GetFileLengthChecked(const void* name, FileRef ref, int32_t* length);
 
 // Saving without harm to what is there: whether a file of the name can be written (an existing
-// file is opened for writing and left as it was, a missing one is made and removed again),
-// -36 when it cannot; the bytes free for an unprivileged writer on the file system of the
-// name's folder, in 64 bits; and a new, empty file of a unique name in the same folder (so
-// that renaming it over the name never crosses file systems).
+// plain file is opened for writing and left as it was, a missing one is made and removed
+// again), with the code of what stands in the way when it cannot (a folder, a pipe, a name
+// the system refuses); the bytes free for an unprivileged writer on the file system of the
+// name's folder, in 64 bits; the file a save of the name replaces (a symbolic link's target,
+// so that the link stays a link); and a new, empty file of a unique name in the same folder
+// as the name (so that renaming it over the name never crosses file systems) with the mode
+// of the file of the name, or for a new file the mode the user's umask gives.
 int16_t TestFileWritable(const PString& name);
 int16_t GetFreeSpaceFor(const PString& name, int64_t* bytes);
+int16_t ResolveSaveTarget(const PString& name, PString* target);
 int16_t MakeTempFileBeside(const PString& name, PString* temp);
 // The folder part of a path, without its last separator; "." for a bare name.
 PString FolderOfPath(const PString& path);

@@ -368,6 +368,36 @@ void KVMXReader::SkipPacket(int32_t length) {
   bytes[kept + size + 1] = '\n';
 }
 
+void KVMXReader::CheckEndOfData() {
+  const uint32_t length = fStream->GetLength();
+  uint32_t at = length;
+  int lineEnds = 0;
+  // A text whose lines end with CR LF and that stops after a CR was cut inside its last line
+  // end: that CR is not counted.
+  if (length >= 2) {
+    uint8_t last[2] = {0, 0};
+    fStream->ReadAt(length - 2, 2, last);
+    if (last[0] == 10 && last[1] == 13) --lineEnds;
+  }
+  while (at > 0) {
+    uint8_t c = 0;
+    fStream->ReadAt(at - 1, 1, &c);
+    if (!IsSeparator(c)) break;
+    --at;
+    if (c == 10) {
+      ++lineEnds;
+      if (at > 0) {
+        uint8_t before = 0;
+        fStream->ReadAt(at - 1, 1, &before);
+        if (before == 13) --at;  // CR LF is one line end
+      }
+    } else if (c == 13) {
+      ++lineEnds;
+    }
+  }
+  if (lineEnds < 3) RaiseFailure(kBadBinaryData, 0);
+}
+
 int16_t KVMXReader::AtEnd() {
   SkipSeparators(false);
   if (fStream->AtEnd()) return 1;

@@ -81,6 +81,9 @@ class KVMXReader : public TTagReader {
 
  protected:
   int16_t BadDataCode() const override { return kBadTextData; }
+  // The text ends with the last section's end mark and its line end, the section's empty line
+  // and the final line end: a text cut after a section is not mistaken for the whole.
+  void CheckEndOfData() override;
 
  private:
   void SkipSeparators(bool toLineEnd);

@@ -415,6 +415,7 @@ void TTagReader::DoReadTags() {
     }
     // The data ended inside a section: the stream was cut short.
     if (fCurrTag != -1) RaiseFailure(BadDataCode(), 0);
+    if (fWholeDocument) CheckEndOfData();
   } catch (const Failure& f) {
     if (f.code == kUnusableData && f.message == 0) SignatureMismatch(1);
     throw;
@@ -499,7 +500,10 @@ void TTagReader::ResolveLinks() {
   for (const PendingLink& link : links) {
     // What a stand-in's records name is dropped with it.
     if (std::find(fStandIns.begin(), fStandIns.end(), link.object) != fStandIns.end()) continue;
-    TStreamObject* found = FindObjectById(static_cast<int16_t>(link.id & 0xFFFF));
+    const auto id = static_cast<int16_t>(link.id & 0xFFFF);
+    TStreamObject* found = FindObjectById(id);
+    // -1 names no object; any other id must be there (a document cut short lacks it).
+    if (!found && id != -1 && fWholeDocument) RaiseFailure(kBadBinaryData, 0);
     link.object->ReadLinkedObject(this, link.tag, link.recordType, found);
   }
 }
@@ -560,6 +564,12 @@ PString TTagReader::ReadPStr() {
 }
 
 void TTagReader::ReadBytes(uint32_t count, void* buffer) { fStream->Read(count, buffer); }
+
+void TTagReader::CheckCount(int32_t count, uint32_t itemsEach) {
+  const uint64_t rest = fStream->GetLength() - std::min(fStream->GetPosition(), fStream->GetLength());
+  if (count < 0 || static_cast<uint64_t>(count) * std::max<uint32_t>(itemsEach, 1) > rest)
+    RaiseFailure(BadDataCode(), 0);
+}
 
 void TTagReader::ReleaseStream() {
   delete fStream;

@@ -68,12 +68,20 @@ class TTagReader : public TFiler {
   void NotePasteTarget(TStreamObject* object);
   PString ReadPStr();
   void ReadBytes(uint32_t count, void* buffer);
+  // A count read from the stream, of elements of at least `itemsEach` items each (every item
+  // takes at least one byte in every form): a negative count, or one that the rest of the
+  // stream cannot hold, fails with the reader's data code before anything is made for it.
+  void CheckCount(int32_t count, uint32_t itemsEach);
   void ReleaseStream();
 
   // The objects the reader made, linked to the root link until the read is finished.
   TStreamObject* RootLink() const { return fRootLink; }
   // The block that takes the current section's extra data (record 5009) or kept records.
   Handle ExtraDataBlock() const { return fExtraData; }
+  // A whole document is read: a text that stops before its proper ending, or a link to an id
+  // that the document does not hold (nor the target world), makes it defective, where a
+  // resource, a paste or a snapshot lets such a link go.
+  void RequireWholeDocument() { fWholeDocument = true; }
 
   struct PendingLink {
     TStreamObject* object;
@@ -111,6 +119,10 @@ class TTagReader : public TFiler {
   void FreeStandIns();
   // The failure a reader of this kind raises for data it cannot use.
   virtual int16_t BadDataCode() const { return kBadBinaryData; }
+  // After the last section of a whole document: a form whose data has a proper ending checks
+  // it here.
+  virtual void CheckEndOfData() {}
+  bool fWholeDocument = false;
   // Set while the current record was refused by its reader (failure -1).
   bool fRecordRefused = false;
   // The stand-ins that read claimed sections, owned until the read is finished; nothing they

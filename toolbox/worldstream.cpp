@@ -72,7 +72,7 @@ void CheckRoundTrip(TStreamObject* world, const std::vector<TStreamObject*>& obj
         written = DocumentBytes(world, objects, document, kind);
         UniqueHandle block(
             AllocHandleFromData(written.data(), static_cast<uint32_t>(written.size())));
-        ReadWorldFromHandle(block.get(), kind, scratch, nullptr, nullptr)->FinishAndFree();
+        ReadWorldFromHandle(block.get(), kind, scratch, nullptr, nullptr, true)->FinishAndFree();
         std::vector<TStreamObject*> read;
         for (int32_t i = 1; i <= scratch->CountLinks(); ++i) read.push_back(scratch->LinkAt(i));
         again = DocumentBytes(scratch, read, document, kind);
@@ -115,13 +115,15 @@ TTagWriter* WriteWorldObjects(const std::vector<TStreamObject*>& objects, int16_
 }
 
 TTagReader* ReadWorldFromHandle(Handle block, int16_t kind, TStreamObject* targetWorld,
-                                TTagWriter* copyWriter, TSnapshotWriter* queueWriter) {
+                                TTagWriter* copyWriter, TSnapshotWriter* queueWriter,
+                                bool wholeDocument) {
   CheckKind(kind);
   HandleStream* stream = MakeStream(kind, block);
   TTagReader* reader = nullptr;
   OnFailure([&] { reader = NewReaderOfKind(kind); }, [&](const Failure&) { delete stream; });
   OnFailure([&] { reader->Initialize(stream, targetWorld, copyWriter, queueWriter); },
             [&](const Failure&) { delete reader; });
+  if (wholeDocument) reader->RequireWholeDocument();
   OnFailure([&] { reader->Read(); },
             [&](const Failure&) {
               reader->FreeRootLink();

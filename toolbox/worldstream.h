@@ -24,8 +24,10 @@ TTagWriter* WriteWorldObjects(const std::vector<TStreamObject*>& objects, int16_
 
 // A reader of the kind that has read the block (which stays the caller's) and holds no stream;
 // the caller finishes it. On a failure the objects read so far and the reader are freed.
+// A whole document (wholeDocument) also fails when a link names an id it does not hold.
 TTagReader* ReadWorldFromHandle(Handle block, int16_t kind, TStreamObject* targetWorld,
-                                TTagWriter* copyWriter, TSnapshotWriter* queueWriter);
+                                TTagWriter* copyWriter, TSnapshotWriter* queueWriter,
+                                bool wholeDocument = false);
 // The world resource of the number: type 'JqqX' (kind 2) when present, else 'KVMX' (kind 0);
 // failure 2 when neither exists, -25005 when it is not a valid stream.
 TTagReader* ReadWorldResource(int16_t number, TStreamObject* targetWorld, TTagWriter* copyWriter,

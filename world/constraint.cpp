@@ -225,11 +225,11 @@ void TConstraint::LinkAdded(TLink* object) {
 
 void TConstraint::LinkRemoved(TLink* object) {
   CatchFailure([&] {
-    if (object == fRefBody) {
-      fRefBody = nullptr;
-    } else if (object == fGroup) {
-      fGroup = nullptr;
-    } else if (object && fPoints && ListGetIndex(object, fPoints) > 0) {
+    // Each role is let go of on its own: a damaged document may name one object for two of
+    // them, and a point left in the list would be used after it is freed.
+    if (object == fRefBody) fRefBody = nullptr;
+    if (object == fGroup) fGroup = nullptr;
+    if (object && fPoints && ListGetIndex(object, fPoints) > 0) {
       ListDelete(object, fPoints);
       if (object == fCurrentPoint) fCurrentPoint = nullptr;
       CatchFailure([&] {

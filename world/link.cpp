@@ -236,6 +236,7 @@ int16_t TLink::ReadRecord(TTagReader* reader, int16_t tag) {
     case kDependentsRecord: {
       if (fDependents) ListDeleteAll(fDependents);
       int16_t count = reader->ReadShort();
+      reader->CheckCount(count, 1);
       for (int16_t i = 0; i < count; ++i) reader->NoteLink(kDependentsRecord, this);
       return 1;
     }

@@ -483,6 +483,14 @@ void TMass::ShapeChanged(int16_t flag) {
 
 // ---- records ----
 
+namespace {
+// Equal when rounded to single precision, or one single-precision step apart.
+bool SameInSinglePrecision(Extended a, Extended b) {
+  const float x = static_cast<float>(a), y = static_cast<float>(b);
+  return x == y || std::nextafter(x, y) == y;
+}
+}  // namespace
+
 int16_t TMass::ReadRecord(TTagReader* reader, int16_t tag) {
   switch (tag) {
     case kBodyRecord: {
@@ -589,8 +597,18 @@ void TMass::EndRead(TTagReader* reader) {
           same(fElasticity, m.elasticity) && same(fCharge, m.charge) && IsConst(fMassValue)))
       ClearMaterial();
   }
+  // The mass and the moment that follow from the shape are computed again from the values
+  // read. Where the stream held them in single precision, the computation from single-precision
+  // sizes can differ from them in their last bit: the value read is kept when it is the computed
+  // one to single precision, so that a document read and written again gives its bytes back.
+  const bool massRead = IsConst(fMassValue), momentRead = IsConst(fMomentValue);
+  const Extended mass = fMassValue->fValue, moment = fMomentValue->fValue;
   SetMaterial(fMaterial);
   SetMomentModel(fMomentModel);
+  if (massRead && IsConst(GetMassValue()) && SameInSinglePrecision(fMassValue->fValue, mass))
+    fMassValue->SetValue(mass);
+  if (momentRead && IsConst(GetMomentValue()) && SameInSinglePrecision(fMomentValue->fValue, moment))
+    fMomentValue->SetValue(moment);
 }
 
 void TMass::WriteRecord(int16_t tag, TTagWriter* writer) {

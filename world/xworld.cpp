@@ -794,6 +794,7 @@ int16_t TXWorld::ReadRecord(TTagReader* reader, int16_t tag) {
       reader->SkipReserved(2);
       int16_t count = reader->ReadShort();
       if (count < 1) return 1;  // the frames stay as they were
+      reader->CheckCount(count, 9);  // a frame's fields: id, name, flags, four values, two reserved
       while (FrameCount() > count) {
         auto* frame = static_cast<TReferenceFrame*>(ListPopLast(fFrames));
         if (frame == fNewFrame) fNewFrame = nullptr;

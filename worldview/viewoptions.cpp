@@ -1,6 +1,8 @@
 // The world's view options as properties, its zoom, its snap steps, player mode with its menu
 // set, and the three document records that keep them (settings, window layout, player mode).
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "app/document_window.h"
@@ -10,6 +12,7 @@
 #include "world/vectorthing.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "worldview/worldwindow.h"
 
 namespace {
 
@@ -346,6 +349,11 @@ void TUIWorld::ApplyLayout() {
 
 // ---- records ----
 
+namespace {
+// Window sides and places beyond this many pixels are taken as damage, not as a layout.
+constexpr int32_t kLargestWindowSide = 16000;
+}  // namespace
+
 int16_t TUIWorld::CanRead(int16_t tag) {
   switch (tag) {
     case kWorldSettingsRecord:
@@ -439,7 +447,9 @@ int16_t TUIWorld::ReadRecord(TTagReader* reader, int16_t tag) {
       const int16_t snapOff = reader->ReadBoolean();
       const int16_t gridOff = reader->ReadBoolean();
       SetSnapOptions(!snapOff, !gridOff);
-      fSnapStep = reader->ReadExtended();
+      const Extended snapStep = reader->ReadExtended();
+      // A step that is not a positive finite number keeps the world's own.
+      if (std::isfinite(snapStep) && snapStep > 0) fSnapStep = snapStep;
       fKeepHistory = reader->ReadBoolean();
       fOptionSSS = reader->ReadBoolean();
       fOptionFRS = reader->ReadBoolean();
@@ -459,6 +469,14 @@ int16_t TUIWorld::ReadRecord(TTagReader* reader, int16_t tag) {
       fSavedHeight = SKPointV(size);
       fSavedLeft = SKPointH(place);
       fSavedTop = SKPointV(place);
+      // A size a window cannot take (too small to show its views, or larger than any screen)
+      // leaves the window its default place and size; a place far off any screen, the frame's
+      // top left.
+      if (fSavedWidth < kWorldWindowMinWidth || fSavedHeight < kWorldWindowMinHeight ||
+          fSavedWidth > kLargestWindowSide || fSavedHeight > kLargestWindowSide)
+        fSavedWidth = fSavedHeight = 0;
+      if (std::abs(fSavedLeft) > kLargestWindowSide || std::abs(fSavedTop) > kLargestWindowSide)
+        fSavedLeft = fSavedTop = 0;
       fLayoutFlags = 0;
       fShowToolStrip = reader->ReadBoolean();
       fShowScrollBars = reader->ReadBoolean();

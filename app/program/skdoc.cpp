@@ -41,11 +41,24 @@ TDocument* DocumentOfWorldTarget(TLink* target) {
   return nullptr;
 }
 
+// The failures that reading a document's bytes can meet only because the bytes are wrong: a
+// stream that breaks its form, a record or a number that no object can use, a resource number
+// that the program does not have. (Data that ends early keeps its own message.)
+bool IsDamageCode(int16_t code) {
+  switch (code) {
+    case kBadTextData: case kBadBinaryData: case kUnusableData:
+    case kPositionErr: case kMissingErr: case kSkipRecord:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The stream errors of a document are reported as a damaged document, keeping the message.
 template <class Body>
 void TurningStreamErrors(Body&& body) {
   Guard(std::forward<Body>(body), [](const Failure& f) -> Handled {
-    if (f.code == kBadTextData || f.code == kBadBinaryData) RaiseFailure(kBadDocumentErr, f.message);
+    if (IsDamageCode(f.code)) RaiseFailure(kBadDocumentErr, f.message);
     return Handled::PassOn;
   });
 }
@@ -167,7 +180,7 @@ void TSKDoc::DoRead(FileRef file, bool, bool) {
         // The world is replaced by the document's: the default world goes first.
         fSKWorld->FreeLinkedObjects();
         TurningStreamErrors([&] {
-          TTagReader* reader = ReadWorldFromHandle(block, kind, fSKWorld, nullptr, nullptr);
+          TTagReader* reader = ReadWorldFromHandle(block, kind, fSKWorld, nullptr, nullptr, true);
           FailIfNull(reader);
           reader->FinishAndFree();
         });

@@ -207,7 +207,17 @@ void OnTerminateSignal(int) {
 void EndSessionFromSignal() {
   char buffer[16];
   while (::read(gSignalPipe[0], buffer, sizeof buffer) > 0) {}
-  HWND frame = gApplication ? gApplication->fMainWindow : nullptr;
+  if (!gApplication) {
+    // No program runs yet or any more (a refused second instance shows its message): the
+    // boxes that are up close, and a loop that starts afterwards ends at once.
+    for (int i = 0; i < 16; ++i) {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || !modal->close()) break;
+    }
+    PostQuitMessage(0);
+    return;
+  }
+  HWND frame = gApplication->fMainWindow;
   bool ok = frame ? SendMessage(frame, WM_QUERYENDSESSION, 0, 0) != 0 : true;
   if (ok) PostQuitMessage(0);
 }

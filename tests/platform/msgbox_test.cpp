@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 
 #include "platform/dialog.h"
@@ -54,6 +56,30 @@ TEST(MessageBox, RealBoxIsShownAndAnsweredByTheResponder) {
     EXPECT_EQ(seen.shownButtons, c.buttons);
   }
   EXPECT_EQ(seen.boxes, 7);
+  SetMessageBoxResponder(nullptr);
+}
+
+// A box belongs to the modal dialog that is up, else to a visible main window, so that it
+// stays above the window it is about and never lands behind the frame.
+TEST(MessageBox, TheBoxBelongsToTheActiveDialogElseTheMainWindow) {
+  TestApp();
+  QWidget* parentSeen = nullptr;
+  SetMessageBoxResponder([&](const MessageBoxRequest&) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    parentSeen = box ? box->parentWidget() : nullptr;
+    return IDOK;
+  });
+  QMainWindow frame;
+  frame.show();
+  EXPECT_EQ(MessageBox(nullptr, "text", "caption", MB_OK), IDOK);
+  EXPECT_EQ(parentSeen, &frame) << "no owner: the main window";
+  QDialog dialog(&frame);
+  dialog.setModal(true);
+  dialog.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+  EXPECT_EQ(MessageBox(nullptr, "text", "caption", MB_OK), IDOK);
+  EXPECT_EQ(parentSeen, &dialog) << "the dialog that is up";
+  dialog.hide();
   SetMessageBoxResponder(nullptr);
 }
 

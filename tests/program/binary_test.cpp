@@ -1,7 +1,8 @@
 // The real program: `sk` started as a user starts it, with its own configuration folder: its
 // frame with the untitled world at the first idle moment, then Exit; ended
 // by the session's end (SIGTERM) with status 0 and its placement in sk.ini; a second instance
-// over the same configuration folder refused with its message, and the two one-line options.
+// over the same configuration folder refused with its message (and ended by SIGTERM while it
+// shows it), and the two one-line options.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -140,6 +141,16 @@ TEST(Binary, ASecondInstanceIsRefusedWithItsMessage) {
   setenv("SK_CONFIG_DIR", before.c_str(), 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], kAlreadyRunningText);
+
+  // A second instance of its own, showing its message until the session's end closes it.
+  QProcess second;
+  second.setProcessEnvironment(EnvironmentFor(config.path()));
+  second.start(SK_BINARY, {});
+  ASSERT_TRUE(second.waitForStarted(30000));
+  EXPECT_FALSE(second.waitForFinished(1000)) << "it shows its message and waits";
+  ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+  ASSERT_TRUE(second.waitForFinished(60000)) << "the session's end closes the message";
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
 
   ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
   ASSERT_TRUE(first.waitForFinished(60000));

@@ -78,10 +78,78 @@ TEST_F(FilesTest, FailureCodesByCause) {
   EXPECT_EQ(ReadFileBytes(-1, &count, &c), kBadRefErr);
   EXPECT_EQ(count, -1);
   EXPECT_EQ(GetFilePos(-1, &length), kBadRefErr);
-  // A byte Windows-1252 leaves undefined cannot name a file.
-  EXPECT_EQ(skOpenFileByName(Path("a\x81"), 0, 1, 0, kOpenRead, 0, &ref, nullptr), kFileNotFoundErr);
+  // A byte Windows-1252 leaves undefined cannot name a file: refused as such, not as missing.
+  EXPECT_EQ(skOpenFileByName(Path("a\x81"), 0, 1, 0, kOpenRead, 0, &ref, nullptr), kNameCharsetErr);
+  EXPECT_EQ(TestFileWritable(Path("a\x81")), kNameCharsetErr);
   EXPECT_EQ(RenameFileByName(Path("x"), Path("y")), 0);
   EXPECT_EQ(DeleteFileByName(Path("y")), 0);
+}
+
+// Only plain files open: a folder and a pipe are refused at once (a pipe without a writer
+// would otherwise block the open), each with its own code, and neither can be saved over.
+TEST_F(FilesTest, OnlyPlainFilesOpen) {
+  ASSERT_EQ(::mkdir((dir_ + "/folder").c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo((dir_ + "/pipe").c_str(), 0600), 0);
+  struct {
+    const char* name;
+    int16_t code;
+  } cases[] = {{"folder", kFolderErr}, {"pipe", kNotPlainFileErr}};
+  for (const auto& c : cases) {
+    FileRef ref = 5;
+    EXPECT_EQ(skOpenFileByName(Path(c.name), 0, 1, 0, kOpenRead, 0, &ref, nullptr), c.code) << c.name;
+    EXPECT_EQ(ref, -1) << c.name;
+    EXPECT_EQ(TestFileWritable(Path(c.name)), c.code) << c.name;
+  }
+  EXPECT_EQ(TestFileWritable(Path("")), kBadNameErr);
+  Put("plain", "x");
+  FileRef ref = -1;
+  ASSERT_EQ(skOpenFileByName(Path("plain"), 0, 1, 0, kOpenRead, 0, &ref, nullptr), 0);
+  char c = 0;
+  int32_t count = 1;
+  EXPECT_EQ(ReadFileBytes(ref, &count, &c), 0);
+  EXPECT_EQ(c, 'x');
+  CloseFileRef(ref);
+}
+
+// The file a save replaces: a link's target (followed through a chain, relative to the link's
+// folder; a dangling link names the file to make), else the name itself. The temporary file
+// beside it takes the replaced file's mode, or for a new file the umask's.
+TEST_F(FilesTest, SavesReplaceALinksTargetWithTheFilesMode) {
+  ASSERT_EQ(::mkdir((dir_ + "/sub").c_str(), 0700), 0);
+  Put("sub/target", "t");
+  ASSERT_EQ(::symlink("sub/target", (dir_ + "/one").c_str()), 0);
+  ASSERT_EQ(::symlink("one", (dir_ + "/two").c_str()), 0);
+  ASSERT_EQ(::symlink("sub/none", (dir_ + "/dangling").c_str()), 0);
+  struct {
+    const char* name;
+    const char* target;
+  } cases[] = {{"two", "sub/target"}, {"one", "sub/target"}, {"dangling", "sub/none"}, {"plain", "plain"}};
+  EXPECT_EQ(TestFileWritable(Path("dangling")), 0) << "a save makes the file the link names";
+  for (const auto& c : cases) {
+    PString target;
+    ASSERT_EQ(ResolveSaveTarget(Path(c.name), &target), 0) << c.name;
+    EXPECT_EQ(std::string(target.view()), dir_ + "/" + c.target) << c.name;
+  }
+  ASSERT_EQ(::symlink("loop", (dir_ + "/loop").c_str()), 0);
+  PString target;
+  EXPECT_EQ(ResolveSaveTarget(Path("loop"), &target), kBadNameErr);
+
+  ASSERT_EQ(::chmod((dir_ + "/sub/target").c_str(), 0604), 0);
+  const mode_t mask = ::umask(026);
+  struct {
+    const char* name;
+    mode_t mode;
+  } modes[] = {{"sub/target", 0604}, {"sub/new", 0640}};
+  for (const auto& m : modes) {
+    PString temp;
+    ASSERT_EQ(MakeTempFileBeside(Path(m.name), &temp), 0) << m.name;
+    EXPECT_EQ(std::string(FolderOfPath(temp).view()), dir_ + "/sub");
+    struct stat st;
+    ASSERT_EQ(::stat(temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, m.mode) << m.name;
+    DeleteFileByName(temp);
+  }
+  ::umask(mask);
 }
 
 TEST_F(FilesTest, NonAsciiNamesReachTheSystemAsUtf8) {

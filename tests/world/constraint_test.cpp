@@ -479,6 +479,19 @@ struct Recorder : TLinkChangeRecorder {
 };
 }  // namespace
 
+// A damaged document can name one point as a constraint's reference and as one of its
+// points: letting go of that point clears both roles, so no freed point stays in the list.
+TEST(Constraints, AnObjectInTwoRolesLeavesBothWhenItGoes) {
+  ConstraintScene s;
+  TLRope* rope = s.Between<TLRope>(31, s.pa, s.pb);
+  ASSERT_EQ(rope->fPoints->fCount, 2);
+  rope->SetRefBody(s.pa);
+  TLink::LinkRemove(rope, s.pa);
+  EXPECT_EQ(rope->fRefBody, nullptr);
+  EXPECT_EQ(rope->fPoints->fCount, 1);
+  EXPECT_LT(ListGetIndex(s.pa, rope->fPoints), 1);
+}
+
 TEST(Constraints, DeletingAPointTakesATwoPointConstraintAlongOrSnapshotsALongerOne) {
   ConstraintScene s;
   TLSpring* spring = s.Between<TLSpring>(38, s.pa, s.pb);
