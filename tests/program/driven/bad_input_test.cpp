@@ -159,7 +159,7 @@ TEST_F(BadInput, EachIsRefusedWithItsMessageAndNothingTheUserHadIsLost) {
   s.AnswerFileDialogs({unheld});
   {
     const std::string text = OnlyAlert(s, [&] { s.ChooseCommand(32); });
-    EXPECT_NE(text.find("the file was not found"), std::string::npos) << text;
+    EXPECT_NE(text.find("the name holds a character that this program cannot use in file names"), std::string::npos) << text;
   }
   EXPECT_FALSE(QFile::exists(QString::fromStdString(unheld)));
   untouched("a name that cannot be held");
