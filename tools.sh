@@ -2,7 +2,7 @@
 # configure and build. Sourced, not run.
 
 SK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-SK_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev locales)
+SK_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev coinor-libclp-dev locales)
 # The locale with a decimal comma that the tests run their locale rows in.
 SK_TEST_LOCALE="de_DE.UTF-8"
 
