@@ -1,9 +1,15 @@
 #include "engine/contact_ladder.h"
 
+#include "engine/call_frame.h"
+
+#include <coin/ClpEventHandler.hpp>
 #include <coin/ClpSimplex.hpp>
+
+#include <exception>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace eng {
 
@@ -19,6 +25,32 @@ constexpr double kSearchDualTolerance = 1e-10;
 constexpr int32_t kSearchIterationsPerRow = 20;
 constexpr int32_t kSearchLeastIterations = 200;
 
+// Reports the search's progress at the end of every iteration, so that the program's
+// callback can stop a long search. The report's abort cannot pass through the library's
+// frames: it is caught, the search is told to stop, and it is raised again once the search
+// has returned.
+class search_progress : public ClpEventHandler {
+ public:
+  search_progress(std::exception_ptr* abort, int32_t* done, const int32_t* limit)
+      : abort_(abort), done_(done), limit_(limit) {}
+  int event(Event what) override {
+    if (what != endOfIteration) return -1;
+    try {
+      report_count(Extended(++*done_), Extended(*limit_ + 1));
+    } catch (...) {
+      *abort_ = std::current_exception();
+      return 0;  // stops the search
+    }
+    return -1;
+  }
+  ClpEventHandler* clone() const override { return new search_progress(*this); }
+
+ private:
+  std::exception_ptr* abort_;
+  int32_t* done_;
+  const int32_t* limit_;
+};
+
 }  // namespace
 
 struct double_search::impl {
@@ -26,7 +58,14 @@ struct double_search::impl {
   std::vector<CoinBigIndex> start;
   std::vector<double> value, column_lower, column_upper, cost, row_lower, row_upper;
   int32_t iterations = 0;
-  impl() { model.setLogLevel(0); }
+  int32_t limit = 0;  // the iterations a search may take
+  int32_t reported = 0;  // the iterations reported
+  std::exception_ptr abort;
+  impl() {
+    model.setLogLevel(0);
+    const search_progress progress{&abort, &reported, &limit};
+    model.passInEventHandler(&progress);  // the model keeps a copy
+  }
 };
 
 double_search::double_search() : impl_(std::make_unique<impl>()) {}
@@ -66,7 +105,8 @@ bool double_search::solve(const program_form& p, const int32_t* start, int32_t* 
                     w.row_upper.data());
   model.setPrimalTolerance(kSearchPrimalTolerance);
   model.setDualTolerance(kSearchDualTolerance);
-  model.setMaximumIterations(std::max(kSearchLeastIterations, kSearchIterationsPerRow * m));
+  w.limit = std::max(kSearchLeastIterations, kSearchIterationsPerRow * m);
+  model.setMaximumIterations(w.limit);
   model.createStatus();
   if (start) {
     for (int32_t j = 0; j < m; ++j) {
@@ -78,8 +118,11 @@ bool double_search::solve(const program_form& p, const int32_t* start, int32_t* 
       model.setRowStatus(j, (f & kTight) ? ClpSimplex::atLowerBound : ClpSimplex::basic);
     }
   }
+  w.abort = nullptr;
+  w.reported = 0;
   model.dual();
   w.iterations = model.numberIterations();
+  if (w.abort) std::rethrow_exception(std::exchange(w.abort, nullptr));
   if (model.status() != 0) return false;
   const double* x = model.primalColumnSolution();
   for (int32_t j = 0; j < m; ++j) {

@@ -3,6 +3,8 @@
 #include "engine/contact_solver.h"
 
 #include "engine/body.h"
+#include "engine/call_frame.h"
+#include "engine/fault.h"
 #include "engine/ext80.h"
 #include "engine/force_element.h"
 #include "engine/invariant_checks.h"
@@ -669,15 +671,20 @@ TEST(ContactSolver, AProgramWithNoBasisKeptIsAnsweredFromNone) {
 // A chain of 400 contacts, each coupled to the next, 120 of them asking for a force, with no
 // basis kept: the double search from no basis answers it, its basis taken up in Extended
 // arithmetic, at the cost of the tableau's forces.
-TEST(ContactSolver, ALargeProgramIsAnsweredByTheDoubleSearch) {
-  const int n = 400;
-  rows_case c{"a chain of 400 contacts", {}, identity(n), {}, {}};
+rows_case contact_chain(int n) {
+  rows_case c{"a chain of contacts", {}, identity(n), {}, {}};
   c.modes.assign(size_t(n), 1);
   for (int i = 0; i < n; ++i) {
     c.a[size_t(i * n + i)] = 2 + (i % 5) * 0.25L;
     if (i + 1 < n) c.a[size_t(i * n + i + 1)] = c.a[size_t((i + 1) * n + i)] = -0.5L;
     c.rhs.push_back(i % 10 < 3 ? 1 + (i % 7) * 0.1L : -0.2L);
   }
+  return c;
+}
+
+TEST(ContactSolver, ALargeProgramIsAnsweredByTheDoubleSearch) {
+  const int n = 400;
+  const rows_case c = contact_chain(n);
   eng::contact_solver s, tableau;
   tableau.settings.warm_pivot_limit = 0;  // the tableau's answer
   tableau.settings.double_search = false;
@@ -685,6 +692,42 @@ TEST(ContactSolver, ALargeProgramIsAnsweredByTheDoubleSearch) {
   EXPECT_EQ(s.stats.searched[0] + s.stats.searched_pivoted[0], 1);
   EXPECT_EQ(s.stats.tableaux[0], 0);
   expect_least_cost(c, forces, solve(tableau, c).forces, 0);
+}
+
+int32_t g_progress_calls = 0, g_stop_at = 0;
+void count_progress(int32_t* answer, long double*, long double*, long double*) {
+  if (++g_progress_calls == g_stop_at) *answer = 1;
+}
+
+// A progress callback that asks to stop at its k-th report, whether the double search, a
+// factorisation or the tableau reports it, stops the solve with 2101; the solver then
+// answers the next solve as a fresh one does.
+TEST(ContactSolver, AProgressCallbackStopsASolve) {
+  const int n = 400;
+  const rows_case c = contact_chain(n);
+  eng::contact_solver plain;
+  const std::vector<Extended> least = solve(plain, c).forces;
+  eng::set_progress_callback(count_progress);
+  g_progress_calls = g_stop_at = 0;
+  eng::contact_solver counted;
+  solve(counted, c);
+  const int32_t calls = g_progress_calls;
+  EXPECT_GT(calls, counted.stats.search_iterations[0]);  // every iteration reports
+  for (const int32_t k : {1, 2, calls / 2, calls}) {
+    SCOPED_TRACE(k);
+    eng::contact_solver s;
+    g_progress_calls = 0;
+    g_stop_at = k;
+    try {
+      solve(s, c);
+      ADD_FAILURE() << "not stopped";
+    } catch (const eng::engine_failure& f) {
+      EXPECT_EQ(f.code, eng::kAborted);
+    }
+    g_stop_at = 0;
+    EXPECT_EQ(largest_change(solve(s, c).forces, least, n), 0);
+  }
+  eng::set_progress_callback(nullptr);
 }
 
 // Programs that no kept basis answers: drawn stack-shaped programs of 50 to 80 rows, most
