@@ -53,6 +53,12 @@ constexpr int32_t kEtaRefactorCount = 32;
 constexpr Extended kEtaPivotFactor = 1e-8L;
 // The dual simplex on perturbed costs perturbs each by up to this factor (see dual_simplex).
 constexpr Extended kCostPerturbation = 1e-6L;
+#if SK_VALIDATE
+// The validation builds' comparison of the ladder's answers with the tableau's.
+constexpr int64_t kValidateSampling = 16;
+constexpr int32_t kValidateRows = 400;
+constexpr Extended kValidateAgreement = 1e-12L;
+#endif
 constexpr int32_t kCorrectionPasses = 100;
 constexpr int32_t kCorrectionWarnPass = 12;  // the warning stops it after its 14th evaluation
 
@@ -2025,9 +2031,38 @@ struct problem {
     program_ladder ladder{*this, m, e, u, which, kept};
     rung answered = rung::kept;
     const int32_t result = answer_program(ladder, answered);
+#if SK_VALIDATE
+    if (answered != rung::tableau) validate(tableau_disagrees(m, e, u, which));
+#endif
     if (kept) keep_basis(*kept, m, e, result);
     return result;
   }
+
+#if SK_VALIDATE
+  // Of the programs a rung above the tableau answered, every kValidateSampling-th of at most
+  // kValidateRows rows is solved again by the tableau in Extended arithmetic: where the
+  // tableau reaches an optimum that meets the rows, the two answers must cost the same to
+  // kValidateAgreement of the cost's terms. The answer and its basis stay as they were.
+  const char* tableau_disagrees(int32_t m, int32_t e, int32_t u, int32_t which) {
+    static int64_t programs = 0;
+    if (m > kValidateRows || ++programs % kValidateSampling != 0) return nullptr;
+    const Extended ours = objective(m, e);
+    Extended size = 0;
+    for (int32_t r = e; r < m; ++r) size += std::fabs(a(r, r) * s.forces[r]);
+    const std::vector<Extended> forces(s.forces, s.forces + m);
+    const std::vector<int32_t> basis(s.lp_basis, s.lp_basis + m);
+    const int32_t result = solve_lp(m, e, u, which);
+    const bool met = result == kSimplexOptimum && meets_rows(m, e);
+    const Extended theirs = objective(m, e);
+    std::copy(forces.begin(), forces.end(), s.forces);
+    std::copy(basis.begin(), basis.end(), s.lp_basis);
+    base_valid = false;  // the tableau was written over W
+    if (!met) return nullptr;  // no optimum of the tableau's own: the ladder's check stands
+    if (std::fabs(ours - theirs) > kValidateAgreement * real_max(size, std::fabs(theirs)))
+      return "the contact program's answer costs other than the tableau's optimum";
+    return nullptr;
+  }
+#endif
 
   // The first program; the basis it ends at is the second program's start (first_basis).
   int32_t first_program(int32_t m, int32_t e, int32_t u) {
