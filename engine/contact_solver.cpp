@@ -51,8 +51,6 @@ constexpr int32_t kWarmSingularTries = 16;
 // makes a basis that counts as singular: the step tries its next variable.
 constexpr int32_t kEtaRefactorCount = 32;
 constexpr Extended kEtaPivotFactor = 1e-8L;
-// The dual simplex on perturbed costs perturbs each by up to this factor (see dual_simplex).
-constexpr Extended kCostPerturbation = 1e-6L;
 #if SK_VALIDATE
 // The validation builds' comparison of the ladder's answers with the tableau's.
 constexpr int64_t kValidateSampling = 16;
@@ -465,14 +463,10 @@ struct problem {
     }
   }
   bool basis_singular = false;  // the last solve_on_basis found its basis matrix singular
-  // Inside a dual simplex on perturbed costs, what it adds to each force's cost (empty:
-  // nothing).
-  std::vector<Extended> cost_shift = {};
   // The cost of a force in the objective the simplexes minimise: 0 for an equality row's free
-  // force, A_jj for a unilateral one; with the perturbation while one is in force.
+  // force, A_jj for a unilateral one.
   Extended cost(int32_t j, int32_t e) const {
-    const Extended c = j < e ? 0 : j < pattern_rows ? s.lp_pattern.diagonal[size_t(j)] : a(j, j);
-    return cost_shift.empty() ? c : c + cost_shift[size_t(j)];
+    return j < e ? 0 : j < pattern_rows ? s.lp_pattern.diagonal[size_t(j)] : a(j, j);
   }
   // The basis this solve's first program ended at, when it found an optimum.
   std::vector<int32_t> first_basis = {};
@@ -1570,37 +1564,16 @@ struct problem {
   // least ratio is 0 (the programs of resting stacks are highly degenerate) both choices go
   // to the first by key, Bland's rule, which cannot cycle. Each pivot updates the basis's
   // factors (factor_basis), and the answer is solved and priced on factors found afresh.
-  // With `perturbed` the walk prices on costs perturbed a little (cost_shift), and where its
-  // end is no optimum of the true costs the primal simplex goes on from it (warm_simplex).
   // True when it reached a basis that solve_on_basis finds feasible, price_basis an optimum
   // and meets_rows accepts; forces and lp_basis then hold it. False after warm_pivot_limit
   // pivots, on a basis not dual feasible at the start, a number that is not one, a leaving
   // variable that nothing outside the basis moves (no feasible point this side of the
   // tableau) or when every entering variable tried makes the basis singular: the caller runs
   // the tableau.
-  bool dual_simplex(int32_t m, int32_t e, int32_t which, bool perturbed = false) {
+  bool dual_simplex(int32_t m, int32_t e, int32_t which) {
     const update_scope scope(*this);
     int32_t k = 0;
     if (!factor_basis(m, k)) return false;
-    struct shift_scope {
-      problem& p;
-      ~shift_scope() { p.cost_shift.clear(); }
-    } shifted{*this};
-    if (perturbed) {
-      // Each unilateral force's cost raised by its own fraction, between a half and one and a
-      // half of kCostPerturbation, drawn from its row: ties of the dual ratio test, which
-      // keep a walk from no basis through a large stack degenerate (and under Bland's rule
-      // for hundreds of pivots), then hardly arise.
-      cost_shift.assign(size_t(m), 0);
-      for (int32_t j = e; j < m; ++j) {
-        uint32_t h = uint32_t(j) * 2654435761u;
-        h ^= h >> 15;
-        h *= 2246822519u;
-        h ^= h >> 13;
-        cost_shift[size_t(j)] =
-            a(j, j) * kCostPerturbation * (0.5L + Extended(h % 1000003u) / Extended(1000003));
-      }
-    }
     {
       const entering in = price_basis(m, e, pricing::first);
       if (in.key >= 0 || in.fault) return false;
@@ -1647,17 +1620,8 @@ struct problem {
           const int32_t j = s.lp_columns[q];
           if (j < e && s.work_rhs[q] < 0) s.lp_basis[j] ^= kBasicPositive | kBasicNegative;
         }
-        const bool was_perturbed = !cost_shift.empty();
-        cost_shift.clear();
         if (!solve_afresh(m, e)) return false;
-        const bool optimal = basis_is_optimal(m, e);
-        if (was_perturbed && !optimal) {
-          // An optimum of the perturbed costs, feasible: the primal simplex on the true costs
-          // goes on from it.
-          s.dual_pivots[which] += pivot;
-          return warm_simplex(m, e, which);
-        }
-        if (!optimal || !meets_rows(m, e)) return false;
+        if (!basis_is_optimal(m, e) || !meets_rows(m, e)) return false;
         s.dual_pivots[which] += pivot;
         return true;
       }
