@@ -73,7 +73,8 @@ double_search::~double_search() = default;
 
 int32_t double_search::iterations() const { return impl_->iterations; }
 
-bool double_search::solve(const program_form& p, const int32_t* start, int32_t* basis) {
+bool double_search::solve(const program_form& p, const int32_t* start, int32_t* basis,
+                          search_method method) {
   impl& w = *impl_;
   const int32_t m = p.m, e = p.e;
   w.iterations = 0;
@@ -120,7 +121,10 @@ bool double_search::solve(const program_form& p, const int32_t* start, int32_t* 
   }
   w.abort = nullptr;
   w.reported = 0;
-  model.dual();
+  if (method == search_method::primal)
+    model.primal();
+  else
+    model.dual();
   w.iterations = model.numberIterations();
   if (w.abort) std::rethrow_exception(std::exchange(w.abort, nullptr));
   if (model.status() != 0) return false;

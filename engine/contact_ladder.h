@@ -44,9 +44,15 @@ class double_search {
   double_search(const double_search&) = delete;
   double_search& operator=(const double_search&) = delete;
 
+  // The dual simplex suits a start that prices as an optimum (no basis, or a basis of the
+  // same matrix and costs over other right-hand sides); the primal simplex a start that is
+  // near a feasible point (a basis kept from the last solve and mapped onto the rows there
+  // are: in a settling stack it keeps the stack's vertex where the dual simplex wanders).
+  enum class search_method { dual, primal };
   // Searches from `start` (m flags, or null for no basis); `basis` (m flags) receives the
   // final basis. True when the search ended at an optimum.
-  bool solve(const program_form& p, const int32_t* start, int32_t* basis);
+  bool solve(const program_form& p, const int32_t* start, int32_t* basis,
+             search_method method = search_method::dual);
   // The simplex iterations of the last solve.
   int32_t iterations() const;
 

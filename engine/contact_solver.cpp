@@ -1852,12 +1852,13 @@ struct problem {
   // Extended arithmetic and, where the check fails, Extended pivots from it
   // (optimum_from_basis). With the double search off, the start itself is checked and
   // pivoted on. `forces` and lp_basis then hold the optimum.
-  bool searched_optimum(int32_t m, int32_t e, int32_t which, const int32_t* start) {
+  bool searched_optimum(int32_t m, int32_t e, int32_t which, const int32_t* start,
+                        double_search::search_method method) {
     contact_solver::ladder_stats& st = s.stats;
     if (s.settings.double_search) {
       if (!s.search) s.search = std::make_unique<double_search>();
       ++st.searches[which];
-      const bool ended = s.search->solve(form(m, e), start, s.lp_rows);
+      const bool ended = s.search->solve(form(m, e), start, s.lp_rows, method);
       st.search_iterations[which] += s.search->iterations();
       if (!ended) return false;
     } else {
@@ -1967,20 +1968,24 @@ struct problem {
       return false;
     }
 
-    // Started from the second program's first basis, else from the kept basis mapped onto
-    // the rows (an impact solve's from the force solves' kept basis of its component), else
-    // from no basis.
+    // Started from the second program's first basis (by the dual simplex), else from the kept
+    // basis mapped onto the rows (an impact solve's from the force solves' kept basis of its
+    // component; by the primal simplex), else from no basis (by the dual simplex).
     bool searched_vertex() override {
       contact_solver& s = p.s;
       const int32_t* start = nullptr;
+      double_search::search_method method = double_search::search_method::dual;
       if (which == 1 && int32_t(p.first_basis.size()) == m) {
         start = p.first_basis.data();
       } else {
         const contact_solver::kept_vertex* from =
             kept ? kept : p.best_kept(which == 0 ? s.kept_first : s.kept_second, m);
-        if (p.mapped_start(from, m)) start = p.start_basis.data();
+        if (p.mapped_start(from, m)) {
+          start = p.start_basis.data();
+          method = double_search::search_method::primal;
+        }
       }
-      return p.searched_optimum(m, e, which, start);
+      return p.searched_optimum(m, e, which, start, method);
     }
 
     int32_t tableau() override { return p.tableau_answer(m, e, u, which, kept); }
