@@ -34,23 +34,6 @@ constexpr Extended kFrictionShrink = 0.7L;
 // or unbounded.
 constexpr Extended kSimplexRetryFactor = 1e-10L;
 constexpr Extended kSimplexLastFactor = 1e-8L;
-// A kept basis stands while its objective falls short of the tableau's optimum by at most
-// this factor of the optimum.
-constexpr Extended kObjectiveTieFactor = 1e-9L;
-// The relative slack of the check that a kept basis is an optimum: a dual value of a tight
-// row, or a reduced cost, may fall below 0 by this factor of the sizes it is made of.
-constexpr Extended kOptimalityFactor = 1e-9L;
-// A step of the simplex continued from a kept basis is bounded only by a basic force whose
-// rate is above this factor of the step's largest, or by a row whose rate is above it times
-// the row's largest entry times that.
-constexpr Extended kWarmPivotFactor = 1e-9L;
-// The most blocking variables a step tries in turn while each makes the next basis singular.
-constexpr int32_t kWarmSingularTries = 16;
-// The factors of a simplex's basis take this many exchanges as etas before they are found
-// afresh. An exchange whose eta pivot is at most this factor of its column's largest entry
-// makes a basis that counts as singular: the step tries its next variable.
-constexpr int32_t kEtaRefactorCount = 32;
-constexpr Extended kEtaPivotFactor = 1e-8L;
 #if SK_VALIDATE
 // The validation builds' comparison of the ladder's answers with the tableau's.
 constexpr int64_t kValidateSampling = 16;
@@ -1190,7 +1173,8 @@ struct problem {
   bool exchange(int32_t place) {
     base_solve(full_b.data(), full_x.data(), full_b2.data(), full_x2.data());
     etas.forward(full_x.data(), full_x2.data());
-    if (!etas.add(full_x.data(), int32_t(full_x.size()), place, kEtaPivotFactor)) return false;
+    const int32_t size = int32_t(full_x.size());
+    if (!etas.add(full_x.data(), size, place, s.settings.eta_pivot)) return false;
     etas.forward(full_x2.data(), etas.count() - 1);
     return true;
   }
@@ -1202,7 +1186,7 @@ struct problem {
   // of the base changed.
   bool update_basis(int32_t m, int32_t k) {
     rhs_solved = false;
-    if (etas.count() >= kEtaRefactorCount) return false;
+    if (etas.count() >= s.settings.etas_before_refactoring) return false;
     constexpr int32_t basic = kBasicPositive | kBasicNegative;
     int32_t entering = -1, leaving = -1, flips = 0;
     for (int32_t r = 0; r < m; ++r) {
@@ -1235,7 +1219,7 @@ struct problem {
       std::fill(full_x.begin(), full_x.end(), Extended(0));
       const int32_t place = position_of[size_t(r)];
       full_x[size_t(place)] = -1;
-      etas.add(full_x.data(), m, place, kEtaPivotFactor);
+      etas.add(full_x.data(), m, place, s.settings.eta_pivot);
     }
     if (entering >= 0) {
       // The basis's right-hand sides, its tight rows' (lp_tight, k of them), solved beside
@@ -1329,7 +1313,7 @@ struct problem {
     for (int32_t q = 0; q < k; ++q) {
       if (s.lp_tight[q] < e) continue;
       const Extended y = s.lp_dual[q];
-      if (y >= -kOptimalityFactor * largest) continue;
+      if (y >= -s.settings.optimality_slack * largest) continue;
       if (!(y == y)) {
         best.fault = true;
         return best;
@@ -1388,7 +1372,7 @@ struct problem {
       if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
       const Extended c = cost(j, e);
       const Extended g = p.sum[size_t(j)], size = p.size[size_t(j)];
-      const Extended slack = kOptimalityFactor * size, reduced = c - g;
+      const Extended slack = s.settings.optimality_slack * size, reduced = c - g;
       const bool priced = j < e ? std::fabs(reduced) <= slack : reduced >= -slack;
       if (priced) continue;
       if (!(reduced == reduced)) {
@@ -1476,7 +1460,7 @@ struct problem {
       blocks.clear();
       for (int32_t q = 0; q < k; ++q) {
         const int32_t j = s.lp_columns[q];
-        if (j < e || !(step[q] > kWarmPivotFactor * step_size)) continue;
+        if (j < e || !(step[q] > s.settings.pivot_rate * step_size)) continue;
         const Extended v = s.work_rhs[q] > s.tol_x ? s.work_rhs[q] : 0;
         blocks.push_back({v / step[q], m + j, q, false});
       }
@@ -1509,10 +1493,10 @@ struct problem {
         }
         if (!(rate == rate && y == y)) return false;
         if (r < e) {
-          if (std::fabs(rate) > kWarmPivotFactor * size) blocks.push_back({0, r, r, true});
+          if (std::fabs(rate) > s.settings.pivot_rate * size) blocks.push_back({0, r, r, true});
           continue;
         }
-        if (!(rate < -kWarmPivotFactor * size)) continue;
+        if (!(rate < -s.settings.pivot_rate * size)) continue;
         const Extended surplus = y - s.rhs[r] > s.tol_b ? y - s.rhs[r] : 0;
         blocks.push_back({surplus / -rate, r, r, true});
       }
@@ -1523,7 +1507,8 @@ struct problem {
       // block in that order leaves instead.
       order_blocks(m);
       bool pivoted = false;
-      for (size_t b = 0; b < blocks.size() && b < size_t(kWarmSingularTries) && !pivoted; ++b) {
+      const size_t tries = size_t(s.settings.singular_tries);
+      for (size_t b = 0; b < blocks.size() && b < tries && !pivoted; ++b) {
         const block& out = blocks[b];
         if (b > 0)
           for (int32_t r = 0; r < m; ++r) s.lp_basis[r] = s.lp_first_basis[r];
@@ -1648,7 +1633,7 @@ struct problem {
         const int32_t t = s.lp_tight[q];
         if (t < e) continue;  // an equality row's artificial never enters
         const Extended alpha = -rho[q];
-        if (!(sigma * alpha < -kWarmPivotFactor * rho_size)) continue;
+        if (!(sigma * alpha < -s.settings.pivot_rate * rho_size)) continue;
         blocks.push_back({real_max(y[q], 0) / std::fabs(alpha), t, t, true});
       }
       // Each force outside the basis: its alpha, A^T y and largest term over the tight rows
@@ -1673,10 +1658,10 @@ struct problem {
         if (!(alpha == alpha && g == g)) return false;
         const Extended reduced = cost(j, e) - g;
         if (j < e) {
-          if (!(std::fabs(alpha) > kWarmPivotFactor * size)) continue;
+          if (!(std::fabs(alpha) > s.settings.pivot_rate * size)) continue;
           blocks.push_back({std::fabs(reduced) / std::fabs(alpha), m + j, j, false});
         } else {
-          if (!(sigma * alpha < -kWarmPivotFactor * size)) continue;
+          if (!(sigma * alpha < -s.settings.pivot_rate * size)) continue;
           blocks.push_back({real_max(reduced, 0) / std::fabs(alpha), m + j, j, false});
         }
         // A free force enters with the sign that moves the leaving variable to its bound.
@@ -1685,7 +1670,8 @@ struct problem {
       if (blocks.empty()) return false;
       order_blocks(m);
       bool pivoted = false;
-      for (size_t b = 0; b < blocks.size() && b < size_t(kWarmSingularTries) && !pivoted; ++b) {
+      const size_t tries = size_t(s.settings.singular_tries);
+      for (size_t b = 0; b < blocks.size() && b < tries && !pivoted; ++b) {
         const block& in = blocks[b];
         if (b > 0)
           for (int32_t r = 0; r < m; ++r) s.lp_basis[r] = s.lp_first_basis[r];
@@ -1924,7 +1910,7 @@ struct problem {
       take_kept_basis(*kept, m);
       bool stands = solve_on_basis(m, e);
       if (stands && result == kSimplexOptimum)
-        stands = objective(m, e) >= best - std::fabs(best) * kObjectiveTieFactor;
+        stands = objective(m, e) >= best - std::fabs(best) * s.settings.objective_tie;
       if (stands) {
         result = kSimplexOptimum;
       } else {

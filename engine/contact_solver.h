@@ -216,6 +216,24 @@ class contact_solver {
     // pivoted on in Extended arithmetic from that basis (or from none), then left to the
     // tableau.
     bool double_search = true;
+    // The relative slack (a fraction of the sizes it is made of) by which a dual value of a
+    // tight row, or a reduced cost, may fall below 0 in the check that a basis is an optimum.
+    Extended optimality_slack = 1e-9L;
+    // A kept basis stands beside the tableau's answer while its objective falls short of
+    // the tableau's optimum by at most this fraction of the optimum.
+    Extended objective_tie = 1e-9L;
+    // An Extended pivot's step is bounded only by a basic force whose rate is above this
+    // fraction of the step's largest, or by a row whose rate is above it times the row's
+    // largest entry times that.
+    Extended pivot_rate = 1e-9L;
+    // The most blocking variables (a count) a step tries in turn while each makes the next
+    // basis singular.
+    int32_t singular_tries = 16;
+    // The exchanges (a count) a basis's factors take as etas before they are found afresh;
+    // an exchange whose eta pivot is at most eta_pivot (a fraction) of its column's largest
+    // entry makes a basis that counts as singular.
+    int32_t etas_before_refactoring = 32;
+    Extended eta_pivot = 1e-8L;
   } settings;
   std::unique_ptr<double_search> search;  // made at the first search
   bool warm_start = false;      // this solve may use the kept basis, and keeps its own
