@@ -2,10 +2,11 @@
 # configure and build. Sourced, not run.
 
 SK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-# xvfb, openbox and the X libraries run the scenarios: sk on a virtual X server with a window
+# coinor-libclp-dev is the engine's search of the contact program in double precision; xvfb,
+# openbox and the X libraries run the scenarios: sk on a virtual X server with a window
 # manager, driven through the XTest extension.
-SK_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev locales
-             xvfb openbox libx11-dev libxtst-dev)
+SK_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
+             coinor-libclp-dev locales xvfb openbox libx11-dev libxtst-dev)
 # The locale with a decimal comma that the tests run their locale rows in.
 SK_TEST_LOCALE="de_DE.UTF-8"
 

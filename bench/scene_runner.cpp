@@ -371,11 +371,14 @@ int main_impl(int argc, char** argv) {
 
     // Accuracy scenes: the engine over a sweep of its own settings (each preset, frame step
     // and accuracy; the first is the standard preset as measured above), the peers over a
-    // sweep of step rates.
+    // sweep of step rates. The accurate preset's error control bounds each step's estimated
+    // position error (in metres) by the accuracy, its steps never longer than the frame step:
+    // an accuracy above the error of a frame-long step (about 1e-5 m for the pendulum at
+    // 0.01 s) leaves its steps as they are, so the sweep reaches down to 1e-8.
     std::vector<result> engine_sweep{eng_std};
     for (preset p : {preset::standard, preset::accurate})
       for (double frame : {0.01, 0.001})
-        for (double accuracy : {1e-2, 1e-3, 1e-4, 1e-5}) {
+        for (double accuracy : {1e-2, 1e-4, 1e-6, 1e-8}) {
           if (p == preset::standard && frame == 0.01 && accuracy == 1e-2) continue;
           run_settings rs;
           rs.mode = p;
@@ -517,8 +520,11 @@ int main_impl(int argc, char** argv) {
         "of step rates (* where the engine's time lies outside the sweep and its end is taken); the "
         "ratio is best peer error / engine error (the target is at least 100). The engine is swept "
         "over its own settings as the peers are over their step rates: each preset at frame steps "
-        "of 0.01 and 0.001 s and accuracies from 0.01 to 1e-5, so that its rows and the peers' "
-        "sweeps are two work-precision curves compared at equal wall time.\n\n"
+        "of 0.01 and 0.001 s and accuracies from 0.01 to 1e-8, so that its rows and the peers' "
+        "sweeps are two work-precision curves compared at equal wall time. The accurate preset "
+        "bounds each step's estimated position error (m) by the accuracy, with no step longer "
+        "than the frame step: accuracies above the error of a frame-long step leave the steps, "
+        "and so the errors, as they are.\n\n"
         "| scene | engine, settings | cost | period error | best peer | ratio | energy drift | best peer | "
         "ratio |\n|---|---|---|---|---|---|---|---|---|\n";
   md << acc_rows.str() << "\n### Peer sweeps\n\n| scene | peer | step rate | cost | period error | energy drift |\n"

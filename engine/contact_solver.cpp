@@ -34,31 +34,12 @@ constexpr Extended kFrictionShrink = 0.7L;
 // or unbounded.
 constexpr Extended kSimplexRetryFactor = 1e-10L;
 constexpr Extended kSimplexLastFactor = 1e-8L;
-// A kept basis stands while its objective falls short of the tableau's optimum by at most
-// this factor of the optimum.
-constexpr Extended kObjectiveTieFactor = 1e-9L;
-// The relative slack of the check that a kept basis is an optimum: a dual value of a tight
-// row, or a reduced cost, may fall below 0 by this factor of the sizes it is made of.
-constexpr Extended kOptimalityFactor = 1e-9L;
-// A step of the simplex continued from a kept basis is bounded only by a basic force whose
-// rate is above this factor of the step's largest, or by a row whose rate is above it times
-// the row's largest entry times that.
-constexpr Extended kWarmPivotFactor = 1e-9L;
-// The most blocking variables a step tries in turn while each makes the next basis singular.
-constexpr int32_t kWarmSingularTries = 16;
-// The factors of a simplex's basis take this many exchanges as etas before they are found
-// afresh. An exchange whose eta pivot is at most this factor of its column's largest entry
-// makes a basis that counts as singular: the step tries its next variable.
-constexpr int32_t kEtaRefactorCount = 32;
-constexpr Extended kEtaPivotFactor = 1e-8L;
-// The tableau on doubles stops after this many pivots a row and a variable: its answers take
-// about one, and one that has not settled by then is left to the tableau on Extended reals.
-constexpr int32_t kDoublePivotsPerVariable = 5;
-// A program of at least long_walk_rows rows that no kept basis answers is answered by the
-// dual simplex from no basis however many forces it asks for, with up to this many pivots a
-// force asked, on costs perturbed by up to this factor (see cold_optimum).
-constexpr int32_t kLongWalkPivotsPerForce = 5;
-constexpr Extended kCostPerturbation = 1e-6L;
+#if SK_VALIDATE
+// The validation builds' comparison of the ladder's answers with the tableau's.
+constexpr int64_t kValidateSampling = 16;
+constexpr int32_t kValidateRows = 400;
+constexpr Extended kValidateAgreement = 1e-12L;
+#endif
 constexpr int32_t kCorrectionPasses = 100;
 constexpr int32_t kCorrectionWarnPass = 12;  // the warning stops it after its 14th evaluation
 
@@ -215,75 +196,18 @@ void forget_kept_bases(contact_solver& s) {
 
 void release_solver_storage(contact_solver& s) {
   s.matrix_work.release();
-  s.programs.clear();
-  s.program_key = std::vector<uint8_t>();
-  s.programs_recalled = 0;
   for (int32_t i = 0; i < 2; ++i) {
     s.programs_solved[i] = s.kept_optima[i] = s.warm_optima[i] = s.warm_pivots[i] = 0;
-    s.dual_optima[i] = s.dual_pivots[i] = s.double_optima[i] = 0;
+    s.dual_optima[i] = s.dual_pivots[i] = 0;
   }
-  s.from_first_optima = s.cold_optima = 0;
-  s.double_tableau = std::vector<double>();
-  s.double_rows = std::vector<double*>();
+  s.from_first_optima = 0;
+  s.stats = contact_solver::ladder_stats();
+  s.search.reset();
   s.lu_work = lu_sparse_work();
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
   free_storage(s);
-}
-
-// -- programs solved lately --------------------------------------------------------------
-
-// Four independent lanes of 8 bytes each, so that the multiplications overlap.
-uint64_t solved_programs::hash_of(const std::vector<uint8_t>& key) {
-  uint64_t lane[4] = {0x9e3779b97f4a7c15ULL ^ key.size(), 0xc2b2ae3d27d4eb4fULL,
-                      0x165667b19e3779f9ULL, 0x27d4eb2f165667c5ULL};
-  size_t i = 0;
-  for (; i + 32 <= key.size(); i += 32) {
-    for (int k = 0; k < 4; ++k) {
-      uint64_t w;
-      std::memcpy(&w, &key[i + size_t(8 * k)], 8);
-      lane[k] = (lane[k] ^ w) * 0xff51afd7ed558ccdULL;
-      lane[k] ^= lane[k] >> 29;
-    }
-  }
-  uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
-  for (; i < key.size(); ++i) h = (h ^ key[i]) * 0x100000001b3ULL;
-  return h;
-}
-
-bool solved_programs::recall(uint64_t hash, const std::vector<uint8_t>& key, Extended* forces,
-                             int32_t m, int32_t& result, int32_t* basis) const {
-  for (const entry& e : entries_) {
-    if (e.hash != hash || e.key != key || int32_t(e.forces.size()) != m) continue;
-    if (basis && int32_t(e.basis.size()) != m) continue;
-    std::copy(e.forces.begin(), e.forces.end(), forces);
-    if (basis) std::copy(e.basis.begin(), e.basis.end(), basis);
-    result = e.result;
-    return true;
-  }
-  return false;
-}
-
-void solved_programs::keep(uint64_t hash, std::vector<uint8_t>& key, const Extended* forces,
-                           int32_t m, int32_t result, const int32_t* basis) {
-  if (entries_.size() < kKept) {
-    entries_.emplace_back();
-    next_ = entries_.size() - 1;
-  }
-  entry& e = entries_[next_];
-  e.hash = hash;
-  std::swap(e.key, key);
-  e.forces.assign(forces, forces + m);
-  if (basis) e.basis.assign(basis, basis + m);
-  else e.basis.clear();
-  e.result = result;
-  next_ = (next_ + 1) % kKept;
-}
-
-void solved_programs::clear() {
-  entries_ = std::vector<entry>();
-  next_ = 0;
 }
 
 // -- the complementarity problem ----------------------------------------------------------
@@ -522,14 +446,10 @@ struct problem {
     }
   }
   bool basis_singular = false;  // the last solve_on_basis found its basis matrix singular
-  // Inside a dual simplex on perturbed costs, what it adds to each force's cost (empty:
-  // nothing).
-  std::vector<Extended> cost_shift = {};
   // The cost of a force in the objective the simplexes minimise: 0 for an equality row's free
-  // force, A_jj for a unilateral one; with the perturbation while one is in force.
+  // force, A_jj for a unilateral one.
   Extended cost(int32_t j, int32_t e) const {
-    const Extended c = j < e ? 0 : j < pattern_rows ? s.lp_pattern.diagonal[size_t(j)] : a(j, j);
-    return cost_shift.empty() ? c : c + cost_shift[size_t(j)];
+    return j < e ? 0 : j < pattern_rows ? s.lp_pattern.diagonal[size_t(j)] : a(j, j);
   }
   // The basis this solve's first program ended at, when it found an optimum.
   std::vector<int32_t> first_basis = {};
@@ -761,35 +681,9 @@ struct problem {
     for (int32_t i = 0; i < e; ++i) put(i, s.rhs[i] < 0 ? -1 : 1);
   }
 
-  // The key of the program in W as build_tableau left it: its sizes, the sizes of its
-  // groups of constraints and every byte of its objective and constraint rows.
-  // False, with no key made, when the key would be longer than programs are kept for.
-  bool program_key(int32_t m, int32_t e, int32_t u, int32_t at_most, int32_t at_least) {
-    Extended** t = s.work_matrix;
-    const int32_t columns = 2 * e + u + 1;
-    std::vector<uint8_t>& key = s.program_key;
-    const size_t size = 5 * sizeof(int32_t) + size_t(m + 1) * size_t(columns) * kExtendedImage;
-    if (size > solved_programs::kLargestKey) return false;
-    key.resize(size);
-    uint8_t* p = key.data();
-    for (const int32_t v : {m, e, u, at_most, at_least}) {
-      std::memcpy(p, &v, sizeof v);
-      p += sizeof v;
-    }
-    for (int32_t i = 1; i <= m + 1; ++i)
-      for (int32_t j = 1; j <= columns; ++j, p += kExtendedImage) store_ext(p, t[i][j]);
-    return true;
-  }
-
-  // How a row stands in a basis of the program (lp_basis, kept_basis).
-  static constexpr int32_t kBasicPositive = 1;  // its force (or p_i) is basic
-  static constexpr int32_t kBasicNegative = 2;  // q_i of an equality row is basic
-  static constexpr int32_t kTight = 4;          // its slack, surplus or artificial is not
-
-  // The linear program over the rows 0 to m-1 into `forces`; answers simplex_solve's result.
-  // The final basis goes to lp_basis; with `keep` it is kept with a program met again.
-  // `which`: the first (0) or the second (1) program, for the counters.
-  int32_t solve_lp(int32_t m, int32_t e, int32_t u, bool keep, int32_t which) {
+  // The linear program over the rows 0 to m-1 into `forces` by the tableau in Extended
+  // arithmetic; answers simplex_solve's result. The final basis goes to lp_basis.
+  int32_t solve_lp(int32_t m, int32_t e, int32_t u, [[maybe_unused]] int32_t which) {
     base_valid = false;  // the tableau is written over W
     Extended** t = s.work_matrix;
     const int32_t vars = 2 * e + u;
@@ -797,19 +691,6 @@ struct problem {
     const simplex_work work{s.simplex_vectors[0], s.simplex_vectors[1], s.simplex_vectors[2],
                             s.simplex_vectors[3], s.simplex_vectors[4]};
     build_tableau(m, e, u, at_most, at_least);
-    const bool keyed = program_key(m, e, u, at_most, at_least);
-    const uint64_t hash = keyed ? solved_programs::hash_of(s.program_key) : 0;
-    int32_t recalled = kSimplexOptimum;
-    int32_t* basis = keep ? s.lp_basis : nullptr;
-    if (keyed && s.programs.recall(hash, s.program_key, s.forces, m, recalled, basis)) {
-      ++s.programs_recalled;
-      return recalled;
-    }
-    if (s.double_search && double_tableau_optimum(m, e, u, at_most, at_least, work, which)) {
-      ++s.double_optima[which];
-      if (keyed) s.programs.keep(hash, s.program_key, s.forces, m, kSimplexOptimum, basis);
-      return kSimplexOptimum;
-    }
     // A tableau that pivots on entries barely above the tolerance can grow until its first
     // phase ends with artificial variables far from zero: a program with no feasible point
     // that a resting stack's previous frame solved with ease; or until its second phase
@@ -845,7 +726,6 @@ struct problem {
     } else if (!met) {
       read_answer(m, e, vars, work);  // the state the last tableau stopped at
     }
-    if (keyed) s.programs.keep(hash, s.program_key, s.forces, m, result, basis);
     return result;
   }
 
@@ -881,54 +761,6 @@ struct problem {
       else
         s.forces[e + (v - 2 * e - 1)] = value;
     }
-  }
-
-  // The tableau in W solved first on doubles, the basis it ends at then taken up in Extended
-  // arithmetic as a kept basis is: while solve_on_basis finds it feasible and price_basis an
-  // optimum, or either simplex goes on from it (warm_simplex, dual_simplex), every answer
-  // checked by meets_rows. A pivot on doubles costs a fraction of one on Extended reals, and
-  // the search mostly ends at an optimal basis or a few pivots from one. A verdict other than
-  // an optimum, or a basis that does not answer, is tried again with the tableau's coarser
-  // pivot tolerances. `forces` and lp_basis then hold the optimum. False otherwise, with the
-  // tableau in W as it was built.
-  bool double_tableau_optimum(int32_t m, int32_t e, int32_t u, int32_t at_most,
-                              int32_t at_least, const simplex_work& work, int32_t which) {
-    const int32_t vars = 2 * e + u;
-    const int32_t rows = m + 3, columns = vars + 2;
-    const size_t size = size_t(rows) * size_t(columns);
-    Extended** t = s.work_matrix;
-    std::vector<double>& built = s.double_tableau;
-    built.resize(2 * size);  // the tableau as built, then the one a try pivots on
-    for (int32_t i = 0; i < rows; ++i) {
-      for (int32_t j = 0; j < columns; ++j) {
-        const double x = double(t[i][j]);
-        if (!std::isfinite(x)) return false;  // beyond a double's range
-        built[size_t(i) * size_t(columns) + size_t(j)] = x;
-      }
-    }
-    s.double_rows.resize(size_t(rows));
-    for (int32_t i = 0; i < rows; ++i)
-      s.double_rows[size_t(i)] = &built[size + size_t(i) * size_t(columns)];
-    bool found = false, written = false;
-    for (const Extended factor :
-         {kSimplexToleranceFactor, kSimplexRetryFactor, kSimplexLastFactor}) {
-      const auto tried = built.begin() + std::ptrdiff_t(size);  // the half a try pivots on
-      std::copy(built.begin(), tried, tried);
-      int32_t result = 0;
-      simplex_solve(s.double_rows.data(), m, vars, at_most, at_least, e, &result, work,
-                    kDoublePivotsPerVariable * (m + vars), factor);
-      if (result != kSimplexOptimum) continue;
-      read_basis(m, e, vars, work);
-      written = true;  // solve_on_basis factors the basis in W
-      if (solve_on_basis(m, e))
-        found = (basis_is_optimal(m, e) && meets_rows(m, e)) || warm_simplex(m, e, which);
-      else if (!basis_singular)
-        found = dual_simplex(m, e, which);
-      if (found) break;
-    }
-    base_valid = false;  // W holds the tableau again, or no factors it names
-    if (written && !found) build_tableau(m, e, u, at_most, at_least);
-    return found;
   }
 
   // Whether row r is met, within tol_b, by a response y of the forces.
@@ -1341,7 +1173,8 @@ struct problem {
   bool exchange(int32_t place) {
     base_solve(full_b.data(), full_x.data(), full_b2.data(), full_x2.data());
     etas.forward(full_x.data(), full_x2.data());
-    if (!etas.add(full_x.data(), int32_t(full_x.size()), place, kEtaPivotFactor)) return false;
+    const int32_t size = int32_t(full_x.size());
+    if (!etas.add(full_x.data(), size, place, s.settings.eta_pivot)) return false;
     etas.forward(full_x2.data(), etas.count() - 1);
     return true;
   }
@@ -1353,7 +1186,7 @@ struct problem {
   // of the base changed.
   bool update_basis(int32_t m, int32_t k) {
     rhs_solved = false;
-    if (etas.count() >= kEtaRefactorCount) return false;
+    if (etas.count() >= s.settings.etas_before_refactoring) return false;
     constexpr int32_t basic = kBasicPositive | kBasicNegative;
     int32_t entering = -1, leaving = -1, flips = 0;
     for (int32_t r = 0; r < m; ++r) {
@@ -1386,7 +1219,7 @@ struct problem {
       std::fill(full_x.begin(), full_x.end(), Extended(0));
       const int32_t place = position_of[size_t(r)];
       full_x[size_t(place)] = -1;
-      etas.add(full_x.data(), m, place, kEtaPivotFactor);
+      etas.add(full_x.data(), m, place, s.settings.eta_pivot);
     }
     if (entering >= 0) {
       // The basis's right-hand sides, its tight rows' (lp_tight, k of them), solved beside
@@ -1480,7 +1313,7 @@ struct problem {
     for (int32_t q = 0; q < k; ++q) {
       if (s.lp_tight[q] < e) continue;
       const Extended y = s.lp_dual[q];
-      if (y >= -kOptimalityFactor * largest) continue;
+      if (y >= -s.settings.optimality_slack * largest) continue;
       if (!(y == y)) {
         best.fault = true;
         return best;
@@ -1539,7 +1372,7 @@ struct problem {
       if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
       const Extended c = cost(j, e);
       const Extended g = p.sum[size_t(j)], size = p.size[size_t(j)];
-      const Extended slack = kOptimalityFactor * size, reduced = c - g;
+      const Extended slack = s.settings.optimality_slack * size, reduced = c - g;
       const bool priced = j < e ? std::fabs(reduced) <= slack : reduced >= -slack;
       if (priced) continue;
       if (!(reduced == reduced)) {
@@ -1610,7 +1443,7 @@ struct problem {
         s.warm_pivots[which] += pivot;
         return true;
       }
-      if (pivot == s.warm_pivot_limit) return false;
+      if (pivot == s.settings.warm_pivot_limit) return false;
       int32_t k = 0;
       for (int32_t r = 0; r < m; ++r)
         if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) ++k;
@@ -1627,7 +1460,7 @@ struct problem {
       blocks.clear();
       for (int32_t q = 0; q < k; ++q) {
         const int32_t j = s.lp_columns[q];
-        if (j < e || !(step[q] > kWarmPivotFactor * step_size)) continue;
+        if (j < e || !(step[q] > s.settings.pivot_rate * step_size)) continue;
         const Extended v = s.work_rhs[q] > s.tol_x ? s.work_rhs[q] : 0;
         blocks.push_back({v / step[q], m + j, q, false});
       }
@@ -1660,10 +1493,10 @@ struct problem {
         }
         if (!(rate == rate && y == y)) return false;
         if (r < e) {
-          if (std::fabs(rate) > kWarmPivotFactor * size) blocks.push_back({0, r, r, true});
+          if (std::fabs(rate) > s.settings.pivot_rate * size) blocks.push_back({0, r, r, true});
           continue;
         }
-        if (!(rate < -kWarmPivotFactor * size)) continue;
+        if (!(rate < -s.settings.pivot_rate * size)) continue;
         const Extended surplus = y - s.rhs[r] > s.tol_b ? y - s.rhs[r] : 0;
         blocks.push_back({surplus / -rate, r, r, true});
       }
@@ -1674,7 +1507,8 @@ struct problem {
       // block in that order leaves instead.
       order_blocks(m);
       bool pivoted = false;
-      for (size_t b = 0; b < blocks.size() && b < size_t(kWarmSingularTries) && !pivoted; ++b) {
+      const size_t tries = size_t(s.settings.singular_tries);
+      for (size_t b = 0; b < blocks.size() && b < tries && !pivoted; ++b) {
         const block& out = blocks[b];
         if (b > 0)
           for (int32_t r = 0; r < m; ++r) s.lp_basis[r] = s.lp_first_basis[r];
@@ -1715,37 +1549,16 @@ struct problem {
   // least ratio is 0 (the programs of resting stacks are highly degenerate) both choices go
   // to the first by key, Bland's rule, which cannot cycle. Each pivot updates the basis's
   // factors (factor_basis), and the answer is solved and priced on factors found afresh.
-  // With `perturbed` the walk prices on costs perturbed a little (cost_shift), and where its
-  // end is no optimum of the true costs the primal simplex goes on from it (warm_simplex).
   // True when it reached a basis that solve_on_basis finds feasible, price_basis an optimum
   // and meets_rows accepts; forces and lp_basis then hold it. False after warm_pivot_limit
   // pivots, on a basis not dual feasible at the start, a number that is not one, a leaving
   // variable that nothing outside the basis moves (no feasible point this side of the
   // tableau) or when every entering variable tried makes the basis singular: the caller runs
   // the tableau.
-  bool dual_simplex(int32_t m, int32_t e, int32_t which, bool perturbed = false) {
+  bool dual_simplex(int32_t m, int32_t e, int32_t which) {
     const update_scope scope(*this);
     int32_t k = 0;
     if (!factor_basis(m, k)) return false;
-    struct shift_scope {
-      problem& p;
-      ~shift_scope() { p.cost_shift.clear(); }
-    } shifted{*this};
-    if (perturbed) {
-      // Each unilateral force's cost raised by its own fraction, between a half and one and a
-      // half of kCostPerturbation, drawn from its row: ties of the dual ratio test, which
-      // keep a walk from no basis through a large stack degenerate (and under Bland's rule
-      // for hundreds of pivots), then hardly arise.
-      cost_shift.assign(size_t(m), 0);
-      for (int32_t j = e; j < m; ++j) {
-        uint32_t h = uint32_t(j) * 2654435761u;
-        h ^= h >> 15;
-        h *= 2246822519u;
-        h ^= h >> 13;
-        cost_shift[size_t(j)] =
-            a(j, j) * kCostPerturbation * (0.5L + Extended(h % 1000003u) / Extended(1000003));
-      }
-    }
     {
       const entering in = price_basis(m, e, pricing::first);
       if (in.key >= 0 || in.fault) return false;
@@ -1792,21 +1605,12 @@ struct problem {
           const int32_t j = s.lp_columns[q];
           if (j < e && s.work_rhs[q] < 0) s.lp_basis[j] ^= kBasicPositive | kBasicNegative;
         }
-        const bool was_perturbed = !cost_shift.empty();
-        cost_shift.clear();
         if (!solve_afresh(m, e)) return false;
-        const bool optimal = basis_is_optimal(m, e);
-        if (was_perturbed && !optimal) {
-          // An optimum of the perturbed costs, feasible: the primal simplex on the true costs
-          // goes on from it.
-          s.dual_pivots[which] += pivot;
-          return warm_simplex(m, e, which);
-        }
-        if (!optimal || !meets_rows(m, e)) return false;
+        if (!basis_is_optimal(m, e) || !meets_rows(m, e)) return false;
         s.dual_pivots[which] += pivot;
         return true;
       }
-      if (pivot == s.warm_pivot_limit) return false;
+      if (pivot == s.settings.warm_pivot_limit) return false;
       // The leaving variable's row of the basis inverse over the tight rows (rho, B^T rho =
       // its unit vector, or a row's entries over the basic forces) and the dual values y
       // (B^T y = the basic forces' costs).
@@ -1829,7 +1633,7 @@ struct problem {
         const int32_t t = s.lp_tight[q];
         if (t < e) continue;  // an equality row's artificial never enters
         const Extended alpha = -rho[q];
-        if (!(sigma * alpha < -kWarmPivotFactor * rho_size)) continue;
+        if (!(sigma * alpha < -s.settings.pivot_rate * rho_size)) continue;
         blocks.push_back({real_max(y[q], 0) / std::fabs(alpha), t, t, true});
       }
       // Each force outside the basis: its alpha, A^T y and largest term over the tight rows
@@ -1854,10 +1658,10 @@ struct problem {
         if (!(alpha == alpha && g == g)) return false;
         const Extended reduced = cost(j, e) - g;
         if (j < e) {
-          if (!(std::fabs(alpha) > kWarmPivotFactor * size)) continue;
+          if (!(std::fabs(alpha) > s.settings.pivot_rate * size)) continue;
           blocks.push_back({std::fabs(reduced) / std::fabs(alpha), m + j, j, false});
         } else {
-          if (!(sigma * alpha < -kWarmPivotFactor * size)) continue;
+          if (!(sigma * alpha < -s.settings.pivot_rate * size)) continue;
           blocks.push_back({real_max(reduced, 0) / std::fabs(alpha), m + j, j, false});
         }
         // A free force enters with the sign that moves the leaving variable to its bound.
@@ -1866,7 +1670,8 @@ struct problem {
       if (blocks.empty()) return false;
       order_blocks(m);
       bool pivoted = false;
-      for (size_t b = 0; b < blocks.size() && b < size_t(kWarmSingularTries) && !pivoted; ++b) {
+      const size_t tries = size_t(s.settings.singular_tries);
+      for (size_t b = 0; b < blocks.size() && b < tries && !pivoted; ++b) {
         const block& in = blocks[b];
         if (b > 0)
           for (int32_t r = 0; r < m; ++r) s.lp_basis[r] = s.lp_first_basis[r];
@@ -1947,41 +1752,22 @@ struct problem {
     std::swap(s.lp_basis, s.lp_rows);
   }
 
-  // Whether `kept` fits this solve's rows and is an optimum of its program, or feasible and
-  // a few pivots from one (warm_simplex); `forces` and lp_basis then hold the optimum and
-  // its basis. Otherwise lp_basis is as it was.
-  bool kept_optimum(const contact_solver::kept_vertex& kept, int32_t m, int32_t e, int32_t which) {
-    ++s.programs_solved[which];
-    // Where rows have come or gone since (contacts made and broken) the kept basis is not
-    // carried onto the rows there are: in a settling pyramid of fifteen rows the optima so
-    // reached kept it moving (1.8e-3 m/s over its last 5 s of 10, against 7.7e-7 without).
-    if (!kept_basis_fits(kept, m, e)) return false;
-    take_kept_basis(kept, m);
-    return optimum_from_basis(m, e, which);
-  }
-
   // An optimum from the basis in lp_basis, the basis there before in lp_rows: the basis
   // itself while it is one, or the simplex continued from it (warm_simplex) while it is
   // feasible, or the dual simplex (dual_simplex) while it prices as an optimum. `forces` and
   // lp_basis then hold the optimum and its basis. Otherwise lp_basis is as it was.
-  bool optimum_from_basis(int32_t m, int32_t e, int32_t which) {
+  enum class from_basis { none, as_it_stands, primal, dual };
+  from_basis optimum_from_basis(int32_t m, int32_t e, int32_t which) {
     if (solve_on_basis(m, e)) {
-      if (basis_is_optimal(m, e)) {
-        ++s.kept_optima[which];
-        return true;
-      }
+      if (basis_is_optimal(m, e)) return from_basis::as_it_stands;
       // Feasible but no optimum: the optimum is mostly a few pivots away.
-      if (warm_simplex(m, e, which)) {
-        ++s.warm_optima[which];
-        return true;
-      }
+      if (warm_simplex(m, e, which)) return from_basis::primal;
     } else if (!basis_singular && dual_simplex(m, e, which)) {
       // Infeasible, but priced as an optimum would be: the dual simplex goes on from it.
-      ++s.dual_optima[which];
-      return true;
+      return from_basis::dual;
     }
     std::swap(s.lp_basis, s.lp_rows);
-    return false;
+    return from_basis::none;
   }
 
   // Of the kept bases in `set`, the one of this component: the one that the most rows map
@@ -2016,44 +1802,226 @@ struct problem {
     }
   }
 
-  // The first program. The optimum of a statically indeterminate stack is not unique, and
-  // which of its vertices the tableau reaches turns on rounding: from one instant to the next
-  // the normal forces can move between contacts by the weight of boxes, and the friction
-  // sized on them kicks the stack. So the vertex of the last solve of the same rows goes on:
-  // while it is an optimum of the program it is taken without a tableau, and otherwise
-  // either simplex may go on from it (kept_optimum); a small program that no kept basis
-  // answers is answered by the dual simplex from no basis (cold_optimum), and so is an
-  // impact solve's, which keeps no basis (its impacts differ from one solve to the next; two
-  // in three of the tableaux a rain of discs ran were impact programs). Otherwise, after the
-  // tableau, the kept vertex stands while it is feasible and costs no more than the
-  // tableau's answer. It stands too when the tableau reports no feasible point or an
-  // unbounded objective: it is a feasible point. The basis the program ended at is the
-  // second program's start (first_basis).
-  int32_t first_program(int32_t m, int32_t e, int32_t u) {
-    base_valid = false;  // W was written since
-    int32_t result = kSimplexOptimum;
-    contact_solver::kept_vertex& kept = kept_of_component(s.kept_first, m);
-    if ((s.warm_start && kept_optimum(kept, m, e, 0)) || cold_optimum(m, e)) {
-      if (s.warm_start) keep_basis(kept, m, e, result);
-      first_basis.assign(s.lp_basis, s.lp_basis + m);
-      return result;
+  // ---- The ladder's rungs ----
+  // The optimum of a statically indeterminate stack is not unique, and which of its vertices
+  // a search reaches turns on rounding: from one instant to the next the normal forces could
+  // move between contacts by the weight of boxes, and the friction sized on them would kick
+  // the stack. So the vertex of the last solve of the same rows goes on while it is an
+  // optimum (the kept rung); otherwise the search in double precision starts from it, mapped
+  // onto the rows there are, and its basis is taken up in Extended arithmetic (the searched
+  // rung); the tableau in Extended arithmetic is the last resort.
+
+  // The program in the form the double search reads.
+  program_form form(int32_t m, int32_t e) {
+    const contact_solver::matrix_pattern& p = pattern(m);
+    program_form f;
+    f.m = m;
+    f.e = e;
+    f.column_start = p.column_start.data();
+    f.column_index = p.column_index.data();
+    f.column_value = p.column_value.data();
+    f.rhs = s.rhs;
+    f.diagonal = p.diagonal.data();
+    return f;
+  }
+
+  // Whether the basis in lp_basis is an optimum as it stands, checked in Extended arithmetic:
+  // its point feasible (solve_on_basis) and priced as an optimum (basis_is_optimal).
+  // `forces` then hold its point. Otherwise lp_basis is the basis there before (in lp_rows).
+  bool basis_checked(int32_t m, int32_t e) {
+    if (solve_on_basis(m, e) && basis_is_optimal(m, e)) return true;
+    std::swap(s.lp_basis, s.lp_rows);
+    return false;
+  }
+
+  // The double search from `start` (m flags, or null: no basis), its final basis checked in
+  // Extended arithmetic and, where the check fails, Extended pivots from it
+  // (optimum_from_basis). With the double search off, the start itself is checked and
+  // pivoted on. `forces` and lp_basis then hold the optimum.
+  bool searched_optimum(int32_t m, int32_t e, int32_t which, const int32_t* start,
+                        double_search::search_method method) {
+    contact_solver::ladder_stats& st = s.stats;
+    if (s.settings.double_search) {
+      if (!s.search) s.search = std::make_unique<double_search>();
+      ++st.searches[which];
+      const bool ended = s.search->solve(form(m, e), start, s.lp_rows, method);
+      st.search_iterations[which] += s.search->iterations();
+      if (!ended) return false;
+    } else {
+      for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = start ? start[r] : 0;
     }
-    result = solve_lp(m, e, u, s.warm_start, 0);
-    if (kept_basis_fits(kept, m, e)) {
+    std::swap(s.lp_basis, s.lp_rows);
+    switch (optimum_from_basis(m, e, which)) {
+      case from_basis::as_it_stands:
+        ++st.searched[which];
+        return true;
+      case from_basis::primal:
+        ++s.warm_optima[which];
+        ++st.searched_pivoted[which];
+        return true;
+      case from_basis::dual:
+        ++s.dual_optima[which];
+        ++st.searched_pivoted[which];
+        return true;
+      case from_basis::none:
+        break;
+    }
+    return false;
+  }
+
+  // Of the kept bases in `set`, the one that most of the rows map to (match_kept_rows), or
+  // null when none has a row that maps.
+  contact_solver::kept_vertex* best_kept(contact_solver::kept_vertex* set, int32_t m) const {
+    contact_solver::kept_vertex* best = nullptr;
+    int32_t most = 0;
+    for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+      if (set[c].rows < 0) continue;
+      const int32_t mapped = match_kept_rows(set[c], m);
+      if (mapped > most) {
+        most = mapped;
+        best = &set[c];
+      }
+    }
+    return best;
+  }
+
+  // The basis of `kept` mapped onto this solve's rows (each row that a kept row is takes
+  // that row's standing; a row new since stands neither tight nor with a force; a kept row
+  // lost is left out) into `start`. False when no row maps.
+  bool mapped_start(const contact_solver::kept_vertex* kept, int32_t m) {
+    if (!kept || kept->rows < 0 || match_kept_rows(*kept, m) == 0) return false;
+    start_basis.resize(size_t(m));
+    for (int32_t r = 0; r < m; ++r)
+      start_basis[size_t(r)] = s.kept_map[r] >= 0 ? kept->basis[s.kept_map[r]] : 0;
+    return true;
+  }
+  std::vector<int32_t> start_basis = {};  // work space: a start of the double search
+
+  // The tableau in Extended arithmetic. A kept vertex that fits the rows then stands while
+  // it is feasible and costs no more than the tableau's answer; it stands too when the
+  // tableau reports no feasible point or an unbounded objective: it is a feasible point.
+  int32_t tableau_answer(int32_t m, int32_t e, int32_t u, int32_t which,
+                         const contact_solver::kept_vertex* kept) {
+    ++s.stats.tableaux[which];
+    int32_t result = solve_lp(m, e, u, which);
+    if (kept && kept_basis_fits(*kept, m, e)) {
       for (int32_t r = 0; r < m; ++r) s.solution[r] = s.forces[r];
       const Extended best = objective(m, e);
-      take_kept_basis(kept, m);
-      bool kept = solve_on_basis(m, e);
-      if (kept && result == kSimplexOptimum)
-        kept = objective(m, e) >= best - std::fabs(best) * kObjectiveTieFactor;
-      if (kept) {
+      take_kept_basis(*kept, m);
+      bool stands = solve_on_basis(m, e);
+      if (stands && result == kSimplexOptimum)
+        stands = objective(m, e) >= best - std::fabs(best) * s.settings.objective_tie;
+      if (stands) {
         result = kSimplexOptimum;
       } else {
         std::swap(s.lp_basis, s.lp_rows);  // the tableau's basis
         for (int32_t r = 0; r < m; ++r) s.forces[r] = s.solution[r];
       }
     }
-    if (s.warm_start) keep_basis(kept, m, e, result);
+    return result;
+  }
+
+  // The rungs of one program: the first (which 0) or the second (1).
+  struct program_ladder final : program_rungs {
+    problem& p;
+    int32_t m, e, u, which;
+    contact_solver::kept_vertex* kept;  // this component's kept basis (force solves only)
+    program_ladder(problem& p, int32_t m, int32_t e, int32_t u, int32_t which,
+                   contact_solver::kept_vertex* kept)
+        : p(p), m(m), e(e), u(u), which(which), kept(kept) {}
+
+    // The kept basis where it fits every row, and for the second program the basis its
+    // first program ended at (the matrix and the costs are the same, so it prices as an
+    // optimum of the second too, and only its point moves with the right-hand sides).
+    bool kept_vertex() override {
+      contact_solver& s = p.s;
+      ++s.programs_solved[which];
+      if (kept && p.kept_basis_fits(*kept, m, e)) {
+        p.take_kept_basis(*kept, m);
+        if (p.basis_checked(m, e)) {
+          ++s.kept_optima[which];
+          return true;
+        }
+      }
+      if (which == 1 && int32_t(p.first_basis.size()) == m) {
+        for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = p.first_basis[size_t(r)];
+        std::swap(s.lp_basis, s.lp_rows);
+        if (p.basis_checked(m, e)) {
+          ++s.from_first_optima;
+          return true;
+        }
+      }
+      return false;
+    }
+
+    // Started from the second program's first basis (by the dual simplex), else from the kept
+    // basis mapped onto the rows (an impact solve's from the force solves' kept basis of its
+    // component; by the primal simplex), else from no basis (by the dual simplex).
+    bool searched_vertex() override {
+      contact_solver& s = p.s;
+      const int32_t* start = nullptr;
+      double_search::search_method method = double_search::search_method::dual;
+      if (which == 1 && int32_t(p.first_basis.size()) == m) {
+        start = p.first_basis.data();
+      } else {
+        const contact_solver::kept_vertex* from =
+            kept ? kept : p.best_kept(which == 0 ? s.kept_first : s.kept_second, m);
+        if (p.mapped_start(from, m)) {
+          start = p.start_basis.data();
+          method = double_search::search_method::primal;
+        }
+      }
+      return p.searched_optimum(m, e, which, start, method);
+    }
+
+    int32_t tableau() override { return p.tableau_answer(m, e, u, which, kept); }
+  };
+
+  // One program through the ladder; the basis it ends at is kept for the next solve of the
+  // same rows (force solves only).
+  int32_t program(int32_t m, int32_t e, int32_t u, int32_t which) {
+    base_valid = false;  // W was written since
+    contact_solver::kept_vertex* kept =
+        s.warm_start ? &kept_of_component(which == 0 ? s.kept_first : s.kept_second, m) : nullptr;
+    program_ladder ladder{*this, m, e, u, which, kept};
+    rung answered = rung::kept;
+    const int32_t result = answer_program(ladder, answered);
+#if SK_VALIDATE
+    if (answered != rung::tableau) validate(tableau_disagrees(m, e, u, which));
+#endif
+    if (kept) keep_basis(*kept, m, e, result);
+    return result;
+  }
+
+#if SK_VALIDATE
+  // Of the programs a rung above the tableau answered, every kValidateSampling-th of at most
+  // kValidateRows rows is solved again by the tableau in Extended arithmetic: where the
+  // tableau reaches an optimum that meets the rows, the two answers must cost the same to
+  // kValidateAgreement of the cost's terms. The answer and its basis stay as they were.
+  const char* tableau_disagrees(int32_t m, int32_t e, int32_t u, int32_t which) {
+    static int64_t programs = 0;
+    if (m > kValidateRows || ++programs % kValidateSampling != 0) return nullptr;
+    const Extended ours = objective(m, e);
+    Extended size = 0;
+    for (int32_t r = e; r < m; ++r) size += std::fabs(a(r, r) * s.forces[r]);
+    const std::vector<Extended> forces(s.forces, s.forces + m);
+    const std::vector<int32_t> basis(s.lp_basis, s.lp_basis + m);
+    const int32_t result = solve_lp(m, e, u, which);
+    const bool met = result == kSimplexOptimum && meets_rows(m, e);
+    const Extended theirs = objective(m, e);
+    std::copy(forces.begin(), forces.end(), s.forces);
+    std::copy(basis.begin(), basis.end(), s.lp_basis);
+    base_valid = false;  // the tableau was written over W
+    if (!met) return nullptr;  // no optimum of the tableau's own: the ladder's check stands
+    if (std::fabs(ours - theirs) > kValidateAgreement * real_max(size, std::fabs(theirs)))
+      return "the contact program's answer costs other than the tableau's optimum";
+    return nullptr;
+  }
+#endif
+
+  // The first program; the basis it ends at is the second program's start (first_basis).
+  int32_t first_program(int32_t m, int32_t e, int32_t u) {
+    const int32_t result = program(m, e, u, 0);
     if (result == kSimplexOptimum)
       first_basis.assign(s.lp_basis, s.lp_basis + m);
     else
@@ -2061,71 +2029,12 @@ struct problem {
     return result;
   }
 
-  // The second program from the basis the first program of this solve ended at (kept in
-  // first_basis): the matrix and the costs are the same, so that basis prices as an optimum
-  // of the second too, and only its point moves with the right-hand sides. Taken while it
-  // still meets the rows, else the dual simplex goes on from it; `forces` and lp_basis then
-  // hold the optimum. Otherwise lp_basis is as it was.
-  bool first_basis_optimum(int32_t m, int32_t e) {
-    if (int32_t(first_basis.size()) != m) return false;
-    for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = first_basis[size_t(r)];
-    std::swap(s.lp_basis, s.lp_rows);
-    if (solve_on_basis(m, e) ? basis_is_optimal(m, e) : !basis_singular && dual_simplex(m, e, 1)) {
-      ++s.from_first_optima;
-      return true;
-    }
-    std::swap(s.lp_basis, s.lp_rows);
-    return false;
-  }
-
-  // The first program by the dual simplex from the basis with no row tight and no force
-  // basic: every cost A_jj is at least 0 and the dual values are 0, so it prices as an
-  // optimum, and its point, no force at all, misses the rows that ask for one. `forces` and
-  // lp_basis then hold the optimum. Otherwise lp_basis is as it was.
-  bool cold_optimum(int32_t m, int32_t e) {
-    // Each pivot brings about one row tight: a program that asks for more forces than half
-    // the cap on pivots is left to the tableau. But from about 400 rows on a walk of a few
-    // pivots a force asked answers most of the programs whose basis on doubles does not,
-    // where the tableau on Extended reals takes seconds (a pyramid of 20 rows, 800 rows:
-    // without the walks 16 of 90 tableaux on doubles went on to it in its first 20 frames,
-    // 122 of 176 CPU s; with them 1 of 35, 76 s in all; on perturbed costs, without which
-    // most of those walks stalled on ties): such a program takes that walk first, up to
-    // kLongWalkPivotsPerForce pivots a force asked, whatever it asks.
-    int32_t asking = 0;
-    for (int32_t r = 0; r < m; ++r)
-      if (r < e || s.rhs[r] > s.tol_b) ++asking;
-    const bool long_walk = m >= s.long_walk_rows;
-    if (!long_walk && 2 * asking > s.warm_pivot_limit) return false;
-    struct limit_scope {
-      contact_solver& s;
-      int32_t kept;
-      ~limit_scope() { s.warm_pivot_limit = kept; }
-    } limit{s, s.warm_pivot_limit};
-    if (long_walk) s.warm_pivot_limit = std::max(limit.kept, kLongWalkPivotsPerForce * asking);
-    for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = 0;
-    std::swap(s.lp_basis, s.lp_rows);
-    if (dual_simplex(m, e, 0, long_walk)) {
-      ++s.cold_optima;
-      return true;
-    }
-    std::swap(s.lp_basis, s.lp_rows);
-    return false;
-  }
-
   // The second program, over the right-hand sides the friction forces have moved; answers
-  // whether it has no feasible point. Its own kept basis, the last solve's of the same rows,
-  // is taken while it is an optimum, or pivoted on by either simplex (kept_optimum); else
-  // the basis this solve's first program ended at is (first_basis_optimum; an impact solve
-  // starts there); otherwise it is solved afresh by the tableau.
+  // whether it has no feasible point.
   bool second_program(int32_t m, int32_t e, int32_t u) {
     // W still holds the factors the first program left (the friction pass between does not
     // write it), which a basis of the second that is the same may take.
-    int32_t result = kSimplexOptimum;
-    contact_solver::kept_vertex& kept = kept_of_component(s.kept_second, m);
-    if (!((s.warm_start && kept_optimum(kept, m, e, 1)) || first_basis_optimum(m, e)))
-      result = solve_lp(m, e, u, s.warm_start, 1);
-    if (s.warm_start) keep_basis(kept, m, e, result);
-    return result == kSimplexInfeasible;
+    return program(m, e, u, 1) == kSimplexInfeasible;
   }
 
   void simplex_fallback(int32_t e, int32_t u, int32_t f) {

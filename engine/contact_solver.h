@@ -10,6 +10,7 @@
 // (i, j) is the change of row i's measured quantity per unit value of row j.
 #pragma once
 
+#include "engine/contact_ladder.h"
 #include "engine/containers.h"
 #include "engine/element_term.h"
 #include "engine/ext80.h"
@@ -17,6 +18,7 @@
 #include "engine/pose.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -34,38 +36,6 @@ struct problem_item_view {
   int32_t pair;
 };
 using item_view_fn = problem_item_view (*)(const void* item);
-
-// Linear programs of the fallback solved lately, with their answers, so that a program met
-// again bit for bit (a cluster at rest that the stages of a step leave as it was) is answered
-// without solving it again. A program is known by every byte of its tableau as built. Only
-// programs whose key is at most kLargestKey bytes are kept, so the memory stays a few MB.
-class solved_programs {
- public:
-  static constexpr size_t kKept = 16;
-  static constexpr size_t kLargestKey = size_t(256) << 10;
-
-  static uint64_t hash_of(const std::vector<uint8_t>& key);
-  // The answer to the program with this key and hash (m forces, the simplex's result and,
-  // when `basis` is given, the final basis as the solver keeps it), or false when it is not
-  // kept (or kept without a basis while one is asked for).
-  bool recall(uint64_t hash, const std::vector<uint8_t>& key, Extended* forces, int32_t m,
-              int32_t& result, int32_t* basis) const;
-  // Keeps the answer; `key` takes the storage of the entry it replaces.
-  void keep(uint64_t hash, std::vector<uint8_t>& key, const Extended* forces, int32_t m,
-            int32_t result, const int32_t* basis);
-  void clear();
-
- private:
-  struct entry {
-    uint64_t hash = 0;
-    std::vector<uint8_t> key;
-    std::vector<Extended> forces;
-    std::vector<int32_t> basis;  // empty when kept without one
-    int32_t result = 0;
-  };
-  std::vector<entry> entries_;
-  size_t next_ = 0;  // the entry the next program replaces, once kKept are kept
-};
 
 // Work space of the matrix build, kept from one build to the next so that a build that fits
 // the storage it has allocates nothing.
@@ -219,45 +189,59 @@ class contact_solver {
   };
   matrix_pattern lp_pattern;
   lu_sparse_work lu_work;  // work space of the factorisations of bases
-  // Of the force solves' programs in this run, per first and second program: how many were
-  // solved, how many of them were answered by their kept basis, an optimum, without a
-  // tableau, and how many by the simplex continued from a kept basis that was feasible but
-  // no optimum, with the pivots those answers took.
+  // Of the programs in this run, per first and second program: how many were solved, how
+  // many answered by the kept basis as it stood (the second's by its first program's basis:
+  // from_first_optima), with the Extended pivots from a basis and the answers they gave.
   int32_t programs_solved[2] = {};
   int32_t kept_optima[2] = {};
+  int32_t from_first_optima = 0;
   int32_t warm_optima[2] = {};
   int32_t warm_pivots[2] = {};
-  // How many were answered by the dual simplex from a kept basis that priced as an optimum
-  // but was infeasible, with the pivots those answers took.
   int32_t dual_optima[2] = {};
   int32_t dual_pivots[2] = {};
-  // Second programs answered from the basis their first program ended at, as it stood or by
-  // the dual simplex from it (their pivots among dual_pivots[1]).
-  int32_t from_first_optima = 0;
-  // First programs answered by the dual simplex from no basis (their pivots among
-  // dual_pivots[0]).
-  int32_t cold_optima = 0;
-  // The most pivots the simplex continued from a kept basis takes before the tableau runs.
-  int32_t warm_pivot_limit = 64;
-  // From this many rows on, a program that no kept basis answers takes the dual simplex from
-  // no basis whatever the number of forces it asks for, on perturbed costs.
-  int32_t long_walk_rows = 400;
-  // Tableaux solved first in doubles, per first and second program: those whose basis,
-  // taken up in Extended arithmetic, answered (double_search off: every tableau in Extended
-  // reals only). The tableau of doubles and its rows are work space.
-  bool double_search = true;
-  int32_t double_optima[2] = {};
-  std::vector<double> double_tableau;
-  std::vector<double*> double_rows;
+  // The ladder's counters of this run, per first and second program.
+  struct ladder_stats {
+    int32_t searches[2] = {};           // double searches run
+    int64_t search_iterations[2] = {};  // their iterations
+    int32_t searched[2] = {};           // their bases that the Extended check took as they stood
+    int32_t searched_pivoted[2] = {};   // answered by Extended pivots from their bases
+    int32_t tableaux[2] = {};           // programs left to the Extended tableau
+  } stats;
+  // How the ladder answers a program.
+  struct solver_settings {
+    // The most Extended pivots (a count) a simplex takes from a basis before the program
+    // goes on to the tableau.
+    int32_t warm_pivot_limit = 64;
+    // The search in double precision; off, a program that its kept basis does not answer is
+    // pivoted on in Extended arithmetic from that basis (or from none), then left to the
+    // tableau.
+    bool double_search = true;
+    // The relative slack (a fraction of the sizes it is made of) by which a dual value of a
+    // tight row, or a reduced cost, may fall below 0 in the check that a basis is an optimum.
+    Extended optimality_slack = 1e-9L;
+    // A kept basis stands beside the tableau's answer while its objective falls short of
+    // the tableau's optimum by at most this fraction of the optimum.
+    Extended objective_tie = 1e-9L;
+    // An Extended pivot's step is bounded only by a basic force whose rate is above this
+    // fraction of the step's largest, or by a row whose rate is above it times the row's
+    // largest entry times that.
+    Extended pivot_rate = 1e-9L;
+    // The most blocking variables (a count) a step tries in turn while each makes the next
+    // basis singular.
+    int32_t singular_tries = 16;
+    // The exchanges (a count) a basis's factors take as etas before they are found afresh;
+    // an exchange whose eta pivot is at most eta_pivot (a fraction) of its column's largest
+    // entry makes a basis that counts as singular.
+    int32_t etas_before_refactoring = 32;
+    Extended eta_pivot = 1e-8L;
+  } settings;
+  std::unique_ptr<double_search> search;  // made at the first search
   bool warm_start = false;      // this solve may use the kept basis, and keeps its own
   int32_t capacity = 0;
 
   // Solver passes (decompositions) since the counters were last read by the run.
   int32_t passes = 0;
-  solved_programs programs;
   matrix_build_work matrix_work;
-  std::vector<uint8_t> program_key;  // work space: the key of the program being solved
-  int32_t programs_recalled = 0;     // programs answered from `programs` in this run
   // The largest position violation the last correction measured before it stopped.
   Extended violation = 0;
 };

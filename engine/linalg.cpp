@@ -1612,58 +1612,6 @@ class deferred_exchanges {
   int32_t pending_ = 0;  // of which the bulk has not taken the last pending_
 };
 
-// An entry of a tableau on doubles that an exchange brings within this fraction of what it
-// was is taken for an exact zero: a double's rounding leaves a few units of 1e-16 where
-// Extended arithmetic leaves a few of 1e-19, and a degenerate program (a resting stack's)
-// would otherwise break its ties of the ratio test on that noise, reaching vertex after
-// vertex of its optimum from one solve to the next; the forces moving between them kick the
-// stack.
-constexpr double kDoubleCancellation = 1e-13;
-
-// row[1..columns] less f times prow's, with the cancellations of kDoubleCancellation taken
-// for zeros; built also for processors with wider vector registers, chosen when the
-// library is loaded (the same operations on every entry, so the same results).
-__attribute__((target_clones("avx2", "default"))) void subtract_row(
-    double* __restrict row, const double* __restrict prow, double f, int32_t columns) {
-  for (int32_t c = 1; c <= columns; ++c) {
-    const double x = row[c], d = x - prow[c] * f;
-    row[c] = std::fabs(d) <= kDoubleCancellation * std::fabs(x) ? 0.0 : d;
-  }
-}
-
-// Each exchange applied to the whole tableau of doubles at once, row by row over contiguous
-// entries: nothing is put off, so there is nothing to bring up to date.
-class whole_exchanges {
- public:
-  whole_exchanges(double* const* t, int32_t rows, int32_t columns)
-      : t_(t), rows_(rows), columns_(columns) {}
-  void bring_row(int32_t) {}
-  void bring_column(int32_t) {}
-  // The exchange at T[pr+1][pc+1] over rows 1..i1+1 (and every column), by the formula of
-  // deferred_exchanges.
-  void exchange(int32_t pr, int32_t pc, int32_t i1) {
-    const int32_t R = pr + 1, C = pc + 1, last = std::min(i1 + 1, rows_);
-    const double p = 1 / t_[R][C];
-    const double* __restrict prow = t_[R];
-    for (int32_t r = 1; r <= last; ++r) {
-      if (r == R) continue;
-      double* __restrict row = t_[r];
-      const double f = row[C] * p;
-      row[C] = f;
-      if (f == 0) continue;
-      subtract_row(row, prow, f, columns_);
-      row[C] = f;
-    }
-    double* row = t_[R];
-    for (int32_t c = 1; c <= columns_; ++c) row[c] *= -p;
-    row[C] = p;
-  }
-
- private:
-  double* const* t_;
-  int32_t rows_, columns_;
-};
-
 // The row that limits the entering column first, ties broken by the ratios of the
 // following columns; 0 when no row limits it. The entering column must be up to date; the
 // rows compared on a tie are brought up to date.
@@ -1851,13 +1799,6 @@ void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, 
   // m = m1 + m2 + m3 is the caller's duty
   simplex_run<Extended, deferred_exchanges>(t, m, n, m1, m2, m3, result, w, pivot_cap,
                                             tolerance_factor);
-}
-
-void simplex_solve(double* const* t, int32_t m, int32_t n, int32_t m1, int32_t m2, int32_t m3,
-                   int32_t* result, const simplex_work& w, int32_t pivot_cap,
-                   Extended tolerance_factor) {
-  simplex_run<double, whole_exchanges>(t, m, n, m1, m2, m3, result, w, pivot_cap,
-                                       tolerance_factor);
 }
 
 }  // namespace eng

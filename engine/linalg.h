@@ -225,11 +225,6 @@ constexpr Extended kSimplexToleranceFactor = 1e-12L;
 void simplex_solve(matrix_rows t, int32_t m, int32_t n, int32_t m1, int32_t m2, int32_t m3,
                    int32_t* result, const simplex_work& work, int32_t pivot_cap = -1,
                    Extended tolerance_factor = kSimplexToleranceFactor);
-// The same simplex on a tableau of doubles, each exchange applied to the whole tableau at
-// once: a quick search for a basis, for callers that verify it in Extended arithmetic.
-void simplex_solve(double* const* t, int32_t m, int32_t n, int32_t m1, int32_t m2, int32_t m3,
-                   int32_t* result, const simplex_work& work, int32_t pivot_cap = -1,
-                   Extended tolerance_factor = kSimplexToleranceFactor);
 int32_t simplex_pivot_cap(int32_t m, int32_t n);
 
 }  // namespace eng

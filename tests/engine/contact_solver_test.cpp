@@ -3,6 +3,8 @@
 #include "engine/contact_solver.h"
 
 #include "engine/body.h"
+#include "engine/call_frame.h"
+#include "engine/fault.h"
 #include "engine/ext80.h"
 #include "engine/force_element.h"
 #include "engine/invariant_checks.h"
@@ -348,7 +350,7 @@ TEST(ContactSolver, AKeptOptimumIsAnsweredWithoutATableau) {
     const std::vector<Extended> again = warm_solve(s, rec.n);
     EXPECT_EQ(s.kept_optima[0], 1);
     EXPECT_EQ(s.kept_optima[1], r.second_programs);
-    EXPECT_EQ(s.programs_recalled, 0);
+    EXPECT_EQ(s.stats.tableaux[0] + s.stats.tableaux[1], 0);
     Extended largest = 0;
     for (const Extended f : first) largest = std::max(largest, std::fabs(f));
     EXPECT_LE(largest_change(first, again, rec.n), largest * 1e-9L);
@@ -376,19 +378,20 @@ TEST(ContactSolver, AKeptOptimumHoldsEqualityForcesOfEitherSign) {
 // row 0's dual value is negative, so it is no optimum: one pivot releases row 0 and row 1
 // is carried by force 1.2 of row 0 alone (cost 1.2 against 2.2), the tableau's answer with
 // no kept basis, and that basis is kept: the next solve takes it as it is. With no pivot
-// allowed the tableau finds the same.
+// allowed the tableau finds the same; so does the double search.
 TEST(ContactSolver, AKeptBasisThatIsNoOptimumIsPivotedToTheLeastCost) {
   auto program = [](Extended coupling) { return two_coupled_rows(coupling); };
   eng::contact_solver cold;
-  cold.warm_pivot_limit = 0;  // the tableau's answer
-  cold.double_search = false;
+  cold.settings.warm_pivot_limit = 0;  // the tableau's answer
+  cold.settings.double_search = false;
   const std::vector<Extended> least = solve(cold, program(2)).forces;
   EXPECT_NEAR(double(least[0]), 1.2, 1e-15);
   EXPECT_NEAR(double(least[1]), 0, 1e-15);
   for (const int32_t limit : {64, 0}) {
     SCOPED_TRACE(limit);
     eng::contact_solver s;
-    s.warm_pivot_limit = limit;
+    s.settings.warm_pivot_limit = limit;
+    s.settings.double_search = false;  // the Extended pivots from the kept basis
     load(s, program(0.5L));
     const std::vector<Extended> start = warm_solve(s, 10);
     EXPECT_NEAR(double(start[0]), 0.8, 1e-15);
@@ -406,6 +409,13 @@ TEST(ContactSolver, AKeptBasisThatIsNoOptimumIsPivotedToTheLeastCost) {
     EXPECT_EQ(largest_change(warm_solve(s, 10), least, 10), 0);
     EXPECT_EQ(s.kept_optima[0], 2);
   }
+  eng::contact_solver s;
+  load(s, program(0.5L));
+  warm_solve(s, 10);
+  load(s, program(2));
+  EXPECT_LE(largest_change(warm_solve(s, 10), least, 10), 1e-15L);
+  EXPECT_EQ(s.stats.searched[0], 2);
+  EXPECT_EQ(s.stats.tableaux[0], 0);
 }
 
 // The textbook program built to make a simplex that takes the largest reduced cost cycle:
@@ -416,8 +426,9 @@ TEST(ContactSolver, AKeptBasisThatIsNoOptimumIsPivotedToTheLeastCost) {
 // 1/25 and 1, cost -1/20) well inside its cap.
 TEST(ContactSolver, ADegenerateProgramBuiltToCycleEnds) {
   eng::contact_solver s, cold;
-  cold.warm_pivot_limit = 0;  // the tableau's answer
-  cold.double_search = false;
+  s.settings.double_search = false;  // the Extended pivots from the kept basis
+  cold.settings.warm_pivot_limit = 0;  // the tableau's answer
+  cold.settings.double_search = false;
   rows_case open{"no row tight", {}, identity(10), {}, {}};
   open.modes.assign(10, 1);
   open.rhs.assign(10, -1);
@@ -436,7 +447,7 @@ TEST(ContactSolver, ADegenerateProgramBuiltToCycleEnds) {
   load(s, c);
   const std::vector<Extended> forces = warm_solve(s, 10);
   EXPECT_EQ(s.warm_optima[0], 1);
-  EXPECT_LT(s.warm_pivots[0], s.warm_pivot_limit);
+  EXPECT_LT(s.warm_pivots[0], s.settings.warm_pivot_limit);
   EXPECT_NEAR(double(forces[0]), 0.04, 1e-15);
   EXPECT_NEAR(double(forces[2]), 1, 1e-15);
   EXPECT_LE(largest_change(forces, solve(cold, c).forces, 10), 1e-15L);
@@ -513,10 +524,13 @@ void expect_least_cost(const rows_case& c, const std::vector<Extended>& forces,
 // Drawn programs shaped like a stack's: A = G G^T over fewer body velocities than rows
 // (statically indeterminate, so many optimal vertices), many right-hand sides 0 (highly
 // degenerate), a few equality rows. Each is solved from the basis a nearby program kept,
-// with its rows moved a little. Whatever answers (the kept basis, the simplex continued
-// from it, or the tableau), the forces meet the rows at the least cost a cold tableau
-// finds; many are answered by pivoting on, and none of those reaches the cap.
+// with its rows moved a little. Whatever answers (the kept basis, the double search, the
+// Extended simplex continued from a basis, or the tableau), the forces meet the rows at the
+// least cost a cold tableau finds; with the double search off many are answered by
+// pivoting on in Extended arithmetic, and none of those reaches the cap.
 TEST(ContactSolver, DrawnDegenerateProgramsPivotOnToTheLeastCost) {
+  for (const bool searched : {false, true}) {
+  SCOPED_TRACE(searched);
   drawer draw;
   int32_t warm = 0;
   for (int round = 0; round < 120; ++round) {
@@ -527,17 +541,24 @@ TEST(ContactSolver, DrawnDegenerateProgramsPivotOnToTheLeastCost) {
     const rows_case before = stack_shaped(draw, g, n, velocities, equalities, rhs, 0);
     const rows_case after = stack_shaped(draw, g, n, velocities, equalities, rhs, 0.3L);
     eng::contact_solver s, cold;
-    cold.warm_pivot_limit = 0;  // the tableau's answer
-    cold.double_search = false;
+    s.settings.double_search = searched;
+    cold.settings.warm_pivot_limit = 0;  // the tableau's answer
+    cold.settings.double_search = false;
     load(s, before);
     warm_solve(s, n);
     load(s, after);
     const std::vector<Extended> forces = warm_solve(s, n);
     expect_least_cost(after, forces, solve(cold, after).forces, equalities);
     warm += s.warm_optima[0];
-    EXPECT_LT(s.warm_pivots[0], s.warm_pivot_limit);
+    EXPECT_LT(s.warm_pivots[0], s.settings.warm_pivot_limit);
+    if (searched) {
+      EXPECT_EQ(s.stats.tableaux[0], 0);
+    }
   }
-  EXPECT_GT(warm, 10);
+  if (!searched) {
+    EXPECT_GT(warm, 10);
+  }
+  }
 }
 
 // The same stack-shaped programs with other right-hand sides: the matrix and the costs are
@@ -560,20 +581,20 @@ TEST(ContactSolver, AKeptBasisThatMissesNewTargetsIsAnsweredByTheDualSimplex) {
       rows_case after = before;
       after.rhs = moved;
       eng::contact_solver s, cold;
-      s.warm_pivot_limit = limit;
-      cold.warm_pivot_limit = 0;  // the tableau itself
-      cold.double_search = false;
+      s.settings.warm_pivot_limit = limit;
+      s.settings.double_search = false;  // the Extended pivots from the kept basis
+      cold.settings.warm_pivot_limit = 0;  // the tableau itself
+      cold.settings.double_search = false;
       load(s, before);
       warm_solve(s, n);
-      const int32_t answered = s.kept_optima[0] + s.warm_optima[0] + s.cold_optima;
-      const int32_t pivots = s.dual_pivots[0], doubled = s.double_optima[0];
+      const int32_t pivots = s.dual_pivots[0], duals = s.dual_optima[0];
+      const int32_t tableaux = s.stats.tableaux[0];
       load(s, after);
       const std::vector<Extended> forces = warm_solve(s, n);
       const std::vector<Extended> least = solve(cold, after).forces;
       expect_least_cost(after, forces, least, equalities);
-      dual += s.dual_optima[0];
-      if (s.dual_optima[0] == 0 && s.double_optima[0] == doubled &&
-          s.kept_optima[0] + s.warm_optima[0] + s.cold_optima == answered) {
+      dual += s.dual_optima[0] - duals;
+      if (s.stats.tableaux[0] > tableaux) {
         EXPECT_EQ(largest_change(forces, least, n), 0);  // the tableau's own answer
       }
       EXPECT_LE(s.dual_pivots[0] - pivots, limit);
@@ -594,18 +615,19 @@ TEST(ContactSolver, AKeptBasisThatMissesNewTargetsIsAnsweredByTheDualSimplex) {
 TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
   auto program = [](Extended target) { return two_coupled_rows(0.5L, target); };
   eng::contact_solver cold;
-  cold.warm_pivot_limit = 0;  // the tableau's answer
-  cold.double_search = false;
+  cold.settings.warm_pivot_limit = 0;  // the tableau's answer
+  cold.settings.double_search = false;
   const std::vector<Extended> least = solve(cold, program(12)).forces;
   EXPECT_EQ(least[0], 0);
   EXPECT_NEAR(double(least[1]), 2.4, 1e-15);
   eng::contact_solver s;
+  s.settings.double_search = false;  // the Extended pivots from the kept basis
   load(s, program(2.4L));
   warm_solve(s, 10);
-  const int32_t pivots = s.dual_pivots[0];
+  const int32_t pivots = s.dual_pivots[0], duals = s.dual_optima[0];
   load(s, program(12));
   const std::vector<Extended> moved = warm_solve(s, 10);
-  EXPECT_EQ(s.dual_optima[0], 1);
+  EXPECT_EQ(s.dual_optima[0] - duals, 1);
   EXPECT_EQ(s.dual_pivots[0] - pivots, 1);
   EXPECT_LE(largest_change(moved, least, 10), 1e-15L);
   load(s, program(12));
@@ -622,54 +644,97 @@ TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
   const std::vector<Extended> handed = warm_solve(s, 10);
   EXPECT_EQ(s.dual_optima[0], answered);
   eng::contact_solver fresh;
-  fresh.warm_pivot_limit = 0;  // the tableau's answer
-  fresh.double_search = false;
+  fresh.settings.warm_pivot_limit = 0;  // the tableau's answer
+  fresh.settings.double_search = false;
   EXPECT_LE(largest_change(handed, solve(fresh, other).forces, 10), 1e-15L);
 }
 
 // An impact solve keeps no basis: a program of ten contacts, few of them asking for a
-// force, is answered by the dual simplex from no basis, at the tableau's forces; with no
-// pivot allowed the tableau answers it.
-TEST(ContactSolver, AProgramWithNoBasisKeptIsAnsweredByTheDualSimplexFromNone) {
+// force, is answered by the double search from no basis, at the tableau's forces; with the
+// search off by the Extended dual simplex from no basis; with no pivot allowed either by
+// the tableau.
+TEST(ContactSolver, AProgramWithNoBasisKeptIsAnsweredFromNone) {
   const rows_case c = two_coupled_rows(0.5L, 12);
-  eng::contact_solver s, tableau;
-  tableau.warm_pivot_limit = 0;
-  tableau.double_search = false;
-  const std::vector<Extended> forces = solve(s, c).forces;
-  EXPECT_EQ(s.cold_optima, 1);
-  EXPECT_LE(largest_change(forces, solve(tableau, c).forces, 10), 1e-15L);
-  EXPECT_EQ(tableau.cold_optima, 0);
+  eng::contact_solver s, pivoted, tableau;
+  pivoted.settings.double_search = false;
+  tableau.settings.warm_pivot_limit = 0;
+  tableau.settings.double_search = false;
+  const std::vector<Extended> least = solve(tableau, c).forces;
+  EXPECT_EQ(tableau.stats.tableaux[0], 1);
+  EXPECT_LE(largest_change(solve(s, c).forces, least, 10), 1e-15L);
+  EXPECT_EQ(s.stats.searched[0], 1);
+  EXPECT_LE(largest_change(solve(pivoted, c).forces, least, 10), 1e-15L);
+  EXPECT_EQ(pivoted.dual_optima[0], 1);
+  EXPECT_EQ(pivoted.stats.searches[0] + pivoted.stats.tableaux[0], 0);
 }
 
 // A chain of 400 contacts, each coupled to the next, 120 of them asking for a force, with no
-// basis kept: too many forces for a walk from no basis within the standard cap, but rows
-// enough for the long walk on perturbed costs, whose end the primal simplex takes on to the
-// true costs' optimum. Its forces cost what the tableau's do.
-TEST(ContactSolver, ALargeProgramTakesTheLongWalkFromNoBasis) {
-  const int n = 400;
-  rows_case c{"a chain of 400 contacts", {}, identity(n), {}, {}};
+// basis kept: the double search from no basis answers it, its basis taken up in Extended
+// arithmetic, at the cost of the tableau's forces.
+rows_case contact_chain(int n) {
+  rows_case c{"a chain of contacts", {}, identity(n), {}, {}};
   c.modes.assign(size_t(n), 1);
   for (int i = 0; i < n; ++i) {
     c.a[size_t(i * n + i)] = 2 + (i % 5) * 0.25L;
     if (i + 1 < n) c.a[size_t(i * n + i + 1)] = c.a[size_t((i + 1) * n + i)] = -0.5L;
     c.rhs.push_back(i % 10 < 3 ? 1 + (i % 7) * 0.1L : -0.2L);
   }
-  eng::contact_solver s, tableau;
-  tableau.warm_pivot_limit = 0;  // the tableau's answer
-  tableau.double_search = false;
-  tableau.long_walk_rows = n + 1;
-  const std::vector<Extended> forces = solve(s, c).forces;
-  EXPECT_EQ(s.cold_optima, 1);
-  expect_least_cost(c, forces, solve(tableau, c).forces, 0);
-  EXPECT_EQ(tableau.cold_optima, 0);
+  return c;
 }
 
-// Programs that no kept basis answers and that ask for too many forces for a walk from no
-// basis: drawn stack-shaped programs of 50 to 80 rows, most of them asking, and the rain's
-// recorded program. The tableau runs first on doubles; the basis it ends at, taken up in
-// Extended arithmetic, answers most of them, at the least cost the tableau on Extended reals
-// finds, the forces meeting the rows.
-TEST(ContactSolver, ATableauOnDoublesFindsTheBasisAndExtendedRealsTheForces) {
+TEST(ContactSolver, ALargeProgramIsAnsweredByTheDoubleSearch) {
+  const int n = 400;
+  const rows_case c = contact_chain(n);
+  eng::contact_solver s, tableau;
+  tableau.settings.warm_pivot_limit = 0;  // the tableau's answer
+  tableau.settings.double_search = false;
+  const std::vector<Extended> forces = solve(s, c).forces;
+  EXPECT_EQ(s.stats.searched[0] + s.stats.searched_pivoted[0], 1);
+  EXPECT_EQ(s.stats.tableaux[0], 0);
+  expect_least_cost(c, forces, solve(tableau, c).forces, 0);
+}
+
+int32_t g_progress_calls = 0, g_stop_at = 0;
+void count_progress(int32_t* answer, long double*, long double*, long double*) {
+  if (++g_progress_calls == g_stop_at) *answer = 1;
+}
+
+// A progress callback that asks to stop at its k-th report, whether the double search, a
+// factorisation or the tableau reports it, stops the solve with 2101; the solver then
+// answers the next solve as a fresh one does.
+TEST(ContactSolver, AProgressCallbackStopsASolve) {
+  const int n = 400;
+  const rows_case c = contact_chain(n);
+  eng::contact_solver plain;
+  const std::vector<Extended> least = solve(plain, c).forces;
+  eng::set_progress_callback(count_progress);
+  g_progress_calls = g_stop_at = 0;
+  eng::contact_solver counted;
+  solve(counted, c);
+  const int32_t calls = g_progress_calls;
+  EXPECT_GT(calls, counted.stats.search_iterations[0]);  // every iteration reports
+  for (const int32_t k : {1, 2, calls / 2, calls}) {
+    SCOPED_TRACE(k);
+    eng::contact_solver s;
+    g_progress_calls = 0;
+    g_stop_at = k;
+    try {
+      solve(s, c);
+      ADD_FAILURE() << "not stopped";
+    } catch (const eng::engine_failure& f) {
+      EXPECT_EQ(f.code, eng::kAborted);
+    }
+    g_stop_at = 0;
+    EXPECT_EQ(largest_change(solve(s, c).forces, least, n), 0);
+  }
+  eng::set_progress_callback(nullptr);
+}
+
+// Programs that no kept basis answers: drawn stack-shaped programs of 50 to 80 rows, most
+// of their rows asking for a force, and the rain's recorded program. The double search
+// finds the basis; taken up in Extended arithmetic it answers most of them as it stands, at
+// the least cost the tableau on Extended reals finds, the forces meeting the rows.
+TEST(ContactSolver, TheDoubleSearchFindsTheBasisAndExtendedRealsTheForces) {
   drawer draw;
   int32_t answered = 0;
   const int rounds = 40;
@@ -681,12 +746,12 @@ TEST(ContactSolver, ATableauOnDoublesFindsTheBasisAndExtendedRealsTheForces) {
     for (Extended& r : rhs) r = draw() < 0.2L ? 0 : draw();
     const rows_case c = stack_shaped(draw, g, n, velocities, equalities, rhs, 0);
     eng::contact_solver s, tableau;
-    tableau.warm_pivot_limit = 0;
-    tableau.double_search = false;
+    tableau.settings.warm_pivot_limit = 0;
+    tableau.settings.double_search = false;
     const std::vector<Extended> forces = solve(s, c).forces;
     expect_least_cost(c, forces, solve(tableau, c).forces, equalities);
-    EXPECT_EQ(s.cold_optima, 0);
-    answered += s.double_optima[0];
+    EXPECT_EQ(s.stats.tableaux[0], 0);
+    answered += s.stats.searched[0];
   }
   EXPECT_GT(answered, rounds / 2);
 
@@ -694,13 +759,13 @@ TEST(ContactSolver, ATableauOnDoublesFindsTheBasisAndExtendedRealsTheForces) {
       read_recorded_rows(std::string(SK_ENGINE_TEST_DATA) + "/rain_program.txt");
   ASSERT_GT(rec.n, 0) << "fixture missing";
   eng::contact_solver s, tableau;
-  tableau.double_search = false;
+  tableau.settings.double_search = false;
   load_recorded(s, rec);
   eng::solve_rows(s, rec.n);
   load_recorded(tableau, rec);
   eng::solve_rows(tableau, rec.n);
-  EXPECT_EQ(s.double_optima[0], 1);
-  EXPECT_EQ(tableau.double_optima[0], 0);
+  EXPECT_EQ(s.stats.searched[0], 1);
+  EXPECT_EQ(tableau.stats.searches[0], 0);
   const int32_t m = rec.ends[2], e = rec.ends[0];
   Extended cost = 0, least = 0;
   for (int32_t i = e; i < m; ++i) {
@@ -712,8 +777,8 @@ TEST(ContactSolver, ATableauOnDoublesFindsTheBasisAndExtendedRealsTheForces) {
 }
 
 // Forty contacts each pushed by its own force and by the sum of all, every entry and target
-// below a double's range (Extended reals reach 1e-4951): on doubles the program is all zeros,
-// and the basis its tableau ends at misses the rows. With no pivot allowed the tableau on
+// below a double's range (Extended reals reach 1e-4951): in doubles the program is all
+// zeros, and the basis its search ends at misses the rows. With no pivot allowed the tableau on
 // Extended reals answers, every force 1/41.
 TEST(ContactSolver, AProgramBelowADoublesRangeIsLeftToTheTableau) {
   const int n = 40;
@@ -723,10 +788,12 @@ TEST(ContactSolver, AProgramBelowADoublesRangeIsLeftToTheTableau) {
   c.rhs.assign(size_t(n), 1e-400L);
   c.searched = false;
   eng::contact_solver s, tableau;
-  s.warm_pivot_limit = 0;
-  tableau.double_search = false;
+  s.settings.warm_pivot_limit = 0;
+  tableau.settings.warm_pivot_limit = 0;
+  tableau.settings.double_search = false;
   const std::vector<Extended> forces = solve(s, c).forces;
-  EXPECT_EQ(s.double_optima[0], 0);
+  EXPECT_EQ(s.stats.searched[0], 0);
+  EXPECT_EQ(s.stats.tableaux[0], 1);
   EXPECT_EQ(forces, solve(tableau, c).forces);
   for (int i = 0; i < n; ++i) EXPECT_NEAR(double(forces[size_t(i)]), 1.0 / 41, 1e-15) << i;
 }
@@ -734,8 +801,8 @@ TEST(ContactSolver, AProgramBelowADoublesRangeIsLeftToTheTableau) {
 // A step of a resting pyramid with its friction rows, solved with no basis kept. The second
 // program (the normal rows over the targets the friction forces have moved) has the first's
 // matrix and costs, so the basis the first ended at prices as its optimum: it is answered
-// from there, as it stands or by the dual simplex, without a tableau, at the least cost a
-// cold tableau of the second program finds, its forces meeting its rows.
+// from there, as it stands or by a search started there, without a tableau, at the least
+// cost a tableau of the second program finds, its forces meeting its rows.
 TEST(ContactSolver, TheSecondProgramGoesOnFromTheFirstsBasis) {
   const recorded_rows rec = recorded("pyramid_step_second.txt");
   ASSERT_GT(rec.n, 0) << "fixture missing";
@@ -744,9 +811,6 @@ TEST(ContactSolver, TheSecondProgramGoesOnFromTheFirstsBasis) {
   for (const bool force : {true, false}) {
     SCOPED_TRACE(force);
     eng::contact_solver s, cold;
-    cold.warm_pivot_limit = 0;  // the tableau's answer
-    cold.double_search = false;
-    s.double_search = false;  // a first program on the tableau, as cold's
     load_recorded(s, rec);
     std::vector<Extended> forces;
     if (force) {
@@ -755,14 +819,17 @@ TEST(ContactSolver, TheSecondProgramGoesOnFromTheFirstsBasis) {
       eng::solve_rows(s, rec.n);
       forces.assign(s.forces, s.forces + rec.n);
     }
-    EXPECT_EQ(s.from_first_optima, 1);
-    EXPECT_EQ(s.programs_recalled, 0);
+    EXPECT_EQ(s.programs_solved[1], 1);
+    EXPECT_EQ(s.stats.tableaux[1], 0);
+    EXPECT_EQ(s.from_first_optima + s.stats.searched[1] + s.stats.searched_pivoted[1], 1);
+    // The second program alone: the normal rows over the targets s moved them to.
+    cold.settings.warm_pivot_limit = 0;  // the tableau's answer
+    cold.settings.double_search = false;
     load_recorded(cold, rec);
-    eng::solve_rows(cold, rec.n);
+    for (int32_t i = 0; i < m; ++i) cold.rhs[i] = s.rhs[i];
+    eng::solve_rows(cold, m);
     Extended cost = 0, least = 0, size = 0;
     for (int32_t i = 0; i < m; ++i) {
-      // Both solves moved the targets alike: the first programs and friction passes agree.
-      EXPECT_EQ(s.rhs[i], cold.rhs[i]) << "row " << i;
       Extended y = 0;
       for (int32_t j = 0; j < m; ++j) y += s.system_matrix[i][j] * forces[size_t(j)];
       EXPECT_GE(y, s.rhs[i] - 1e-9L) << "row " << i;
@@ -777,12 +844,12 @@ TEST(ContactSolver, TheSecondProgramGoesOnFromTheFirstsBasis) {
 }
 
 // Contacts made and broken since the last solve: the kept basis does not fit the rows there
-// are, and it is not carried onto them (the optima so reached kept a settling pyramid
-// moving). Ten contacts, rows 0 and 1 coupled by 2 (A_11 = 5, targets 1 and 2.4), rest at
-// force 1.2 of row 0 alone with row 1 tight. Then row 1 is gone and a new row 10 is coupled
-// to row 0 by 0.5; or row 10 comes with the rows kept, coupled to row 1 by 1 with a target
-// of 3. Either way no kept basis answers, and the answer is a cold tableau's.
-TEST(ContactSolver, AKeptBasisIsNotCarriedOntoRowsAddedAndDropped) {
+// are, and it is no answer (the optima so reached kept a settling pyramid moving), only the
+// double search's start. Ten contacts, rows 0 and 1 coupled by 2 (A_11 = 5, targets 1 and
+// 2.4), rest at force 1.2 of row 0 alone with row 1 tight. Then row 1 is gone and a new row
+// 10 is coupled to row 0 by 0.5; or row 10 comes with the rows kept, coupled to row 1 by 1
+// with a target of 3. Either way the search answers, with a cold tableau's forces.
+TEST(ContactSolver, AKeptBasisOntoRowsAddedAndDroppedIsOnlyAStart) {
   auto program = [](bool dropped) {
     const int n = dropped ? 10 : 11, added = n - 1;
     rows_case c{"rows added and dropped", {}, identity(n), {}, {}};
@@ -805,8 +872,8 @@ TEST(ContactSolver, AKeptBasisIsNotCarriedOntoRowsAddedAndDropped) {
   for (const bool dropped : {true, false}) {
     SCOPED_TRACE(dropped ? "a row dropped and one added" : "a row added");
     eng::contact_solver s, cold;
-    cold.warm_pivot_limit = 0;  // the tableau's answer
-    cold.double_search = false;
+    cold.settings.warm_pivot_limit = 0;  // the tableau's answer
+    cold.settings.double_search = false;
     eng::ensure_solver_capacity(s, 16);  // storage that grows forgets the kept bases
     load(s, start);
     const std::vector<Extended> before = keyed_warm_solve(s, keys);
@@ -816,17 +883,18 @@ TEST(ContactSolver, AKeptBasisIsNotCarriedOntoRowsAddedAndDropped) {
     now.push_back(10);
     const rows_case c = program(dropped);
     load(s, c);
-    const int32_t from_kept = s.kept_optima[0] + s.warm_optima[0] + s.dual_optima[0];
+    const int32_t from_kept = s.kept_optima[0], searched = s.stats.searched[0];
     const std::vector<Extended> forces = keyed_warm_solve(s, now);
     const int32_t n = int32_t(now.size());
-    EXPECT_EQ(s.kept_optima[0] + s.warm_optima[0] + s.dual_optima[0], from_kept);
+    EXPECT_EQ(s.kept_optima[0], from_kept);
+    EXPECT_EQ(s.stats.searched[0], searched + 1);
     EXPECT_LE(largest_change(forces, solve(cold, c).forces, n), 1e-15L);
   }
 }
 
 // Two piles of ten contacts, their rows keyed apart, solved in turn as the components of one
-// scene are. With no basis kept, each is answered by the dual simplex from no basis, with a
-// cold tableau's forces; each then keeps its own basis, so that every later solve of either
+// scene are. With no basis kept, each is answered by the double search from no basis, with
+// a cold tableau's forces; each then keeps its own basis, so that every later solve of either
 // is answered by it, not by the other pile's.
 TEST(ContactSolver, EachComponentKeepsItsOwnBasis) {
   const rows_case piles[2] = {two_coupled_rows(0.5L), two_coupled_rows(2)};
@@ -839,10 +907,10 @@ TEST(ContactSolver, EachComponentKeepsItsOwnBasis) {
       load(s, piles[p]);
       const std::vector<Extended> forces = keyed_warm_solve(s, keys[p]);
       eng::contact_solver cold;
-      cold.warm_pivot_limit = 0;  // the tableau's answer
-      cold.double_search = false;
+      cold.settings.warm_pivot_limit = 0;  // the tableau's answer
+      cold.settings.double_search = false;
       EXPECT_LE(largest_change(forces, solve(cold, piles[p]).forces, 10), 1e-15L);
-      EXPECT_EQ(s.cold_optima, round == 0 ? p + 1 : 2);
+      EXPECT_EQ(s.stats.searched[0], round == 0 ? p + 1 : 2);
       EXPECT_EQ(s.kept_optima[0], round == 0 ? 0 : 2 * (round - 1) + p + 1);
     }
 }
@@ -856,6 +924,8 @@ TEST(ContactSolver, ATableausFalseOptimumIsFoundAndSolvedAgain) {
   ASSERT_GT(rec.n, 0) << "fixture missing";
   const int32_t m = rec.ends[2];
   eng::contact_solver s;
+  s.settings.warm_pivot_limit = 0;  // the tableau's answer
+  s.settings.double_search = false;
   load_recorded(s, rec);
   eng::solve_rows(s, m);
   Extended cost = 0;
@@ -867,41 +937,6 @@ TEST(ContactSolver, ATableausFalseOptimumIsFoundAndSolvedAgain) {
     if (i >= rec.ends[0]) cost += s.system_matrix[i][i] * s.forces[i];
   }
   EXPECT_NEAR(double(cost), 7020.2197, 1e-3);
-}
-
-// A program met again bit for bit is answered from the programs kept, with the very forces
-// a solve gives; a program that differs in one bit of one right-hand side is solved afresh.
-TEST(ContactSolver, AProgramMetAgainIsAnsweredAsASolveWould) {
-  const recorded_rows rec =
-      read_recorded_rows(std::string(SK_ENGINE_TEST_DATA) + "/rain_program.txt");
-  ASSERT_GT(rec.n, 0) << "fixture missing";
-  const int32_t n = rec.n;
-  auto forces_of = [n](const eng::contact_solver& s) {
-    std::vector<uint8_t> bytes(size_t(n) * 10);
-    for (int32_t i = 0; i < n; ++i) eng::store_ext(&bytes[size_t(i) * 10], s.forces[i]);
-    return bytes;
-  };
-  eng::contact_solver s;
-  load_recorded(s, rec);
-  eng::solve_rows(s, n);
-  EXPECT_EQ(s.programs_recalled, 0);
-  const std::vector<uint8_t> first = forces_of(s);
-
-  load_recorded(s, rec);
-  for (int32_t i = 0; i < n; ++i) s.forces[i] = -1;
-  eng::solve_rows(s, n);
-  EXPECT_EQ(s.programs_recalled, 1);
-  EXPECT_EQ(forces_of(s), first);
-
-  recorded_rows changed = rec;
-  changed.rhs[7] = std::nextafter(changed.rhs[7], Extended(1e9));
-  load_recorded(s, changed);
-  eng::solve_rows(s, n);
-  EXPECT_EQ(s.programs_recalled, 1);
-  eng::contact_solver fresh;
-  load_recorded(fresh, changed);
-  eng::solve_rows(fresh, n);
-  EXPECT_EQ(forces_of(s), forces_of(fresh));
 }
 
 // The signs the search and the fallback guarantee, on random positive definite systems

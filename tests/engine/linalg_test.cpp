@@ -931,31 +931,6 @@ lp_answer solve(const lp& p, int32_t pivot_cap = -1) {
   return a;
 }
 
-// The same on a tableau of doubles.
-lp_answer solve_on_doubles(const lp& p) {
-  const int32_t m = p.m1 + p.m2 + p.m3, n = p.n;
-  std::vector<double> store(size_t(m + 3) * size_t(n + 2), 0);
-  std::vector<double*> t(size_t(m + 3));
-  for (int32_t i = 0; i < m + 3; ++i) t[size_t(i)] = &store[size_t(i) * size_t(n + 2)];
-  for (int32_t k = 1; k <= n; ++k) t[1][k + 1] = double(p.objective[k - 1]);
-  for (int32_t i = 1; i <= m; ++i) {
-    t[size_t(i + 1)][1] = double(p.rows[i - 1][0]);
-    for (int32_t k = 1; k <= n; ++k) t[size_t(i + 1)][k + 1] = -double(p.rows[i - 1][k]);
-  }
-  std::vector<int32_t> cv(n + 2), rv(m + 2), cc(n + 2), rc(m + 2), os(p.m2 + 2);
-  const eng::simplex_work w{cv.data(), rv.data(), cc.data(), rc.data(), os.data()};
-  lp_answer a{};
-  eng::simplex_solve(t.data(), m, n, p.m1, p.m2, p.m3, &a.result, w);
-  a.optimum = t[1][1];
-  a.x.assign(n, 0);
-  if (a.result == 0) {
-    for (int32_t i = 1; i <= m; ++i) {
-      if (rv[i] <= n) a.x[rv[i] - 1] = t[size_t(i + 1)][1];
-    }
-  }
-  return a;
-}
-
 TEST(Simplex, Cases) {
   struct row {
     const char* what;
@@ -980,16 +955,12 @@ TEST(Simplex, Cases) {
        0, 1.25L, {1, 0, 1, 0}},
   };
   for (const row& r : rows) {
-    for (const bool doubles : {false, true}) {
-      SCOPED_TRACE(doubles ? "on doubles" : "on Extended reals");
-      const lp_answer a = doubles ? solve_on_doubles(r.problem) : solve(r.problem);
-      EXPECT_EQ(a.result, r.result) << r.what;
-      if (r.result != 0) continue;
-      const double near = doubles ? 1e-12 : 1e-15;
-      EXPECT_NEAR(static_cast<double>(a.optimum), static_cast<double>(r.optimum), near) << r.what;
-      for (size_t k = 0; k < r.x.size(); ++k) {
-        EXPECT_NEAR(static_cast<double>(a.x[k]), static_cast<double>(r.x[k]), near) << r.what;
-      }
+    const lp_answer a = solve(r.problem);
+    EXPECT_EQ(a.result, r.result) << r.what;
+    if (r.result != 0) continue;
+    EXPECT_NEAR(static_cast<double>(a.optimum), static_cast<double>(r.optimum), 1e-15) << r.what;
+    for (size_t k = 0; k < r.x.size(); ++k) {
+      EXPECT_NEAR(static_cast<double>(a.x[k]), static_cast<double>(r.x[k]), 1e-15) << r.what;
     }
   }
 }
