@@ -257,10 +257,16 @@ void TEngine::SuggestTimeStep() {
   int16_t code = EngineErrorToOSErr(suggest_external_dt(extent, count, s1, s2, s3, &step, &tolerance));
   if (code != 0) RaiseFailure(code, 0);
   if (fAutoTimeStep) {
-    fTimeStep = step;
-    fStepLimit = fAccuracy == kPresetCustom ? std::min<Extended>(fStepLimit, step) : step;
+    if (!(fReadStep && SameInSinglePrecision(fTimeStep, step))) {
+      fTimeStep = step;
+      fReadStep = false;
+    }
+    fStepLimit = fAccuracy == kPresetCustom ? std::min<Extended>(fStepLimit, fTimeStep) : fTimeStep;
   }
-  if (fAutoTolerance) fTolerance = tolerance;
+  if (fAutoTolerance && !(fReadTolerance && SameInSinglePrecision(fTolerance, tolerance))) {
+    fTolerance = tolerance;
+    fReadTolerance = false;
+  }
 }
 
 Extended TEngine::CurrentDt() {
@@ -288,6 +294,8 @@ int16_t TEngine::ReadRecord(TTagReader* reader, int16_t tag) {
     fAutoTimeStep = reader->ReadBoolean();
     fTolerance = reader->ReadExtended();
     fAutoTolerance = reader->ReadBoolean();
+    fReadStep = fAutoTimeStep;
+    fReadTolerance = fAutoTolerance;
     reader->SkipReserved(8);
     if (fAccuracy == kPresetCustom) {
       fStepLimit = reader->ReadExtended();

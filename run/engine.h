@@ -81,6 +81,10 @@ class TEngine : public THandlerLink {
   Extended fTimeStep = 0;
   int16_t fAutoTimeStep = 0;
   Extended fTolerance = 0;
+  // The automatic step and tolerance as a document held them: suggested again from the world
+  // read back (its sizes in single precision), they stay as read while the suggestion is the
+  // same in single precision, so that the document saves the bytes it was read from.
+  bool fReadStep = false, fReadTolerance = false;
   int16_t fAutoTolerance = 0;
   int16_t fVariableStep = 0;
   Extended fStepLimit = 0;

@@ -485,10 +485,6 @@ void TMass::ShapeChanged(int16_t flag) {
 
 namespace {
 // Equal when rounded to single precision, or one single-precision step apart.
-bool SameInSinglePrecision(Extended a, Extended b) {
-  const float x = static_cast<float>(a), y = static_cast<float>(b);
-  return x == y || std::nextafter(x, y) == y;
-}
 }  // namespace
 
 int16_t TMass::ReadRecord(TTagReader* reader, int16_t tag) {

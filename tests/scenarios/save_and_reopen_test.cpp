@@ -3,7 +3,6 @@
 // saved under a second name: the two files hold the same bytes.
 #include <gtest/gtest.h>
 
-#include "tests/xsession/expected_failure.h"
 #include "tests/xsession/sk_screen.h"
 
 namespace {
@@ -66,9 +65,7 @@ TEST(SaveAndReopen, AWorldWithBodiesSavesTheSameBytesAfterItIsReopened) {
   ASSERT_TRUE(sk.Started());
   ASSERT_TRUE(WaitForWorldWindow(sk));
   ASSERT_TRUE(SaveAs(sk, second));
-  ExpectedToFail("the first save of a reopened document changes the last bit of its single-precision values", [&] {
-    EXPECT_EQ(FileBytes(second), FileBytes(first)) << "the reopened world is the world that was saved";
-  });
+  EXPECT_EQ(FileBytes(second), FileBytes(first)) << "the reopened world is the world that was saved";
 }
 
 }  // namespace
