@@ -1,5 +1,6 @@
 // Meters placed by their Measure commands in the real program: a position meter on one of two
-// boxes joined by a spring reads that box's position in every recorded frame.
+// boxes joined by a spring reads that box's position in every recorded frame, and a click on
+// its style button steps through its styles.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "toolbox/failure.h"
 #include "world/shapes.h"
 #include "world/springs.h"
+#include "worldview/mainview.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ struct Meters : OneWorld {
   }
 };
 
-TEST_F(Meters, APositionMeterReadsItsBodysPositionInEveryFrameOfASpringWorld) {
+TEST_F(Meters, APositionMeterReadsItsBodysPositionInEveryFrameAndItsStyleButtonStepsThroughTheStyles) {
   TRectangle* a = Box(300, 1, -1);
   TRectangle* b = Box(301, 3, -1);
   TLSpring* spring = Between<TLSpring>(world, 304, Dot(world, 302, a, 1, -1), Dot(world, 303, b, 3, -1));
@@ -65,6 +67,22 @@ TEST_F(Meters, APositionMeterReadsItsBodysPositionInEveryFrameOfASpringWorld) {
     EXPECT_EQ(double(meter->GetFieldValue(3)), double(at.y)) << k;
   }
   EXPECT_GT(std::abs(double(Pose(b).x) - 3), 0.1) << "the box moved";
+
+  // The style button steps through the styles: text, graph, bar, text.
+  world->fWindow->Locate(0, 0, true);
+  world->fWindow->Show(true, true);
+  s.WaitForIdle();
+  world->fMainView->ResetCursorRegions();
+  const SKRect button = meter->GetStyleButtonRect();
+  const plat::POINT at = s.ScreenPoint(world->fMainView, {(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+  s.MoveTo(at);
+  s.WaitForIdle();
+  ASSERT_TRUE(meter->fFramed);
+  for (int16_t style : {kMeterGraph, kMeterBar, kMeterText}) {
+    s.Click(at);
+    s.WaitForIdle();
+    EXPECT_EQ(meter->fStyle, style);
+  }
 }
 
 }  // namespace
