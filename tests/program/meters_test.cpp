@@ -1,12 +1,13 @@
 // Meters placed by their Measure commands in the real program: a position meter on one of two
 // boxes joined by a spring reads that box's position in every recorded frame, and a click on
-// its style button steps through its styles.
+// its style button steps through its styles; dragged by its frame it keeps the recording.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "one_world_fixture.h"
+#include "run/history.h"
 #include "run/output.h"
 #include "tests/worldview/world_builder.h"
 #include "toolbox/failure.h"
@@ -83,6 +84,20 @@ TEST_F(Meters, APositionMeterReadsItsBodysPositionInEveryFrameAndItsStyleButtonS
     s.WaitForIdle();
     EXPECT_EQ(meter->fStyle, style);
   }
+
+  // Dragged by its frame, the meter moves and the recording stays as it was.
+  world->GoToFrame(30, 0);
+  const SKRect frame = meter->GetRect();
+  const plat::POINT from = s.ScreenPoint(world->fMainView, {(frame.left + frame.right) / 2, frame.bottom - 3});
+  const plat::POINT to{from.x + 60, from.y + 40};
+  const SKPoint placed = meter->fPosition;
+  s.Gesture({[&] { s.Press(from); }, [&] { s.MoveTo({from.x + 30, from.y + 20}); }, [&] { s.MoveTo(to); },
+             [&] { s.Release(to); }});
+  s.WaitForIdle();
+  EXPECT_NE(meter->fPosition, placed) << "the meter moved";
+  ASSERT_NE(world->History(), nullptr);
+  EXPECT_EQ(world->History()->FrameCount(), 31);
+  EXPECT_EQ(world->GetCurrentFrame(), 30);
 }
 
 }  // namespace
