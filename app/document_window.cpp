@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/document.h"
+#include "platform/dialog.h"
 #include "platform/mdi.h"
 #include "platform/msgbox.h"
 #include "toolbox/failure.h"
@@ -292,10 +293,22 @@ void TDocumentWindow::DoSetupMenus() {
 
 // ---- Activation -------------------------------------------------------------------------------
 
+namespace {
+// Set while a document window that becomes active deactivates the one before it.
+bool gOtherWindowActivating = false;
+}  // namespace
+
 void TDocumentWindow::Activate(bool active) {
   ReleaseFocus();
   // The platform's activation messages that this activation causes do not re-enter it.
   if (active == (fIsActiveWindow != 0) || fActivating) return;
+  // A floating palette (a modeless dialog) that becomes the active window leaves this window
+  // the application's target: the menus stay set up for its document, and a click in it goes
+  // on as in the active window.
+  if (!active && gActive == this && !gOtherWindowActivating) {
+    HWND now = GetActiveWindow();
+    if (now && now != PlatformWindow() && IsDialog(now) && !IsModalDialog(now)) return;
+  }
   fActivating = true;
   struct Done {
     bool& flag;
@@ -309,7 +322,13 @@ void TDocumentWindow::Activate(bool active) {
   }
   TView::Activate(active);
   if (active) {
-    if (gActive && gActive != this) gActive->Activate(false);
+    if (gActive && gActive != this) {
+      gOtherWindowActivating = true;
+      struct Clear {
+        ~Clear() { gOtherWindowActivating = false; }
+      } clear;
+      gActive->Activate(false);
+    }
     fIsActiveWindow = 1;
     gActive = this;
     if (gApplication) SetTarget(gApplication, fTargetView ? fTargetView : this);

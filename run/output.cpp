@@ -1,5 +1,7 @@
 #include "run/output.h"
 
+#include "toolbox/shapes.h"
+
 #include <algorithm>
 #include <string>
 #include <new>
@@ -949,6 +951,24 @@ bool TOutput::HitButton(SKPoint point) {
       }
     }
   return false;
+}
+
+void TOutput::ReshapeRegions(SKRegion* hit, SKRegion* text, SKRegion* gadget, int16_t tool) {
+  TInOutput::ReshapeRegions(hit, text, gadget, tool);
+  if (!hit || !fFramed || !IsShown()) return;
+  SKRect style = GetStyleButtonRect();
+  skMoveRectBetweenRgns(&style, hit, gadget);
+  if (FieldCount() > 2)
+    for (int16_t i = 2; i <= FieldCount(); ++i) {
+      SKRect b = GetFieldButtonRect(i);
+      skMoveRectBetweenRgns(&b, hit, gadget);
+    }
+}
+
+bool TOutput::TrackDrag(int16_t phase, SKPoint, SKPoint, SKPoint point, bool) {
+  if (phase == 0 && !HitButton(point)) return false;
+  if (fTrackedButton == 0) return false;
+  return TrackButton(phase, point) || phase != 1;
 }
 
 SKRect TOutput::GetTrackedButtonRect() {

@@ -10,6 +10,7 @@
 
 #include "run/inoutput.h"
 #include "run/meterfield.h"
+#include "run/runcmd.h"
 
 class THistory;
 class TUnitHandler;
@@ -26,7 +27,7 @@ extern PString gNoValueText;
 using FieldRoutine = void (*)(TMeterField* field, int16_t number, void* data);
 using ExportRoutine = void (*)(TMeterField* field, const PString& text, int16_t number, void* data);
 
-class TOutput : public TInOutput {
+class TOutput : public TInOutput, public RunDragTarget {
  public:
   SK_CLASS_CHAIN(509, 460, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
   // The record of the size, then the gadget's.
@@ -113,6 +114,13 @@ class TOutput : public TInOutput {
   void SetObjects(TLink* first, TLink* second) override;
   // A press on the style button (1) or a field button (its number) starts tracking it.
   virtual bool HitButton(SKPoint point);
+  // The style button and the field buttons are pressed directly while the meter shows its
+  // frame: they join the directly pressed region.
+  void ReshapeRegions(SKRegion* hit, SKRegion* text, SKRegion* gadget, int16_t tool) override;
+  // A press on a button, carried to its release (by a run while the world runs): the button
+  // acts when it is let go over it. A button changes the meter only, never the world.
+  bool DragChangesWorld(SKPoint) override { return false; }
+  bool TrackDrag(int16_t phase, SKPoint anchor, SKPoint previous, SKPoint point, bool moved) override;
   // Phase 0 press, 1 move (answers whether the pressed look changed), 2 release (acts).
   virtual bool TrackButton(int16_t phase, SKPoint point);
   virtual SKRect GetTrackedButtonRect();

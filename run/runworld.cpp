@@ -1,7 +1,9 @@
 #include "run/runworld.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/application.h"
@@ -236,13 +238,54 @@ void TRunWorld::InputValueChanged() {
   fInputChangePending = 0;
   // Frame 0 is the start the user drew; it stays whatever the input says.
   SetStoredFrames(std::max(history->CurrentFrame() + 1, 1));
+  DriveVelocitiesFromInputs();
 }
 
 void TRunWorld::ApplyPendingInputChange() {
   if (!fInputChangePending || fInEngineCall) return;
   fInputChangePending = 0;
   THistory* history = History();
-  if (history) SetStoredFrames(std::max(history->CurrentFrame() + 1, 1));
+  if (!history) return;
+  SetStoredFrames(std::max(history->CurrentFrame() + 1, 1));
+  DriveVelocitiesFromInputs();
+}
+
+void TRunWorld::DriveVelocitiesFromInputs() {
+  THistory* history = History();
+  if (!history || !history->fHist || ListGetSize(fInputs) == 0) return;
+  const int16_t last = history->LastFrame();
+  if (last < 1 || last < history->WrappedFrames()) return;
+  // The input a velocity formula names alone ("input[id]"), or null.
+  auto inputOf = [&](TEquation* value) -> TLink* {
+    if (!value || !value->IsFormula()) return nullptr;
+    std::string text(value->GetTextPtr(), static_cast<size_t>(value->GetTextLength()));
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (int32_t i = 1; i <= ListGetSize(fInputs); ++i) {
+      auto* input = static_cast<TLink*>(ListAt(i, fInputs));
+      if (text == "input[" + std::to_string(input->fID) + "]") return input;
+    }
+    return nullptr;
+  };
+  bool wrote = false;
+  {
+    HistoryLock lock(history);
+    uint8_t* frame = history->FramePtr(last);
+    int32_t body = 0;
+    for (int32_t i = 1; i <= ListGetSize(fBodiesById); ++i) {
+      auto* link = static_cast<TLink*>(ListAt(i, fBodiesById));
+      if (!IsEngineBody(link)) continue;
+      auto* mass = dynamic_cast<TMass*>(link);
+      TEquation* velocity[3] = {mass->fVX, mass->fVY, mass->fOmega};
+      for (int k = 0; k < 3; ++k)
+        if (TLink* input = inputOf(velocity[k])) {
+          eng::store_ext(frame + (body * 8 + 3 + k) * kHistoryValueSize, InputValueOf(input));
+          wrote = true;
+        }
+      ++body;
+    }
+  }
+  // The engine goes on from the frame as it is stored now, not from its own last state.
+  if (wrote && fEngineLoaded) UnlockEngineWorld();
 }
 
 void TRunWorld::FillInputValues() {

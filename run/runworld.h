@@ -87,6 +87,10 @@ class TRunWorld : public TXWorld {
   virtual void InputValueChanged();
   // Applies an input change that came while the engine was computing.
   void ApplyPendingInputChange();
+  // A free body's velocity that a formula gives as one input alone (input[id]) takes the
+  // input's value in the last kept frame, which the run goes on from: the input drives the
+  // velocity from that frame on, as it drives a force.
+  void DriveVelocitiesFromInputs();
   bool InEngineCall() const { return fInEngineCall != 0; }
 
   // ---- run commands ----

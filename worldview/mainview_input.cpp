@@ -17,6 +17,7 @@
 #include "run/actionbutton.h"
 #include "run/exportcmd.h"
 #include "run/input.h"
+#include "run/output.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
 #include "world/gadget.h"
@@ -155,6 +156,8 @@ TDrawLink* TMainWorldView::GadgetHitAt(SKPoint point) {
       if (b->IsShown() && b->GadgetHit(point)) return b;
     if (auto* in = dynamic_cast<TInput*>(link))
       if (in->IsShown() && in->ControlHit(point)) return in;
+    if (auto* meter = dynamic_cast<TOutput*>(link))
+      if (meter->IsShown() && meter->fFramed && meter->HitButton(point)) return meter;
   }
   return nullptr;
 }
@@ -426,6 +429,12 @@ void TGadgetRunCmd::IGadgetRunCmd(TDocument* document, TMainWorldView* view, TGa
 
 TCommand* TGadgetRunCmd::TrackMouse(int16_t phase, SKLongPt anchor, SKLongPt previous, SKLongPt& next, bool moved) {
   if (!fGadget || !fControl || !fView) return this;
+  if (phase == 0) {
+    // The press arrives in the window's root coordinates, the moves in the view's own.
+    const SKLongPoint origin = fView->OriginInRoot();
+    next = {next.h - origin.h, next.v - origin.v};
+    anchor = previous = next;
+  }
   SKRect before = fGadget->GetInvalRect();
   auto packed = [](SKLongPt p) { return Packed(p.h, p.v); };
   bool changed = fControl->TrackDrag(phase, packed(anchor), packed(previous), packed(next), moved);

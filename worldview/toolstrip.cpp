@@ -358,6 +358,9 @@ void TToolTracker::HidePopup() {
   fButton->fPopup = nullptr;
   popup->Show(false, true);
   popup->Free();
+  // The row was drawn through the world's off-screen layers, and the drag across the world
+  // drew over them: the world is drawn again whole, so that nothing of it stays behind.
+  if (TUIWorld* world = fButton->World()) world->InvalidateAll();
 }
 
 // The button's command goes the way a menu command goes: down the target chain (the main

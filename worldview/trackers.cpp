@@ -406,6 +406,9 @@ void TLinkMoveTracker::PrepareChange() {
   for (TThing* t : fThings) RecordTag(t, -2);
   for (TGadget* g : fGadgets) QueueGadget(g);
   SavePoses();
+  // Gadgets stand in the window, not in the simulated world: moving only them keeps the
+  // recorded frames.
+  fResetsRecording = fThings.empty() ? 0 : 1;
   TLinkDragTracker::PrepareChange();
 }
 

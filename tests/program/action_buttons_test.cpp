@@ -10,6 +10,7 @@
 #include "run/actionbutton.h"
 #include "run/runcmd.h"
 #include "toolbox/shapes.h"
+#include "run_clock.h"
 #include "tests/session/program_session.h"
 #include "toolbox/menus.h"
 #include "toolbox/text.h"
@@ -128,33 +129,6 @@ TEST_F(ActionButtons, AnOpenButtonNamingNoWorldWarnsWithTheFullPath) {
 }
 
 
-// The run machinery's clock while the world runs: two ticks a reading, and the user's press
-// and release on a screen point at the frames given.
-struct PressDuringRun {
-  static inline PressDuringRun* current = nullptr;
-  static inline int32_t now = 0;
-  static int32_t Ticks() {
-    now += 2;
-    if (current) current->Step();
-    return now;
-  }
-  void Step() {
-    const int16_t frame = world->GetCurrentFrame();
-    if (!pressed && frame >= pressAt) {
-      pressed = frame;
-      session->Press(point);
-    } else if (pressed && !released && frame >= releaseAt) {
-      released = frame;
-      session->Release(point);
-    }
-  }
-  session::Session* session;
-  TUIWorld* world;
-  plat::POINT point;
-  int16_t pressAt, releaseAt;
-  int16_t pressed = 0, released = 0;
-};
-
 // While the world runs, a press on a Run or Stop button's face is carried by the run itself:
 // the frames go on being computed while the button is held, and the run stops at its release.
 TEST_F(ActionButtons, APressOnARunOrStopButtonWhileTheWorldRunsIsCarriedByTheRunUntilItsRelease) {
@@ -174,20 +148,19 @@ TEST_F(ActionButtons, APressOnARunOrStopButtonWhileTheWorldRunsIsCarriedByTheRun
   skDisposeRgn(region);
   ASSERT_EQ(view->fCursor.number, 1000) << "the face is pressed directly";
 
-  PressDuringRun script{&s, world, at, 10, 30};
-  PressDuringRun::current = &script;
-  SetRunTickSource(PressDuringRun::Ticks);
+  RunClock script{world, {{10, [&] { s.Press(at); }}, {30, [&] { s.Release(at); }}}};
+  script.Start();
   TRunCmd* run = world->NewRunCommand(kRunCommand, 200, 0, 1);
   ASSERT_NE(run, nullptr);
   gApplication->PostCommand(run);
   s.WaitForIdle();
-  PressDuringRun::current = nullptr;
-  SetRunTickSource(nullptr);
-  ASSERT_GT(script.pressed, 0);
-  ASSERT_GT(script.released, script.pressed);
+  script.End();
+  ASSERT_EQ(script.given.size(), 2u);
+  const int16_t released = script.given[1];
+  ASSERT_GT(released, script.given[0]);
   EXPECT_EQ(b->fPerformed, kActionRunOrStop) << "released over its face, the button acted";
   EXPECT_EQ(b->fPressed, 0);
-  EXPECT_GE(world->GetLastFrame(), script.released) << "the press did not stop the run";
+  EXPECT_GE(world->GetLastFrame(), released) << "the press did not stop the run";
   EXPECT_LT(world->GetLastFrame(), 200) << "the release stopped it";
   EXPECT_EQ(ListGetSize(world->fRunCommands), 0);
   EXPECT_EQ(gRunTracking, 0);

@@ -211,6 +211,24 @@ TEST_F(FloatingPalettes, AStepWithThePaletteShownHidesItOnceAndShowsTheFrame) {
   EXPECT_EQ(world->GetCurrentFrame(), 1);
 }
 
+// With the information palette the active window, the world's menus stay set up for its world,
+// and a click in the world window gives it the target back.
+TEST_F(FloatingPalettes, ThePaletteActiveKeepsTheWorldsMenusAndAClickInTheWorldTakesTheTargetBack) {
+  Select({body});
+  Choose(10000);
+  ASSERT_EQ(GetActiveWindow(), Window(gFirstPaletteDialog));
+  gApplication->SetupTheMenus();
+  for (int16_t command : {int16_t(1031), int16_t(1101), int16_t(106), int16_t(1006)})
+    EXPECT_EQ(s.MenuState(int16_t(command | 0x4000)) & MF_GRAYED, 0u) << command;
+  world->fWindow->Locate(0, 0, true);
+  s.WaitForIdle();
+  s.Click(s.ScreenPoint(world->fMainView, {300, 200}));
+  s.WaitForIdle();
+  EXPECT_EQ(gTarget, static_cast<TEventHandler*>(world->fMainView));
+  gApplication->SetupTheMenus();
+  EXPECT_EQ(s.MenuState(int16_t(1031 | 0x4000)) & MF_GRAYED, 0u);
+}
+
 // The palettes follow the active world, let go of a world that closes, and hide while the
 // background colour is chosen.
 TEST_F(FloatingPalettes, ThePalettesFollowTheActiveWorldAndLetGoOfAClosedOne) {

@@ -1,16 +1,19 @@
 // Meters placed by their Measure commands in the real program: a position meter on one of two
-// boxes joined by a spring reads that box's position in every recorded frame.
+// boxes joined by a spring reads that box's position in every recorded frame, and a click on
+// its style button steps through its styles; dragged by its frame it keeps the recording.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "one_world_fixture.h"
+#include "run/history.h"
 #include "run/output.h"
 #include "tests/worldview/world_builder.h"
 #include "toolbox/failure.h"
 #include "world/shapes.h"
 #include "world/springs.h"
+#include "worldview/mainview.h"
 
 namespace {
 
@@ -40,7 +43,7 @@ struct Meters : OneWorld {
   }
 };
 
-TEST_F(Meters, APositionMeterReadsItsBodysPositionInEveryFrameOfASpringWorld) {
+TEST_F(Meters, APositionMeterReadsItsBodysPositionInEveryFrameAndItsStyleButtonStepsThroughTheStyles) {
   TRectangle* a = Box(300, 1, -1);
   TRectangle* b = Box(301, 3, -1);
   TLSpring* spring = Between<TLSpring>(world, 304, Dot(world, 302, a, 1, -1), Dot(world, 303, b, 3, -1));
@@ -65,6 +68,36 @@ TEST_F(Meters, APositionMeterReadsItsBodysPositionInEveryFrameOfASpringWorld) {
     EXPECT_EQ(double(meter->GetFieldValue(3)), double(at.y)) << k;
   }
   EXPECT_GT(std::abs(double(Pose(b).x) - 3), 0.1) << "the box moved";
+
+  // The style button steps through the styles: text, graph, bar, text.
+  world->fWindow->Locate(0, 0, true);
+  world->fWindow->Show(true, true);
+  s.WaitForIdle();
+  world->fMainView->ResetCursorRegions();
+  const SKRect button = meter->GetStyleButtonRect();
+  const plat::POINT at = s.ScreenPoint(world->fMainView, {(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+  s.MoveTo(at);
+  s.WaitForIdle();
+  ASSERT_TRUE(meter->fFramed);
+  for (int16_t style : {kMeterGraph, kMeterBar, kMeterText}) {
+    s.Click(at);
+    s.WaitForIdle();
+    EXPECT_EQ(meter->fStyle, style);
+  }
+
+  // Dragged by its frame, the meter moves and the recording stays as it was.
+  world->GoToFrame(30, 0);
+  const SKRect frame = meter->GetRect();
+  const plat::POINT from = s.ScreenPoint(world->fMainView, {(frame.left + frame.right) / 2, frame.bottom - 3});
+  const plat::POINT to{from.x + 60, from.y + 40};
+  const SKPoint placed = meter->fPosition;
+  s.Gesture({[&] { s.Press(from); }, [&] { s.MoveTo({from.x + 30, from.y + 20}); }, [&] { s.MoveTo(to); },
+             [&] { s.Release(to); }});
+  s.WaitForIdle();
+  EXPECT_NE(meter->fPosition, placed) << "the meter moved";
+  ASSERT_NE(world->History(), nullptr);
+  EXPECT_EQ(world->History()->FrameCount(), 31);
+  EXPECT_EQ(world->GetCurrentFrame(), 30);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "run/actionbutton.h"
 #include "run/runcmd.h"
+#include "run_clock.h"
 #include "tests/session/program_session.h"
 #include "toolbox/text.h"
 #include "worldview/frameindic.h"
@@ -16,27 +17,6 @@
 #include "worldview/uiworld.h"
 
 namespace {
-
-// The run machinery's clock while the world runs: two ticks a reading, and the user's input
-// given once the world has reached a frame.
-struct InputDuringRun {
-  static inline InputDuringRun* current = nullptr;
-  static inline int32_t now = 0;
-  static int32_t Ticks() {
-    now += 2;
-    if (current) current->Step();
-    return now;
-  }
-  void Step() {
-    if (given || world->GetCurrentFrame() < at) return;
-    given = world->GetCurrentFrame();
-    input();
-  }
-  TUIWorld* world;
-  int16_t at;
-  std::function<void()> input;
-  int16_t given = 0;
-};
 
 struct RunControls : ::testing::Test {
   session::ProgramSession s;
@@ -52,14 +32,12 @@ struct RunControls : ::testing::Test {
   // Runs the world (at most 2000 frames) and gives the input at frame 20; answers the last
   // frame the world reached once everything the input set off is done.
   int16_t RunAndStopWith(const std::function<void()>& input) {
-    InputDuringRun script{world, 20, input};
-    InputDuringRun::current = &script;
-    SetRunTickSource(InputDuringRun::Ticks);
+    RunClock script{world, {{20, input}}};
+    script.Start();
     s.ChooseCommand(kRunCommand | 0x4000);
     s.WaitForIdle();
-    InputDuringRun::current = nullptr;
-    SetRunTickSource(nullptr);
-    EXPECT_GT(script.given, 0) << "the input came while the world ran";
+    script.End();
+    EXPECT_EQ(script.given.size(), 1u) << "the input came while the world ran";
     EXPECT_EQ(ListGetSize(world->fRunCommands), 0) << "no run is left, and none was started again";
     EXPECT_EQ(world->fRunState, 0);
     return world->GetLastFrame();

@@ -215,6 +215,27 @@ TEST_F(Inputs, AValueChangeKeepsTheFramesUpToTheCurrentOne) {
   EXPECT_EQ(world->InputValueOf(in), 3);
 }
 
+// A free box whose x velocity is the input: a value changed at frame 10 drives the box from
+// that frame on, as a slider dragged during a run does; the frames before keep the old one.
+TEST_F(Inputs, AnInputDrivesAFreeBodysVelocityFromTheFrameItChangedAt) {
+  TInput* in = AddInput(40);
+  in->SetRange(-5, 5);
+  in->SetValue(1, 0);
+  box->fVX->SetText(PString("Input[40]"));
+  world->ResetRecording(1);
+  world->RunToFrame(10, nullptr);
+  world->GoToFrame(10, 0);
+  const Extended x10 = box->fX->fValue;
+  in->fUserSet = 1;
+  in->SetValue(3, 1);
+  world->RunToFrame(20, nullptr);
+  world->GoToFrame(5, 0);
+  EXPECT_NEAR(double(box->fVX->fValue), 1, 1e-9);
+  world->GoToFrame(15, 0);
+  EXPECT_NEAR(double(box->fVX->fValue), 3, 1e-9) << "the new value drives the frames after the change";
+  EXPECT_NEAR(double(box->fX->fValue - x10), 3 * 0.5, 1e-9) << "five frames of 0.1 s at 3 m/s";
+}
+
 // Pushes a box with the force 10 * input[40] along x: the engine reads the input's value.
 TEST_F(Inputs, AMomentaryButtonIsRecordedWhileHeldAndPlayedBack) {
   TInput* button = AddInput(40);
