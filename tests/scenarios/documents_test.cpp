@@ -1,0 +1,138 @@
+// Documents as a user keeps them: a text document cut short at any of its record boundaries is
+// refused with a message when opened, and so is one whose count of reference frames is far more
+// than it holds (without taking memory for it), while the open world stays as it was; a save keeps
+// the file's mode, and a document opened through a symbolic link is saved into the link's
+// target, the link staying a link.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "tests/xsession/expected_failure.h"
+#include "tests/xsession/sk_screen.h"
+
+namespace {
+
+using namespace xs;
+
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A world of two bodies saved in the text form; the program is left running with it open.
+std::string SavedTextWorld(const Sk& sk, const WorldWindow& w, const std::string& path) {
+  DrawRectangle(sk, w, {60, 60}, {170, 95});
+  ChooseTool(sk, w, strip::kCircle);
+  sk.WaitIdle();
+  Drag(w.At(230, 130), w.At(277, 177));
+  sk.WaitIdle();
+  EXPECT_TRUE(SaveAs(sk, path));
+  return FileBytes(path);
+}
+
+// File > Open of the path: refused, a message comes up (the alert titled "SK"); true once its
+// OK has closed it and no window of the document came.
+bool OpenRefused(const Sk& sk, const std::string& path) {
+  const size_t windows = sk.Windows().size();
+  if (!ChooseMenu(sk, 'f', "o") || !sk.WaitForWindow("Open")) return false;
+  sk.WaitForActive("Open");
+  sk.WaitIdle();
+  Type(path);
+  Keys("Return");
+  if (!WaitUntil([&] { return !sk.FindWindow("Open") && sk.Windows().size() > windows; }, "the refusal of " + path))
+    return false;
+  sk.WaitIdle();
+  Keys("Return");
+  return WaitUntil([&] { return sk.Windows().size() == windows; }, "the message to close") && sk.WaitIdle();
+}
+
+TEST(Documents, ATextDocumentCutAtAnyRecordBoundaryIsRefused) {
+  const std::string folder = FreshFolder("documents");
+  Sk sk;
+  ASSERT_TRUE(sk.Started());
+  WorldWindow w = WaitForWorldWindow(sk);
+  ASSERT_TRUE(w);
+  const std::string text = SavedTextWorld(sk, w, folder + "/whole.kvm");
+  ASSERT_EQ(text.substr(0, 4), "KVMX");
+  const QImage world = GrabScreen();
+
+  // Each blank line ends a record or an object; the document stops right after it.
+  std::vector<size_t> cuts;
+  for (size_t at = text.find("\r\n\r\n"); at != std::string::npos; at = text.find("\r\n\r\n", at + 1))
+    if (at + 4 < text.size()) cuts.push_back(at + 4);
+  ASSERT_GT(cuts.size(), 4u);
+  // A cut inside an object is refused; one where an object ends (its end mark and the blank
+  // line after it) reads as a whole document.
+  std::vector<size_t> inside, after;
+  for (size_t c : cuts) (text.compare(c - 8, 8, "-1\r\n\r\n\r\n") == 0 || text.compare(c - 6, 6, "-1\r\n\r\n") == 0 ? after : inside).push_back(c);
+  auto refused = [&](const std::vector<size_t>& at, size_t most) {
+    int checked = 0;
+    for (size_t i = 0; i < at.size() && size_t(checked) < most; i += std::max<size_t>(1, at.size() / 8), ++checked) {
+      const std::string cut = folder + "/cut-" + std::to_string(at[i]) + ".kvm";
+      Put(cut, text.substr(0, at[i]));
+      EXPECT_TRUE(OpenRefused(sk, cut)) << "cut at byte " << at[i];
+      if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(checked, 0);
+  };
+  refused(inside, 8);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  EXPECT_FALSE(Changed(world, GrabScreen(), w.view)) << "the open world stays as it was";
+  ExpectedToFail("a text document cut right after one of its objects reads as a whole one: nothing marks the "
+                 "last object's end apart from any other's",
+                 [&] { refused(after, 1); });
+}
+
+
+TEST(Documents, AHugeCountIsRefusedWithoutTakingMemoryForIt) {
+  const std::string folder = FreshFolder("documents");
+  Sk sk;
+  ASSERT_TRUE(sk.Started());
+  WorldWindow w = WaitForWorldWindow(sk);
+  ASSERT_TRUE(w);
+  std::string text = SavedTextWorld(sk, w, folder + "/whole.kvm");
+  // The world's count of reference frames.
+  const std::string frames = "5011\r\n2, 3       \r\n0 0 \r\n0\r\n";
+  const size_t at = text.find(frames);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, frames.size(), "5011\r\n2, 3       \r\n0 0 \r\n32767\r\n");
+  Put(folder + "/huge.kvm", text);
+  const long before = sk.PeakResidentKiB();
+  EXPECT_TRUE(OpenRefused(sk, folder + "/huge.kvm"));
+  EXPECT_LE(sk.PeakResidentKiB() - before, 10 * 1024) << "peak resident memory grew by more than 10 MB";
+}
+
+TEST(Documents, ASaveKeepsTheFilesModeAndALinkStaysALink) {
+  const std::string folder = FreshFolder("documents");
+  const std::string target = folder + "/lab.sk", link = folder + "/link.sk";
+  {
+    Sk sk;
+    ASSERT_TRUE(sk.Started());
+    WorldWindow w = WaitForWorldWindow(sk);
+    ASSERT_TRUE(w);
+    DrawRectangle(sk, w, {60, 60}, {170, 95});
+    ASSERT_TRUE(SaveAs(sk, target));
+  }
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  const std::string saved = FileBytes(target);
+
+  Sk sk(SkOptions::In("", {link}));
+  ASSERT_TRUE(sk.Started());
+  WorldWindow w = WaitForWorldWindow(sk);
+  ASSERT_TRUE(w);
+  DrawRectangle(sk, w, {60, 150}, {170, 185});
+  Keys("ctrl+s");
+  ASSERT_TRUE(WaitUntil([&] { return FileBytes(target) != saved; }, "the save into the link's target"));
+  sk.WaitIdle();
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << "the file keeps its mode";
+}
+
+}  // namespace
