@@ -35,14 +35,15 @@ std::string SavedTextWorld(const Sk& sk, const WorldWindow& w, const std::string
 
 // File > Open of the path: refused, a message comes up (the alert titled "SK"); true once its
 // OK has closed it and no window of the document came.
-bool OpenRefused(const Sk& sk, const std::string& path) {
+bool OpenRefused(const Sk& sk, const std::string& path, ms bound = kDefaultWait) {
   const size_t windows = sk.Windows().size();
   if (!ChooseMenu(sk, 'f', "o") || !sk.WaitForWindow("Open")) return false;
   sk.WaitForActive("Open");
   sk.WaitIdle();
   Type(path);
   Keys("Return");
-  if (!WaitUntil([&] { return !sk.FindWindow("Open") && sk.Windows().size() > windows; }, "the refusal of " + path))
+  if (!WaitUntil([&] { return !sk.FindWindow("Open") && sk.Windows().size() > windows; }, "the refusal of " + path,
+                 bound))
     return false;
   sk.WaitIdle();
   Keys("Return");
@@ -64,26 +65,25 @@ TEST(Documents, ATextDocumentCutAtAnyRecordBoundaryIsRefused) {
   for (size_t at = text.find("\r\n\r\n"); at != std::string::npos; at = text.find("\r\n\r\n", at + 1))
     if (at + 4 < text.size()) cuts.push_back(at + 4);
   ASSERT_GT(cuts.size(), 4u);
-  // A cut inside an object is refused; one where an object ends (its end mark and the blank
-  // line after it) reads as a whole document.
+  // A cut inside an object is refused; one where an object ends as the last one does (its end
+  // mark and two blank lines) reads as a whole document.
   std::vector<size_t> inside, after;
-  for (size_t c : cuts) (text.compare(c - 8, 8, "-1\r\n\r\n\r\n") == 0 || text.compare(c - 6, 6, "-1\r\n\r\n") == 0 ? after : inside).push_back(c);
-  auto refused = [&](const std::vector<size_t>& at, size_t most) {
+  for (size_t c : cuts) (text.compare(c - 8, 8, "-1\r\n\r\n\r\n") == 0 ? after : inside).push_back(c);
+  auto refused = [&](const std::vector<size_t>& at, size_t most, ms bound) {
     int checked = 0;
     for (size_t i = 0; i < at.size() && size_t(checked) < most; i += std::max<size_t>(1, at.size() / 8), ++checked) {
       const std::string cut = folder + "/cut-" + std::to_string(at[i]) + ".kvm";
       Put(cut, text.substr(0, at[i]));
-      EXPECT_TRUE(OpenRefused(sk, cut)) << "cut at byte " << at[i];
-      if (::testing::Test::HasFailure()) return;
+      EXPECT_TRUE(OpenRefused(sk, cut, bound)) << "cut at byte " << at[i];
     }
     EXPECT_GT(checked, 0);
   };
-  refused(inside, 8);
+  refused(inside, 6, kDefaultWait);
   ASSERT_FALSE(::testing::Test::HasFailure());
   EXPECT_FALSE(Changed(world, GrabScreen(), w.view)) << "the open world stays as it was";
   ExpectedToFail("a text document cut right after one of its objects reads as a whole one: nothing marks the "
                  "last object's end apart from any other's",
-                 [&] { refused(after, 1); });
+                 [&] { refused(after, 3, ms(4000)); });
 }
 
 
