@@ -99,7 +99,7 @@ TEST(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
   }
 
   // Every pair of the three collides.
-  Missing(sk, "Object > Collide is not in the Object menu yet: a new world holds no collision group", [&] {
+  Missing(sk, kNoCollideItem, [&] {
     Keys("ctrl+a");
     sk.WaitIdle();
     ASSERT_TRUE(ChooseMenu(sk, 'o', "c")) << "Object > Collide";

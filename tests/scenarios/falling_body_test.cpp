@@ -19,13 +19,7 @@ TEST(FallingBody, AFallingBodyIsMeasuredRunAndExported) {
   ASSERT_TRUE(w);
 
   // The ball: a circle of 1 m dragged out corner to corner, its centre at (1.5, -1.5) m.
-  ChooseTool(sk, w, strip::kCircle);
-  sk.WaitIdle();
-  Drag(w.At(100, 100), w.At(200, 200));
-  sk.WaitIdle();
-  ChooseTool(sk, w, strip::kArrow);
-  Click(w.At(150, 150));
-  sk.WaitIdle();
+  DrawCircle(sk, w, {100, 100}, {200, 200});
 
   // Measure > Height and Speed: the graph goes to the view's top-left corner.
   const QImage before = GrabScreen();
@@ -35,9 +29,9 @@ TEST(FallingBody, AFallingBodyIsMeasuredRunAndExported) {
   EXPECT_TRUE(Changed(before, withMeter, QRect(w.view.topLeft(), QSize(60, 40)))) << "the graph shows at the top left";
   Save(withMeter, "1-meter");
 
-  Missing(sk, "World > Gravity... is not in the World menu yet: a new world holds no gravity field",
+  Missing(sk, kNoGravityItem,
           [&] { SetGravity(sk, "9.81"); });
-  Missing(sk, "World > Simulation Settings... is not in the World menu yet: the time step cannot be fixed",
+  Missing(sk, kNoTimeStepItem,
           [&] { FixTimeStep(sk, "0.01"); });
 
   RunFor(sk, 1.0);

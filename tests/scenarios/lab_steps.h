@@ -72,12 +72,31 @@ inline bool PressOk(const Sk& sk, const std::string& title) {
   return sk.WaitForNoWindow(title);
 }
 
-// File > Save As, the name typed into the dialog's name field, Enter; the file is written.
-inline bool SaveAs(const Sk& sk, const std::string& path) {
+// Whether the check box whose square's centre is at `box` shows its check mark.
+inline bool Checked(QPoint box) {
+  const QImage square = Grab(QRect(box - QPoint(3, 3), QSize(7, 7)));
+  for (int y = 0; y < square.height(); ++y)
+    for (int x = 0; x < square.width(); ++x)
+      if (qGray(square.pixel(x, y)) < 128) return true;
+  return false;
+}
+
+// File > Save As, the name typed into the dialog's name field, with "Save the recorded
+// frames" checked when asked, Enter; the file is written.
+inline bool SaveAs(const Sk& sk, const std::string& path, bool withFrames = false) {
   if (!ChooseMenu(sk, 'f', "a")) return false;
-  if (!sk.WaitForWindow("Save")) return false;
+  Window dialog = sk.WaitForWindow("Save");
+  if (!dialog) return false;
   sk.WaitForActive("Save");
   sk.WaitIdle();
+  // The check box, when the world has frames to save, in the dialog's last row.
+  if (withFrames) {
+    const QPoint box(dialog.rect.left() + 18, dialog.rect.bottom() - 22);
+    if (!Checked(box)) Click(box + QPoint(40, 0));
+    sk.WaitIdle();
+    if (!Checked(box)) return false;
+    Click(QPoint(dialog.rect.left() + 300, dialog.rect.bottom() - 80));  // back to the name field
+  }
   Keys("ctrl+a");
   Type(path);
   Keys("Return");
@@ -89,21 +108,25 @@ inline bool SaveAs(const Sk& sk, const std::string& path) {
 
 // File > Export Meter Data: the first and last frame typed into the export's fields below the
 // file list, the file's name into its name field, Save. The file's text, or nullopt.
+// The export dialog's frame fields: its rows at the bottom of the file dialog, left aligned.
+inline QPoint FirstFrameField(const Window& dialog) { return {dialog.rect.left() + 120, dialog.rect.bottom() - 60}; }
+inline QPoint LastFrameField(const Window& dialog) { return {dialog.rect.left() + 120, dialog.rect.bottom() - 32}; }
+
+// With `first` below 0 the range the dialog proposes (every recorded frame) is kept.
 inline std::optional<std::string> ExportMeterData(const Sk& sk, const std::string& path, int first, int last) {
   if (!ChooseMenu(sk, 'f', "e")) return std::nullopt;
   Window dialog = sk.WaitForWindow("Export Meter Data");
   if (!dialog) return std::nullopt;
   sk.WaitForActive("Export Meter Data");
   sk.WaitIdle();
-  // The frame fields: the export's rows at the bottom of the file dialog, left aligned.
-  const QPoint firstField(dialog.rect.left() + 120, dialog.rect.bottom() - 60);
-  const QPoint lastField(dialog.rect.left() + 120, dialog.rect.bottom() - 32);
-  Click(firstField);
-  Keys("ctrl+a");
-  Type(std::to_string(first));
-  Click(lastField);
-  Keys("ctrl+a");
-  Type(std::to_string(last));
+  if (first >= 0) {
+    Click(FirstFrameField(dialog));
+    Keys("ctrl+a");
+    Type(std::to_string(first));
+    Click(LastFrameField(dialog));
+    Keys("ctrl+a");
+    Type(std::to_string(last));
+  }
   // The name field, above the type row.
   Click(QPoint(dialog.rect.left() + 300, dialog.rect.bottom() - 132));
   Keys("ctrl+a");
@@ -198,7 +221,31 @@ inline void Missing(const Sk& sk, const std::string& reason, const std::function
     Keys("Escape");
     sk.WaitForNoPopup(ms(1000));
   }
-  sk.WaitIdle(ms(5000));
+}
+
+// A circle dragged out corner to corner with the circle tool; then the arrow, and a click at
+// the circle's centre selects it.
+inline void DrawCircle(const Sk& sk, const WorldWindow& w, QPoint corner, QPoint opposite) {
+  ChooseTool(sk, w, strip::kCircle);
+  sk.WaitIdle();
+  Drag(w.At(corner.x(), corner.y()), w.At(opposite.x(), opposite.y()));
+  sk.WaitIdle();
+  ChooseTool(sk, w, strip::kArrow);
+  Click(w.At((corner.x() + opposite.x()) / 2, (corner.y() + opposite.y()) / 2));
+  sk.WaitIdle();
+}
+
+// Run from the Run menu and nothing else: true when the run ends by itself within `bound` (the
+// frame indicator holds still).
+inline bool RunUntilItEnds(const Sk& sk, const WorldWindow& w, ms bound) {
+  if (!ChooseMenu(sk, 'r', "r")) return false;
+  return WaitUntil(
+      [&] {
+        const QImage a = Grab(w.indicator);
+        std::this_thread::sleep_for(ms(700));
+        return Grab(w.indicator) == a;
+      },
+      "the run ends by itself", bound);
 }
 
 // Runs the world from the Run menu for about `seconds` of wall time and stops it.
@@ -208,6 +255,20 @@ inline void RunFor(const Sk& sk, double seconds) {
   ChooseMenu(sk, 'r', "s");
   sk.WaitIdle();
 }
+
+// The reasons of the expected failures: the menu items a user will set the world's environment
+// and run with, by the letters the steps choose them with.
+inline const char* const kNoGravityItem =
+    "World > Gravity... (chosen as Alt+W, V) is not in the World menu yet: a new world holds no gravity field";
+inline const char* const kNoTimeStepItem =
+    "World > Simulation Settings... (chosen as Alt+W, M) is not in the World menu yet: the time step cannot be fixed";
+inline const char* const kNoPresetItem =
+    "World > Simulation Settings... (chosen as Alt+W, M) is not in the World menu yet: the standard preset cannot be "
+    "chosen";
+inline const char* const kNoStopConditionItem =
+    "World > Stop Conditions... (chosen as Alt+W, O) is not in the World menu yet: the run cannot end by itself";
+inline const char* const kNoCollideItem =
+    "Object > Collide (chosen as Alt+O, C) is not in the Object menu yet: a new world holds no collision group";
 
 // ---- The world's settings as the menus will offer them -------------------------------------
 // World > Gravity...: uniform gravity downwards of g.
@@ -255,6 +316,17 @@ inline void ChooseStandardPreset(const Sk& sk) {
 // The Stop conditions dialog's rows: formula fields and action popups, four to a page.
 constexpr int kStopRowTop[4] = {24, 42, 60, 78};
 
+// Chooses the action of the Stop conditions dialog's row from its popup: `action` entries down
+// from the first, "Stop the run".
+inline void ChooseStopAction(const Sk& sk, const Dialog& d, int row, int action) {
+  Click(d.Item(194, kStopRowTop[row], 12, 49));
+  ASSERT_TRUE(sk.WaitForPopup(ms(3000))) << "the action popup opens";
+  Keys("Home");
+  for (int i = 0; i < action; ++i) Keys("Down");
+  Keys("Return");
+  sk.WaitForNoPopup(ms(3000));
+}
+
 // World > Stop Conditions...: a condition added, its formula typed and its action chosen
 // (`action` entries down from the first, "Stop the run"), OK.
 inline void AddStopCondition(const Sk& sk, const std::string& formula, int action) {
@@ -264,12 +336,7 @@ inline void AddStopCondition(const Sk& sk, const std::string& formula, int actio
   Click(d.Item(8, 114, 14, 35));  // "Add condition": the new condition shows in the first row
   sk.WaitIdle();
   d.Fill(34, kStopRowTop[0], formula);
-  Click(d.Item(194, kStopRowTop[0], 12, 49));  // its action popup
-  ASSERT_TRUE(sk.WaitForPopup(ms(3000)));
-  Keys("Home");
-  for (int i = 0; i < action; ++i) Keys("Down");
-  Keys("Return");
-  sk.WaitForNoPopup(ms(3000));
+  ChooseStopAction(sk, d, 0, action);
   Save(GrabScreen(), "stop-conditions");
   Click(d.Item(200, 114, 14, 21));  // OK
   ASSERT_TRUE(sk.WaitForNoWindow("Stop conditions"));

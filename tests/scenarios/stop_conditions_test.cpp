@@ -5,8 +5,6 @@
 // conditions are shown and edited a page of four at a time.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "tests/scenarios/lab_steps.h"
 
 namespace {
@@ -15,7 +13,7 @@ using namespace xs;
 using namespace lab;
 
 constexpr int kEndTheRunHere = 1, kGoBackToFrameZero = 2;
-const char* const kNoMenuItem = "World > Stop Conditions... is not in the World menu yet";
+const char* const kNoMenuItem = "World > Stop Conditions... (chosen as Alt+W, O) is not in the World menu yet";
 
 struct StopConditions : ::testing::Test {
   void SetUp() override {
@@ -23,13 +21,7 @@ struct StopConditions : ::testing::Test {
     w = WaitForWorldWindow(sk);
     ASSERT_TRUE(w);
     // A ball of 1 m at (1.5, -1.5) m with a meter of its position, so that its frames export.
-    ChooseTool(sk, w, strip::kCircle);
-    sk.WaitIdle();
-    Drag(w.At(100, 100), w.At(200, 200));
-    sk.WaitIdle();
-    ChooseTool(sk, w, strip::kArrow);
-    Click(w.At(150, 150));
-    sk.WaitIdle();
+    DrawCircle(sk, w, {100, 100}, {200, 200});
     ASSERT_TRUE(ChooseMenu(sk, 'm', "p"));
     sk.WaitIdle();
   }
@@ -42,21 +34,14 @@ struct StopConditions : ::testing::Test {
   // The formula of the dialog's row.
   static std::string Formula(const Dialog& d, int row) { return d.Read(34, kStopRowTop[row]); }
   static void Button(const Dialog& d, int x, int width) { Click(d.Item(x, 114, 14, width / 2)); }
-  void ChooseAction(const Dialog& d, int row, int action) {
-    Click(d.Item(194, kStopRowTop[row], 12, 49));
-    ASSERT_TRUE(sk.WaitForPopup(ms(3000))) << "the action popup opens";
-    Keys("Home");
-    for (int i = 0; i < action; ++i) Keys("Down");
-    Keys("Return");
-    sk.WaitForNoPopup(ms(3000));
-  }
+  void ChooseAction(const Dialog& d, int row, int action) { ChooseStopAction(sk, d, row, action); }
 
   Sk sk;
   WorldWindow w;
 };
 
 TEST_F(StopConditions, AConditionSetInTheDialogEndsTheRunWhereItTurnsTrue) {
-  Missing(sk, "World > Simulation Settings... is not in the World menu yet: the time step cannot be fixed",
+  Missing(sk, kNoTimeStepItem,
           [&] { FixTimeStep(sk, "0.01"); });
   Missing(sk, std::string(kNoMenuItem) + ": no condition can be set, so the run does not end by itself", [&] {
     Dialog d = Open();
@@ -80,14 +65,7 @@ TEST_F(StopConditions, AConditionSetInTheDialogEndsTheRunWhereItTurnsTrue) {
     ASSERT_TRUE(sk.WaitForNoWindow("Stop conditions"));
 
     // Run, and nothing else: the run ends by itself at time 0.5, frame 50, and stays there.
-    ASSERT_TRUE(ChooseMenu(sk, 'r', "r"));
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          const QImage a = Grab(w.indicator);
-          std::this_thread::sleep_for(ms(700));
-          return Grab(w.indicator) == a;
-        },
-        "the run ends by itself", ms(15000)));
+    ASSERT_TRUE(RunUntilItEnds(sk, w, ms(15000)));
     Save(GrabScreen(), "3-ended");
     // The export proposes the recorded frames: 0 to 50.
     ASSERT_TRUE(ChooseMenu(sk, 'f', "e"));
@@ -95,7 +73,7 @@ TEST_F(StopConditions, AConditionSetInTheDialogEndsTheRunWhereItTurnsTrue) {
     ASSERT_TRUE(exportDialog);
     sk.WaitForActive("Export Meter Data");
     sk.WaitIdle();
-    Click(QPoint(exportDialog.rect.left() + 120, exportDialog.rect.bottom() - 32));
+    Click(LastFrameField(exportDialog));
     EXPECT_EQ(FocusedFieldText(), "50") << "the last recorded frame";
     Keys("Escape");
     sk.WaitForNoWindow("Export Meter Data");
