@@ -1,0 +1,345 @@
+// Steps the physics scenarios share, each done as a user does it: a field's text read by
+// copying it, a dialog's items clicked where its template places them, File > Save As and
+// File > Export Meter Data with a frame range typed into the export's own fields, the exported
+// rows read as a spreadsheet reads them, and steps of a world the program cannot make yet run
+// under an expected-failure mark that leaves no menu or dialog open behind it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/xsession/expected_failure.h"
+#include "tests/xsession/sk_screen.h"
+
+namespace lab {
+
+using namespace xs;
+
+// The text of the field that has the focus, copied as a user copies it.
+inline std::string FocusedFieldText() {
+  Keys("ctrl+a");
+  Keys("ctrl+c");
+  std::string text;
+  WaitUntil([&] { return !(text = ClipboardText()).empty(); }, "the field's text on the clipboard", ms(5000));
+  return text;
+}
+
+// A dialog made from a template of `width` by `height` dialog units: its items' places on the
+// screen. The client area is the template's size in units, scaled by the dialog's font, and
+// three pixels of frame on every side.
+struct Dialog {
+  Window window;
+  double sx = 1, sy = 1;
+  Dialog() = default;
+  Dialog(Window w, int width, int height)
+      : window(w), sx((w.rect.width() - 6) / double(width)), sy((w.rect.height() - 6) / double(height)) {}
+  explicit operator bool() const { return bool(window); }
+  // The point `dx` units into the item at (x, y) of the template, halfway down its height.
+  QPoint Item(int x, int y, int h, int dx = 10) const {
+    return window.rect.topLeft() + QPoint(int(std::lround((x + dx) * sx)), int(std::lround((y + h / 2.0) * sy)));
+  }
+  // Clicks into the edit field at (x, y) and types the text over what it held.
+  void Fill(int x, int y, const std::string& text) const {
+    Click(Item(x, y, 12));
+    Keys("ctrl+a");
+    Type(text);
+  }
+  // The edit field's text.
+  std::string Read(int x, int y) const {
+    Click(Item(x, y, 12));
+    return FocusedFieldText();
+  }
+};
+
+// Waits for the dialog titled `title` and makes it the place input goes to.
+inline Dialog WaitForDialog(const Sk& sk, const std::string& title, int width, int height, ms bound = kDefaultWait) {
+  Window w = sk.WaitForWindow(title, bound);
+  if (!w) return {};
+  sk.WaitForActive(title, ms(5000));
+  sk.WaitIdle();
+  return Dialog(sk.FindWindow(title), width, height);
+}
+
+// OK with the Return key; the dialog goes away.
+inline bool PressOk(const Sk& sk, const std::string& title) {
+  Keys("Return");
+  return sk.WaitForNoWindow(title);
+}
+
+// Whether the check box whose square's centre is at `box` shows its check mark.
+inline bool Checked(QPoint box) {
+  const QImage square = Grab(QRect(box - QPoint(3, 3), QSize(7, 7)));
+  for (int y = 0; y < square.height(); ++y)
+    for (int x = 0; x < square.width(); ++x)
+      if (qGray(square.pixel(x, y)) < 128) return true;
+  return false;
+}
+
+// File > Save As, the name typed into the dialog's name field, with "Save the recorded
+// frames" checked when asked, Enter; the file is written.
+inline bool SaveAs(const Sk& sk, const std::string& path, bool withFrames = false) {
+  if (!ChooseMenu(sk, 'f', "a")) return false;
+  Window dialog = sk.WaitForWindow("Save");
+  if (!dialog) return false;
+  sk.WaitForActive("Save");
+  sk.WaitIdle();
+  // The check box, when the world has frames to save, in the dialog's last row.
+  if (withFrames) {
+    const QPoint box(dialog.rect.left() + 18, dialog.rect.bottom() - 22);
+    if (!Checked(box)) Click(box + QPoint(40, 0));
+    sk.WaitIdle();
+    if (!Checked(box)) return false;
+    Click(QPoint(dialog.rect.left() + 300, dialog.rect.bottom() - 80));  // back to the name field
+  }
+  Keys("ctrl+a");
+  Type(path);
+  Keys("Return");
+  if (!sk.WaitForNoWindow("Save")) return false;
+  const bool written = bool(WaitForFile(path));
+  sk.WaitIdle();
+  return written;
+}
+
+// File > Export Meter Data: the first and last frame typed into the export's fields below the
+// file list, the file's name into its name field, Save. The file's text, or nullopt.
+// The export dialog's frame fields: its rows at the bottom of the file dialog, left aligned.
+inline QPoint FirstFrameField(const Window& dialog) { return {dialog.rect.left() + 120, dialog.rect.bottom() - 60}; }
+inline QPoint LastFrameField(const Window& dialog) { return {dialog.rect.left() + 120, dialog.rect.bottom() - 32}; }
+
+// With `first` below 0 the range the dialog proposes (every recorded frame) is kept.
+inline std::optional<std::string> ExportMeterData(const Sk& sk, const std::string& path, int first, int last) {
+  if (!ChooseMenu(sk, 'f', "e")) return std::nullopt;
+  Window dialog = sk.WaitForWindow("Export Meter Data");
+  if (!dialog) return std::nullopt;
+  sk.WaitForActive("Export Meter Data");
+  sk.WaitIdle();
+  if (first >= 0) {
+    Click(FirstFrameField(dialog));
+    Keys("ctrl+a");
+    Type(std::to_string(first));
+    Click(LastFrameField(dialog));
+    Keys("ctrl+a");
+    Type(std::to_string(last));
+  }
+  // The name field, above the type row.
+  Click(QPoint(dialog.rect.left() + 300, dialog.rect.bottom() - 132));
+  Keys("ctrl+a");
+  Type(path);
+  Save(GrabScreen(), "export-dialog");
+  Keys("Return");
+  if (!sk.WaitForNoWindow("Export Meter Data", ms(60000))) return std::nullopt;
+  std::optional<std::string> text = WaitForFile(path, ms(60000));
+  sk.WaitIdle();
+  return text;
+}
+
+// The export as a spreadsheet reads it: lines at CR LF, cells at TAB.
+struct Table {
+  std::vector<std::vector<std::string>> rows;
+  bool ended = false;  // the last line ends with CR LF
+  // The rows of numbers (every cell a number), from the first of them on.
+  std::vector<std::vector<double>> Numbers() const {
+    std::vector<std::vector<double>> out;
+    for (const auto& row : rows) {
+      std::vector<double> values;
+      bool all = !row.empty();
+      for (const std::string& cell : row) {
+        char* end = nullptr;
+        const double v = std::strtod(cell.c_str(), &end);
+        if (cell.empty() || *end != 0) {
+          all = false;
+          break;
+        }
+        values.push_back(v);
+      }
+      if (all) out.push_back(values);
+    }
+    return out;
+  }
+  // The cells of the numeric rows as they were printed.
+  std::vector<std::vector<std::string>> NumberTexts() const {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& row : rows) {
+      bool all = !row.empty();
+      for (const std::string& cell : row) {
+        char* end = nullptr;
+        std::strtod(cell.c_str(), &end);
+        if (cell.empty() || *end != 0) all = false;
+      }
+      if (all) out.push_back(row);
+    }
+    return out;
+  }
+};
+
+inline Table Cells(const std::string& text) {
+  Table t;
+  t.ended = text.size() >= 2 && text.substr(text.size() - 2) == "\r\n";
+  const std::string body = t.ended ? text.substr(0, text.size() - 2) : text;
+  size_t at = 0;
+  while (at <= body.size() && !body.empty()) {
+    size_t end = body.find("\r\n", at);
+    if (end == std::string::npos) end = body.size();
+    const std::string line = body.substr(at, end - at);
+    std::vector<std::string> row;
+    size_t cell = 0;
+    for (;;) {
+      size_t tab = line.find('\t', cell);
+      row.push_back(line.substr(cell, tab == std::string::npos ? std::string::npos : tab - cell));
+      if (tab == std::string::npos) break;
+      cell = tab + 1;
+    }
+    t.rows.push_back(row);
+    at = end + 2;
+    if (end == body.size()) break;
+  }
+  return t;
+}
+
+// Half a unit of the last decimal a printed number shows (and a little for the binary
+// rounding of a value that lies on the half).
+inline double HalfLastDigit(const std::string& number) {
+  size_t point = number.find('.');
+  int decimals = 0;
+  if (point != std::string::npos)
+    while (point + 1 + decimals < number.size() && std::isdigit(static_cast<unsigned char>(number[point + 1 + decimals])))
+      ++decimals;
+  return 0.5 * std::pow(10.0, -decimals) * (1 + 1e-6);
+}
+
+// Steps the program does not offer yet, under an expected-failure mark; whatever they left
+// open (a menu, a dialog) is closed again, so that the scenario can go on where it can.
+inline void Missing(const Sk& sk, const std::string& reason, const std::function<void()>& steps) {
+  ExpectedToFail(reason, steps);
+  for (int i = 0; i < 3 && !sk.Popups().empty(); ++i) {
+    Keys("Escape");
+    sk.WaitForNoPopup(ms(1000));
+  }
+}
+
+// A circle dragged out corner to corner with the circle tool; then the arrow, and a click at
+// the circle's centre selects it.
+inline void DrawCircle(const Sk& sk, const WorldWindow& w, QPoint corner, QPoint opposite) {
+  ChooseTool(sk, w, strip::kCircle);
+  sk.WaitIdle();
+  Drag(w.At(corner.x(), corner.y()), w.At(opposite.x(), opposite.y()));
+  sk.WaitIdle();
+  ChooseTool(sk, w, strip::kArrow);
+  Click(w.At((corner.x() + opposite.x()) / 2, (corner.y() + opposite.y()) / 2));
+  sk.WaitIdle();
+}
+
+// Run from the Run menu and nothing else: true when the run ends by itself within `bound` (the
+// frame indicator holds still).
+inline bool RunUntilItEnds(const Sk& sk, const WorldWindow& w, ms bound) {
+  if (!ChooseMenu(sk, 'r', "r")) return false;
+  return WaitUntil(
+      [&] {
+        const QImage a = Grab(w.indicator);
+        std::this_thread::sleep_for(ms(700));
+        return Grab(w.indicator) == a;
+      },
+      "the run ends by itself", bound);
+}
+
+// Runs the world from the Run menu for about `seconds` of wall time and stops it.
+inline void RunFor(const Sk& sk, double seconds) {
+  ChooseMenu(sk, 'r', "r");
+  std::this_thread::sleep_for(ms(int(seconds * 1000)));
+  ChooseMenu(sk, 'r', "s");
+  sk.WaitIdle();
+}
+
+// The reasons of the expected failures: the menu items a user will set the world's environment
+// and run with, by the letters the steps choose them with.
+inline const char* const kNoGravityItem =
+    "World > Gravity... (chosen as Alt+W, V) is not in the World menu yet: a new world holds no gravity field";
+inline const char* const kNoTimeStepItem =
+    "World > Simulation Settings... (chosen as Alt+W, M) is not in the World menu yet: the time step cannot be fixed";
+inline const char* const kNoPresetItem =
+    "World > Simulation Settings... (chosen as Alt+W, M) is not in the World menu yet: the standard preset cannot be "
+    "chosen";
+inline const char* const kNoStopConditionItem =
+    "World > Stop Conditions... (chosen as Alt+W, O) is not in the World menu yet: the run cannot end by itself";
+inline const char* const kNoCollideItem =
+    "Object > Collide (chosen as Alt+O, C) is not in the Object menu yet: a new world holds no collision group";
+
+// ---- The world's settings as the menus will offer them -------------------------------------
+// World > Gravity...: uniform gravity downwards of g.
+inline void SetGravity(const Sk& sk, const std::string& g) {
+  ASSERT_TRUE(ChooseMenu(sk, 'w', "v")) << "World > Gravity...";
+  Dialog d = WaitForDialog(sk, "Gravity", 224, 108, ms(3000));
+  ASSERT_TRUE(d) << "the Gravity dialog";
+  Click(d.Item(8, 20, 12));  // "Uniform, downwards"
+  d.Fill(80, 34, g);         // "Acceleration g"
+  Save(GrabScreen(), "gravity");
+  ASSERT_TRUE(PressOk(sk, "Gravity"));
+}
+
+// World > Simulation Settings...: Runge-Kutta with a fixed time step of `dt`.
+inline void FixTimeStep(const Sk& sk, const std::string& dt) {
+  ASSERT_TRUE(ChooseMenu(sk, 'w', "m")) << "World > Simulation Settings...";
+  Dialog d = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
+  ASSERT_TRUE(d) << "the Simulation settings dialog";
+  Click(d.Item(116, 34, 12));  // "Custom"
+  sk.WaitIdle();
+  // A custom accuracy shows the method and the time step; "More..." when it does not yet.
+  Dialog more = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
+  if (more.window.rect.height() < d.window.rect.height() + 20) Click(d.Item(8, 66, 14));
+  sk.WaitIdle();
+  Click(d.Item(144, 100, 12));  // "Runge-Kutta"
+  Click(d.Item(8, 116, 12));    // "Fixed time step"
+  d.Fill(80, 132, dt);          // "Time step"
+  Save(GrabScreen(), "simulation-settings");
+  Keys("Tab");
+  Click(d.Item(132, 66, 14, 21));  // OK
+  ASSERT_TRUE(sk.WaitForNoWindow("Simulation settings"));
+}
+
+// World > Simulation Settings...: the Standard accuracy preset.
+inline void ChooseStandardPreset(const Sk& sk) {
+  ASSERT_TRUE(ChooseMenu(sk, 'w', "m")) << "World > Simulation Settings...";
+  Dialog d = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
+  ASSERT_TRUE(d) << "the Simulation settings dialog";
+  Click(d.Item(116, 20, 12));  // "Standard"
+  Save(GrabScreen(), "simulation-settings");
+  Click(d.Item(132, 66, 14, 21));  // OK
+  ASSERT_TRUE(sk.WaitForNoWindow("Simulation settings"));
+}
+
+// The Stop conditions dialog's rows: formula fields and action popups, four to a page.
+constexpr int kStopRowTop[4] = {24, 42, 60, 78};
+
+// Chooses the action of the Stop conditions dialog's row from its popup: `action` entries down
+// from the first, "Stop the run".
+inline void ChooseStopAction(const Sk& sk, const Dialog& d, int row, int action) {
+  Click(d.Item(194, kStopRowTop[row], 12, 49));
+  ASSERT_TRUE(sk.WaitForPopup(ms(3000))) << "the action popup opens";
+  Keys("Home");
+  for (int i = 0; i < action; ++i) Keys("Down");
+  Keys("Return");
+  sk.WaitForNoPopup(ms(3000));
+}
+
+// World > Stop Conditions...: a condition added, its formula typed and its action chosen
+// (`action` entries down from the first, "Stop the run"), OK.
+inline void AddStopCondition(const Sk& sk, const std::string& formula, int action) {
+  ASSERT_TRUE(ChooseMenu(sk, 'w', "o")) << "World > Stop Conditions...";
+  Dialog d = WaitForDialog(sk, "Stop conditions", 300, 136, ms(3000));
+  ASSERT_TRUE(d) << "the Stop conditions dialog";
+  Click(d.Item(8, 114, 14, 35));  // "Add condition": the new condition shows in the first row
+  sk.WaitIdle();
+  d.Fill(34, kStopRowTop[0], formula);
+  ChooseStopAction(sk, d, 0, action);
+  Save(GrabScreen(), "stop-conditions");
+  Click(d.Item(200, 114, 14, 21));  // OK
+  ASSERT_TRUE(sk.WaitForNoWindow("Stop conditions"));
+}
+
+}  // namespace lab
