@@ -80,7 +80,9 @@ struct BadInput : ::testing::Test {
     ExpectedToFail("an alert drawn from a dialog template does not copy its text with Ctrl+C", [&] {
       const std::string text = MessageText(says);
       EXPECT_NE(text.find(says), std::string::npos) << text;
-      if (!notSays.empty()) EXPECT_EQ(text.find(notSays), std::string::npos) << text;
+      if (!notSays.empty()) {
+        EXPECT_EQ(text.find(notSays), std::string::npos) << text;
+      }
     });
     Keys("Return");
     EXPECT_TRUE(WaitUntil([&] { return !sk.FindWindow(alert.title) || sk.FindWindow(alert.title).id != alert.id; },

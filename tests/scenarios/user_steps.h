@@ -73,3 +73,14 @@ inline std::string MessageText(const std::string& mustHold = "") {
 }
 
 }  // namespace xs
+
+namespace xs {
+
+// A point of a dialog given in its template's units, the dialog's window `dialog` shown at the
+// template's size `units` (its client area spans the template).
+inline QPoint DialogPoint(const Window& dialog, QSize units, QPointF at) {
+  return dialog.rect.topLeft() + QPoint(int(at.x() * dialog.rect.width() / units.width()),
+                                        int(at.y() * dialog.rect.height() / units.height()));
+}
+
+}  // namespace xs
