@@ -5,23 +5,11 @@
 // bytes as the world saved before the move.
 #include <gtest/gtest.h>
 
-#include "tests/xsession/sk_screen.h"
+#include "tests/scenarios/user_steps.h"
 
 namespace {
 
 using namespace xs;
-
-void SaveAs(const Sk& sk, const std::string& path) {
-  ASSERT_TRUE(ChooseMenu(sk, 'f', "a"));
-  ASSERT_TRUE(sk.WaitForWindow("Save"));
-  sk.WaitForActive("Save");
-  sk.WaitIdle();
-  Type(path);
-  Keys("Return");
-  ASSERT_TRUE(sk.WaitForNoWindow("Save"));
-  ASSERT_TRUE(WaitForFile(path));
-  sk.WaitIdle();
-}
 
 TEST(DrawAndUndo, ShapesDrawnWithTheToolsAndAMoveUndoneAndRedone) {
   const std::string folder = FreshFolder("documents");

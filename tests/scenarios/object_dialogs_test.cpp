@@ -20,14 +20,6 @@ using namespace xs;
 const QSize kBody(224, 212);
 const QPointF kMaterial(120, 120), kColour(120, 136), kBodyCancel(195, 201);
 
-int CountOf(const QImage& image, QRect area, QRgb colour) {
-  int n = 0;
-  area = area.intersected(image.rect());
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == colour;
-  return n;
-}
-
 struct ObjectDialogs : ::testing::Test {
   std::string folder = FreshFolder("documents");
   Sk sk;
@@ -82,16 +74,7 @@ struct ObjectDialogs : ::testing::Test {
     EXPECT_TRUE(sk.WaitForNoWindow(title));
     sk.WaitIdle();
   }
-  // Entry `entry` of a drop-down chosen from its open list with the keyboard.
-  void Choose(const Window& dialog, QPointF item, int entry) {
-    Click(DialogPoint(dialog, kBody, item));
-    ASSERT_TRUE(sk.WaitForPopup(ms(5000))) << "the drop-down's list";
-    Keys("Home");
-    for (int i = 0; i < entry; ++i) Keys("Down");
-    Keys("Return");
-    EXPECT_TRUE(sk.WaitForNoPopup(ms(5000)));
-    sk.WaitIdle();
-  }
+  void Choose(const Window& dialog, QPointF item, int entry) { ChooseListEntry(sk, DialogPoint(dialog, kBody, item), entry); }
 };
 
 // A point of the first disc away from its centre's point, of the spring and of the rope.
@@ -107,7 +90,7 @@ TEST_F(ObjectDialogs, ABodysMassColourAndMaterialThroughItsDialog) {
   const QImage red = GrabScreen();
   Save(red, "1-edited");
   const QPoint colour = DialogPoint(dialog, kBody, kColour);
-  EXPECT_GT(CountOf(red, QRect(colour - QPoint(60, 10), colour + QPoint(60, 10)), 0xFF0000), 40)
+  EXPECT_GT(CountOf(red.copy(QRect(colour - QPoint(60, 10), colour + QPoint(60, 10))), 0xFF0000), 40)
       << "the colour drop-down shows the red swatch";
   Click(DialogPoint(dialog, kBody, QPointF(120, 12)));  // the mass field
   Keys("ctrl+a");
@@ -122,7 +105,7 @@ TEST_F(ObjectDialogs, ABodysMassColourAndMaterialThroughItsDialog) {
   // Opened again: another mass, then Cancel: the world's bytes are those it had.
   ASSERT_TRUE(Open(kDisc, "Body"));
   EXPECT_EQ(FocusedFieldText(), "2.00") << "in the world's units, with two digits";
-  EXPECT_GT(CountOf(GrabScreen(), QRect(colour - QPoint(60, 10), colour + QPoint(60, 10)), 0xFF0000), 40)
+  EXPECT_GT(CountOf(Grab(QRect(colour - QPoint(60, 10), colour + QPoint(60, 10))), 0xFF0000), 40)
       << "the body's colour is red";
   Type("5");
   Keys("Tab");

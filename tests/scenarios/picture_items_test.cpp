@@ -17,13 +17,6 @@ const QPointF kColour(120, 136), kPen(120, 152), kPattern(120, 168);
 
 QRgb Rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
-int CountOf(const QImage& image, QRgb colour) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) n += Rgb(image, x, y) == colour;
-  return n;
-}
-
 // The pattern pictures of an open list: 20 x 20 squares framed in black at the top, left and
 // right, whose inside holds only black and `fill` and some of each.
 int PatternPictures(const QImage& list, QRgb fill) {
@@ -83,15 +76,7 @@ struct PictureItems : ::testing::Test {
     EXPECT_TRUE(sk.WaitForNoPopup(ms(5000)));
     sk.WaitIdle();
   }
-  void ChooseEntry(QPointF item, int entry) {
-    Click(DialogPoint(dialog, kBody, item));
-    ASSERT_TRUE(sk.WaitForPopup(ms(5000)));
-    Keys("Home");
-    for (int i = 0; i < entry; ++i) Keys("Down");
-    Keys("Return");
-    EXPECT_TRUE(sk.WaitForNoPopup(ms(5000)));
-    sk.WaitIdle();
-  }
+  void ChooseEntry(QPointF item, int entry) { ChooseListEntry(sk, DialogPoint(dialog, kBody, item), entry); }
   QImage Item(QPointF item) {
     const QPoint c = DialogPoint(dialog, kBody, item);
     return Grab(QRect(c - QPoint(70, 10), c + QPoint(70, 10)));

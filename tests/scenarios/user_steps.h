@@ -84,3 +84,26 @@ inline QPoint DialogPoint(const Window& dialog, QSize units, QPointF at) {
 }
 
 }  // namespace xs
+
+namespace xs {
+
+// Entry `entry` of a drop-down at `item` chosen from its open list with the keyboard.
+inline void ChooseListEntry(const Sk& sk, QPoint item, int entry) {
+  Click(item);
+  ASSERT_TRUE(sk.WaitForPopup(ms(5000))) << "the drop-down's list";
+  Keys("Home");
+  for (int i = 0; i < entry; ++i) Keys("Down");
+  Keys("Return");
+  EXPECT_TRUE(sk.WaitForNoPopup(ms(5000)));
+  sk.WaitIdle();
+}
+
+// The pixels of the colour (its red, green and blue) in the image.
+inline int CountOf(const QImage& image, QRgb colour) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+  return n;
+}
+
+}  // namespace xs
