@@ -3,20 +3,11 @@
 // user reads a field: its text selected and copied).
 #include <gtest/gtest.h>
 
-#include "tests/xsession/sk_screen.h"
+#include "tests/scenarios/user_steps.h"
 
 namespace {
 
 using namespace xs;
-
-// The text of the field that has the focus, copied as a user copies it.
-std::string FocusedFieldText() {
-  Keys("ctrl+a");
-  Keys("ctrl+c");
-  std::string text;
-  WaitUntil([&] { return !(text = ClipboardText()).empty(); }, "the field's text on the clipboard", ms(5000));
-  return text;
-}
 
 TEST(BodyDialog, AMassTypedIntoTheBodysDialogIsKept) {
   Sk sk;

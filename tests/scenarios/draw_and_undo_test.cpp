@@ -5,7 +5,7 @@
 // bytes as the world saved before the move.
 #include <gtest/gtest.h>
 
-#include "tests/xsession/sk_screen.h"
+#include "tests/scenarios/user_steps.h"
 
 namespace {
 
