@@ -10,6 +10,7 @@
 #include "run/input.h"
 #include "run/engine.h"
 #include "run/history.h"
+#include "run/stopwhen.h"
 #include "toolbox/services.h"
 #include "world/bodies.h"
 #include "world/constraint.h"
@@ -23,6 +24,7 @@
 #include "world/table.h"
 #include "world/unithandler.h"
 #include "worldview/uiworld.h"
+#include "world_builder.h"
 
 namespace headless {
 
@@ -47,6 +49,7 @@ class Modules : public ::testing::Environment {
     RegisterGroupClass();
     RegisterGadgetClasses();
     RegisterInstrumentClasses();
+    RegisterStopWhen();  // the default world holds stop conditions
     InitEngineModule();
     skFinishClassRegistry();
   }
@@ -59,7 +62,10 @@ class Modules : public ::testing::Environment {
 };
 
 struct HeadlessWorld : ::testing::Test {
-  HeadlessWorld() : saved(Services()) {
+  // A new world as the program makes it; unless the test keeps it as that laboratory, without
+  // the default world's environment (gravity, collisions, stop conditions), which the worlds
+  // built in code bring themselves.
+  explicit HeadlessWorld(bool laboratory = false) : saved(Services()) {
     // Every message dialog is answered OK and noted, unless a test answers otherwise.
     gShown.clear();
     Services().runMessageDialog = [](int16_t n, const PString&) {
@@ -67,6 +73,7 @@ struct HeadlessWorld : ::testing::Test {
       return 1;
     };
     world = NewUIWorld(nullptr);
+    if (!laboratory) world_builder::RemoveEnvironment(world);
     ground = world->GetZeroMass();  // the default world's
   }
   ~HeadlessWorld() override {
