@@ -35,7 +35,9 @@ TEST_F(DrawOrderCut, UndoAndRedoGiveEveryBodyItsPlace) {
       Choose(command);
       const auto after = ObjectsWritten(world);
       for (TDrawLink* body : ObjectsOf<TDrawLink>(world))
-        if (body->IsMember(kMassClass)) EXPECT_NE(body->GetInFront(), body) << body->GetID();
+        if (body->IsMember(kMassClass)) {
+          EXPECT_NE(body->GetInFront(), body) << body->GetID();
+        }
       s.ChooseCommand(101);
       s.WaitForIdle();
       EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), before), "") << "Undo";

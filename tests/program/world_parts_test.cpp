@@ -133,7 +133,9 @@ TEST_F(WorldParts, AWorldWithoutItsEnvironmentGetsEachPartFromItsCommand) {
     EXPECT_EQ(plat::UnansweredDialogs(), 0);
     TLink* part = FindWorldPart(world, c.classId);
     ASSERT_NE(part, nullptr);
-    if (auto* field = dynamic_cast<TEnvCnstr*>(part)) EXPECT_NE(field->fGroup, nullptr);
+    if (auto* field = dynamic_cast<TEnvCnstr*>(part)) {
+      EXPECT_NE(field->fGroup, nullptr);
+    }
     Choose(kUndo);
     EXPECT_EQ(FindWorldPart(world, c.classId), nullptr) << "Undo";
     Choose(kUndo);
