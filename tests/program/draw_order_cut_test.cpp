@@ -15,10 +15,6 @@ struct DrawOrderCut : EveryKindWorld {
     world->SetSelectedState(dynamic_cast<TDrawLink*>(world->FindByID(id)), 1, 1);
     s.WaitForIdle();
   }
-  void Choose(int16_t command) {
-    s.ChooseCommand(int16_t(command | 0x4000));
-    s.WaitForIdle();
-  }
 };
 
 TEST_F(DrawOrderCut, UndoAndRedoGiveEveryBodyItsPlace) {
@@ -28,24 +24,17 @@ TEST_F(DrawOrderCut, UndoAndRedoGiveEveryBodyItsPlace) {
     for (int16_t command : {int16_t(103), int16_t(106)}) {
       SCOPED_TRACE(std::to_string(arrange) + " then " + std::to_string(command));
       SelectOnly(circle);
-      Choose(arrange);
+      Choose(int16_t(arrange | 0x4000));
       gApplication->CommitLastCommand();
       SelectOnly(300);
       const auto before = ObjectsWritten(world);
-      Choose(command);
+      Choose(int16_t(command | 0x4000));
       const auto after = ObjectsWritten(world);
       for (TDrawLink* body : ObjectsOf<TDrawLink>(world))
         if (body->IsMember(kMassClass)) {
           EXPECT_NE(body->GetInFront(), body) << body->GetID();
         }
-      s.ChooseCommand(101);
-      s.WaitForIdle();
-      EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), before), "") << "Undo";
-      s.ChooseCommand(101);
-      s.WaitForIdle();
-      EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), after), "") << "Redo";
-      s.ChooseCommand(101);
-      s.WaitForIdle();
+      ExpectUndoAndRedo(before, after);
       gApplication->CommitLastCommand();
     }
   }

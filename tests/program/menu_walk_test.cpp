@@ -174,15 +174,7 @@ struct MenuWalk : EveryKindWorld {
     ASSERT_EQ(s.Documents()[0]->fSKWorld, world);
     TCommand* last = gApplication->fLastCommand;
     if (last && last != lastBefore && last->fCanUndo && last->fDone) {
-      const auto after = ObjectsWritten(world);
-      s.ChooseCommand(101);
-      s.WaitForIdle();
-      EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), before), "") << "Undo";
-      s.ChooseCommand(101);
-      s.WaitForIdle();
-      EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), after), "") << "Redo";
-      s.ChooseCommand(101);  // the walk goes on from the world as it was
-      s.WaitForIdle();
+      ExpectUndoAndRedo(before, ObjectsWritten(world));
     }
     gApplication->CommitLastCommand();
     plat::ClearDialogAnswers();

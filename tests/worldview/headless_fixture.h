@@ -19,6 +19,7 @@
 #include "world/group.h"
 #include "world/handlerlink.h"
 #include "world/link.h"
+#include "world/shapes.h"
 #include "world/slot.h"
 #include "world/springs.h"
 #include "world/table.h"
@@ -86,6 +87,14 @@ struct HeadlessWorld : ::testing::Test {
     object->SetID(id);
     TLink::LinkAdd(world, object);
     return object;
+  }
+  // A rectangle of w by h centred at (x, y).
+  TRectangle* Box(int16_t id, Extended x, Extended y, Extended w, Extended h) {
+    TRectangle* r = Add(NewRectangle(), id);
+    r->fShapeSize = {w, h};
+    r->CalcRadius();
+    r->SetWorldPose(ExtTriple{x, y, 0});
+    return r;
   }
   // A fixed frame step and a locked integration step, so that frames fall at known times; the
   // tolerance of 1 mm puts the acceleration limit at 200 m/s^2 for a step of 0.01 s.

@@ -14,13 +14,6 @@ namespace {
 
 struct NewWorld : HeadlessWorld {
   NewWorld() : HeadlessWorld(true) {}
-  TRectangle* Box(int16_t id, Extended x, Extended y, Extended w, Extended h) {
-    TRectangle* r = Add(NewRectangle(), id);
-    r->fShapeSize = {w, h};
-    r->CalcRadius();
-    r->SetWorldPose(ExtTriple{x, y, 0});
-    return r;
-  }
   double HeightAt(TMass* body, int16_t frame) {
     world->GoToFrame(frame, 0);
     ExtTriple pose;
