@@ -82,8 +82,8 @@ inline bool Checked(QPoint box) {
 }
 
 // File > Save As, the name typed into the dialog's name field, with "Save the recorded
-// frames" checked when asked, Enter; the file is written.
-inline bool SaveAs(const Sk& sk, const std::string& path, bool withFrames = false) {
+// frames" checked when asked, Enter; the file is written (SaveAs of sk_screen.h without frames).
+inline bool SaveAs(const Sk& sk, const std::string& path, bool withFrames) {
   if (!ChooseMenu(sk, 'f', "a")) return false;
   Window dialog = sk.WaitForWindow("Save");
   if (!dialog) return false;

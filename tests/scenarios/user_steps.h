@@ -25,13 +25,6 @@ inline void FileDialog(const Sk& sk, const std::string& item, const std::string&
   ASSERT_TRUE(sk.WaitForNoWindow(title));
 }
 
-// File > Save As under `path`; waits for the file.
-inline void SaveAs(const Sk& sk, const std::string& path) {
-  FileDialog(sk, "a", "Save", path);
-  ASSERT_TRUE(WaitForFile(path));
-  sk.WaitIdle();
-}
-
 // The text of the field that has the focus: selected and copied.
 inline std::string FocusedFieldText() {
   Keys("ctrl+a");
