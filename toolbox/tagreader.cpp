@@ -394,7 +394,13 @@ void TTagReader::DoReadTags() {
         FlushExtraData();
         fCurrID = ReadShort();
         ReadTagNumber();
-        if (fCurrTag == -1) continue;  // an empty section
+        if (fCurrTag == -1) {
+          // The writer opens a section only for a record, so a document never holds an empty
+          // one: there, an end mark in place of the first tag is a record lost (an object
+          // whose records would be read as another's), and the document is damaged.
+          if (fWholeDocument) RaiseFailure(BadDataCode(), 0);
+          continue;
+        }
       }
       int32_t length = 0;
       int16_t taken = 0;
