@@ -394,13 +394,7 @@ void TTagReader::DoReadTags() {
         FlushExtraData();
         fCurrID = ReadShort();
         ReadTagNumber();
-        if (fCurrTag == -1) {
-          // The writer opens a section only for a record, so a document never holds an empty
-          // one: there, an end mark in place of the first tag is a record lost (an object
-          // whose records would be read as another's), and the document is damaged.
-          if (fWholeDocument) RaiseFailure(BadDataCode(), 0);
-          continue;
-        }
+        if (fCurrTag == -1) continue;  // an empty section
       }
       int32_t length = 0;
       int16_t taken = 0;
@@ -466,6 +460,13 @@ int16_t TTagReader::CreateFromFactory() {
     skReleaseResource(table);
   }
   if (!found) return 0;
+  // A document holds one object for each id: a second one made for an id the document's own
+  // sections already gave an object is data read out of step (a record lost, what followed
+  // it read as another section), and the document is damaged.
+  if (fWholeDocument && LinkedWithId(fRootLink, fCurrID)) RaiseFailure(BadDataCode(), 0);
+  if (fWholeDocument)
+    for (const IdMapEntry& e : fIdMap)
+      if (e.id == fCurrID) RaiseFailure(BadDataCode(), 0);
   TStreamObject* object = NewStreamObjectBySignature(signature);
   if (!object) RaiseFailure(-108, 0);
   try {

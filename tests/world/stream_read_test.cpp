@@ -336,26 +336,6 @@ TEST(StreamRead, BinaryRules) {
   }
 }
 
-// The writer opens a section only for a record: a resource or a paste lets an empty section go,
-// a whole document holding one is damaged (an end mark in place of a first tag is a record
-// lost, and what follows it would be read as another object's).
-TEST(StreamRead, AnEmptySectionDamagesAWholeDocument) {
-  SetUpClasses();
-  for (const char* bytes : {"'JqqX' 00 00 03 00 FF FF", "'JqqX' 00 00 03 00 FF FF 04 00 A5 06 07 00 FF FF"}) {
-    for (bool whole : {false, true}) {
-      TLink* world = NewPlain(1);
-      Handle block = BlockOf(Hex(bytes));
-      const int16_t code = CodeOf([&] {
-        ReadWorldFromHandle(block, 1, world, nullptr, nullptr, whole)->FinishAndFree();
-      });
-      FreeHandle(block);
-      EXPECT_EQ(code, whole ? kBadBinaryData : kNone) << bytes << (whole ? " as a document" : "");
-      Clear(world);
-      world->Free();
-    }
-  }
-}
-
 TEST(StreamRead, LongStoredStringKeepsTheStreamInStep) {
   SetUpClasses();
   std::string bytes = Hex("'JqqX' 00 00 03 00 A5 06 07 00 62 14 2C 01");
