@@ -460,6 +460,13 @@ int16_t TTagReader::CreateFromFactory() {
     skReleaseResource(table);
   }
   if (!found) return 0;
+  // A document holds one object for each id: a second one made for an id the document's own
+  // sections already gave an object is data read out of step (a record lost, what followed
+  // it read as another section), and the document is damaged.
+  if (fWholeDocument && LinkedWithId(fRootLink, fCurrID)) RaiseFailure(BadDataCode(), 0);
+  if (fWholeDocument)
+    for (const IdMapEntry& e : fIdMap)
+      if (e.id == fCurrID) RaiseFailure(BadDataCode(), 0);
   TStreamObject* object = NewStreamObjectBySignature(signature);
   if (!object) RaiseFailure(-108, 0);
   try {

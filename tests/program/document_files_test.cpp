@@ -221,6 +221,18 @@ TEST_F(DocumentFiles, AFolderOrAPipeIsRefusedWithItsOwnMessage) {
 TEST_F(DocumentFiles, DamagedNumbersOpenOrAreRefusedAndTheWorldClosesCleanly) {
   SaveAs(Path("w.kvm"));
   const std::string text = Bytes(QPath("w.kvm"));
+  // The sections of the slot's point on the first box and of the anchor (the input in the
+  // list is gone).
+  std::string slotPoint, anchor;
+  for (const EveryKind& k : kinds) {
+    if (std::string(k.name) == "anchor") anchor = "\r\n\r\n" + std::to_string(k.object->GetID()) + "\r\n";
+    if (auto* slot = std::string(k.name) == "slot" ? static_cast<TSlot*>(k.object) : nullptr)
+      for (int32_t i = 1; i <= slot->fPoints->fCount; ++i)
+        if (auto* p = dynamic_cast<TPoint*>(static_cast<TLink*>(ListAt(i, slot->fPoints))); p && p->fMass == a)
+          slotPoint = "\r\n\r\n" + std::to_string(p->GetID()) + "\r\n";
+  }
+  ASSERT_FALSE(slotPoint.empty());
+  ASSERT_FALSE(anchor.empty());
   struct Row {
     const char* what;
     std::string find, replace;
@@ -228,7 +240,11 @@ TEST_F(DocumentFiles, DamagedNumbersOpenOrAreRefusedAndTheWorldClosesCleanly) {
   } rows[] = {
       // A point of the slot loses its records: its tag reads as the end of its section, and
       // what the slot names is not there.
-      {"a point's first tag", "\r\n\r\n43\r\n5002\r\n", "\r\n\r\n43\r\n2147483647\r\n", true},
+      {"a slot's point's first tag", slotPoint + "1500\r\n", slotPoint + "2147483647\r\n", true},
+      // The anchor loses its records the same way: its own record's tag reads as the end of
+      // its section, and the point records after it would make a plain point in its place,
+      // the body no longer pinned, with nothing missing that anything names.
+      {"the anchor's first tag", anchor + "5002\r\n", anchor + "2147483647\r\n", true},
       // The world's count of reference frames, far more than the data holds: refused before
       // a frame is made for it.
       {"the count of frames", "5011\r\n2, 3       \r\n0 0 \r\n0\r\n", "5011\r\n2, 3       \r\n0 0 \r\n32767\r\n", true},
