@@ -102,17 +102,15 @@ TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
   Save(GrabScreen(), "3-frame-40");
 
   // The thumb dragged to the top of its track: the largest constant.
-  Missing(sk, "a drag along the slider that Define > Spring Constant places at the view's left edge does not move "
-              "its thumb",
-          [&] {
-            const QImage atFrame40 = GrabScreen();
-            const QPoint thumb(slider.center().x(), slider.bottom() - 4);
-            Drag(thumb, QPoint(thumb.x(), slider.top() - 20), 16);
-            sk.WaitIdle();
-            const QImage moved = GrabScreen();
-            Save(moved, "4-thumb-moved");
-            EXPECT_TRUE(Changed(atFrame40, moved, slider)) << "the thumb moved";
-          });
+  {
+    const QImage atFrame40 = GrabScreen();
+    const QPoint thumb(slider.center().x(), slider.bottom() - 4);
+    Drag(thumb, QPoint(thumb.x(), slider.top() - 20), 16);
+    sk.WaitIdle();
+    const QImage moved = GrabScreen();
+    Save(moved, "4-thumb-moved");
+    EXPECT_TRUE(Changed(atFrame40, moved, slider)) << "the thumb moved";
+  }
 
   std::optional<std::string> second = ExportMeterData(sk, folder + "/second.txt", 0, 150);
   ASSERT_TRUE(second);
