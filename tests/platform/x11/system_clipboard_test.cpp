@@ -233,26 +233,25 @@ int Print(int argc, char** argv) {
   return 0;
 }
 
-// An X server of the test's own on the first free display from 120 on; none when Xvfb is not
-// installed or does not start.
+// An X server of the test's own on a free display that the server chooses itself (-displayfd:
+// tests run side by side, each with a server of its own); none when Xvfb is not installed or
+// does not start.
 std::unique_ptr<QProcess> StartServer() {
   const QString xvfb = QStandardPaths::findExecutable("Xvfb");
   if (xvfb.isEmpty()) return nullptr;
-  for (int n = 120; n < 160; ++n) {
-    if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QString("/tmp/.X%1-lock").arg(n))) continue;
-    auto server = std::make_unique<QProcess>();
-    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server->start(xvfb, {QString(":%1").arg(n), "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-    if (!server->waitForStarted(5000)) return nullptr;
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) && server->state() == QProcess::Running && t.elapsed() < 5000)
-      QThread::msleep(20);
-    if (server->state() != QProcess::Running) continue;  // the display was taken meanwhile
-    qputenv("DISPLAY", QString(":%1").arg(n).toLatin1());
-    return server;
-  }
-  return nullptr;
+  auto server = std::make_unique<QProcess>();
+  server->setProcessChannelMode(QProcess::SeparateChannels);
+  server->start(xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+  if (!server->waitForStarted(5000)) return nullptr;
+  QByteArray number;
+  QElapsedTimer t;
+  t.start();
+  while (!number.contains('\n') && server->state() == QProcess::Running && t.elapsed() < 20000)
+    if (server->waitForReadyRead(200)) number += server->readAllStandardOutput();
+  number = number.trimmed();
+  if (number.isEmpty() || server->state() != QProcess::Running) return nullptr;
+  qputenv("DISPLAY", ":" + number);
+  return server;
 }
 
 }  // namespace
