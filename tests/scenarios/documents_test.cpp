@@ -102,7 +102,12 @@ TEST(Documents, AHugeCountIsRefusedWithoutTakingMemoryForIt) {
   Put(folder + "/huge.kvm", text);
   const long before = sk.PeakResidentKiB();
   EXPECT_TRUE(OpenRefused(sk, folder + "/huge.kvm"));
+#if !defined(__SANITIZE_ADDRESS__)
+  // (Under the address sanitizer its shadow memory and quarantine count in the resident set.)
   EXPECT_LE(sk.PeakResidentKiB() - before, 10 * 1024) << "peak resident memory grew by more than 10 MB";
+#else
+  (void)before;
+#endif
 }
 
 TEST(Documents, ASaveKeepsTheFilesModeAndALinkStaysALink) {
