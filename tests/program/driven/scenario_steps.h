@@ -1,7 +1,7 @@
-// Steps the scenarios share: drawing with a tool in the world window, choosing a world
-// command and performing what it makes, running to a frame, and the settings whose dialogs
-// are not built yet (gravity, the engine's time step, the number format), set through the
-// objects' own operations.
+// Steps the in-process whole tasks share: drawing with a tool in the world window, choosing a
+// world command and performing what it makes, running to a frame, and settings made through
+// the objects' own operations (gravity, the engine's time step, the number format); the
+// scenarios on the real binary reach the same through the menus and dialogs.
 #pragma once
 
 #include <QPoint>
@@ -58,8 +58,7 @@ inline bool Perform(session::Session& s, TUIWorld* world, int16_t command) {
 }
 
 // A value property of the object set to a number, through the property command a dialog's
-// field makes, performed and committed at once as during a modal object dialog (the object
-// dialogs do not open from the world window yet).
+// field makes, performed and committed at once as during a modal object dialog.
 inline void SetValueProperty(session::Session& s, TUIWorld* world, int16_t dialog, TLink* object, const char* code,
                              Extended value) {
   TEquation number;
@@ -169,12 +168,12 @@ inline TLink* Ground(TUIWorld* world) {
   return world->GetZeroMass();
 }
 
-// Gravity of g on every body (the force-field tools are not built yet).
+// Gravity of g on every body, made in code.
 inline void AddGravity(TUIWorld* world, Extended g = 9.81L, int16_t groupId = 900, int16_t fieldId = 901) {
   world_builder::Gravity(world, Ground(world), groupId, fieldId, g);
 }
 
-// Fourth-order Runge-Kutta with a fixed step (the simulation settings dialog is not built yet).
+// Fourth-order Runge-Kutta with a fixed step, set in code.
 inline void FixTimeStep(TUIWorld* world, Extended dt) {
   world->fEngine->SetAccuracy(kPresetCustom);
   world->fEngine->fAutoTolerance = 0;
@@ -184,7 +183,7 @@ inline void FixTimeStep(TUIWorld* world, Extended dt) {
   world->ResetRecording(1);
 }
 
-// The decimals the world's numbers show (the units dialog is not built yet); a new world shows
+// The decimals the world's numbers show, set in code; a new world shows
 // them through the program-wide unit handler. Answers what was set before.
 inline int16_t SetDigits(TUIWorld* world, int16_t digits) {
   auto* units = dynamic_cast<TUnitHandler*>(world->fUnitHandler);
