@@ -43,6 +43,10 @@ constexpr uint8_t kInTrackedList = 2;
 
 class TMainWorldView;
 
+// How far the view scrolls along one axis for a tracked point at `position` in a view `size`
+// pixels long: 0 inside, else as far as the point lies outside, within the pin margin.
+int32_t AutoScrollStep(int32_t position, int32_t size);
+
 // What the trackers see of the main view: its mapping between view and world points, its
 // extent, and the tracking state.
 class TMainViewTracking : public TrackingView {
@@ -53,8 +57,9 @@ class TMainViewTracking : public TrackingView {
   SKLongPt WorldToView(const ExtVector& point) override;
   void GridTransforms(TransformRecord* worldToGrid, TransformRecord* gridToWorld) override;
   SKLongRect TrackExtent() override;
-  // The view does not scroll while the mouse is tracked.
-  bool AutoScroll(SKLongPt) override { return false; }
+  // A point outside the view scrolls it towards the point, by as far as the point lies
+  // outside (at most the pin margin a step), once a tick; answers whether it scrolled.
+  bool AutoScroll(SKLongPt point) override;
   void SetTrackState(int16_t state) override;
   void SetTrackStart(const ExtVector&, SKLongPt) override {}
   void MouseAt(const ExtVector& world) override;
@@ -66,6 +71,7 @@ class TMainViewTracking : public TrackingView {
 
   TMainWorldView* fView;
   int16_t fState = 0;
+  int32_t fLastScrollTick = 0;
 };
 
 class TMainWorldView : public TWorldView, public ExportRangeKeeper, public RunDragPartner {
