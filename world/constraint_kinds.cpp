@@ -83,6 +83,7 @@ void TJointCnstr::SelectRadioProperty(FourCharCode code) {
   } else if (code == Code("pivo")) {
     fLocked = 0;
     Invalidate();
+    InvalidateScene();
   } else {
     TUICnstr::SelectRadioProperty(code);
   }
@@ -97,6 +98,8 @@ void TJointCnstr::AlignOnRequest() {
   fAlignRequested = 1;
   OnFailure([&] { AlignPoints(0, fCurrentPoint); }, [&](const Failure&) { fAlignRequested = 0; });
   fAlignRequested = 0;
+  // A locked joint is drawn with its own icon in place of its points' marks.
+  InvalidateScene();
 }
 
 // ---- TLRCnstr ----
