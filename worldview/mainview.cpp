@@ -841,10 +841,14 @@ void TMainViewTracking::GridTransforms(TransformRecord* worldToGrid, TransformRe
 
 SKLongRect TMainViewTracking::TrackExtent() { return {0, 0, fView->fSize.h, fView->fSize.v}; }
 
+namespace {
+// How far the view scrolls along one axis for a tracked point at `position` in a view `size`
+// pixels long: 0 inside, else as far as the point lies outside, within the pin margin.
 int32_t AutoScrollStep(int32_t position, int32_t size) {
   int32_t beyond = position < 0 ? position : position >= size ? position - size + 1 : 0;
   return std::clamp<int32_t>(beyond, -kPinMargin, kPinMargin);
 }
+}  // namespace
 
 bool TMainViewTracking::AutoScroll(SKLongPt point) {
   const int32_t dh = AutoScrollStep(point.h, fView->fSize.h), dv = AutoScrollStep(point.v, fView->fSize.v);

@@ -43,10 +43,6 @@ constexpr uint8_t kInTrackedList = 2;
 
 class TMainWorldView;
 
-// How far the view scrolls along one axis for a tracked point at `position` in a view `size`
-// pixels long: 0 inside, else as far as the point lies outside, within the pin margin.
-int32_t AutoScrollStep(int32_t position, int32_t size);
-
 // What the trackers see of the main view: its mapping between view and world points, its
 // extent, and the tracking state.
 class TMainViewTracking : public TrackingView {
