@@ -22,6 +22,7 @@
 #include "toolbox/memory.h"
 #include "platform/gdi.h"
 #include "toolbox/pictures.h"
+#include "toolbox/utilities.h"
 #include "world/constraint_kinds.h"
 #include "world/gadget.h"
 #include "world/vectorhandler.h"
@@ -291,12 +292,14 @@ TEST_F(Drawing, DraggingOutOfTheViewScrollsItAfterTheMouse) {
     steps.push_back([=, this] { session.Release(At(right - 20, v0)); });
     Gesture(steps);
   };
+  const int32_t tickAtPress = skTickCount();
   outAndBack(100, 100, 6);
+  const int32_t ticks = skTickCount() - tickAtPress;
   const Extended scrolled = (origin().x - start.x) * kPixelsPerMetre;
   EXPECT_GE(double(scrolled), 16.0 * 3) << "the view scrolled right after the mouse";
-  // Six ticks outside, and the ticks of the press and the way back: however many rounds the
-  // tracking loop turns, the view moves on no more than 16 pixels a tick.
-  EXPECT_LE(double(scrolled), 16.0 * 9) << "at most 16 pixels a tick";
+  // However many rounds the tracking loop turns, the view moves on no more than 16 pixels a
+  // tick of the program's clock.
+  EXPECT_LE(double(scrolled), 16.0 * (ticks + 1)) << "at most 16 pixels a tick, over " << ticks << " ticks";
   const ExtVector under = view->Tracking()->ViewToWorld({right - 20, 100});
   const Extended step = world->PositionSnapStep();
   EXPECT_NEAR(double(Pose(box).x), double(under.x), double(step) + 1e-9) << "the box lies under the mouse";
