@@ -74,6 +74,9 @@ void TPropertyCommand::QueueTargets() {
   for (int32_t i = 1; i <= fTargets->fCount; ++i) {
     QueueContext context{this, fTargets->LinkedAt(i)};
     context.object->DoToProperty(fPropertyCode, &relevant, QueueRecord, &context);
+    context.object->EachObjectChangedWith(
+        fPropertyCode, [](TLink* other, void* data) { static_cast<TPropertyCommand*>(data)->RecordTag(other, -2); },
+        this);
   }
   // A change made without undo keeps the recording set aside for its whole course.
   if (fCanUndo) fResetsRecording = relevant ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "dialogs/about_box.h"
 #include "dialogs/basic_items.h"
 #include "dialogs/dialog_command.h"
+#include "dialogs/progress_indicator.h"
 #include "dialogs/value_fields.h"
 #include "toolbox/failure.h"
 #include "toolbox/resources.h"
@@ -369,7 +370,7 @@ void TRefreshCommand::DoQueuedWork() {
 
 namespace {
 
-enum class Made { None, Selection, RowPages, More, Plain, Command, Palette, Seam };
+enum class Made { None, Selection, RowPages, More, Plain, Command, Palette, Progress, Seam };
 
 Made WindowFor(int16_t id) {
   switch (id) {
@@ -382,7 +383,8 @@ Made WindowFor(int16_t id) {
     case 1600: case 10410: case 10411: case 10412: case 10413: case 10414: case 10415:
       return Made::Command;
     case 10000: case 10100: return Made::Palette;
-    case 3002: case 10424: return Made::Seam;
+    case 3002: return Made::Progress;
+    case 10424: return Made::Seam;
     default: return Made::None;
   }
 }
@@ -405,8 +407,10 @@ TDialogWindow* NewDialogWindow(int16_t id, TEventHandler* owner) {
       if (palette->fNative && palette->fNative->fHwnd) ShowWindow(palette->fNative->fHwnd, SW_HIDE);
       return palette;
     }
-    // The progress indicator (3002) and the vector settings dialog (10424) are made by
-    // gNewSpecialDialogWindow, which their issues fill; until then they have no window.
+    // The one progress indicator of the program, its dialog made hidden.
+    case Made::Progress: return NewProgressIndicator();
+    // The vector settings dialog (10424) is made by gNewSpecialDialogWindow when one is
+    // installed; without it, it has no window.
     case Made::Seam: return gNewSpecialDialogWindow ? gNewSpecialDialogWindow(id, owner) : nullptr;
     case Made::None: return nullptr;
   }

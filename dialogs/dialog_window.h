@@ -247,8 +247,8 @@ plat::HWND ParentWindowOf(TEventHandler* view);
 // The window for a dialog id, opened; null for an id of no dialog. Raises memory full when
 // the window cannot be made; failures of the opening pass on.
 TDialogWindow* NewDialogWindow(int16_t dialogId, TEventHandler* owner);
-// Makes the windows of the progress indicator (3002) and the vector settings dialog (10424),
-// which their own issues bring; null until they set it.
+// Makes the window of the vector settings dialog (10424), which the world window's layer
+// installs; null until it does.
 extern TDialogWindow* (*gNewSpecialDialogWindow)(int16_t id, TEventHandler* owner);
 // Fills the toolbox's dialog services (newDialogWindow, runDialog, setDialogItemRoutine,
 // extendedToText) and the frame's About box.

@@ -191,9 +191,26 @@ TCommand* TProgressIndicator::DoMenuCommand(int16_t command) {
   return TEventHandler::DoMenuCommand(command);
 }
 
+void TProgressIndicator::IProgressIndicator() {
+  fOwner = nullptr;
+  fTotal = 0;
+  fCountUp = 0;
+  fCounter = -6;
+  fPosition = 0;
+  fMaximum = 0;
+  MakeDialog();
+}
+
+TProgressIndicator* NewProgressIndicator() {
+  auto* indicator = new (std::nothrow) TProgressIndicator;
+  if (!indicator) return nullptr;
+  indicator->IProgressIndicator();
+  return indicator;
+}
+
 void CreateProgressIndicator() {
   if (gProgressIndicator) return;
-  gProgressIndicator = new (std::nothrow) TProgressIndicator;
+  gProgressIndicator = dynamic_cast<TProgressIndicator*>(NewDialogWindow(3002, nullptr));
   FailIfNull(gProgressIndicator);
 }
 

@@ -3,13 +3,14 @@
 // per-step counter and a bar that restarts at each new counter value; counted mode a total,
 // a counter and one bar for the whole job. The bar never moves back between resets, and a
 // total of 0 or a fraction that is not a number never divides or converts undefined.
-// Its modeless dialog is template 3002; without it (or before it is made) the indicator keeps
-// the same state.
+// It is the dialog window of description 3002 (NewDialogWindow makes it): its modeless dialog,
+// template 3002, is made hidden with it and again by the next claim after a close; without
+// the dialog the indicator keeps the same state.
 #pragma once
 
 #include <cstdint>
 
-#include "app/core/event_handler.h"
+#include "dialogs/dialog_window.h"
 #include "toolbox/pstring.h"
 #include "toolbox/types.h"
 
@@ -22,11 +23,15 @@ class TProgressOwner {
   int32_t fProgressTimeout = 0;  // set to 0x0FFFFFFF when the indicator is closed under it
 };
 
-class TProgressIndicator : public TEventHandler {
+class TProgressIndicator : public TDialogWindow {
  public:
   SK_CLASS_CHAIN(346, 612, 587, 257)
   ~TProgressIndicator() override;
 
+  // The initialiser: no job, and the dialog made at once (hidden until a job claims it).
+  void IProgressIndicator();
+
+  // The job that holds the indicator (not the dialog window's owning handler).
   TProgressOwner* fOwner = nullptr;
   int32_t fMaximum = 0;
   int16_t fPosition = 0;
@@ -62,6 +67,10 @@ class TProgressIndicator : public TEventHandler {
 };
 
 extern TProgressIndicator* gProgressIndicator;
-// Makes the indicator once for the application; memory full when it cannot be made.
+// The indicator as the dialog-window factory makes it for description 3002; null when it
+// cannot be had.
+TProgressIndicator* NewProgressIndicator();
+// Makes the indicator once for the application through the factory (NewDialogWindow 3002);
+// memory full when it cannot be made.
 void CreateProgressIndicator();
 void FreeProgressIndicator();

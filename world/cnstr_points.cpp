@@ -85,11 +85,12 @@ void TLRCnstr::AlignPoints(int16_t flag, TLink* point) {
       if (p != point) p->RequestRedraw();
     return;
   }
-  // Only inside a move (the joint is highlighted then): a document read or a recorded frame
-  // showing the points apart leaves them where they are. The points moved here tell the joint
-  // again; a point already at the pose is left alone, so that joints sharing points settle.
-  // Nor while a read (an undo among them) attaches its points: their bodies may not be placed yet.
-  if (!HasMark1() || fAligning || TTagReader::LinkingRead()) return;
+  // Only inside a move (the joint is highlighted then) or when the user locks the joint: a
+  // document read or a recorded frame showing the points apart leaves them where they are.
+  // The points moved here tell the joint again; a point already at the pose is left alone, so
+  // that joints sharing points settle. Nor while a read (an undo among them) attaches its
+  // points: their bodies may not be placed yet.
+  if ((!HasMark1() && !fAlignRequested) || fAligning || TTagReader::LinkingRead()) return;
   fAligning = 1;
   ExtTriple pose{0, 0, 0};
   static_cast<TThing*>(static_cast<TDrawLink*>(point))->GetWorldPose(&pose, 1);

@@ -198,8 +198,13 @@ void TConstraint::ChooseCurrentPoint(TLink* preferred) {
 }
 
 void TConstraint::OfferCurrentPoint(TLink* point) {
-  // Without a ranking of points the current point keeps precedence once there is one.
-  if (fCurrentPoint) return;
+  // The current point stands for the constraint where it is drawn, hit and shown: the point
+  // drawn in front keeps that place, a point drawn in front of it takes it over.
+  if (fCurrentPoint) {
+    auto* current = dynamic_cast<TPoint*>(fCurrentPoint);
+    auto* offered = dynamic_cast<TPoint*>(point);
+    if (!current || !offered || current->IsInFrontOf(offered)) return;
+  }
   fCurrentPoint = point;
 }
 

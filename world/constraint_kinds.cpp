@@ -60,7 +60,7 @@ void TJointCnstr::SetBooleanProperty(FourCharCode code, int16_t value) {
   if (code == Code("loCk")) {
     fLocked = value ? 1 : 0;
     Invalidate();
-    AlignPoints(0, fCurrentPoint);
+    AlignOnRequest();
   } else {
     TUICnstr::SetBooleanProperty(code, value);
   }
@@ -79,12 +79,27 @@ void TJointCnstr::SelectRadioProperty(FourCharCode code) {
   if (code == Code("toMa")) {
     fLocked = 1;
     Invalidate();
+    AlignOnRequest();
   } else if (code == Code("pivo")) {
     fLocked = 0;
     Invalidate();
+    InvalidateScene();
   } else {
     TUICnstr::SelectRadioProperty(code);
   }
+}
+
+void TJointCnstr::EachObjectChangedWith(FourCharCode code, void (*routine)(TLink*, void*), void* data) {
+  if (code != Code("loCk") && code != Code("toMa")) return;
+  for (int32_t i = 1; fPoints && i <= fPoints->fCount; ++i) routine(static_cast<TLink*>(ListAt(i, fPoints)), data);
+}
+
+void TJointCnstr::AlignOnRequest() {
+  fAlignRequested = 1;
+  OnFailure([&] { AlignPoints(0, fCurrentPoint); }, [&](const Failure&) { fAlignRequested = 0; });
+  fAlignRequested = 0;
+  // A locked joint is drawn with its own icon in place of its points' marks.
+  InvalidateScene();
 }
 
 // ---- TLRCnstr ----

@@ -31,9 +31,15 @@ class TJointCnstr : public TUICnstr {
   void SetBooleanProperty(FourCharCode code, int16_t value) override;
   int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
   void SelectRadioProperty(FourCharCode code) override;
+  // Locking changes the points too: they come together.
+  void EachObjectChangedWith(FourCharCode code, void (*routine)(TLink* object, void* data), void* data) override;
   void SetLocked(int16_t on);
+  // The points aligned now, as a user's change asks (locking the joint), also when no move is
+  // under way.
+  void AlignOnRequest();
 
   int16_t fLocked = 0;
+  int16_t fAlignRequested = 0;  // AlignOnRequest is running
 };
 
 // The screen geometry of one segment between consecutive points. Segment coordinates (u, v)
@@ -63,8 +69,8 @@ class TLRCnstr : public TJointCnstr {
   void HighlightPoints(TLink* point, int16_t on) override;
   // Of a rotational kind only a move of the current point moves the constraint.
   void PointMoved(TLink* point) override;
-  // While a move is under way, the other points of a locked rotational joint take the moved
-  // point's pose; the points of an unlocked one are redrawn.
+  // While a move is under way, or when the joint is locked, the other points of a locked
+  // rotational joint take the given point's pose; the points of an unlocked one are redrawn.
   void AlignPoints(int16_t flag, TLink* point) override;
   int16_t GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
                           UnitCode* unit, int16_t* enabled) override;

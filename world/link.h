@@ -119,6 +119,12 @@ class TLink : public TObjectList, public TStreamObject {
   virtual void DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data);
   // The records a settings dialog (its command number) can change, for its undo snapshot.
   virtual void DoToAnyProperty(int16_t dialogCommand, int16_t* handled, TagRoutine routine, void* data);
+  // The other objects that setting the property changes along with this one (a joint's points
+  // that locking it brings together), each handed to the routine, so that an undoable change
+  // keeps them too; none here.
+  virtual void EachObjectChangedWith(FourCharCode code, void (*routine)(TLink* object, void* data), void* data) {
+    (void)code, (void)routine, (void)data;
+  }
   virtual bool IsRecorder() { return false; }
   virtual void InvalidateScene();
   virtual void InvalidateAll();

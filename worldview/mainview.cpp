@@ -7,6 +7,7 @@
 #include "toolbox/failure.h"
 #include "toolbox/pictures.h"
 #include "toolbox/shapes.h"
+#include "toolbox/utilities.h"
 #include "world/gadget.h"
 #include "world/mass.h"
 #include "world/point.h"
@@ -839,6 +840,28 @@ void TMainViewTracking::GridTransforms(TransformRecord* worldToGrid, TransformRe
 }
 
 SKLongRect TMainViewTracking::TrackExtent() { return {0, 0, fView->fSize.h, fView->fSize.v}; }
+
+namespace {
+// How far the view scrolls along one axis for a tracked point at `position` in a view `size`
+// pixels long: 0 inside, else as far as the point lies outside, within the pin margin.
+int32_t AutoScrollStep(int32_t position, int32_t size) {
+  int32_t beyond = position < 0 ? position : position >= size ? position - size + 1 : 0;
+  return std::clamp<int32_t>(beyond, -kPinMargin, kPinMargin);
+}
+}  // namespace
+
+bool TMainViewTracking::AutoScroll(SKLongPt point) {
+  const int32_t dh = AutoScrollStep(point.h, fView->fSize.h), dv = AutoScrollStep(point.v, fView->fSize.v);
+  if (dh == 0 && dv == 0) return false;
+  // The tracking loop asks at every round: the view moves on once a tick, so that it scrolls
+  // at the same speed however fast the loop turns.
+  const int32_t now = skTickCount();
+  if (now == fLastScrollTick) return false;
+  fLastScrollTick = now;
+  fView->ScrollBy(MakeSKPoint(static_cast<int16_t>(dh), static_cast<int16_t>(dv)));
+  fView->UpdateVisibleArea();
+  return true;
+}
 
 void TMainViewTracking::SetTrackState(int16_t state) { fState = state; }
 

@@ -53,8 +53,9 @@ class TMainViewTracking : public TrackingView {
   SKLongPt WorldToView(const ExtVector& point) override;
   void GridTransforms(TransformRecord* worldToGrid, TransformRecord* gridToWorld) override;
   SKLongRect TrackExtent() override;
-  // The view does not scroll while the mouse is tracked.
-  bool AutoScroll(SKLongPt) override { return false; }
+  // A point outside the view scrolls it towards the point, by as far as the point lies
+  // outside (at most the pin margin a step), once a tick; answers whether it scrolled.
+  bool AutoScroll(SKLongPt point) override;
   void SetTrackState(int16_t state) override;
   void SetTrackStart(const ExtVector&, SKLongPt) override {}
   void MouseAt(const ExtVector& world) override;
@@ -66,6 +67,7 @@ class TMainViewTracking : public TrackingView {
 
   TMainWorldView* fView;
   int16_t fState = 0;
+  int32_t fLastScrollTick = 0;
 };
 
 class TMainWorldView : public TWorldView, public ExportRangeKeeper, public RunDragPartner {

@@ -409,6 +409,9 @@ void TLinkMoveTracker::PrepareChange() {
   // Gadgets stand in the window, not in the simulated world: moving only them keeps the
   // recorded frames.
   fResetsRecording = fThings.empty() ? 0 : 1;
+  // Things follow the mouse in world units, so the view scrolls after them when the mouse
+  // leaves it; gadgets stand in the window and stay with the mouse.
+  fNoScroll = fScrollsView && !fThings.empty() ? 0 : 1;
   TLinkDragTracker::PrepareChange();
 }
 
@@ -509,6 +512,7 @@ void TMoveObjectTracker::MoveStep(bool pointChanged, bool mouseMoved) {
 
 void TRotateTracker::IMoveTracker(TUIWorld* world) {
   ILinkMoveTracker(kRotateCommand, world);
+  fScrollsView = 0;
   fAngle = 0;
 }
 

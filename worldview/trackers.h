@@ -171,6 +171,9 @@ class TLinkMoveTracker : public TLinkDragTracker {
 
   int16_t fMoved = 0;
   int16_t fBegan = 0;
+  // Set: dragging things out of the view scrolls it after them (a rotation and a gadget's
+  // resize do not move anything towards the mouse).
+  int16_t fScrollsView = 1;
   std::vector<TThing*> fThings;
   std::vector<ExtTriple> fPoses;
   std::vector<TGadget*> fGadgets;

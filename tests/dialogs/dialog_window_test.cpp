@@ -1,6 +1,7 @@
 // Dialog windows on live native dialogs: modal answers, what transfers and what does not,
 // value errors, activation focus, widening, the factory and the About box.
 #include "dialogs/dialog_window.h"
+#include "dialogs/progress_indicator.h"
 
 #include <QImage>
 
@@ -291,11 +292,18 @@ TEST_F(DialogWindow, TheFactoryMakesTheClassOfEachId) {
   struct Row {
     int16_t id;
     int16_t classId;
-  } rows[] = {{1104, 514}, {2000, 0}, {3002, 0}};
+  } rows[] = {{1104, 514}, {2000, 0}, {3002, 346}};
   for (const Row& r : rows) {
     TDialogWindow* w = NewDialogWindow(r.id, nullptr);
     if (r.classId == 0) {
       EXPECT_EQ(w, nullptr) << r.id;
+      continue;
+    }
+    if (auto* progress = dynamic_cast<TProgressIndicator*>(w)) {
+      // The progress indicator, free (its dialog is the program's template).
+      EXPECT_EQ(progress->ClassId(), r.classId);
+      EXPECT_EQ(progress->fOwner, nullptr);
+      progress->Free();
       continue;
     }
     ASSERT_NE(w, nullptr) << r.id;

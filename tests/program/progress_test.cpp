@@ -28,6 +28,11 @@ std::string Item(int id) {
 TEST(Progress, RunModeRestartsPerCounterAndNeverMovesBack) {
   session::ProgramSession s;
   ASSERT_NE(gProgressIndicator, nullptr);
+  // The dialog window of description 3002, its dialog made with it and hidden until claimed.
+  EXPECT_NE(dynamic_cast<TDialogWindow*>(gProgressIndicator), nullptr);
+  ASSERT_NE(gProgressIndicator->fDialog, nullptr);
+  EXPECT_FALSE(IsWindowVisible(gProgressIndicator->fDialog));
+  EXPECT_NE(GetDlgItem(gProgressIndicator->fDialog, 117), nullptr) << "its Stop button";
   Job a, b;
   ASSERT_TRUE(gProgressIndicator->Begin(&a));
   EXPECT_FALSE(gProgressIndicator->Begin(&b)) << "a second job is refused";

@@ -626,3 +626,21 @@ TEST(Constraints, APointMovedThroughAWorldWithoutUndoMovesAtOnce) {
   EXPECT_NEAR(static_cast<double>(pose.x), 3, 1e-12);
   EXPECT_NEAR(static_cast<double>(pose.y), 4, 1e-12);
 }
+
+// The current point stands for the constraint: offered points take it over when they are
+// drawn in front of it (a later point on the same body, a point on no body), never when the
+// current one is in front; removing it offers the rest.
+TEST(Constraints, TheCurrentPointIsTheOneDrawnInFront) {
+  ConstraintScene s;
+  TPoint* later = s.Dot(20, s.a, 0, -1);  // after pa on disc a: drawn in front of it
+  TLRope* rope = s.Between<TLRope>(40, s.pa, later);
+  EXPECT_EQ(rope->fCurrentPoint, later) << "the later point on the body is in front";
+  rope->OfferCurrentPoint(s.pa);
+  EXPECT_EQ(rope->fCurrentPoint, later) << "a point behind the current one does not take over";
+  TPoint* loose = s.Dot(21, nullptr, 4, 4);
+  rope->OfferCurrentPoint(loose);
+  EXPECT_EQ(rope->fCurrentPoint, loose) << "a point on no body is drawn in front of every other";
+  rope->fCurrentPoint = later;
+  TLink::LinkRemove(rope, later);
+  EXPECT_EQ(rope->fCurrentPoint, s.pa) << "the one left takes over";
+}

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/property_commands.h"
 #include "drawing_fixture.h"
+#include "world/springs.h"
 #include "world/constraint_kinds.h"
 #include "world/point.h"
 #include "world/slot.h"
@@ -97,6 +99,38 @@ TEST_F(ConstraintPoints, ALockedJointAndADraggedConstraintMoveWithAllTheirPoints
   Undo();
   EXPECT_NEAR(double(Pose(PointOf(rope, 1)).y), -6, 1e-9);
   EXPECT_NEAR(double(Pose(PointOf(rope, 2)).y), -6, 1e-9);
+}
+
+// Locking a rotational joint whose points lie apart brings them to its current point, as one
+// change that undo takes back whole: the lock and the points where they were.
+TEST_F(ConstraintPoints, LockingARotationalJointBringsItsPointsTogether) {
+  TRSpring* spring = Made<TRSpring>(2512, [&] { Click(100, 100); });
+  ASSERT_NE(spring, nullptr);
+  ASSERT_EQ(spring->fLocked, 0) << "the rotary spring's tool makes it unlocked";
+  ASSERT_EQ(spring->fPoints->fCount, 2);
+  auto* current = static_cast<TPoint*>(spring->fCurrentPoint);
+  ASSERT_NE(current, nullptr);
+  TPoint* other = PointOf(spring, 1) == current ? PointOf(spring, 2) : PointOf(spring, 1);
+  other->SetWorldPose(ExtTriple{8, -3, 0.5L});
+  const ExtTriple at = Pose(current);
+  EXPECT_NE(double(Pose(other).x), double(at.x)) << "an unlocked joint leaves its points apart";
+  auto* lock = NewSetBooleanCommand();
+  lock->ISetBooleanCommand(1, world, 1, MakeFourCharCode("loCk"), 1);
+  lock->AddTarget(spring);
+  lock->DoIt();
+  EXPECT_EQ(spring->fLocked, 1);
+  EXPECT_NEAR(double(Pose(other).x), double(at.x), 1e-9);
+  EXPECT_NEAR(double(Pose(other).y), double(at.y), 1e-9);
+  EXPECT_NEAR(double(Pose(other).third), double(at.third), 1e-9);
+  EXPECT_NEAR(double(Pose(current).x), double(at.x), 1e-9) << "the current point stays";
+  lock->UndoIt();
+  EXPECT_EQ(spring->fLocked, 0);
+  EXPECT_NEAR(double(Pose(other).x), 8, 1e-9) << "undo puts the point back";
+  EXPECT_NEAR(double(Pose(other).y), -3, 1e-9);
+  lock->RedoIt();
+  EXPECT_EQ(spring->fLocked, 1);
+  EXPECT_NEAR(double(Pose(other).x), double(at.x), 1e-9);
+  lock->Free();
 }
 
 // Selecting a slot's other point deselects the slot; selecting its base point does not.

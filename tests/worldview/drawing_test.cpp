@@ -22,6 +22,7 @@
 #include "toolbox/memory.h"
 #include "platform/gdi.h"
 #include "toolbox/pictures.h"
+#include "toolbox/utilities.h"
 #include "world/constraint_kinds.h"
 #include "world/gadget.h"
 #include "world/vectorhandler.h"
@@ -262,6 +263,54 @@ TEST_F(Drawing, MovesGoInWholeGridStepsFromThePress) {
   Undo();
   EXPECT_NEAR(double(Pose(box).x), 5.0, 1e-9);
   EXPECT_NEAR(double(Pose(box).y), -5.0, 1e-9);
+}
+
+// Things dragged out of the view scroll it after them, once a tick by as far as the mouse lies
+// outside (at most 16 pixels a tick), and land under the mouse in the scrolled view; undo puts
+// them back. A rectangle drawn out of the view scrolls it too; a drag inside scrolls nothing.
+TEST_F(Drawing, DraggingOutOfTheViewScrollsItAfterTheMouse) {
+  TRectangle* box = Box(5, -5, 4, 4, 7);
+  session.WaitForIdle();
+  Settle();
+  const int right = view->fSize.h;
+  auto origin = [&] { return view->Tracking()->ViewToWorld({0, 0}); };
+  const ExtVector start = origin();
+  Drag(100, 100, right - 20, 100);
+  EXPECT_EQ(double(origin().x), double(start.x)) << "a drag inside the view does not scroll it";
+  Undo();
+
+  auto outAndBack = [&](int h0, int v0, int ticks) {
+    std::vector<std::function<void()>> steps{[=, this] { session.Press(At(h0, v0)); },
+                                             [=, this] { session.MoveTo(At(h0 + 20, v0)); },
+                                             [=, this] { session.MoveTo(At(right + 40, v0)); }};
+    for (int i = 0; i < ticks; ++i)
+      steps.push_back([=, this] {
+        session.AdvanceTicks(1);
+        session.MoveTo(At(right + 40 + (i % 2), v0));
+      });
+    steps.push_back([=, this] { session.MoveTo(At(right - 20, v0)); });
+    steps.push_back([=, this] { session.Release(At(right - 20, v0)); });
+    Gesture(steps);
+  };
+  const int32_t tickAtPress = skTickCount();
+  outAndBack(100, 100, 6);
+  const int32_t ticks = skTickCount() - tickAtPress;
+  const Extended scrolled = (origin().x - start.x) * kPixelsPerMetre;
+  EXPECT_GE(double(scrolled), 16.0 * 3) << "the view scrolled right after the mouse";
+  // However many rounds the tracking loop turns, the view moves on no more than 16 pixels a
+  // tick of the program's clock.
+  EXPECT_LE(double(scrolled), 16.0 * (ticks + 1)) << "at most 16 pixels a tick, over " << ticks << " ticks";
+  const ExtVector under = view->Tracking()->ViewToWorld({right - 20, 100});
+  const Extended step = world->PositionSnapStep();
+  EXPECT_NEAR(double(Pose(box).x), double(under.x), double(step) + 1e-9) << "the box lies under the mouse";
+  EXPECT_GT(double(Pose(box).x), 5 + (right - 20 - 100) / double(kPixelsPerMetre) + 2) << "beyond the unscrolled view";
+  Undo();
+  EXPECT_NEAR(double(Pose(box).x), 5.0, 1e-9);
+
+  ASSERT_EQ(Choose(2503), 0);  // the rectangle tool
+  const ExtVector before = origin();
+  outAndBack(60, 200, 4);
+  EXPECT_GT(double(origin().x), double(before.x)) << "drawing out of the view scrolls it";
 }
 
 TEST_F(Drawing, RotationSnapsToTheAngleStep) {
