@@ -31,8 +31,11 @@ namespace {
 
 constexpr plat::UINT kTwin = 0x4000;
 
-// Commands whose objects follow the mouse until a click places them.
-bool PlacesByClick(int16_t command) { return command == 105 || command == 1045; }
+// Commands whose objects follow the mouse until a click places them: Paste, Duplicate, the
+// Define and Measure commands and the gadget kind's button.
+bool PlacesByClick(int16_t command) {
+  return command == 105 || command == 1045 || command == 1104 || (command >= 5000 && command <= 5399);
+}
 
 // Every item of a menu and its submenus that carries a command.
 void Items(plat::HMENU menu, std::vector<plat::UINT>* out) {

@@ -6,6 +6,7 @@
 
 #include "app/program/skdoc.h"
 #include "tests/session/program_session.h"
+#include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 
 struct OneWorld : ::testing::Test {
@@ -21,6 +22,14 @@ struct OneWorld : ::testing::Test {
   // A menu choice, run until the program is idle again.
   void Choose(int16_t command) {
     s.ChooseCommand(command);
+    s.WaitForIdle();
+  }
+  // A menu choice whose gadget follows the mouse, placed by a click at (h, v) of the main view.
+  void Place(int16_t command, int h, int v) {
+    const plat::POINT at = s.ScreenPoint(world->fMainView, {h, v});
+    s.MoveTo(at);
+    s.WaitForIdle();
+    s.Gesture({[&] { s.ChooseCommand(command); }, [&] { s.Press(at); }, [&] { s.Release(at); }});
     s.WaitForIdle();
   }
 };

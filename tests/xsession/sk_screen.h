@@ -46,6 +46,17 @@ WorldWindow WaitForWorldWindow(const Sk& sk, ms bound = kDefaultWait);
 // has shown and closed again. False (and a failure) when the menu did not drop down.
 bool ChooseMenu(const Sk& sk, char menu, const std::string& item);
 
+// A menu item that places a gadget (a meter from Measure, an input from Define, a button):
+// the gadget follows the mouse once the item is chosen, and a click at `at` puts its top-left
+// corner there. False (and a failure) when the menu did not drop down.
+inline bool ChooseMenuAndPlace(const Sk& sk, char menu, const std::string& item, QPoint at) {
+  if (!ChooseMenu(sk, menu, item)) return false;
+  sk.WaitIdle();
+  Click(at);
+  sk.WaitIdle();
+  return true;
+}
+
 // Selects a tool: a click on its strip button, or for a group's later entry a press on the
 // button, a drag to the right into the popup's cell and a release there.
 void ChooseTool(const Sk& sk, const WorldWindow& w, int top, int cell = 0);
