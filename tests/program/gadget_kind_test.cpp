@@ -67,7 +67,9 @@ struct GadgetKind : ::testing::Test {
     const POINT at = s.ScreenPoint(world->fMainView, {300, 200});
     s.MoveTo(at);
     s.WaitForIdle();
-    s.Gesture({[&] { s.ChooseCommand(1104); }, [&] { s.Press(at); }, [&] { s.Release(at); }});
+    // The press waits a few rounds: it comes after the answered dialog has closed.
+    auto wait = [] {};
+    s.Gesture({[&] { s.ChooseCommand(1104); }, wait, wait, wait, wait, [&] { s.Press(at); }, [&] { s.Release(at); }});
     s.WaitForIdle();
   }
   // The Run menu's items after its fixed ones, as the menu shows them (before the shortcut).

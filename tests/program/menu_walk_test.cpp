@@ -118,7 +118,10 @@ struct MenuWalk : EveryKindWorld {
       const plat::POINT at = s.ScreenPoint(world->fMainView, {200, 150});
       s.MoveTo(at);
       s.WaitForIdle();
-      s.Gesture({[&] { s.ChooseCommand(int16_t(id)); }, [&] { s.Press(at); }, [&] { s.Release(at); }});
+      // The press waits a few rounds, so that it comes after a dialog the command answers.
+      auto wait = [] {};
+      s.Gesture({[&] { s.ChooseCommand(int16_t(id)); }, wait, wait, wait, wait, [&] { s.Press(at); },
+                 [&] { s.Release(at); }});
     } else {
       s.ChooseCommand(int16_t(id));
     }

@@ -19,8 +19,11 @@ struct OneWorld : ::testing::Test {
     doc = s.Documents()[0];
     world = doc->fSKWorld;
   }
-  // A menu choice, run until the program is idle again.
+  // A menu choice, run until the program is idle again; a Define or Measure command's gadget is
+  // placed by a click at the view's top-left corner.
   void Choose(int16_t command) {
+    // Menu items carry the commands also under their twin numbers (command + 0x4000).
+    if (const int plain = command & ~0x4000; plain >= 5000 && plain <= 5399) return Place(command, 2, 2);
     s.ChooseCommand(command);
     s.WaitForIdle();
   }

@@ -40,8 +40,7 @@ TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
 
   // The bob: a circle of 0.4 m round (3, -2) m; a meter of its position.
   DrawCircle(sk, w, {280, 180}, {320, 220});
-  ASSERT_TRUE(ChooseMenu(sk, 'm', "p"));
-  sk.WaitIdle();
+  ASSERT_TRUE(ChooseMenuAndPlace(sk, 'm', "p", w.At(2, 2)));
 
   // The spring from the background at (3, -1) m to the bob's centre, its constant 10 N/m in its
   // dialog (opened by a double click on its line), and a slider that drives it from the
@@ -66,8 +65,7 @@ TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
   Click(onLine);
   sk.WaitIdle();
   const QImage withoutSlider = GrabScreen();
-  ASSERT_TRUE(ChooseMenu(sk, 'd', "f s")) << "Define > Spring Constant";
-  sk.WaitIdle();
+  ASSERT_TRUE(ChooseMenuAndPlace(sk, 'd', "f s", w.At(200, 20))) << "Define > Spring Constant";
   const QImage withSlider = GrabScreen();
   const QRect slider = ChangedRect(withoutSlider, withSlider, w.view);
   Save(withSlider, "1-slider");
