@@ -23,7 +23,7 @@ TEST(FallingBody, AFallingBodyIsMeasuredRunAndExported) {
 
   // Measure > Height and Speed: the graph placed at the view's top-left corner.
   const QImage before = GrabScreen();
-  ASSERT_TRUE(ChooseMenuAndPlace(sk, 'm', "h", w.At(2, 2)));
+  ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "h", w.At(2, 2)));
   const QImage withMeter = GrabScreen();
   EXPECT_TRUE(Changed(before, withMeter, QRect(w.view.topLeft(), QSize(60, 40)))) << "the graph shows at the top left";
   Save(withMeter, "1-meter");

@@ -57,6 +57,15 @@ struct Dialog {
   }
 };
 
+// The rectangle holding every pixel that differs between the two images within `area`.
+inline QRect ChangedRect(const QImage& before, const QImage& after, QRect area) {
+  QRect found;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (before.pixel(x, y) != after.pixel(x, y)) found |= QRect(x, y, 1, 1);
+  return found;
+}
+
 // Waits for the dialog titled `title` and makes it the place input goes to.
 inline Dialog WaitForDialog(const Sk& sk, const std::string& title, int width, int height, ms bound = kDefaultWait) {
   Window w = sk.WaitForWindow(title, bound);

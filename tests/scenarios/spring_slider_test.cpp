@@ -15,15 +15,6 @@ namespace {
 using namespace xs;
 using namespace lab;
 
-// The rectangle holding every pixel that differs between the two images within `area`.
-QRect ChangedRect(const QImage& before, const QImage& after, QRect area) {
-  QRect found;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (before.pixel(x, y) != after.pixel(x, y)) found |= QRect(x, y, 1, 1);
-  return found;
-}
-
 // A column of the export (t, x, y of the position meter).
 std::vector<double> Column(const std::string& text, size_t column) {
   std::vector<double> values;
@@ -40,7 +31,7 @@ TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
 
   // The bob: a circle of 0.4 m round (3, -2) m; a meter of its position.
   DrawCircle(sk, w, {280, 180}, {320, 220});
-  ASSERT_TRUE(ChooseMenuAndPlace(sk, 'm', "p", w.At(2, 2)));
+  ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "p", w.At(2, 2)));
 
   // The spring from the background at (3, -1) m to the bob's centre, its constant 10 N/m in its
   // dialog (opened by a double click on its line), and a slider that drives it from the
@@ -65,7 +56,7 @@ TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
   Click(onLine);
   sk.WaitIdle();
   const QImage withoutSlider = GrabScreen();
-  ASSERT_TRUE(ChooseMenuAndPlace(sk, 'd', "f s", w.At(200, 20))) << "Define > Spring Constant";
+  ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'd', "f s", w.At(200, 20))) << "Define > Spring Constant";
   const QImage withSlider = GrabScreen();
   const QRect slider = ChangedRect(withoutSlider, withSlider, w.view);
   Save(withSlider, "1-slider");

@@ -113,7 +113,7 @@ class StackOnRamp : public ::testing::Test {
       for (const char* item : {"p", "n", "v", "l"}) {
         Click(Screen(BoxCentre(i, along)));
         sk.WaitIdle();
-        ASSERT_TRUE(ChooseMenuAndPlace(sk, 'm', item, w.At(2, 2 + 8 * placed++)));
+        ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', item, w.At(2, 2 + 8 * placed++)));
       }
     Save(GrabScreen(), "1-built");
   }
