@@ -8,7 +8,10 @@
 // is given a sideways velocity, what must stay is anchored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +35,17 @@ void SetXVelocity(const Sk& sk, const std::string& v) {
   ASSERT_TRUE(motion);
   motion.Fill(80, kXVelocityTop, v);
   ASSERT_TRUE(PressOk(sk, "Body position and velocity"));
+}
+
+// The bytes of two reals as a document writes them: big-endian 4-byte floats.
+std::string BigEndianFloats(float a, float b) {
+  std::string out;
+  for (float f : {a, b}) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((bits >> shift) & 0xFF);
+  }
+  return out;
 }
 
 // One column of the export's numeric rows.
@@ -158,15 +172,11 @@ TEST(Instruments, ASliderDraggedDuringARunDrivesTheXVelocityFromThatFrameOn) {
   for (size_t k = from; k < vx.size(); ++k) EXPECT_EQ(vx[k], last) << "frame " << k << " on keeps the new value";
 }
 
-TEST(Instruments, AnAnchoredBoxOnASpringHoldsItsDrawnPlaceWhileTheFreeBoxMoves) {
-  const std::string file = FreshFolder("export") + "/anchored.txt";
-  Sk sk;
-  ASSERT_TRUE(sk.Started());
-  WorldWindow w = WaitForWorldWindow(sk);
-  ASSERT_TRUE(w);
-  // The anchored box from (0.6, -0.6) to (1.4, -1.0) m, its centre (1, -0.8); the free box from
-  // (2.6, -0.6) to (3.4, -1.0) m; the anchor at (0.8, -0.8), the spring from (1.2, -0.8) to the
-  // free box's centre, 2 m long at the default constant.
+// The spring world: an anchored box from (0.6, -0.6) to (1.4, -1.0) m, its centre (1, -0.8), the
+// anchor at (0.8, -0.8); a free box from (2.6, -0.6) to (3.4, -1.0) m, its centre (3, -0.8),
+// moving off at 2 m/s to the right; a spring of the default constant from (1.2, -0.8) to the
+// free box's centre. A position meter of the box clicked at `measured` is placed below them.
+void DrawSpringWorld(const Sk& sk, const WorldWindow& w, QPoint measured) {
   DrawRectangle(sk, w, {60, 60}, {140, 100});
   DrawRectangle(sk, w, {260, 60}, {340, 100});
   ChooseTool(sk, w, strip::kMisc, 1);
@@ -182,11 +192,36 @@ TEST(Instruments, AnAnchoredBoxOnASpringHoldsItsDrawnPlaceWhileTheFreeBoxMoves) 
   Click(w.At(320, 90));
   sk.WaitIdle();
   SetXVelocity(sk, "2");
-  Click(w.At(130, 95));
+  Click(w.At(measured.x(), measured.y()));
   sk.WaitIdle();
   ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "p", w.At(20, 150)));
   Click(w.At(350, 250));  // nothing selected
   sk.WaitIdle();
+}
+
+// Every place where the bytes occur in the text.
+std::vector<size_t> Occurrences(const std::string& text, const std::string& bytes) {
+  std::vector<size_t> at;
+  for (size_t p = text.find(bytes); p != std::string::npos; p = text.find(bytes, p + 1)) at.push_back(p);
+  return at;
+}
+
+float BigEndianFloatAt(const std::string& text, size_t at) {
+  uint32_t bits = 0;
+  for (size_t i = 0; i < 4; ++i) bits = (bits << 8) | uint8_t(text.at(at + i));
+  float f = 0;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+TEST(Instruments, AnAnchoredBoxOnASpringHoldsItsDrawnPlaceWhileTheFreeBoxMoves) {
+  const std::string folder = FreshFolder("export");
+  Sk sk;
+  ASSERT_TRUE(sk.Started());
+  WorldWindow w = WaitForWorldWindow(sk);
+  ASSERT_TRUE(w);
+  DrawSpringWorld(sk, w, {130, 95});
+  if (HasFatalFailure()) return;
   const QImage drawn = GrabScreen();
   Save(drawn, "1-drawn");
 
@@ -195,8 +230,9 @@ TEST(Instruments, AnAnchoredBoxOnASpringHoldsItsDrawnPlaceWhileTheFreeBoxMoves) 
   EXPECT_TRUE(Changed(drawn, GrabScreen(), QRect(w.At(250, 50), w.At(415, 110)))) << "the free box moves";
   EXPECT_FALSE(Changed(drawn, GrabScreen(), QRect(w.At(55, 55), w.At(110, 105)))) << "the anchored box stays";
 
-  ASSERT_TRUE(ChooseFile(sk, 'f', "e", "Export Meter Data", file));
-  std::optional<std::string> text = FileBytes(file);
+  ASSERT_TRUE(lab::SaveAs(sk, folder + "/anchored.sk", true));
+  ASSERT_TRUE(ChooseFile(sk, 'f', "e", "Export Meter Data", folder + "/anchored.txt"));
+  std::optional<std::string> text = FileBytes(folder + "/anchored.txt");
   ASSERT_TRUE(text);
   const std::vector<std::vector<std::string>> rows = Cells(*text).NumberTexts();
   ASSERT_GT(rows.size(), 10u) << *text;
@@ -204,8 +240,65 @@ TEST(Instruments, AnAnchoredBoxOnASpringHoldsItsDrawnPlaceWhileTheFreeBoxMoves) 
     ASSERT_EQ(rows[k].size(), 3u);
     EXPECT_EQ(std::stod(rows[k][1]), 1.0) << "frame " << k << ": x of the anchored box as drawn";
     EXPECT_EQ(std::stod(rows[k][2]), -0.8) << "frame " << k << ": y of the anchored box as drawn";
-    if (::testing::Test::HasFailure()) break;
+    if (HasFailure()) break;
   }
+  // The document saved with its frames (its reals are big-endian 4-byte floats) holds the drawn
+  // centre's bytes in the box's own record and in every recorded frame.
+  std::optional<std::string> saved = FileBytes(folder + "/anchored.sk");
+  ASSERT_TRUE(saved);
+  EXPECT_GE(Occurrences(*saved, BigEndianFloats(1.0f, -0.8f)).size(), rows.size() + 1)
+      << "the drawn centre in the saved world and in each of its " << rows.size() << " frames";
+}
+
+TEST(Instruments, APositionMeterReadsTheFreeBoxsPositionThatEverySavedFrameHolds) {
+  const std::string folder = FreshFolder("export");
+  Sk sk;
+  ASSERT_TRUE(sk.Started());
+  WorldWindow w = WaitForWorldWindow(sk);
+  ASSERT_TRUE(w);
+  DrawSpringWorld(sk, w, {320, 90});
+  if (HasFatalFailure()) return;
+  RunFor(sk, 1.5);
+  ASSERT_TRUE(lab::SaveAs(sk, folder + "/spring.sk", true));
+  ASSERT_TRUE(ChooseFile(sk, 'f', "e", "Export Meter Data", folder + "/free.txt"));
+  std::optional<std::string> text = FileBytes(folder + "/free.txt");
+  std::optional<std::string> saved = FileBytes(folder + "/spring.sk");
+  ASSERT_TRUE(text && saved);
+  const std::vector<std::vector<std::string>> rows = Cells(*text).NumberTexts();
+  ASSERT_GT(rows.size(), 10u) << *text;
+
+  // The frames' records, one after the other: the anchored box's drawn centre stands in each at
+  // the same place, which gives the record's length. A record holds the bodies' values before
+  // the points' and the meter's, so the first place in frame 0 that holds the free box's drawn
+  // centre is the box's own; it is the same place in every frame.
+  const std::vector<size_t> anchored = Occurrences(*saved, BigEndianFloats(1.0f, -0.8f));
+  ASSERT_GE(anchored.size(), rows.size());
+  const size_t frames = rows.size();
+  const size_t perFrame = anchored.size() / frames;  // the pose may stand more than once a frame
+  ASSERT_GE(perFrame, 1u);
+  const size_t stride = anchored.back() - anchored[anchored.size() - 1 - perFrame];
+  const size_t first = anchored.back() - (frames - 1) * stride;  // in frame 0
+  const std::vector<size_t> drawnFree = Occurrences(*saved, BigEndianFloats(3.0f, -0.8f));
+  size_t offset = std::string::npos;
+  for (size_t at : drawnFree)
+    if (at + stride > first && at < first + stride) {
+      offset = at - (first - stride);
+      break;
+    }
+  ASSERT_NE(offset, std::string::npos) << "the free box's drawn centre in frame 0";
+  const size_t base = first - stride;
+  for (size_t k = 0; k < frames; ++k) {
+    const size_t at = base + k * stride + offset;
+    ASSERT_LE(at + 8, saved->size());
+    const double x = BigEndianFloatAt(*saved, at), y = BigEndianFloatAt(*saved, at + 4);
+    ASSERT_EQ(rows[k].size(), 3u);
+    EXPECT_NEAR(std::stod(rows[k][1]), x, HalfLastDigit(rows[k][1]) + 1e-6) << "frame " << k << ": x";
+    EXPECT_NEAR(std::stod(rows[k][2]), y, HalfLastDigit(rows[k][2]) + 1e-6) << "frame " << k << ": y";
+    if (HasFailure()) break;
+  }
+  double farthest = 0;
+  for (const std::vector<std::string>& row : rows) farthest = std::max(farthest, std::fabs(std::stod(row[1]) - 3.0));
+  EXPECT_GT(farthest, 0.1) << "the free box moved";
 }
 
 // Typed into a dialog just opened, then the next field clicked: the value is kept.
