@@ -48,13 +48,6 @@ std::string BigEndianFloats(float a, float b) {
   return out;
 }
 
-// One column of the export's numeric rows.
-std::vector<double> Column(const std::string& text, size_t column) {
-  std::vector<double> values;
-  for (const std::vector<double>& row : Cells(text).Numbers()) values.push_back(row.at(column));
-  return values;
-}
-
 TEST(Instruments, AMeterAndAnInputArePlacedWhereTheClickPutsThem) {
   Sk sk;
   ASSERT_TRUE(sk.Started());
@@ -161,7 +154,7 @@ TEST(Instruments, ASliderDraggedDuringARunDrivesTheXVelocityFromThatFrameOn) {
   ASSERT_TRUE(ChooseFile(sk, 'f', "e", "Export Meter Data", file));
   std::optional<std::string> text = FileBytes(file);
   ASSERT_TRUE(text);
-  const std::vector<double> vx = Column(*text, 1);
+  const std::vector<double> vx = ExportColumn(*text, 1);
   ASSERT_GT(vx.size(), 10u) << *text;
   EXPECT_EQ(vx.front(), 0) << "the run starts at the slider's value";
   const double last = vx.back();

@@ -211,6 +211,13 @@ inline Table Cells(const std::string& text) {
   return t;
 }
 
+// One column of the export's numeric rows (for one meter: its first field, then the others).
+inline std::vector<double> ExportColumn(const std::string& text, size_t column) {
+  std::vector<double> values;
+  for (const std::vector<double>& row : Cells(text).Numbers()) values.push_back(row.at(column));
+  return values;
+}
+
 // Half a unit of the last decimal a printed number shows (and a little for the binary
 // rounding of a value that lies on the half).
 inline double HalfLastDigit(const std::string& number) {

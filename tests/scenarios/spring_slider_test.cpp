@@ -15,13 +15,6 @@ namespace {
 using namespace xs;
 using namespace lab;
 
-// A column of the export (t, x, y of the position meter).
-std::vector<double> Column(const std::string& text, size_t column) {
-  std::vector<double> values;
-  for (const std::vector<double>& row : Cells(text).Numbers()) values.push_back(row.at(column));
-  return values;
-}
-
 TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
   const std::string folder = FreshFolder("export");
   Sk sk;
@@ -80,7 +73,7 @@ TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
   // 150 frames, then back to frame 40 with the frame indicator's buttons.
   std::optional<std::string> first = ExportMeterData(sk, folder + "/first.txt", 0, 150);
   ASSERT_TRUE(first);
-  const std::vector<double> before = Column(*first, 2);
+  const std::vector<double> before = ExportColumn(*first, 2);
   ASSERT_EQ(before.size(), 151u);
   Click(w.Rewind());
   sk.WaitIdle();
@@ -103,7 +96,7 @@ TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
 
   std::optional<std::string> second = ExportMeterData(sk, folder + "/second.txt", 0, 150);
   ASSERT_TRUE(second);
-  const std::vector<double> after = Column(*second, 2);
+  const std::vector<double> after = ExportColumn(*second, 2);
   ASSERT_EQ(after.size(), 151u);
   for (int k = 0; k <= 40; ++k) EXPECT_EQ(after[k], before[k]) << "frame " << k << " stays as recorded";
 
