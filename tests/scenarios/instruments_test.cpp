@@ -207,6 +207,20 @@ float BigEndianFloatAt(const std::string& text, size_t at) {
   return f;
 }
 
+// File > Save As with the frames, then File > Export Meter Data: the document's bytes and the
+// export's numeric rows (more than ten frames).
+void SaveAndExport(const Sk& sk, const std::string& folder, std::string* saved,
+                   std::vector<std::vector<std::string>>* rows) {
+  ASSERT_TRUE(lab::SaveAs(sk, folder + "/spring.sk", true));
+  ASSERT_TRUE(ChooseFile(sk, 'f', "e", "Export Meter Data", folder + "/meter.txt"));
+  std::optional<std::string> text = FileBytes(folder + "/meter.txt");
+  std::optional<std::string> document = FileBytes(folder + "/spring.sk");
+  ASSERT_TRUE(text && document);
+  *saved = *document;
+  *rows = Cells(*text).NumberTexts();
+  ASSERT_GT(rows->size(), 10u) << *text;
+}
+
 TEST(Instruments, AnAnchoredBoxOnASpringHoldsItsDrawnPlaceWhileTheFreeBoxMoves) {
   const std::string folder = FreshFolder("export");
   Sk sk;
@@ -223,12 +237,10 @@ TEST(Instruments, AnAnchoredBoxOnASpringHoldsItsDrawnPlaceWhileTheFreeBoxMoves) 
   EXPECT_TRUE(Changed(drawn, GrabScreen(), QRect(w.At(250, 50), w.At(415, 110)))) << "the free box moves";
   EXPECT_FALSE(Changed(drawn, GrabScreen(), QRect(w.At(55, 55), w.At(110, 105)))) << "the anchored box stays";
 
-  ASSERT_TRUE(lab::SaveAs(sk, folder + "/anchored.sk", true));
-  ASSERT_TRUE(ChooseFile(sk, 'f', "e", "Export Meter Data", folder + "/anchored.txt"));
-  std::optional<std::string> text = FileBytes(folder + "/anchored.txt");
-  ASSERT_TRUE(text);
-  const std::vector<std::vector<std::string>> rows = Cells(*text).NumberTexts();
-  ASSERT_GT(rows.size(), 10u) << *text;
+  std::string saved;
+  std::vector<std::vector<std::string>> rows;
+  SaveAndExport(sk, folder, &saved, &rows);
+  if (HasFatalFailure()) return;
   for (size_t k = 0; k < rows.size(); ++k) {
     ASSERT_EQ(rows[k].size(), 3u);
     EXPECT_EQ(std::stod(rows[k][1]), 1.0) << "frame " << k << ": x of the anchored box as drawn";
@@ -237,9 +249,7 @@ TEST(Instruments, AnAnchoredBoxOnASpringHoldsItsDrawnPlaceWhileTheFreeBoxMoves) 
   }
   // The document saved with its frames (its reals are big-endian 4-byte floats) holds the drawn
   // centre's bytes in the box's own record and in every recorded frame.
-  std::optional<std::string> saved = FileBytes(folder + "/anchored.sk");
-  ASSERT_TRUE(saved);
-  EXPECT_GE(Occurrences(*saved, BigEndianFloats(1.0f, -0.8f)).size(), rows.size() + 1)
+  EXPECT_GE(Occurrences(saved, BigEndianFloats(1.0f, -0.8f)).size(), rows.size() + 1)
       << "the drawn centre in the saved world and in each of its " << rows.size() << " frames";
 }
 
@@ -252,13 +262,11 @@ TEST(Instruments, APositionMeterReadsTheFreeBoxsPositionThatEverySavedFrameHolds
   DrawSpringWorld(sk, w, {320, 90});
   if (HasFatalFailure()) return;
   RunFor(sk, 1.5);
-  ASSERT_TRUE(lab::SaveAs(sk, folder + "/spring.sk", true));
-  ASSERT_TRUE(ChooseFile(sk, 'f', "e", "Export Meter Data", folder + "/free.txt"));
-  std::optional<std::string> text = FileBytes(folder + "/free.txt");
-  std::optional<std::string> saved = FileBytes(folder + "/spring.sk");
-  ASSERT_TRUE(text && saved);
-  const std::vector<std::vector<std::string>> rows = Cells(*text).NumberTexts();
-  ASSERT_GT(rows.size(), 10u) << *text;
+  std::string document;
+  std::vector<std::vector<std::string>> rows;
+  SaveAndExport(sk, folder, &document, &rows);
+  if (HasFatalFailure()) return;
+  const std::string* saved = &document;
 
   // The frames' records, one after the other: the anchored box's drawn centre stands in each at
   // the same place, which gives the record's length. A record holds the bodies' values before
