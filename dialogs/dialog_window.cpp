@@ -380,7 +380,7 @@ Made WindowFor(int16_t id) {
       return Made::Selection;
     case 1015: case 1039: return Made::More;
     case 1104: return Made::Plain;
-    case 1600: case 10410: case 10411: case 10412: case 10413: case 10414: case 10415:
+    case 1600: case 10410: case 10411: case 10412: case 10413: case 10414: case 10415: case 10416: case 10417:
       return Made::Command;
     case 10000: case 10100: return Made::Palette;
     case 3002: return Made::Progress;

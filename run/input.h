@@ -36,6 +36,8 @@ class TInput : public TInOutput, public RunDragTarget {
   void SetColorProperty(FourCharCode code, const SKColor& color) override;
   PString GetKindName() const override { return PString("Input"); }
   PString GetOutMenuName() override { return PString("OutInputMenu"); }
+  // The input's dialog: its name, style, range, steps and options.
+  int16_t GetDialogCommand() override { return 10417; }
 
   // One value more than the gadget: the input's own, after the gadget's.
   int16_t CountValues() override { return static_cast<int16_t>(TInOutput::CountValues() + 1); }

@@ -40,6 +40,8 @@ class TOutput : public TInOutput, public RunDragTarget {
   void UnlinkAll() override;
   PString GetKindName() const override { return PString("Output"); }
   PString GetOutMenuName() override { return PString("OutOutputMenu"); }
+  // The meter's dialog: its name, style, display options and fields.
+  int16_t GetDialogCommand() override { return 10416; }
 
   // ---- properties ----
   int16_t GetSpecialProperty(FourCharCode code) override;

@@ -34,9 +34,19 @@ void TNewGadgetTracker::INewGadgetTracker(int16_t number, TUIWorld* world, int16
                                           int16_t flag) {
   fWorld = nullptr;
   IDragTracker(number, world, canUndo, data, flag);
-  fTracksMouse = 0;  // placed where the cursor says when performed, without a drag
+  fTracksMouse = 0;  // placed where the column layout says unless placed with the mouse
   fWorld = world;
   if (fWorld) fWorld->DeselectAll();
+}
+
+void TNewGadgetTracker::PlaceWithMouse() {
+  fTracksMouse = fView ? 1 : 0;
+  PlacementDrag::StartAtCursor(this);
+}
+
+TCommand* TNewGadgetTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
+  TDragTracker::TrackPhase(phase, mouse, moved);
+  return PlacementPhase(this, fDrag, phase, mouse, true);
 }
 
 TLink* TNewGadgetTracker::FirstTrackedObject() const {

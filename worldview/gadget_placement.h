@@ -1,7 +1,8 @@
 // Placing new instruments that come from world prototypes of the resource library: the
 // objects of the prototype are laid out in columns down the world's main view (the world's
 // placement cursor remembers where the last block went) and join the world undoably; a meter
-// is then attached to the objects it measures.
+// is then attached to the objects it measures. Placed from the menus, the new gadgets follow
+// the mouse, their top-left corner at its point, until a click in the view puts them there.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "app/application.h"
 #include "app/mouse_trackers.h"
 #include "toolbox/drawing_types.h"
+#include "worldview/place_trackers.h"
 
 class TUIWorld;
 
@@ -31,8 +33,15 @@ class TNewGadgetTracker : public TDragTracker {
   void BeforeChange() override;
   // The first object being placed, or null.
   TLink* FirstTrackedObject() const;
+  // The gadgets follow the mouse when performed, until a click in the view places them there;
+  // Escape gives the placement up. Without it they stay where the column layout puts them.
+  void PlaceWithMouse();
+  bool ButtonReleased() override { return fDrag.Ended(this); }
+  bool TakeTrackingKey(const plat::MSG& key) override { return fDrag.TakeKey(this, key); }
+  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
 
   TUIWorld* fWorld = nullptr;
+  PlacementDrag fDrag;
 };
 
 class TNewInOutputTracker : public TNewGadgetTracker {

@@ -141,6 +141,11 @@ void PlacementDrag::Step(TMouseTracker* tracker, SKLongPt& mouse) {
     fThings[i]->SetWorldPose(ExtTriple{p.x + delta.x, p.y + delta.y, p.third});
     changed = true;
   }
+  if (fToMouse && !fAtMouse) {
+    fViewPrevious = mouse;
+    GadgetsToMouse(tracker, mouse);
+    changed = changed || fAtMouse;
+  }
   const int32_t dh = mouse.h - fViewPrevious.h, dv = mouse.v - fViewPrevious.v;
   fViewPrevious = mouse;
   if (dh != 0 || dv != 0) {
@@ -157,6 +162,15 @@ void PlacementDrag::MoveGadgetsTo(SKLongPt mouse) {
   for (TGadget* g : fGadgets) g->OffsetBy(static_cast<int16_t>(dh), static_cast<int16_t>(dv));
 }
 
+void PlacementDrag::GadgetsToMouse(TMouseTracker* tracker, SKLongPt mouse) {
+  fToMouse = 1;
+  if (fAtMouse || !tracker->fWorldView) return;
+  const SKLongRect view = tracker->fWorldView->TrackExtent();
+  if (mouse.h < view.left || mouse.h >= view.right || mouse.v < view.top || mouse.v >= view.bottom) return;
+  MoveGadgetsTo(mouse);
+  fAtMouse = 1;
+}
+
 TCommand* PlacementPhase(TDragTracker* tracker, PlacementDrag& drag, int16_t phase, SKLongPt& mouse,
                          bool gadgetAtMouse) {
   if (phase == 0) {
@@ -164,11 +178,7 @@ TCommand* PlacementPhase(TDragTracker* tracker, PlacementDrag& drag, int16_t pha
     tracker->TrackerBeginOnce();
     tracker->fWaitingToBegin = 0;
     drag.Begin(tracker, mouse);
-    if (gadgetAtMouse && tracker->fWorldView) {
-      const SKLongRect view = tracker->fWorldView->TrackExtent();
-      if (mouse.h >= view.left && mouse.h < view.right && mouse.v >= view.top && mouse.v < view.bottom)
-        drag.MoveGadgetsTo(mouse);
-    }
+    if (gadgetAtMouse) drag.GadgetsToMouse(tracker, mouse);
     Redraw(tracker);
     return tracker;
   }

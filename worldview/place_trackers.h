@@ -38,6 +38,9 @@ class PlacementDrag {
   void Step(TMouseTracker* tracker, SKLongPt& mouse);
   // The gadgets moved together so that the first one's top-left corner lies at the point.
   void MoveGadgetsTo(SKLongPt mouse);
+  // The gadgets go to the mouse as soon as it is in the tracker's view (at once when it is
+  // there already), and follow it from there.
+  void GadgetsToMouse(TMouseTracker* tracker, SKLongPt mouse);
   bool Cancelled() const { return fCancelled != 0; }
 
  private:
@@ -47,13 +50,14 @@ class PlacementDrag {
   SKLongPt fViewPrevious{0, 0};
   SKLongPt fPressPoint{0, 0};
   int16_t fPressed = 0, fPressPending = 0, fCancelled = 0;
+  int16_t fToMouse = 0, fAtMouse = 0;
 };
 
 // The placement phases of a tracker that places with the mouse: phase 0 begins the change (so
 // the objects show at once), phase 1 follows the mouse, phase 2 ends or, after Escape, gives
 // the change up (the tracker is then freed and the world read back as it was). With
-// gadgetAtMouse a new gadget starts with its top-left corner at the mouse when the mouse is
-// in the view.
+// gadgetAtMouse the new gadgets' top-left corner goes to the mouse as soon as the mouse is in
+// the view, and a press places it at the press's point.
 TCommand* PlacementPhase(TDragTracker* tracker, PlacementDrag& drag, int16_t phase, SKLongPt& mouse,
                          bool gadgetAtMouse);
 

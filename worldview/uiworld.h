@@ -241,6 +241,9 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // without one (or with the option that double clicks show information) asks the target for
   // the information palette's command instead.
   virtual void OpenObjectDialog(TDrawLink* object);
+  // The dialog that Object > Properties opens: the one every selected object names (0 when
+  // the selection is empty or its objects name different dialogs or none).
+  int16_t SelectionDialogCommand() const;
   // The colour dialog for the background, the floating palettes hidden first; a chosen colour
   // counts as a change of the document.
   bool ChooseBackColor() override;

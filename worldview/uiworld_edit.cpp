@@ -94,11 +94,17 @@ TCommand* TUIWorld::ChooseGadgetKind() {
     if (!AskFileToOpen(gApplication, kActionOpen, &file) || file.name.empty()) return nullptr;
     auto* tracker = new (std::nothrow) TNewOpenButtonTracker;
     FailIfNull(tracker);
-    return InitializeOrFree(tracker, [&](TNewOpenButtonTracker& t) { t.INewOpenButtonTracker(this, kind, file); });
+    return InitializeOrFree(tracker, [&](TNewOpenButtonTracker& t) {
+      t.INewOpenButtonTracker(this, kind, file);
+      t.PlaceWithMouse();
+    });
   }
   auto* tracker = new (std::nothrow) TNewGadgetKindTracker;
   FailIfNull(tracker);
-  return InitializeOrFree(tracker, [&](TNewGadgetKindTracker& t) { t.INewGadgetKindTracker(this, kind); });
+  return InitializeOrFree(tracker, [&](TNewGadgetKindTracker& t) {
+    t.INewGadgetKindTracker(this, kind);
+    t.PlaceWithMouse();
+  });
 }
 
 TCommand* TUIWorld::PrintCommand() {

@@ -37,6 +37,7 @@ constexpr int16_t kTrackIntervalKind = 6, kFrameStepKind = 5;
 constexpr int16_t kTrackNoneCommand = 1599;
 constexpr int16_t kDefineSubmenuCommand = 1140;
 constexpr int16_t kFontCommand = 11200;
+constexpr int16_t kPropertiesCommand = 1600;
 constexpr int16_t kCopyTexts = 989, kCopyPlainText = 13, kCopyWithValuesText = 14;
 // The menu bar's Define menu (its submenu entry) and Measure menu, and their titles.
 constexpr int16_t kDefineMenu = 5, kDefineEntry = 1, kMeasureMenu = 6;
@@ -192,12 +193,15 @@ TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
       EndTraceFeedback();
       fTrackEvery = 0;
       return nullptr;
-    case 1600: case 10410: case 10411: case 10412: case 10413: case 10414: case 10415: {
+    case 1600: case 10410: case 10411: case 10412: case 10413: case 10414: case 10415: case 10416: case 10417: {
       if (fPlayerMode) return nullptr;
+      // Properties opens the dialog the selected objects share.
+      const int16_t dialog = command == kPropertiesCommand ? SelectionDialogCommand() : command;
+      if (dialog == 0) return nullptr;
       PrepareForEdit();
       auto* c = ConstructDialogCommand();
       FailIfNull(c);
-      c->IDialogCommand(command, this, fSelection);  // frees itself when it fails
+      c->IDialogCommand(dialog, this, fSelection);  // frees itself when it fails
       return c;
     }
     case kPrototypeDragWorld: {
@@ -252,6 +256,7 @@ void TUIWorld::SetupMenus() {
     return;
   }
   EnableCommand(1006, 1);
+  EnableCommand(kPropertiesCommand, !fPlayerMode && SelectionDialogCommand() != 0);
   if (TStopWhen* stop = StopConditions(); stop && !fPlayerMode) stop->SetupMenus();
   EnableCheckCommand(1084, 1, fMainView && fMainView->fGridShown ? 1 : 0);
   SetupObjectMenus(0);
@@ -402,6 +407,16 @@ void TUIWorld::UpdateObjectCommand(int16_t command) {
   }
 }
 
+int16_t TUIWorld::SelectionDialogCommand() const {
+  int16_t shared = 0;
+  for (TDrawLink* o : Selection()) {
+    const int16_t dialog = o->GetDialogCommand();
+    if (dialog == 0 || (shared != 0 && dialog != shared)) return 0;
+    shared = dialog;
+  }
+  return shared;
+}
+
 // ---- the Define and Measure commands ----
 
 TCommand* TUIWorld::Define(int16_t command) {
@@ -410,11 +425,17 @@ TCommand* TUIWorld::Define(int16_t command) {
   AnalyzeSelection(0);
   auto* tracker = new (std::nothrow) TNewInputTracker;
   FailIfNull(tracker);
-  return InitializeOrFree(tracker, [&](TNewInputTracker& t) { t.INewInputTracker(command, this, fMeasureFirst); });
+  InitializeOrFree(tracker, [&](TNewInputTracker& t) {
+    t.INewInputTracker(command, this, fMeasureFirst);
+    t.PlaceWithMouse();
+  });
+  return tracker;
 }
 TCommand* TUIWorld::Measure(int16_t command) {
   PrepareForEdit();
   // The measured objects are those of the selection now, also when it changed without a notice.
   AnalyzeSelection(0);
-  return Measure(command, fMeasureFirst, fMeasureSecond);
+  auto* tracker = static_cast<TNewGadgetTracker*>(Measure(command, fMeasureFirst, fMeasureSecond));
+  tracker->PlaceWithMouse();
+  return tracker;
 }

@@ -53,14 +53,12 @@ TEST_F(DefineInputs, ASliderDrivesTheBodysPropertyFromItsPresentValueAndUndoGive
     const std::string before = Text(body->*r.field);
     const int32_t changes = doc->GetChangeCount();
 
-    int16_t handled = 0;
-    TCommand* c = world->DoMenuCommand(r.command, &handled);
-    ASSERT_NE(c, nullptr) << r.command;
-    gApplication->PostCommand(c);
-    s.WaitForIdle();
+    Place(r.command, 200, 60);
     std::vector<TInput*> inputs = Inputs();
     ASSERT_EQ(inputs.size(), 1u) << r.command;
     TInput* in = inputs[0];
+    EXPECT_EQ(SKPointH(in->fPosition), 200) << "placed where the click was";
+    EXPECT_EQ(SKPointV(in->fPosition), 60) << "placed where the click was";
     EXPECT_EQ(Text(body->*r.field), "Input[" + std::to_string(in->GetID()) + "]") << r.command;
     EXPECT_NEAR(double(in->fValue), double(r.present), 1e-9) << r.command;
     EXPECT_NEAR(double(in->fMinimum), double(r.low), 1e-6) << r.command;

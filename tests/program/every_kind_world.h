@@ -114,8 +114,8 @@ struct EveryKindWorld : OneWorld {
     world->SetSelectedState(a, 1, 1);
     s.WaitForIdle();
     const std::vector<TLink*> before = world->LinksSnapshot();
-    Choose(5201);
-    Choose(5000);
+    Place(5201, 0, 0);
+    Place(5000, 0, 130);
     kinds.push_back({"input", Made<TInput>(before)});
     kinds.push_back({"meter", Made<TOutput>(before)});
     ASSERT_NE(kinds.back().object, nullptr);

@@ -63,7 +63,13 @@ struct GadgetKind : ::testing::Test {
                          if (!entry.empty() && at != listed.end()) SelectEntry(kActionListBox, int(at - listed.begin()))(dlg);
                        }),
                        PressButton(button)});
-    s.ChooseCommand(1104);
+    // A chosen kind's button follows the mouse until a click in the view places it.
+    const POINT at = s.ScreenPoint(world->fMainView, {300, 200});
+    s.MoveTo(at);
+    s.WaitForIdle();
+    // The press waits a few rounds: it comes after the answered dialog has closed.
+    auto wait = [] {};
+    s.Gesture({[&] { s.ChooseCommand(1104); }, wait, wait, wait, wait, [&] { s.Press(at); }, [&] { s.Release(at); }});
     s.WaitForIdle();
   }
   // The Run menu's items after its fixed ones, as the menu shows them (before the shortcut).

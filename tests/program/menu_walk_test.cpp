@@ -31,8 +31,11 @@ namespace {
 
 constexpr plat::UINT kTwin = 0x4000;
 
-// Commands whose objects follow the mouse until a click places them.
-bool PlacesByClick(int16_t command) { return command == 105 || command == 1045; }
+// Commands whose objects follow the mouse until a click places them: Paste, Duplicate, the
+// Define and Measure commands and the gadget kind's button.
+bool PlacesByClick(int16_t command) {
+  return command == 105 || command == 1045 || command == 1104 || (command >= 5000 && command <= 5399);
+}
 
 // Every item of a menu and its submenus that carries a command.
 void Items(plat::HMENU menu, std::vector<plat::UINT>* out) {
@@ -115,7 +118,10 @@ struct MenuWalk : EveryKindWorld {
       const plat::POINT at = s.ScreenPoint(world->fMainView, {200, 150});
       s.MoveTo(at);
       s.WaitForIdle();
-      s.Gesture({[&] { s.ChooseCommand(int16_t(id)); }, [&] { s.Press(at); }, [&] { s.Release(at); }});
+      // The press waits a few rounds, so that it comes after a dialog the command answers.
+      auto wait = [] {};
+      s.Gesture({[&] { s.ChooseCommand(int16_t(id)); }, wait, wait, wait, wait, [&] { s.Press(at); },
+                 [&] { s.Release(at); }});
     } else {
       s.ChooseCommand(int16_t(id));
     }

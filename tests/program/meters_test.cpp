@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "one_world_fixture.h"
+#include "platform/dialog.h"
+#include "platform/menu.h"
 #include "run/history.h"
 #include "run/output.h"
 #include "tests/worldview/world_builder.h"
@@ -98,6 +100,36 @@ TEST_F(Meters, APositionMeterReadsItsBodysPositionInEveryFrameAndItsStyleButtonS
   ASSERT_NE(world->History(), nullptr);
   EXPECT_EQ(world->History()->FrameCount(), 31);
   EXPECT_EQ(world->GetCurrentFrame(), 30);
+}
+
+// Object > Properties opens the dialog the selected objects share: the meter's for a meter,
+// the body's for a body, none (greyed) for both; the meter's dialog sets its style.
+TEST_F(Meters, PropertiesOpensTheDialogTheSelectionSharesAndTheMetersDialogSetsItsStyle) {
+  TRectangle* box = Box(300, 1, -1);
+  world->SetSelectedState(box, 1, 1);
+  s.WaitForIdle();
+  Choose(5000);  // Measure > Position, placed by a click at the view's top left
+  std::vector<TOutput*> meters = AllMeters();
+  ASSERT_EQ(meters.size(), 1u);
+  TOutput* meter = meters[0];
+  EXPECT_EQ(SKPointH(meter->fPosition), 2) << "placed where the click was";
+  auto properties = [&](std::vector<TDrawLink*> selected) {
+    world->DeselectAll();
+    for (TDrawLink* o : selected) world->SetSelectedState(o, 1, 1);
+    s.WaitForIdle();
+    gApplication->SetupTheMenus();
+    return (s.MenuState(1600 | 0x4000) & plat::MF_GRAYED) == 0;
+  };
+  EXPECT_TRUE(properties({box})) << "a body's";
+  EXPECT_FALSE(properties({box, meter})) << "a body and a meter share no dialog";
+  ASSERT_TRUE(properties({meter})) << "a meter's";
+
+  // Its dialog: Graph (radio 5), OK.
+  plat::QueueDialogAnswer({plat::PressButton(5), plat::PressButton(1)});
+  Choose(1600 | 0x4000);
+  EXPECT_EQ(plat::UnansweredDialogs(), 0);
+  plat::ClearDialogAnswers();
+  EXPECT_EQ(meter->fStyle, kMeterGraph) << "the graph style chosen in the dialog";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/program/skdoc.h"
 #include "tests/session/program_session.h"
+#include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 
 struct OneWorld : ::testing::Test {
@@ -18,9 +19,20 @@ struct OneWorld : ::testing::Test {
     doc = s.Documents()[0];
     world = doc->fSKWorld;
   }
-  // A menu choice, run until the program is idle again.
+  // A menu choice, run until the program is idle again; a Define or Measure command's gadget is
+  // placed by a click at the view's top-left corner.
   void Choose(int16_t command) {
+    // Menu items carry the commands also under their twin numbers (command + 0x4000).
+    if (const int plain = command & ~0x4000; plain >= 5000 && plain <= 5399) return Place(command, 2, 2);
     s.ChooseCommand(command);
+    s.WaitForIdle();
+  }
+  // A menu choice whose gadget follows the mouse, placed by a click at (h, v) of the main view.
+  void Place(int16_t command, int h, int v) {
+    const plat::POINT at = s.ScreenPoint(world->fMainView, {h, v});
+    s.MoveTo(at);
+    s.WaitForIdle();
+    s.Gesture({[&] { s.ChooseCommand(command); }, [&] { s.Press(at); }, [&] { s.Release(at); }});
     s.WaitForIdle();
   }
 };

@@ -94,8 +94,7 @@ TEST(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
   for (QPoint body : {left, right}) {
     Click(body);
     sk.WaitIdle();
-    ASSERT_TRUE(ChooseMenu(sk, 'm', "v"));
-    sk.WaitIdle();
+    ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "v", body == left ? w.At(2, 2) : w.At(200, 2)));
   }
 
   // Every pair of the three collides.

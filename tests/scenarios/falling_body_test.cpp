@@ -21,10 +21,9 @@ TEST(FallingBody, AFallingBodyIsMeasuredRunAndExported) {
   // The ball: a circle of 1 m dragged out corner to corner, its centre at (1.5, -1.5) m.
   DrawCircle(sk, w, {100, 100}, {200, 200});
 
-  // Measure > Height and Speed: the graph goes to the view's top-left corner.
+  // Measure > Height and Speed: the graph placed at the view's top-left corner.
   const QImage before = GrabScreen();
-  ASSERT_TRUE(ChooseMenu(sk, 'm', "h"));
-  sk.WaitIdle();
+  ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "h", w.At(2, 2)));
   const QImage withMeter = GrabScreen();
   EXPECT_TRUE(Changed(before, withMeter, QRect(w.view.topLeft(), QSize(60, 40)))) << "the graph shows at the top left";
   Save(withMeter, "1-meter");

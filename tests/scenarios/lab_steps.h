@@ -57,6 +57,15 @@ struct Dialog {
   }
 };
 
+// The rectangle holding every pixel that differs between the two images within `area`.
+inline QRect ChangedRect(const QImage& before, const QImage& after, QRect area) {
+  QRect found;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (before.pixel(x, y) != after.pixel(x, y)) found |= QRect(x, y, 1, 1);
+  return found;
+}
+
 // Waits for the dialog titled `title` and makes it the place input goes to.
 inline Dialog WaitForDialog(const Sk& sk, const std::string& title, int width, int height, ms bound = kDefaultWait) {
   Window w = sk.WaitForWindow(title, bound);
@@ -200,6 +209,13 @@ inline Table Cells(const std::string& text) {
     if (end == body.size()) break;
   }
   return t;
+}
+
+// One column of the export's numeric rows (for one meter: its first field, then the others).
+inline std::vector<double> ExportColumn(const std::string& text, size_t column) {
+  std::vector<double> values;
+  for (const std::vector<double>& row : Cells(text).Numbers()) values.push_back(row.at(column));
+  return values;
 }
 
 // Half a unit of the last decimal a printed number shows (and a little for the binary

@@ -25,8 +25,7 @@ TEST(Meter, APositionMeterShowsAndExportsTheBodysPositionDuringARun) {
   sk.WaitIdle();
 
   const QImage before = GrabScreen();
-  ASSERT_TRUE(ChooseMenu(sk, 'm', "p")) << "the Measure menu drops down with a body selected";
-  sk.WaitIdle();
+  ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "p", w.At(220, 150))) << "the Measure menu drops down with a body selected";
   const QImage withMeter = GrabScreen();
   ASSERT_TRUE(Changed(before, withMeter, w.view)) << "the meter shows in the world";
   Save(withMeter, "1-meter");
@@ -78,8 +77,7 @@ TEST(Meter, TheMeasureMenuOpensWithTwoBodiesSelected) {
   ASSERT_TRUE(ChooseMenu(sk, 'e', "a"));  // Select All
   sk.WaitIdle();
   const QImage selected = GrabScreen();
-  ASSERT_TRUE(ChooseMenu(sk, 'm', "v")) << "the Measure menu drops down with two bodies selected";
-  sk.WaitIdle();
+  ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "v", w.At(10, 10))) << "the Measure menu drops down with two bodies selected";
   Save(GrabScreen(), "meters");
   EXPECT_TRUE(Changed(selected, GrabScreen(), QRect(w.view.topLeft(), QSize(w.view.width(), 100))))
       << "Measure > Velocity places the meters";

@@ -90,8 +90,7 @@ TEST(Pendulum, APendulumSwingsAtItsExactPeriodAndIsKeptWithItsRun) {
     Keys("Escape");
     ASSERT_TRUE(sk.WaitForNoWindow("Body inertia"));
     // A meter of its angle.
-    ASSERT_TRUE(ChooseMenu(sk, 'm', "n"));
-    sk.WaitIdle();
+    ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "n", w.At(2, 2)));
     Save(GrabScreen(), "1-built");
 
     Missing(sk, kNoGravityItem,

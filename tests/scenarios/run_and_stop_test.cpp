@@ -1,17 +1,39 @@
 // Running a world and stopping it in each of the ways the program offers: Run > Stop, the
-// Ctrl+. key, the tool strip's first button (Stop while running) and the frame indicator's
-// run/stop button (the run started from the Run menu, and with Ctrl+R for Ctrl+.). A stopped run shows the same frame a second later; stepping back and
+// Ctrl+. key, the tool strip's first button (Stop while running), the frame indicator's
+// run/stop button and a Stop action button placed from Object > Gadget Kind... (the run
+// started from the Run menu, and with Ctrl+R for Ctrl+.). A stopped run shows the same frame a second later; stepping back and
 // forward from the Run menu moves the shown frame one each way.
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "tests/xsession/expected_failure.h"
-#include "tests/xsession/sk_screen.h"
+#include "tests/scenarios/lab_steps.h"
 
 namespace {
 
 using namespace xs;
+
+// Where the Stop button goes, in the main view, and a point on its face.
+constexpr QPoint kStopButton(300, 20), kOnStopButton(310, 26);
+
+// Object > Gadget Kind..., "Stop" (the list's second entry) and OK; the button follows the mouse
+// until a click puts it at kStopButton.
+void PlaceStopButton(const Sk& sk, const WorldWindow& w) {
+  const QPoint at = w.At(kStopButton.x(), kStopButton.y());
+  MoveTo(at);
+  const QImage before = GrabScreen();
+  ASSERT_TRUE(ChooseMenu(sk, 'o', "g"));
+  lab::Dialog d = lab::WaitForDialog(sk, "Gadget Kind", 180, 156);
+  ASSERT_TRUE(d);
+  Click(d.Item(8, 18, 10));
+  Keys("Home");
+  Keys("Down");
+  Keys("Return");
+  ASSERT_TRUE(sk.WaitForNoWindow("Gadget Kind"));
+  ASSERT_TRUE(WaitUntil([&] { return Changed(before, GrabScreen(), w.view); }, "the button at the mouse"));
+  Click(at);
+  sk.WaitIdle();
+}
 
 // What the frame indicator shows: its number box and the buttons round it.
 QImage Indicator(const WorldWindow& w) { return Grab(w.indicator.adjusted(-40, 0, 40, 0)); }
@@ -40,6 +62,8 @@ struct StopWay {
   const char* expectedFailure;  // null: it works
   // How the run is started: Run > Run, or the Ctrl+R key.
   bool startWithKey = false;
+  // What the stop needs in the world before the run.
+  std::function<void(const Sk&, const WorldWindow&)> prepare = nullptr;
 };
 
 void PrintTo(const StopWay& way, std::ostream* os) { *os << way.name; }
@@ -52,6 +76,10 @@ TEST_P(RunAndStop, TheRunStopsAndStaysStopped) {
   WorldWindow w = WaitForWorldWindow(sk);
   ASSERT_TRUE(w);
   DrawRectangle(sk, w, {80, 60}, {180, 110});
+  if (GetParam().prepare) {
+    GetParam().prepare(sk, w);
+    if (HasFatalFailure()) return;
+  }
 
   if (GetParam().startWithKey) Keys("ctrl+r");
   else ASSERT_TRUE(ChooseMenu(sk, 'r', "r"));
@@ -86,7 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         StopWay{"with the tool strip's button", [](const Sk&, const WorldWindow& w) { Click(w.Tool(strip::kRun)); },
                 nullptr},
         StopWay{"with the frame indicator's button", [](const Sk&, const WorldWindow& w) { Click(w.RunStop()); },
-                nullptr}),
+                nullptr},
+        StopWay{"with a Stop action button",
+                [](const Sk&, const WorldWindow& w) { Click(w.At(kOnStopButton.x(), kOnStopButton.y())); }, nullptr,
+                false, PlaceStopButton}),
     [](const ::testing::TestParamInfo<StopWay>& info) {
       std::string name;
       for (const char* c = info.param.name; *c; ++c)

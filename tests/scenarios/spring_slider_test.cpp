@@ -15,22 +15,6 @@ namespace {
 using namespace xs;
 using namespace lab;
 
-// The rectangle holding every pixel that differs between the two images within `area`.
-QRect ChangedRect(const QImage& before, const QImage& after, QRect area) {
-  QRect found;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (before.pixel(x, y) != after.pixel(x, y)) found |= QRect(x, y, 1, 1);
-  return found;
-}
-
-// A column of the export (t, x, y of the position meter).
-std::vector<double> Column(const std::string& text, size_t column) {
-  std::vector<double> values;
-  for (const std::vector<double>& row : Cells(text).Numbers()) values.push_back(row.at(column));
-  return values;
-}
-
 TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
   const std::string folder = FreshFolder("export");
   Sk sk;
@@ -40,8 +24,7 @@ TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
 
   // The bob: a circle of 0.4 m round (3, -2) m; a meter of its position.
   DrawCircle(sk, w, {280, 180}, {320, 220});
-  ASSERT_TRUE(ChooseMenu(sk, 'm', "p"));
-  sk.WaitIdle();
+  ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "p", w.At(2, 2)));
 
   // The spring from the background at (3, -1) m to the bob's centre, its constant 10 N/m in its
   // dialog (opened by a double click on its line), and a slider that drives it from the
@@ -66,8 +49,7 @@ TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
   Click(onLine);
   sk.WaitIdle();
   const QImage withoutSlider = GrabScreen();
-  ASSERT_TRUE(ChooseMenu(sk, 'd', "f s")) << "Define > Spring Constant";
-  sk.WaitIdle();
+  ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'd', "f s", w.At(200, 20))) << "Define > Spring Constant";
   const QImage withSlider = GrabScreen();
   const QRect slider = ChangedRect(withoutSlider, withSlider, w.view);
   Save(withSlider, "1-slider");
@@ -91,7 +73,7 @@ TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
   // 150 frames, then back to frame 40 with the frame indicator's buttons.
   std::optional<std::string> first = ExportMeterData(sk, folder + "/first.txt", 0, 150);
   ASSERT_TRUE(first);
-  const std::vector<double> before = Column(*first, 2);
+  const std::vector<double> before = ExportColumn(*first, 2);
   ASSERT_EQ(before.size(), 151u);
   Click(w.Rewind());
   sk.WaitIdle();
@@ -114,7 +96,7 @@ TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
 
   std::optional<std::string> second = ExportMeterData(sk, folder + "/second.txt", 0, 150);
   ASSERT_TRUE(second);
-  const std::vector<double> after = Column(*second, 2);
+  const std::vector<double> after = ExportColumn(*second, 2);
   ASSERT_EQ(after.size(), 151u);
   for (int k = 0; k <= 40; ++k) EXPECT_EQ(after[k], before[k]) << "frame " << k << " stays as recorded";
 

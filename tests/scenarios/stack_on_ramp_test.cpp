@@ -107,12 +107,13 @@ class StackOnRamp : public ::testing::Test {
     ChooseTool(sk, w, strip::kArrow);
     sk.WaitIdle();
     // Each box's position, angle, velocity and angular velocity.
+    // The meters go down the view's left edge, each a little below the one before.
+    int placed = 0;
     for (int i = 0; i < 2; ++i)
       for (const char* item : {"p", "n", "v", "l"}) {
         Click(Screen(BoxCentre(i, along)));
         sk.WaitIdle();
-        ASSERT_TRUE(ChooseMenu(sk, 'm', item));
-        sk.WaitIdle();
+        ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', item, w.At(2, 2 + 8 * placed++)));
       }
     Save(GrabScreen(), "1-built");
   }

@@ -22,8 +22,7 @@ struct StopConditions : ::testing::Test {
     ASSERT_TRUE(w);
     // A ball of 1 m at (1.5, -1.5) m with a meter of its position, so that its frames export.
     DrawCircle(sk, w, {100, 100}, {200, 200});
-    ASSERT_TRUE(ChooseMenu(sk, 'm', "p"));
-    sk.WaitIdle();
+    ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "p", w.At(250, 10)));
   }
 
   // World > Stop Conditions...: the dialog, or a failure.

@@ -134,6 +134,17 @@ bool ChooseMenu(const Sk& sk, char menu, const std::string& item) {
   return sk.WaitForNoPopup(ms(5000));
 }
 
+bool ChooseMenuAndPlace(const Sk& sk, const WorldWindow& w, char menu, const std::string& item, QPoint at) {
+  MoveTo(at);
+  std::this_thread::sleep_for(ms(100));
+  const QImage before = GrabScreen();
+  if (!ChooseMenu(sk, menu, item)) return false;
+  if (!WaitUntil([&] { return Changed(before, GrabScreen(), w.view); }, "the new gadget at the mouse")) return false;
+  Click(at);
+  sk.WaitIdle();
+  return true;
+}
+
 void ChooseTool(const Sk& sk, const WorldWindow& w, int top, int cell) {
   (void)sk;
   if (cell == 0 || GroupSize(top) == 0) {

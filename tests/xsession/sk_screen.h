@@ -46,6 +46,13 @@ WorldWindow WaitForWorldWindow(const Sk& sk, ms bound = kDefaultWait);
 // has shown and closed again. False (and a failure) when the menu did not drop down.
 bool ChooseMenu(const Sk& sk, char menu, const std::string& item);
 
+// A menu item that places a gadget (a meter from Measure, an input from Define, a button):
+// the mouse is moved to `at` of the screen, the item chosen, and once the gadget shows at the
+// mouse (it follows the mouse until a click) a click there puts its top-left corner there.
+// The program is not idle while the gadget follows the mouse, so nothing waits for that.
+// False (and a failure) when the menu did not drop down or no gadget showed.
+bool ChooseMenuAndPlace(const Sk& sk, const WorldWindow& w, char menu, const std::string& item, QPoint at);
+
 // Selects a tool: a click on its strip button, or for a group's later entry a press on the
 // button, a drag to the right into the popup's cell and a release there.
 void ChooseTool(const Sk& sk, const WorldWindow& w, int top, int cell = 0);

@@ -92,8 +92,8 @@ TEST(Scenario, AFallingBodyIsMeasuredRunAndExported) {
   meter->Field(2)->fSource->GetText(&formula);
   EXPECT_EQ(std::string(formula.view()), "mass[" + id + "].p.y");
   EXPECT_EQ(meter->fStyle, 3) << "a graph";
-  EXPECT_EQ(SKPointH(meter->fPosition), 0) << "the first meter goes to the view's top-left corner";
-  EXPECT_EQ(SKPointV(meter->fPosition), 0);
+  EXPECT_EQ(SKPointH(meter->fPosition), 2) << "the meter goes where the click placed it";
+  EXPECT_EQ(SKPointV(meter->fPosition), 2);
 
   // Run 100 frames, the window redrawn as they come.
   s.AnswerAlerts(3);

@@ -50,9 +50,21 @@ inline void RegisterInstrumentsUntilStartUpDoes() {
 inline bool Perform(session::Session& s, TUIWorld* world, int16_t command) {
   int16_t handled = 0;
   TCommand* made = nullptr;
-  auto failed = CatchFailure([&] { made = world->DoMenuCommand(command, &handled); });
-  EXPECT_FALSE(failed) << "command " << command << " failed with " << (failed ? failed->code : 0);
-  if (made) gApplication->PostCommand(made);
+  std::optional<Failure> failed;
+  auto perform = [&] {
+    failed = CatchFailure([&] { made = world->DoMenuCommand(command, &handled); });
+    EXPECT_FALSE(failed) << "command " << command << " failed with " << (failed ? failed->code : 0);
+    if (made) gApplication->PostCommand(made);
+  };
+  if (command >= 5000 && command <= 5399 && world->fMainView) {
+    // A Define or Measure gadget follows the mouse: a click at the view's top-left corner places it.
+    const plat::POINT at = s.ScreenPoint(world->fMainView, {2, 2});
+    s.MoveTo(at);
+    s.WaitForIdle();
+    s.Gesture({perform, [&] { s.Press(at); }, [&] { s.Release(at); }});
+  } else {
+    perform();
+  }
   s.WaitForIdle();
   return handled != 0 && !failed;
 }
