@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 #include <initializer_list>
+#include <limits>
 
 namespace eng {
 
@@ -191,6 +192,10 @@ void forget_kept_bases(contact_solver& s) {
   for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
     s.kept_first[c].rows = s.kept_second[c].rows = -1;
     s.kept_first[c].used = s.kept_second[c].used = 0;
+  }
+  for (contact_solver::kept_factors& f : s.factors) {
+    f.shape.clear();
+    f.used = 0;
   }
 }
 
@@ -848,6 +853,9 @@ struct problem {
     column_place.assign(size_t(m), -1);
     for (int32_t q = 0; q < k; ++q) column_place[size_t(s.lp_columns[q])] = q;
     size_sparse_work(s.lu_work, k);
+    basis_start.assign(1, 0);
+    basis_index.clear();
+    basis_value.clear();
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.lp_tight[p];
       s.work_rhs[p] = s.rhs[r];
@@ -864,16 +872,176 @@ struct problem {
         if (x == 0) continue;
         row[q] = x;
         listed.push_back(q);
+        basis_index.push_back(q);
+        basis_value.push_back(x);
       }
+      basis_start.push_back(int32_t(basis_index.size()));
     }
+    if (k > 0 && take_kept_factors(k)) {
+      record_base(m, k);
+      return true;
+    }
+    base_pivots = s.pivots;
+    base_factors = &base_lists;
+    refined = false;
     if (k > 0) {
       basis_singular = lu_decompose_listed(w, k, s.pivots, s.scale, s.lu_work) != 0;
       if (basis_singular) return false;
-      list_factors(w, k, s.lu_work, base_lists);
+      keep_factors(k);
       factors_solve(k, s.work_rhs);
     }
     record_base(m, k);
     return true;
+  }
+
+  // ---- Factors kept from one solve to the next ----
+  // The basis's matrix (its tight rows over its basic forces, with their signs) by row, as
+  // factor_basis last wrote it: what the refined solves take their residuals against.
+  std::vector<int32_t> basis_start = {}, basis_index = {};
+  std::vector<Extended> basis_value = {};
+  // The factors the base's solves run on: this solve's own (base_lists and s.pivots) or kept
+  // ones of an earlier matrix of the same basis (refined).
+  const lu_lists* base_factors = &base_lists;
+  const int32_t* base_pivots = nullptr;
+  bool refined = false;
+  std::vector<Extended> refine_b = {}, refine_d = {};  // work space of the refined solves
+
+  // The keys of the basis in lp_tight and lp_columns (k of each) into `shape`.
+  void basis_shape(int32_t k, std::vector<int64_t>& shape) const {
+    shape.resize(size_t(2 * k));
+    for (int32_t q = 0; q < k; ++q) {
+      shape[size_t(q)] = s.row_keys[s.lp_tight[q]];
+      const int32_t j = s.lp_columns[q];
+      shape[size_t(k + q)] = int64_t(s.row_keys[j]) * 2 + ((s.lp_basis[j] & kBasicNegative) ? 1 : 0);
+    }
+  }
+  std::vector<int64_t> shape_now = {};
+
+  // The factors just found in W listed into the kept factors used the longest ago (force
+  // solves only, whose rows have keys), and the base's solves pointed at them.
+  void keep_factors(int32_t k) {
+    if (!s.warm_start) {
+      list_factors(s.work_matrix, k, s.lu_work, base_lists);
+      return;
+    }
+    contact_solver::kept_factors* oldest = &s.factors[0];
+    for (contact_solver::kept_factors& f : s.factors)
+      if (f.used < oldest->used) oldest = &f;
+    list_factors(s.work_matrix, k, s.lu_work, oldest->lists);
+    basis_shape(k, oldest->shape);
+    oldest->pivots.assign(s.pivots, s.pivots + k);
+    oldest->used = ++s.kept_clock;
+    base_factors = &oldest->lists;
+  }
+
+  // Kept factors of a basis with the keys of the one in lp_tight and lp_columns (k > 0) taken
+  // for the base when the solve of its right-hand sides (work_rhs) refined on them converges:
+  // work_rhs then holds that solve. False, with nothing changed, otherwise.
+  bool take_kept_factors(int32_t k) {
+    if (!s.warm_start) return false;
+    basis_shape(k, shape_now);
+    for (contact_solver::kept_factors& f : s.factors) {
+      if (f.shape != shape_now) continue;
+      const lu_lists* was_factors = base_factors;
+      const int32_t* was_pivots = base_pivots;
+      const bool was_refined = refined;
+      base_factors = &f.lists;
+      base_pivots = f.pivots.data();
+      refined = true;
+      std::vector<Extended> x(s.work_rhs, s.work_rhs + k);
+      if (refined_solve(k, x.data(), false)) {
+        std::copy(x.begin(), x.end(), s.work_rhs);
+        f.used = ++s.kept_clock;
+        return true;
+      }
+      base_factors = was_factors;
+      base_pivots = was_pivots;
+      refined = was_refined;
+      return false;
+    }
+    return false;
+  }
+
+  // A refined solve that did not converge: the kept factors are of a matrix too far from
+  // the base's (two rows of one pair of bodies, which share their keys, in the other
+  // order). The base is factored afresh from its matrix as factor_basis wrote it, and its
+  // solves run on those factors from then on. A base so near singular that the
+  // factorisation fails keeps the kept factors: its solves are as good as they give.
+  void refactor_base(int32_t k) {
+    const std::vector<Extended> rhs = refine_b;  // the solve's right-hand side, for the caller
+    Extended** w = s.work_matrix;
+    mark_work_written(s, k, k);
+    size_sparse_work(s.lu_work, k);
+    for (int32_t p = 0; p < k; ++p) {
+      std::vector<int32_t>& listed = s.lu_work.row_columns[size_t(p)];
+      listed.clear();
+#if SK_VALIDATE
+      for (int32_t q = 0; q < k; ++q) w[p][q] = 0;
+#endif
+      for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l) {
+        w[p][basis_index[size_t(l)]] = basis_value[size_t(l)];
+        listed.push_back(basis_index[size_t(l)]);
+      }
+    }
+    if (lu_decompose_listed(w, k, s.pivots, s.scale, s.lu_work) == 0) {
+      refined = false;
+      base_pivots = s.pivots;
+      base_factors = &base_lists;
+      keep_factors(k);
+    }
+    refine_b = rhs;
+  }
+
+  // v (k) receives the solve of the basis's matrix (basis_start...), or of its transpose,
+  // on factors of a matrix near it, refined in Extended arithmetic: each step solves the
+  // residual on the factors and adds the correction, until the correction is at the
+  // rounding of the solution or stops shrinking. True when it converged so: the solution
+  // is then as close as a factorisation afresh gives.
+  bool refined_solve(int32_t k, Extended* v, bool transposed) {
+    constexpr int32_t kMostSteps = 6;
+    constexpr Extended kRounding = 16 * std::numeric_limits<Extended>::epsilon();
+    constexpr Extended kAccepted = 1e-13L;  // the least correction a converged solve stops at
+    refine_b.assign(v, v + k);
+    refine_d.resize(size_t(k));
+    auto solve = [&](Extended* x) {
+      if (transposed)
+        lu_solve_transposed(*base_factors, base_pivots, x);
+      else
+        lu_solve(k, base_pivots, x, *base_factors);
+    };
+    solve(v);
+    Extended last = std::numeric_limits<Extended>::infinity();
+    for (int32_t step = 0; step < kMostSteps; ++step) {
+      Extended* d = refine_d.data();
+      if (transposed) {
+        for (int32_t q = 0; q < k; ++q) d[q] = refine_b[size_t(q)];
+        for (int32_t p = 0; p < k; ++p) {
+          const Extended y = v[p];
+          if (y == 0) continue;
+          for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l)
+            d[basis_index[size_t(l)]] -= basis_value[size_t(l)] * y;
+        }
+      } else {
+        for (int32_t p = 0; p < k; ++p) {
+          Extended r = refine_b[size_t(p)];
+          for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l)
+            r -= basis_value[size_t(l)] * v[basis_index[size_t(l)]];
+          d[p] = r;
+        }
+      }
+      solve(d);
+      Extended size = 0, change = 0;
+      for (int32_t q = 0; q < k; ++q) {
+        v[q] += d[q];
+        size = std::max(size, std::fabs(v[q]));
+        change = std::max(change, std::fabs(d[q]));
+      }
+      if (!std::isfinite(size) || !std::isfinite(change)) return false;
+      if (change <= kRounding * size) return true;
+      if (change > last / 2) return change <= kAccepted * size;  // no longer shrinking
+      last = change;
+    }
+    return false;
   }
 
   // ---- The factors of a simplex's basis, updated at each pivot ----
@@ -906,51 +1074,71 @@ struct problem {
 
   // v (k) receives the solve on the base's factors, over their listed nonzeros.
   void factors_solve(int32_t k, Extended* v) {
+    if (refined && refined_solve(k, v, false)) return;
+    if (refined) {
+      refactor_base(k);
+      std::copy(refine_b.begin(), refine_b.end(), v);
+    }
 #if SK_VALIDATE
     std::vector<Extended> plain(v, v + k);
     lu_solve(s.work_matrix, k, s.pivots, plain.data());
 #endif
-    lu_solve(k, s.pivots, v, base_lists);
+    lu_solve(k, base_pivots, v, *base_factors);
 #if SK_VALIDATE
-    validate(listed_solve_fault(base_lists, k, plain.data(), v, false));
+    if (!refined) validate(listed_solve_fault(*base_factors, k, plain.data(), v, false));
 #endif
   }
   // factors_solve of two vectors (distinct) at once, each as by itself.
   void factors_solve(int32_t k, Extended* v, Extended* w) {
+    if (refined) {
+      factors_solve(k, v);
+      factors_solve(k, w);
+      return;
+    }
 #if SK_VALIDATE
     std::vector<Extended> plain_v(v, v + k), plain_w(w, w + k);
     lu_solve(s.work_matrix, k, s.pivots, plain_v.data());
     lu_solve(s.work_matrix, k, s.pivots, plain_w.data());
 #endif
-    lu_solve(k, s.pivots, v, w, base_lists);
+    lu_solve(k, base_pivots, v, w, *base_factors);
 #if SK_VALIDATE
-    validate(listed_solve_fault(base_lists, k, plain_v.data(), v, false));
-    validate(listed_solve_fault(base_lists, k, plain_w.data(), w, false));
+    validate(listed_solve_fault(*base_factors, k, plain_v.data(), v, false));
+    validate(listed_solve_fault(*base_factors, k, plain_w.data(), w, false));
 #endif
   }
   // The transposed solve: v (k) over the basic forces receives the solve over the tight rows.
   void factors_solve_transposed([[maybe_unused]] int32_t k, Extended* v) {
+    if (refined && refined_solve(k, v, true)) return;
+    if (refined) {
+      refactor_base(k);
+      std::copy(refine_b.begin(), refine_b.end(), v);
+    }
 #if SK_VALIDATE
     std::vector<Extended> plain(v, v + k);
     lu_solve_transposed(s.work_matrix, k, s.pivots, plain.data());
 #endif
-    lu_solve_transposed(base_lists, s.pivots, v);
+    lu_solve_transposed(*base_factors, base_pivots, v);
 #if SK_VALIDATE
-    validate(listed_solve_fault(base_lists, k, plain.data(), v, true));
+    if (!refined) validate(listed_solve_fault(*base_factors, k, plain.data(), v, true));
 #endif
   }
 
   // factors_solve_transposed of two vectors (distinct) at once, each as by itself.
   void factors_solve_transposed([[maybe_unused]] int32_t k, Extended* v, Extended* w) {
+    if (refined) {
+      factors_solve_transposed(k, v);
+      factors_solve_transposed(k, w);
+      return;
+    }
 #if SK_VALIDATE
     std::vector<Extended> plain_v(v, v + k), plain_w(w, w + k);
     lu_solve_transposed(s.work_matrix, k, s.pivots, plain_v.data());
     lu_solve_transposed(s.work_matrix, k, s.pivots, plain_w.data());
 #endif
-    lu_solve_transposed(base_lists, s.pivots, v, w);
+    lu_solve_transposed(*base_factors, base_pivots, v, w);
 #if SK_VALIDATE
-    validate(listed_solve_fault(base_lists, k, plain_v.data(), v, true));
-    validate(listed_solve_fault(base_lists, k, plain_w.data(), w, true));
+    validate(listed_solve_fault(*base_factors, k, plain_v.data(), v, true));
+    validate(listed_solve_fault(*base_factors, k, plain_w.data(), w, true));
 #endif
   }
 
@@ -1959,6 +2147,7 @@ struct problem {
     // component; by the primal simplex), else from no basis (by the dual simplex).
     bool searched_vertex() override {
       contact_solver& s = p.s;
+
       const int32_t* start = nullptr;
       double_search::search_method method = double_search::search_method::dual;
       if (which == 1 && int32_t(p.first_basis.size()) == m) {
