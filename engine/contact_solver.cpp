@@ -2743,6 +2743,12 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
         }
         rows_taken = true;
         s.violation = worst;
+        if (!std::isfinite(worst)) {
+          // A state that is not finite has no correction: every pass would eliminate the
+          // whole Jacobian, filled to its full width, only to leave it as it is.
+          note_warning_2130();
+          break;
+        }
         if (worst < tol) {
           if (!(check && pass == 0)) break;
         } else {
