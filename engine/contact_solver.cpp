@@ -952,6 +952,7 @@ struct problem {
       if (refined_solve(k, x.data(), false)) {
         std::copy(x.begin(), x.end(), s.work_rhs);
         f.used = ++s.kept_clock;
+        ++s.stats.factors_taken;
         return true;
       }
       base_factors = was_factors;
@@ -2733,6 +2734,7 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
       bool rows_taken = false;
       if (correct) {
         Extended worst = 0;
+        bool finite = true;
         for (int32_t i = 0; i < n; ++i) {
           Extended measure = 0;
           int32_t* at = s.jacobian_bodies + 3 * i;
@@ -2740,10 +2742,11 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
           s.rhs[i] = term_violation_and_row(*s.rows.at<element_term>(i), buffer, measure, at,
                                             s.jacobian_rows + 6 * i, at[2]);
           worst = real_max(worst, std::fabs(measure));
+          finite = finite && std::isfinite(measure) && std::isfinite(s.rhs[i]);
         }
         rows_taken = true;
         s.violation = worst;
-        if (!std::isfinite(worst)) {
+        if (!finite) {
           // A state that is not finite has no correction: every pass would eliminate the
           // whole Jacobian, filled to its full width, only to leave it as it is.
           note_warning_2130();

@@ -218,6 +218,7 @@ class contact_solver {
     int32_t searched[2] = {};           // their bases that the Extended check took as they stood
     int32_t searched_pivoted[2] = {};   // answered by Extended pivots from their bases
     int32_t tableaux[2] = {};           // programs left to the Extended tableau
+    int32_t factors_taken = 0;          // bases solved on factors kept from an earlier solve
   } stats;
   // How the ladder answers a program.
   struct solver_settings {
