@@ -884,6 +884,7 @@ struct problem {
     base_pivots = s.pivots;
     base_factors = &base_lists;
     refined = false;
+    permuted = false;
     if (k > 0) {
       basis_singular = lu_decompose_listed(w, k, s.pivots, s.scale, s.lu_work) != 0;
       if (basis_singular) return false;
@@ -907,15 +908,23 @@ struct problem {
   std::vector<Extended> refine_b = {}, refine_d = {};  // work space of the refined solves
 
   // The keys of the basis in lp_tight and lp_columns (k of each) into `shape`.
-  void basis_shape(int32_t k, std::vector<int64_t>& shape) const {
+  void basis_shape(int32_t k, std::vector<int64_t>& shape, std::vector<Extended>& x,
+                   std::vector<Extended>& y) const {
     shape.resize(size_t(2 * k));
+    x.resize(size_t(2 * k));
+    y.resize(size_t(2 * k));
     for (int32_t q = 0; q < k; ++q) {
-      shape[size_t(q)] = s.row_keys[s.lp_tight[q]];
-      const int32_t j = s.lp_columns[q];
+      const int32_t r = s.lp_tight[q], j = s.lp_columns[q];
+      shape[size_t(q)] = s.row_keys[r];
       shape[size_t(k + q)] = int64_t(s.row_keys[j]) * 2 + ((s.lp_basis[j] & kBasicNegative) ? 1 : 0);
+      x[size_t(q)] = s.row_x[r];
+      y[size_t(q)] = s.row_y[r];
+      x[size_t(k + q)] = s.row_x[j];
+      y[size_t(k + q)] = s.row_y[j];
     }
   }
   std::vector<int64_t> shape_now = {};
+  std::vector<Extended> x_now = {}, y_now = {};
 
   // The factors just found in W listed into the kept factors used the longest ago (force
   // solves only, whose rows have keys), and the base's solves pointed at them.
@@ -928,7 +937,7 @@ struct problem {
     for (contact_solver::kept_factors& f : s.factors)
       if (f.used < oldest->used) oldest = &f;
     list_factors(s.work_matrix, k, s.lu_work, oldest->lists);
-    basis_shape(k, oldest->shape);
+    basis_shape(k, oldest->shape, oldest->x, oldest->y);
     oldest->pivots.assign(s.pivots, s.pivots + k);
     oldest->used = ++s.kept_clock;
     base_factors = &oldest->lists;
@@ -939,15 +948,29 @@ struct problem {
   // work_rhs then holds that solve. False, with nothing changed, otherwise.
   bool take_kept_factors(int32_t k) {
     if (!s.warm_start) return false;
-    basis_shape(k, shape_now);
+    basis_shape(k, shape_now, x_now, y_now);
+    // Of the kept factors whose keys are the basis's, those that map onto it in order, else
+    // the first that maps.
+    contact_solver::kept_factors* found = nullptr;
+    bool in_order = false;
     for (contact_solver::kept_factors& f : s.factors) {
-      if (f.shape != shape_now) continue;
+      if (f.shape.size() != shape_now.size() || !map_onto(f, k)) continue;
+      in_order = true;
+      for (int32_t q = 0; q < k && in_order; ++q)
+        in_order = row_map[size_t(q)] == q && column_map[size_t(q)] == q;
+      if (in_order || !found) found = &f;
+      if (in_order) break;
+    }
+    if (found && !in_order) map_onto(*found, k);
+    if (found) {
+      contact_solver::kept_factors& f = *found;
       const lu_lists* was_factors = base_factors;
       const int32_t* was_pivots = base_pivots;
-      const bool was_refined = refined;
+      const bool was_refined = refined, was_permuted = permuted;
       base_factors = &f.lists;
       base_pivots = f.pivots.data();
       refined = true;
+      permuted = !in_order;
       std::vector<Extended> x(s.work_rhs, s.work_rhs + k);
       if (refined_solve(k, x.data(), false)) {
         std::copy(x.begin(), x.end(), s.work_rhs);
@@ -958,10 +981,65 @@ struct problem {
       base_factors = was_factors;
       base_pivots = was_pivots;
       refined = was_refined;
+      permuted = was_permuted;
       return false;
     }
     return false;
   }
+
+  // Kept factors whose keys are those of the basis, in its order or another (the rows of a
+  // solve come in the order the contacts were found, which changes from one detection pass
+  // to the next): row_map and column_map receive each tight row's and each basic force's
+  // place in the factors, a row of a key that several share taking the one of them nearest
+  // to where it acts. False when the keys differ.
+  bool map_onto(const contact_solver::kept_factors& kept, int32_t k) {
+    auto map_part = [&](int32_t from, std::vector<int32_t>& map) {
+      auto& now = order_now;
+      auto& then = order_then;
+      now.resize(size_t(k));
+      then.resize(size_t(k));
+      for (int32_t q = 0; q < k; ++q) {
+        now[size_t(q)] = {shape_now[size_t(from + q)], q};
+        then[size_t(q)] = {kept.shape[size_t(from + q)], q};
+      }
+      std::sort(now.begin(), now.end());
+      std::sort(then.begin(), then.end());
+      map.resize(size_t(k));
+      // Within a run of equal keys, each row takes the kept row of the run nearest to where
+      // it acts (as the kept basis maps its rows), each taken once.
+      for (int32_t q = 0; q < k;) {
+        int32_t end = q;
+        while (end < k && now[size_t(end)].first == now[size_t(q)].first) ++end;
+        for (int32_t e = q; e < end; ++e)
+          if (then[size_t(e)].first != now[size_t(q)].first) return false;
+        for (int32_t e = q; e < end; ++e) {
+          const int32_t at = from + now[size_t(e)].second;
+          int32_t best = -1;
+          Extended nearest = 0;
+          for (int32_t c = q; c < end; ++c) {
+            if (then[size_t(c)].second < 0) continue;
+            const int32_t was = from + then[size_t(c)].second;
+            const Extended dx = kept.x[size_t(was)] - x_now[size_t(at)],
+                           dy = kept.y[size_t(was)] - y_now[size_t(at)];
+            const Extended d = dx * dx + dy * dy;
+            if (best < 0 || d < nearest) {
+              best = c;
+              nearest = d;
+            }
+          }
+          map[size_t(now[size_t(e)].second)] = then[size_t(best)].second;
+          then[size_t(best)].second = -1;  // taken
+        }
+        q = end;
+      }
+      return true;
+    };
+    return map_part(0, row_map) && map_part(k, column_map);
+  }
+  bool permuted = false;  // the kept factors' rows and columns are in another order
+  std::vector<int32_t> row_map = {}, column_map = {};
+  std::vector<std::pair<int64_t, int32_t>> order_now = {}, order_then = {};
+  std::vector<Extended> permute_work = {};
 
   // A refined solve that did not converge: the kept factors are of a matrix too far from
   // the base's (two rows of one pair of bodies, which share their keys, in the other
@@ -986,6 +1064,7 @@ struct problem {
     }
     if (lu_decompose_listed(w, k, s.pivots, s.scale, s.lu_work) == 0) {
       refined = false;
+      permuted = false;
       base_pivots = s.pivots;
       base_factors = &base_lists;
       keep_factors(k);
@@ -1005,10 +1084,23 @@ struct problem {
     refine_b.assign(v, v + k);
     refine_d.resize(size_t(k));
     auto solve = [&](Extended* x) {
+      // On factors in another order: W x = b is W0 y = b with b's entries at their rows'
+      // places in W0 and x the entries of y at its columns' places (the transpose likewise).
+      const std::vector<int32_t>& into = transposed ? column_map : row_map;
+      const std::vector<int32_t>& out = transposed ? row_map : column_map;
+      if (permuted) {
+        permute_work.resize(size_t(k));
+        for (int32_t q = 0; q < k; ++q) permute_work[size_t(into[size_t(q)])] = x[q];
+        std::copy(permute_work.begin(), permute_work.end(), x);
+      }
       if (transposed)
         lu_solve_transposed(*base_factors, base_pivots, x);
       else
         lu_solve(k, base_pivots, x, *base_factors);
+      if (permuted) {
+        for (int32_t q = 0; q < k; ++q) permute_work[size_t(q)] = x[out[size_t(q)]];
+        std::copy(permute_work.begin(), permute_work.end(), x);
+      }
     };
     solve(v);
     Extended last = std::numeric_limits<Extended>::infinity();

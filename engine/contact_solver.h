@@ -195,6 +195,7 @@ class contact_solver {
   // solves refined against its own matrix in place of a factorisation afresh.
   struct kept_factors {
     std::vector<int64_t> shape;  // the tight rows' keys, then each basic force's key and sign
+    std::vector<Extended> x, y;  // where each of those rows acts, in the same order
     std::vector<int32_t> pivots;
     lu_lists lists;
     int64_t used = 0;  // kept_clock when a solve last took or made them

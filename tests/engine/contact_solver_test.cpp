@@ -386,10 +386,13 @@ TEST(ContactSolver, AKeptBasisIsSolvedOnTheFactorsOfTheLastSolve) {
   EXPECT_LE(largest_change(on_kept, on_fresh, n), largest * 1e-15L);
 }
 
-// Rows that share their keys (the contacts of one pair of bodies) come in another order: the
-// kept factors are of a matrix far from the new one, their refined solves do not converge,
-// and the basis is factored afresh. Its forces are the tableau's.
-TEST(ContactSolver, KeptFactorsOfRowsInAnotherOrderGiveWayToAFactorisation) {
+// A program solved again with its rows in another order (as a new detection pass finds the
+// contacts). Where each row keeps its key, the kept factors are taken with their rows and
+// columns mapped onto the new order; where the rows share their keys (the contacts of one
+// pair of bodies, at one place), the factors are of a matrix far from the new one, their
+// refined solves do not converge, and the basis is factored afresh. Either way the forces
+// are the tableau's.
+TEST(ContactSolver, KeptFactorsFollowTheirRowsIntoAnotherOrder) {
   const rows_case start = two_coupled_rows(2);
   rows_case turned = start;
   // Rows and columns 1 and 9 exchanged: row 9 is now the one coupled to row 0.
@@ -399,15 +402,27 @@ TEST(ContactSolver, KeptFactorsOfRowsInAnotherOrderGiveWayToAFactorisation) {
     for (int32_t j = 0; j < 10; ++j)
       turned.a[size_t(i * 10 + j)] = start.a[size_t(swap_index(i) * 10 + swap_index(j))];
   }
-  eng::contact_solver s, cold;
-  cold.settings.warm_pivot_limit = 0;  // the tableau's answer
-  cold.settings.double_search = false;
-  load(s, start);
-  warm_solve(s, 10);
-  load(s, turned);
-  const std::vector<Extended> forces = warm_solve(s, 10);
-  EXPECT_LE(largest_change(forces, solve(cold, turned).forces, 10), 1e-15L);
-  EXPECT_EQ(s.stats.tableaux[0], 0);
+  for (const bool keyed : {true, false}) {
+    SCOPED_TRACE(keyed ? "each row its own key" : "one key for all");
+    std::vector<int32_t> keys(10, 0), turned_keys(10, 0);
+    for (int32_t i = 0; keyed && i < 10; ++i) {
+      keys[size_t(i)] = i;
+      turned_keys[size_t(i)] = swap_index(i);
+    }
+    eng::contact_solver s, cold;
+    cold.settings.warm_pivot_limit = 0;  // the tableau's answer
+    cold.settings.double_search = false;
+    load(s, start);
+    keyed_warm_solve(s, keys);
+    const int32_t taken = s.stats.factors_taken;
+    load(s, turned);
+    const std::vector<Extended> forces = keyed_warm_solve(s, turned_keys);
+    EXPECT_LE(largest_change(forces, solve(cold, turned).forces, 10), 1e-15L);
+    EXPECT_EQ(s.stats.tableaux[0], 0);
+    if (keyed) {
+      EXPECT_GT(s.stats.factors_taken, taken);
+    }
+  }
 }
 
 // Equality rows in the fallback's program are forces free in sign (each the difference of two
