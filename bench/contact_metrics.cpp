@@ -6,7 +6,7 @@
 // The overlaps and touches are measured from the bodies' shapes in each stored frame: discs
 // and boxes, a touch being a gap of at most 1 mm. Run the same binary with LD_LIBRARY_PATH
 // pointing at another build's libengine.so to compare engines.
-#include "bench/engine_stream.h"
+#include "bench/frame_walk.h"
 #include "bench/scene.h"
 #include "engine/engine.h"
 #include "engine/ext80.h"
@@ -27,12 +27,6 @@ struct placed {
   const skbench::body_desc* d;
   double x, y, angle;
 };
-
-int32_t le32(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 // The signed gap between a disc and a box (negative: the disc's overlap).
 double disc_box_gap(const placed& c, const placed& b) {
@@ -82,45 +76,24 @@ int main(int argc, char** argv) {
   }
   const std::string name = argv[1];
   skbench::scene s;
-  bool found = false;
-  const size_t space = name.find(' ');
-  if (space != std::string::npos) {
-    const std::string family = name.substr(0, space);
-    const int size = std::atoi(name.c_str() + space + 1);
-    if (size > 0 && family == "pyramid") s = skbench::pyramid(size), found = true;
-    if (size > 0 && family == "rain") s = skbench::rain(size), found = true;
-  }
+  const bool found = skbench::scene_named(name, s) && s.collide;
   if (!found) {
-    std::fprintf(stderr, "no contact scene \"%s\"\n", name.c_str());
+    std::fprintf(stderr, "no scene of contacts \"%s\"\n", name.c_str());
     return 2;
   }
   const skbench::run_settings settings{};
   const int frames = argc > 2 ? std::atoi(argv[2]) : int(std::lround(s.duration / settings.frame_step));
-  if (init_engine() != 0) return 1;
-  const int32_t world = new_world();
-  const std::vector<uint8_t> stream = skbench::engine_stream(s, settings);
-  const size_t n = s.bodies.size(), points = n + 2 * s.rods.size();
-  std::vector<uint8_t> history(46 + 2 * 10 * (n * 8 + points * 3 + 16), 0);
-  const int32_t one = 1;
-  std::memcpy(history.data() + 34, &one, 4);
-  const uint8_t inputs[14] = {};
-  if (read_world(world, stream.data(), int32_t(stream.size())) != 0) {
-    std::fprintf(stderr, "read_world failed\n");
-    return 1;
-  }
+  skbench::frame_walk walk;
+  if (!walk.start(s)) return 1;
+  const size_t n = s.bodies.size();
   const double watch_from = std::max(0.0, frames * settings.frame_step - 5);
   double e0 = 0, energy_low = 0, energy_high = 0, energy_last = 0, deepest = 0, fastest = 0;
   long touches = 0, last_touches = 0;
   int measured = 0;
   for (int f = 0; f < frames; ++f) {
-    const int32_t rc =
-        run_world(world, inputs, history.data(), int32_t(history.size()), nullptr, nullptr);
-    if (rc != 0 && rc < 2102) {
-      std::printf("frame %d: run_world %d\n", f, rc);
-      break;
-    }
-    const int32_t size = le32(history.data() + 42);
-    const uint8_t* frame = history.data() + 46 + (f == 0 ? 0 : size_t(size) * 10);
+    size_t size = 0;
+    const uint8_t* frame = walk.next(f, size);
+    if (!frame) break;
     std::vector<placed> at(n);
     double energy = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -155,7 +128,5 @@ int main(int argc, char** argv) {
               "touch %.1f a frame, %ld at the end\n",
               name.c_str(), measured, e0, energy_low, energy_high, energy_last, deepest, fastest,
               measured ? double(touches) / measured : 0.0, last_touches);
-  free_world(world);
-  free_engine();
   return 0;
 }
