@@ -5,7 +5,7 @@
 // "stack" with its sizes. Prints "frame hash speed" lines (speed: the fastest moving body's,
 // m/s), then "all hash" over every frame, and the process's CPU seconds on stderr. Run the same binary with LD_LIBRARY_PATH pointing at another build's
 // libengine.so to compare engines.
-#include "bench/engine_stream.h"
+#include "bench/frame_walk.h"
 #include "bench/scene.h"
 #include "engine/engine.h"
 #include "engine/ext80.h"
@@ -26,12 +26,6 @@ uint64_t fnv1a(const uint8_t* p, size_t n, uint64_t h = 1469598103934665603ULL) 
   return h;
 }
 
-int32_t le32(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,48 +42,20 @@ int main(int argc, char** argv) {
                        std::atof(argv[6]));
     found = true;
   }
-  const size_t space = name.find(' ');
-  if (space != std::string::npos) {
-    const std::string family = name.substr(0, space);
-    const int size = std::atoi(name.c_str() + space + 1);
-    if (size > 0 && family == "chain") s = skbench::chain(size), found = true;
-    if (size > 0 && family == "pyramid") s = skbench::pyramid(size), found = true;
-    if (size > 0 && family == "rain") s = skbench::rain(size), found = true;
-  }
-  for (const skbench::scene& c : skbench::all_scenes()) {
-    if (!found && c.name == name) {
-      s = c;
-      found = true;
-    }
-  }
+  if (!found) found = skbench::scene_named(name, s);
   if (!found || frames < 1) {
     std::fprintf(stderr, "no scene \"%s\"\n", name.c_str());
     return 2;
   }
-  if (init_engine() != 0) return 1;
-  const int32_t world = new_world();
-  const std::vector<uint8_t> stream = skbench::engine_stream(s, skbench::run_settings{});
-  const size_t n = s.bodies.size(), points = n + 2 * s.rods.size();
-  // The header, frame 0 and one ring slot that every later frame reuses.
-  std::vector<uint8_t> history(46 + 2 * 10 * (n * 8 + points * 3 + 16), 0);
-  const int32_t one = 1;
-  std::memcpy(history.data() + 34, &one, 4);
-  const uint8_t inputs[14] = {};
-  if (read_world(world, stream.data(), int32_t(stream.size())) != 0) {
-    std::fprintf(stderr, "read_world failed\n");
-    return 1;
-  }
+  skbench::frame_walk walk;
+  if (!walk.start(s)) return 1;
+  const size_t n = s.bodies.size();
   uint64_t all = fnv1a(nullptr, 0);
   for (int f = 0; f < frames; ++f) {
-    const int32_t rc =
-        run_world(world, inputs, history.data(), int32_t(history.size()), nullptr, nullptr);
-    if (rc != 0 && rc < 2102) {
-      std::printf("frame %d: run_world %d\n", f, rc);
-      break;
-    }
-    const int32_t size = le32(history.data() + 42);
-    const uint8_t* frame = history.data() + 46 + (f == 0 ? 0 : size_t(size) * 10);
-    const uint64_t h = fnv1a(frame, size_t(size) * 10);
+    size_t size = 0;
+    const uint8_t* frame = walk.next(f, size);
+    if (!frame) break;
+    const uint64_t h = fnv1a(frame, size);
     all = fnv1a(reinterpret_cast<const uint8_t*>(&h), sizeof h, all);
     // Bodies come first in a frame, in scene order, 8 reals each: x, y, angle, vx, vy, ...
     double fastest = 0;
@@ -103,7 +69,5 @@ int main(int argc, char** argv) {
   }
   std::printf("all %016llx\n", static_cast<unsigned long long>(all));
   std::fprintf(stderr, "cpu %.2f s\n", double(std::clock()) / CLOCKS_PER_SEC);
-  free_world(world);
-  free_engine();
   return 0;
 }

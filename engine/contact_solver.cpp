@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 #include <initializer_list>
+#include <limits>
 
 namespace eng {
 
@@ -191,6 +192,10 @@ void forget_kept_bases(contact_solver& s) {
   for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
     s.kept_first[c].rows = s.kept_second[c].rows = -1;
     s.kept_first[c].used = s.kept_second[c].used = 0;
+  }
+  for (contact_solver::kept_factors& f : s.factors) {
+    f.shape.clear();
+    f.used = 0;
   }
 }
 
@@ -848,6 +853,9 @@ struct problem {
     column_place.assign(size_t(m), -1);
     for (int32_t q = 0; q < k; ++q) column_place[size_t(s.lp_columns[q])] = q;
     size_sparse_work(s.lu_work, k);
+    basis_start.assign(1, 0);
+    basis_index.clear();
+    basis_value.clear();
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.lp_tight[p];
       s.work_rhs[p] = s.rhs[r];
@@ -864,16 +872,269 @@ struct problem {
         if (x == 0) continue;
         row[q] = x;
         listed.push_back(q);
+        basis_index.push_back(q);
+        basis_value.push_back(x);
       }
+      basis_start.push_back(int32_t(basis_index.size()));
     }
+    if (k > 0 && take_kept_factors(k)) {
+      record_base(m, k);
+      return true;
+    }
+    base_pivots = s.pivots;
+    base_factors = &base_lists;
+    refined = false;
+    permuted = false;
     if (k > 0) {
       basis_singular = lu_decompose_listed(w, k, s.pivots, s.scale, s.lu_work) != 0;
       if (basis_singular) return false;
-      list_factors(w, k, s.lu_work, base_lists);
+      keep_factors(k);
       factors_solve(k, s.work_rhs);
     }
     record_base(m, k);
     return true;
+  }
+
+  // ---- Factors kept from one solve to the next ----
+  // The basis's matrix (its tight rows over its basic forces, with their signs) by row, as
+  // factor_basis last wrote it: what the refined solves take their residuals against.
+  std::vector<int32_t> basis_start = {}, basis_index = {};
+  std::vector<Extended> basis_value = {};
+  // The factors the base's solves run on: this solve's own (base_lists and s.pivots) or kept
+  // ones of an earlier matrix of the same basis (refined).
+  const lu_lists* base_factors = &base_lists;
+  const int32_t* base_pivots = nullptr;
+  bool refined = false;
+  std::vector<Extended> refine_b = {}, refine_d = {};  // work space of the refined solves
+
+  // The keys of the basis in lp_tight and lp_columns (k of each) into `shape`.
+  void basis_shape(int32_t k, std::vector<int64_t>& shape, std::vector<Extended>& x,
+                   std::vector<Extended>& y) const {
+    shape.resize(size_t(2 * k));
+    x.resize(size_t(2 * k));
+    y.resize(size_t(2 * k));
+    for (int32_t q = 0; q < k; ++q) {
+      const int32_t r = s.lp_tight[q], j = s.lp_columns[q];
+      shape[size_t(q)] = s.row_keys[r];
+      shape[size_t(k + q)] = int64_t(s.row_keys[j]) * 2 + ((s.lp_basis[j] & kBasicNegative) ? 1 : 0);
+      x[size_t(q)] = s.row_x[r];
+      y[size_t(q)] = s.row_y[r];
+      x[size_t(k + q)] = s.row_x[j];
+      y[size_t(k + q)] = s.row_y[j];
+    }
+  }
+  std::vector<int64_t> shape_now = {};
+  std::vector<Extended> x_now = {}, y_now = {};
+
+  // The factors just found in W listed into the kept factors used the longest ago (force
+  // solves only, whose rows have keys), and the base's solves pointed at them.
+  void keep_factors(int32_t k) {
+    if (!s.warm_start) {
+      list_factors(s.work_matrix, k, s.lu_work, base_lists);
+      return;
+    }
+    contact_solver::kept_factors* oldest = &s.factors[0];
+    for (contact_solver::kept_factors& f : s.factors)
+      if (f.used < oldest->used) oldest = &f;
+    list_factors(s.work_matrix, k, s.lu_work, oldest->lists);
+    basis_shape(k, oldest->shape, oldest->x, oldest->y);
+    oldest->pivots.assign(s.pivots, s.pivots + k);
+    oldest->used = ++s.kept_clock;
+    base_factors = &oldest->lists;
+  }
+
+  // Kept factors of a basis with the keys of the one in lp_tight and lp_columns (k > 0) taken
+  // for the base when the solve of its right-hand sides (work_rhs) refined on them converges:
+  // work_rhs then holds that solve. False, with nothing changed, otherwise.
+  bool take_kept_factors(int32_t k) {
+    if (!s.warm_start) return false;
+    basis_shape(k, shape_now, x_now, y_now);
+    // Of the kept factors whose keys are the basis's, those that map onto it in order, else
+    // the first that maps.
+    contact_solver::kept_factors* found = nullptr;
+    bool in_order = false;
+    for (contact_solver::kept_factors& f : s.factors) {
+      if (f.shape.size() != shape_now.size() || !map_onto(f, k)) continue;
+      in_order = true;
+      for (int32_t q = 0; q < k && in_order; ++q)
+        in_order = row_map[size_t(q)] == q && column_map[size_t(q)] == q;
+      if (in_order || !found) found = &f;
+      if (in_order) break;
+    }
+    if (found && !in_order) map_onto(*found, k);
+    if (found) {
+      contact_solver::kept_factors& f = *found;
+      const lu_lists* was_factors = base_factors;
+      const int32_t* was_pivots = base_pivots;
+      const bool was_refined = refined, was_permuted = permuted;
+      base_factors = &f.lists;
+      base_pivots = f.pivots.data();
+      refined = true;
+      permuted = !in_order;
+      std::vector<Extended> x(s.work_rhs, s.work_rhs + k);
+      if (refined_solve(k, x.data(), false)) {
+        std::copy(x.begin(), x.end(), s.work_rhs);
+        f.used = ++s.kept_clock;
+        ++s.stats.factors_taken;
+        return true;
+      }
+      base_factors = was_factors;
+      base_pivots = was_pivots;
+      refined = was_refined;
+      permuted = was_permuted;
+      return false;
+    }
+    return false;
+  }
+
+  // Kept factors whose keys are those of the basis, in its order or another (the rows of a
+  // solve come in the order the contacts were found, which changes from one detection pass
+  // to the next): row_map and column_map receive each tight row's and each basic force's
+  // place in the factors, a row of a key that several share taking the one of them nearest
+  // to where it acts. False when the keys differ.
+  bool map_onto(const contact_solver::kept_factors& kept, int32_t k) {
+    auto map_part = [&](int32_t from, std::vector<int32_t>& map) {
+      auto& now = order_now;
+      auto& then = order_then;
+      now.resize(size_t(k));
+      then.resize(size_t(k));
+      for (int32_t q = 0; q < k; ++q) {
+        now[size_t(q)] = {shape_now[size_t(from + q)], q};
+        then[size_t(q)] = {kept.shape[size_t(from + q)], q};
+      }
+      std::sort(now.begin(), now.end());
+      std::sort(then.begin(), then.end());
+      map.resize(size_t(k));
+      // Within a run of equal keys, each row takes the kept row of the run nearest to where
+      // it acts (as the kept basis maps its rows), each taken once.
+      for (int32_t q = 0; q < k;) {
+        int32_t end = q;
+        while (end < k && now[size_t(end)].first == now[size_t(q)].first) ++end;
+        for (int32_t e = q; e < end; ++e)
+          if (then[size_t(e)].first != now[size_t(q)].first) return false;
+        for (int32_t e = q; e < end; ++e) {
+          const int32_t at = from + now[size_t(e)].second;
+          int32_t best = -1;
+          Extended nearest = 0;
+          for (int32_t c = q; c < end; ++c) {
+            if (then[size_t(c)].second < 0) continue;
+            const int32_t was = from + then[size_t(c)].second;
+            const Extended dx = kept.x[size_t(was)] - x_now[size_t(at)],
+                           dy = kept.y[size_t(was)] - y_now[size_t(at)];
+            const Extended d = dx * dx + dy * dy;
+            if (best < 0 || d < nearest) {
+              best = c;
+              nearest = d;
+            }
+          }
+          map[size_t(now[size_t(e)].second)] = then[size_t(best)].second;
+          then[size_t(best)].second = -1;  // taken
+        }
+        q = end;
+      }
+      return true;
+    };
+    return map_part(0, row_map) && map_part(k, column_map);
+  }
+  bool permuted = false;  // the kept factors' rows and columns are in another order
+  std::vector<int32_t> row_map = {}, column_map = {};
+  std::vector<std::pair<int64_t, int32_t>> order_now = {}, order_then = {};
+  std::vector<Extended> permute_work = {};
+
+  // A refined solve that did not converge: the kept factors are of a matrix too far from
+  // the base's (two rows of one pair of bodies, which share their keys, in the other
+  // order). The base is factored afresh from its matrix as factor_basis wrote it, and its
+  // solves run on those factors from then on. A base so near singular that the
+  // factorisation fails keeps the kept factors: its solves are as good as they give.
+  void refactor_base(int32_t k) {
+    const std::vector<Extended> rhs = refine_b;  // the solve's right-hand side, for the caller
+    Extended** w = s.work_matrix;
+    mark_work_written(s, k, k);
+    size_sparse_work(s.lu_work, k);
+    for (int32_t p = 0; p < k; ++p) {
+      std::vector<int32_t>& listed = s.lu_work.row_columns[size_t(p)];
+      listed.clear();
+#if SK_VALIDATE
+      for (int32_t q = 0; q < k; ++q) w[p][q] = 0;
+#endif
+      for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l) {
+        w[p][basis_index[size_t(l)]] = basis_value[size_t(l)];
+        listed.push_back(basis_index[size_t(l)]);
+      }
+    }
+    if (lu_decompose_listed(w, k, s.pivots, s.scale, s.lu_work) == 0) {
+      refined = false;
+      permuted = false;
+      base_pivots = s.pivots;
+      base_factors = &base_lists;
+      keep_factors(k);
+    }
+    refine_b = rhs;
+  }
+
+  // v (k) receives the solve of the basis's matrix (basis_start...), or of its transpose,
+  // on factors of a matrix near it, refined in Extended arithmetic: each step solves the
+  // residual on the factors and adds the correction, until the correction is at the
+  // rounding of the solution or stops shrinking. True when it converged so: the solution
+  // is then as close as a factorisation afresh gives.
+  bool refined_solve(int32_t k, Extended* v, bool transposed) {
+    constexpr int32_t kMostSteps = 6;
+    constexpr Extended kRounding = 16 * std::numeric_limits<Extended>::epsilon();
+    constexpr Extended kAccepted = 1e-13L;  // the least correction a converged solve stops at
+    refine_b.assign(v, v + k);
+    refine_d.resize(size_t(k));
+    auto solve = [&](Extended* x) {
+      // On factors in another order: W x = b is W0 y = b with b's entries at their rows'
+      // places in W0 and x the entries of y at its columns' places (the transpose likewise).
+      const std::vector<int32_t>& into = transposed ? column_map : row_map;
+      const std::vector<int32_t>& out = transposed ? row_map : column_map;
+      if (permuted) {
+        permute_work.resize(size_t(k));
+        for (int32_t q = 0; q < k; ++q) permute_work[size_t(into[size_t(q)])] = x[q];
+        std::copy(permute_work.begin(), permute_work.end(), x);
+      }
+      if (transposed)
+        lu_solve_transposed(*base_factors, base_pivots, x);
+      else
+        lu_solve(k, base_pivots, x, *base_factors);
+      if (permuted) {
+        for (int32_t q = 0; q < k; ++q) permute_work[size_t(q)] = x[out[size_t(q)]];
+        std::copy(permute_work.begin(), permute_work.end(), x);
+      }
+    };
+    solve(v);
+    Extended last = std::numeric_limits<Extended>::infinity();
+    for (int32_t step = 0; step < kMostSteps; ++step) {
+      Extended* d = refine_d.data();
+      if (transposed) {
+        for (int32_t q = 0; q < k; ++q) d[q] = refine_b[size_t(q)];
+        for (int32_t p = 0; p < k; ++p) {
+          const Extended y = v[p];
+          if (y == 0) continue;
+          for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l)
+            d[basis_index[size_t(l)]] -= basis_value[size_t(l)] * y;
+        }
+      } else {
+        for (int32_t p = 0; p < k; ++p) {
+          Extended r = refine_b[size_t(p)];
+          for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l)
+            r -= basis_value[size_t(l)] * v[basis_index[size_t(l)]];
+          d[p] = r;
+        }
+      }
+      solve(d);
+      Extended size = 0, change = 0;
+      for (int32_t q = 0; q < k; ++q) {
+        v[q] += d[q];
+        size = std::max(size, std::fabs(v[q]));
+        change = std::max(change, std::fabs(d[q]));
+      }
+      if (!std::isfinite(size) || !std::isfinite(change)) return false;
+      if (change <= kRounding * size) return true;
+      if (change > last / 2) return change <= kAccepted * size;  // no longer shrinking
+      last = change;
+    }
+    return false;
   }
 
   // ---- The factors of a simplex's basis, updated at each pivot ----
@@ -906,51 +1167,71 @@ struct problem {
 
   // v (k) receives the solve on the base's factors, over their listed nonzeros.
   void factors_solve(int32_t k, Extended* v) {
+    if (refined && refined_solve(k, v, false)) return;
+    if (refined) {
+      refactor_base(k);
+      std::copy(refine_b.begin(), refine_b.end(), v);
+    }
 #if SK_VALIDATE
     std::vector<Extended> plain(v, v + k);
     lu_solve(s.work_matrix, k, s.pivots, plain.data());
 #endif
-    lu_solve(k, s.pivots, v, base_lists);
+    lu_solve(k, base_pivots, v, *base_factors);
 #if SK_VALIDATE
-    validate(listed_solve_fault(base_lists, k, plain.data(), v, false));
+    if (!refined) validate(listed_solve_fault(*base_factors, k, plain.data(), v, false));
 #endif
   }
   // factors_solve of two vectors (distinct) at once, each as by itself.
   void factors_solve(int32_t k, Extended* v, Extended* w) {
+    if (refined) {
+      factors_solve(k, v);
+      factors_solve(k, w);
+      return;
+    }
 #if SK_VALIDATE
     std::vector<Extended> plain_v(v, v + k), plain_w(w, w + k);
     lu_solve(s.work_matrix, k, s.pivots, plain_v.data());
     lu_solve(s.work_matrix, k, s.pivots, plain_w.data());
 #endif
-    lu_solve(k, s.pivots, v, w, base_lists);
+    lu_solve(k, base_pivots, v, w, *base_factors);
 #if SK_VALIDATE
-    validate(listed_solve_fault(base_lists, k, plain_v.data(), v, false));
-    validate(listed_solve_fault(base_lists, k, plain_w.data(), w, false));
+    validate(listed_solve_fault(*base_factors, k, plain_v.data(), v, false));
+    validate(listed_solve_fault(*base_factors, k, plain_w.data(), w, false));
 #endif
   }
   // The transposed solve: v (k) over the basic forces receives the solve over the tight rows.
   void factors_solve_transposed([[maybe_unused]] int32_t k, Extended* v) {
+    if (refined && refined_solve(k, v, true)) return;
+    if (refined) {
+      refactor_base(k);
+      std::copy(refine_b.begin(), refine_b.end(), v);
+    }
 #if SK_VALIDATE
     std::vector<Extended> plain(v, v + k);
     lu_solve_transposed(s.work_matrix, k, s.pivots, plain.data());
 #endif
-    lu_solve_transposed(base_lists, s.pivots, v);
+    lu_solve_transposed(*base_factors, base_pivots, v);
 #if SK_VALIDATE
-    validate(listed_solve_fault(base_lists, k, plain.data(), v, true));
+    if (!refined) validate(listed_solve_fault(*base_factors, k, plain.data(), v, true));
 #endif
   }
 
   // factors_solve_transposed of two vectors (distinct) at once, each as by itself.
   void factors_solve_transposed([[maybe_unused]] int32_t k, Extended* v, Extended* w) {
+    if (refined) {
+      factors_solve_transposed(k, v);
+      factors_solve_transposed(k, w);
+      return;
+    }
 #if SK_VALIDATE
     std::vector<Extended> plain_v(v, v + k), plain_w(w, w + k);
     lu_solve_transposed(s.work_matrix, k, s.pivots, plain_v.data());
     lu_solve_transposed(s.work_matrix, k, s.pivots, plain_w.data());
 #endif
-    lu_solve_transposed(base_lists, s.pivots, v, w);
+    lu_solve_transposed(*base_factors, base_pivots, v, w);
 #if SK_VALIDATE
-    validate(listed_solve_fault(base_lists, k, plain_v.data(), v, true));
-    validate(listed_solve_fault(base_lists, k, plain_w.data(), w, true));
+    validate(listed_solve_fault(*base_factors, k, plain_v.data(), v, true));
+    validate(listed_solve_fault(*base_factors, k, plain_w.data(), w, true));
 #endif
   }
 
@@ -1959,6 +2240,7 @@ struct problem {
     // component; by the primal simplex), else from no basis (by the dual simplex).
     bool searched_vertex() override {
       contact_solver& s = p.s;
+
       const int32_t* start = nullptr;
       double_search::search_method method = double_search::search_method::dual;
       if (which == 1 && int32_t(p.first_basis.size()) == m) {
@@ -2544,6 +2826,7 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
       bool rows_taken = false;
       if (correct) {
         Extended worst = 0;
+        bool finite = true;
         for (int32_t i = 0; i < n; ++i) {
           Extended measure = 0;
           int32_t* at = s.jacobian_bodies + 3 * i;
@@ -2551,9 +2834,16 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
           s.rhs[i] = term_violation_and_row(*s.rows.at<element_term>(i), buffer, measure, at,
                                             s.jacobian_rows + 6 * i, at[2]);
           worst = real_max(worst, std::fabs(measure));
+          finite = finite && std::isfinite(measure) && std::isfinite(s.rhs[i]);
         }
         rows_taken = true;
         s.violation = worst;
+        if (!finite) {
+          // A state that is not finite has no correction: every pass would eliminate the
+          // whole Jacobian, filled to its full width, only to leave it as it is.
+          note_warning_2130();
+          break;
+        }
         if (worst < tol) {
           if (!(check && pass == 0)) break;
         } else {

@@ -189,6 +189,19 @@ class contact_solver {
   };
   matrix_pattern lp_pattern;
   lu_sparse_work lu_work;  // work space of the factorisations of bases
+  // The factors of the bases last factored afresh in force solves, each with the keys of its
+  // tight rows and of its basic forces (with their signs). A basis of a later solve with the
+  // same keys (a resting stack's, from one instant to the next) takes them for its own, its
+  // solves refined against its own matrix in place of a factorisation afresh.
+  struct kept_factors {
+    std::vector<int64_t> shape;  // the tight rows' keys, then each basic force's key and sign
+    std::vector<Extended> x, y;  // where each of those rows acts, in the same order
+    std::vector<int32_t> pivots;
+    lu_lists lists;
+    int64_t used = 0;  // kept_clock when a solve last took or made them
+  };
+  static constexpr int32_t kKeptFactors = 2 * kKeptComponents;
+  kept_factors factors[kKeptFactors];
   // Of the programs in this run, per first and second program: how many were solved, how
   // many answered by the kept basis as it stood (the second's by its first program's basis:
   // from_first_optima), with the Extended pivots from a basis and the answers they gave.
@@ -206,6 +219,7 @@ class contact_solver {
     int32_t searched[2] = {};           // their bases that the Extended check took as they stood
     int32_t searched_pivoted[2] = {};   // answered by Extended pivots from their bases
     int32_t tableaux[2] = {};           // programs left to the Extended tableau
+    int32_t factors_taken = 0;          // bases solved on factors kept from an earlier solve
   } stats;
   // How the ladder answers a program.
   struct solver_settings {

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <string>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -354,6 +355,73 @@ TEST(ContactSolver, AKeptOptimumIsAnsweredWithoutATableau) {
     Extended largest = 0;
     for (const Extended f : first) largest = std::max(largest, std::fabs(f));
     EXPECT_LE(largest_change(first, again, rec.n), largest * 1e-9L);
+  }
+}
+
+// Two evaluations of one step of a resting pyramid: the second's basis is the first's, over
+// a matrix the step has moved. It is solved on the factors the first solve kept, refined
+// against its own matrix, and its forces are those of factors found afresh to rounding.
+TEST(ContactSolver, AKeptBasisIsSolvedOnTheFactorsOfTheLastSolve) {
+  const recorded_rows first = recorded("pyramid_step_first.txt");
+  const recorded_rows second = recorded("pyramid_step_second.txt");
+  ASSERT_GT(first.n, 0) << "fixture missing";
+  ASSERT_EQ(first.n, second.n);
+  const int32_t n = first.n;
+  eng::contact_solver kept, afresh;
+  load_recorded(kept, first);
+  warm_solve(kept, n);
+  load_recorded(afresh, first);
+  warm_solve(afresh, n);
+  for (eng::contact_solver::kept_factors& f : afresh.factors) f.shape.clear();
+  const int32_t taken = kept.stats.factors_taken, taken_afresh = afresh.stats.factors_taken;
+  load_recorded(kept, second);
+  const std::vector<Extended> on_kept = warm_solve(kept, n);
+  load_recorded(afresh, second);
+  const std::vector<Extended> on_fresh = warm_solve(afresh, n);
+  // Within a solve the second program may take the first's factors in either.
+  EXPECT_GT(kept.stats.factors_taken - taken, afresh.stats.factors_taken - taken_afresh);
+  EXPECT_EQ(kept.kept_optima[0], afresh.kept_optima[0]);
+  Extended largest = 0;
+  for (const Extended f : on_fresh) largest = std::max(largest, std::fabs(f));
+  EXPECT_LE(largest_change(on_kept, on_fresh, n), largest * 1e-15L);
+}
+
+// A program solved again with its rows in another order (as a new detection pass finds the
+// contacts). Where each row keeps its key, the kept factors are taken with their rows and
+// columns mapped onto the new order; where the rows share their keys (the contacts of one
+// pair of bodies, at one place), the factors are of a matrix far from the new one, their
+// refined solves do not converge, and the basis is factored afresh. Either way the forces
+// are the tableau's.
+TEST(ContactSolver, KeptFactorsFollowTheirRowsIntoAnotherOrder) {
+  const rows_case start = two_coupled_rows(2);
+  rows_case turned = start;
+  // Rows and columns 1 and 9 exchanged: row 9 is now the one coupled to row 0.
+  auto swap_index = [](int32_t i) { return i == 1 ? 9 : i == 9 ? 1 : i; };
+  for (int32_t i = 0; i < 10; ++i) {
+    turned.rhs[size_t(i)] = start.rhs[size_t(swap_index(i))];
+    for (int32_t j = 0; j < 10; ++j)
+      turned.a[size_t(i * 10 + j)] = start.a[size_t(swap_index(i) * 10 + swap_index(j))];
+  }
+  for (const bool keyed : {true, false}) {
+    SCOPED_TRACE(keyed ? "each row its own key" : "one key for all");
+    std::vector<int32_t> keys(10, 0), turned_keys(10, 0);
+    for (int32_t i = 0; keyed && i < 10; ++i) {
+      keys[size_t(i)] = i;
+      turned_keys[size_t(i)] = swap_index(i);
+    }
+    eng::contact_solver s, cold;
+    cold.settings.warm_pivot_limit = 0;  // the tableau's answer
+    cold.settings.double_search = false;
+    load(s, start);
+    keyed_warm_solve(s, keys);
+    const int32_t taken = s.stats.factors_taken;
+    load(s, turned);
+    const std::vector<Extended> forces = keyed_warm_solve(s, turned_keys);
+    EXPECT_LE(largest_change(forces, solve(cold, turned).forces, 10), 1e-15L);
+    EXPECT_EQ(s.stats.tableaux[0], 0);
+    if (keyed) {
+      EXPECT_GT(s.stats.factors_taken, taken);
+    }
   }
 }
 
@@ -1082,6 +1150,17 @@ TEST_F(Correction, CheckOnlyFindsDependentPinsAndChangesNothing) {
   EXPECT_EQ(eng::correct_state(solver, bodies, items, view, buffer.data(), 0, 1), 0);
   EXPECT_EQ(buffer[0], 1.1L);
   EXPECT_EQ(eng::run_status(), 2107);
+}
+
+// A state that is not finite has no correction: it is left as it is at once, with the
+// warning that the rows could not be met.
+TEST_F(Correction, AStateThatIsNotFiniteIsLeftAsItIs) {
+  load(false);
+  buffer[0] = std::numeric_limits<Extended>::quiet_NaN();
+  EXPECT_EQ(eng::correct_state(solver, bodies, items, view, buffer.data(), 1, 1), 0);
+  EXPECT_TRUE(std::isnan(buffer[0]));
+  EXPECT_EQ(buffer[2], 0.05L);
+  EXPECT_EQ(eng::run_status(), 2130);
 }
 
 TEST_F(Correction, DependentPinsAreStillCorrected) {
