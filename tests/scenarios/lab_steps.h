@@ -284,7 +284,7 @@ inline void SetGravity(const Sk& sk, const std::string& g) {
 
 // World > Simulation Settings...: Runge-Kutta with a fixed time step of `dt`.
 inline void FixTimeStep(const Sk& sk, const std::string& dt) {
-  ASSERT_TRUE(ChooseMenu(sk, 'w', "m")) << "World > Simulation Settings...";
+  ASSERT_TRUE(ChooseMenu(sk, 'w', "l")) << "World > Simulation Settings...";
   Dialog d = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
   ASSERT_TRUE(d) << "the Simulation settings dialog";
   Click(d.Item(116, 34, 12));  // "Custom"
@@ -295,7 +295,11 @@ inline void FixTimeStep(const Sk& sk, const std::string& dt) {
   sk.WaitIdle();
   Click(d.Item(144, 100, 12));  // "Runge-Kutta"
   Click(d.Item(8, 116, 12));    // "Fixed time step"
-  d.Fill(80, 132, dt);          // "Time step"
+  // The time between frames is typed once it no longer follows the engine's suggestion.
+  const QPoint suggested = d.Item(8, 148, 12, 0) + QPoint(6, 0);
+  if (Checked(suggested)) Click(d.Item(8, 148, 12, 40));
+  sk.WaitIdle();
+  d.Fill(80, 132, dt);  // "Time step"
   Save(GrabScreen(), "simulation-settings");
   Keys("Tab");
   Click(d.Item(132, 66, 14, 21));  // OK
@@ -304,7 +308,7 @@ inline void FixTimeStep(const Sk& sk, const std::string& dt) {
 
 // World > Simulation Settings...: the Standard accuracy preset.
 inline void ChooseStandardPreset(const Sk& sk) {
-  ASSERT_TRUE(ChooseMenu(sk, 'w', "m")) << "World > Simulation Settings...";
+  ASSERT_TRUE(ChooseMenu(sk, 'w', "l")) << "World > Simulation Settings...";
   Dialog d = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
   ASSERT_TRUE(d) << "the Simulation settings dialog";
   Click(d.Item(116, 20, 12));  // "Standard"
