@@ -306,6 +306,17 @@ inline void FixTimeStep(const Sk& sk, const std::string& dt) {
   ASSERT_TRUE(sk.WaitForNoWindow("Simulation settings"));
 }
 
+// World > Units and Numbers...: the number of digits the world's numbers show (its letter is
+// Scroll Bars' too, so the second press of it goes on to it).
+inline void SetDigits(const Sk& sk, const std::string& digits) {
+  ASSERT_TRUE(ChooseMenu(sk, 'w', "b b Return")) << "World > Units and Numbers...";
+  Dialog d = WaitForDialog(sk, "Units and numbers", 232, 112, ms(3000));
+  ASSERT_TRUE(d) << "the Units and numbers dialog";
+  d.Fill(80, 6, digits);  // "Digits"
+  Keys("Tab");
+  ASSERT_TRUE(PressOk(sk, "Units and numbers"));
+}
+
 // World > Simulation Settings...: the Standard accuracy preset.
 inline void ChooseStandardPreset(const Sk& sk) {
   ASSERT_TRUE(ChooseMenu(sk, 'w', "l")) << "World > Simulation Settings...";
