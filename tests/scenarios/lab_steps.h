@@ -1,8 +1,8 @@
 // Steps the physics scenarios share, each done as a user does it: a field's text read by
 // copying it, a dialog's items clicked where its template places them, File > Save As and
 // File > Export Meter Data with a frame range typed into the export's own fields, the exported
-// rows read as a spreadsheet reads them, and steps of a world the program cannot make yet run
-// under an expected-failure mark that leaves no menu or dialog open behind it.
+// rows read as a spreadsheet reads them, the world's settings from the World menu, and steps
+// the program does not offer yet run under an expected-failure mark that leaves no menu open.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -256,21 +256,7 @@ inline void RunFor(const Sk& sk, double seconds) {
   sk.WaitIdle();
 }
 
-// The reasons of the expected failures: the menu items a user will set the world's environment
-// and run with, by the letters the steps choose them with.
-inline const char* const kNoGravityItem =
-    "World > Gravity... (chosen as Alt+W, V) is not in the World menu yet: a new world holds no gravity field";
-inline const char* const kNoTimeStepItem =
-    "World > Simulation Settings... (chosen as Alt+W, M) is not in the World menu yet: the time step cannot be fixed";
-inline const char* const kNoPresetItem =
-    "World > Simulation Settings... (chosen as Alt+W, M) is not in the World menu yet: the standard preset cannot be "
-    "chosen";
-inline const char* const kNoStopConditionItem =
-    "World > Stop Conditions... (chosen as Alt+W, O) is not in the World menu yet: the run cannot end by itself";
-inline const char* const kNoCollideItem =
-    "Object > Collide (chosen as Alt+O, C) is not in the Object menu yet: a new world holds no collision group";
-
-// ---- The world's settings as the menus will offer them -------------------------------------
+// ---- The world's settings from the World menu -------------------------------------------------
 // World > Gravity...: uniform gravity downwards of g.
 inline void SetGravity(const Sk& sk, const std::string& g) {
   ASSERT_TRUE(ChooseMenu(sk, 'w', "v")) << "World > Gravity...";
