@@ -292,6 +292,27 @@ inline void FixTimeStep(const Sk& sk, const std::string& dt) {
   ASSERT_TRUE(sk.WaitForNoWindow("Simulation settings"));
 }
 
+// World > Simulation Settings...: a custom accuracy with the tolerance (how far a contact may
+// sink, among others) typed in rather than the engine's suggestion.
+inline void SetTolerance(const Sk& sk, const std::string& tolerance) {
+  ASSERT_TRUE(ChooseMenu(sk, 'w', "l")) << "World > Simulation Settings...";
+  Dialog d = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
+  ASSERT_TRUE(d) << "the Simulation settings dialog";
+  Click(d.Item(116, 34, 12));  // "Custom"
+  sk.WaitIdle();
+  Dialog more = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
+  if (more.window.rect.height() < d.window.rect.height() + 20) Click(d.Item(8, 66, 14));
+  sk.WaitIdle();
+  const QPoint suggested = d.Item(8, 180, 12, 0) + QPoint(6, 0);
+  if (Checked(suggested)) Click(d.Item(8, 180, 12, 40));
+  sk.WaitIdle();
+  d.Fill(80, 164, tolerance);  // "Tolerance"
+  Save(GrabScreen(), "tolerance");
+  Keys("Tab");
+  Click(d.Item(132, 66, 14, 21));  // OK
+  ASSERT_TRUE(sk.WaitForNoWindow("Simulation settings"));
+}
+
 // World > Units and Numbers...: the number of digits the world's numbers show (its letter is
 // Scroll Bars' too, so the second press of it goes on to it).
 inline void SetDigits(const Sk& sk, const std::string& digits) {
