@@ -268,49 +268,60 @@ inline void SetGravity(const Sk& sk, const std::string& g) {
   ASSERT_TRUE(PressOk(sk, "Gravity"));
 }
 
-// World > Simulation Settings...: Runge-Kutta with a fixed time step of `dt`.
-inline void FixTimeStep(const Sk& sk, const std::string& dt) {
-  ASSERT_TRUE(ChooseMenu(sk, 'w', "l")) << "World > Simulation Settings...";
+// World > Simulation Settings... with the custom accuracy chosen and its part shown: the dialog.
+inline Dialog OpenCustomSettings(const Sk& sk) {
+  if (!ChooseMenu(sk, 'w', "l")) {
+    ADD_FAILURE() << "World > Simulation Settings...";
+    return {};
+  }
   Dialog d = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
-  ASSERT_TRUE(d) << "the Simulation settings dialog";
+  if (!d) {
+    ADD_FAILURE() << "the Simulation settings dialog";
+    return {};
+  }
   Click(d.Item(116, 34, 12));  // "Custom"
   sk.WaitIdle();
   // A custom accuracy shows the method and the time step; "More..." when it does not yet.
   Dialog more = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
   if (more.window.rect.height() < d.window.rect.height() + 20) Click(d.Item(8, 66, 14));
   sk.WaitIdle();
-  Click(d.Item(144, 100, 12));  // "Runge-Kutta"
-  Click(d.Item(8, 116, 12));    // "Fixed time step"
-  // The time between frames is typed once it no longer follows the engine's suggestion.
-  const QPoint suggested = d.Item(8, 148, 12, 0) + QPoint(6, 0);
-  if (Checked(suggested)) Click(d.Item(8, 148, 12, 40));
+  return d;
+}
+
+// Types the value into the field at `fieldTop` once the check box at `checkTop` (the value
+// follows the engine's suggestion) is off.
+inline void FillUnsuggested(const Sk& sk, const Dialog& d, int checkTop, int fieldTop, const std::string& value) {
+  const QPoint suggested = d.Item(8, checkTop, 12, 0) + QPoint(6, 0);
+  if (Checked(suggested)) Click(d.Item(8, checkTop, 12, 40));
   sk.WaitIdle();
-  d.Fill(80, 132, dt);  // "Time step"
-  Save(GrabScreen(), "simulation-settings");
+  d.Fill(80, fieldTop, value);
+}
+
+// OK of the simulation settings; the dialog goes away.
+inline void CloseSettings(const Sk& sk, const Dialog& d, const std::string& step) {
+  Save(GrabScreen(), step);
   Keys("Tab");
   Click(d.Item(132, 66, 14, 21));  // OK
   ASSERT_TRUE(sk.WaitForNoWindow("Simulation settings"));
 }
 
+// World > Simulation Settings...: Runge-Kutta with a fixed time step of `dt` between frames.
+inline void FixTimeStep(const Sk& sk, const std::string& dt) {
+  Dialog d = OpenCustomSettings(sk);
+  ASSERT_TRUE(d);
+  Click(d.Item(144, 100, 12));  // "Runge-Kutta"
+  Click(d.Item(8, 116, 12));    // "Fixed time step"
+  FillUnsuggested(sk, d, 148, 132, dt);  // "Time step"
+  CloseSettings(sk, d, "simulation-settings");
+}
+
 // World > Simulation Settings...: a custom accuracy with the tolerance (how far a contact may
 // sink, among others) typed in rather than the engine's suggestion.
 inline void SetTolerance(const Sk& sk, const std::string& tolerance) {
-  ASSERT_TRUE(ChooseMenu(sk, 'w', "l")) << "World > Simulation Settings...";
-  Dialog d = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
-  ASSERT_TRUE(d) << "the Simulation settings dialog";
-  Click(d.Item(116, 34, 12));  // "Custom"
-  sk.WaitIdle();
-  Dialog more = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
-  if (more.window.rect.height() < d.window.rect.height() + 20) Click(d.Item(8, 66, 14));
-  sk.WaitIdle();
-  const QPoint suggested = d.Item(8, 180, 12, 0) + QPoint(6, 0);
-  if (Checked(suggested)) Click(d.Item(8, 180, 12, 40));
-  sk.WaitIdle();
-  d.Fill(80, 164, tolerance);  // "Tolerance"
-  Save(GrabScreen(), "tolerance");
-  Keys("Tab");
-  Click(d.Item(132, 66, 14, 21));  // OK
-  ASSERT_TRUE(sk.WaitForNoWindow("Simulation settings"));
+  Dialog d = OpenCustomSettings(sk);
+  ASSERT_TRUE(d);
+  FillUnsuggested(sk, d, 180, 164, tolerance);  // "Tolerance"
+  CloseSettings(sk, d, "tolerance");
 }
 
 // World > Units and Numbers...: the number of digits the world's numbers show (its letter is
