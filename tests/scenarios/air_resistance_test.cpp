@@ -21,15 +21,7 @@ TEST(AirResistance, ALinearLawGivesItsTerminalSpeed) {
   ASSERT_TRUE(sk.Started());
   WorldWindow w = WaitForWorldWindow(sk);
   ASSERT_TRUE(w);
-  DrawCircle(sk, w, {100, 50}, {200, 150});
-  DoubleClick(w.At(150, 100));
-  Dialog body = WaitForDialog(sk, "Body", 224, 212);
-  ASSERT_TRUE(body) << "a double click on the circle opens its dialog";
-  body.Fill(80, 6, "1");  // "Mass"
-  Keys("Tab");
-  ASSERT_TRUE(PressOk(sk, "Body"));
-  Click(w.At(150, 100));
-  sk.WaitIdle();
+  DrawCircleOfMass(sk, w, {100, 50}, {200, 150}, "1");
   ASSERT_TRUE(ChooseMenu(sk, 'm', "s")) << "Measure > Speed";
   sk.WaitIdle();
 

@@ -235,6 +235,22 @@ inline void DrawCircle(const Sk& sk, const WorldWindow& w, QPoint corner, QPoint
   sk.WaitIdle();
 }
 
+// A circle drawn as DrawCircle draws it, its mass typed into its dialog (a double click on it);
+// it is selected again afterwards.
+inline void DrawCircleOfMass(const Sk& sk, const WorldWindow& w, QPoint corner, QPoint opposite,
+                             const std::string& mass) {
+  DrawCircle(sk, w, corner, opposite);
+  const QPoint centre = w.At((corner.x() + opposite.x()) / 2, (corner.y() + opposite.y()) / 2);
+  DoubleClick(centre);
+  Dialog body = WaitForDialog(sk, "Body", 224, 212);
+  ASSERT_TRUE(body) << "a double click on the circle opens its dialog";
+  body.Fill(80, 6, mass);  // "Mass"
+  Keys("Tab");
+  ASSERT_TRUE(PressOk(sk, "Body"));
+  Click(centre);
+  sk.WaitIdle();
+}
+
 // Run from the Run menu and nothing else: true when the run ends by itself within `bound` (the
 // frame indicator holds still).
 inline bool RunUntilItEnds(const Sk& sk, const WorldWindow& w, ms bound) {

@@ -7,7 +7,6 @@
 // world's exact bytes (as saved).
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include "tests/scenarios/user_steps.h"
 #include "tests/xsession/expected_failure.h"
@@ -146,12 +145,13 @@ TEST_F(ObjectDialogs, ASpringsConstantBecomesAFormulaTheRunTakes) {
   EXPECT_EQ(FocusedFieldText(), "10*time");
   Close("Spring", false);
 
-  // The run takes the world with the formula: frames go by and no alert comes.
+  // The run takes the world with the formula: frames go by and no alert comes. (It is stopped
+  // at once: under gravity the spring stiffening with time soon makes the bodies' accelerations
+  // pass the settings' limit, which the run reports.)
   const std::vector<Window> before = sk.Windows();
   const QImage still = GrabScreen();
   ASSERT_TRUE(ChooseMenu(sk, 'r', "r"));
   EXPECT_TRUE(WaitUntil([&] { return Changed(still, GrabScreen(), w.indicator); }, "the frames of the run"));
-  std::this_thread::sleep_for(ms(500));
   ASSERT_TRUE(ChooseMenu(sk, 'r', "s"));
   sk.WaitIdle();
   Save(GrabScreen(), "2-run");

@@ -24,15 +24,7 @@ TEST(SpringPeriod, AMassOnASpringSwingsAtItsPeriod) {
   ASSERT_TRUE(w);
 
   // The bob: a circle of 0.4 m round (3, -2) m, its mass typed in; a meter of its position.
-  DrawCircle(sk, w, {280, 180}, {320, 220});
-  DoubleClick(w.At(300, 200));
-  Dialog body = WaitForDialog(sk, "Body", 224, 212);
-  ASSERT_TRUE(body) << "a double click on the circle opens its dialog";
-  body.Fill(80, 6, "0.5");  // "Mass"
-  Keys("Tab");
-  ASSERT_TRUE(PressOk(sk, "Body"));
-  Click(w.At(300, 200));
-  sk.WaitIdle();
+  DrawCircleOfMass(sk, w, {280, 180}, {320, 220}, "0.5");
   ASSERT_TRUE(ChooseMenu(sk, 'm', "p")) << "Measure > Position";
   sk.WaitIdle();
 
