@@ -130,6 +130,10 @@ void TSKMDIFrame::Command(UINT id) {
     case 931:
       if (gShowAboutBox) gShowAboutBox();
       return;
+    // The Window menu's arrangements of the document windows.
+    case 7951: SendMessage(fClient, WM_MDICASCADE, 0, 0); return;
+    case 7952: SendMessage(fClient, WM_MDITILE, 0, 0); return;
+    case 7953: SendMessage(fClient, WM_MDIICONARRANGE, 0, 0); return;
     default:
       if (id >= 3225 && id <= 3234) ActivateDocumentWindow(int(id) - 3225);
       else DefFrameProc(fHWindow, fClient, WM_COMMAND, id, 0);

@@ -361,9 +361,22 @@ void TNativePaletteDialog::CloseWindow(int) {
 }
 
 LRESULT TNativeDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
-  // Queued commands run here, never inside a control change.
-  if (gApplication && gInControlChange == 0 && msg != WM_INITDIALOG && msg != WM_NCDESTROY && msg != WM_DESTROY)
-    if (TCommand* queued = gApplication->NextQueuedCommand()) gApplication->PerformCommand(queued);
+  // Queued commands run here, never inside a control change, and not from a message that
+  // asking the queue sent (a run about to start hides the palettes, whose hiding comes back
+  // here while the queue is still being asked).
+  static int asking = 0;
+  if (gApplication && gInControlChange == 0 && asking == 0 && msg != WM_INITDIALOG && msg != WM_NCDESTROY &&
+      msg != WM_DESTROY) {
+    TCommand* queued = nullptr;
+    {
+      struct Asking {
+        Asking() { ++asking; }
+        ~Asking() { --asking; }
+      } scope;
+      queued = gApplication->NextQueuedCommand();
+    }
+    if (queued) gApplication->PerformCommand(queued);
+  }
   switch (msg) {
     case WM_INITDIALOG:
       SetupWindow();

@@ -1003,6 +1003,9 @@ void QueueDialogAnswer(std::vector<DialogStep> steps) { answers().push_back(std:
 void SetDialogScripting(bool on) { gScripting = on; }
 bool DialogScripting() { return gScripting; }
 int UnansweredDialogs() { return gUnanswered; }
+int PendingScriptedAnswers() {
+  return int(answers().size() + colorAnswers().size() + fontAnswers().size() + printAnswers().size());
+}
 void NoteUnansweredBox(const std::string& caption, const std::string& text) {
   ++gUnanswered;
   unansweredBoxes().push_back(caption + ": " + text);

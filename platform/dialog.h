@@ -152,6 +152,8 @@ void QueueDialogAnswer(std::vector<DialogStep> steps);
 void SetDialogScripting(bool on);
 bool DialogScripting();
 int UnansweredDialogs();
+// The scripted answers not taken yet: modal dialogs, colour, font and print dialogs together.
+int PendingScriptedAnswers();
 // A message box that came up while scripting was on with no responder set: it ends at once,
 // counts as unanswered and its caption and text are kept here (and written to standard error).
 void NoteUnansweredBox(const std::string& caption, const std::string& text);

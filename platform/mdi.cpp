@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace plat {
 using namespace detail;
@@ -80,6 +81,73 @@ void activate(HWND client, HWND child) {
   }
 }
 
+// The client's shown children, bottom of the z-order first.
+std::vector<HWND> shownChildren(HWND client) {
+  std::vector<HWND> out;
+  HWND top = GetTopWindow(client);
+  for (HWND c = top ? GetWindow(top, GW_HWNDLAST) : 0; c; c = GetWindow(c, GW_HWNDPREV))
+    if (IsWindowVisible(c)) out.push_back(c);
+  return out;
+}
+
+// Cascade: every window that is not an icon, restored, one caption further down and right than
+// the one behind it, the front one last; each as large as the client less the steps.
+void cascade(HWND client) {
+  std::vector<HWND> windows;
+  for (HWND c : shownChildren(client))
+    if (!IsIconic(c)) windows.push_back(c);
+  RECT area;
+  GetClientRect(client, &area);
+  const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+  const int n = int(windows.size());
+  const int w = std::max(100, int(area.right) - (n - 1) * step), h = std::max(60, int(area.bottom) - (n - 1) * step);
+  for (int k = 0; k < n; ++k) {
+    if (IsZoomed(windows[size_t(k)])) ShowWindow(windows[size_t(k)], SW_RESTORE);
+    MoveWindow(windows[size_t(k)], k * step, k * step, w, h, TRUE);
+  }
+}
+
+// Tile: the windows that are not icons share the client in a grid of nearly equal columns
+// and rows, above the row of icons when there are any.
+void tile(HWND client) {
+  std::vector<HWND> windows;
+  bool icons = false;
+  for (HWND c : shownChildren(client)) {
+    if (IsIconic(c)) icons = true;
+    else windows.push_back(c);
+  }
+  if (windows.empty()) return;
+  RECT area;
+  GetClientRect(client, &area);
+  if (icons) area.bottom = std::max(60, int(area.bottom) - GetSystemMetrics(SM_CYCAPTION) - 2 * GetSystemMetrics(SM_CYFRAME));
+  const int n = int(windows.size());
+  int columns = 1;
+  while (columns * columns < n) ++columns;
+  const int rows = (n + columns - 1) / columns;
+  for (int k = 0; k < n; ++k) {
+    const int row = k / columns, column = k % columns;
+    const int inRow = row == rows - 1 ? n - row * columns : columns;
+    const int w = int(area.right) / inRow, h = int(area.bottom) / rows;
+    if (IsZoomed(windows[size_t(k)])) ShowWindow(windows[size_t(k)], SW_RESTORE);
+    MoveWindow(windows[size_t(k)], column * w, row * h, w, h, TRUE);
+  }
+}
+
+// Arrange Icons: the icons in a row along the client's bottom edge, from the left.
+void arrangeIcons(HWND client) {
+  RECT area;
+  GetClientRect(client, &area);
+  int x = 0;
+  for (HWND c : shownChildren(client)) {
+    if (!IsIconic(c)) continue;
+    RECT r;
+    GetWindowRect(c, &r);
+    const int w = int(r.right - r.left), h = int(r.bottom - r.top);
+    MoveWindow(c, x, int(area.bottom) - h, w, h, TRUE);
+    x += w;
+  }
+}
+
 LRESULT clientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: clients()[hwnd] = ClientState{}; return 0;
@@ -114,6 +182,9 @@ LRESULT clientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       activate(hwnd, to);
       return 0;
     }
+    case WM_MDICASCADE: cascade(hwnd); return 0;
+    case WM_MDITILE: tile(hwnd); return 0;
+    case WM_MDIICONARRANGE: arrangeIcons(hwnd); return 0;
     case WM_MDIMAXIMIZE: ShowWindow(reinterpret_cast<HWND>(wp), SW_SHOWMAXIMIZED); return 0;
     case WM_MDIRESTORE: ShowWindow(reinterpret_cast<HWND>(wp), SW_RESTORE); return 0;
     case WM_MDISETMENU: {

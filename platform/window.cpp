@@ -27,6 +27,8 @@ namespace plat {
 using namespace detail;
 
 namespace {
+// Invalidations, moves, sizes and visibility changes of windows so far.
+int gScreenChanges = 0;
 
 struct ClassInfo {
   WNDCLASS wc;
@@ -694,6 +696,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (!w) return FALSE;
   BOOL was = w->visible;
   bool show = cmd != SW_HIDE;
+  if (show != bool(w->visible)) ++gScreenChanges;
   if (show && !w->visible) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
   if (!show && w->visible) SendMessage(hwnd, WM_SHOWWINDOW, FALSE, 0);
   if (!(w = win(hwnd))) return was;
@@ -759,6 +762,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint) {
   WindowObj* w = win(hwnd);
   if (!w || hwnd == gDesktop) return FALSE;
   auto [moved, sized] = setOuter(w, QRect(x, y, std::max(0, cx), std::max(0, cy)));
+  if (moved || sized) ++gScreenChanges;
   if (repaint && sized) w->erase = true;
   sendMoveSize(hwnd, moved, sized, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
   return TRUE;
@@ -1204,6 +1208,8 @@ LRESULT DispatchMessage(const MSG* msg) {
 
 // ---- Update regions ---------------------------------------------------------------------------
 
+int ScreenChangeCount() { return gScreenChanges; }
+
 BOOL InvalidateRect(HWND hwnd, const RECT* r, BOOL erase) {
   if (hwnd == 0) {
     for (HWND t : topLevels()) InvalidateRect(t, r, erase);
@@ -1213,7 +1219,10 @@ BOOL InvalidateRect(HWND hwnd, const RECT* r, BOOL erase) {
   if (!w) return FALSE;
   QRect c = clientRectOf(w);
   QRect add = r ? QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1)) & c : c;
-  if (!add.isEmpty()) w->update |= add;
+  if (!add.isEmpty()) {
+    w->update |= add;
+    ++gScreenChanges;
+  }
   if (erase) w->erase = true;
   return TRUE;
 }
@@ -1233,6 +1242,7 @@ void InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
   if (auto* r = lookup<RegionObj>(rgn, Kind::Region)) w->update |= r->rgn & QRegion(clientRectOf(w));
   else if (!rgn) w->update = QRegion(clientRectOf(w));
   if (erase) w->erase = true;
+  ++gScreenChanges;
 }
 
 void ValidateRgn(HWND hwnd, HRGN rgn) {

@@ -207,6 +207,9 @@ LRESULT DispatchMessage(const MSG* msg);
 
 // Update regions (client coordinates).
 BOOL InvalidateRect(HWND hwnd, const RECT* r, BOOL erase);  // null: the whole client area
+// How often a window was invalidated, moved, sized, shown or hidden so far: what a user could
+// see change on the screen (the tests ask whether a command changed anything).
+int ScreenChangeCount();
 BOOL ValidateRect(HWND hwnd, const RECT* r);
 void InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase);
 void ValidateRgn(HWND hwnd, HRGN rgn);

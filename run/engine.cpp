@@ -11,6 +11,9 @@
 namespace {
 
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
+// The shortest time step a user can give, and the most steps a frame is divided into.
+constexpr Extended kShortestTimeStep = 1e-6L;
+constexpr Extended kMostStepsInAFrame = 10000;
 
 // The largest step limit, stored as a single-precision constant as the settings always were.
 const Extended kNoStepLimit = static_cast<Extended>(3.4e38f);
@@ -173,9 +176,15 @@ int16_t TEngine::GetRealProperty(FourCharCode code, Extended* value, Extended* l
   else
     return THandlerLink::GetRealProperty(code, value, lower, upper, unit, enabled);
   if (unit) *unit = u;
-  if (lower) *lower = 0;
   if (code == C("dtI/") && fVariableStep) return 0;
   SuggestTimeStep();
+  // A frame must end: the time step is not below the shortest one, and the largest step does
+  // not divide a frame into more than so many steps.
+  if (lower) {
+    *lower = 0;
+    if (code == C("dt_/")) *lower = kShortestTimeStep;
+    if (code == C("dtI/")) *lower = fTimeStep / kMostStepsInAFrame;
+  }
   if (code == C("dt_/")) {
     *value = fTimeStep;
     if (enabled) *enabled = fAutoTimeStep ? 0 : 1;

@@ -52,3 +52,10 @@ int16_t HandleEngineRunStatus(const TEngine* engine, int16_t code, int16_t flag)
   if (answer < 0) RaiseFailure(kMemFullErr, 0);  // the dialog cannot be made
   return number == kStatusDialogPlain || answer == 1 ? 1 : 0;
 }
+
+void ShowRunStopped(const PString& reason) {
+  skParamText(reason, PString(), PString(), PString());
+  PString text;
+  skSubstituteParams(text, kStatusDialogPlain);
+  if (skRunMessageById(kStatusDialogPlain, text, 0) < 0) RaiseFailure(kMemFullErr, 0);
+}

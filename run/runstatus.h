@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "toolbox/pstring.h"
+
 class TEngine;
 
 constexpr int16_t kStatusDialogPlain = 2145;   // the form without a choice
@@ -23,3 +25,7 @@ int16_t StatusDialogNumber(int16_t code, int16_t flag);
 // Answers 1 to go on (also when the status is not reported), 0 to stop. A status text that
 // the resource library lacks raises its failure instead.
 int16_t HandleEngineRunStatus(const TEngine* engine, int16_t code, int16_t flag);
+
+// A run that cannot go on for a reason of the program's own: "The simulation stopped, because"
+// the reason, in the plain status dialog.
+void ShowRunStopped(const PString& reason);

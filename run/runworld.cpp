@@ -376,6 +376,14 @@ void TRunWorld::GrowHistory() {
   WrapHistory(*firstTry);
 }
 
+void TRunWorld::StopAtLastFrame() {
+  // The run ends here, and says why: no frame number is left for another frame.
+  PString reason;
+  skGetIndString(reason, static_cast<uint16_t>(kRunMessageList), kLastFrameMessage);
+  ShowRunStopped(reason);
+  RaiseFailure(0, 0);
+}
+
 void TRunWorld::RunToFrame(int16_t target, engine_progress_fn callback) {
   THistory* history = History();
   if (!history || !history->fHist) RaiseFailure(kMemFullErr, 0);
@@ -387,16 +395,17 @@ void TRunWorld::RunToFrame(int16_t target, engine_progress_fn callback) {
     return;
   }
   if (target > kLastFrameNumber) {
-    if (history->LastFrame() >= kLastFrameNumber)
-      RaiseFailure(kMemFullErr, MakeMessage(kRunMessageList, kLastFrameMessage));
+    if (history->LastFrame() >= kLastFrameNumber) StopAtLastFrame();
     target = kLastFrameNumber;
   }
   if (target < history->WrappedFrames() || history->LastFrame() >= target) return;
   LoadWorldIntoEngine();
   while (history->LastFrame() < target) {
     // A history keeps at most its frame cap; the run goes on in a ring that keeps frame 0.
-    if (!history->IsWrapping() && history->FrameCount() >= kMaxHistoryFrames)
+    if (!history->IsWrapping() && history->FrameCount() >= kMaxHistoryFrames) {
+      if (!fWrapAllowed || history->FrameCount() < 2) StopAtLastFrame();
       WrapHistory(Failure(kMemFullErr, MakeMessage(kRunMessageList, kLastFrameMessage)));
+    }
     FillInputValues();
     int16_t code;
     {

@@ -64,6 +64,8 @@ class TRunWorld : public TXWorld {
   virtual void ResetRecording(int16_t force);
   // Computes the stored frames up to target; the progress callback may abort (-27898).
   virtual void RunToFrame(int16_t target, engine_progress_fn callback);
+  // No frame number is left: the plain status message says so and the run ends silently.
+  [[noreturn]] void StopAtLastFrame();
   virtual void LoadWorldIntoEngine();
   void UnlockEngineWorld() override;
   int16_t HandleRunStatus(int32_t code, int32_t message) override;

@@ -45,6 +45,11 @@ std::vector<ItemMark> gItemMarks;
 std::array<HMENU, 3> gMenuSets{};
 
 constexpr int16_t kTwinBit = 0x4000;
+// The window menu: its document entries (command 3225 for the first), and its arrangements
+// (cascade, tile, arrange icons).
+constexpr UINT kWindowEntryBase = 3224;
+constexpr UINT kMaxWindowEntries = 999;
+constexpr int16_t kFirstArrangeCommand = 7951, kLastArrangeCommand = 7953;
 int16_t plainId(int16_t n) { return int16_t(n & 0xBFFF); }
 int16_t twinId(int16_t n) { return int16_t(n | kTwinBit); }
 
@@ -309,7 +314,17 @@ void RebuildWindowMenu() {
   }
   HMENU window = menuAt(gPlayerMode ? 3 : 8);
   if (!window) return;
-  while (GetMenuItemCountOrZero(window) > 4) DeleteMenu(window, 4, MF_BYPOSITION);
+  // The document entries listed last time go; the menu's own items stay. Those that are not
+  // the window arrangements (the floating palettes) are the active world's to enable anew.
+  for (int i = GetMenuItemCountOrZero(window) - 1; i >= 0; --i) {
+    const UINT id = GetMenuItemID(window, i);
+    if (id > kWindowEntryBase && id <= kWindowEntryBase + kMaxWindowEntries) {
+      DeleteMenu(window, UINT(i), MF_BYPOSITION);
+    } else if (id != UINT(-1) && id != 0 && id < 0xF000) {
+      const int16_t plain = plainId(int16_t(id));
+      if (plain < kFirstArrangeCommand || plain > kLastArrangeCommand) EnableCommand(int16_t(id), 0);
+    }
+  }
   auto& s = MenuServices();
   int docs = s.documentCount ? s.documentCount() : 0;
   for (int n = 1; n <= docs; ++n) {
@@ -318,7 +333,7 @@ void RebuildWindowMenu() {
     s.documentInfo(n - 1, title, active);
     char text[300];
     std::snprintf(text, sizeof text, "&%i. %s", n, title.c_str());
-    AppendMenu(window, MF_STRING | (active ? MF_CHECKED : MF_UNCHECKED), UINT(3224 + n), text);
+    AppendMenu(window, MF_STRING | (active ? MF_CHECKED : MF_UNCHECKED), UINT(kWindowEntryBase + n), text);
   }
 }
 

@@ -142,6 +142,7 @@ void TDrawWorld::LinkRemoved(TLink* object) {
   if (object == fVectorHandler) fVectorHandler = nullptr;
   if (auto* drawn = dynamic_cast<TDrawLink*>(object)) {
     if (fGadgets) fGadgets->Leave(drawn);
+    if (fMasses) fMasses->Leave(drawn);
     for (TObjectList* list : {fMarkedObjects, fThings, static_cast<TObjectList*>(fMasses),
                               static_cast<TObjectList*>(fGadgets)})
       if (list) ListDelete(drawn, list);

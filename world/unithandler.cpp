@@ -286,6 +286,7 @@ TUnitEntry* TUnitHandler::ComposeEntry(UnitCode asked, UnitCode wanted) {
   auto* e = new (std::nothrow) TUnitEntry();
   FailIfNull(e);
   bool done = false;
+  TUnitEntry* existing = nullptr;
   OnFailure(
       [&] {
         e->Reset();
@@ -326,6 +327,17 @@ TUnitEntry* TUnitHandler::ComposeEntry(UnitCode asked, UnitCode wanted) {
           remaining = DivideDimensions(code, e->fCode);
         }
         if (remaining != 0) return;
+        // An entry read back from a document does not know which code it was composed for:
+        // the same composition is that entry, now known to serve this code too, so that the
+        // list does not grow each time the handler is read back (a Cancel, an Undo).
+        for (int32_t i = 1; i <= fComposedEntries->fCount; ++i) {
+          TUnitEntry* same = fComposedEntries->At(i);
+          if (same->fCode == e->fCode && same->fName == e->fName) {
+            same->fComposedFor = wanted;
+            existing = same;
+            return;
+          }
+        }
         e->fComposedFor = wanted;
         AddComposedEntry(e);
         done = true;
@@ -333,7 +345,7 @@ TUnitEntry* TUnitHandler::ComposeEntry(UnitCode asked, UnitCode wanted) {
       [&](const Failure&) { e->Free(); });
   if (!done) {
     e->Free();
-    return nullptr;
+    return existing;
   }
   return e;
 }

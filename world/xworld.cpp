@@ -358,7 +358,12 @@ void TXWorld::ArrangeSelection(int16_t command) {
   } else if (command == cSendToBack) {
     fGadgets->SendSelectionToBack(0);
     fMasses->SendSelectionToBack(1);
+  } else {
+    return;
   }
+  // The world is drawn in its new order, and the document keeps the order.
+  InvalidateAll();
+  NoteDocumentChanged();
 }
 
 void TXWorld::MarkSelection(TDrawLink* extra, int16_t* gadgets, int16_t* things) {

@@ -22,7 +22,9 @@
 #include "toolbox/resources.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
+#include "world/drawlink.h"
 #include "world/gadget.h"
+#include "world/world.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 
@@ -102,6 +104,13 @@ void TClearCommand::PrepareChange() {
     if (fBeforeWriter) fBeforeWriter->QueueObject(0, o);
     if (fAfterWriter) fAfterWriter->QueueObject(1, o);
   }
+  // An object drawn just behind a deleted one is put behind the next one instead: its place in
+  // the drawing order goes into the snapshots too.
+  if (TWorld* world = TargetWorld())
+    for (TLink* o : world->LinksSnapshot())
+      if (auto* drawn = dynamic_cast<TDrawLink*>(o); drawn && ListGetIndex(drawn, fDeleteList) <= 0)
+        if (TDrawLink* front = drawn->GetInFront(); front && ListGetIndex(front, fDeleteList) > 0)
+          AddToSnapshots(drawn, kDrawLinkRecord);
 }
 
 void TClearCommand::HandleSnapshotMemoryFull(int16_t, int32_t message) {
@@ -113,6 +122,11 @@ void TClearCommand::HandleSnapshotMemoryFull(int16_t, int32_t message) {
 }
 
 void TClearCommand::DoChange() {
+  // Each object leaves the world before its other links go, so that the world's drawing order
+  // closes up behind it while the object still knows what was drawn in front of it.
+  if (TWorld* world = TargetWorld(); world && fDeleteList)
+    for (int32_t i = 1; i <= fDeleteList->fCount; ++i)
+      if (TLink* o = fDeleteList->LinkedAt(i); o && ListGetIndex(o, world) > 0) TLink::LinkRemove(world, o);
   if (fDeleteList) fDeleteList->FreeLinkedObjects();
   TWorldChangeCommand::DoChange();
   // What the removed objects covered, background included, is drawn again without them; the

@@ -198,6 +198,9 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   // The world's menu commands; *out 0 when the world does not answer the command.
   TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
   void SetupMenus() override;
+  // The commands of the environment parts the world lacks (force fields, collision group, stop
+  // conditions): choosing one adds the part from the default world first.
+  void EnableMissingPartCommands();
   // Every gadget's own menu set-up, after the menus' states are set (the main view asks it).
   void SetupGadgetMenus();
   // Busy 1 (memory low): the Define and Measure menus are not rebuilt.
@@ -312,6 +315,10 @@ class TUIWorld : public TRunWorld, public TrackingWorld {
   void SetBooleanProperty(FourCharCode code, int16_t value) override;
   int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
   void SelectRadioProperty(FourCharCode code) override;
+  // The frame step ("stpN", at least 1) and the track interval ("trkN", 0 for none), which the
+  // settings dialogs (World > Settings, Frame Step > Other, Track Every > Other) edit.
+  int16_t GetShortProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
+  void SetShortProperty(FourCharCode code, int16_t value) override;
   // "zSca" (zoom: the view frame's scale over ZoomFactor) and "zWin" (the main view's width in
   // world units); both must be above 0: the field refuses anything else (lower limit 0).
   int16_t GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,

@@ -21,11 +21,13 @@
 #include "world/mass.h"
 #include "world/point.h"
 #include "world/constraint.h"
+#include "world/group.h"
 #include "worldview/mainview.h"
 #include "worldview/newframe_command.h"
 #include "worldview/objectcommands.h"
 #include "worldview/gadget_placement.h"
 #include "worldview/uiworld.h"
+#include "worldview/world_parts.h"
 
 void (*gShowWorldPalette)(int16_t palette) = nullptr;
 void (*gHideWorldPalettes)() = nullptr;
@@ -116,6 +118,10 @@ TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
   if (command < 0) return TRunWorld::DoMenuCommand(command, out);
   if (command >= 5200 && command <= 5399) return Define(command);
   if (command >= 5000 && command <= 5199) return Measure(command);
+
+  // A command of a part of the world's environment that the world lacks adds the part first.
+  if (WorldPartClass(command) != 0 && !fPlayerMode)
+    if (TCommand* add = AddMissingWorldPart(this, command)) return add;
 
   // While a box is edited the main view hands these commands to its editor.
   const bool editing = EditingInPlace();
@@ -258,6 +264,7 @@ void TUIWorld::SetupMenus() {
   EnableCommand(1006, 1);
   EnableCommand(kPropertiesCommand, !fPlayerMode && SelectionDialogCommand() != 0);
   if (TStopWhen* stop = StopConditions(); stop && !fPlayerMode) stop->SetupMenus();
+  if (!fPlayerMode) EnableMissingPartCommands();
   EnableCheckCommand(1084, 1, fMainView && fMainView->fGridShown ? 1 : 0);
   SetupObjectMenus(0);
   EnableRunCommands(0);
@@ -301,6 +308,18 @@ void TUIWorld::SetupMenus() {
     EnableCommand(10100, 1);
   }
   EnableCommand(1014, !fPlayerMode);
+}
+
+void TUIWorld::EnableMissingPartCommands() {
+  // The parts the world has enable their own commands through the handler chain.
+  for (int16_t command : {int16_t(10420), int16_t(10421), int16_t(10422), int16_t(10423), kStopWhenDialog})
+    if (!FindWorldPart(this, WorldPartClass(command))) EnableCommand(command, 1);
+  if (FindWorldPart(this, WorldPartClass(cCollisionInclude))) return;
+  int selectedBodies = 0;
+  for (TDrawLink* o : Selection())
+    if (o->IsMember(kMassClass)) ++selectedBodies;
+  EnableCommand(cCollisionInclude, selectedBodies >= 2);
+  EnableCommand(cCollisionExclude, selectedBodies >= 2);
 }
 
 void TUIWorld::SetupGadgetMenus() {

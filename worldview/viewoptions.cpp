@@ -22,6 +22,8 @@ constexpr FourCharCode Code(const char (&s)[5]) { return MakeFourCharCode(s); }
 const FourCharCode kDoubleClickPalette = Code("dblp");
 const FourCharCode kDoubleClickDialog = Code("dbld");
 const FourCharCode kShowVelocity = Code("svv ");
+const FourCharCode kFrameStep = Code("stpN");
+const FourCharCode kTrackInterval = Code("trkN");
 
 constexpr uint16_t kMenuSetCommandBit = 0x4000;
 constexpr int16_t kArrowTool = 2000;
@@ -134,6 +136,24 @@ void TUIWorld::SelectRadioProperty(FourCharCode code) {
   else if (code == kDoubleClickPalette) fDoubleClickInfo = 1;
   else if (code == kDoubleClickDialog) fDoubleClickInfo = 0;
   else TRunWorld::SelectRadioProperty(code);
+}
+
+int16_t TUIWorld::GetShortProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
+  if (code != kFrameStep && code != kTrackInterval) return TRunWorld::GetShortProperty(code, value, enabled);
+  *value = code == kFrameStep ? fFrameStep : fTrackEvery;
+  if (enabled) *enabled = 1;
+  return 1;
+}
+
+void TUIWorld::SetShortProperty(FourCharCode code, int16_t value) {
+  if (code == kFrameStep) {
+    fFrameStep = std::max<int16_t>(value, 1);
+  } else if (code == kTrackInterval) {
+    EndTraceFeedback();
+    fTrackEvery = std::max<int16_t>(value, 0);
+  } else {
+    TRunWorld::SetShortProperty(code, value);
+  }
 }
 
 void TUIWorld::SetShowCoords(int16_t on) {

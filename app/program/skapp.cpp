@@ -82,7 +82,9 @@ TCommand* TSKApp::DoMenuCommand(int16_t command) {
 
 void TSKApp::DoSetupMenus() {
   TFrameworkApp::DoSetupMenus();
-  for (int16_t c : {1104, 5000, 5001}) EnableCommand(c, 0);
+  // Command 1 (the framework's memory information) shows nothing in this program: its item
+  // in the debug menus stays greyed.
+  for (int16_t c : {1, 1104, 5000, 5001}) EnableCommand(c, 0);
   for (int16_t c : {901, 911, 912, 913, 921, 931}) EnableCommand(c, 1);
   EnableCommand(1054, !gPlayerMode);
   EnableCommand(1053, gPlayerMode != 0);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -222,6 +224,47 @@ TEST_F(Windows, MaximisingAndRestoringFollowTheClient) {
   EXPECT_EQ(GetMenuItemCount(bar), items);
   EXPECT_EQ(w->fSize, (SKLongPoint{320, 240}));
   EXPECT_EQ(w->fSize, ClientSize(w));
+}
+
+// The Window menu's arrangements: Tile shares the client between the windows, side by side;
+// Cascade steps them down and right by a caption, the front one last; Arrange Icons puts an
+// icon on the client's bottom edge at its left end.
+TEST_F(Windows, TileCascadeAndArrangeIconsPlaceTheDocumentWindows) {
+  Session s;
+  TDocumentWindow* one = s.NewDocumentWindow(Tree, "One", {10, 10, 330, 250});
+  TDocumentWindow* two = s.NewDocumentWindow(Tree, "Two", {200, 120, 560, 380});
+  ASSERT_TRUE(one && two);
+  RECT client{};
+  GetClientRect(s.Client(), &client);
+  auto place = [&](TDocumentWindow* w) {
+    RECT r = s.WindowFrame(w->PlatformWindow()), c = s.WindowFrame(s.Client());
+    return RECT{r.left - c.left, r.top - c.top, r.right - c.left, r.bottom - c.top};
+  };
+  SendMessage(s.Frame(), WM_COMMAND, 7952 | 0x4000, 0);
+  s.WaitForIdle();
+  const RECT a = place(one), b = place(two);
+  EXPECT_EQ(a.top, 0);
+  EXPECT_EQ(b.top, 0);
+  EXPECT_EQ(a.bottom - a.top, client.bottom);
+  EXPECT_EQ(std::min(a.left, b.left), 0);
+  EXPECT_EQ(std::max(a.right, b.right), client.right / 2 * 2);
+  EXPECT_TRUE(a.right <= b.left || b.right <= a.left) << "side by side";
+  SendMessage(s.Frame(), WM_COMMAND, 7951 | 0x4000, 0);
+  s.WaitForIdle();
+  const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+  const RECT back = place(one), front = place(two);
+  EXPECT_EQ(back.left, 0);
+  EXPECT_EQ(back.top, 0);
+  EXPECT_EQ(front.left, step);
+  EXPECT_EQ(front.top, step);
+  EXPECT_EQ(front.right, client.right);
+  ShowWindow(one->PlatformWindow(), SW_MINIMIZE);
+  MoveWindow(one->PlatformWindow(), 50, 40, place(one).right - place(one).left, place(one).bottom - place(one).top, TRUE);
+  SendMessage(s.Frame(), WM_COMMAND, 7953 | 0x4000, 0);
+  s.WaitForIdle();
+  const RECT icon = place(one);
+  EXPECT_EQ(icon.left, 0);
+  EXPECT_EQ(icon.bottom, client.bottom);
 }
 
 TEST_F(Windows, AUserResizeGivesOneSizeMessageAndStopsAtTheTrackingSize) {

@@ -62,12 +62,13 @@ TEST(Menu, AuthoredBarsKeepThePositionsTheMenuLayerUses) {
     const char* name;
     int windowMenu;
     UINT twin;  // 0x4000 on the items of the normal sets
+    int windowItems;  // the window menu's own items: the arrangements, the palettes
   };
-  for (Case c : {Case{"SHELL", 8, 0x4000}, Case{"DEBUGSHELL", 8, 0x4000}, Case{"PLAYERMODE", 3, 0}}) {
+  for (Case c : {Case{"SHELL", 8, 0x4000, 7}, Case{"DEBUGSHELL", 8, 0x4000, 7}, Case{"PLAYERMODE", 3, 0, 4}}) {
     SCOPED_TRACE(c.name);
     HMENU bar = LoadMenu(library(), c.name);
     ASSERT_NE(bar, 0u);
-    EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar, c.windowMenu)), 4);
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar, c.windowMenu)), c.windowItems);
     EXPECT_EQ(GetMenuState(bar, 101 | c.twin, MF_BYCOMMAND) == UINT(-1), c.twin == 0);
     EXPECT_NE(GetMenuState(bar, 1031 | c.twin, MF_BYCOMMAND), UINT(-1));
     if (c.twin) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "run/output.h"
 #include "run/textbox.h"
 #include "tests/world_objects.h"
+#include "written_world.h"
 #include "world/constraint_kinds.h"
 #include "world/point.h"
 #include "world/polygon.h"
@@ -43,6 +45,16 @@ struct EveryKindWorld : OneWorld {
     s.Gesture({[=, this] { s.Press(At(h0, v0)); }, [=, this] { s.MoveTo(At((h0 + h1) / 2, (v0 + v1) / 2)); },
                [=, this] { s.MoveTo(At(h1, v1)); }, [=, this] { s.Release(At(h1, v1)); }});
     s.WaitForIdle();
+  }
+  // Undo gives back the world as it was before the command, Redo as the command left it;
+  // then the command is undone again, so that the test goes on from the world as it was.
+  void ExpectUndoAndRedo(const std::map<int32_t, std::vector<uint8_t>>& before,
+                         const std::map<int32_t, std::vector<uint8_t>>& after) {
+    Choose(101);
+    EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), before), "") << "Undo";
+    Choose(101);
+    EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), after), "") << "Redo";
+    Choose(101);
   }
   void Click(int h, int v) {
     s.Click(At(h, v));

@@ -1,7 +1,9 @@
 // Every item of every menu set of the real program (the normal one, the debug one and the
 // player's), chosen as a user would in a world holding one object of every kind, with each
 // kind selected in turn: every modal dialog, file dialog, message box and system dialog is
-// answered by script, and each enabled command either runs or is refused with a message.
+// answered by script, and each enabled command either runs or is refused with a message: an
+// enabled item that neither opens a window or dialog, changes the screen or the document, nor
+// shows a message fails the walk.
 // After a command that can be undone, Undo gives back every object of the world with the
 // records it had before, Redo with those the command left (the order in which the objects are
 // linked may differ). Paste and Duplicate are placed by a click in the main view. Close and
@@ -73,6 +75,11 @@ struct MenuWalk : EveryKindWorld {
     Items(plat::GetMenu(s.Frame()), &ids);
     return ids;
   }
+  // The item's state as the menus' set-up leaves it now.
+  plat::UINT StateNow(plat::UINT id) {
+    gApplication->SetupTheMenus();
+    return s.MenuState(int16_t(id));
+  }
   bool Enabled(plat::UINT id) {
     gApplication->SetupTheMenus();
     const plat::UINT state = s.MenuState(int16_t(id));
@@ -110,10 +117,29 @@ struct MenuWalk : EveryKindWorld {
       s.WaitForIdle();
       gApplication->CommitLastCommand();
     }
+    // The window arrangements get a window out of place to arrange (an icon for Arrange Icons).
+    if (command >= 7951 && command <= 7953) {
+      plat::HWND window = world->fWindow->PlatformWindow();
+      plat::RECT r{0, 0, 300, 200};
+      if (command == 7953) {
+        plat::ShowWindow(window, plat::SW_MINIMIZE);
+        plat::GetWindowRect(window, &r);
+      }
+      plat::MoveWindow(window, 37, 23, r.right - r.left, r.bottom - r.top, 1);
+      s.WaitForIdle();
+    }
     const auto before = ObjectsWritten(world);
     TCommand* lastBefore = gApplication->fLastCommand;
     const size_t documents = s.Documents().size();
     QueueAnswers();
+    // What the command can be seen to do: open a window or a dialog, change the screen (a
+    // repaint, a window moved, shown or hidden), change the document, or show a message.
+    const int screenBefore = plat::ScreenChangeCount();
+    const int answersBefore = plat::PendingScriptedAnswers();
+    const size_t boxesBefore = s.MessageBoxTexts().size(), fileDialogsBefore = s.FileDialogTitles().size();
+    const int32_t changesBefore = s.Documents()[0]->GetChangeCount();
+    const plat::HMENU barBefore = plat::GetMenu(s.Frame());
+    const plat::UINT stateBefore = StateNow(id);
     if (PlacesByClick(command)) {
       const plat::POINT at = s.ScreenPoint(world->fMainView, {200, 150});
       s.MoveTo(at);
@@ -127,6 +153,21 @@ struct MenuWalk : EveryKindWorld {
     }
     s.WaitForIdle();
     const int unanswered = plat::UnansweredDialogs();
+    const bool didSomething = plat::ScreenChangeCount() != screenBefore ||
+                              plat::PendingScriptedAnswers() != answersBefore || unanswered != 0 ||
+                              s.MessageBoxTexts().size() != boxesBefore ||
+                              s.FileDialogTitles().size() != fileDialogsBefore ||
+                              s.Documents().size() != documents || s.Documents()[0]->GetChangeCount() != changesBefore ||
+                              FirstObjectDifference(ObjectsWritten(world), before) != "" ||
+                              plat::GetMenu(s.Frame()) != barBefore || StateNow(id) != stateBefore;
+    // A choice that is already the checked one (a frame step) or the window that is active
+    // already stays as it is.
+    const bool chosenAlready =
+        (stateBefore & plat::MF_CHECKED) != 0 ||
+        (command >= 3225 && command <= 3234 &&
+         plat::SendMessage(s.Client(), plat::WM_MDIGETACTIVE, 0, 0) ==
+             plat::LRESULT(reinterpret_cast<uintptr_t>(world->fWindow->PlatformWindow())));
+    EXPECT_TRUE(didSomething || chosenAlready) << "an enabled item that does nothing";
     plat::ClearDialogAnswers();
     EXPECT_EQ(unanswered, 0) << "a dialog came up that nobody answered";
     for (const std::string& text : alerts) EXPECT_FALSE(text.empty()) << "a message without a text";
@@ -139,18 +180,14 @@ struct MenuWalk : EveryKindWorld {
     ASSERT_EQ(s.Documents()[0]->fSKWorld, world);
     TCommand* last = gApplication->fLastCommand;
     if (last && last != lastBefore && last->fCanUndo && last->fDone) {
-      const auto after = ObjectsWritten(world);
-      s.ChooseCommand(101);
-      s.WaitForIdle();
-      EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), before), "") << "Undo";
-      s.ChooseCommand(101);
-      s.WaitForIdle();
-      EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), after), "") << "Redo";
-      s.ChooseCommand(101);  // the walk goes on from the world as it was
-      s.WaitForIdle();
+      ExpectUndoAndRedo(before, ObjectsWritten(world));
     }
     gApplication->CommitLastCommand();
     plat::ClearDialogAnswers();
+    if (command == 7953) {
+      plat::ShowWindow(world->fWindow->PlatformWindow(), plat::SW_RESTORE);
+      s.WaitForIdle();
+    }
   }
 
   // Every enabled item of the menu bar now installed, with the object selected before each.

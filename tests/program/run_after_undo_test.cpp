@@ -23,6 +23,7 @@ constexpr double kRunSeconds = 1;
 struct RunAfterUndo : EveryKindWorld {
   void SetUp() override {
     EveryKindWorld::SetUp();
+    world_builder::NoGravity(world);  // a world at rest
     world_builder::StopWhen(world, 450, "time > " + std::to_string(kRunSeconds - 1e-6));
     s.WaitForIdle();
     gApplication->CommitLastCommand();

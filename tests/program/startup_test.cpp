@@ -71,9 +71,10 @@ TEST(StartUp, ADocumentOpenedAtStartUpHasItsInstrumentsAndStopConditions) {
     meter->SetID(41);
     TLink::LinkAdd(world, meter);
     EXPECT_EQ(input->GetInFront(), meter) << "the meter joined in front of the input";
-    TStopWhen* stop = NewStopWhen();
-    stop->SetID(42);
-    TLink::LinkAdd(world, stop);
+    // The new world's own stop conditions, with one condition.
+    TStopWhen* stop = world->StopConditions();
+    ASSERT_NE(stop, nullptr);
+    stop->SetSpecialProperty(MakeFourCharCode("  Ns"));
     s.AnswerFileDialogs({path});
     s.ChooseCommand(32);
     s.WaitForIdle();
@@ -86,6 +87,8 @@ TEST(StartUp, ADocumentOpenedAtStartUpHasItsInstrumentsAndStopConditions) {
   EXPECT_EQ(CountOf<TInput>(world), 1);
   EXPECT_EQ(CountOf<TOutput>(world), 1);
   EXPECT_EQ(CountOf<TStopWhen>(world), 1);
+  ASSERT_NE(world->StopConditions(), nullptr);
+  EXPECT_EQ(world->StopConditions()->fConditions->fCount, 1);
   EXPECT_EQ(world->fMeters->fCount, 1);
   EXPECT_EQ(gDefaultWidthBase, 12.0L) << "the program's width base, not the constraint module's 32";
   // Saved again as it was read, the document has the same bytes.

@@ -335,3 +335,20 @@ TEST_F(EngineFixture, AutomaticStepFollowsTheEngineSuggestion) {
 }
 
 }  // namespace
+
+// The time-step fields refuse the steps with which a frame would not end: the time step is at
+// least a microsecond, and the largest step divides a frame into at most ten thousand steps.
+TEST_F(EngineFixture, StepFieldsReportTheLowerLimitsWithWhichEveryFrameEnds) {
+  engine->fAutoTimeStep = 0;
+  engine->FixTimeStep(0.01L);
+  Extended value = 0, lower = -1, upper = 0;
+  UnitCode unit = 0;
+  int16_t enabled = 1;
+  ASSERT_EQ(engine->GetRealProperty(MakeFourCharCode("dt_/"), &value, &lower, &upper, &unit, &enabled), 1);
+  EXPECT_EQ(lower, 1e-6L);
+  ASSERT_EQ(engine->GetRealProperty(MakeFourCharCode("dtI/"), &value, &lower, &upper, &unit, &enabled), 1);
+  EXPECT_NEAR(double(lower), 1e-6, 1e-18);
+  EXPECT_LT(1e-9L, lower) << "a largest step of 1e-9 s is below the field's limit";
+  ASSERT_EQ(engine->GetRealProperty(MakeFourCharCode("err/"), &value, &lower, &upper, &unit, &enabled), 1);
+  EXPECT_EQ(lower, 0);
+}

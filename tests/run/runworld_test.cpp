@@ -65,8 +65,9 @@ struct RunPath : ::testing::Test {
   RunPath() : saved(Services()) {
     shown.clear();
     answer = 1;
-    Services().runMessageDialog = [](int16_t n, const PString&) {
+    Services().runMessageDialog = [](int16_t n, const PString& text) {
       shown.push_back(n);
+      texts.push_back(std::string(text.view()));
       return answer;
     };
     world = new TestWorld;
@@ -93,6 +94,7 @@ struct RunPath : ::testing::Test {
   TestWorld* world;
   ScriptedEngine* engine;
   static inline std::vector<int16_t> shown;
+  static inline std::vector<std::string> texts;
   static inline int answer = 1;
 };
 
@@ -274,10 +276,16 @@ TEST_F(RunPath, AtTheFrameCapTheRecordingBecomesARingUpToTheLastFrameNumber) {
   ASSERT_EQ(Run(kNoEndFrame), 1);
   EXPECT_TRUE(History()->IsWrapping());
   EXPECT_EQ(History()->LastFrame(), kLastFrameNumber);
+  // No frame number is left: the run stops with the plain status message, which says why, and
+  // ends without another alert.
+  shown.clear();
+  texts.clear();
   auto f = CatchFailure([&] { world->RunToFrame(kNoEndFrame, nullptr); });
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->code, kMemFullErr);
-  EXPECT_EQ(f->message, MakeMessage(kRunMessageList, kLastFrameMessage));
+  EXPECT_EQ(f->code, 0);
+  EXPECT_EQ(shown, std::vector<int16_t>{kStatusDialogPlain});
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "The simulation stopped, because the recording has reached its last frame. ");
   EXPECT_EQ(History()->LastFrame(), kLastFrameNumber);
 }
 

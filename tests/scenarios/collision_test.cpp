@@ -1,9 +1,12 @@
 // A user's whole task: two circles of the same size drawn on a floor, the floor anchored, every
 // body made frictionless and fully elastic in its dialog, the left circle given a velocity to
-// the right in its position-and-velocity dialog, the three made to collide, a velocity meter
+// the right in its position-and-velocity dialog (every pair of bodies of a new world collides),
+// nine digits chosen for the world's numbers, a velocity meter
 // on each circle, the world run and the meters exported: after the impact the circles have
-// exchanged their velocities, and the momentum and the kinetic energy are those before.
+// exchanged their velocities, and the momentum and the kinetic energy are those before to a millionth.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "tests/scenarios/lab_steps.h"
 
@@ -97,13 +100,8 @@ TEST(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
     ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "v", body == left ? w.At(2, 2) : w.At(200, 2)));
   }
 
-  // Every pair of the three collides.
-  Missing(sk, kNoCollideItem, [&] {
-    Keys("ctrl+a");
-    sk.WaitIdle();
-    ASSERT_TRUE(ChooseMenu(sk, 'o', "c")) << "Object > Collide";
-    sk.WaitIdle();
-  });
+  // Every pair of bodies of a new world collides; the numbers show nine digits.
+  SetDigits(sk, "9");
   Save(GrabScreen(), "1-built");
 
   RunFor(sk, 2.0);
@@ -116,26 +114,27 @@ TEST(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
   ASSERT_EQ(rows[0].size(), 6u) << *text;
   const size_t n = rows[0].size();
   auto v = [&](size_t row, size_t column) { return std::stod(rows[row][column]); };
-  auto tolerance = [&](size_t row, size_t column) { return HalfLastDigit(rows[row][column]) + 1e-6; };
+  auto tolerance = [&](size_t row, size_t column) { return HalfLastDigit(rows[row][column]) + 1e-9; };
   const size_t lx = n - 5, ly = n - 4, rx = n - 2, ry = n - 1;
   EXPECT_NEAR(v(1, lx), 1, tolerance(1, lx)) << "the left circle moves freely before the impact";
   EXPECT_NEAR(v(1, rx), 0, tolerance(1, rx));
   EXPECT_GT(v(150, 0), 1.2) << "the run goes on past the impact";
 
-  Missing(sk, "the circles pass through each other: a new world holds no collision group (Object > Collide is not in "
-              "the Object menu yet)",
-          [&] {
-            const size_t last = 150;
-            EXPECT_NEAR(v(last, lx), 0, tolerance(last, lx)) << "equal masses exchange their velocities";
-            EXPECT_NEAR(v(last, rx), 1, tolerance(last, rx));
-            EXPECT_NEAR(v(last, ly), 0, tolerance(last, ly));
-            EXPECT_NEAR(v(last, ry), 0, tolerance(last, ry));
-            // Equal masses: the momentum is the sum of the velocities, the energy that of their squares.
-            EXPECT_NEAR(v(last, lx) + v(last, rx), v(1, lx) + v(1, rx), tolerance(last, lx) + tolerance(last, rx));
-            const double before = v(1, lx) * v(1, lx) + v(1, rx) * v(1, rx);
-            const double after = v(last, lx) * v(last, lx) + v(last, rx) * v(last, rx);
-            EXPECT_NEAR(after, before, 2 * (tolerance(last, lx) + tolerance(last, rx)));
-          });
-}
-
+  // The impact comes at 1.2 s; at 2 s the right circle is still on the floor, which it leaves
+  // past 4 m.
+  size_t last = 1;
+  while (last + 1 < rows.size() && v(last + 1, 0) <= 2.0 + 1e-9) ++last;
+  ASSERT_NEAR(v(last, 0), 2.0, 0.05);
+  EXPECT_NEAR(v(last, lx), 0, tolerance(last, lx)) << "equal masses exchange their velocities";
+  EXPECT_NEAR(v(last, rx), 1, tolerance(last, rx));
+  // They rest on the floor: with every body elastic, what is left of their first settling on it
+  // under gravity is a bounce that dies away.
+  EXPECT_LT(std::abs(v(last, ly)), 1e-4);
+  EXPECT_LT(std::abs(v(last, ry)), 1e-4);
+  // Equal masses: the momentum is the sum of the velocities, the energy that of their squares;
+  // each the same after the impact to a millionth.
+  const double momentum = v(1, lx) + v(1, rx), energy = v(1, lx) * v(1, lx) + v(1, rx) * v(1, rx);
+  EXPECT_NEAR(v(last, lx) + v(last, rx), momentum, 1e-6 * std::abs(momentum));
+  EXPECT_NEAR(v(last, lx) * v(last, lx) + v(last, rx) * v(last, rx), energy, 1e-6 * energy);
+}  // namespace
 }  // namespace

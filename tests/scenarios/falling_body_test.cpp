@@ -28,10 +28,8 @@ TEST(FallingBody, AFallingBodyIsMeasuredRunAndExported) {
   EXPECT_TRUE(Changed(before, withMeter, QRect(w.view.topLeft(), QSize(60, 40)))) << "the graph shows at the top left";
   Save(withMeter, "1-meter");
 
-  Missing(sk, kNoGravityItem,
-          [&] { SetGravity(sk, "9.81"); });
-  Missing(sk, kNoTimeStepItem,
-          [&] { FixTimeStep(sk, "0.01"); });
+  SetGravity(sk, "9.81");
+  FixTimeStep(sk, "0.01");
 
   RunFor(sk, 1.0);
   Save(GrabScreen(), "2-run");
@@ -50,20 +48,14 @@ TEST(FallingBody, AFallingBodyIsMeasuredRunAndExported) {
   const double y0 = -1.5;
   EXPECT_NEAR(std::stod(rows[0][1]), y0, HalfLastDigit(rows[0][1])) << "frame 0 holds the drawn centre";
 
-  Missing(sk,
-          "the ball does not fall 0.01 s a frame: a new world has no gravity field and the time step is not fixed "
-          "(World > Gravity... and World > Simulation Settings... are not in the World menu yet)",
-          [&] {
-            for (int k = 0; k <= 100; ++k) {
-              const std::vector<std::string>& row = rows[k];
-              ASSERT_EQ(row.size(), 3u) << k;
-              const double t = 0.01 * k;
-              ASSERT_NEAR(std::stod(row[0]), t, HalfLastDigit(row[0]) + 1e-12) << k;
-              ASSERT_NEAR(std::stod(row[1]), y0 - 0.5 * 9.81 * t * t, HalfLastDigit(row[1]) + 1e-12)
-                  << k;
-              ASSERT_NEAR(std::stod(row[2]), 9.81 * t, HalfLastDigit(row[2]) + 1e-12) << k;
-            }
-          });
+  for (int k = 0; k <= 100; ++k) {
+    const std::vector<std::string>& row = rows[k];
+    ASSERT_EQ(row.size(), 3u) << k;
+    const double t = 0.01 * k;
+    ASSERT_NEAR(std::stod(row[0]), t, HalfLastDigit(row[0]) + 1e-12) << k;
+    ASSERT_NEAR(std::stod(row[1]), y0 - 0.5 * 9.81 * t * t, HalfLastDigit(row[1]) + 1e-12) << k;
+    ASSERT_NEAR(std::stod(row[2]), 9.81 * t, HalfLastDigit(row[2]) + 1e-12) << k;
+  }
 }
 
 }  // namespace

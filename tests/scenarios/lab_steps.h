@@ -1,8 +1,8 @@
 // Steps the physics scenarios share, each done as a user does it: a field's text read by
 // copying it, a dialog's items clicked where its template places them, File > Save As and
 // File > Export Meter Data with a frame range typed into the export's own fields, the exported
-// rows read as a spreadsheet reads them, and steps of a world the program cannot make yet run
-// under an expected-failure mark that leaves no menu or dialog open behind it.
+// rows read as a spreadsheet reads them, the world's settings from the World menu, and steps
+// the program does not offer yet run under an expected-failure mark that leaves no menu open.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -251,6 +251,22 @@ inline void DrawCircle(const Sk& sk, const WorldWindow& w, QPoint corner, QPoint
   sk.WaitIdle();
 }
 
+// A circle drawn as DrawCircle draws it, its mass typed into its dialog (a double click on it);
+// it is selected again afterwards.
+inline void DrawCircleOfMass(const Sk& sk, const WorldWindow& w, QPoint corner, QPoint opposite,
+                             const std::string& mass) {
+  DrawCircle(sk, w, corner, opposite);
+  const QPoint centre = w.At((corner.x() + opposite.x()) / 2, (corner.y() + opposite.y()) / 2);
+  DoubleClick(centre);
+  Dialog body = WaitForDialog(sk, "Body", 224, 212);
+  ASSERT_TRUE(body) << "a double click on the circle opens its dialog";
+  body.Fill(80, 6, mass);  // "Mass"
+  Keys("Tab");
+  ASSERT_TRUE(PressOk(sk, "Body"));
+  Click(centre);
+  sk.WaitIdle();
+}
+
 // Run from the Run menu and nothing else: true when the run ends by itself within `bound` (the
 // frame indicator holds still).
 inline bool RunUntilItEnds(const Sk& sk, const WorldWindow& w, ms bound) {
@@ -272,21 +288,7 @@ inline void RunFor(const Sk& sk, double seconds) {
   sk.WaitIdle();
 }
 
-// The reasons of the expected failures: the menu items a user will set the world's environment
-// and run with, by the letters the steps choose them with.
-inline const char* const kNoGravityItem =
-    "World > Gravity... (chosen as Alt+W, V) is not in the World menu yet: a new world holds no gravity field";
-inline const char* const kNoTimeStepItem =
-    "World > Simulation Settings... (chosen as Alt+W, M) is not in the World menu yet: the time step cannot be fixed";
-inline const char* const kNoPresetItem =
-    "World > Simulation Settings... (chosen as Alt+W, M) is not in the World menu yet: the standard preset cannot be "
-    "chosen";
-inline const char* const kNoStopConditionItem =
-    "World > Stop Conditions... (chosen as Alt+W, O) is not in the World menu yet: the run cannot end by itself";
-inline const char* const kNoCollideItem =
-    "Object > Collide (chosen as Alt+O, C) is not in the Object menu yet: a new world holds no collision group";
-
-// ---- The world's settings as the menus will offer them -------------------------------------
+// ---- The world's settings from the World menu -------------------------------------------------
 // World > Gravity...: uniform gravity downwards of g.
 inline void SetGravity(const Sk& sk, const std::string& g) {
   ASSERT_TRUE(ChooseMenu(sk, 'w', "v")) << "World > Gravity...";
@@ -298,29 +300,76 @@ inline void SetGravity(const Sk& sk, const std::string& g) {
   ASSERT_TRUE(PressOk(sk, "Gravity"));
 }
 
-// World > Simulation Settings...: Runge-Kutta with a fixed time step of `dt`.
-inline void FixTimeStep(const Sk& sk, const std::string& dt) {
-  ASSERT_TRUE(ChooseMenu(sk, 'w', "m")) << "World > Simulation Settings...";
+// World > Simulation Settings... with the custom accuracy chosen and its part shown: the dialog.
+inline Dialog OpenCustomSettings(const Sk& sk) {
+  if (!ChooseMenu(sk, 'w', "l")) {
+    ADD_FAILURE() << "World > Simulation Settings...";
+    return {};
+  }
   Dialog d = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
-  ASSERT_TRUE(d) << "the Simulation settings dialog";
+  if (!d) {
+    ADD_FAILURE() << "the Simulation settings dialog";
+    return {};
+  }
   Click(d.Item(116, 34, 12));  // "Custom"
   sk.WaitIdle();
   // A custom accuracy shows the method and the time step; "More..." when it does not yet.
   Dialog more = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
   if (more.window.rect.height() < d.window.rect.height() + 20) Click(d.Item(8, 66, 14));
   sk.WaitIdle();
-  Click(d.Item(144, 100, 12));  // "Runge-Kutta"
-  Click(d.Item(8, 116, 12));    // "Fixed time step"
-  d.Fill(80, 132, dt);          // "Time step"
-  Save(GrabScreen(), "simulation-settings");
+  return d;
+}
+
+// Types the value into the field at `fieldTop` once the check box at `checkTop` (the value
+// follows the engine's suggestion) is off.
+inline void FillUnsuggested(const Sk& sk, const Dialog& d, int checkTop, int fieldTop, const std::string& value) {
+  const QPoint suggested = d.Item(8, checkTop, 12, 0) + QPoint(6, 0);
+  if (Checked(suggested)) Click(d.Item(8, checkTop, 12, 40));
+  sk.WaitIdle();
+  d.Fill(80, fieldTop, value);
+}
+
+// OK of the simulation settings; the dialog goes away.
+inline void CloseSettings(const Sk& sk, const Dialog& d, const std::string& step) {
+  Save(GrabScreen(), step);
   Keys("Tab");
   Click(d.Item(132, 66, 14, 21));  // OK
   ASSERT_TRUE(sk.WaitForNoWindow("Simulation settings"));
 }
 
+// World > Simulation Settings...: Runge-Kutta with a fixed time step of `dt` between frames.
+inline void FixTimeStep(const Sk& sk, const std::string& dt) {
+  Dialog d = OpenCustomSettings(sk);
+  ASSERT_TRUE(d);
+  Click(d.Item(144, 100, 12));  // "Runge-Kutta"
+  Click(d.Item(8, 116, 12));    // "Fixed time step"
+  FillUnsuggested(sk, d, 148, 132, dt);  // "Time step"
+  CloseSettings(sk, d, "simulation-settings");
+}
+
+// World > Simulation Settings...: a custom accuracy with the tolerance (how far a contact may
+// sink, among others) typed in rather than the engine's suggestion.
+inline void SetTolerance(const Sk& sk, const std::string& tolerance) {
+  Dialog d = OpenCustomSettings(sk);
+  ASSERT_TRUE(d);
+  FillUnsuggested(sk, d, 180, 164, tolerance);  // "Tolerance"
+  CloseSettings(sk, d, "tolerance");
+}
+
+// World > Units and Numbers...: the number of digits the world's numbers show (its letter is
+// Scroll Bars' too, so the second press of it goes on to it).
+inline void SetDigits(const Sk& sk, const std::string& digits) {
+  ASSERT_TRUE(ChooseMenu(sk, 'w', "b b Return")) << "World > Units and Numbers...";
+  Dialog d = WaitForDialog(sk, "Units and numbers", 232, 112, ms(3000));
+  ASSERT_TRUE(d) << "the Units and numbers dialog";
+  d.Fill(80, 6, digits);  // "Digits"
+  Keys("Tab");
+  ASSERT_TRUE(PressOk(sk, "Units and numbers"));
+}
+
 // World > Simulation Settings...: the Standard accuracy preset.
 inline void ChooseStandardPreset(const Sk& sk) {
-  ASSERT_TRUE(ChooseMenu(sk, 'w', "m")) << "World > Simulation Settings...";
+  ASSERT_TRUE(ChooseMenu(sk, 'w', "l")) << "World > Simulation Settings...";
   Dialog d = WaitForDialog(sk, "Simulation settings", 232, 84, ms(3000));
   ASSERT_TRUE(d) << "the Simulation settings dialog";
   Click(d.Item(116, 20, 12));  // "Standard"

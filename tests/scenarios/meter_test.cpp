@@ -41,24 +41,29 @@ TEST(Meter, APositionMeterShowsAndExportsTheBodysPositionDuringARun) {
   ASSERT_TRUE(ChooseFile(sk, 'f', "e", "Export Meter Data", file));
   std::optional<std::string> text = FileBytes(file);
 
-  // Header lines, then a line a frame; the body stands still (the new world has no forces
-  // on it), so every frame reads its drawn centre.
+  // Header lines, then a line a frame; the body falls under the new world's gravity: it keeps
+  // its drawn x, starts at its drawn centre and never rises (the meter shows two decimals), and
+  // ends lower.
   std::istringstream lines(*text);
   std::string line;
   int frames = 0;
+  double previous = 0;
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
     std::vector<double> numbers;
     double v;
     while (fields >> v) numbers.push_back(v);
     if (numbers.size() < 2) continue;
-    ++frames;
     const double x = numbers[numbers.size() - 2], y = numbers[numbers.size() - 1];
     EXPECT_NEAR(x, 1.3, 1e-6) << line;
-    EXPECT_NEAR(y, -0.85, 1e-6) << line;
+    if (frames == 0) EXPECT_NEAR(y, -0.85, 1e-6) << line;
+    else EXPECT_LE(y, previous) << line;
+    previous = y;
+    ++frames;
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(frames, 2) << *text;
+  EXPECT_LT(previous, -0.9) << "the body fell";
 }
 
 }  // namespace

@@ -93,10 +93,8 @@ TEST(Pendulum, APendulumSwingsAtItsExactPeriodAndIsKeptWithItsRun) {
     ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "n", w.At(2, 2)));
     Save(GrabScreen(), "1-built");
 
-    Missing(sk, kNoGravityItem,
-            [&] { SetGravity(sk, "9.8125"); });
-    Missing(sk, kNoTimeStepItem,
-            [&] { FixTimeStep(sk, "0.01"); });
+    SetGravity(sk, "9.8125");
+    FixTimeStep(sk, "0.01");
 
     // 10 s of frames, computed by the export of frames 0 to 1000.
     std::optional<std::string> text = ExportMeterData(sk, folder + "/pendulum.txt", 0, 1000);
@@ -105,18 +103,16 @@ TEST(Pendulum, APendulumSwingsAtItsExactPeriodAndIsKeptWithItsRun) {
     const std::vector<std::vector<double>> rows = Cells(*text).Numbers();
     ASSERT_EQ(rows.size(), 1001u) << "one line a frame";
     Save(GrabScreen(), "2-run");
-    Missing(sk, "the bob does not swing 0.01 s a frame: a new world has no gravity field and the time step is not "
-                "fixed (World > Gravity... and World > Simulation Settings... are not in the World menu yet)",
-            [&] {
-              EXPECT_NEAR(rows[1000][0], 10.0, 1e-9);
-              // The bob's angle reads 0 as drawn; the pendulum's angle is theta0 more.
-              const double pivotMoment = mass * r * r / 2 + mass * d * d;
-              const double exact = 4 * std::sqrt(pivotMoment / (mass * kG * d)) * EllipticK(std::sin(theta0 / 2));
-              int crossings = 0;
-              const double period = PeriodFromCrossings(rows, -theta0, &crossings);
-              EXPECT_GE(crossings, 4);
-              EXPECT_NEAR(period, exact, 0.001 * exact) << "measured " << period << " s, exact " << exact << " s";
-            });
+    EXPECT_NEAR(rows[1000][0], 10.0, 1e-9);
+    {
+      // The bob's angle reads 0 as drawn; the pendulum's angle is theta0 more.
+      const double pivotMoment = mass * r * r / 2 + mass * d * d;
+      const double exact = 4 * std::sqrt(pivotMoment / (mass * kG * d)) * EllipticK(std::sin(theta0 / 2));
+      int crossings = 0;
+      const double period = PeriodFromCrossings(rows, -theta0, &crossings);
+      EXPECT_GE(crossings, 4);
+      EXPECT_NEAR(period, exact, 0.001 * exact) << "measured " << period << " s, exact " << exact << " s";
+    }
 
     ASSERT_TRUE(SaveAs(sk, document, true)) << "saved with its frames";
     ASSERT_TRUE(ChooseMenu(sk, 'f', "x"));

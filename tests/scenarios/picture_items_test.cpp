@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/scenarios/user_steps.h"
-#include "tests/xsession/expected_failure.h"
 
 namespace {
 
@@ -134,13 +133,25 @@ TEST_F(PictureItems, FillPatternsAreDrawnInTheChosenFillColour) {
   EXPECT_EQ(CountOf(Grab(inside), 0xFFFFFF), before) << "the body without its fill";
 }
 
+// World > Vector Display...: the arrows' direction is a pair of picture radios; a click on the
+// second one turns both pictures over.
 TEST_F(PictureItems, ArrowDirectionsArePictureRadios) {
-  ExpectedToFail("no menu item opens the vector display dialog", [&] {
-    Click(w.At(200, 175));
-    sk.WaitIdle();
-    ASSERT_TRUE(ChooseMenu(sk, 'o', "v"));
-    ASSERT_TRUE(sk.WaitForWindow("Vector Display", ms(4000)));
-  });
+  ASSERT_TRUE(ChooseMenu(sk, 'w', "y")) << "World > Vector Display...";
+  Window dialog = sk.WaitForWindow("Vector Display", ms(4000));
+  ASSERT_TRUE(dialog);
+  sk.WaitForActive("Vector Display");
+  sk.WaitIdle();
+  const QSize units(260, 176);
+  const QRect radios(DialogPoint(dialog, units, {124, 134}), DialogPoint(dialog, units, {154, 160}));
+  const QImage before = GrabScreen();
+  Save(before, "1-vector-display");
+  Click(DialogPoint(dialog, units, {139, 154}));  // "Arrows to the object"
+  sk.WaitIdle();
+  const QImage after = GrabScreen();
+  Save(after, "2-to-the-object");
+  EXPECT_TRUE(Changed(before, after, radios)) << "the radios' pictures turn over";
+  Keys("Escape");
+  EXPECT_TRUE(sk.WaitForNoWindow("Vector Display"));
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // shown again when the dialog opens once more.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/scenarios/user_steps.h"
-#include "tests/xsession/expected_failure.h"
 
 namespace {
 
@@ -20,14 +21,18 @@ TEST(SimulationSettings, TheStepLimitAndTheReportSwitchesAreShownAndKept) {
   Sk sk;
   ASSERT_TRUE(sk.Started());
   ASSERT_TRUE(WaitForWorldWindow(sk));
-  ExpectedToFail("World > Settings... opens no dialog, and no other menu item opens the simulation settings", [&] {
-    ASSERT_TRUE(ChooseMenu(sk, 'w', "s"));
+  {
+    ASSERT_TRUE(ChooseMenu(sk, 'w', "l")) << "World > Simulation Settings...";
     Window dialog = sk.WaitForWindow("Simulation settings", ms(4000));
     ASSERT_TRUE(dialog) << "the simulation settings";
     sk.WaitIdle();
     // The 'more' part grows the dialog downwards; the template's units keep their size.
     const Window closed = dialog;
-    auto at = [&](QPointF units) { return DialogPoint(closed, kClosed, units); };
+    // The client area spans the template, inside three pixels of frame on every side.
+    const double sx = (closed.rect.width() - 6) / double(kClosed.width()), sy = (closed.rect.height() - 6) / double(kClosed.height());
+    auto at = [&](QPointF units) {
+      return closed.rect.topLeft() + QPoint(3 + int(std::lround(units.x() * sx)), 3 + int(std::lround(units.y() * sy)));
+    };
     Click(at(kMore));
     sk.WaitIdle();
     Save(GrabScreen(), "1-more");
@@ -48,7 +53,7 @@ TEST(SimulationSettings, TheStepLimitAndTheReportSwitchesAreShownAndKept) {
     ASSERT_TRUE(sk.WaitForNoWindow("Simulation settings"));
 
     // Opened again, the dialog shows what was kept.
-    ASSERT_TRUE(ChooseMenu(sk, 'w', "s"));
+    ASSERT_TRUE(ChooseMenu(sk, 'w', "l"));
     ASSERT_TRUE(sk.WaitForWindow("Simulation settings", ms(4000)));
     sk.WaitIdle();
     Click(at(kMore));
@@ -60,7 +65,7 @@ TEST(SimulationSettings, TheStepLimitAndTheReportSwitchesAreShownAndKept) {
         << "the switches as they were set";
     Keys("Escape");
     EXPECT_TRUE(sk.WaitForNoWindow("Simulation settings"));
-  });
+  }
 }
 
 }  // namespace

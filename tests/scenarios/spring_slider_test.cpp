@@ -65,10 +65,8 @@ TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
   ASSERT_TRUE(PressOk(sk, "Damper"));
   Save(GrabScreen(), "2-hung");
 
-  Missing(sk, kNoGravityItem,
-          [&] { SetGravity(sk, "9.81"); });
-  Missing(sk, kNoTimeStepItem,
-          [&] { FixTimeStep(sk, "0.01"); });
+  SetGravity(sk, "9.81");
+  FixTimeStep(sk, "0.01");
 
   // 150 frames, then back to frame 40 with the frame indicator's buttons.
   std::optional<std::string> first = ExportMeterData(sk, folder + "/first.txt", 0, 150);
@@ -100,7 +98,8 @@ TEST(SpringSlider, ASliderDrivesASpringFromTheFrameItMovesAt) {
   ASSERT_EQ(after.size(), 151u);
   for (int k = 0; k <= 40; ++k) EXPECT_EQ(after[k], before[k]) << "frame " << k << " stays as recorded";
 
-  Missing(sk, "the bob hangs still: a new world has no gravity field (World > Gravity... is not in the World menu yet)",
+  Missing(sk, "the slider's thumb dragged at frame 40 leaves the frames recorded after it: the export gives the "
+              "soft spring's motion again",
           [&] {
             double largest = 0;
             for (int k = 41; k <= 150; ++k) largest = std::max(largest, std::fabs(after[k] - before[k]));

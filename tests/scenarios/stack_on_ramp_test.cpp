@@ -121,12 +121,10 @@ class StackOnRamp : public ::testing::Test {
   // The world's environment and run settings, through the menus that will offer them (every
   // pair of bodies of a new world collides).
   void Settle(double seconds) {
-    Missing(sk, kNoGravityItem,
-            [&] { SetGravity(sk, "9.81"); });
-    Missing(sk, kNoPresetItem,
-            [&] { ChooseStandardPreset(sk); });
-    Missing(sk, kNoStopConditionItem,
-            [&] { AddStopCondition(sk, "time > " + Number(seconds - 1e-6), 0); });
+    SetGravity(sk, "9.81");
+    SetDigits(sk, "9");
+    ChooseStandardPreset(sk);
+    AddStopCondition(sk, "time > " + Number(seconds - 1e-6), 0);
   }
 
   // Run: the stop condition ends it; the export of every recorded frame, read per box.
@@ -155,10 +153,7 @@ class StackOnRamp : public ::testing::Test {
 TEST_F(StackOnRamp, BelowTheFrictionAngleTheStackRestsWithoutDrift) {
   Build(10, 0);
   Settle(10);
-  Missing(sk, "the run does not end by itself and the stack does not rest on the ramp: a new world has no gravity, "
-              "collision group or stop conditions (World > Gravity... and World > Stop Conditions... are not in "
-              "the World menu yet)",
-          [&] {
+  {
             RunAndExport();
             ASSERT_FALSE(boxes[0].empty());
             const std::vector<State>& frames = boxes[0];
@@ -179,24 +174,21 @@ TEST_F(StackOnRamp, BelowTheFrictionAngleTheStackRestsWithoutDrift) {
               }
             }
             // The stack settles into its contacts by the engine's contact tolerance and slips less
-            // than a millimetre while it does; then it stands still. The meters print their
-            // numbers rounded: the bounds are the in-process ones or the last printed digit.
-            EXPECT_LT(along, 1e-3 + 0.01);
-            EXPECT_LT(into, 0.02 + 0.01);
-            EXPECT_LT(turned, 1e-9 + 0.01);
-            EXPECT_LT(fastest, 1e-6 + 0.01);
-            EXPECT_LT(moved, 1e-6 + 0.01);
-          });
+            // than a millimetre while it does; then it stands still. The meters print nine
+            // digits: the bounds are the in-process ones and the last printed digit.
+            EXPECT_LT(along, 1e-3 + 1e-8);
+            EXPECT_LT(into, 0.02 + 1e-8);
+            EXPECT_LT(turned, 1e-9 + 1e-8);
+            EXPECT_LT(fastest, 1e-6 + 1e-8);
+            EXPECT_LT(moved, 1e-6 + 1e-8);
+  }
 }
 
 // 45 degrees: the stack slides with g (sin 45° − 0.5 cos 45°) = 3.468 m/s².
 TEST_F(StackOnRamp, AboveTheFrictionAngleTheStackSlidesWithTheKineticFriction) {
   Build(45, 1.2);
   Settle(1);
-  Missing(sk, "the run does not end by itself and the stack does not slide on the ramp: a new world has no gravity, "
-              "collision group or stop conditions (World > Gravity... and World > Stop Conditions... are not in "
-              "the World menu yet)",
-          [&] {
+  {
             RunAndExport();
             ASSERT_FALSE(boxes[0].empty());
             const std::vector<State>& bottom = boxes[0];
@@ -230,7 +222,7 @@ TEST_F(StackOnRamp, AboveTheFrictionAngleTheStackSlidesWithTheKineticFriction) {
             EXPECT_NEAR(fitted, expected, 0.005 * expected) << "fitted " << fitted << " m/s², expected " << expected;
             const double speed = std::hypot(bottom.back().vx, bottom.back().vy);
             EXPECT_NEAR(speed, expected * bottom.back().t, 0.01 * expected);
-          });
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A user sets a world's stop conditions through World > Stop Conditions...: a condition added,
 // its formula typed and its action chosen, OK keeps them, and a run then ends by itself where
-// the formula turns true (the export proposes the frames up to there). Cancel gives back the
+// the formula turns true (the export proposes the frames up to there, none later). Cancel gives back the
 // conditions as they were (the world saved before and after holds the same bytes), and six
 // conditions are shown and edited a page of four at a time.
 #include <gtest/gtest.h>
@@ -12,8 +12,7 @@ namespace {
 using namespace xs;
 using namespace lab;
 
-constexpr int kEndTheRunHere = 1, kGoBackToFrameZero = 2;
-const char* const kNoMenuItem = "World > Stop Conditions... (chosen as Alt+W, O) is not in the World menu yet";
+constexpr int kStopTheRun = 0, kGoBackToFrameZero = 2;
 
 struct StopConditions : ::testing::Test {
   void SetUp() override {
@@ -40,9 +39,8 @@ struct StopConditions : ::testing::Test {
 };
 
 TEST_F(StopConditions, AConditionSetInTheDialogEndsTheRunWhereItTurnsTrue) {
-  Missing(sk, kNoTimeStepItem,
-          [&] { FixTimeStep(sk, "0.01"); });
-  Missing(sk, std::string(kNoMenuItem) + ": no condition can be set, so the run does not end by itself", [&] {
+  FixTimeStep(sk, "0.01");
+  {
     Dialog d = Open();
     ASSERT_TRUE(d) << "the Stop conditions dialog";
     Save(GrabScreen(), "1-opened");
@@ -50,8 +48,8 @@ TEST_F(StopConditions, AConditionSetInTheDialogEndsTheRunWhereItTurnsTrue) {
     Button(d, 8, 70);
     sk.WaitIdle();
     EXPECT_EQ(Formula(d, 0), "time > 1.0") << "a new condition's formula";
-    d.Fill(34, kStopRowTop[0], "time > 0.495");
-    ChooseAction(d, 0, kEndTheRunHere);
+    d.Fill(34, kStopRowTop[0], "time > 0.35");
+    ChooseAction(d, 0, kStopTheRun);
     Save(GrabScreen(), "2-set");
     Button(d, 200, 42);  // OK
     ASSERT_TRUE(sk.WaitForNoWindow("Stop conditions"));
@@ -59,29 +57,30 @@ TEST_F(StopConditions, AConditionSetInTheDialogEndsTheRunWhereItTurnsTrue) {
     // Reopened, the dialog shows the condition kept.
     d = Open();
     ASSERT_TRUE(d);
-    EXPECT_EQ(Formula(d, 0), "time > 0.495");
+    EXPECT_EQ(Formula(d, 0), "time > 0.35");
     Button(d, 250, 42);  // Cancel
     ASSERT_TRUE(sk.WaitForNoWindow("Stop conditions"));
 
-    // Run, and nothing else: the run ends by itself at time 0.5, frame 50, and stays there.
+    // Run, and nothing else: the run stops by itself on the first frame past 0.35 s, frame 36,
+    // and stays there.
     ASSERT_TRUE(RunUntilItEnds(sk, w, ms(15000)));
     Save(GrabScreen(), "3-ended");
-    // The export proposes the recorded frames: 0 to 50.
+    // The export proposes the recorded frames: 0 to 36, no later frame.
     ASSERT_TRUE(ChooseMenu(sk, 'f', "e"));
     Window exportDialog = sk.WaitForWindow("Export Meter Data");
     ASSERT_TRUE(exportDialog);
     sk.WaitForActive("Export Meter Data");
     sk.WaitIdle();
     Click(LastFrameField(exportDialog));
-    EXPECT_EQ(FocusedFieldText(), "50") << "the last recorded frame";
+    EXPECT_EQ(FocusedFieldText(), "36") << "the last recorded frame";
     Keys("Escape");
     sk.WaitForNoWindow("Export Meter Data");
-  });
+  }
 }
 
 TEST_F(StopConditions, AddingAConditionAndCancelLeaveTheConditionsAsTheyWere) {
   const std::string folder = FreshFolder("documents");
-  Missing(sk, kNoMenuItem, [&] {
+  {
     Dialog d = Open();
     ASSERT_TRUE(d) << "the Stop conditions dialog";
     Button(d, 8, 70);  // Add condition
@@ -108,13 +107,13 @@ TEST_F(StopConditions, AddingAConditionAndCancelLeaveTheConditionsAsTheyWere) {
     ASSERT_TRUE(sk.WaitForNoWindow("Stop conditions"));
     ASSERT_TRUE(SaveAs(sk, folder + "/after.sk"));
     EXPECT_EQ(FileBytes(folder + "/after.sk"), FileBytes(folder + "/before.sk")) << "Cancel gave back the conditions";
-  });
+  }
 }
 
 // Six conditions, four rows: "Later" shows the fifth and sixth, a formula typed there reaches
 // the sixth condition, "Earlier" shows the first four again.
 TEST_F(StopConditions, EveryConditionIsEditedThroughThePagesOfTheDialog) {
-  Missing(sk, kNoMenuItem, [&] {
+  {
     Dialog d = Open();
     ASSERT_TRUE(d) << "the Stop conditions dialog";
     // Each new condition shows in its page's next row.
@@ -151,7 +150,7 @@ TEST_F(StopConditions, EveryConditionIsEditedThroughThePagesOfTheDialog) {
     EXPECT_EQ(Formula(d, 1), "time > 0.25") << "the sixth condition kept its formula";
     Button(d, 250, 42);
     ASSERT_TRUE(sk.WaitForNoWindow("Stop conditions"));
-  });
+  }
 }
 
 }  // namespace

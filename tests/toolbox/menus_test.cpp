@@ -133,18 +133,23 @@ TEST_F(MenuLayer, RebuildGreysTheCommandsAndListsTheDocuments) {
   RebuildWindowMenu();
   EXPECT_EQ(GetCommandState(103), 0);
   EXPECT_EQ(stateAt(3, 9) & MF_GRAYED, UINT(MF_GRAYED));
+  // The window menu's own items (the arrangements, the palettes) come before the documents.
   HMENU window = GetSubMenu(bar(), 8);
-  ASSERT_EQ(GetMenuItemCount(window), 6);
-  EXPECT_EQ(GetMenuItemID(window, 4), 3225u);
-  EXPECT_EQ(textOf(window, 4, MF_BYPOSITION), "&1. A");
-  EXPECT_EQ(GetMenuState(window, 4, MF_BYPOSITION) & MF_CHECKED, 0u);
-  EXPECT_EQ(textOf(window, 5, MF_BYPOSITION), "&2. B");
-  EXPECT_EQ(GetMenuState(window, 5, MF_BYPOSITION) & MF_CHECKED, UINT(MF_CHECKED));
+  constexpr int kOwn = 7;
+  ASSERT_EQ(GetMenuItemCount(window), kOwn + 2);
+  EXPECT_EQ(GetMenuItemID(window, kOwn), 3225u);
+  EXPECT_EQ(textOf(window, kOwn, MF_BYPOSITION), "&1. A");
+  EXPECT_EQ(GetMenuState(window, kOwn, MF_BYPOSITION) & MF_CHECKED, 0u);
+  EXPECT_EQ(textOf(window, kOwn + 1, MF_BYPOSITION), "&2. B");
+  EXPECT_EQ(GetMenuState(window, kOwn + 1, MF_BYPOSITION) & MF_CHECKED, UINT(MF_CHECKED));
   gDocs.pop_back();
   RebuildWindowMenu();  // the stale entries go
-  EXPECT_EQ(GetMenuItemCount(window), 5);
-  // The window menu's own commands are not greyed (they are not in menus 0 to 4).
+  EXPECT_EQ(GetMenuItemCount(window), kOwn + 1);
+  // The arrangements are not greyed; the palettes' commands are, until a world enables them.
   EXPECT_EQ(state(24335) & MF_GRAYED, 0u);
+  EnableCommand(10000, 1);
+  RebuildWindowMenu();
+  EXPECT_EQ(state(10000 | 0x4000) & MF_GRAYED, UINT(MF_GRAYED));
 }
 
 TEST_F(MenuLayer, RunTimeItemsAreAppendedAndCleared) {

@@ -16,6 +16,7 @@
 #include "tests/session/session_driver.h"
 #include "tests/world_objects.h"
 #include "toolbox/failure.h"
+#include "world/forcefields.h"
 #include "world/refframe.h"
 #include "world/shapes.h"
 #include "world/zeromass.h"
@@ -69,9 +70,14 @@ struct Drawing : ::testing::Test {
     session.ChooseCommand(kUndo);
     session.WaitForIdle();
   }
+  // The world's objects of the class, less the force fields every new world holds (they are
+  // constraints of the world, never drawn).
   template <class T>
   std::vector<T*> All() {
-    return ObjectsOf<T>(world);
+    std::vector<T*> found;
+    for (T* o : ObjectsOf<T>(world))
+      if (!dynamic_cast<TEnvCnstr*>(static_cast<TLink*>(o))) found.push_back(o);
+    return found;
   }
   TRectangle* Box(Extended x, Extended y, Extended w, Extended h, int16_t id) {
     TRectangle* box = NewRectangle();

@@ -10,6 +10,7 @@
 #include "run/input.h"
 #include "run/engine.h"
 #include "run/history.h"
+#include "run/stopwhen.h"
 #include "toolbox/services.h"
 #include "world/bodies.h"
 #include "world/constraint.h"
@@ -18,11 +19,13 @@
 #include "world/group.h"
 #include "world/handlerlink.h"
 #include "world/link.h"
+#include "world/shapes.h"
 #include "world/slot.h"
 #include "world/springs.h"
 #include "world/table.h"
 #include "world/unithandler.h"
 #include "worldview/uiworld.h"
+#include "world_builder.h"
 
 namespace headless {
 
@@ -47,6 +50,7 @@ class Modules : public ::testing::Environment {
     RegisterGroupClass();
     RegisterGadgetClasses();
     RegisterInstrumentClasses();
+    RegisterStopWhen();  // the default world holds stop conditions
     InitEngineModule();
     skFinishClassRegistry();
   }
@@ -59,7 +63,10 @@ class Modules : public ::testing::Environment {
 };
 
 struct HeadlessWorld : ::testing::Test {
-  HeadlessWorld() : saved(Services()) {
+  // A new world as the program makes it; unless the test keeps it as that laboratory, without
+  // the default world's environment (gravity, collisions, stop conditions), which the worlds
+  // built in code bring themselves.
+  explicit HeadlessWorld(bool laboratory = false) : saved(Services()) {
     // Every message dialog is answered OK and noted, unless a test answers otherwise.
     gShown.clear();
     Services().runMessageDialog = [](int16_t n, const PString&) {
@@ -67,6 +74,7 @@ struct HeadlessWorld : ::testing::Test {
       return 1;
     };
     world = NewUIWorld(nullptr);
+    if (!laboratory) world_builder::RemoveEnvironment(world);
     ground = world->GetZeroMass();  // the default world's
   }
   ~HeadlessWorld() override {
@@ -79,6 +87,14 @@ struct HeadlessWorld : ::testing::Test {
     object->SetID(id);
     TLink::LinkAdd(world, object);
     return object;
+  }
+  // A rectangle of w by h centred at (x, y).
+  TRectangle* Box(int16_t id, Extended x, Extended y, Extended w, Extended h) {
+    TRectangle* r = Add(NewRectangle(), id);
+    r->fShapeSize = {w, h};
+    r->CalcRadius();
+    r->SetWorldPose(ExtTriple{x, y, 0});
+    return r;
   }
   // A fixed frame step and a locked integration step, so that frames fall at known times; the
   // tolerance of 1 mm puts the acceleration limit at 200 m/s^2 for a step of 0.01 s.

@@ -31,13 +31,6 @@ struct Physics : HeadlessWorld {
     d->SetWorldPose(ExtTriple{x, y, 0});
     return d;
   }
-  TRectangle* Box(int16_t id, Extended x, Extended y, Extended w, Extended h) {
-    TRectangle* r = Add(NewRectangle(), id);
-    r->fShapeSize = {w, h};
-    r->CalcRadius();
-    r->SetWorldPose(ExtTriple{x, y, 0});
-    return r;
-  }
   // A point at (x, y) of the world on the body (the ground when null).
   TPoint* Dot(int16_t id, TMass* body, Extended x, Extended y) {
     return world_builder::Dot(world, id, body ? body : static_cast<TMass*>(ground), x, y);

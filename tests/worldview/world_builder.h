@@ -39,8 +39,14 @@ T* Between(TWorld* world, int16_t id, TPoint* p, TPoint* q) {
 }
 
 // Gravity of g (9.81 m/s^2 unless given) on every body, through a group that pairs each with
-// the ground.
+// the ground. A world that holds a gravity field with its group already (every new world
+// does) has that one set to g; the ids are then not used.
 inline void Gravity(TWorld* world, TLink* ground, int16_t groupId, int16_t fieldId, Extended g = 9.81L) {
+  for (int32_t i = 1; i <= world->CountLinks(); ++i)
+    if (auto* existing = dynamic_cast<TGravCnstr*>(world->LinkedAt(i)); existing && existing->fGroup) {
+      existing->SetKindAndValue(1, g);
+      return;
+    }
   TGravGroup* group = NewGroupOf<TGravGroup>();
   group->SetID(groupId);
   TLink::LinkAdd(world, group);
@@ -54,18 +60,39 @@ inline void Gravity(TWorld* world, TLink* ground, int16_t groupId, int16_t field
   field->SetKindAndValue(1, g);
 }
 
-// A stop condition that stops the run when the formula comes true.
+// The default world's environment taken out of a new world (its force fields with their groups,
+// the collision group and the stop conditions), for worlds built in code from nothing.
+inline void RemoveEnvironment(TWorld* world) {
+  constexpr int16_t kForceFieldClass = 357, kGroupClass = 355, kStopConditionsClass = 487;
+  for (TLink* o : world->LinksSnapshot())
+    if (o->IsMember(kForceFieldClass) || o->IsMember(kGroupClass) || o->IsMember(kStopConditionsClass)) o->UnlinkAll();
+}
+
+// A stop condition that stops the run when the formula comes true: one more condition of the
+// world's stop conditions, or (in a world without them) of new ones with the id.
 inline TStopWhen* StopWhen(TWorld* world, int16_t id, const std::string& formula) {
-  TStopWhen* stop = NewStopWhen();
-  stop->SetID(id);
-  TLink::LinkAdd(world, stop);
+  TStopWhen* stop = nullptr;
+  for (int32_t i = 1; !stop && i <= world->CountLinks(); ++i) stop = dynamic_cast<TStopWhen*>(world->LinkedAt(i));
+  if (!stop) {
+    stop = NewStopWhen();
+    stop->SetID(id);
+    TLink::LinkAdd(world, stop);
+  }
   stop->SetSpecialProperty(MakeFourCharCode("  Ns"));
+  const char index = char('0' + stop->fConditions->fCount - 1);
+  const char value[5] = {'e', index, ' ', ' ', 0}, action[5] = {'m', index, ' ', ' ', 0};
   TEquation condition;
   condition.Initialize();
   condition.SetText(PString(formula.c_str()));
-  stop->SetValueProperty(MakeFourCharCode("e0  "), &condition);
-  stop->SetPopupProperty(MakeFourCharCode("m0  "), kStopAction);
+  stop->SetValueProperty(MakeFourCharCode(value), &condition);
+  stop->SetPopupProperty(MakeFourCharCode(action), kStopAction);
   return stop;
+}
+
+// The world's gravity switched off (a world built at rest).
+inline void NoGravity(TWorld* world) {
+  for (int32_t i = 1; i <= world->CountLinks(); ++i)
+    if (auto* field = dynamic_cast<TGravCnstr*>(world->LinkedAt(i))) field->SetKind(0);
 }
 
 }  // namespace world_builder

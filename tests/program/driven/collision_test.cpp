@@ -16,6 +16,7 @@
 #include "run/runcmd.h"
 #include "tests/session/program_session.h"
 #include "tests/world_objects.h"
+#include "tests/worldview/world_builder.h"
 #include "toolbox/failure.h"
 #include "world/group.h"
 #include "world/point.h"
@@ -152,6 +153,8 @@ TEST_F(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
   // The floor fixed to the background. (The anchor tool of the real program refuses its
   // prototype world as defective data, so the anchoring is set as its tracker would.)
   floor->SetAnchorMode(1);
+  // A level floor: the impact alone, with no gravity pressing the circles onto it.
+  world_builder::NoGravity(world);
   // The circles collide with each other and with the floor (the Define menu's collision group).
   auto* hits = NewGroupOf<TCollisionGroup>();
   hits->SetID(90);

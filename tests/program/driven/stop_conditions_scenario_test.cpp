@@ -40,10 +40,9 @@ class StopConditionsScenario : public testing::Test {
     scenario::DrawCircle(s_, world_, {300, 200}, {320, 200});
     scenario::AddGravity(world_);
     scenario::FixTimeStep(world_, 0.01L);
-    stop_ = NewStopWhen();
-    stop_->SetID(950);
+    stop_ = world_->StopConditions();
+    ASSERT_NE(stop_, nullptr) << "a new world holds its stop conditions";
     stop_->SetSpecialProperty(C("  Ns"));
-    TLink::LinkAdd(world_, stop_);
     s_.WaitForIdle();
   }
   void TearDown() override { EXPECT_EQ(UnansweredDialogs(), 0); }

@@ -162,6 +162,29 @@ TEST_P(RoundTrip, WorldReadsBackEqual) {
 
 INSTANTIATE_TEST_SUITE_P(Encodings, RoundTrip, ::testing::Values(0, 1, 2));
 
+// A torque's unit read back serves the torque again: the composed units do not grow each time
+// the world is read back (a dialog's Cancel reads its object back).
+TEST(WorldStream, ComposedUnitsReadBackAreFoundAgain) {
+  Built b;
+  PString name;
+  b.units->GetUnitName(units::kTorque, &name);
+  std::string bytes = WriteWorldBytes(b.world, 2, 1);
+  for (int round = 0; round < 2; ++round) {
+    TDrawWorld* back = NewDrawWorld();
+    ASSERT_EQ(ReadWorldBytes(bytes, 2, back), kNone);
+    TUnitHandler* units = Find<TUnitHandler>(back);
+    ASSERT_NE(units, nullptr);
+    const int32_t read = units->fComposedEntries->fCount;
+    PString again;
+    units->GetUnitName(units::kTorque, &again);
+    EXPECT_EQ(again, name);
+    EXPECT_EQ(units->fComposedEntries->fCount, read) << "the torque's entry was read back";
+    bytes = WriteWorldBytes(back, 2, 1);
+    back->FreeLinkedObjects();
+    back->Free();
+  }
+}
+
 TEST(WorldStream, EngineStreamCarriesTheTableOnly) {
   Built b;
   std::string engine = WriteWorldBytes(b.world, 1, 0);
