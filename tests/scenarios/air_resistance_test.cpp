@@ -22,7 +22,7 @@ TEST(AirResistance, ALinearLawGivesItsTerminalSpeed) {
   WorldWindow w = WaitForWorldWindow(sk);
   ASSERT_TRUE(w);
   DrawCircleOfMass(sk, w, {100, 50}, {200, 150}, "1");
-  ASSERT_TRUE(ChooseMenu(sk, 'm', "s")) << "Measure > Speed";
+  ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "s", w.At(250, 20))) << "Measure > Speed";
   sk.WaitIdle();
 
   ASSERT_TRUE(ChooseMenu(sk, 'w', "a")) << "World > Air Resistance...";

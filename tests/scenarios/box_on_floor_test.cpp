@@ -39,7 +39,7 @@ struct BoxOnFloor : ::testing::Test {
     Save(GrabScreen(), "0-drawn");
     Click(kBox);
     sk.WaitIdle();
-    ASSERT_TRUE(ChooseMenu(sk, 'm', "p")) << "Measure > Position";
+    ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "p", w.At(260, 170))) << "Measure > Position";
     sk.WaitIdle();
     SetDigits(sk, "9");
     // A contact sinks by up to a part of the engine's tolerance, which the engine suggests from

@@ -1,9 +1,11 @@
 // The constraint tools as a user works them: a rope dragged from one box to another is made
 // where it was dragged and Edit > Undo takes it away whole; a click with the rope tool alone
 // still gives a rope; a click with the force tool without a drag makes nothing (a force needs
-// a tail); a force dragged out from a box acts on it, so a run moves that box and not the other.
+// a tail); a force dragged out from a box acts on it, so a run moves that box and not the other (gravity set
+// to 0 first, so that nothing else moves).
 #include <gtest/gtest.h>
 
+#include "tests/scenarios/lab_steps.h"
 #include "tests/scenarios/user_steps.h"
 
 namespace {
@@ -17,6 +19,8 @@ TEST(ConstraintTools, CreationsFinishAsTheyWereDrawn) {
   ASSERT_TRUE(sk.Started());
   WorldWindow w = WaitForWorldWindow(sk);
   ASSERT_TRUE(w);
+  // Nothing falls: what moves is moved by the tools' objects alone.
+  lab::SetGravity(sk, "0");
   DrawRectangle(sk, w, {60, 60}, {140, 140});
   DrawRectangle(sk, w, {260, 60}, {340, 140});
   ChooseTool(sk, w, strip::kArrow);
@@ -60,10 +64,11 @@ TEST(ConstraintTools, CreationsFinishAsTheyWereDrawn) {
   WaitForStillScreen();
   EXPECT_FALSE(Changed(boxes, GrabScreen(), QRect(w.At(150, 150), w.At(250, 250)))) << "a force without a tail is not kept";
 
-  // A force dragged out of the first box's centre, its tail to the left: it pushes the box right.
+  // A force dragged out of the first box's centre, its tail to the right: it pushes the box left,
+  // away from the other, which it would otherwise strike.
   ChooseTool(sk, w, strip::kPassive, kForce);
   sk.WaitIdle();
-  Drag(w.At(100, 100), w.At(40, 100));
+  Drag(w.At(100, 100), w.At(160, 100));
   sk.WaitIdle();
   ChooseTool(sk, w, strip::kArrow);
   Click(w.At(380, 240));

@@ -4,6 +4,7 @@
 // moves: the locked joint's points already lie together, so it pulls on neither box.
 #include <gtest/gtest.h>
 
+#include "tests/scenarios/lab_steps.h"
 #include "tests/scenarios/user_steps.h"
 
 namespace {
@@ -19,6 +20,8 @@ TEST(LockJoint, LockingARotaryJointBringsItsPointsTogether) {
   ASSERT_TRUE(sk.Started());
   WorldWindow w = WaitForWorldWindow(sk);
   ASSERT_TRUE(w);
+  // Nothing falls: what moves is moved by the tools' objects alone.
+  lab::SetGravity(sk, "0");
   DrawRectangle(sk, w, {100, 100}, {200, 160});
   DrawRectangle(sk, w, {180, 120}, {280, 180});
   ChooseTool(sk, w, strip::kActive, 2);  // the rotary spring

@@ -25,7 +25,7 @@ TEST(SpringPeriod, AMassOnASpringSwingsAtItsPeriod) {
 
   // The bob: a circle of 0.4 m round (3, -2) m, its mass typed in; a meter of its position.
   DrawCircleOfMass(sk, w, {280, 180}, {320, 220}, "0.5");
-  ASSERT_TRUE(ChooseMenu(sk, 'm', "p")) << "Measure > Position";
+  ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "p", w.At(20, 20))) << "Measure > Position";
   sk.WaitIdle();
 
   // The spring from the background at (3, -1) m to the bob's centre, its constant typed into
