@@ -170,6 +170,8 @@ TEST(Instruments, ASliderDraggedDuringARunDrivesTheXVelocityFromThatFrameOn) {
 // moving off at 2 m/s to the right; a spring of the default constant from (1.2, -0.8) to the
 // free box's centre. A position meter of the box clicked at `measured` is placed below them.
 void DrawSpringWorld(const Sk& sk, const WorldWindow& w, QPoint measured) {
+  // Along the spring alone: no gravity swings the free box across the anchored one.
+  lab::SetGravity(sk, "0");
   DrawRectangle(sk, w, {60, 60}, {140, 100});
   DrawRectangle(sk, w, {260, 60}, {340, 100});
   ChooseTool(sk, w, strip::kMisc, 1);
