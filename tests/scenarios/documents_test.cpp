@@ -10,7 +10,6 @@
 
 #include <fstream>
 
-#include "tests/xsession/expected_failure.h"
 #include "tests/xsession/sk_screen.h"
 
 namespace {
@@ -65,8 +64,8 @@ TEST(Documents, ATextDocumentCutAtAnyRecordBoundaryIsRefused) {
   for (size_t at = text.find("\r\n\r\n"); at != std::string::npos; at = text.find("\r\n\r\n", at + 1))
     if (at + 4 < text.size()) cuts.push_back(at + 4);
   ASSERT_GT(cuts.size(), 4u);
-  // A cut inside an object is refused; one where an object ends as the last one does (its end
-  // mark and two blank lines) reads as a whole document.
+  // Cuts inside an object, and cuts right after one, where the document stops as a whole one
+  // does (an end mark and two blank lines).
   std::vector<size_t> inside, after;
   for (size_t c : cuts) (text.compare(c - 8, 8, "-1\r\n\r\n\r\n") == 0 ? after : inside).push_back(c);
   auto refused = [&](const std::vector<size_t>& at, size_t most, ms bound) {
@@ -81,9 +80,8 @@ TEST(Documents, ATextDocumentCutAtAnyRecordBoundaryIsRefused) {
   refused(inside, 6, kDefaultWait);
   ASSERT_FALSE(::testing::Test::HasFailure());
   EXPECT_FALSE(Changed(world, GrabScreen(), w.view)) << "the open world stays as it was";
-  ExpectedToFail("a text document cut right after one of its objects reads as a whole one: nothing marks the "
-                 "last object's end apart from any other's",
-                 [&] { refused(after, 3, ms(4000)); });
+  refused(after, 8, kDefaultWait);
+  EXPECT_FALSE(Changed(world, GrabScreen(), w.view)) << "the open world stays as it was";
 }
 
 
