@@ -86,6 +86,9 @@ bool IsModalDialog(HWND hwnd);
 // The dialog keys: Enter gives WM_COMMAND of the default button (IDOK when there is none),
 // Escape IDCANCEL, Tab moves the focus. True when the message was the dialog's.
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
+// Makes the dialog an alert: Ctrl+C, outside an edit field, puts its caption and the texts of
+// its static items on the clipboard, as a message box's does.
+void SetDialogCopiesText(HWND dialog);
 LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
 
 // Makes a control of a kind as a child of the dialog (for items whose template has none).
