@@ -34,4 +34,38 @@ TEST(CutAndPaste, ACutRectangleIsPastedBack) {
   EXPECT_TRUE(Changed(empty, GrabScreen(), QRect(w.At(70, 50), w.At(190, 120)))) << "Paste brings the rectangle back";
 }
 
+// Cut and Paste chosen with the keys while the mouse rests outside the view: the pasted
+// rectangle waits where it was cut from until the mouse comes into the view, then follows it
+// from there and is placed by a click, where it used to follow from the mouse's place outside
+// and land out of sight.
+TEST(CutAndPaste, APasteChosenWithTheMouseOutsideTheViewComesBackIntoSight) {
+  Sk sk;
+  ASSERT_TRUE(sk.Started());
+  WorldWindow w = WaitForWorldWindow(sk);
+  ASSERT_TRUE(w);
+  const QImage empty = GrabScreen();
+  DrawRectangle(sk, w, {80, 60}, {180, 110});
+  ChooseTool(sk, w, strip::kArrow);
+  Click(w.At(130, 85));
+  sk.WaitIdle();
+
+  const QPoint outside(w.view.right() + 60, w.view.bottom() + 60);
+  MoveTo(outside);
+  sk.WaitIdle();
+  ASSERT_TRUE(ChooseMenu(sk, 'e', "t"));
+  sk.WaitIdle();
+  const QImage cut = GrabScreen();
+  ASSERT_FALSE(Changed(empty, cut, w.view)) << "Cut takes the rectangle from the world";
+  MoveTo(outside);
+  // (The placement follows the mouse from the menu command on: the program is busy tracking.)
+  ASSERT_TRUE(ChooseMenu(sk, 'e', "p"));
+  // Into the view, 20 pixels right and down of where the rectangle was cut from.
+  MoveTo(w.At(150, 105));
+  ASSERT_TRUE(WaitUntil([&] { return Changed(cut, GrabScreen(), w.view); }, "the pasted rectangle in the view"));
+  Click(w.At(150, 105));
+  sk.WaitIdle();
+  Save(GrabScreen(), "pasted-from-outside");
+  EXPECT_TRUE(Changed(empty, GrabScreen(), QRect(w.At(70, 50), w.At(200, 130)))) << "the rectangle is back in sight";
+}
+
 }  // namespace
