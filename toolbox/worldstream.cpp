@@ -1,5 +1,6 @@
 #include "toolbox/worldstream.h"
 
+#include <cstdio>
 #include <string>
 
 #include "toolbox/kvmx.h"
@@ -91,6 +92,18 @@ void CheckRoundTrip(TStreamObject* world, const std::vector<TStreamObject*>& obj
       });
   scratch->FreeLinkedObjects();
   scratch->FreeStreamObject();
+  if (again != written) {
+    // Where the two first differ, for the report.
+    size_t at = 0;
+    while (at < written.size() && at < again.size() && written[at] == again[at]) ++at;
+    std::fprintf(stderr, "document of kind %d: %zu bytes written, %zu read back; first difference at byte %zu\n",
+                 kind, written.size(), again.size(), at);
+    for (const std::string* bytes : {&written, &again}) {
+      for (size_t i = at >= 48 ? at - 48 : 0; i < at + 48 && i < bytes->size(); ++i)
+        std::fprintf(stderr, "%02x", static_cast<unsigned>(static_cast<uint8_t>((*bytes)[i])));
+      std::fprintf(stderr, "\n");
+    }
+  }
   SK_CHECK(again == written, "a document read back writes other bytes");
 }
 
