@@ -155,6 +155,18 @@ TEST_F(DocumentFiles, ATextDocumentCutAfterAnyOfItsObjectsIsRefused) {
   EXPECT_EQ(s.Documents().size(), 3u) << (s.AlertTexts().empty() ? "" : s.AlertTexts().back());
 }
 
+// The binary form frames its documents alike: one that stops after its last object, before the
+// world's closing section (its id, record 20, the end mark), is refused.
+TEST_F(DocumentFiles, ABinaryDocumentCutAfterItsLastObjectIsRefused) {
+  SaveAs(Path("w.sk"));
+  const std::string bytes = Bytes(QPath("w.sk"));
+  const std::string closing("\xFF\xFF\x00\x01\x00\x14\xFF\xFF", 8);
+  ASSERT_GE(bytes.size(), closing.size());
+  ASSERT_EQ(bytes.substr(bytes.size() - closing.size()), closing) << "the world's closing section ends the document";
+  Put(QPath("cut.sk"), bytes.substr(0, bytes.size() - 6));
+  ExpectRefused(Path("cut.sk"), "the data ended before it was complete");
+}
+
 // A link to an id that the document does not hold makes it damaged: the spring between the
 // boxes names a box that is not there.
 TEST_F(DocumentFiles, ALinkToAnIdTheDocumentDoesNotHoldIsRefused) {
