@@ -145,7 +145,7 @@ void TEditText::SetText(const PString& text) { SetEditText(text, 1); }
 void TEditText::RestorePreviousText() { SetEditText(fPreviousText, 1); }
 bool TEditText::BeingTyped() const {
   HWND h = ControlWindow();
-  return fTyped && h && GetFocus() == h;
+  return fTyped && ControlHasFocus(h);
 }
 void TEditText::UpdateControl() {
   SetEditText(fEditText, 1);

@@ -714,6 +714,13 @@ BOOL EndDialog(HWND dlg, int result) {
 }
 
 bool IsDialog(HWND h) { return dialog(h) != nullptr; }
+
+bool ControlHasFocus(HWND h) {
+  if (h && GetFocus() == h) return true;
+  // The user's click has moved the widget's focus; the layer's follows when that click is seen.
+  Control* c = control(h);
+  return c && c->widget && c->widget->hasFocus();
+}
 bool IsModalDialog(HWND h) {
   Dialog* d = dialog(h);
   return d && d->modal;

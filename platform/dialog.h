@@ -82,6 +82,9 @@ int DialogBoxParam(HINSTANCE instance, const ResKey& name, HWND parent, DLGPROC 
 // destroys a modeless one.
 BOOL EndDialog(HWND dialog, int result);
 bool IsDialog(HWND hwnd);
+// The control has the keyboard focus: the layer's, or already its widget's, where the user
+// clicked into it and typed before the layer took the click in.
+bool ControlHasFocus(HWND control);
 bool IsModalDialog(HWND hwnd);
 // The dialog keys: Enter gives WM_COMMAND of the default button (IDOK when there is none),
 // Escape IDCANCEL, Tab moves the focus. True when the message was the dialog's.
