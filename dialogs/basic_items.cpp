@@ -138,10 +138,15 @@ void TEditText::SetEditText(const PString& text, int16_t redraw) {
     if (!fLeftLabel.empty()) SetWindowPString(Companion(this, -1), fLeftLabel);
     if (!fRightLabel.empty()) SetWindowPString(Companion(this, +1), fRightLabel);
   }
+  fTyped = 0;
   gInControlChange = saved;
 }
 void TEditText::SetText(const PString& text) { SetEditText(text, 1); }
 void TEditText::RestorePreviousText() { SetEditText(fPreviousText, 1); }
+bool TEditText::BeingTyped() const {
+  HWND h = ControlWindow();
+  return fTyped && ControlHasFocus(h);
+}
 void TEditText::UpdateControl() {
   SetEditText(fEditText, 1);
   Enable(fEnabled, 0);

@@ -68,6 +68,10 @@ class TEditText : public TDialogItem {
   virtual void SetEditText(const PString& text, int16_t redraw);
   // Puts back the text the program last set (after a value error).
   virtual void RestorePreviousText();
+  // The field has the keyboard focus and holds what the user typed since the program last set
+  // it (or since its text was last taken).
+  bool BeingTyped() const;
+  int16_t fTyped = 0;  // the user changed the text since the program last set or took it
 };
 
 class TPopup : public TDialogItem {

@@ -238,6 +238,8 @@ void TNativeControl::ValidateEdit(bool fromKey, int16_t userAction) {
   TDialogWindow* owner = d->fOwner;
   if (error == 0) {
     d->fCanClose = 1;
+    // The text is taken: a refresh may show it anew.
+    if (skMember(item, 623)) static_cast<TEditText*>(item)->fTyped = 0;
     if (userAction) TransferFromItem(item);
     if (fromKey && d->IsModal() && gApplication)
       if (TCommand* queued = gApplication->NextQueuedCommand()) gApplication->PerformCommand(queued);
@@ -363,6 +365,9 @@ void TNativeControl::Notify(int code, int position) {
   const int16_t userAction = gInControlChange == 0;
   ControlChange change;
   switch (fKindNumber) {
+    case kOwlEdit:
+      if (code == EN_CHANGE && userAction && skMember(fItem, 623)) static_cast<TEditText*>(fItem)->fTyped = 1;
+      return;
     case kOwlButton:
       // A button acts on its click (released inside it, or the keyboard), not on the press.
       if (code != BN_CLICKED) return;

@@ -97,6 +97,9 @@ void TObjectDialogWindow::TransferObjectToItems(TDialogItem* item, int16_t redra
     case kKindReal: {
       if (!skMember(item, 503)) return;
       auto* field = static_cast<TMEditText*>(item);
+      // What the user is typing stays until the field is left (and its text taken or refused):
+      // a refresh that comes meanwhile, however late, leaves that field as it is.
+      if (field->BeingTyped()) return;
       field->BeginValues();
       int16_t enabled = 0;
       ForEachTarget(this, filtered, [&](TLink* t) {

@@ -74,6 +74,7 @@ struct Dialog {
   std::deque<DialogStep> steps;
   bool answered = false;
   std::vector<HWND> children;  // its controls, in creation (tab) order
+  bool copiesText = false;     // an alert: Ctrl+C copies its caption and text
 };
 std::map<HWND, Dialog>& dialogs() {
   static std::map<HWND, Dialog> m;
@@ -713,9 +714,44 @@ BOOL EndDialog(HWND dlg, int result) {
 }
 
 bool IsDialog(HWND h) { return dialog(h) != nullptr; }
+
+bool ControlHasFocus(HWND h) {
+  if (h && GetFocus() == h) return true;
+  // The user's click has moved the widget's focus; the layer's follows when that click is seen.
+  Control* c = control(h);
+  return c && c->widget && c->widget->hasFocus();
+}
 bool IsModalDialog(HWND h) {
   Dialog* d = dialog(h);
   return d && d->modal;
+}
+
+namespace {
+
+std::string windowText(HWND h) {
+  std::string text(size_t(std::max(GetWindowTextLength(h), 0)) + 1, '\0');
+  text.resize(size_t(std::max(GetWindowText(h, text.data(), int(text.size())), 0)));
+  return text;
+}
+
+// The alert's caption, and the texts of its static items in their order, one a line.
+void copyAlertText(HWND dlg) {
+  std::string text;
+  for (HWND h : dialogControls(dlg)) {
+    Control* c = control(h);
+    if (!c || c->kind != kControlStatic || !IsWindowVisible(h)) continue;
+    const std::string item = windowText(h);
+    if (item.empty()) continue;
+    if (!text.empty()) text += "\n";
+    text += item;
+  }
+  CopyMessageToClipboard(windowText(dlg), text);
+}
+
+}  // namespace
+
+void SetDialogCopiesText(HWND dlg) {
+  if (Dialog* d = dialog(dlg)) d->copiesText = true;
 }
 
 BOOL IsDialogMessage(HWND dlg, MSG* m) {
@@ -746,6 +782,14 @@ BOOL IsDialogMessage(HWND dlg, MSG* m) {
         SetFocus(all[i]);
       }
       return TRUE;
+    }
+    // An alert's Ctrl+C copies what it says, as a message box's does; a field keeps its own.
+    if (m->message == WM_KEYDOWN && vk == 'C' && GetKeyState(VK_CONTROL) < 0 && dialog(dlg)->copiesText) {
+      Control* fc = control(GetFocus());
+      if (!fc || fc->kind != kControlEdit) {
+        copyAlertText(dlg);
+        return TRUE;
+      }
     }
     // The control's procedure sees its keys; the widget then gets them back to type.
     if (m->hwnd != dlg) SendMessage(m->hwnd, m->message, m->wParam, m->lParam);

@@ -82,10 +82,16 @@ int DialogBoxParam(HINSTANCE instance, const ResKey& name, HWND parent, DLGPROC 
 // destroys a modeless one.
 BOOL EndDialog(HWND dialog, int result);
 bool IsDialog(HWND hwnd);
+// The control has the keyboard focus: the layer's, or already its widget's, where the user
+// clicked into it and typed before the layer took the click in.
+bool ControlHasFocus(HWND control);
 bool IsModalDialog(HWND hwnd);
 // The dialog keys: Enter gives WM_COMMAND of the default button (IDOK when there is none),
 // Escape IDCANCEL, Tab moves the focus. True when the message was the dialog's.
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
+// Makes the dialog an alert: Ctrl+C, outside an edit field, puts its caption and the texts of
+// its static items on the clipboard, as a message box's does.
+void SetDialogCopiesText(HWND dialog);
 LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
 
 // Makes a control of a kind as a child of the dialog (for items whose template has none).

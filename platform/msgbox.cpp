@@ -4,12 +4,13 @@
 #include <QMessageBox>
 #include <QKeyEvent>
 #include <QGuiApplication>
-#include <QClipboard>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
+#include "platform/clipboard.h"
 #include "platform/cp1252.h"
 #include "platform/dialog.h"
 
@@ -69,7 +70,7 @@ class CopyingMessageBox : public QMessageBox {
  protected:
   void keyPressEvent(QKeyEvent* e) override {
     if (e->matches(QKeySequence::Copy)) {
-      if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(windowTitle() + "\n" + text() + "\n");
+      CopyMessageToClipboard(ToCp1252(windowTitle()), ToCp1252(text()));
       e->accept();
       return;
     }
@@ -114,6 +115,20 @@ QWidget* BoxParent(HWND owner) {
 }
 
 }  // namespace
+
+void CopyMessageToClipboard(const std::string& caption, const std::string& text) {
+  // Through the program's clipboard, so that a paste after it gives this text as it gives any
+  // other copy.
+  if (!OpenClipboard(0)) return;
+  EmptyClipboard();
+  const std::string copied = caption + "\n" + text + "\n";
+  if (HANDLE block = GlobalAlloc(0, DWORD(copied.size() + 1))) {
+    std::memcpy(GlobalLock(block), copied.c_str(), copied.size() + 1);
+    GlobalUnlock(block);
+    if (!SetClipboardData(CF_TEXT, block)) GlobalFree(block);
+  }
+  CloseClipboard();
+}
 
 void SetMessageBoxResponder(MessageBoxResponder responder) { gResponder = std::move(responder); }
 

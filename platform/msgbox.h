@@ -53,6 +53,10 @@ constexpr int IDNO = 7;
 // text goes to the standard error stream and the default button is answered.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
+// What Ctrl+C in a message (a box, or an alert made from a dialog template) puts on the
+// clipboard: its caption and its text (Windows-1252 bytes), each followed by a line end.
+void CopyMessageToClipboard(const std::string& caption, const std::string& text);
+
 // What a test sees of a box, and how it answers.
 struct MessageBoxRequest {
   HWND owner;

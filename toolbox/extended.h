@@ -24,11 +24,14 @@ inline Extended ExtSquare(Extended x) { return x * x; }
 inline Extended ExtSqrt(Extended x) { return std::sqrt(x); }
 
 // Comparisons. With a NaN operand ExtGT, ExtGE and ExtEQ answer 1, ExtLT, ExtLE, ExtNE 0.
-// Two values whose single-precision images are equal or neighbours: a value computed again from
-// values a document held in single precision, which it may write back as it read it.
-inline bool SameInSinglePrecision(Extended a, Extended b) {
-  const float x = static_cast<float>(a), y = static_cast<float>(b);
-  return x == y || std::nextafter(x, y) == y;
+// Two values whose single-precision images are equal or at most `ulps` places apart (1:
+// neighbours): a value computed again from values a document held in single precision, which
+// it may write back as it read it.
+inline bool SameInSinglePrecision(Extended a, Extended b, int ulps = 1) {
+  float x = static_cast<float>(a);
+  const float y = static_cast<float>(b);
+  for (int i = 0; i < ulps && x != y; ++i) x = std::nextafter(x, y);
+  return x == y;
 }
 
 inline int ExtUnordered(Extended a, Extended b) { return std::isnan(a) || std::isnan(b); }

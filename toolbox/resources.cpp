@@ -208,6 +208,7 @@ plat::BOOL MessageDialogProc(HWND window, UINT msg, plat::WPARAM wp, plat::LPARA
   if (msg == plat::WM_INITDIALOG) {
     plat::SetWindowLong(window, plat::GWL_USERDATA, lp);
     skMessageDialogSetup(reinterpret_cast<TMessageDialog*>(lp), window);
+    plat::SetDialogCopiesText(window);
     return plat::TRUE;
   }
   if (msg == plat::WM_COMMAND && plat::HIWORD(uint32_t(wp)) == plat::BN_CLICKED) {

@@ -388,6 +388,10 @@ void TTagReader::Read() {
 }
 
 void TTagReader::DoReadTags() {
+  // A framed document (its first record the frame record) ends with a section of the same id
+  // that holds the frame record alone; one that stops after any earlier section was cut there.
+  bool first = true, framed = false, closed = false, sectionStart = false;
+  int16_t frameId = 0;
   try {
     while (!AtEnd()) {
       if (fCurrTag == -1) {
@@ -395,7 +399,15 @@ void TTagReader::DoReadTags() {
         fCurrID = ReadShort();
         ReadTagNumber();
         if (fCurrTag == -1) continue;  // an empty section
+        sectionStart = true;
       }
+      if (first) {
+        framed = fCurrTag == kDocumentFrameRecord;
+        frameId = fCurrID;
+      } else {
+        closed = sectionStart && framed && fCurrTag == kDocumentFrameRecord && fCurrID == frameId;
+      }
+      first = sectionStart = false;
       int32_t length = 0;
       int16_t taken = 0;
       fRecordRefused = false;
@@ -416,6 +428,7 @@ void TTagReader::DoReadTags() {
     // The data ended inside a section: the stream was cut short.
     if (fCurrTag != -1) RaiseFailure(BadDataCode(), 0);
     if (fWholeDocument) CheckEndOfData();
+    if (fWholeDocument && framed && !closed) RaiseFailure(kEndOfStream, 0);
   } catch (const Failure& f) {
     if (f.code == kUnusableData && f.message == 0) SignatureMismatch(1);
     throw;

@@ -22,6 +22,11 @@ constexpr int16_t kValueFieldsRecord = 1600;
 constexpr int16_t kExtraDataRecord = 5009;
 constexpr int16_t kDependentsRecord = 5013;
 constexpr int16_t kPasteTargetRecord = 10011;
+// The frame of a document file: a record without data that its first object (the world) takes
+// as read and writes nothing for. A framed document holds it as the first record of the world's
+// section and again, in a section of its own, after every other object, so that a document
+// that stops after any earlier section lacks its closing one.
+constexpr int16_t kDocumentFrameRecord = 20;
 
 // A block locked while its bytes are copied; a lock the caller held already is kept.
 class BlockLock {

@@ -1,5 +1,6 @@
 #include "toolbox/worldstream.h"
 
+#include <cstdio>
 #include <string>
 
 #include "toolbox/kvmx.h"
@@ -35,15 +36,23 @@ namespace {
 
 TTagWriter* WriteStream(const std::vector<TStreamObject*>& objects, int16_t document,
                         TStreamObject* first, int16_t kind, WriteObjectProc callback,
-                        ByteStream* stream, void* data) {
+                        ByteStream* stream, void* data, bool framed) {
   TTagWriter* writer = NewWriterOfKind(kind);
   OnFailure(
       [&] {
         writer->Initialize(stream);
         writer->fDocument = document;
         writer->WriteHeader();
+        framed = framed && first;
+        if (framed) writer->WriteTag(kDocumentFrameRecord, first);
         if (first) callback(first, writer, data);
         for (TStreamObject* o : objects) callback(o, writer, data);
+        if (framed) {
+          // The closing frame opens a section of its own, also where no other object followed.
+          writer->EndObject();
+          writer->fCurrent = nullptr;
+          writer->WriteTag(kDocumentFrameRecord, first);
+        }
         writer->Finish();
       },
       [&](const Failure&) { delete writer; });
@@ -52,9 +61,9 @@ TTagWriter* WriteStream(const std::vector<TStreamObject*>& objects, int16_t docu
 
 // The document of the world and its objects, each written whole.
 std::string DocumentBytes(TStreamObject* world, const std::vector<TStreamObject*>& objects,
-                          int16_t document, int16_t kind) {
+                          int16_t document, int16_t kind, bool framed) {
   TTagWriter* writer =
-      WriteStream(objects, document, world, kind, WriteObjectWhole, nullptr, nullptr);
+      WriteStream(objects, document, world, kind, WriteObjectWhole, nullptr, nullptr, framed);
   UniqueHandle block(writer->DetachHandle());
   delete writer;
   return std::string(HandleData<char>(block.get()), GetHandleSize(block.get()));
@@ -63,19 +72,19 @@ std::string DocumentBytes(TStreamObject* world, const std::vector<TStreamObject*
 // Validation: a document of a world and all its objects, read into an empty world of the
 // same class, writes the same bytes again.
 void CheckRoundTrip(TStreamObject* world, const std::vector<TStreamObject*>& objects,
-                    int16_t document, int16_t kind) {
+                    int16_t document, int16_t kind, bool framed) {
   TStreamObject* scratch = world->NewEmptyWorld();
   if (!scratch) return;
   std::string written, again;
   OnFailure(
       [&] {
-        written = DocumentBytes(world, objects, document, kind);
+        written = DocumentBytes(world, objects, document, kind, framed);
         UniqueHandle block(
             AllocHandleFromData(written.data(), static_cast<uint32_t>(written.size())));
         ReadWorldFromHandle(block.get(), kind, scratch, nullptr, nullptr, true)->FinishAndFree();
         std::vector<TStreamObject*> read;
         for (int32_t i = 1; i <= scratch->CountLinks(); ++i) read.push_back(scratch->LinkAt(i));
-        again = DocumentBytes(scratch, read, document, kind);
+        again = DocumentBytes(scratch, read, document, kind, framed);
       },
       [&](const Failure&) {
         scratch->FreeLinkedObjects();
@@ -83,6 +92,18 @@ void CheckRoundTrip(TStreamObject* world, const std::vector<TStreamObject*>& obj
       });
   scratch->FreeLinkedObjects();
   scratch->FreeStreamObject();
+  if (again != written) {
+    // Where the two first differ, for the report.
+    size_t at = 0;
+    while (at < written.size() && at < again.size() && written[at] == again[at]) ++at;
+    std::fprintf(stderr, "document of kind %d: %zu bytes written, %zu read back; first difference at byte %zu\n",
+                 kind, written.size(), again.size(), at);
+    for (const std::string* bytes : {&written, &again}) {
+      for (size_t i = at >= 48 ? at - 48 : 0; i < at + 48 && i < bytes->size(); ++i)
+        std::fprintf(stderr, "%02x", static_cast<unsigned>(static_cast<uint8_t>((*bytes)[i])));
+      std::fprintf(stderr, "\n");
+    }
+  }
   SK_CHECK(again == written, "a document read back writes other bytes");
 }
 
@@ -97,21 +118,21 @@ bool HoldsAllLinks(TStreamObject* world, const std::vector<TStreamObject*>& obje
 
 TTagWriter* NewWorldWriter(const std::vector<TStreamObject*>& objects, int16_t document,
                            TStreamObject* first, int16_t kind, WriteObjectProc callback,
-                           ByteStream* stream, void* data) {
+                           ByteStream* stream, void* data, bool framed) {
   CheckKind(kind);
-  TTagWriter* writer = WriteStream(objects, document, first, kind, callback, stream, data);
+  TTagWriter* writer = WriteStream(objects, document, first, kind, callback, stream, data, framed);
   // Validation builds read a whole document back: a world with every object it holds, in order.
   if constexpr (validation::kOn) {
     if (document != 0 && first && callback == WriteObjectWhole && HoldsAllLinks(first, objects))
-      OnFailure([&] { CheckRoundTrip(first, objects, document, kind); },
+      OnFailure([&] { CheckRoundTrip(first, objects, document, kind, framed); },
                 [&](const Failure&) { delete writer; });
   }
   return writer;
 }
 
 TTagWriter* WriteWorldObjects(const std::vector<TStreamObject*>& objects, int16_t document,
-                              TStreamObject* first, int16_t kind, ByteStream* stream) {
-  return NewWorldWriter(objects, document, first, kind, WriteObjectWhole, stream, nullptr);
+                              TStreamObject* first, int16_t kind, ByteStream* stream, bool framed) {
+  return NewWorldWriter(objects, document, first, kind, WriteObjectWhole, stream, nullptr, framed);
 }
 
 TTagReader* ReadWorldFromHandle(Handle block, int16_t kind, TStreamObject* targetWorld,

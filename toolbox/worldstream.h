@@ -15,16 +15,20 @@ using WriteObjectProc = void (*)(TStreamObject* object, TTagWriter* writer, void
 void WriteObjectWhole(TStreamObject* object, TTagWriter* writer, void* data);
 
 // A finished writer of the kind over the stream, or over a block of its own when none is
-// given (the caller takes it with DetachHandle). The first object, then the list in order.
+// given (the caller takes it with DetachHandle). The first object, then the list in order;
+// a document file is `framed`: its first object's section opens with the frame record, and a
+// section of that object holding the frame record alone closes the stream.
 TTagWriter* NewWorldWriter(const std::vector<TStreamObject*>& objects, int16_t document,
                            TStreamObject* first, int16_t kind, WriteObjectProc callback,
-                           ByteStream* stream, void* data);
+                           ByteStream* stream, void* data, bool framed = false);
 TTagWriter* WriteWorldObjects(const std::vector<TStreamObject*>& objects, int16_t document,
-                              TStreamObject* first, int16_t kind, ByteStream* stream);
+                              TStreamObject* first, int16_t kind, ByteStream* stream,
+                              bool framed = false);
 
 // A reader of the kind that has read the block (which stays the caller's) and holds no stream;
 // the caller finishes it. On a failure the objects read so far and the reader are freed.
-// A whole document (wholeDocument) also fails when a link names an id it does not hold.
+// A whole document (wholeDocument) also fails when a link names an id it does not hold, and a
+// framed one when its closing frame is missing.
 TTagReader* ReadWorldFromHandle(Handle block, int16_t kind, TStreamObject* targetWorld,
                                 TTagWriter* copyWriter, TSnapshotWriter* queueWriter,
                                 bool wholeDocument = false);

@@ -329,6 +329,18 @@ void TMass::ClearMaterial() {
   fMassGiven = 1;
 }
 
+namespace {
+
+// A value computed from single-precision sizes: each size read may be half a unit of the last
+// place off, and a mass or a moment multiplies up to four of them.
+constexpr int kReadValueUlps = 8;
+
+Extended AsRead(Extended computed, Extended read) {
+  return !std::isnan(read) && SameInSinglePrecision(computed, read, kReadValueUlps) ? read : computed;
+}
+
+}  // namespace
+
 void TMass::SetMaterial(int16_t number) {
   if (fMaterial == 0) return;
   MaterialValues m;
@@ -343,7 +355,7 @@ void TMass::SetMaterial(int16_t number) {
   fElasticity->SetValue(m.elasticity);
   fCharge->SetValue(m.charge);
   UpdateChargeSign();
-  SetMass(GetArea() * m.density);
+  SetMass(AsRead(GetArea() * m.density, fReadMass));
   fMomentValid = 0;
 }
 
@@ -384,10 +396,11 @@ void TMass::CalcDensity() {
   SetDensity(d);
 }
 
+
 void TMass::CalcMass() {
   if (fMassValue->IsFormula()) fMassGiven = 1;
   fMassValid = 1;  // before computing, so that the computation cannot re-enter itself
-  if (!fMassGiven) SetMass(GetArea() * GetDensity());
+  if (!fMassGiven) SetMass(AsRead(GetArea() * GetDensity(), fReadMass));
 }
 
 void TMass::CalcMoment() {
@@ -396,9 +409,9 @@ void TMass::CalcMoment() {
     fMomentModel = kMomentGiven;
   } else if (!fMomentGiven) {
     switch (fMomentModel) {
-      case kMomentPlanar: fMomentValue->SetValue(GetPlanarMoment()); break;
-      case kMomentShell: fMomentValue->SetValue(GetShellMoment()); break;
-      case kMomentSolid: fMomentValue->SetValue(Get3DSolidMoment()); break;
+      case kMomentPlanar: fMomentValue->SetValue(AsRead(GetPlanarMoment(), fReadMoment)); break;
+      case kMomentShell: fMomentValue->SetValue(AsRead(GetShellMoment(), fReadMoment)); break;
+      case kMomentSolid: fMomentValue->SetValue(AsRead(Get3DSolidMoment(), fReadMoment)); break;
       default: fMomentGiven = 1; break;
     }
   }
@@ -515,6 +528,10 @@ int16_t TMass::ReadRecord(TTagReader* reader, int16_t tag) {
             fMomentValue->CopyFrom(*moment);
             SetMassValue(mass);
             SetMomentValue(moment);
+            // What the shape computes later is judged against these (see fReadMass).
+            constexpr Extended kNone = std::numeric_limits<Extended>::quiet_NaN();
+            fReadMass = IsConst(mass) ? mass->fValue : kNone;
+            fReadMoment = IsConst(moment) ? moment->fValue : kNone;
             if (mass->IsFormula()) fMassValue->HoldValue(mass->HeldValue());
             if (moment->IsFormula()) fMomentValue->HoldValue(moment->HeldValue());
           },
@@ -594,17 +611,10 @@ void TMass::EndRead(TTagReader* reader) {
       ClearMaterial();
   }
   // The mass and the moment that follow from the shape are computed again from the values
-  // read. Where the stream held them in single precision, the computation from single-precision
-  // sizes can differ from them in their last bit: the value read is kept when it is the computed
-  // one to single precision, so that a document read and written again gives its bytes back.
-  const bool massRead = IsConst(fMassValue), momentRead = IsConst(fMomentValue);
-  const Extended mass = fMassValue->fValue, moment = fMomentValue->fValue;
+  // read: where the stream held them in single precision, the computation from single-precision
+  // sizes can differ from them in their last bits, and the values the record held stand.
   SetMaterial(fMaterial);
   SetMomentModel(fMomentModel);
-  if (massRead && IsConst(GetMassValue()) && SameInSinglePrecision(fMassValue->fValue, mass))
-    fMassValue->SetValue(mass);
-  if (momentRead && IsConst(GetMomentValue()) && SameInSinglePrecision(fMomentValue->fValue, moment))
-    fMomentValue->SetValue(moment);
 }
 
 void TMass::WriteRecord(int16_t tag, TTagWriter* writer) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "toolbox/geometry.h"
@@ -227,6 +228,11 @@ class TMass : public TVectorMass {
   int16_t fDensityValid = 0;
   int16_t fMassValid = 0;
   int16_t fMomentValid = 0;
+  // The mass and the moment the body was last read with (NaN when none): a value computed from
+  // the shape that agrees with one of them within what single-precision sizes can change is
+  // that value, so that a document read and written again gives its bytes back.
+  Extended fReadMass = std::numeric_limits<Extended>::quiet_NaN();
+  Extended fReadMoment = std::numeric_limits<Extended>::quiet_NaN();
   std::vector<TPoint*> fPoints;
   int16_t fPenWidth = 1;
   int16_t fFilled = 0;

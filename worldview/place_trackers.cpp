@@ -49,6 +49,12 @@ void Redraw(TMouseTracker* tracker) {
   if (TWorld* world = tracker->TargetWorld()) world->InvalidateAll();
 }
 
+bool InView(TMouseTracker* tracker, SKLongPt mouse) {
+  if (!tracker->fWorldView) return true;
+  const SKLongRect view = tracker->fWorldView->TrackExtent();
+  return mouse.h >= view.left && mouse.h < view.right && mouse.v >= view.top && mouse.v < view.bottom;
+}
+
 }  // namespace
 
 // ---- following the mouse ----
@@ -84,6 +90,8 @@ std::vector<TGadget*> PlacementDrag::PlacedGadgets(TDragTracker* tracker) {
 
 void PlacementDrag::Begin(TDragTracker* tracker, SKLongPt mouse) {
   fViewPrevious = mouse;
+  fOutside = InView(tracker, mouse) ? 0 : 1;
+  fEntered = ExtVector{0, 0};
   fThings = PlacedThings(tracker);
   fPoses.clear();
   for (TThing* thing : fThings) {
@@ -131,7 +139,15 @@ void PlacementDrag::Step(TMouseTracker* tracker, SKLongPt& mouse) {
     tracker->fConstrainedThisStep = 0;
     tracker->TrackConstrain(mouse, mouse, mouse);
   }
-  const ExtVector delta{tracker->fNext.x - tracker->fAnchor.x, tracker->fNext.y - tracker->fAnchor.y};
+  if (fOutside) {
+    // Still outside, the objects wait; a press anywhere places them where they wait.
+    if (!InView(tracker, mouse) && !fPressed) return;
+    fOutside = 0;
+    fEntered = ExtVector{tracker->fNext.x - tracker->fAnchor.x, tracker->fNext.y - tracker->fAnchor.y};
+    fViewPrevious = mouse;
+  }
+  const ExtVector delta{tracker->fNext.x - tracker->fAnchor.x - fEntered.x,
+                        tracker->fNext.y - tracker->fAnchor.y - fEntered.y};
   bool changed = false;
   for (size_t i = 0; i < fThings.size(); ++i) {
     const ExtTriple& p = fPoses[i];

@@ -51,6 +51,11 @@ class PlacementDrag {
   SKLongPt fPressPoint{0, 0};
   int16_t fPressed = 0, fPressPending = 0, fCancelled = 0;
   int16_t fToMouse = 0, fAtMouse = 0;
+  // Paste chosen with the mouse outside the view (a key, a menu over another window): the
+  // objects stay at their place until the mouse comes into the view, and follow it from there,
+  // by the movement since, instead of by the way from outside that would take them out of sight.
+  int16_t fOutside = 0;
+  ExtVector fEntered{0, 0};  // the tracker's way from its anchor when the mouse came in
 };
 
 // The placement phases of a tracker that places with the mouse: phase 0 begins the change (so

@@ -206,7 +206,7 @@ void TSKDoc::DoWrite(FileRef file, bool) {
         FailIfNull(stream);
         std::vector<TStreamObject*> objects;
         for (int32_t i = 1; i <= fSKWorld->fCount; ++i) objects.push_back(fSKWorld->LinkedAt(i));
-        TTagWriter* writer = WriteWorldObjects(objects, 1, fSKWorld, kind, stream);
+        TTagWriter* writer = WriteWorldObjects(objects, 1, fSKWorld, kind, stream, true);
         FailIfNull(writer);
         delete writer;
       },

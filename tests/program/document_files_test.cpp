@@ -140,6 +140,31 @@ TEST_F(DocumentFiles, ATextDocumentCutAfterAnyOfItsObjectsIsRefused) {
   Put(QPath("whole.kvm"), text);
   Open(Path("whole.kvm"));
   EXPECT_EQ(s.Documents().size(), 2u);
+
+  // A document saved before documents were framed (no record 20 opening the world's section,
+  // no closing section of the world) opens as it always did.
+  const std::string opening = "\r\n1\r\n20\r\n2, 0       \r\n\r\n", closing = "\r\n1\r\n20\r\n2, 0       \r\n\r\n-1\r\n\r\n";
+  std::string unframed = text;
+  ASSERT_EQ(unframed.rfind(closing), unframed.size() - closing.size() - 2) << "the closing section ends the text";
+  unframed.erase(unframed.size() - closing.size() - 2, closing.size());
+  const size_t at = unframed.find(opening);
+  ASSERT_NE(at, std::string::npos) << "the frame record opens the world's section";
+  unframed.replace(at, opening.size(), "\r\n1\r\n");
+  Put(QPath("unframed.kvm"), unframed);
+  Open(Path("unframed.kvm"));
+  EXPECT_EQ(s.Documents().size(), 3u) << (s.AlertTexts().empty() ? "" : s.AlertTexts().back());
+}
+
+// The binary form frames its documents alike: one that stops after its last object, before the
+// world's closing section (its id, record 20, the end mark), is refused.
+TEST_F(DocumentFiles, ABinaryDocumentCutAfterItsLastObjectIsRefused) {
+  SaveAs(Path("w.sk"));
+  const std::string bytes = Bytes(QPath("w.sk"));
+  const std::string closing("\xFF\xFF\x00\x01\x00\x14\xFF\xFF", 8);
+  ASSERT_GE(bytes.size(), closing.size());
+  ASSERT_EQ(bytes.substr(bytes.size() - closing.size()), closing) << "the world's closing section ends the document";
+  Put(QPath("cut.sk"), bytes.substr(0, bytes.size() - 6));
+  ExpectRefused(Path("cut.sk"), "the data ended before it was complete");
 }
 
 // A link to an id that the document does not hold makes it damaged: the spring between the

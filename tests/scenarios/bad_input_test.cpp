@@ -70,20 +70,19 @@ struct BadInput : ::testing::Test {
     EXPECT_EQ(FileBytes(kept), keptBytes);
   }
 
-  // The alert a step shows, its text read as a user reads a message (copied with Ctrl+C, which
-  // the alerts drawn from a dialog template do not take yet), closed with Return.
+  // The alert a step shows, its text read as a user reads a message (copied with Ctrl+C),
+  // closed with Return.
   void Alert(const std::vector<Window>& before, const std::string& says, const std::string& notSays = "") {
     Window alert = WaitForNewWindow(sk, before);
     ASSERT_TRUE(alert) << "refused with an alert";
     sk.WaitIdle();
     Save(GrabScreen(), "alert-" + says.substr(0, 12));
-    ExpectedToFail("an alert drawn from a dialog template does not copy its text with Ctrl+C", [&] {
-      const std::string text = MessageText(says);
-      EXPECT_NE(text.find(says), std::string::npos) << text;
-      if (!notSays.empty()) {
-        EXPECT_EQ(text.find(notSays), std::string::npos) << text;
-      }
-    });
+    const std::string text = MessageText(says);
+    EXPECT_NE(text.find(says), std::string::npos) << text;
+    EXPECT_EQ(text.find(alert.title), 0u) << "the caption comes first: " << text;
+    if (!notSays.empty()) {
+      EXPECT_EQ(text.find(notSays), std::string::npos) << text;
+    }
     Keys("Return");
     EXPECT_TRUE(WaitUntil([&] { return !sk.FindWindow(alert.title) || sk.FindWindow(alert.title).id != alert.id; },
                           "the alert to close"));

@@ -10,7 +10,7 @@
 
 #include <fstream>
 
-#include "tests/xsession/expected_failure.h"
+#include "tests/scenarios/lab_steps.h"
 #include "tests/xsession/sk_screen.h"
 
 namespace {
@@ -22,13 +22,18 @@ void Put(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-// A world of two bodies saved in the text form; the program is left running with it open.
-std::string SavedTextWorld(const Sk& sk, const WorldWindow& w, const std::string& path) {
+// A world of two bodies: a rectangle and a circle.
+void DrawTwoBodies(const Sk& sk, const WorldWindow& w) {
   DrawRectangle(sk, w, {60, 60}, {170, 95});
   ChooseTool(sk, w, strip::kCircle);
   sk.WaitIdle();
   Drag(w.At(230, 130), w.At(277, 177));
   sk.WaitIdle();
+}
+
+// The two bodies saved in the text form; the program is left running with them open.
+std::string SavedTextWorld(const Sk& sk, const WorldWindow& w, const std::string& path) {
+  DrawTwoBodies(sk, w);
   EXPECT_TRUE(SaveAs(sk, path));
   return FileBytes(path);
 }
@@ -65,8 +70,8 @@ TEST(Documents, ATextDocumentCutAtAnyRecordBoundaryIsRefused) {
   for (size_t at = text.find("\r\n\r\n"); at != std::string::npos; at = text.find("\r\n\r\n", at + 1))
     if (at + 4 < text.size()) cuts.push_back(at + 4);
   ASSERT_GT(cuts.size(), 4u);
-  // A cut inside an object is refused; one where an object ends as the last one does (its end
-  // mark and two blank lines) reads as a whole document.
+  // Cuts inside an object, and cuts right after one, where the document stops as a whole one
+  // does (an end mark and two blank lines).
   std::vector<size_t> inside, after;
   for (size_t c : cuts) (text.compare(c - 8, 8, "-1\r\n\r\n\r\n") == 0 ? after : inside).push_back(c);
   auto refused = [&](const std::vector<size_t>& at, size_t most, ms bound) {
@@ -81,11 +86,53 @@ TEST(Documents, ATextDocumentCutAtAnyRecordBoundaryIsRefused) {
   refused(inside, 6, kDefaultWait);
   ASSERT_FALSE(::testing::Test::HasFailure());
   EXPECT_FALSE(Changed(world, GrabScreen(), w.view)) << "the open world stays as it was";
-  ExpectedToFail("a text document cut right after one of its objects reads as a whole one: nothing marks the "
-                 "last object's end apart from any other's",
-                 [&] { refused(after, 3, ms(4000)); });
+  refused(after, 8, kDefaultWait);
+  EXPECT_FALSE(Changed(world, GrabScreen(), w.view)) << "the open world stays as it was";
 }
 
+
+// A count the document states, put far beyond what the document holds.
+struct HugeCount {
+  const char* where;
+  std::string (*put)(std::string text);  // the text with the count changed; empty when not found
+};
+
+// The world's count of reference frames: a 16-bit field, so its largest value.
+std::string FramesCount(std::string text) {
+  const std::string frames = "5011\r\n2, 3       \r\n0 0 \r\n0\r\n";
+  const size_t at = text.find(frames);
+  if (at == std::string::npos) return {};
+  return text.replace(at, frames.size(), "5011\r\n2, 3       \r\n0 0 \r\n32767\r\n");
+}
+
+// The recorded frames are a byte record: after its packet line, the 32-bit size of the block
+// (4 bytes, least significant first), then the block, whose last bytes count its frames.
+size_t HistoryBlock(const std::string& text, uint32_t* size) {
+  const std::string tag = "\r\n19999\r\n1, ";
+  const size_t at = text.find(tag);
+  if (at == std::string::npos) return std::string::npos;
+  const size_t data = text.find("\r\n", at + tag.size());
+  if (data == std::string::npos || data + 6 > text.size()) return std::string::npos;
+  const auto* b = reinterpret_cast<const uint8_t*>(text.data() + data + 2);
+  *size = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  return data + 2;
+}
+
+std::string HistorySize(std::string text) {
+  uint32_t size = 0;
+  const size_t at = HistoryBlock(text, &size);
+  if (at == std::string::npos) return {};
+  return text.replace(at, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+}
+
+// The frame count of the block's trailer: 32 bits, most significant first, 8 bytes before the
+// block's end.
+std::string HistoryFrames(std::string text) {
+  uint32_t size = 0;
+  const size_t at = HistoryBlock(text, &size);
+  if (at == std::string::npos || size < 24 || at + 4 + size > text.size()) return {};
+  return text.replace(at + 4 + size - 8, 4, std::string("\x7F\xFF\xFF\xFF", 4));
+}
 
 TEST(Documents, AHugeCountIsRefusedWithoutTakingMemoryForIt) {
   const std::string folder = FreshFolder("documents");
@@ -93,21 +140,31 @@ TEST(Documents, AHugeCountIsRefusedWithoutTakingMemoryForIt) {
   ASSERT_TRUE(sk.Started());
   WorldWindow w = WaitForWorldWindow(sk);
   ASSERT_TRUE(w);
-  std::string text = SavedTextWorld(sk, w, folder + "/whole.kvm");
-  // The world's count of reference frames.
-  const std::string frames = "5011\r\n2, 3       \r\n0 0 \r\n0\r\n";
-  const size_t at = text.find(frames);
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, frames.size(), "5011\r\n2, 3       \r\n0 0 \r\n32767\r\n");
-  Put(folder + "/huge.kvm", text);
-  const long before = sk.PeakResidentKiB();
-  EXPECT_TRUE(OpenRefused(sk, folder + "/huge.kvm"));
+  DrawTwoBodies(sk, w);
+  // A few frames, saved with the world.
+  for (int k = 0; k < 3; ++k) {
+    Click(w.StepForward());
+    sk.WaitIdle();
+  }
+  ASSERT_TRUE(lab::SaveAs(sk, folder + "/whole.kvm", true)) << "saved with its frames";
+  const std::string text = FileBytes(folder + "/whole.kvm");
+  const HugeCount counts[] = {{"the world's count of reference frames (16 bits)", FramesCount},
+                              {"the size of the recorded frames' block (32 bits)", HistorySize},
+                              {"the count of recorded frames (32 bits)", HistoryFrames}};
+  for (const HugeCount& c : counts) {
+    SCOPED_TRACE(c.where);
+    const std::string huge = c.put(text);
+    ASSERT_FALSE(huge.empty()) << "the count in the saved document";
+    Put(folder + "/huge.kvm", huge);
+    const long before = sk.PeakResidentKiB();
+    EXPECT_TRUE(OpenRefused(sk, folder + "/huge.kvm"));
 #if !defined(__SANITIZE_ADDRESS__)
-  // (Under the address sanitizer its shadow memory and quarantine count in the resident set.)
-  EXPECT_LE(sk.PeakResidentKiB() - before, 10 * 1024) << "peak resident memory grew by more than 10 MB";
+    // (Under the address sanitizer its shadow memory and quarantine count in the resident set.)
+    EXPECT_LE(sk.PeakResidentKiB() - before, 10 * 1024) << "peak resident memory grew by more than 10 MB";
 #else
-  (void)before;
+    (void)before;
 #endif
+  }
 }
 
 TEST(Documents, ASaveKeepsTheFilesModeAndALinkStaysALink) {

@@ -94,6 +94,38 @@ TEST_F(RoundTrip, ThreeEncodings) {
   }
 }
 
+// Sizes and places as a user draws them, none exact in single precision: the mass and the
+// moment a body read back computes from its single-precision sizes may differ from those it
+// was saved with in their last bits; what it read is what it writes again.
+TEST_F(RoundTrip, DrawnSizesWriteTheBytesTheyWereReadFrom) {
+  const Extended radii[] = {0.3L, 0.47L, 0.235L, 1.37L, 0.0913L};
+  const ExtVector sizes[] = {{1.1L, 0.35L}, {0.47L, 0.47L}, {2.9L, 0.13L}, {0.61L, 1.7L}};
+  int16_t id = 3;
+  for (Extended r : radii) {
+    TOval* oval = Add(NewOval(), id++);
+    oval->SetDefaultSize(r);
+    oval->SetWorldPose(ExtTriple{2.8L, -1.5L, 0});
+  }
+  for (const ExtVector& size : sizes) {
+    TRectangle* rect = Add(NewRectangle(), id++);
+    rect->fShapeSize = size;
+    rect->CalcRadius();
+    rect->ShapeChanged(1);
+    rect->SetWorldPose(ExtTriple{1.15L, -0.75L, 0.1L});
+  }
+  world->RelinkDrawingOrder();
+  for (int16_t kind : {0, 2}) {
+    const std::string written = WriteWorld(world, kind, 1);
+    TTestWorld* copy = NewTestWorld();
+    ASSERT_EQ(ReadInto(written, kind, copy), kNone) << kind;
+    const std::string again = WriteWorld(copy, kind, 1);
+    size_t at = 0;
+    while (at < written.size() && at < again.size() && written[at] == again[at]) ++at;
+    EXPECT_TRUE(again == written) << "kind " << kind << ": the bytes differ first at " << at;
+    FreeWorld(copy);
+  }
+}
+
 // Gadgets added in code join the drawing order as a read of the world would link them, each in
 // front of the one before; one that leaves hands its place in the chain to the one behind it.
 using DrawingOrder = BodiesTest;
