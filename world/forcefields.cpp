@@ -63,9 +63,15 @@ PString GravityPlanetLaw(Extended G) {
 PString ElectricLaw(Extended k) {
   return P("self.charge * (" + Text(k) + ")/sqr(self.p-other.p) * other.charge");
 }
-PString AirLinearLaw(Extended c) { return P("-|self.v|*section(self,self.v)*(" + Text(c) + ")"); }
-PString AirQuadraticLaw(Extended c) {
-  return P("-sqr(self.v)*section(self,self.v)*(" + Text(c) + ")");
+// The air's force opposes the body's velocity: its x and y components are the velocity's own,
+// scaled by the law's magnitude over the speed (c r for the linear law, c r |v| for the
+// quadratic one), so each is handed as its own component.
+PString AirLinearLaw(Extended c, int16_t component) {
+  return P(std::string("-self.v.") + (component == 0 ? "x" : "y") + "*section(self,self.v)*(" + Text(c) + ")");
+}
+PString AirQuadraticLaw(Extended c, int16_t component) {
+  return P(std::string("-|self.v|*self.v.") + (component == 0 ? "x" : "y") + "*section(self,self.v)*(" + Text(c) +
+           ")");
 }
 
 // ---- TEnvCnstr ----
@@ -246,10 +252,14 @@ void TAirCnstr::SetKindAndValue(int16_t kind, Extended value) {
 
 void TAirCnstr::BuildElements() {
   TEnvCnstr::BuildElements();
-  TConstraintElement* e = ElementAt(static_cast<int16_t>(fUserElementCount + 1));
-  if (!e) return;
-  if (fFieldKind == 1) e->SetText(AirLinearLaw(fStrength));
-  if (fFieldKind == 2) e->SetText(AirQuadraticLaw(fStrength2));
+  if (fFieldKind != 1 && fFieldKind != 2) return;
+  // One element along x and one along y of the ground's fixed frame.
+  for (int16_t c = 0; c < 2; ++c) {
+    TConstraintElement* e = ElementAt(static_cast<int16_t>(fUserElementCount + 1 + c));
+    if (!e) return;
+    e->fComponent = c;
+    e->SetText(fFieldKind == 1 ? AirLinearLaw(fStrength, c) : AirQuadraticLaw(fStrength2, c));
+  }
 }
 
 int16_t TAirCnstr::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {

@@ -18,8 +18,9 @@ constexpr int16_t kCustomFieldRecord = 5153;
 PString GravityLineLaw(Extended g);
 PString GravityPlanetLaw(Extended G);
 PString ElectricLaw(Extended k);
-PString AirLinearLaw(Extended c);
-PString AirQuadraticLaw(Extended c);
+// Air resistance against the velocity: component 0 (x) or 1 (y) of the force.
+PString AirLinearLaw(Extended c, int16_t component);
+PString AirQuadraticLaw(Extended c, int16_t component);
 
 class TEnvCnstr : public TUICnstr, public VectorFieldSource {
  public:
@@ -86,7 +87,7 @@ class TAirCnstr : public TEnvCnstr {
                           UnitCode* unit, int16_t* enabled) override;
   void SetRealProperty(FourCharCode code, Extended value) override;
   int16_t GetStringProperty(FourCharCode code, PString* value, int16_t* enabled) override;
-  int16_t ElementBaseCount() override { return fFieldKind != 0; }
+  int16_t ElementBaseCount() override { return fFieldKind != 0 ? 2 : 0; }
   void BuildElements() override;
   void ReadOwnFields(TTagReader* reader) override;
   void WriteOwnFields(TTagWriter* writer) override;

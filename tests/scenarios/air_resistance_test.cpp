@@ -22,8 +22,7 @@ TEST(AirResistance, ALinearLawGivesItsTerminalSpeed) {
   WorldWindow w = WaitForWorldWindow(sk);
   ASSERT_TRUE(w);
   DrawCircleOfMass(sk, w, {100, 50}, {200, 150}, "1");
-  ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "s", w.At(250, 20))) << "Measure > Speed";
-  sk.WaitIdle();
+  ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "s", w.At(260, 30))) << "Measure > Speed, the meter placed at a click";
 
   ASSERT_TRUE(ChooseMenu(sk, 'w', "a")) << "World > Air Resistance...";
   Dialog air = WaitForDialog(sk, "Air resistance", 224, 124, ms(3000));
@@ -48,14 +47,8 @@ TEST(AirResistance, ALinearLawGivesItsTerminalSpeed) {
   EXPECT_NEAR(rows.back()[0], 5, 0.05);
   // Five time constants m / (c r) of 1 s: the speed falls short of the terminal one by e^-5 of it.
   const double terminal = kMass * kG / (kCoefficient * kRadius);
-  Missing(sk,
-          "the linear air law acts along the world's x axis (its force is a number put into the first component "
-          "of a link held to the ground, whose direction is fixed), so the ball speeds up without bound instead "
-          "of approaching m g / (c r)",
-          [&] {
-            EXPECT_NEAR(rows.back()[1], terminal * (1 - std::exp(-5.0)), 0.01 * terminal) << "the terminal speed";
-            for (size_t k = 1; k < rows.size(); ++k) ASSERT_LE(rows[k][1], terminal * (1 + 1e-6)) << rows[k][0];
-          });
+  EXPECT_NEAR(rows.back()[1], terminal * (1 - std::exp(-5.0)), 0.01 * terminal) << "the terminal speed";
+  for (size_t k = 1; k < rows.size(); ++k) ASSERT_LE(rows[k][1], terminal * (1 + 1e-6)) << rows[k][0];
 }
 
 }  // namespace

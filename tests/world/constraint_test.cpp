@@ -131,7 +131,7 @@ std::vector<Expect> BuildAll(ConstraintScene& s) {
   TAirCnstr* air = s.Add<TAirCnstr>(53);
   air->SetGroup(airGroup);
   air->SetKindAndValue(1, 0.5L);
-  table.push_back({air, {{0, 0, 0, "-|self.v|*section(self,self.v)*(0.5)"}}, -1});
+  table.push_back({air, {{0, 0, 0, "-self.v.x*section(self,self.v)*(0.5)"}, {0, 0, 1, "-self.v.y*section(self,self.v)*(0.5)"}}, -1});
 
   TElectGroup* chargeGroup = s.Group<TElectGroup>(54);
   chargeGroup->SetMode(1, 1);

@@ -58,7 +58,8 @@ TEST(ForceFields, ElectricOffAndAirKinds) {
   air->SetKindAndValue(2, 0.25L);
   air->GetStringProperty(MakeFourCharCode("aST1"), &text, nullptr);
   EXPECT_EQ(Str(text), "Quadratic: the force is c times the square of the speed, against the motion");
-  EXPECT_EQ(TermsOf(air), (std::vector<Term>{{0, 0, 0, "-sqr(self.v)*section(self,self.v)*(0.25)"}}));
+  EXPECT_EQ(TermsOf(air), (std::vector<Term>{{0, 0, 0, "-|self.v|*self.v.x*section(self,self.v)*(0.25)"},
+                                       {0, 0, 1, "-|self.v|*self.v.y*section(self,self.v)*(0.25)"}}));
   Extended lower = -1;
   Extended value = 0;
   ASSERT_TRUE(air->GetRealProperty(MakeFourCharCode("aiV2"), &value, &lower, nullptr, nullptr, nullptr));

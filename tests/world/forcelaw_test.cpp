@@ -13,8 +13,10 @@ TEST(ForceLaws, TextsCarryTheirConstantsAtFullPrecision) {
       {GravityLineLaw(9.81L), "- self.mass * (9.81000000000000000038)"},
       {GravityPlanetLaw(6.674e-11L), "-self.mass*(6.67400000000000000001e-11)/sqr(self.p-other.p)*other.mass"},
       {ElectricLaw(8.9875517923e9L), "self.charge * (8987551792.29999999981)/sqr(self.p-other.p) * other.charge"},
-      {AirLinearLaw(0.5L), "-|self.v|*section(self,self.v)*(0.5)"},
-      {AirQuadraticLaw(0.1L), "-sqr(self.v)*section(self,self.v)*(0.100000000000000000001)"},
+      {AirLinearLaw(0.5L, 0), "-self.v.x*section(self,self.v)*(0.5)"},
+      {AirLinearLaw(0.5L, 1), "-self.v.y*section(self,self.v)*(0.5)"},
+      {AirQuadraticLaw(0.1L, 0), "-|self.v|*self.v.x*section(self,self.v)*(0.100000000000000000001)"},
+      {AirQuadraticLaw(0.1L, 1), "-|self.v|*self.v.y*section(self,self.v)*(0.100000000000000000001)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Str(c.text), c.expected);
 }

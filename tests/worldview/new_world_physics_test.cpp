@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "headless_fixture.h"
+#include "world/forcefields.h"
 #include "world/point.h"
 #include "world/shapes.h"
+#include "world_builder.h"
 
 namespace headless {
 namespace {
@@ -48,6 +50,39 @@ TEST_P(Landing, ABoxFallsLandsAndRestsOnAnAnchoredFloor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, Landing, ::testing::Values(kPresetFast, kPresetAccurate));
+
+// The world's air field, made linear or quadratic, slows a disc thrown at 45 degrees without
+// gravity: the force stays against the velocity, so the disc keeps its direction while its speed
+// follows the law's closed form (v0 e^(-c r t / m), or v0 / (1 + c r v0 t / m)).
+struct Air : NewWorld, ::testing::WithParamInterface<int16_t> {};
+
+TEST_P(Air, ResistanceActsAgainstTheVelocity) {
+  const int16_t kind = GetParam();
+  FixStep(0.01L);
+  world->fEngine->fMethod = 2;
+  world_builder::NoGravity(world);
+  TAirCnstr* air = nullptr;
+  for (int32_t i = 1; !air && i <= world->CountLinks(); ++i) air = dynamic_cast<TAirCnstr*>(world->LinkedAt(i));
+  ASSERT_NE(air, nullptr) << "a new world holds the air field";
+  const double c = 0.8, v0 = 2;
+  air->SetKindAndValue(kind, c);
+  TOval* d = Add(NewOval(), 40);
+  d->SetDefaultSize(1);  // 1 m across: its section is its radius, 0.5 m
+  d->SetWorldPose(ExtTriple{0, 0, 0});
+  d->SetVelocity({v0 / std::sqrt(2.0), v0 / std::sqrt(2.0)});
+  const double rate = c * 0.5 / double(d->GetMass());
+  world->RunToFrame(100, nullptr);
+  ASSERT_GE(History()->LastFrame(), 100);
+  for (int16_t k : {50, 100}) {
+    world->GoToFrame(k, 0);
+    const double t = 0.01 * k, vx = double(d->fVX->fValue), vy = double(d->fVY->fValue);
+    const double speed = kind == 1 ? v0 * std::exp(-rate * t) : v0 / (1 + rate * v0 * t);
+    EXPECT_NEAR(vx, vy, 1e-9) << k << ": the direction is kept";
+    EXPECT_NEAR(std::hypot(vx, vy), speed, 1e-6) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Laws, Air, ::testing::Values(int16_t(1), int16_t(2)));
 
 }  // namespace
 }  // namespace headless
