@@ -16,19 +16,11 @@
 
 #include "tests/xsession/expected_failure.h"
 #include "tests/xsession/sk_screen.h"
+#include "tests/scenarios/user_steps.h"
 
 namespace lab {
 
 using namespace xs;
-
-// The text of the field that has the focus, copied as a user copies it.
-inline std::string FocusedFieldText() {
-  Keys("ctrl+a");
-  Keys("ctrl+c");
-  std::string text;
-  WaitUntil([&] { return !(text = ClipboardText()).empty(); }, "the field's text on the clipboard", ms(5000));
-  return text;
-}
 
 // A dialog made from a template of `width` by `height` dialog units: its items' places on the
 // screen. The client area is the template's size in units, scaled by the dialog's font, and
