@@ -1,13 +1,46 @@
 #include "world/constraint.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <new>
+#include <string>
 
 #include "world/historycursor.h"
 #include "world/point.h"
 #include "world/unitcode.h"
 
 namespace {
+
+// Whether the law `a`, built from values a document kept in single precision, is the law `b`
+// that was read with them but for its numbers rounded as the document rounds them: everything
+// outside the numbers alike to the letter, and each number of `a` either that of `b` or `b`'s
+// in single precision. The read law is then the one built from the values before they were
+// rounded.
+bool RoundedFromLaw(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  auto startsNumber = [](const std::string& s, size_t at) {
+    return std::isdigit(static_cast<unsigned char>(s[at])) &&
+           (at == 0 || !(std::isalnum(static_cast<unsigned char>(s[at - 1])) || s[at - 1] == '_' || s[at - 1] == '.'));
+  };
+  while (i < a.size() && j < b.size()) {
+    if (startsNumber(a, i) && startsNumber(b, j)) {
+      char* endA = nullptr;
+      char* endB = nullptr;
+      const Extended x = std::strtold(a.c_str() + i, &endA);
+      const Extended y = std::strtold(b.c_str() + j, &endB);
+      if (x != y && x != static_cast<Extended>(static_cast<float>(y))) return false;
+      i = static_cast<size_t>(endA - a.c_str());
+      j = static_cast<size_t>(endB - b.c_str());
+      continue;
+    }
+    if (a[i] != b[j]) return false;
+    ++i;
+    ++j;
+  }
+  return i == a.size() && j == b.size();
+}
+
 
 constexpr int16_t kRefBodyNote = 1;
 constexpr int16_t kGroupNote = 2;
@@ -530,6 +563,14 @@ void TUICnstr::PrepareElements() {
   // survives a change of kind, lock or limit.
   for (int16_t i = static_cast<int16_t>(fUserElementCount + 1); i <= n; ++i) ElementAt(i)->Clear();
   BuildElements();
+  for (int16_t i = static_cast<int16_t>(fUserElementCount + 1); i <= n; ++i) {
+    const size_t k = static_cast<size_t>(i - fUserElementCount - 1);
+    TConstraintElement* e = ElementAt(i);
+    if (k >= fReadLaws.size() || fReadLaws[k].empty() || !e || !e->IsFormula()) continue;
+    const std::string built(e->GetTextPtr() ? e->GetTextPtr() : "", static_cast<size_t>(e->GetTextLength()));
+    if (built != fReadLaws[k] && RoundedFromLaw(built, fReadLaws[k]))
+      e->SetText(PString(std::string_view(fReadLaws[k])));
+  }
   fElementsValid = 1;
 }
 
@@ -590,11 +631,17 @@ int16_t TUICnstr::ReadRecord(TTagReader* reader, int16_t tag) {
 }
 
 void TUICnstr::ReadElements(int16_t count, TTagReader* reader) {
+  fReadLaws.clear();
   for (int16_t i = 1; i <= count; ++i) {
-    if (i <= fUserElementCount)
+    if (i <= fUserElementCount) {
       ElementAt(i)->ReadFrom(reader);
-    else
+    } else {
       gScratchElement->ReadFrom(reader);
+      const TConstraintElement* e = gScratchElement;
+      fReadLaws.push_back(e->IsFormula() && e->GetTextPtr()
+                              ? std::string(e->GetTextPtr(), static_cast<size_t>(e->GetTextLength()))
+                              : std::string());
+    }
   }
   fElementsValid = 0;
 }

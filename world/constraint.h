@@ -6,6 +6,7 @@
 // the kind's settings whenever record 1310 is written after a change.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "toolbox/geometry.h"
@@ -208,6 +209,11 @@ class TUICnstr : public TConstraint {
 
   int16_t fElementsValid = 0;
   int16_t fUserElementCount = 0;
+  // The generated laws' texts as the last read gave them, in element order (empty for a law
+  // that was a number). A law built again from values that a document kept in single precision
+  // takes the read text where its numbers are the read ones so rounded, so a reopened document
+  // writes the law it was read with.
+  std::vector<std::string> fReadLaws;
 };
 
 // The constraint module: registers the classes, sets the default width base, makes the

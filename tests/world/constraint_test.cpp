@@ -214,8 +214,10 @@ TEST(Constraints, DocumentsReadBackWholeInEveryEncoding) {
     ASSERT_EQ(streamtest::ReadInto(bytes, kind, t.world), kNone) << kind;
     std::string again = streamtest::Write(t.Without(Fixtures(t)), kind, 1);
     if (kind == 2) {
-      // Binary documents keep reals as 4-byte numbers: the fields' constants (and so their
-      // generated laws) come back rounded once, and from then on unchanged.
+      // Binary documents keep reals as 4-byte numbers: the fields' constants come back rounded
+      // once, and from then on unchanged; the laws generated from them are written as they were
+      // read, since they differ only in numbers equal in single precision.
+      EXPECT_EQ(again, bytes) << "a reopened document writes the laws it was read with";
       ConstraintScene u;
       ASSERT_EQ(streamtest::ReadInto(again, kind, u.world), kNone);
       EXPECT_EQ(streamtest::Write(u.Without(Fixtures(u)), kind, 1), again);
