@@ -44,8 +44,8 @@ TEST(SaveAndReopen, ANewWorldSavedUnderATypedNameReopensAndSavesTheSameBytes) {
   EXPECT_EQ(FileBytes(second), FileBytes(first)) << "the reopened world is the world that was saved";
 }
 
-// A world with bodies drawn in it, saved, reopened from the command line and saved again:
-// every value read back is written as it was read.
+// A world with bodies and a spring drawn in it, saved, reopened from the command line and saved
+// again: every value read back, and the spring's law built from them, is written as it was read.
 TEST(SaveAndReopen, AWorldWithBodiesSavesTheSameBytesAfterItIsReopened) {
   const std::string folder = FreshFolder("documents");
   const std::string first = folder + "/bodies.sk", second = folder + "/bodies-again.sk";
@@ -59,6 +59,15 @@ TEST(SaveAndReopen, AWorldWithBodiesSavesTheSameBytesAfterItIsReopened) {
     sk.WaitIdle();
     Drag(w.At(230, 130), w.At(277, 177));
     sk.WaitIdle();
+    // A spring from the rectangle's centre to the circle's: its law holds its drawn length,
+    // which the document keeps in single precision.
+    ChooseTool(sk, w, strip::kActive);
+    sk.WaitIdle();
+    Drag(w.At(115, 78), w.At(253, 153));
+    sk.WaitIdle();
+    ChooseTool(sk, w, strip::kArrow);
+    sk.WaitIdle();
+    Save(GrabScreen(), "drawn");
     ASSERT_TRUE(SaveAs(sk, first));
   }
   Sk sk(SkOptions::In("", {first}));
