@@ -3,11 +3,11 @@
 // menu set-up, and failures that end their event cycle (shown only at the outermost one).
 #pragma once
 
-#include "app/core/command.h"
-#include "app/core/event_handler.h"
+#include "core/command.h"
+#include "core/event_handler.h"
 #include "platform/accelerator.h"
 #include "toolbox/dynarray.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/pstring.h"
 #include "toolbox/types.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 #include "platform/gdi.h"
 #include "toolbox/failure.h"
 #include "toolbox/pictures.h"

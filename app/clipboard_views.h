@@ -8,7 +8,7 @@
 
 #include "app/view.h"
 #include "toolbox/clipboard.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 
 struct SKPicture;
 

@@ -5,8 +5,8 @@
 // file dialog and the world document the world and its file formats.
 #pragma once
 
-#include "app/core/command.h"
-#include "app/core/event_handler.h"
+#include "core/command.h"
+#include "core/event_handler.h"
 #include "toolbox/dynarray.h"
 #include "toolbox/files.h"
 #include "toolbox/pstring.h"

@@ -2,7 +2,7 @@
 // command.
 #pragma once
 
-#include "app/core/command.h"
+#include "core/command.h"
 
 // Command 1: the application's about dialog.
 class TAboutCommand : public TMenuCommand {

@@ -9,7 +9,7 @@
 
 #include "app/world_change.h"
 #include "toolbox/drawing_types.h"
-#include "toolbox/geometry.h"
+#include "toolbox/ext_geometry.h"
 
 class TTagReader;
 

@@ -3,7 +3,7 @@
 // also when the printing fails.
 #pragma once
 
-#include "app/core/command.h"
+#include "core/command.h"
 #include "platform/print.h"
 #include "toolbox/drawing_types.h"
 

@@ -5,7 +5,7 @@
 #include "app/document_window.h"
 #include "app/mouse_trackers.h"
 #include "app/scroll_bar.h"
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 #include "platform/gdi.h"
 #include "toolbox/clipboard.h"
 #include "toolbox/failure.h"

@@ -4,11 +4,11 @@
 // The view and its child window own each other: deleting either deletes the other once.
 #pragma once
 
-#include "app/core/command.h"
-#include "app/core/event_handler.h"
+#include "core/command.h"
+#include "core/event_handler.h"
 #include "toolbox/drawing_types.h"
 #include "toolbox/dynarray.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/port.h"
 #include "toolbox/types.h"
 

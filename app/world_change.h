@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "app/core/command.h"
-#include "toolbox/memory.h"
+#include "core/command.h"
+#include "toolbox/blocks.h"
 #include "world/link.h"
 
 class IdMatchingReader;

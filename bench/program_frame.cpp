@@ -12,15 +12,15 @@
 #include <memory>
 
 #include "bench/world_window_host.h"
-#include "run/engine.h"
-#include "run/history.h"
+#include "run/engine_binding.h"
+#include "run/run_history.h"
 #include "run/runcmd.h"
 #include "toolbox/services.h"
 #include "toolbox/text.h"
 #include "tests/worldview/world_builder.h"
 #include "world/bodies.h"
 #include "world/link.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "worldview/mainview.h"
 #include "world/unithandler.h"
 #include "worldview/uiworld.h"

@@ -4,8 +4,8 @@
 
 #include "app/offscreen.h"
 #include "platform/window.h"
-#include "run/engine.h"
-#include "run/history.h"
+#include "run/engine_binding.h"
+#include "run/run_history.h"
 #include "toolbox/text.h"
 #include "world/bodies.h"
 #include "world/unithandler.h"

@@ -15,7 +15,7 @@ foreach(entry IN LISTS LAYERS)
   list(GET parts 0 folder)
   list(APPEND folders "${folder}")
 endforeach()
-# Longest first, so that app/core wins over app.
+# Longest first, so that a nested folder wins over the one holding it.
 list(SORT folders COMPARE STRING ORDER DESCENDING)
 
 set(faults "")

@@ -7,7 +7,7 @@
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include "toolbox/failure.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/services.h"

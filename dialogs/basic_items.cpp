@@ -4,7 +4,7 @@
 #include <new>
 
 #include "dialogs/native_dialog.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/resources.h"
 
 using namespace plat;

@@ -6,7 +6,7 @@
 #include "dialogs/basic_items.h"
 #include "dialogs/native_dialog.h"
 #include "dialogs/popups.h"
-#include "dialogs/value_fields.h"
+#include "dialogs/value_edit_fields.h"
 #include "platform/resource_format.h"
 #include "toolbox/failure.h"
 #include "toolbox/resources.h"

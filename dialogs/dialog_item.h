@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/core/event_handler.h"
+#include "core/event_handler.h"
 #include "platform/dialog.h"
 #include "toolbox/pstring.h"
 #include "toolbox/types.h"

@@ -7,7 +7,7 @@
 
 #include "dialogs/dialog_window.h"
 #include "dialogs/resource_bytes.h"
-#include "dialogs/value_fields.h"
+#include "dialogs/value_edit_fields.h"
 #include "toolbox/failure.h"
 #include "world/link.h"
 #include "world/unithandler.h"

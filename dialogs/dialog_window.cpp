@@ -10,7 +10,7 @@
 #include "dialogs/basic_items.h"
 #include "dialogs/dialog_command.h"
 #include "dialogs/progress_indicator.h"
-#include "dialogs/value_fields.h"
+#include "dialogs/value_edit_fields.h"
 #include "toolbox/failure.h"
 #include "toolbox/resources.h"
 #include "toolbox/services.h"

@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "app/core/command.h"
-#include "app/core/event_handler.h"
+#include "core/command.h"
+#include "core/event_handler.h"
 #include "dialogs/native_dialog.h"
 #include "toolbox/drawing_types.h"
 #include "toolbox/dynarray.h"

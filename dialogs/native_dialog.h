@@ -10,7 +10,7 @@
 #include "dialogs/dialog_item.h"
 #include "platform/accelerator.h"
 #include "toolbox/dynarray.h"
-#include "toolbox/geometry.h"
+#include "toolbox/ext_geometry.h"
 
 class TDialogWindow;
 

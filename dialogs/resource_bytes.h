@@ -7,7 +7,7 @@
 #include <string>
 
 #include "toolbox/failure.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/resources.h"
 
 class ResourceBytes {

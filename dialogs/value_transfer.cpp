@@ -7,7 +7,7 @@
 #include "app/property_commands.h"
 #include "dialogs/dialog_window.h"
 #include "dialogs/popups.h"
-#include "dialogs/value_fields.h"
+#include "dialogs/value_edit_fields.h"
 #include "toolbox/failure.h"
 #include "world/equation.h"
 #include "world/link.h"

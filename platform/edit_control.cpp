@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 

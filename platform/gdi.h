@@ -3,7 +3,7 @@
 // modes and ternary raster operations bit-exact on RGB32 images).
 #pragma once
 
-#include "platform/types.h"
+#include "platform/platform_types.h"
 
 #include <cstddef>
 #include <string>

@@ -3,7 +3,7 @@
 // first, so handle values stay within 16 bits for any realistic program.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/platform_types.h"
 
 #include <memory>
 

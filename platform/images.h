@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/resource_library.h"
-#include "platform/types.h"
+#include "platform/platform_types.h"
 
 class QImage;
 

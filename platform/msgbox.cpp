@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 #include "platform/cp1252.h"
 #include "platform/dialog.h"
 

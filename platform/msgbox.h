@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/types.h"
+#include "platform/platform_types.h"
 
 class QWidget;
 using HWND = plat::HWND;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/types.h"
+#include "platform/platform_types.h"
 
 namespace plat {
 

@@ -9,7 +9,7 @@
 
 #include "platform/resource_format.h"
 
-#include "platform/types.h"
+#include "platform/platform_types.h"
 
 using HINSTANCE = plat::HINSTANCE;
 struct HRSRC__;

@@ -2,7 +2,7 @@
 // system metrics, input state and ticks.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/platform_types.h"
 
 #include <deque>
 #include <string>

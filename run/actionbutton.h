@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "app/core/command.h"
+#include "core/command.h"
 #include "dialogs/action_list_dialog.h"
 
 #include "run/runcmd.h"

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "app/document.h"
-#include "run/history.h"
+#include "run/run_history.h"
 #include "run/output.h"
 #include "run/runworld.h"
 #include "toolbox/dynarray.h"

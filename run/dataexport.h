@@ -9,7 +9,7 @@
 
 #include "run/exportrun.h"
 #include "toolbox/files.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/object.h"
 
 class TDynamicArray;

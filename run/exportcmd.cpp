@@ -9,7 +9,7 @@
 #include "app/document.h"
 #include "platform/cp1252.h"
 #include "platform/dialog.h"
-#include "platform/filedialog.h"
+#include "platform/native_file_dialog.h"
 #include "platform/msgbox.h"
 #include "run/dataexport.h"
 #include "run/runworld.h"

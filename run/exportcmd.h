@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/core/command.h"
+#include "core/command.h"
 #include "run/exportrun.h"
 
 class TObjectList;

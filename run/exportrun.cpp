@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/core/command.h"
+#include "core/command.h"
 #include "run/runworld.h"
 #include "toolbox/resources.h"
 

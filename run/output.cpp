@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "run/history.h"
+#include "run/run_history.h"
 #include "run/runworld.h"
 #include "toolbox/resources.h"
 #include "world/historycursor.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "run/history.h"
+#include "run/run_history.h"
 #include "run/output.h"
 #include "run/runworld.h"
 #include "toolbox/extended.h"

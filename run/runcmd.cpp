@@ -8,7 +8,7 @@
 #include "dialogs/dialog_window.h"
 #include "run/exportcmd.h"
 #include "run/runworld.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/utilities.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "app/core/command.h"
+#include "core/command.h"
 #include "dialogs/progress_indicator.h"
 #include "engine/engine.h"
 #include "toolbox/types.h"

@@ -1,6 +1,6 @@
 #include "run/runstatus.h"
 
-#include "run/engine.h"
+#include "run/engine_binding.h"
 #include "toolbox/resources.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "world/constraint.h"
 #include "world/historycursor.h"
 #include "world/mass.h"
-#include "world/point.h"
+#include "world/body_points.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "run/engine.h"
-#include "run/history.h"
+#include "run/engine_binding.h"
+#include "run/run_history.h"
 #include "world/xworld.h"
 
 class THistoryCursor;

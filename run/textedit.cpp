@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 #include "platform/dialog.h"
 #include "platform/edit_control.h"
 #include "platform/gdi.h"

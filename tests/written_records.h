@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/tagwriter.h"
 #include "world/link.h"
 

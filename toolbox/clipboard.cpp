@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 #include "platform/gdi.h"
 #include "toolbox/failure.h"
 #include "toolbox/pictures.h"

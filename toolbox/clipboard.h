@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/types.h"
 
 constexpr FourCharCode kScrapText = MakeFourCharCode("TEXT");

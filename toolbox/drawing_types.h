@@ -7,7 +7,7 @@
 
 #include "platform/gdi.h"
 #include "toolbox/fonts.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/streamtypes.h"
 #include "toolbox/types.h"
 

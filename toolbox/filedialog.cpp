@@ -6,9 +6,9 @@
 
 #include "platform/cp1252.h"
 #include "platform/dialog.h"
-#include "platform/filedialog.h"
+#include "platform/native_file_dialog.h"
 #include "toolbox/files.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/services.h"
 
 void RunFileDialog(const PString& prompt, PString& name, FileDialogReply* reply, FileDialogKind kind) {

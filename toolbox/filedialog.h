@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/types.h"
+#include "platform/platform_types.h"
 #include "toolbox/pstring.h"
 #include "toolbox/types.h"
 

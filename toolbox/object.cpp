@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/resources.h"
 
 namespace {

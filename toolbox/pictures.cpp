@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/images.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/port.h"
 #include "toolbox/services.h"
 

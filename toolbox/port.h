@@ -8,7 +8,7 @@
 #include "platform/gdi.h"
 #include "platform/window.h"
 #include "toolbox/drawing_types.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 
 class NonAbstractObject;
 

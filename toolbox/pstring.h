@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/types.h"
 
 constexpr int kPStrMax = 255;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/object.h"
 #include "toolbox/pstring.h"
 #include "toolbox/services.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "toolbox/drawing_types.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 
 // Points.
 void skSetPt(SKPoint* p, int16_t h, int16_t v);

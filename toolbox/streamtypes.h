@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "toolbox/geometry.h"
+#include "toolbox/ext_geometry.h"
 #include "toolbox/types.h"
 
 // Three unsigned 16-bit channels in the order red, BLUE, green.

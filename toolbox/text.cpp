@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "toolbox/failure.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/port.h"
 #include "toolbox/resources.h"
 #include "toolbox/services.h"

@@ -7,7 +7,7 @@
 
 #include "platform/gdi.h"
 #include "toolbox/drawing_types.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/pstring.h"
 
 int32_t skTickCount();

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "world/mass.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "world/polygon.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "world/vectorhandler.h"
 #include "world/zeromass.h"
 

@@ -11,9 +11,9 @@
 #include "toolbox/text.h"
 #include "world/constraint.h"
 #include "world/gadget.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "world/polygon.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "world/world.h"
 #include "world/zeromass.h"
 

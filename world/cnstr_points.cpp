@@ -8,7 +8,7 @@
 #include "toolbox/failure.h"
 #include "toolbox/tagreader.h"
 #include "world/constraint_kinds.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "world/slot.h"
 #include "world/xworld.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "world/historycursor.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "world/unitcode.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/geometry.h"
-#include "world/point.h"
+#include "toolbox/ext_geometry.h"
+#include "world/body_points.h"
 #include "world/thing.h"
 
 class TGroup;

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "world/equation.h"

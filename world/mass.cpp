@@ -10,7 +10,7 @@
 #include "toolbox/tagwriter.h"
 #include "world/historycursor.h"
 #include "world/material.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "world/unitcode.h"
 #include "world/world.h"
 #include "world/xworld.h"

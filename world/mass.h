@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "toolbox/geometry.h"
+#include "toolbox/ext_geometry.h"
 #include "world/vectorthing.h"
 
 class TPoint;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/resources.h"
 
 Extended DecodeMaterialNumber(const uint8_t bytes[5]) {

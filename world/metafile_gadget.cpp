@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/pictures.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"

@@ -3,7 +3,7 @@
 // a followed object keeps its place on the screen while the world moves around it.
 #pragma once
 
-#include "toolbox/geometry.h"
+#include "toolbox/ext_geometry.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 #include "world/link.h"

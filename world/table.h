@@ -3,7 +3,7 @@
 // into documents.
 #pragma once
 
-#include "toolbox/geometry.h"
+#include "toolbox/ext_geometry.h"
 #include "world/link.h"
 
 constexpr int16_t kTableRecord = 1701;

@@ -4,7 +4,7 @@
 // A plain thing has no pose: it answers the origin and the identity.
 #pragma once
 
-#include "toolbox/geometry.h"
+#include "toolbox/ext_geometry.h"
 #include "world/drawlink.h"
 
 constexpr int16_t kThingRecord = 5004;

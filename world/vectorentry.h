@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "world/equation.h"
-#include "toolbox/geometry.h"
+#include "toolbox/ext_geometry.h"
 #include "toolbox/pstring.h"
 #include "toolbox/streamtypes.h"
 

@@ -1,6 +1,6 @@
 #include "world/world.h"
 
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "world/thing.h"
 
 namespace {

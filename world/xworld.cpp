@@ -5,14 +5,14 @@
 #include <new>
 
 #include "toolbox/menus.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/utilities.h"
 #include "toolbox/worldstream.h"
 #include "toolbox/pictures.h"
 #include "world/gadget.h"
 #include "world/historycursor.h"
 #include "world/mass.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "world/zeromass.h"
 
 TXWorld* gActiveWorld = nullptr;

@@ -5,7 +5,7 @@
 // and 10001.
 #pragma once
 
-#include "app/core/command.h"
+#include "core/command.h"
 #include "toolbox/drawing_types.h"
 #include "world/drawworld.h"
 

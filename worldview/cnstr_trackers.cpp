@@ -6,7 +6,7 @@
 #include "toolbox/failure.h"
 #include "toolbox/tagwriter.h"
 #include "world/constraint_kinds.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 

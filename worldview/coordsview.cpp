@@ -2,7 +2,7 @@
 
 #include "platform/window.h"
 #include "toolbox/failure.h"
-#include "toolbox/geometry.h"
+#include "toolbox/ext_geometry.h"
 #include "toolbox/pictures.h"
 #include "toolbox/port.h"
 #include "toolbox/shapes.h"

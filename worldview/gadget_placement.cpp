@@ -9,7 +9,7 @@
 #include "toolbox/tagwriter.h"
 #include "world/constraint.h"
 #include "world/mass.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "toolbox/tagreader.h"
 #include "world/gadget.h"
 #include "worldview/mainview.h"

@@ -10,7 +10,7 @@
 #include "toolbox/utilities.h"
 #include "world/gadget.h"
 #include "world/mass.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "world/refframe.h"
 #include "world/unithandler.h"
 #include "app/view.h"

@@ -14,7 +14,7 @@
 #include "app/mouse_trackers.h"
 #include "run/exportcmd.h"
 #include "run/runcmd.h"
-#include "toolbox/geometry.h"
+#include "toolbox/ext_geometry.h"
 #include "worldview/worldview.h"
 
 class TUIWorld;

@@ -18,7 +18,7 @@
 #include "run/exportcmd.h"
 #include "run/input.h"
 #include "run/output.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/menus.h"
 #include "world/gadget.h"
 #include "world/thing.h"

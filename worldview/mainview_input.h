@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/core/command.h"
+#include "core/command.h"
 #include "app/view.h"
 #include "run/runcmd.h"
 #include "run/textedit.h"

@@ -7,7 +7,7 @@
 #include "toolbox/menus.h"
 #include "world/drawworld.h"
 #include "world/mass.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "world/refframe.h"
 #include "world/xworld.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/mouse_trackers.h"
-#include "toolbox/geometry.h"
+#include "toolbox/ext_geometry.h"
 
 class TGadget;
 class TThing;

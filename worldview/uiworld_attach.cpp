@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "world/mass.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "worldview/uiworld.h"
 
 void TUIWorld::AttachPointAt(int16_t keep, TThing* object, const ExtTriple& place) {

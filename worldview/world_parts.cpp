@@ -6,7 +6,7 @@
 
 #include "run/stopwhen.h"
 #include "toolbox/failure.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 #include "toolbox/worldstream.h"

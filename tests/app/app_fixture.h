@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/core/command.h"
+#include "core/command.h"
 #include "app/document.h"
 #include "platform/message_loop.h"
 #include "tests/platform/qt_app.h"

@@ -11,7 +11,7 @@
 
 #include "app/clipboard_views.h"
 #include "app_fixture.h"
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 #include "platform/gdi.h"
 #include "toolbox/drawing_types.h"
 #include "toolbox/failure.h"

@@ -4,7 +4,7 @@
 
 #include "app/frame.h"
 #include "toolbox/failure.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/utilities.h"
 #include "toolbox/port.h"
 #include "toolbox/services.h"

@@ -4,16 +4,16 @@
 // answers reaching their callers.
 #include <gtest/gtest.h>
 
-#include "app/core/command.h"
+#include "core/command.h"
 #include "dialog_fixture.h"
 #include "dialogs/basic_items.h"
 #include "platform/accelerator.h"
 #include "dialogs/dialog_window.h"
 #include "platform/dialog.h"
-#include "run/engine.h"
+#include "run/engine_binding.h"
 #include "run/runstatus.h"
 #include "tests/session/session_driver.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/resources.h"
 
 using namespace plat;

@@ -10,7 +10,7 @@
 #include "engine/engine.h"
 #include "dialogs/popups.h"
 #include "dialogs/text_items.h"
-#include "dialogs/value_fields.h"
+#include "dialogs/value_edit_fields.h"
 #include "platform/scrollbar.h"
 #include "toolbox/failure.h"
 #include "world/equation.h"

@@ -5,9 +5,9 @@
 
 #include <QGuiApplication>
 
-#include "app/program/startup.h"
+#include "program/startup.h"
 #include "toolbox/failure.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/worldstream.h"
 #include "worldview/uiworld.h"
 

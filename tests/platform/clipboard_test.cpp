@@ -1,5 +1,5 @@
 #include "fixture.h"
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "platform/filedialog.h"
+#include "platform/native_file_dialog.h"
 #include "tests/platform/qt_app.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include <cstdlib>
 
-#include "app/program/startup.h"
+#include "program/startup.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"

@@ -9,10 +9,10 @@
 
 #include "app/clipboard_views.h"
 #include "one_world_fixture.h"
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 #include "platform/gdi.h"
 #include "toolbox/clipboard.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "worldview/mainview.h"
 
 using namespace plat;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/session/program_session.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/resources.h"
 #include "toolbox/worldstream.h"
 #include "world/equation.h"

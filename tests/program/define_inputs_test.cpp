@@ -11,7 +11,7 @@
 #include "one_world_fixture.h"
 #include "tests/session/program_session.h"
 #include "toolbox/text.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 

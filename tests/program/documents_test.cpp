@@ -10,13 +10,13 @@
 #include <QWidget>
 #include <QTemporaryDir>
 
-#include "app/program/startup.h"
+#include "program/startup.h"
 #include "platform/message_loop.h"
 #include "platform/msgbox.h"
 #include "toolbox/resources.h"
 #include "tests/session/program_session.h"
 #include "toolbox/files.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "worldview/uiworld.h"
 
 using namespace plat;

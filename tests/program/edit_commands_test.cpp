@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
@@ -28,8 +28,8 @@
 #include "toolbox/clipboard.h"
 #include "toolbox/memory_testing.h"
 #include "toolbox/text.h"
-#include "world/point.h"
-#include "world/shapes.h"
+#include "world/body_points.h"
+#include "world/shape_masses.h"
 #include "worldview/editcommands.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"

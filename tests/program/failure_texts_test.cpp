@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/program/skdoc.h"
+#include "program/skdoc.h"
 #include "tests/comma_locale.h"
 #include "tests/session/program_session.h"
 #include "toolbox/resources.h"

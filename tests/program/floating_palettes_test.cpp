@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/document_window.h"
-#include "app/program/skapp.h"
+#include "program/skapp.h"
 #include "dialogs/dialog_window.h"
 #include "dialogs/native_dialog.h"
 #include "one_world_fixture.h"
@@ -17,7 +17,7 @@
 #include "platform/window.h"
 #include "tests/worldview/world_builder.h"
 #include "world/equation.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "world/springs.h"
 #include "world/unithandler.h"
 #include "worldview/mainview.h"

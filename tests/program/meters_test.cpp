@@ -9,11 +9,11 @@
 #include "one_world_fixture.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
-#include "run/history.h"
+#include "run/run_history.h"
 #include "run/output.h"
 #include "tests/worldview/world_builder.h"
 #include "toolbox/failure.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "world/springs.h"
 #include "worldview/mainview.h"
 

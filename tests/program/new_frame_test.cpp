@@ -16,7 +16,7 @@
 #include "tests/session/program_session.h"
 #include "written_world.h"
 #include "world/refframe.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 
 namespace {
 

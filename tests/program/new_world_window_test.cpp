@@ -14,7 +14,7 @@
 
 #include "app/document_window.h"
 #include "platform/window.h"
-#include "app/program/skdoc.h"
+#include "program/skdoc.h"
 #include "tests/session/program_session.h"
 #include "world/refframe.h"
 #include "worldview/mainview.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program/skdoc.h"
+#include "program/skdoc.h"
 #include "tests/session/program_session.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"

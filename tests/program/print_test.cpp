@@ -16,7 +16,7 @@
 #include "toolbox/failure.h"
 #include "toolbox/port.h"
 #include "world/refframe.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 

@@ -15,7 +15,7 @@
 #include "toolbox/services.h"
 #include "tests/session/program_session.h"
 #include "world/constraint.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 #include "worldview/worldwindow.h"

@@ -17,8 +17,8 @@
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/text.h"
-#include "world/point.h"
-#include "world/shapes.h"
+#include "world/body_points.h"
+#include "world/shape_masses.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 

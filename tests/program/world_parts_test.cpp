@@ -15,7 +15,7 @@
 #include "tests/worldview/world_builder.h"
 #include "world/forcefields.h"
 #include "world/group.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "worldview/world_parts.h"
 
 namespace {

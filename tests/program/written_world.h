@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "tests/written_records.h"
 #include "worldview/uiworld.h"
 

@@ -1,4 +1,4 @@
-#include "run/engine.h"
+#include "run/engine_binding.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/ext80.h"
-#include "run/history.h"
+#include "run/run_history.h"
 #include "toolbox/bytestream.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 #include "world/world.h"

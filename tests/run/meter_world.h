@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/engine.h"
+#include "run/engine_binding.h"
 #include "run/output.h"
 #include "run/runworld.h"
 #include "world/unithandler.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/filedialog.h"
+#include "platform/native_file_dialog.h"
 #include "platform/msgbox.h"
 
 #include "tests/platform/qt_app.h"
@@ -21,8 +21,8 @@
 #include "app/document.h"
 #include "run/dataexport.h"
 #include "run/exportcmd.h"
-#include "run/engine.h"
-#include "run/history.h"
+#include "run/engine_binding.h"
+#include "run/run_history.h"
 #include "run/input.h"
 #include "run/runworld.h"
 #include "tests/run/meter_world.h"

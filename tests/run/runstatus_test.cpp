@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run/engine.h"
+#include "run/engine_binding.h"
 #include "toolbox/failure.h"
 #include "toolbox/resources.h"
 #include "toolbox/services.h"

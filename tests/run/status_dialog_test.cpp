@@ -4,7 +4,7 @@
 
 #include "platform/dialog.h"
 #include "platform/resource_library.h"
-#include "run/engine.h"
+#include "run/engine_binding.h"
 #include "run/runstatus.h"
 #include "toolbox/resources.h"
 #include "toolbox/services.h"

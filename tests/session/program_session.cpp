@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program/startup.h"
+#include "program/startup.h"
 #include "platform/dialog.h"
-#include "platform/filedialog.h"
+#include "platform/native_file_dialog.h"
 #include "platform/msgbox.h"
 
 using namespace plat;

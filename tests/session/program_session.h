@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program/skapp.h"
-#include "app/program/skdoc.h"
+#include "program/skapp.h"
+#include "program/skdoc.h"
 #include "tests/session/session_driver.h"
 
 namespace session {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "drawing_fixture.h"
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 #include "toolbox/clipboard.h"
 
 using namespace drawing_test;

@@ -9,7 +9,7 @@
 
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/memory_testing.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 
 #include <gtest/gtest.h>
 

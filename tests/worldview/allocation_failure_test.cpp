@@ -17,7 +17,7 @@
 #include "world/group.h"
 #include "world/polygon.h"
 #include "world/refframe.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "world/springs.h"
 
 namespace headless {

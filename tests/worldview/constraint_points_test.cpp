@@ -13,7 +13,7 @@
 #include "drawing_fixture.h"
 #include "world/springs.h"
 #include "world/constraint_kinds.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "world/slot.h"
 #include "toolbox/worldstream.h"
 #include "worldview/cnstr_trackers.h"

@@ -18,7 +18,7 @@
 #include "toolbox/failure.h"
 #include "world/forcefields.h"
 #include "world/refframe.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "world/zeromass.h"
 #include "worldview/mainview.h"
 

@@ -11,7 +11,7 @@
 #include "tests/platform/qt_app.h"
 #include "toolbox/failure.h"
 #include "world/gadget.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 
 namespace headless {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "run/input.h"
-#include "run/engine.h"
-#include "run/history.h"
+#include "run/engine_binding.h"
+#include "run/run_history.h"
 #include "run/stopwhen.h"
 #include "toolbox/services.h"
 #include "world/bodies.h"
@@ -19,7 +19,7 @@
 #include "world/group.h"
 #include "world/handlerlink.h"
 #include "world/link.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "world/slot.h"
 #include "world/springs.h"
 #include "world/table.h"

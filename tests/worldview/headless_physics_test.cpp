@@ -10,7 +10,7 @@
 #include "world/forcefields.h"
 #include "world/gadget.h"
 #include "world/group.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "world/springs.h"
 #include "world_builder.h"
 

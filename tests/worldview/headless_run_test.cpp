@@ -9,7 +9,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/services.h"
 #include "toolbox/validate.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 
 namespace headless {
 namespace {

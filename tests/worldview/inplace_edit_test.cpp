@@ -10,7 +10,7 @@
 
 #include "app/application.h"
 #include "drawing_fixture.h"
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 #include "platform/dialog.h"
 #include "platform/edit_control.h"
 #include "run/actionbutton.h"

@@ -19,7 +19,7 @@
 #include "world/gadget.h"
 #include "world/polygon.h"
 #include "world/refframe.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "worldview/mainview.h"
 
 namespace headless {

@@ -21,7 +21,7 @@
 #include "toolbox/port.h"
 #include "toolbox/text.h"
 #include "toolbox/utilities.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 
 namespace headless {
 namespace {

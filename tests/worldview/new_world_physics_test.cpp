@@ -7,8 +7,8 @@
 
 #include "headless_fixture.h"
 #include "world/forcefields.h"
-#include "world/point.h"
-#include "world/shapes.h"
+#include "world/body_points.h"
+#include "world/shape_masses.h"
 #include "world_builder.h"
 
 namespace headless {

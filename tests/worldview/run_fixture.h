@@ -6,7 +6,7 @@
 #include "headless_fixture.h"
 #include "run/runcmd.h"
 #include "tests/platform/qt_app.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 
 namespace headless {
 

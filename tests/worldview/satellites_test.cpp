@@ -17,7 +17,7 @@
 #include "tests/session/session_driver.h"
 #include "toolbox/utilities.h"
 #include "world/refframe.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "world/unithandler.h"
 #include "worldview/coordsview.h"
 #include "worldview/frameindic.h"

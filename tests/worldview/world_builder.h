@@ -8,7 +8,7 @@
 #include "world/constraint_kinds.h"
 #include "world/forcefields.h"
 #include "world/group.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "world/world.h"
 
 namespace world_builder {

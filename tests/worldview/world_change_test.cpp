@@ -14,8 +14,8 @@
 #include "headless_fixture.h"
 #include "tests/app/app_fixture.h"
 #include "world/equation.h"
-#include "world/point.h"
-#include "world/shapes.h"
+#include "world/body_points.h"
+#include "world/shape_masses.h"
 #include "tests/written_records.h"
 
 namespace headless {

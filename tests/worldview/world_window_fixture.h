@@ -17,7 +17,7 @@
 #include "toolbox/text.h"
 #include "world/polygon.h"
 #include "world/refframe.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "worldview/mainview.h"
 
 namespace headless {

@@ -8,7 +8,7 @@
 #include "headless_fixture.h"
 #include "tests/session/session_driver.h"
 #include "world/refframe.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "worldview/mainview.h"
 
 namespace headless {

@@ -27,7 +27,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 #include "platform/gdi.h"
 
 using namespace plat;

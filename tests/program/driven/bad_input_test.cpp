@@ -16,7 +16,7 @@
 #include "tests/session/program_session.h"
 #include "toolbox/resources.h"
 #include "world/equation.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 #include "worldview/worldwindow.h"

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "run/history.h"
+#include "run/run_history.h"
 #include "run/runcmd.h"
 #include "tests/session/program_session.h"
 #include "tests/world_objects.h"
 #include "tests/worldview/world_builder.h"
 #include "toolbox/failure.h"
 #include "world/group.h"
-#include "world/point.h"
+#include "world/body_points.h"
 #include "world/refframe.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "world/vectorhandler.h"
 #include "world/vectorthing.h"
 #include "world/zeromass.h"

@@ -17,13 +17,13 @@
 
 #include "dialogs/progress_indicator.h"
 #include "platform/msgbox.h"
-#include "run/history.h"
+#include "run/run_history.h"
 #include "run/runcmd.h"
 #include "run/output.h"
 #include "tests/program/driven/scenario_steps.h"
 #include "tests/session/program_session.h"
 #include "world/constraint_kinds.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "worldview/uiworld.h"
 
 namespace {

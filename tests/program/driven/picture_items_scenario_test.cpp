@@ -19,7 +19,7 @@
 #include "platform/window.h"
 #include "tests/program/driven/scenario_steps.h"
 #include "tests/session/program_session.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "world/vectorhandler.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"

@@ -14,7 +14,7 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "tests/session/program_session.h"
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 #include "worldview/uiworld.h"
 
 using namespace plat;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program/skapp.h"
+#include "program/skapp.h"
 #include "dialogs/dialog_window.h"
 #include "dialogs/native_dialog.h"
 #include "platform/dialog.h"

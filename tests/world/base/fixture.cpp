@@ -6,7 +6,7 @@
 
 #include <QGuiApplication>
 
-#include "run/history.h"
+#include "run/run_history.h"
 #include "toolbox/fonts.h"
 
 namespace worldtest {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fixture.h"
-#include "run/history.h"
+#include "run/run_history.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "platform/resource_library.h"
 #include "rc_compile.h"
-#include "run/history.h"
+#include "run/run_history.h"
 #include "tests/platform/qt_app.h"
 #include "toolbox/fonts.h"
 #include "toolbox/services.h"

@@ -1,4 +1,4 @@
-#include "app/program/skdoc.h"
+#include "program/skdoc.h"
 
 #include <cstring>
 #include <new>

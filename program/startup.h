@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program/skapp.h"
-#include "platform/types.h"
+#include "program/skapp.h"
+#include "platform/platform_types.h"
 
 // The message of a refused second instance, and the program's caption.
 inline constexpr const char* kAlreadyRunningText = "You already have SK running on your machine";

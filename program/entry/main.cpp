@@ -1,3 +1,3 @@
-#include "app/program/startup.h"
+#include "program/startup.h"
 
 int main(int argc, char** argv) { return SkMain(argc, argv); }

@@ -1,4 +1,4 @@
-#include "run/history.h"
+#include "run/run_history.h"
 
 #include <algorithm>
 #include <cstring>

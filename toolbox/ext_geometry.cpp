@@ -1,4 +1,4 @@
-#include "toolbox/geometry.h"
+#include "toolbox/ext_geometry.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "app/core/command.h"
+#include "core/command.h"
 
 #include "platform/window.h"
 #include "toolbox/failure.h"

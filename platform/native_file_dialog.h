@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "platform/types.h"
+#include "platform/platform_types.h"
 
 namespace plat {
 

@@ -1,9 +1,9 @@
-#include "run/engine.h"
+#include "run/engine_binding.h"
 
 #include <algorithm>
 
 #include "app/world_change.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/menus.h"
 #include "world/unitcode.h"
 #include "world/world.h"

@@ -1,4 +1,4 @@
-#include "dialogs/value_fields.h"
+#include "dialogs/value_edit_fields.h"
 
 #include <new>
 

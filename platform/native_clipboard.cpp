@@ -1,4 +1,4 @@
-#include "platform/clipboard.h"
+#include "platform/native_clipboard.h"
 
 #include "platform/cp1252.h"
 #include "platform/gdi.h"

@@ -1,4 +1,4 @@
-#include "world/point.h"
+#include "world/body_points.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "world/shapes.h"
+#include "world/shape_masses.h"
 
 #include <algorithm>
 #include <cmath>

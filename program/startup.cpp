@@ -1,4 +1,4 @@
-#include "app/program/startup.h"
+#include "program/startup.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -29,14 +29,14 @@
 #include "platform/msgbox.h"
 #include "platform/scrollbar.h"
 #include "platform/window.h"
-#include "run/engine.h"
-#include "run/history.h"
+#include "run/engine_binding.h"
+#include "run/run_history.h"
 #include "run/input.h"
 #include "run/output.h"
 #include "run/runcmd.h"
 #include "run/stopwhen.h"
 #include "toolbox/fonts.h"
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/menus.h"
 #include "toolbox/object.h"
 #include "toolbox/pictures.h"

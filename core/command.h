@@ -4,7 +4,7 @@
 // such command commits it.
 #pragma once
 
-#include "app/core/event_handler.h"
+#include "core/event_handler.h"
 
 class TDocument;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "toolbox/memory.h"
+#include "toolbox/blocks.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 #include "world/historybase.h"

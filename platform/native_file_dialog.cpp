@@ -1,4 +1,4 @@
-#include "platform/filedialog.h"
+#include "platform/native_file_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "app/program/skapp.h"
+#include "program/skapp.h"
 
 #include "worldview/uiworld.h"
 
@@ -6,7 +6,7 @@
 
 #include "app/document_window.h"
 #include "app/frame.h"
-#include "app/program/skdoc.h"
+#include "program/skdoc.h"
 #include "dialogs/dialog_window.h"
 #include "dialogs/native_dialog.h"
 #include "dialogs/progress_indicator.h"

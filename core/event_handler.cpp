@@ -1,6 +1,6 @@
-#include "app/core/event_handler.h"
+#include "core/event_handler.h"
 
-#include "app/core/command.h"
+#include "core/command.h"
 
 TEventHandler* gTarget = nullptr;
 

@@ -2,7 +2,7 @@
 // works where the platform has none, as under `offscreen`) and mirrors it to QClipboard.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/platform_types.h"
 
 namespace plat {
 
