@@ -114,8 +114,8 @@ std::vector<TStreamObject*> Scene::Without(const std::vector<TLink*>& skip) cons
 }
 
 int32_t EngineRead(const std::string& bytes) {
-  static const int32_t started = init_engine();
-  (void)started;
+  // Started on every call: a suite that frees the engine when it ends may have run before.
+  init_engine();
   int32_t handle = new_world();
   int32_t code = read_world(handle, reinterpret_cast<const uint8_t*>(bytes.data()),
                             static_cast<int32_t>(bytes.size()));
