@@ -38,6 +38,17 @@ int16_t KindIs(TEnvCnstr& f) {
   return f.fFieldKind == kKind;
 }
 
+constexpr TPropertyRow<TEnvCnstr> KindRow(FourCharCode code, int16_t kind) {
+  return {.code = code, .kind = PropertyKind::kRadio, .flags = kPropertyEnabled, .choice = kind,
+          .number = &TEnvCnstr::fFieldKind, .setNumber = kSetKind};
+}
+
+constexpr TPropertyRow<TEnvCnstr> StrengthRow(FourCharCode code, Extended TEnvCnstr::*strength, UnitCode unit,
+                                              int16_t (*enabledOf)(TEnvCnstr&), uint16_t flags = 0) {
+  return {.code = code, .kind = PropertyKind::kReal, .flags = flags, .unit = unit, .real = strength,
+          .enabledOf = enabledOf, .changed = kInvalidate};
+}
+
 
 }  // namespace
 
@@ -201,18 +212,12 @@ void TGravCnstr::BuildElements() {
 
 // None, along a line, or between bodies (planets), and the strength of each.
 const TPropertyTable<TEnvCnstr>& TGravCnstr::FieldProperties() {
-  using K = PropertyKind;
   static constexpr TPropertyRow<TEnvCnstr> kRows[] = {
-      {.code = Code("none"), .kind = K::kRadio, .flags = kPropertyEnabled, .choice = 0, .number = &TEnvCnstr::fFieldKind,
-       .setNumber = kSetKind},
-      {.code = Code("line"), .kind = K::kRadio, .flags = kPropertyEnabled, .choice = 1, .number = &TEnvCnstr::fFieldKind,
-       .setNumber = kSetKind},
-      {.code = Code("plan"), .kind = K::kRadio, .flags = kPropertyEnabled, .choice = 2, .number = &TEnvCnstr::fFieldKind,
-       .setNumber = kSetKind},
-      {.code = Code("grLi"), .kind = K::kReal, .unit = units::kAcceleration, .real = &TEnvCnstr::fStrength,
-       .enabledOf = KindIs<1>, .changed = kInvalidate},
-      {.code = Code("grPl"), .kind = K::kReal, .unit = units::kGravitation, .real = &TEnvCnstr::fStrength2,
-       .enabledOf = KindIs<2>, .changed = kInvalidate},
+      KindRow(Code("none"), 0),
+      KindRow(Code("line"), 1),
+      KindRow(Code("plan"), 2),
+      StrengthRow(Code("grLi"), &TEnvCnstr::fStrength, units::kAcceleration, KindIs<1>),
+      StrengthRow(Code("grPl"), &TEnvCnstr::fStrength2, units::kGravitation, KindIs<2>),
   };
   static constexpr TPropertyTable<TEnvCnstr> kTable{kRows};
   return kTable;
@@ -259,18 +264,12 @@ void TAirCnstr::BuildElements() {
 
 // None, linear or quadratic in the speed, and the coefficient of each.
 const TPropertyTable<TEnvCnstr>& TAirCnstr::FieldProperties() {
-  using K = PropertyKind;
   static constexpr TPropertyRow<TEnvCnstr> kRows[] = {
-      {.code = Code("airN"), .kind = K::kRadio, .flags = kPropertyEnabled, .choice = 0, .number = &TEnvCnstr::fFieldKind,
-       .setNumber = kSetKind},
-      {.code = Code("airV"), .kind = K::kRadio, .flags = kPropertyEnabled, .choice = 1, .number = &TEnvCnstr::fFieldKind,
-       .setNumber = kSetKind},
-      {.code = Code("air2"), .kind = K::kRadio, .flags = kPropertyEnabled, .choice = 2, .number = &TEnvCnstr::fFieldKind,
-       .setNumber = kSetKind},
-      {.code = Code("aiV "), .kind = K::kReal, .flags = kPropertyNonNegative, .unit = units::kViscosity,
-       .real = &TEnvCnstr::fStrength, .enabledOf = KindIs<1>, .changed = kInvalidate},
-      {.code = Code("aiV2"), .kind = K::kReal, .flags = kPropertyNonNegative, .unit = units::kMassPerArea,
-       .real = &TEnvCnstr::fStrength2, .enabledOf = KindIs<2>, .changed = kInvalidate},
+      KindRow(Code("airN"), 0),
+      KindRow(Code("airV"), 1),
+      KindRow(Code("air2"), 2),
+      StrengthRow(Code("aiV "), &TEnvCnstr::fStrength, units::kViscosity, KindIs<1>, kPropertyNonNegative),
+      StrengthRow(Code("aiV2"), &TEnvCnstr::fStrength2, units::kMassPerArea, KindIs<2>, kPropertyNonNegative),
   };
   static constexpr TPropertyTable<TEnvCnstr> kTable{kRows};
   return kTable;
@@ -324,14 +323,11 @@ void TElectCnstr::BuildElements() {
 
 // Off or on, and the electric constant.
 const TPropertyTable<TEnvCnstr>& TElectCnstr::FieldProperties() {
-  using K = PropertyKind;
   static constexpr TPropertyRow<TEnvCnstr> kRows[] = {
-      {.code = Code("elof"), .kind = K::kRadio, .flags = kPropertyEnabled, .choice = 0, .number = &TEnvCnstr::fFieldKind,
-       .setNumber = kSetKind},
-      {.code = Code("elon"), .kind = K::kRadio, .flags = kPropertyEnabled, .choice = 1, .number = &TEnvCnstr::fFieldKind,
-       .setNumber = kSetKind},
-      {.code = Code("elEt"), .kind = K::kReal, .unit = units::kElectricConstant, .real = &TEnvCnstr::fStrength,
-       .enabledOf = [](TEnvCnstr& f) -> int16_t { return f.fFieldKind != 0; }, .changed = kInvalidate},
+      KindRow(Code("elof"), 0),
+      KindRow(Code("elon"), 1),
+      StrengthRow(Code("elEt"), &TEnvCnstr::fStrength, units::kElectricConstant,
+                  [](TEnvCnstr& f) -> int16_t { return f.fFieldKind != 0; }),
   };
   static constexpr TPropertyTable<TEnvCnstr> kTable{kRows};
   return kTable;
@@ -466,12 +462,9 @@ const TPropertyTable<TEnvCnstr>& TCustomCnstr::FieldProperties() {
   using K = PropertyKind;
   using C = TCustomCnstr;
   static constexpr TPropertyRow<TEnvCnstr> kRows[] = {
-      {.code = Code("cuRN"), .kind = K::kRadio, .flags = kPropertyEnabled, .choice = 0, .number = &TEnvCnstr::fFieldKind,
-       .setNumber = kSetKind},
-      {.code = Code("cuRP"), .kind = K::kRadio, .flags = kPropertyEnabled, .choice = 1, .number = &TEnvCnstr::fFieldKind,
-       .setNumber = kSetKind},
-      {.code = Code("cuRF"), .kind = K::kRadio, .flags = kPropertyEnabled, .choice = 2, .number = &TEnvCnstr::fFieldKind,
-       .setNumber = kSetKind},
+      KindRow(Code("cuRN"), 0),
+      KindRow(Code("cuRP"), 1),
+      KindRow(Code("cuRF"), 2),
       {.code = Code("smFx"), .kind = K::kValue, .flags = kPropertyEnabled, .unit = units::kForce,
        .getValue = [](TEnvCnstr& f) { return static_cast<C&>(f).fForceX; }},
       {.code = Code("smFy"), .kind = K::kValue, .flags = kPropertyEnabled, .unit = units::kForce,
