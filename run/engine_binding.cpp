@@ -5,6 +5,7 @@
 #include "app/world_change.h"
 #include "toolbox/blocks.h"
 #include "toolbox/menus.h"
+#include "world/property_table.h"
 #include "world/unitcode.h"
 #include "world/world.h"
 
@@ -17,45 +18,6 @@ constexpr Extended kMostStepsInAFrame = 10000;
 
 // The largest step limit, stored as a single-precision constant as the settings always were.
 const Extended kNoStepLimit = static_cast<Extended>(3.4e38f);
-
-// The solver flags that are plain booleans: code and field.
-struct FlagEntry {
-  FourCharCode code;
-  int16_t TEngine::*field;
-};
-constexpr FlagEntry kSolverFlags[] = {
-    {C("pos/"), &TEngine::fPosCheck}, {C("res/"), &TEngine::fResCheck},
-    {C("lV^/"), &TEngine::fLimitV},   {C("lA^/"), &TEngine::fLimitA},
-    {C("R#C/"), &TEngine::fRCFlag},   {C("I#C/"), &TEngine::fICFlag},
-};
-
-int16_t TEngine::*SolverFlag(FourCharCode code) {
-  for (const FlagEntry& e : kSolverFlags)
-    if (e.code == code) return e.field;
-  return nullptr;
-}
-
-// Radio choices: the presets and the methods select a value of a field.
-struct ChoiceEntry {
-  FourCharCode code;
-  int16_t TEngine::*field;
-  int16_t value;
-};
-constexpr ChoiceEntry kChoices[] = {
-    {C("Fas/"), &TEngine::fAccuracy, kPresetFast},  {C("Std/"), &TEngine::fAccuracy, kPresetStandard},
-    {C("Acc/"), &TEngine::fAccuracy, kPresetAccurate}, {C("Cus/"), &TEngine::fAccuracy, kPresetCustom},
-    {C("Eul/"), &TEngine::fMethod, 0},              {C("P-C/"), &TEngine::fMethod, 1},
-    {C("RK4/"), &TEngine::fMethod, 2},              {C("VrT/"), &TEngine::fVariableStep, 1},
-    {C("LkT/"), &TEngine::fVariableStep, 0},        {C("erA/"), &TEngine::fAutoTolerance, 1},
-    {C("erM/"), &TEngine::fAutoTolerance, 0},       {C("dtA/"), &TEngine::fAutoTimeStep, 1},
-    {C("dtM/"), &TEngine::fAutoTimeStep, 0},
-};
-
-const ChoiceEntry* Choice(FourCharCode code) {
-  for (const ChoiceEntry& e : kChoices)
-    if (e.code == code) return &e;
-  return nullptr;
-}
 
 // The preset table: automatic step and tolerance are set by every preset but custom.
 struct Preset {
@@ -99,128 +61,142 @@ TEngine* NewEngine() {
 
 // ---- properties ----
 
+const TPropertyTable<TEngine>& TEngine::Properties() {
+  using E = TEngine;
+  using K = PropertyKind;
+  constexpr auto changed = [](E& e) { e.Changed(); };
+  // A solver flag given by hand makes the accuracy custom.
+  constexpr auto custom = [](E& e) {
+    e.SetAccuracy(kPresetCustom);
+    e.Changed();
+  };
+  constexpr auto method = [](E& e, int16_t v) {
+    e.fMethod = v;
+    e.SetAccuracy(kPresetCustom);
+  };
+  constexpr auto variable = [](E& e, int16_t v) {
+    e.SetVariableStep(v);
+    e.SetAccuracy(kPresetCustom);
+  };
+  constexpr auto accuracy = [](E& e, int16_t v) { e.SetAccuracy(v); };
+  constexpr auto steadyStep = [](E& e) -> int16_t { return e.fVariableStep ? 0 : 1; };
+  constexpr auto givenStep = [](E& e) -> int16_t { return e.fAutoTimeStep ? 0 : 1; };
+  // The step is suggested before it is shown.
+  static constexpr auto suggested = [](E& e, Extended E::*field) {
+    e.SuggestTimeStep();
+    return e.*field;
+  };
+  constexpr uint16_t kReal = kPropertyUnitFirst | kPropertyNonNegative;
+  static constexpr TPropertyRow<E> kRows[] = {
+      // More settings are offered while a preset is chosen.
+      {.code = C("more"), .kind = K::kSpecial, .flags = kPropertyGetOnly,
+       .getNumber = [](E& e) -> int16_t { return e.fAccuracy != kPresetCustom ? 1 : 0; }},
+
+      {.code = C("pos/"), .kind = K::kBoolean, .number = &E::fPosCheck, .enabledOf = steadyStep, .changed = custom},
+      {.code = C("res/"), .kind = K::kBoolean, .number = &E::fResCheck, .enabledOf = steadyStep, .changed = custom},
+      {.code = C("lV^/"), .kind = K::kBoolean, .number = &E::fLimitV, .changed = custom},
+      {.code = C("lA^/"), .kind = K::kBoolean, .number = &E::fLimitA, .changed = custom},
+      {.code = C("R#C/"), .kind = K::kBoolean, .number = &E::fRCFlag, .changed = custom},
+      {.code = C("I#C/"), .kind = K::kBoolean, .number = &E::fICFlag, .changed = custom},
+      {.code = C("erA/"), .kind = K::kBoolean, .number = &E::fAutoTolerance, .changed = changed},
+      {.code = C("dtA/"), .kind = K::kBoolean, .number = &E::fAutoTimeStep, .changed = changed},
+
+      {.code = C("Fas/"), .kind = K::kRadio, .choice = kPresetFast, .number = &E::fAccuracy, .setNumber = accuracy,
+       .changed = changed},
+      {.code = C("Std/"), .kind = K::kRadio, .choice = kPresetStandard, .number = &E::fAccuracy,
+       .setNumber = accuracy, .changed = changed},
+      {.code = C("Acc/"), .kind = K::kRadio, .choice = kPresetAccurate, .number = &E::fAccuracy,
+       .setNumber = accuracy, .changed = changed},
+      {.code = C("Cus/"), .kind = K::kRadio, .choice = kPresetCustom, .number = &E::fAccuracy, .setNumber = accuracy,
+       .changed = changed},
+      {.code = C("Eul/"), .kind = K::kRadio, .choice = 0, .number = &E::fMethod, .setNumber = method,
+       .changed = changed},
+      {.code = C("P-C/"), .kind = K::kRadio, .choice = 1, .number = &E::fMethod, .setNumber = method,
+       .changed = changed},
+      {.code = C("RK4/"), .kind = K::kRadio, .choice = 2, .number = &E::fMethod, .setNumber = method,
+       .changed = changed},
+      {.code = C("VrT/"), .kind = K::kRadio, .flags = kPropertyTruth, .choice = 1, .number = &E::fVariableStep,
+       .setNumber = variable, .changed = changed},
+      {.code = C("LkT/"), .kind = K::kRadio, .flags = kPropertyTruth, .choice = 0, .number = &E::fVariableStep,
+       .setNumber = variable, .changed = changed},
+      {.code = C("erA/"), .kind = K::kRadio, .flags = kPropertyTruth, .choice = 1, .number = &E::fAutoTolerance,
+       .changed = changed},
+      {.code = C("erM/"), .kind = K::kRadio, .flags = kPropertyTruth, .choice = 0, .number = &E::fAutoTolerance,
+       .changed = changed},
+      {.code = C("dtA/"), .kind = K::kRadio, .flags = kPropertyTruth, .choice = 1, .number = &E::fAutoTimeStep,
+       .changed = changed},
+      {.code = C("dtM/"), .kind = K::kRadio, .flags = kPropertyTruth, .choice = 0, .number = &E::fAutoTimeStep,
+       .changed = changed},
+
+      // A frame must end: the time step is not below the shortest one, and the largest step does
+      // not divide a frame into more than so many steps.
+      {.code = C("dt_/"), .kind = K::kReal, .flags = kReal, .unit = units::kTime,
+       .getReal = [](E& e) { return suggested(e, &E::fTimeStep); },
+       .setReal =
+           [](E& e, Extended v) {
+             e.fTimeStep = v;
+             e.fStepLimit = v;
+           },
+       .lowerOf = [](E&) { return kShortestTimeStep; }, .enabledOf = givenStep, .changed = changed},
+      {.code = C("/dt/"), .kind = K::kReal, .flags = kReal, .unit = units::kFrequency,
+       .getReal = [](E& e) { return 1 / suggested(e, &E::fTimeStep); },
+       .setReal = [](E& e, Extended v) { e.SetRealProperty(C("dt_/"), 1 / v); }, .enabledOf = givenStep},
+      {.code = C("err/"), .kind = K::kReal, .flags = kReal, .unit = units::kLength, .real = &E::fTolerance,
+       .getReal = [](E& e) { return suggested(e, &E::fTolerance); },
+       .enabledOf = [](E& e) -> int16_t { return e.fAutoTolerance ? 0 : 1; }, .changed = changed},
+      // The largest step, there while the step is fixed; a larger one than the step lengthens it.
+      {.code = C("dtI/"), .kind = K::kReal, .flags = kReal, .unit = units::kTime,
+       .getReal = [](E& e) { return suggested(e, &E::fStepLimit); },
+       .setReal =
+           [](E& e, Extended v) {
+             e.fStepLimit = v;
+             if (v > e.fTimeStep) {
+               e.fTimeStep = v;
+               e.fAutoTimeStep = 0;
+             }
+             e.SetAccuracy(kPresetCustom);
+           },
+       .available = [](E& e) { return e.fVariableStep == 0; },
+       .lowerOf = [](E& e) { return e.fTimeStep / kMostStepsInAFrame; }, .changed = changed},
+  };
+  static constexpr TPropertyTable<E> kTable{kRows};
+  return kTable;
+}
+
 int16_t TEngine::GetSpecialProperty(FourCharCode code) {
-  if (code == C("more")) return fAccuracy != kPresetCustom ? 1 : 0;
+  int16_t answer = 0;
+  if (Properties().GetSpecial(*this, code, &answer)) return answer;
   return THandlerLink::GetSpecialProperty(code);
 }
 
 int16_t TEngine::GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
-  if (int16_t TEngine::*field = SolverFlag(code)) {
-    *value = this->*field;
-    if ((code == C("pos/") || code == C("res/")) && enabled) *enabled = fVariableStep ? 0 : 1;
-    return 1;
-  }
-  if (code == C("erA/") || code == C("dtA/")) {
-    *value = code == C("erA/") ? fAutoTolerance : fAutoTimeStep;
-    return 1;
-  }
+  if (Properties().GetNumber(*this, code, PropertyKind::kBoolean, value, enabled)) return 1;
   return THandlerLink::GetBooleanProperty(code, value, enabled);
 }
 
 void TEngine::SetBooleanProperty(FourCharCode code, int16_t value) {
-  if (int16_t TEngine::*field = SolverFlag(code)) {
-    this->*field = value;
-    SetAccuracy(kPresetCustom);
-  } else if (code == C("erA/")) {
-    fAutoTolerance = value;
-  } else if (code == C("dtA/")) {
-    fAutoTimeStep = value;
-  } else {
+  if (!Properties().SetNumber(*this, code, PropertyKind::kBoolean, value))
     THandlerLink::SetBooleanProperty(code, value);
-    return;
-  }
-  Changed();
 }
 
 int16_t TEngine::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
-  if (const ChoiceEntry* e = Choice(code)) {
-    int16_t v = this->*(e->field);
-    *selected = e->field == &TEngine::fVariableStep || e->field == &TEngine::fAutoTolerance ||
-                        e->field == &TEngine::fAutoTimeStep
-                    ? ((v != 0) == (e->value != 0) ? 1 : 0)
-                    : (v == e->value ? 1 : 0);
-    return 1;
-  }
+  if (Properties().GetNumber(*this, code, PropertyKind::kRadio, selected, enabled)) return 1;
   return THandlerLink::GetRadioProperty(code, selected, enabled);
 }
 
 void TEngine::SelectRadioProperty(FourCharCode code) {
-  const ChoiceEntry* e = Choice(code);
-  if (!e) {
-    THandlerLink::SelectRadioProperty(code);
-    return;
-  }
-  if (e->field == &TEngine::fAccuracy) {
-    SetAccuracy(e->value);
-  } else if (e->field == &TEngine::fAutoTolerance || e->field == &TEngine::fAutoTimeStep) {
-    this->*(e->field) = e->value;
-  } else {
-    if (e->field == &TEngine::fMethod)
-      fMethod = e->value;
-    else
-      SetVariableStep(e->value);
-    SetAccuracy(kPresetCustom);
-  }
-  Changed();
+  if (!Properties().SetNumber(*this, code, PropertyKind::kRadio, 0)) THandlerLink::SelectRadioProperty(code);
 }
 
 int16_t TEngine::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
                                  Extended* upper, UnitCode* unit, int16_t* enabled) {
-  UnitCode u;
-  if (code == C("dt_/") || code == C("dtI/"))
-    u = units::kTime;
-  else if (code == C("/dt/"))
-    u = units::kFrequency;
-  else if (code == C("err/"))
-    u = units::kLength;
-  else
-    return THandlerLink::GetRealProperty(code, value, lower, upper, unit, enabled);
-  if (unit) *unit = u;
-  if (code == C("dtI/") && fVariableStep) return 0;
-  SuggestTimeStep();
-  // A frame must end: the time step is not below the shortest one, and the largest step does
-  // not divide a frame into more than so many steps.
-  if (lower) {
-    *lower = 0;
-    if (code == C("dt_/")) *lower = kShortestTimeStep;
-    if (code == C("dtI/")) *lower = fTimeStep / kMostStepsInAFrame;
-  }
-  if (code == C("dt_/")) {
-    *value = fTimeStep;
-    if (enabled) *enabled = fAutoTimeStep ? 0 : 1;
-  } else if (code == C("/dt/")) {
-    *value = 1 / fTimeStep;
-    if (enabled) *enabled = fAutoTimeStep ? 0 : 1;
-  } else if (code == C("err/")) {
-    *value = fTolerance;
-    if (enabled) *enabled = fAutoTolerance ? 0 : 1;
-  } else {
-    *value = fStepLimit;
-  }
-  return 1;
+  int16_t answer = 0;
+  if (Properties().GetReal(*this, code, &answer, value, lower, upper, unit, enabled)) return answer;
+  return THandlerLink::GetRealProperty(code, value, lower, upper, unit, enabled);
 }
 
 void TEngine::SetRealProperty(FourCharCode code, Extended value) {
-  if (code == C("dt_/")) {
-    fTimeStep = value;
-    fStepLimit = value;
-  } else if (code == C("/dt/")) {
-    SetRealProperty(C("dt_/"), 1 / value);
-    return;
-  } else if (code == C("err/")) {
-    fTolerance = value;
-  } else if (code == C("dtI/")) {
-    fStepLimit = value;
-    if (value > fTimeStep) {
-      fTimeStep = value;
-      fAutoTimeStep = 0;
-    }
-    SetAccuracy(kPresetCustom);
-  } else {
-    THandlerLink::SetRealProperty(code, value);
-    return;
-  }
-  Changed();
+  if (!Properties().SetReal(*this, code, value)) THandlerLink::SetRealProperty(code, value);
 }
 
 // ---- presets ----

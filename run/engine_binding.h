@@ -35,6 +35,9 @@ int16_t EngineErrorToOSErr(int32_t engineResult);
 // The mapping of read_world's results: every defect of the record stream becomes -25002.
 int16_t EngineReadErrorToOSErr(int32_t engineResult);
 
+template <class Owner>
+class TPropertyTable;
+
 class TEngine : public THandlerLink {
  public:
   SK_CLASS_CHAIN(451, 422, 421, 591, 590, 589, 257)
@@ -98,6 +101,8 @@ class TEngine : public THandlerLink {
   int16_t fSolverWarning = 0;
 
  private:
+  // The solver settings as property codes, which the getters and setters above read.
+  static const TPropertyTable<TEngine>& Properties();
   void Changed() { BroadcastToLinks(1); }
 };
 

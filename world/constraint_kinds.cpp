@@ -5,16 +5,12 @@
 
 #include "toolbox/menus.h"
 #include "world/historycursor.h"
+#include "world/property_table.h"
 #include "world/unitcode.h"
 
 namespace {
 
 constexpr FourCharCode Code(const char (&s)[5]) { return MakeFourCharCode(s); }
-
-
-void TakeValue(TLink* self, TEquation* destination, TEquation* source) {
-  SetValueFromObject(self, destination, source);
-}
 
 FourCharCode Bytes(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   return static_cast<FourCharCode>(a) | static_cast<FourCharCode>(b) << 8 |
@@ -47,46 +43,60 @@ void TJointCnstr::WriteOwnFields(TTagWriter* writer) {
   writer->WriteReserved(2);
 }
 
+namespace {
+
+// A joint's lock: the check box, and the radio pair that shows it as "to the mass" or "pivot".
+const TPropertyTable<TJointCnstr>& JointProperties() {
+  using Row = TPropertyRow<TJointCnstr>;
+  using K = PropertyKind;
+  static constexpr Row kRows[] = {
+      {.code = Code("loCk"), .kind = K::kBoolean, .flags = kPropertyEnabled, .number = &TJointCnstr::fLocked,
+       .setNumber =
+           [](TJointCnstr& j, int16_t v) {
+             j.fLocked = v ? 1 : 0;
+             j.Invalidate();
+             j.AlignOnRequest();
+           }},
+      {.code = Code("toMa"), .kind = K::kRadio, .flags = kPropertyEnabled,
+       .getNumber = [](TJointCnstr& j) -> int16_t { return j.fLocked != 0; },
+       .setNumber =
+           [](TJointCnstr& j, int16_t) {
+             j.fLocked = 1;
+             j.Invalidate();
+             j.AlignOnRequest();
+           }},
+      {.code = Code("pivo"), .kind = K::kRadio, .flags = kPropertyEnabled,
+       .getNumber = [](TJointCnstr& j) -> int16_t { return j.fLocked == 0; },
+       .setNumber =
+           [](TJointCnstr& j, int16_t) {
+             j.fLocked = 0;
+             j.Invalidate();
+             j.InvalidateScene();
+           }},
+  };
+  static constexpr TPropertyTable<TJointCnstr> kTable{kRows};
+  return kTable;
+}
+
+}  // namespace
+
 int16_t TJointCnstr::GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
-  if (code == Code("loCk")) {
-    *value = fLocked;
-    if (enabled) *enabled = 1;
-    return 1;
-  }
+  if (JointProperties().GetNumber(*this, code, PropertyKind::kBoolean, value, enabled)) return 1;
   return TUICnstr::GetBooleanProperty(code, value, enabled);
 }
 
 void TJointCnstr::SetBooleanProperty(FourCharCode code, int16_t value) {
-  if (code == Code("loCk")) {
-    fLocked = value ? 1 : 0;
-    Invalidate();
-    AlignOnRequest();
-  } else {
+  if (!JointProperties().SetNumber(*this, code, PropertyKind::kBoolean, value))
     TUICnstr::SetBooleanProperty(code, value);
-  }
 }
 
 int16_t TJointCnstr::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
-  if (code == Code("toMa") || code == Code("pivo")) {
-    *selected = (code == Code("toMa")) == (fLocked != 0) ? 1 : 0;
-    if (enabled) *enabled = 1;
-    return 1;
-  }
+  if (JointProperties().GetNumber(*this, code, PropertyKind::kRadio, selected, enabled)) return 1;
   return TUICnstr::GetRadioProperty(code, selected, enabled);
 }
 
 void TJointCnstr::SelectRadioProperty(FourCharCode code) {
-  if (code == Code("toMa")) {
-    fLocked = 1;
-    Invalidate();
-    AlignOnRequest();
-  } else if (code == Code("pivo")) {
-    fLocked = 0;
-    Invalidate();
-    InvalidateScene();
-  } else {
-    TUICnstr::SelectRadioProperty(code);
-  }
+  if (!JointProperties().SetNumber(*this, code, PropertyKind::kRadio, 0)) TUICnstr::SelectRadioProperty(code);
 }
 
 void TJointCnstr::EachObjectChangedWith(FourCharCode code, void (*routine)(TLink*, void*), void* data) {
@@ -138,15 +148,26 @@ int16_t TLRCnstr::EngineReferenceId() {
 
 int16_t TLRCnstr::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
                                   Extended* upper, UnitCode* unit, int16_t* enabled) {
-  if (code == Code("curL") || code == Code("curR")) {
-    if (code == Code("curL"))
-      GetCurrentLength(value);
-    else
-      GetCurrentRotation(value);
-    if (unit) *unit = code == Code("curL") ? units::kLength : units::kAngle;
-    if (enabled) *enabled = 0;
-    return 1;
-  }
+  // The joint's present length and rotation, shown and not edited.
+  static constexpr TPropertyRow<TLRCnstr> kRows[] = {
+      {.code = Code("curL"), .kind = PropertyKind::kReal, .flags = kPropertyReadOnly, .unit = units::kLength,
+       .getReal =
+           [](TLRCnstr& c) {
+             Extended v = 0;
+             c.GetCurrentLength(&v);
+             return v;
+           }},
+      {.code = Code("curR"), .kind = PropertyKind::kReal, .flags = kPropertyReadOnly, .unit = units::kAngle,
+       .getReal =
+           [](TLRCnstr& c) {
+             Extended v = 0;
+             c.GetCurrentRotation(&v);
+             return v;
+           }},
+  };
+  static constexpr TPropertyTable<TLRCnstr> kTable{kRows};
+  int16_t answer = 0;
+  if (kTable.GetReal(*this, code, &answer, value, lower, upper, unit, enabled)) return answer;
   return TJointCnstr::GetRealProperty(code, value, lower, upper, unit, enabled);
 }
 
@@ -198,21 +219,28 @@ void TValuedCnstr::EachValue(ValueRoutine routine, void* data) {
   TLRCnstr::EachValue(routine, data);
 }
 
+namespace {
+
+const TPropertyTable<TValuedCnstr>& ValuedProperties() {
+  static constexpr TPropertyRow<TValuedCnstr> kRows[] = {
+      {.code = Code("a___"), .kind = PropertyKind::kValue, .flags = kPropertyEnabled, .value = &TValuedCnstr::fValue,
+       .unitOf = [](TValuedCnstr& c) { return c.ValueUnit(); }},
+  };
+  static constexpr TPropertyTable<TValuedCnstr> kTable{kRows};
+  return kTable;
+}
+
+}  // namespace
+
 TEquation* TValuedCnstr::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
                                           UnitCode* unit, int16_t* enabled) {
-  if (code == Code("a___")) {
-    if (unit) *unit = ValueUnit();
-    if (enabled) *enabled = 1;
-    return fValue;
-  }
+  TEquation* own = nullptr;
+  if (ValuedProperties().GetValue(*this, code, &own, lower, unit, enabled)) return own;
   return TLRCnstr::GetValueProperty(code, lower, upper, unit, enabled);
 }
 
 void TValuedCnstr::SetValueProperty(FourCharCode code, TEquation* value) {
-  if (code == Code("a___"))
-    TakeValue(this, fValue, value);
-  else
-    TLRCnstr::SetValueProperty(code, value);
+  if (!ValuedProperties().SetValue(*this, code, value)) TLRCnstr::SetValueProperty(code, value);
 }
 
 // ---- TTorque ----
@@ -304,23 +332,31 @@ void TRRope::EachValue(ValueRoutine routine, void* data) {
   TLRCnstr::EachValue(routine, data);
 }
 
+namespace {
+
+// The rotation rope's limits.
+const TPropertyTable<TRRope>& RotationRopeProperties() {
+  static constexpr TPropertyRow<TRRope> kRows[] = {
+      {.code = Code("minR"), .kind = PropertyKind::kValue, .flags = kPropertyEnabled, .unit = units::kAngle,
+       .value = &TRRope::fMinRotation},
+      {.code = Code("maxR"), .kind = PropertyKind::kValue, .flags = kPropertyEnabled, .unit = units::kAngle,
+       .value = &TRRope::fMaxRotation},
+  };
+  static constexpr TPropertyTable<TRRope> kTable{kRows};
+  return kTable;
+}
+
+}  // namespace
+
 TEquation* TRRope::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
                                     UnitCode* unit, int16_t* enabled) {
-  if (code == Code("minR") || code == Code("maxR")) {
-    if (unit) *unit = units::kAngle;
-    if (enabled) *enabled = 1;
-    return code == Code("minR") ? fMinRotation : fMaxRotation;
-  }
+  TEquation* own = nullptr;
+  if (RotationRopeProperties().GetValue(*this, code, &own, lower, unit, enabled)) return own;
   return TLRCnstr::GetValueProperty(code, lower, upper, unit, enabled);
 }
 
 void TRRope::SetValueProperty(FourCharCode code, TEquation* value) {
-  if (code == Code("minR"))
-    TakeValue(this, fMinRotation, value);
-  else if (code == Code("maxR"))
-    TakeValue(this, fMaxRotation, value);
-  else
-    TLRCnstr::SetValueProperty(code, value);
+  if (!RotationRopeProperties().SetValue(*this, code, value)) TLRCnstr::SetValueProperty(code, value);
 }
 
 // ---- TLRope ----
@@ -385,34 +421,38 @@ void TLRope::SetupMenus() {
   if (GetDialogCommand() != 0) EnableCommand(GetDialogCommand(), IsSelected() ? 1 : 0);
 }
 
+namespace {
+
+// The rope's type (0 rigid, 1 rope, 2 rod) and, for the two that stretch, its elasticity, which
+// is shown here and given through the rope's own input.
+const TPropertyTable<TLRope>& RopeProperties() {
+  static constexpr TPropertyRow<TLRope> kRows[] = {
+      {.code = Code("tyRo"), .kind = PropertyKind::kPopup, .flags = kPropertyEnabled | kPropertyRanged, .low = 0,
+       .high = 2, .number = &TLRope::fRopeType, .changed = [](TLRope& r) { r.Invalidate(); }},
+      {.code = Code("eLas"), .kind = PropertyKind::kValue,
+       .flags = kPropertyEnabled | kPropertyNonNegative | kPropertyGetOnly, .value = &TLRope::fElasticity,
+       .available = [](TLRope& r) { return r.fRopeType != 0; }},
+  };
+  static constexpr TPropertyTable<TLRope> kTable{kRows};
+  return kTable;
+}
+
+}  // namespace
+
 int16_t TLRope::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) {
-  if (code == Code("tyRo")) {
-    *item = fRopeType;
-    if (enabled) *enabled = 1;
-    return 1;
-  }
+  if (RopeProperties().GetNumber(*this, code, PropertyKind::kPopup, item, enabled)) return 1;
   return TValuedCnstr::GetPopupProperty(code, item, enabled);
 }
 
 void TLRope::SetPopupProperty(FourCharCode code, int16_t item) {
-  if (code == Code("tyRo")) {
-    if (item < 0 || item > 2) return;
-    fRopeType = item;
-    Invalidate();
-  } else {
-    TValuedCnstr::SetPopupProperty(code, item);
-  }
+  if (!RopeProperties().SetNumber(*this, code, PropertyKind::kPopup, item)) TValuedCnstr::SetPopupProperty(code, item);
 }
 
 TEquation* TLRope::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
                                     UnitCode* unit, int16_t* enabled) {
-  if (code == Code("eLas")) {
-    if (fRopeType == 0) return nullptr;
-    if (unit) *unit = 0;
-    if (lower) *lower = 0;
-    if (enabled) *enabled = 1;
-    return fElasticity;
-  }
+  TEquation* own = nullptr;
+  if (RopeProperties().GetValue(*this, code, &own, lower, unit, enabled)) return own;
+  // The length a rope or rod has now bounds its length: a rope's from above, a rod's from below.
   TEquation* v = TValuedCnstr::GetValueProperty(code, lower, upper, unit, enabled);
   if (v == fValue && code == Code("a___")) {
     Extended length = 0;
@@ -570,51 +610,57 @@ void TPiston::EachValue(ValueRoutine routine, void* data) {
   TValuedCnstr::EachValue(routine, data);
 }
 
+namespace {
+
+// The drive's kind, the limit's kind (-1 for no limit) and the limit, there while it is limited.
+const TPropertyTable<TPiston>& PistonProperties() {
+  using Row = TPropertyRow<TPiston>;
+  using K = PropertyKind;
+  constexpr auto invalidate = [](TPiston& p) { p.Invalidate(); };
+  static constexpr Row kRows[] = {
+      {.code = Code("kres"), .kind = K::kPopup, .flags = kPropertyEnabled | kPropertyRanged, .low = 0, .high = 4,
+       .number = &TPiston::fDriveKind, .changed = invalidate},
+      {.code = Code("lres"), .kind = K::kPopup, .flags = kPropertyEnabled | kPropertyRanged, .low = -1, .high = 4,
+       .getNumber = [](TPiston& p) { return p.fLimited ? p.fLimitKind : static_cast<int16_t>(-1); },
+       .setNumber =
+           [](TPiston& p, int16_t item) {
+             if (item == -1) {
+               p.fLimited = 0;
+             } else {
+               p.fLimited = 1;
+               p.fLimitKind = item;
+             }
+           },
+       .changed = invalidate},
+      {.code = Code("limi"), .kind = K::kValue, .flags = kPropertyEnabled, .value = &TPiston::fLimit,
+       .available = [](TPiston& p) { return p.fLimited != 0; },
+       .unitOf = [](TPiston& p) { return p.DriveUnit(p.fLimitKind); }},
+  };
+  static constexpr TPropertyTable<TPiston> kTable{kRows};
+  return kTable;
+}
+
+}  // namespace
+
 int16_t TPiston::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) {
-  if (code == Code("kres") || code == Code("lres")) {
-    *item = code == Code("kres") ? fDriveKind : (fLimited ? fLimitKind : static_cast<int16_t>(-1));
-    if (enabled) *enabled = 1;
-    return 1;
-  }
+  if (PistonProperties().GetNumber(*this, code, PropertyKind::kPopup, item, enabled)) return 1;
   return TValuedCnstr::GetPopupProperty(code, item, enabled);
 }
 
 void TPiston::SetPopupProperty(FourCharCode code, int16_t item) {
-  if (code == Code("kres")) {
-    if (item < 0 || item > 4) return;
-    fDriveKind = item;
-    Invalidate();
-  } else if (code == Code("lres")) {
-    if (item < -1 || item > 4) return;
-    if (item == -1) {
-      fLimited = 0;
-    } else {
-      fLimited = 1;
-      fLimitKind = item;
-    }
-    Invalidate();
-  } else {
+  if (!PistonProperties().SetNumber(*this, code, PropertyKind::kPopup, item))
     TValuedCnstr::SetPopupProperty(code, item);
-  }
 }
 
 TEquation* TPiston::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
                                      UnitCode* unit, int16_t* enabled) {
-  if (code == Code("limi")) {
-    if (!fLimited) return nullptr;
-    if (unit) *unit = DriveUnit(fLimitKind);
-    if (enabled) *enabled = 1;
-    return fLimit;
-  }
+  TEquation* own = nullptr;
+  if (PistonProperties().GetValue(*this, code, &own, lower, unit, enabled)) return own;
   return TValuedCnstr::GetValueProperty(code, lower, upper, unit, enabled);
 }
 
 void TPiston::SetValueProperty(FourCharCode code, TEquation* value) {
-  if (code == Code("limi")) {
-    if (fLimited) TakeValue(this, fLimit, value);
-  } else {
-    TValuedCnstr::SetValueProperty(code, value);
-  }
+  if (!PistonProperties().SetValue(*this, code, value)) TValuedCnstr::SetValueProperty(code, value);
 }
 
 void TRPiston::Initialize() {
@@ -781,55 +827,55 @@ void TForce::TellFrame(int16_t frame, THistoryCursor* cursor) {
   TForceBase::TellFrame(frame, cursor);
 }
 
+namespace {
+
+// The force as components or as magnitude and direction: the radio pair, and the values that
+// are there in the chosen form.
+const TPropertyTable<TForce>& ForceProperties() {
+  using Row = TPropertyRow<TForce>;
+  using K = PropertyKind;
+  constexpr auto cartesian = [](TForce& f) { return f.fPolar == 0; };
+  constexpr auto polar = [](TForce& f) { return f.fPolar != 0; };
+  static constexpr Row kRows[] = {
+      {.code = Code("polr"), .kind = K::kRadio, .flags = kPropertyEnabled,
+       .getNumber = [](TForce& f) -> int16_t { return f.fPolar != 0; },
+       .setNumber = [](TForce& f, int16_t) { f.SetPolar(1); }},
+      {.code = Code("cart"), .kind = K::kRadio, .flags = kPropertyEnabled,
+       .getNumber = [](TForce& f) -> int16_t { return f.fPolar == 0; },
+       .setNumber = [](TForce& f, int16_t) { f.SetPolar(0); }},
+      {.code = Code("Fx__"), .kind = K::kValue, .flags = kPropertyEnabled, .unit = units::kForce,
+       .value = &TForce::fFx, .available = cartesian},
+      {.code = Code("Fy__"), .kind = K::kValue, .flags = kPropertyEnabled, .unit = units::kForce,
+       .value = &TForce::fFy, .available = cartesian},
+      {.code = Code("Fl__"), .kind = K::kValue, .flags = kPropertyEnabled, .unit = units::kForce,
+       .value = &TForce::fMagnitude, .available = polar},
+      {.code = Code("F __"), .kind = K::kValue, .flags = kPropertyEnabled, .unit = units::kAngle,
+       .value = &TForce::fDirection, .available = polar},
+  };
+  static constexpr TPropertyTable<TForce> kTable{kRows};
+  return kTable;
+}
+
+}  // namespace
+
 int16_t TForce::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
-  if (code == Code("polr") || code == Code("cart")) {
-    *selected = (code == Code("polr")) == (fPolar != 0) ? 1 : 0;
-    if (enabled) *enabled = 1;
-    return 1;
-  }
+  if (ForceProperties().GetNumber(*this, code, PropertyKind::kRadio, selected, enabled)) return 1;
   return TForceBase::GetRadioProperty(code, selected, enabled);
 }
 
 void TForce::SelectRadioProperty(FourCharCode code) {
-  if (code == Code("polr"))
-    SetPolar(1);
-  else if (code == Code("cart"))
-    SetPolar(0);
-  else
-    TForceBase::SelectRadioProperty(code);
+  if (!ForceProperties().SetNumber(*this, code, PropertyKind::kRadio, 0)) TForceBase::SelectRadioProperty(code);
 }
 
 TEquation* TForce::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
                                     UnitCode* unit, int16_t* enabled) {
-  TEquation* v = nullptr;
-  UnitCode u = units::kForce;
-  if (!fPolar && code == Code("Fx__")) v = fFx;
-  if (!fPolar && code == Code("Fy__")) v = fFy;
-  if (fPolar && code == Code("Fl__")) v = fMagnitude;
-  if (fPolar && code == Code("F __")) {
-    v = fDirection;
-    u = units::kAngle;
-  }
-  if (v) {
-    if (unit) *unit = u;
-    if (enabled) *enabled = 1;
-    return v;
-  }
+  TEquation* own = nullptr;
+  if (ForceProperties().GetValue(*this, code, &own, lower, unit, enabled)) return own;
   return TForceBase::GetValueProperty(code, lower, upper, unit, enabled);
 }
 
 void TForce::SetValueProperty(FourCharCode code, TEquation* value) {
-  Extended lo = 0, hi = 0;
-  UnitCode u = 0;
-  int16_t en = 0;
-  TEquation* own = (code == Code("Fx__") || code == Code("Fy__") || code == Code("Fl__") ||
-                    code == Code("F __"))
-                       ? GetValueProperty(code, &lo, &hi, &u, &en)
-                       : nullptr;
-  if (own)
-    TakeValue(this, own, value);
-  else
-    TForceBase::SetValueProperty(code, value);
+  if (!ForceProperties().SetValue(*this, code, value)) TForceBase::SetValueProperty(code, value);
 }
 
 // ---- registration ----

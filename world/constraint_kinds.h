@@ -123,6 +123,15 @@ class TLRCnstr : public TJointCnstr {
   Extended fWidthBase = 32.0L;
 };
 
+// A kind's input and output menus, "In<kind>Menu" and "Out<kind>Menu", and the input it takes
+// from the input menu's items.
+#define SK_CONSTRAINT_MENUS(kind)                                                               \
+  PString GetInMenuName() override { return PString("In" kind "Menu"); }                       \
+  PString GetOutMenuName() override { return PString("Out" kind "Menu"); }                     \
+  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,    \
+                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1,           \
+                  Extended* low2, Extended* high2) override;
+
 class TForceBase : public TLRCnstr {
  public:
   SK_CLASS_CHAIN(399, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
@@ -134,11 +143,7 @@ class TForceBase : public TLRCnstr {
 class TForce : public TForceBase {
  public:
   SK_CLASS_CHAIN(400, 399, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
-  PString GetInMenuName() override { return PString("InForceMenu"); }
-  PString GetOutMenuName() override { return PString("OutForceMenu"); }
-  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
-                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
-                  Extended* high2) override;
+  SK_CONSTRAINT_MENUS("Force")
   ~TForce() override;
   void Initialize() override;
   int16_t ElementBaseCount() override { return static_cast<int16_t>(2 - fPolar); }
@@ -201,11 +206,7 @@ class TForce : public TForceBase {
 class TPin : public TLRCnstr {
  public:
   SK_CLASS_CHAIN(401, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
-  PString GetInMenuName() override { return PString("InPinMenu"); }
-  PString GetOutMenuName() override { return PString("OutPinMenu"); }
-  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
-                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
-                  Extended* high2) override;
+  SK_CONSTRAINT_MENUS("Pin")
   void Initialize() override;
   int16_t ElementBaseCount() override { return static_cast<int16_t>(fLocked ? 2 : 0); }
   int16_t GetTagUIConstraint() override { return kPinRecord; }
@@ -241,11 +242,7 @@ class TValuedCnstr : public TLRCnstr {
 class TTorque : public TValuedCnstr {
  public:
   SK_CLASS_CHAIN(403, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
-  PString GetInMenuName() override { return PString("InTorqueMenu"); }
-  PString GetOutMenuName() override { return PString("OutTorqueMenu"); }
-  bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
-                  Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
-                  Extended* high2) override;
+  SK_CONSTRAINT_MENUS("Torque")
   void Initialize() override;
   void BuildElements() override;
   int16_t GetTagUIConstraint() override { return kTorqueRecord; }

@@ -8,6 +8,7 @@
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "world/equation.h"
+#include "world/property_table.h"
 #include "world/unitcode.h"
 #include "world/world.h"
 
@@ -28,31 +29,26 @@ constexpr int16_t kSampleTextSize = 71;
 constexpr int32_t kSampleSize = 2 + 3 * kSampleTextSize;
 const FourCharCode kSampleType = MakeFourCharCode("cfS1");
 
-bool RadioOf(FourCharCode code, const FourCharCode* codes, int n, int16_t current,
-             int16_t* selected, int16_t* enabled) {
-  for (int i = 0; i < n; ++i) {
-    if (code == codes[i]) {
-      *selected = current == i ? 1 : 0;
-      if (enabled) *enabled = 1;
-      return true;
-    }
-  }
-  return false;
+// A field's radio codes choose its kind; a strength is edited while its kind is chosen, and a
+// change to it makes the field build its law again.
+constexpr void (*kSetKind)(TEnvCnstr&, int16_t) = [](TEnvCnstr& f, int16_t kind) { f.SetKind(kind); };
+constexpr void (*kInvalidate)(TEnvCnstr&) = [](TEnvCnstr& f) { f.Invalidate(); };
+template <int16_t kKind>
+int16_t KindIs(TEnvCnstr& f) {
+  return f.fFieldKind == kKind;
 }
 
-int KindIndex(FourCharCode code, const FourCharCode* codes, int n) {
-  for (int i = 0; i < n; ++i)
-    if (code == codes[i]) return i;
-  return -1;
+constexpr TPropertyRow<TEnvCnstr> KindRow(FourCharCode code, int16_t kind) {
+  return {.code = code, .kind = PropertyKind::kRadio, .flags = kPropertyEnabled, .choice = kind,
+          .number = &TEnvCnstr::fFieldKind, .setNumber = kSetKind};
 }
 
-void Real(Extended* out, Extended value, UnitCode* unit, UnitCode u, int16_t* enabled, bool on,
-          Extended* lower, bool limited) {
-  *out = value;
-  if (unit) *unit = u;
-  if (enabled) *enabled = on ? 1 : 0;
-  if (limited && lower) *lower = 0;
+constexpr TPropertyRow<TEnvCnstr> StrengthRow(FourCharCode code, Extended TEnvCnstr::*strength, UnitCode unit,
+                                              int16_t (*enabledOf)(TEnvCnstr&), uint16_t flags = 0) {
+  return {.code = code, .kind = PropertyKind::kReal, .flags = flags, .unit = unit, .real = strength,
+          .enabledOf = enabledOf, .changed = kInvalidate};
 }
+
 
 }  // namespace
 
@@ -80,6 +76,61 @@ void TEnvCnstr::Initialize() {
   TUICnstr::Initialize();
   fKindTag = 0;
   fCommand = 0;
+  fFieldKind = 0;
+  fStrength = fStrength2 = 0;
+}
+
+int16_t TEnvCnstr::ReadKind(TTagReader* reader) {
+  int16_t kind = reader->ReadByte();
+  if (kind > 2) reader->SignatureMismatch(1);
+  return kind;
+}
+
+void TEnvCnstr::SetKindAndValue(int16_t kind, Extended value) {
+  SetKind(kind);
+  if (kind == 1) fStrength = value;
+  if (kind == 2) fStrength2 = value;
+  Invalidate();
+}
+
+int16_t TEnvCnstr::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
+  if (FieldProperties().GetNumber(*this, code, PropertyKind::kRadio, selected, enabled)) return 1;
+  return TUICnstr::GetRadioProperty(code, selected, enabled);
+}
+
+void TEnvCnstr::SelectRadioProperty(FourCharCode code) {
+  if (!FieldProperties().SetNumber(*this, code, PropertyKind::kRadio, 0)) TUICnstr::SelectRadioProperty(code);
+}
+
+int16_t TEnvCnstr::GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
+                                   UnitCode* unit, int16_t* enabled) {
+  int16_t answer = 0;
+  if (FieldProperties().GetReal(*this, code, &answer, value, lower, upper, unit, enabled)) return answer;
+  return TUICnstr::GetRealProperty(code, value, lower, upper, unit, enabled);
+}
+
+void TEnvCnstr::SetRealProperty(FourCharCode code, Extended value) {
+  if (!FieldProperties().SetReal(*this, code, value)) TUICnstr::SetRealProperty(code, value);
+}
+
+TEquation* TEnvCnstr::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
+                                       int16_t* enabled) {
+  TEquation* own = nullptr;
+  if (FieldProperties().GetValue(*this, code, &own, lower, unit, enabled)) return own;
+  return TUICnstr::GetValueProperty(code, lower, upper, unit, enabled);
+}
+
+void TEnvCnstr::SetValueProperty(FourCharCode code, TEquation* value) {
+  if (!FieldProperties().SetValue(*this, code, value)) TUICnstr::SetValueProperty(code, value);
+}
+
+int16_t TEnvCnstr::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) {
+  if (FieldProperties().GetNumber(*this, code, PropertyKind::kPopup, item, enabled)) return 1;
+  return TUICnstr::GetPopupProperty(code, item, enabled);
+}
+
+void TEnvCnstr::SetPopupProperty(FourCharCode code, int16_t item) {
+  if (!FieldProperties().SetNumber(*this, code, PropertyKind::kPopup, item)) TUICnstr::SetPopupProperty(code, item);
 }
 
 int16_t TEnvCnstr::CanRead(int16_t tag) { return tag == fKindTag ? 1 : TUICnstr::CanRead(tag); }
@@ -121,19 +172,10 @@ TCommand* TEnvCnstr::DoMenuCommand(int16_t command, int16_t* out) {
 
 // ---- gravity ----
 
-namespace {
-const FourCharCode kGravKinds[3] = {Code("none"), Code("line"), Code("plan")};
-const FourCharCode kAirKinds[3] = {Code("airN"), Code("airV"), Code("air2")};
-const FourCharCode kElectKinds[2] = {Code("elof"), Code("elon")};
-const FourCharCode kCustomKinds[3] = {Code("cuRN"), Code("cuRP"), Code("cuRF")};
-}  // namespace
-
 void TGravCnstr::Initialize() {
   TEnvCnstr::Initialize();
   fKindTag = kGravityFieldRecord;
   fCommand = 10420;
-  fFieldKind = 0;
-  fStrength = fStrength2 = 0;
 }
 
 void TGravCnstr::SetKind(int16_t kind) {
@@ -147,13 +189,6 @@ void TGravCnstr::SetKind(int16_t kind) {
     else
       ActBetweenBodies(2, 1);
   }
-  Invalidate();
-}
-
-void TGravCnstr::SetKindAndValue(int16_t kind, Extended value) {
-  SetKind(kind);
-  if (kind == 1) fStrength = value;
-  if (kind == 2) fStrength2 = value;
   Invalidate();
 }
 
@@ -175,47 +210,21 @@ void TGravCnstr::BuildElements() {
   }
 }
 
-int16_t TGravCnstr::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
-  if (RadioOf(code, kGravKinds, 3, fFieldKind, selected, enabled)) return 1;
-  return TEnvCnstr::GetRadioProperty(code, selected, enabled);
-}
-
-void TGravCnstr::SelectRadioProperty(FourCharCode code) {
-  int i = KindIndex(code, kGravKinds, 3);
-  if (i >= 0)
-    SetKind(static_cast<int16_t>(i));
-  else
-    TEnvCnstr::SelectRadioProperty(code);
-}
-
-int16_t TGravCnstr::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
-                                    Extended* upper, UnitCode* unit, int16_t* enabled) {
-  if (code == Code("grLi")) {
-    Real(value, fStrength, unit, units::kAcceleration, enabled, fFieldKind == 1, lower, false);
-    return 1;
-  }
-  if (code == Code("grPl")) {
-    Real(value, fStrength2, unit, units::kGravitation, enabled, fFieldKind == 2, lower, false);
-    return 1;
-  }
-  return TEnvCnstr::GetRealProperty(code, value, lower, upper, unit, enabled);
-}
-
-void TGravCnstr::SetRealProperty(FourCharCode code, Extended value) {
-  if (code == Code("grLi")) {
-    fStrength = value;
-    Invalidate();
-  } else if (code == Code("grPl")) {
-    fStrength2 = value;
-    Invalidate();
-  } else {
-    TEnvCnstr::SetRealProperty(code, value);
-  }
+// None, along a line, or between bodies (planets), and the strength of each.
+const TPropertyTable<TEnvCnstr>& TGravCnstr::FieldProperties() {
+  static constexpr TPropertyRow<TEnvCnstr> kRows[] = {
+      KindRow(Code("none"), 0),
+      KindRow(Code("line"), 1),
+      KindRow(Code("plan"), 2),
+      StrengthRow(Code("grLi"), &TEnvCnstr::fStrength, units::kAcceleration, KindIs<1>),
+      StrengthRow(Code("grPl"), &TEnvCnstr::fStrength2, units::kGravitation, KindIs<2>),
+  };
+  static constexpr TPropertyTable<TEnvCnstr> kTable{kRows};
+  return kTable;
 }
 
 void TGravCnstr::ReadOwnFields(TTagReader* reader) {
-  int16_t kind = reader->ReadByte();
-  if (kind > 2) reader->SignatureMismatch(1);
+  int16_t kind = ReadKind(reader);
   SetKind(kind);
   fStrength = reader->ReadExtended();
   fStrength2 = reader->ReadExtended();
@@ -233,20 +242,11 @@ void TAirCnstr::Initialize() {
   TEnvCnstr::Initialize();
   fKindTag = kAirFieldRecord;
   fCommand = 10421;
-  fFieldKind = 0;
-  fStrength = fStrength2 = 0;
 }
 
 void TAirCnstr::SetKind(int16_t kind) {
   if (kind == fFieldKind) return;
   fFieldKind = kind;
-  Invalidate();
-}
-
-void TAirCnstr::SetKindAndValue(int16_t kind, Extended value) {
-  SetKind(kind);
-  if (kind == 1) fStrength = value;
-  if (kind == 2) fStrength2 = value;
   Invalidate();
 }
 
@@ -262,42 +262,17 @@ void TAirCnstr::BuildElements() {
   }
 }
 
-int16_t TAirCnstr::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
-  if (RadioOf(code, kAirKinds, 3, fFieldKind, selected, enabled)) return 1;
-  return TEnvCnstr::GetRadioProperty(code, selected, enabled);
-}
-
-void TAirCnstr::SelectRadioProperty(FourCharCode code) {
-  int i = KindIndex(code, kAirKinds, 3);
-  if (i >= 0)
-    SetKind(static_cast<int16_t>(i));
-  else
-    TEnvCnstr::SelectRadioProperty(code);
-}
-
-int16_t TAirCnstr::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
-                                   Extended* upper, UnitCode* unit, int16_t* enabled) {
-  if (code == Code("aiV ")) {
-    Real(value, fStrength, unit, units::kViscosity, enabled, fFieldKind == 1, lower, true);
-    return 1;
-  }
-  if (code == Code("aiV2")) {
-    Real(value, fStrength2, unit, units::kMassPerArea, enabled, fFieldKind == 2, lower, true);
-    return 1;
-  }
-  return TEnvCnstr::GetRealProperty(code, value, lower, upper, unit, enabled);
-}
-
-void TAirCnstr::SetRealProperty(FourCharCode code, Extended value) {
-  if (code == Code("aiV ")) {
-    fStrength = value;
-    Invalidate();
-  } else if (code == Code("aiV2")) {
-    fStrength2 = value;
-    Invalidate();
-  } else {
-    TEnvCnstr::SetRealProperty(code, value);
-  }
+// None, linear or quadratic in the speed, and the coefficient of each.
+const TPropertyTable<TEnvCnstr>& TAirCnstr::FieldProperties() {
+  static constexpr TPropertyRow<TEnvCnstr> kRows[] = {
+      KindRow(Code("airN"), 0),
+      KindRow(Code("airV"), 1),
+      KindRow(Code("air2"), 2),
+      StrengthRow(Code("aiV "), &TEnvCnstr::fStrength, units::kViscosity, KindIs<1>, kPropertyNonNegative),
+      StrengthRow(Code("aiV2"), &TEnvCnstr::fStrength2, units::kMassPerArea, KindIs<2>, kPropertyNonNegative),
+  };
+  static constexpr TPropertyTable<TEnvCnstr> kTable{kRows};
+  return kTable;
 }
 
 int16_t TAirCnstr::GetStringProperty(FourCharCode code, PString* value, int16_t* enabled) {
@@ -311,8 +286,7 @@ int16_t TAirCnstr::GetStringProperty(FourCharCode code, PString* value, int16_t*
 }
 
 void TAirCnstr::ReadOwnFields(TTagReader* reader) {
-  int16_t kind = reader->ReadByte();
-  if (kind > 2) reader->SignatureMismatch(1);
+  int16_t kind = ReadKind(reader);
   fFieldKind = kind;
   fStrength = reader->ReadExtended();
   fStrength2 = reader->ReadExtended();
@@ -332,8 +306,6 @@ void TElectCnstr::Initialize() {
   TEnvCnstr::Initialize();
   fKindTag = kElectricFieldRecord;
   fCommand = 10422;
-  fFieldKind = 0;
-  fStrength = 0;
 }
 
 void TElectCnstr::SetOn(int16_t on) {
@@ -349,35 +321,16 @@ void TElectCnstr::BuildElements() {
   if (e && fFieldKind) e->SetText(ElectricLaw(fStrength));
 }
 
-int16_t TElectCnstr::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
-  if (RadioOf(code, kElectKinds, 2, fFieldKind, selected, enabled)) return 1;
-  return TEnvCnstr::GetRadioProperty(code, selected, enabled);
-}
-
-void TElectCnstr::SelectRadioProperty(FourCharCode code) {
-  int i = KindIndex(code, kElectKinds, 2);
-  if (i >= 0)
-    SetOn(static_cast<int16_t>(i));
-  else
-    TEnvCnstr::SelectRadioProperty(code);
-}
-
-int16_t TElectCnstr::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
-                                     Extended* upper, UnitCode* unit, int16_t* enabled) {
-  if (code == Code("elEt")) {
-    Real(value, fStrength, unit, units::kElectricConstant, enabled, fFieldKind != 0, lower, false);
-    return 1;
-  }
-  return TEnvCnstr::GetRealProperty(code, value, lower, upper, unit, enabled);
-}
-
-void TElectCnstr::SetRealProperty(FourCharCode code, Extended value) {
-  if (code == Code("elEt")) {
-    fStrength = value;
-    Invalidate();
-  } else {
-    TEnvCnstr::SetRealProperty(code, value);
-  }
+// Off or on, and the electric constant.
+const TPropertyTable<TEnvCnstr>& TElectCnstr::FieldProperties() {
+  static constexpr TPropertyRow<TEnvCnstr> kRows[] = {
+      KindRow(Code("elof"), 0),
+      KindRow(Code("elon"), 1),
+      StrengthRow(Code("elEt"), &TEnvCnstr::fStrength, units::kElectricConstant,
+                  [](TEnvCnstr& f) -> int16_t { return f.fFieldKind != 0; }),
+  };
+  static constexpr TPropertyTable<TEnvCnstr> kTable{kRows};
+  return kTable;
 }
 
 void TElectCnstr::ReadOwnFields(TTagReader* reader) {
@@ -503,58 +456,27 @@ int16_t TCustomCnstr::CurrentSample() {
   return sample;
 }
 
-int16_t TCustomCnstr::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
-  if (RadioOf(code, kCustomKinds, 3, fFieldKind, selected, enabled)) return 1;
-  return TEnvCnstr::GetRadioProperty(code, selected, enabled);
-}
-
-void TCustomCnstr::SelectRadioProperty(FourCharCode code) {
-  int i = KindIndex(code, kCustomKinds, 3);
-  if (i >= 0)
-    SetKind(static_cast<int16_t>(i), 1);
-  else
-    TEnvCnstr::SelectRadioProperty(code);
-}
-
-TEquation* TCustomCnstr::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper,
-                                          UnitCode* unit, int16_t* enabled) {
-  TEquation* v = code == Code("smFx") ? fForceX
-                 : code == Code("smFy") ? fForceY
-                 : code == Code("smT ") ? fTorque
-                                        : nullptr;
-  if (v) {
-    if (unit) *unit = v == fTorque ? units::kTorque : units::kForce;
-    if (enabled) *enabled = 1;
-    return v;
-  }
-  return TEnvCnstr::GetValueProperty(code, lower, upper, unit, enabled);
-}
-
-void TCustomCnstr::SetValueProperty(FourCharCode code, TEquation* value) {
-  Extended lo = 0, hi = 0;
-  UnitCode u = 0;
-  int16_t en = 0;
-  bool own = code == Code("smFx") || code == Code("smFy") || code == Code("smT ");
-  if (own)
-    SetValueFromObject(this, GetValueProperty(code, &lo, &hi, &u, &en), value);
-  else
-    TEnvCnstr::SetValueProperty(code, value);
-}
-
-int16_t TCustomCnstr::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) {
-  if (code == Code(" Smp")) {
-    *item = CurrentSample();
-    if (enabled) *enabled = 1;
-    return 1;
-  }
-  return TEnvCnstr::GetPopupProperty(code, item, enabled);
-}
-
-void TCustomCnstr::SetPopupProperty(FourCharCode code, int16_t item) {
-  if (code == Code(" Smp"))
-    LoadSample(item);
-  else
-    TEnvCnstr::SetPopupProperty(code, item);
+// None, between bodies or from the ground, the force's components and torque as formulas, and
+// the sample they were loaded from.
+const TPropertyTable<TEnvCnstr>& TCustomCnstr::FieldProperties() {
+  using K = PropertyKind;
+  using C = TCustomCnstr;
+  static constexpr TPropertyRow<TEnvCnstr> kRows[] = {
+      KindRow(Code("cuRN"), 0),
+      KindRow(Code("cuRP"), 1),
+      KindRow(Code("cuRF"), 2),
+      {.code = Code("smFx"), .kind = K::kValue, .flags = kPropertyEnabled, .unit = units::kForce,
+       .getValue = [](TEnvCnstr& f) { return static_cast<C&>(f).fForceX; }},
+      {.code = Code("smFy"), .kind = K::kValue, .flags = kPropertyEnabled, .unit = units::kForce,
+       .getValue = [](TEnvCnstr& f) { return static_cast<C&>(f).fForceY; }},
+      {.code = Code("smT "), .kind = K::kValue, .flags = kPropertyEnabled, .unit = units::kTorque,
+       .getValue = [](TEnvCnstr& f) { return static_cast<C&>(f).fTorque; }},
+      {.code = Code(" Smp"), .kind = K::kPopup, .flags = kPropertyEnabled,
+       .getNumber = [](TEnvCnstr& f) { return static_cast<C&>(f).CurrentSample(); },
+       .setNumber = [](TEnvCnstr& f, int16_t item) { static_cast<C&>(f).LoadSample(item); }},
+  };
+  static constexpr TPropertyTable<TEnvCnstr> kTable{kRows};
+  return kTable;
 }
 
 void TCustomCnstr::EachValue(ValueRoutine routine, void* data) {
@@ -565,8 +487,7 @@ void TCustomCnstr::EachValue(ValueRoutine routine, void* data) {
 }
 
 void TCustomCnstr::ReadOwnFields(TTagReader* reader) {
-  int16_t kind = reader->ReadByte();
-  if (kind > 2) reader->SignatureMismatch(1);
+  int16_t kind = ReadKind(reader);
   fFieldKind = kind;
   fSample = reader->ReadShort();
   reader->ReadValue(fForceX);

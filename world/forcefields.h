@@ -9,6 +9,9 @@
 #include "world/group.h"
 #include "world/vectorhandler.h"
 
+template <class Owner>
+class TPropertyTable;
+
 constexpr int16_t kAirFieldRecord = 5150;
 constexpr int16_t kGravityFieldRecord = 5151;
 constexpr int16_t kElectricFieldRecord = 5152;
@@ -37,8 +40,31 @@ class TEnvCnstr : public TUICnstr, public VectorFieldSource {
   int16_t MinPointCount() override { return 0; }
 
   int16_t GetFieldID() override { return fID; }
-  int16_t IsInEffect() override { return 0; }
+  // Kind 0 is a field switched off.
+  int16_t IsInEffect() override { return fFieldKind != 0; }
+  // One element, the field's law, while it is on.
+  int16_t ElementBaseCount() override { return fFieldKind != 0; }
   int16_t ActsOnSingleBodies() override { return 1; }
+
+  // Each field's property codes: the radio codes of its kinds, its strengths and its own values,
+  // read by the getters and setters here.
+  virtual const TPropertyTable<TEnvCnstr>& FieldProperties() = 0;
+  int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
+  void SelectRadioProperty(FourCharCode code) override;
+  int16_t GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
+                          UnitCode* unit, int16_t* enabled) override;
+  void SetRealProperty(FourCharCode code, Extended value) override;
+  TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
+                              int16_t* enabled) override;
+  void SetValueProperty(FourCharCode code, TEquation* value) override;
+  int16_t GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) override;
+  void SetPopupProperty(FourCharCode code, int16_t item) override;
+  // The field's kind as its radio codes choose it.
+  virtual void SetKind(int16_t kind) = 0;
+  // Kind 1 takes the value as its strength, kind 2 as its second one.
+  void SetKindAndValue(int16_t kind, Extended value);
+  // The kind byte of a field's record: 0 to 2, or the record is not the field's.
+  static int16_t ReadKind(TTagReader* reader);
   // The field's group, when it has one.
   TGroup* Group();
   // The world's zero mass, when the field knows its world.
@@ -50,76 +76,50 @@ class TEnvCnstr : public TUICnstr, public VectorFieldSource {
 
   int16_t fKindTag = 0;
   int16_t fCommand = 0;
+  int16_t fFieldKind = 0;
+  Extended fStrength = 0;
+  Extended fStrength2 = 0;
 };
 
 class TGravCnstr : public TEnvCnstr {
  public:
   SK_CLASS_CHAIN(358, 357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
   void Initialize() override;
-  int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
-  void SelectRadioProperty(FourCharCode code) override;
-  int16_t GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
-                          UnitCode* unit, int16_t* enabled) override;
-  void SetRealProperty(FourCharCode code, Extended value) override;
-  int16_t ElementBaseCount() override { return fFieldKind != 0; }
+  const TPropertyTable<TEnvCnstr>& FieldProperties() override;
   void BuildElements() override;
   void ReadOwnFields(TTagReader* reader) override;
   void WriteOwnFields(TTagWriter* writer) override;
-  int16_t IsInEffect() override { return fFieldKind != 0; }
   int16_t ActsOnSingleBodies() override { return fFieldKind == 1; }
   // Along a line the y component is measured in the world's fixed frame: the ground (0).
   int16_t EngineReferenceId() override;
-  virtual void SetKind(int16_t kind);
-  virtual void SetKindAndValue(int16_t kind, Extended value);
-
-  int16_t fFieldKind = 0;
-  Extended fStrength = 0;
-  Extended fStrength2 = 0;
+  void SetKind(int16_t kind) override;
 };
 
 class TAirCnstr : public TEnvCnstr {
  public:
   SK_CLASS_CHAIN(359, 357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
   void Initialize() override;
-  int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
-  void SelectRadioProperty(FourCharCode code) override;
-  int16_t GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
-                          UnitCode* unit, int16_t* enabled) override;
-  void SetRealProperty(FourCharCode code, Extended value) override;
+  const TPropertyTable<TEnvCnstr>& FieldProperties() override;
   int16_t GetStringProperty(FourCharCode code, PString* value, int16_t* enabled) override;
   int16_t ElementBaseCount() override { return fFieldKind != 0 ? 2 : 0; }
   void BuildElements() override;
   void ReadOwnFields(TTagReader* reader) override;
   void WriteOwnFields(TTagWriter* writer) override;
-  int16_t IsInEffect() override { return fFieldKind != 0; }
   int16_t ActsOnSingleBodies() override { return 1; }
-  virtual void SetKind(int16_t kind);
-  virtual void SetKindAndValue(int16_t kind, Extended value);
-
-  int16_t fFieldKind = 0;
-  Extended fStrength = 0;
-  Extended fStrength2 = 0;
+  void SetKind(int16_t kind) override;
 };
 
 class TElectCnstr : public TEnvCnstr {
  public:
   SK_CLASS_CHAIN(361, 357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
   void Initialize() override;
-  int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
-  void SelectRadioProperty(FourCharCode code) override;
-  int16_t GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
-                          UnitCode* unit, int16_t* enabled) override;
-  void SetRealProperty(FourCharCode code, Extended value) override;
-  int16_t ElementBaseCount() override { return fFieldKind != 0; }
+  const TPropertyTable<TEnvCnstr>& FieldProperties() override;
   void BuildElements() override;
   void ReadOwnFields(TTagReader* reader) override;
   void WriteOwnFields(TTagWriter* writer) override;
-  int16_t IsInEffect() override { return fFieldKind != 0; }
   int16_t ActsOnSingleBodies() override { return 0; }
   virtual void SetOn(int16_t on);
-
-  int16_t fFieldKind = 0;
-  Extended fStrength = 0;
+  void SetKind(int16_t kind) override { SetOn(kind); }
 };
 
 class TCustomCnstr : public TEnvCnstr {
@@ -127,26 +127,19 @@ class TCustomCnstr : public TEnvCnstr {
   SK_CLASS_CHAIN(360, 357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
   ~TCustomCnstr() override;
   void Initialize() override;
-  int16_t GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) override;
-  void SelectRadioProperty(FourCharCode code) override;
-  TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
-                              int16_t* enabled) override;
-  void SetValueProperty(FourCharCode code, TEquation* value) override;
-  int16_t GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) override;
-  void SetPopupProperty(FourCharCode code, int16_t item) override;
+  const TPropertyTable<TEnvCnstr>& FieldProperties() override;
   void EachValue(ValueRoutine routine, void* data) override;
   int16_t ElementBaseCount() override;
   void BuildElements() override;
   void ReadOwnFields(TTagReader* reader) override;
   void WriteOwnFields(TTagWriter* writer) override;
-  int16_t IsInEffect() override { return fFieldKind != 0; }
   int16_t ActsOnSingleBodies() override { return fFieldKind == 2; }
   int16_t EngineReferenceId() override;
   virtual void SetKind(int16_t kind, int16_t invalidate);
+  void SetKind(int16_t kind) override { SetKind(kind, 1); }
   virtual int16_t CurrentSample();
   void LoadSample(int16_t n);
 
-  int16_t fFieldKind = 0;
   int16_t fSample = 1;
   TEquation* fForceX = nullptr;
   TEquation* fForceY = nullptr;

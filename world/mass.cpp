@@ -10,6 +10,7 @@
 #include "toolbox/tagwriter.h"
 #include "world/historycursor.h"
 #include "world/material.h"
+#include "world/property_table.h"
 #include "world/body_points.h"
 #include "world/unitcode.h"
 #include "world/world.h"
@@ -77,173 +78,163 @@ bool TMass::IsKindOfSignature(FourCharCode signature) {
 
 // ---- properties ----
 
+const TPropertyTable<TMass>& TMass::Properties() {
+  using Row = TPropertyRow<TMass>;
+  using K = PropertyKind;
+  // Surface values come from the material: giving one leaves it.
+  constexpr auto leaveMaterial = [](TMass& m) { m.ClearMaterial(); };
+  constexpr auto touchLinks = [](TMass& m) { m.BroadcastToLinks(1); };
+  static constexpr Row kRows[] = {
+      {.code = C("trkO"), .kind = K::kBoolean, .flags = kPropertyRedraws | kPropertyAppearance,
+       .number = &TMass::fTrackOutline},
+      {.code = C("shwG"), .kind = K::kBoolean, .flags = kPropertyRedraws | kPropertyAppearance,
+       .number = &TMass::fShowCofM},
+      {.code = C("shw "), .kind = K::kBoolean, .flags = kPropertyRedraws, .number = &TMass::fShowCharge},
+
+      {.code = C("m___"), .kind = K::kValue, .flags = kPropertyNonNegative, .unit = units::kMass,
+       .getValue = [](TMass& m) { return m.GetMassValue(); },
+       .setValue =
+           [](TMass& m, TEquation* v) {
+             // Given before it is stored: the change notice must not compute the mass over it.
+             m.fMassGiven = 1;
+             m.SetMassValue(v);
+             m.fDensityValid = m.fMomentValid = 0;
+             m.ClearMaterial();
+           },
+       .changed = touchLinks},
+      {.code = C("mome"), .kind = K::kValue, .flags = kPropertyNonNegative, .unit = units::kMomentOfInertia,
+       .getValue = [](TMass& m) { return m.GetMomentValue(); },
+       .setValue =
+           [](TMass& m, TEquation* v) {
+             m.SetMomentValue(v);
+             m.fMomentGiven = 1;
+             m.fMomentModel = kMomentGiven;
+           },
+       .changed = touchLinks},
+      {.code = C("elas"), .kind = K::kValue, .flags = kPropertyNonNegative, .value = &TMass::fElasticity,
+       .changed = leaveMaterial},
+      {.code = C("sfri"), .kind = K::kValue, .flags = kPropertyNonNegative, .value = &TMass::fStaticFriction,
+       .changed = leaveMaterial},
+      {.code = C("dfri"), .kind = K::kValue, .flags = kPropertyNonNegative, .value = &TMass::fKineticFriction,
+       .changed = leaveMaterial},
+      // One friction for both: it reads as the kinetic one and is given to both.
+      {.code = C("fri "), .kind = K::kValue, .flags = kPropertyNonNegative, .value = &TMass::fKineticFriction,
+       .setValue =
+           [](TMass& m, TEquation* v) {
+             SetValueFromObject(&m, m.fStaticFriction, v);
+             SetValueFromObject(&m, m.fKineticFriction, v);
+           },
+       .changed = leaveMaterial},
+      {.code = C("chrg"), .kind = K::kValue, .unit = units::kCharge, .value = &TMass::fCharge,
+       .changed = leaveMaterial},
+      {.code = C("pM_x"), .kind = K::kValue, .unit = units::kLength, .value = &TMass::fX},
+      {.code = C("pM_y"), .kind = K::kValue, .unit = units::kLength, .value = &TMass::fY},
+      {.code = C("pM_ "), .kind = K::kValue, .unit = units::kAngle, .value = &TMass::fAngle},
+      {.code = C("v__x"), .kind = K::kValue, .unit = units::kVelocity, .value = &TMass::fVX},
+      {.code = C("v__y"), .kind = K::kValue, .unit = units::kVelocity, .value = &TMass::fVY},
+      {.code = C("v__ "), .kind = K::kValue, .unit = units::kAngularVelocity, .value = &TMass::fOmega},
+
+      {.code = C("area"), .kind = K::kReal, .flags = kPropertyReadOnly, .unit = units::kArea,
+       .getReal = [](TMass& m) { return m.GetArea(); }},
+      // The density is offered as editable while the mass is a number: the mass then follows from it.
+      {.code = C("dens"), .kind = K::kReal, .flags = kPropertyNonNegative, .unit = units::kMassPerArea,
+       .getReal = [](TMass& m) { return m.GetDensity(); },
+       .setReal =
+           [](TMass& m, Extended v) {
+             if (m.GetMassValue()->IsFormula() || !(v >= 0)) return;
+             m.fMaterial = 0;
+             m.fMassGiven = 0;
+             m.SetDensity(v);
+             m.fMassValid = 0;
+             m.fMomentValid = 0;
+             m.GetMass();
+             m.BroadcastToLinks(1);
+           },
+       .enabledOf = [](TMass& m) -> int16_t { return !m.GetMassValue()->IsFormula(); }},
+
+      {.code = C("thik"), .kind = K::kPopup, .flags = kPropertyRedraws | kPropertyAppearance,
+       .number = &TMass::fPenWidth},
+      {.code = C(" Mat"), .kind = K::kPopup, .getNumber = [](TMass& m) { return m.GetMaterial(); },
+       .setNumber =
+           [](TMass& m, int16_t item) {
+             m.fMaterial = item;
+             m.SetMaterial(item);
+           },
+       .changed = touchLinks},
+      {.code = C(" Mom"), .kind = K::kPopup, .getNumber = [](TMass& m) { return m.GetMomentModel(); },
+       .setNumber = [](TMass& m, int16_t item) { m.SetMomentModel(item); }, .changed = touchLinks},
+      // Pattern 0 is no fill.
+      {.code = C("fiPa"), .kind = K::kPopup, .flags = kPropertyRedraws,
+       .getNumber = [](TMass& m) -> int16_t { return m.fFilled ? m.fPattern : 0; },
+       .setNumber =
+           [](TMass& m, int16_t item) {
+             if (item <= 0) {
+               m.fFilled = 0;
+             } else {
+               m.fPattern = std::min<int16_t>(item, kPatternCount);
+               m.fFilled = 1;
+             }
+           }},
+
+      {.code = C("fiCo"), .kind = K::kColor, .flags = kPropertyRedraws | kPropertyAppearance,
+       .color = &TMass::fFillColor},
+  };
+  static constexpr TPropertyTable<TMass> kTable{kRows};
+  return kTable;
+}
+
 int16_t TMass::GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
-  if (code == C("trkO")) *value = fTrackOutline;
-  else if (code == C("shwG")) *value = fShowCofM;
-  else if (code == C("shw ")) *value = fShowCharge;
-  else return TVectorMass::GetBooleanProperty(code, value, enabled);
-  return 1;
+  if (Properties().GetNumber(*this, code, PropertyKind::kBoolean, value, enabled)) return 1;
+  return TVectorMass::GetBooleanProperty(code, value, enabled);
 }
 
 void TMass::SetBooleanProperty(FourCharCode code, int16_t value) {
-  if (code == C("trkO")) fTrackOutline = value;
-  else if (code == C("shwG")) fShowCofM = value;
-  else if (code == C("shw ")) fShowCharge = value;
-  else return TVectorMass::SetBooleanProperty(code, value);
-  InvalidateScene();
+  if (!Properties().SetNumber(*this, code, PropertyKind::kBoolean, value))
+    TVectorMass::SetBooleanProperty(code, value);
 }
 
 TEquation* TMass::GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,
                                    int16_t* enabled) {
-  struct Row {
-    FourCharCode code;
-    TEquation* TMass::*field;
-    UnitCode unit;
-    bool limited;
-  };
-  static const Row rows[] = {
-      {C("elas"), &TMass::fElasticity, 0, true},      {C("sfri"), &TMass::fStaticFriction, 0, true},
-      {C("dfri"), &TMass::fKineticFriction, 0, true}, {C("fri "), &TMass::fKineticFriction, 0, true},
-      {C("chrg"), &TMass::fCharge, units::kCharge, false}, {C("pM_x"), &TMass::fX, units::kLength, false},
-      {C("pM_y"), &TMass::fY, units::kLength, false},     {C("pM_ "), &TMass::fAngle, units::kAngle, false},
-      {C("v__x"), &TMass::fVX, units::kVelocity, false},    {C("v__y"), &TMass::fVY, units::kVelocity, false},
-      {C("v__ "), &TMass::fOmega, units::kAngularVelocity, false},
-  };
-  if (code == C("m___")) {
-    *unit = units::kMass;
-    *lower = 0;
-    return GetMassValue();
-  }
-  if (code == C("mome")) {
-    *unit = units::kMomentOfInertia;
-    *lower = 0;
-    return GetMomentValue();
-  }
-  for (const Row& r : rows) {
-    if (r.code != code) continue;
-    *unit = r.unit;
-    if (r.limited) *lower = 0;
-    return this->*r.field;
-  }
+  TEquation* own = nullptr;
+  if (Properties().GetValue(*this, code, &own, lower, unit, enabled)) return own;
   return TVectorMass::GetValueProperty(code, lower, upper, unit, enabled);
 }
 
 void TMass::SetValueProperty(FourCharCode code, TEquation* value) {
-  if (code == C("m___")) {
-    // Given before it is stored: the change notice must not compute the mass over it.
-    fMassGiven = 1;
-    SetMassValue(value);
-    fDensityValid = fMomentValid = 0;
-    ClearMaterial();
-    BroadcastToLinks(1);
-  } else if (code == C("mome")) {
-    SetMomentValue(value);
-    fMomentGiven = 1;
-    fMomentModel = kMomentGiven;
-    BroadcastToLinks(1);
-  } else if (code == C("elas") || code == C("sfri") || code == C("dfri") || code == C("chrg")) {
-    TEquation* field = code == C("elas") ? fElasticity
-                       : code == C("sfri") ? fStaticFriction
-                       : code == C("dfri") ? fKineticFriction
-                                           : fCharge;
-    SetValueFromObject(this, field, value);
-    ClearMaterial();
-  } else if (code == C("fri ")) {
-    SetValueFromObject(this, fStaticFriction, value);
-    SetValueFromObject(this, fKineticFriction, value);
-    ClearMaterial();
-  } else if (code == C("pM_x") || code == C("pM_y") || code == C("pM_ ") || code == C("v__x") ||
-             code == C("v__y") || code == C("v__ ")) {
-    TEquation* field = code == C("pM_x")   ? fX
-                       : code == C("pM_y") ? fY
-                       : code == C("pM_ ") ? fAngle
-                       : code == C("v__x") ? fVX
-                       : code == C("v__y") ? fVY
-                                           : fOmega;
-    SetValueFromObject(this, field, value);
-  } else {
-    TVectorMass::SetValueProperty(code, value);
-  }
+  if (!Properties().SetValue(*this, code, value)) TVectorMass::SetValueProperty(code, value);
 }
 
 int16_t TMass::GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
                                UnitCode* unit, int16_t* enabled) {
-  if (code == C("area")) {
-    *value = GetArea();
-    *unit = units::kArea;
-    *enabled = 0;
-    return 1;
-  }
-  if (code == C("dens")) {
-    *value = GetDensity();
-    *unit = units::kMassPerArea;
-    *lower = 0;
-    *enabled = !GetMassValue()->IsFormula();
-    return 1;
-  }
+  int16_t answer = 0;
+  if (Properties().GetReal(*this, code, &answer, value, lower, upper, unit, enabled)) return answer;
   return TVectorMass::GetRealProperty(code, value, lower, upper, unit, enabled);
 }
 
 void TMass::SetRealProperty(FourCharCode code, Extended value) {
-  if (code != C("dens")) return TVectorMass::SetRealProperty(code, value);
-  // The density is offered as editable: the mass then follows from it.
-  if (GetMassValue()->IsFormula() || !(value >= 0)) return;
-  fMaterial = 0;
-  fMassGiven = 0;
-  SetDensity(value);
-  fMassValid = 0;
-  fMomentValid = 0;
-  GetMass();
-  BroadcastToLinks(1);
+  if (!Properties().SetReal(*this, code, value)) TVectorMass::SetRealProperty(code, value);
 }
 
 int16_t TMass::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) {
-  if (code == C("thik")) *item = fPenWidth;
-  else if (code == C(" Mat")) *item = GetMaterial();
-  else if (code == C(" Mom")) *item = GetMomentModel();
-  else if (code == C("fiPa")) *item = fFilled ? fPattern : 0;
-  else return TVectorMass::GetPopupProperty(code, item, enabled);
-  return 1;
+  if (Properties().GetNumber(*this, code, PropertyKind::kPopup, item, enabled)) return 1;
+  return TVectorMass::GetPopupProperty(code, item, enabled);
 }
 
 void TMass::SetPopupProperty(FourCharCode code, int16_t item) {
-  if (code == C("thik")) {
-    fPenWidth = item;
-    InvalidateScene();
-  } else if (code == C(" Mat")) {
-    fMaterial = item;
-    SetMaterial(item);
-    BroadcastToLinks(1);
-  } else if (code == C(" Mom")) {
-    SetMomentModel(item);
-    BroadcastToLinks(1);
-  } else if (code == C("fiPa")) {
-    if (item <= 0) {
-      fFilled = 0;
-    } else {
-      fPattern = std::min<int16_t>(item, kPatternCount);
-      fFilled = 1;
-    }
-    InvalidateScene();
-  } else {
-    TVectorMass::SetPopupProperty(code, item);
-  }
+  if (!Properties().SetNumber(*this, code, PropertyKind::kPopup, item)) TVectorMass::SetPopupProperty(code, item);
 }
 
 int16_t TMass::GetColorProperty(FourCharCode code, SKColor* color, int16_t* enabled) {
-  if (code != C("fiCo")) return TVectorMass::GetColorProperty(code, color, enabled);
-  *color = fFillColor;
-  return 1;
+  if (Properties().GetColor(*this, code, color, enabled)) return 1;
+  return TVectorMass::GetColorProperty(code, color, enabled);
 }
 
 void TMass::SetColorProperty(FourCharCode code, const SKColor& color) {
-  if (code != C("fiCo")) return TVectorMass::SetColorProperty(code, color);
-  fFillColor = color;
-  InvalidateScene();
+  if (!Properties().SetColor(*this, code, color)) TVectorMass::SetColorProperty(code, color);
 }
 
 void TMass::DoToProperty(FourCharCode code, int16_t* handled, TagRoutine routine, void* data) {
-  if (code == C("fiCo") || code == C("trkO") || code == C("shwG") || code == C("thik")) {
+  if (Properties().Holds(code, kPropertyAppearance)) {
     // Appearance only: the recorded frames stay valid, so the flag is left as it was.
     routine(kMassRecord, data);
     return;

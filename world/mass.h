@@ -12,6 +12,8 @@
 #include "world/vectorthing.h"
 
 class TPoint;
+template <class Owner>
+class TPropertyTable;
 
 constexpr int16_t kBodyRecord = 1200;
 constexpr int16_t kMassRecord = 5005;
@@ -33,6 +35,8 @@ class TMass : public TVectorMass {
   // The body's dialogs (10410, 10414 position and velocity, 10415 inertia) while it is selected.
   void SetupMenus() override;
 
+  // The body's own property codes, which its getters and setters below read.
+  static const TPropertyTable<TMass>& Properties();
   int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
   void SetBooleanProperty(FourCharCode code, int16_t value) override;
   TEquation* GetValueProperty(FourCharCode code, Extended* lower, Extended* upper, UnitCode* unit,

@@ -10,6 +10,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/text.h"
 #include "world/drawworld.h"
+#include "world/property_table.h"
 #include "world/unitcode.h"
 #include "world/vectorthing.h"
 
@@ -88,109 +89,104 @@ void TGlobalVectorHandler::Initialize() {
 
 // ---- properties ----
 
+namespace {
+
+// Of the three components shown (x, y, magnitude) the last one cannot be switched off.
+int16_t KeepsLastComponent(const TGlobalVectorHandler& h, int i) {
+  const int16_t shown[3] = {h.fShowXComponent, h.fShowYComponent, h.fShowMagnitude};
+  return shown[i] && !shown[(i + 1) % 3] && !shown[(i + 2) % 3] ? 0 : -1;
+}
+
+// The vector settings: which parts of an arrow show, how contact forces sum and where the
+// arrows start, the scale of each family, the pen and the colours. Any change is redrawn.
+const TPropertyTable<TGlobalVectorHandler>& VectorProperties() {
+  using H = TGlobalVectorHandler;
+  using K = PropertyKind;
+  constexpr auto settingsChanged = [](H& h) { h.SettingsChanged(0); };
+  static constexpr TPropertyRow<H> kRows[] = {
+      {.code = C("vdCx"), .kind = K::kBoolean, .number = &H::fShowXComponent,
+       .enabledOf = [](H& h) { return KeepsLastComponent(h, 0); }, .changed = settingsChanged},
+      {.code = C("vdCy"), .kind = K::kBoolean, .number = &H::fShowYComponent,
+       .enabledOf = [](H& h) { return KeepsLastComponent(h, 1); }, .changed = settingsChanged},
+      {.code = C("vdCm"), .kind = K::kBoolean, .number = &H::fShowMagnitude,
+       .enabledOf = [](H& h) { return KeepsLastComponent(h, 2); }, .changed = settingsChanged},
+      {.code = C("vdCn"), .kind = K::kBoolean, .number = &H::fShowNames, .changed = settingsChanged},
+
+      {.code = C("d1  "), .kind = K::kRadio, .getNumber = [](H& h) -> int16_t { return h.fSumContactForces == 1; },
+       .setNumber = [](H& h, int16_t) { h.fSumContactForces = 1; }, .changed = settingsChanged},
+      {.code = C("d2  "), .kind = K::kRadio, .getNumber = [](H& h) -> int16_t { return h.fSumContactForces != 1; },
+       .setNumber = [](H& h, int16_t) { h.fSumContactForces = 0; }, .changed = settingsChanged},
+      {.code = C("d3  "), .kind = K::kRadio, .getNumber = [](H& h) -> int16_t { return h.fDrawFromObject == 1; },
+       .setNumber = [](H& h, int16_t) { h.fDrawFromObject = 1; }, .changed = settingsChanged},
+      {.code = C("d4  "), .kind = K::kRadio, .getNumber = [](H& h) -> int16_t { return h.fDrawFromObject != 1; },
+       .setNumber = [](H& h, int16_t) { h.fDrawFromObject = 0; }, .changed = settingsChanged},
+
+      {.code = C("vly "), .kind = K::kReal, .flags = kPropertyNonNegative, .unit = units::kPerLength,
+       .real = &H::fVelocityScale, .changed = settingsChanged},
+      {.code = C("acc "), .kind = K::kReal, .flags = kPropertyNonNegative, .unit = units::kPerLength,
+       .real = &H::fAccelerationScale, .changed = settingsChanged},
+      {.code = C("frc "), .kind = K::kReal, .flags = kPropertyNonNegative, .unit = units::kPerLength,
+       .real = &H::fForceScale, .changed = settingsChanged},
+
+      {.code = C("vd  "), .kind = K::kPopup, .number = &H::fVectorPenWidth, .changed = settingsChanged},
+
+      {.code = C("Clrv"), .kind = K::kColor, .color = &H::fVelocityColor, .changed = settingsChanged},
+      {.code = C("Clra"), .kind = K::kColor, .color = &H::fAccelerationColor, .changed = settingsChanged},
+      {.code = C("Clrf"), .kind = K::kColor, .color = &H::fForceColor, .changed = settingsChanged},
+  };
+  static constexpr TPropertyTable<H> kTable{kRows};
+  return kTable;
+}
+
+}  // namespace
+
 int16_t TGlobalVectorHandler::GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
-  int16_t* flags[3] = {&fShowXComponent, &fShowYComponent, &fShowMagnitude};
-  const FourCharCode codes[3] = {C("vdCx"), C("vdCy"), C("vdCm")};
-  for (int i = 0; i < 3; ++i) {
-    if (code != codes[i]) continue;
-    *value = *flags[i];
-    // The last component shown cannot be switched off.
-    if (*flags[i] && !*flags[(i + 1) % 3] && !*flags[(i + 2) % 3]) *enabled = 0;
-    return 1;
-  }
-  if (code == C("vdCn")) {
-    *value = fShowNames;
-    return 1;
-  }
+  if (VectorProperties().GetNumber(*this, code, PropertyKind::kBoolean, value, enabled)) return 1;
   return TVectorHandlerBase::GetBooleanProperty(code, value, enabled);
 }
 
 void TGlobalVectorHandler::SetBooleanProperty(FourCharCode code, int16_t value) {
-  int16_t* field = code == C("vdCx")   ? &fShowXComponent
-                   : code == C("vdCy") ? &fShowYComponent
-                   : code == C("vdCm") ? &fShowMagnitude
-                   : code == C("vdCn") ? &fShowNames
-                                       : nullptr;
-  if (!field) return TVectorHandlerBase::SetBooleanProperty(code, value);
-  *field = value;
-  SettingsChanged(0);
+  if (!VectorProperties().SetNumber(*this, code, PropertyKind::kBoolean, value))
+    TVectorHandlerBase::SetBooleanProperty(code, value);
 }
 
 int16_t TGlobalVectorHandler::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
-  if (code == C("d1  ") || code == C("d2  ")) {
-    *selected = (code == C("d1  ")) == (fSumContactForces == 1);
-    return 1;
-  }
-  if (code == C("d3  ") || code == C("d4  ")) {
-    *selected = (code == C("d3  ")) == (fDrawFromObject == 1);
-    return 1;
-  }
+  if (VectorProperties().GetNumber(*this, code, PropertyKind::kRadio, selected, enabled)) return 1;
   return TVectorHandlerBase::GetRadioProperty(code, selected, enabled);
 }
 
 void TGlobalVectorHandler::SelectRadioProperty(FourCharCode code) {
-  if (code == C("d1  ") || code == C("d2  "))
-    fSumContactForces = code == C("d1  ");
-  else if (code == C("d3  ") || code == C("d4  "))
-    fDrawFromObject = code == C("d3  ");
-  else
-    return TVectorHandlerBase::SelectRadioProperty(code);
-  SettingsChanged(0);
+  if (!VectorProperties().SetNumber(*this, code, PropertyKind::kRadio, 0)) TVectorHandlerBase::SelectRadioProperty(code);
 }
 
 int16_t TGlobalVectorHandler::GetRealProperty(FourCharCode code, Extended* value, Extended* lower,
                                               Extended* upper, UnitCode* unit, int16_t* enabled) {
-  Extended* field = code == C("vly ")   ? &fVelocityScale
-                    : code == C("acc ") ? &fAccelerationScale
-                    : code == C("frc ") ? &fForceScale
-                                        : nullptr;
-  if (!field) return TVectorHandlerBase::GetRealProperty(code, value, lower, upper, unit, enabled);
-  *value = *field;
-  *unit = units::kPerLength;
-  *lower = 0;
-  return 1;
+  int16_t answer = 0;
+  if (VectorProperties().GetReal(*this, code, &answer, value, lower, upper, unit, enabled)) return answer;
+  return TVectorHandlerBase::GetRealProperty(code, value, lower, upper, unit, enabled);
 }
 
 void TGlobalVectorHandler::SetRealProperty(FourCharCode code, Extended value) {
-  Extended* field = code == C("vly ")   ? &fVelocityScale
-                    : code == C("acc ") ? &fAccelerationScale
-                    : code == C("frc ") ? &fForceScale
-                                        : nullptr;
-  if (!field) return TVectorHandlerBase::SetRealProperty(code, value);
-  *field = value;
-  SettingsChanged(0);
+  if (!VectorProperties().SetReal(*this, code, value)) TVectorHandlerBase::SetRealProperty(code, value);
 }
 
 int16_t TGlobalVectorHandler::GetPopupProperty(FourCharCode code, int16_t* item, int16_t* enabled) {
-  if (code != C("vd  ")) return TVectorHandlerBase::GetPopupProperty(code, item, enabled);
-  *item = fVectorPenWidth;
-  return 1;
+  if (VectorProperties().GetNumber(*this, code, PropertyKind::kPopup, item, enabled)) return 1;
+  return TVectorHandlerBase::GetPopupProperty(code, item, enabled);
 }
 
 void TGlobalVectorHandler::SetPopupProperty(FourCharCode code, int16_t item) {
-  if (code != C("vd  ")) return TVectorHandlerBase::SetPopupProperty(code, item);
-  fVectorPenWidth = item;
-  SettingsChanged(0);
+  if (!VectorProperties().SetNumber(*this, code, PropertyKind::kPopup, item))
+    TVectorHandlerBase::SetPopupProperty(code, item);
 }
 
 int16_t TGlobalVectorHandler::GetColorProperty(FourCharCode code, SKColor* color, int16_t* enabled) {
-  const SKColor* field = code == C("Clrv")   ? &fVelocityColor
-                         : code == C("Clra") ? &fAccelerationColor
-                         : code == C("Clrf") ? &fForceColor
-                                             : nullptr;
-  if (!field) return TVectorHandlerBase::GetColorProperty(code, color, enabled);
-  *color = *field;
-  return 1;
+  if (VectorProperties().GetColor(*this, code, color, enabled)) return 1;
+  return TVectorHandlerBase::GetColorProperty(code, color, enabled);
 }
 
 void TGlobalVectorHandler::SetColorProperty(FourCharCode code, const SKColor& color) {
-  SKColor* field = code == C("Clrv")   ? &fVelocityColor
-                   : code == C("Clra") ? &fAccelerationColor
-                   : code == C("Clrf") ? &fForceColor
-                                       : nullptr;
-  if (!field) return TVectorHandlerBase::SetColorProperty(code, color);
-  *field = color;
-  SettingsChanged(0);
+  if (!VectorProperties().SetColor(*this, code, color)) TVectorHandlerBase::SetColorProperty(code, color);
 }
 
 // ---- settings ----

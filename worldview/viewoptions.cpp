@@ -8,6 +8,7 @@
 #include "app/document_window.h"
 #include "app/palette_window.h"
 #include "toolbox/menus.h"
+#include "world/property_table.h"
 #include "world/unitcode.h"
 #include "world/vectorthing.h"
 #include "worldview/mainview.h"
@@ -27,12 +28,6 @@ const FourCharCode kTrackInterval = Code("trkN");
 
 constexpr uint16_t kMenuSetCommandBit = 0x4000;
 constexpr int16_t kArrowTool = 2000;
-
-int16_t Answer(int16_t* out, int16_t value, int16_t* enabled, int16_t isEnabled) {
-  *out = value ? 1 : 0;
-  if (enabled) *enabled = isEnabled ? 1 : 0;
-  return 1;
-}
 
 SKColor Inverted(const SKColor& c) {
   SKColor out = c;
@@ -54,106 +49,173 @@ int16_t To16(int32_t v) {
 
 bool TUIWorld::MainViewCanDraw() { return fMainView && fOffScreenMgr && fOffScreenMgr->CanDraw(); }
 
+namespace {
+
+// The view options: what the window shows, how it draws and steps, and its zoom. Each answers
+// 0 or 1 and whether it can be changed now.
+const TPropertyTable<TUIWorld>& ViewProperties() {
+  using W = TUIWorld;
+  using K = PropertyKind;
+  constexpr uint16_t kFlag = kPropertyTruth | kPropertyEnabled;
+  constexpr auto canDraw = [](W& w) -> int16_t { return w.MainViewCanDraw(); };
+  static constexpr TPropertyRow<W> kRows[] = {
+      {.code = Code("indi"), .kind = K::kBoolean, .flags = kFlag,
+       .getNumber = [](W& w) -> int16_t { return w.fFrameIndicator != nullptr; },
+       .setNumber = [](W& w, int16_t on) { w.ShowFrameIndicator(on); }},
+      {.code = Code("b ck"), .kind = K::kBoolean, .flags = kFlag, .number = &W::fAutoFrameZero,
+       .setNumber =
+           [](W& w, int16_t on) {
+             w.fAutoFrameZero = on;
+             if (on) w.PostFrameCommand(kComputeFrameZeroCommand, 0);
+           }},
+      {.code = Code("outD"), .kind = K::kBoolean, .flags = kPropertyTruth,
+       .getNumber = [](W& w) -> int16_t { return w.fDrawMode != 1; },
+       .setNumber =
+           [](W& w, int16_t on) {
+             if (on != (w.fDrawMode != 1 ? 1 : 0)) w.fDrawMode = on ? 2 : 1;
+           },
+       .enabledOf = canDraw},
+      // The indicator moves into the scroll bar's row: shown again where it now belongs.
+      {.code = Code("inln"), .kind = K::kBoolean, .flags = kPropertyTruth, .number = &W::fIndicatorInline,
+       .setNumber =
+           [](W& w, int16_t on) {
+             if (w.fFrameIndicator && w.fHScrollBar) {
+               w.ShowFrameIndicator(0);
+               w.fIndicatorInline = on;
+               w.ShowFrameIndicator(1);
+             } else {
+               w.fIndicatorInline = on;
+             }
+           },
+       .enabledOf = [](W& w) -> int16_t { return w.fShowScrollBars && w.fFrameIndicator != nullptr; }},
+      // Asking before the world wraps, where it may wrap (see GetBooleanProperty).
+      {.code = Code("w   "), .kind = K::kBoolean, .flags = kFlag,
+       .getNumber = [](W& w) -> int16_t { return !w.fAskBeforeWrap; },
+       .setNumber =
+           [](W& w, int16_t on) {
+             if (w.fWrapAllowed) w.fAskBeforeWrap = on ? 0 : 1;
+           }},
+      {.code = Code("rule"), .kind = K::kBoolean, .flags = kFlag,
+       .getNumber = [](W& w) -> int16_t { return w.fHRuler != nullptr; },
+       .setNumber = [](W& w, int16_t on) { w.ShowRulers(on); }},
+      {.code = Code("coor"), .kind = K::kBoolean, .flags = kFlag, .number = &W::fShowCoords,
+       .setNumber = [](W& w, int16_t on) { w.SetShowCoords(on); }},
+      {.code = Code("scro"), .kind = K::kBoolean, .flags = kFlag, .number = &W::fShowScrollBars,
+       .setNumber = [](W& w, int16_t on) { w.SetShowScrollBars(on); }},
+      {.code = Code("pale"), .kind = K::kBoolean, .flags = kFlag, .number = &W::fShowToolStrip,
+       .setNumber = [](W& w, int16_t on) { w.SetShowToolStrip(on); }},
+      {.code = kDoubleClickPalette, .kind = K::kBoolean, .flags = kFlag, .number = &W::fDoubleClickInfo},
+      // Every body and point asks for its velocity arrow, or drops it, and is redrawn.
+      {.code = kShowVelocity, .kind = K::kBoolean, .flags = kFlag, .number = &W::fShowVelocity,
+       .setNumber =
+           [](W& w, int16_t on) {
+             w.fShowVelocity = on;
+             w.EachBodyAndPointDo(
+                 [](TLink* object, void* data) {
+                   if (auto* thing = dynamic_cast<TVectorThing*>(object))
+                     thing->RequestVector(0, *static_cast<int16_t*>(data));
+                   object->LinkChanged(object, 0);
+                 },
+                 &w.fShowVelocity);
+           }},
+
+      {.code = Code("st F"), .kind = K::kRadio, .flags = kFlag,
+       .getNumber = [](W& w) -> int16_t { return w.fTrackEvery == 0; },
+       .setNumber = [](W& w, int16_t) { w.fTrackEvery = 0; }},
+      {.code = Code("st T"), .kind = K::kRadio, .flags = kFlag,
+       .getNumber = [](W& w) -> int16_t { return w.fTrackEvery != 0; },
+       .setNumber = [](W& w, int16_t) { w.fTrackEvery = w.fTrackEvery > 0 ? w.fTrackEvery : 1; }},
+      {.code = Code("outD"), .kind = K::kRadio, .flags = kFlag,
+       .getNumber = [](W& w) -> int16_t { return w.fDrawMode != 1; },
+       .setNumber = [](W& w, int16_t) { w.fDrawMode = w.MainViewCanDraw() ? 2 : 0; }},
+      {.code = Code("outO"), .kind = K::kRadio, .flags = kPropertyTruth,
+       .getNumber = [](W& w) -> int16_t { return w.fDrawMode == 1; },
+       .setNumber = [](W& w, int16_t) { w.fDrawMode = 1; }, .enabledOf = canDraw},
+      {.code = kDoubleClickPalette, .kind = K::kRadio, .flags = kFlag,
+       .getNumber = [](W& w) -> int16_t { return w.fDoubleClickInfo != 0; },
+       .setNumber = [](W& w, int16_t) { w.fDoubleClickInfo = 1; }},
+      {.code = kDoubleClickDialog, .kind = K::kRadio, .flags = kFlag,
+       .getNumber = [](W& w) -> int16_t { return w.fDoubleClickInfo == 0; },
+       .setNumber = [](W& w, int16_t) { w.fDoubleClickInfo = 0; }},
+
+      {.code = kFrameStep, .kind = K::kShort, .flags = kPropertyEnabled, .number = &W::fFrameStep,
+       .setNumber = [](W& w, int16_t v) { w.fFrameStep = std::max<int16_t>(v, 1); }},
+      {.code = kTrackInterval, .kind = K::kShort, .flags = kPropertyEnabled, .number = &W::fTrackEvery,
+       .setNumber =
+           [](W& w, int16_t v) {
+             w.EndTraceFeedback();
+             w.fTrackEvery = std::max<int16_t>(v, 0);
+           }},
+
+      // The zoom as a scale and as the width the main view shows; the field refuses what is not
+      // above 0, and a value that reaches here anyway changes nothing.
+      {.code = Code("zSca"), .kind = K::kReal, .flags = kPropertyNonNegative | kPropertyUnbounded | kPropertyEnabled,
+       .getReal = [](W& w) { return w.ViewScale() / ZoomFactor(); },
+       .setReal =
+           [](W& w, Extended v) {
+             if (!(v > 0)) return;
+             const Extended s = v * ZoomFactor();
+             if (s > 0) w.SetMainViewScale(s);
+           }},
+      {.code = Code("zWin"), .kind = K::kReal, .flags = kPropertyNonNegative | kPropertyUnbounded | kPropertyEnabled,
+       .unit = units::kLength,
+       .getReal =
+           [](W& w) -> Extended {
+             const Extended s = w.ViewScale();
+             const Extended pixels = w.fMainView ? static_cast<Extended>(w.fMainView->fSize.h) : 0;
+             return s > 0 ? pixels / s : 0;
+           },
+       .setReal =
+           [](W& w, Extended v) {
+             if (!(v > 0) || !w.fMainView) return;
+             const Extended s = static_cast<Extended>(w.fMainView->fSize.h) / v;
+             if (s > 0) w.SetMainViewScale(s);
+           }},
+      // Only the scrollable area (and the scroll bars that show it) comes up to date; the scale
+      // is not changed to fit the world.
+      {.code = Code("zExt"), .kind = K::kSpecial,
+       .setNumber =
+           [](W& w, int16_t) {
+             if (w.fMainView) w.fMainView->RefreshScrollArea();
+           }},
+  };
+  static constexpr TPropertyTable<W> kTable{kRows};
+  return kTable;
+}
+
+}  // namespace
+
 int16_t TUIWorld::GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
-  if (code == Code("indi")) return Answer(value, fFrameIndicator != nullptr, enabled, 1);
-  if (code == Code("b ck")) return Answer(value, fAutoFrameZero, enabled, 1);
-  if (code == Code("outD")) return Answer(value, fDrawMode != 1, enabled, MainViewCanDraw());
-  if (code == Code("inln"))
-    return Answer(value, fIndicatorInline, enabled, fShowScrollBars && fFrameIndicator != nullptr);
-  if (code == Code("w   ")) {
-    if (!fWrapAllowed) {
-      *value = 1;
-      return 0;
-    }
-    return Answer(value, !fAskBeforeWrap, enabled, 1);
+  // Where the world may not wrap there is nothing to ask: the box shows checked and is not answered.
+  if (code == Code("w   ") && !fWrapAllowed) {
+    *value = 1;
+    return 0;
   }
-  if (code == Code("rule")) return Answer(value, fHRuler != nullptr, enabled, 1);
-  if (code == Code("coor")) return Answer(value, fShowCoords, enabled, 1);
-  if (code == Code("scro")) return Answer(value, fShowScrollBars, enabled, 1);
-  if (code == Code("pale")) return Answer(value, fShowToolStrip, enabled, 1);
-  if (code == kDoubleClickPalette) return Answer(value, fDoubleClickInfo, enabled, 1);
-  if (code == kShowVelocity) return Answer(value, fShowVelocity, enabled, 1);
+  if (ViewProperties().GetNumber(*this, code, PropertyKind::kBoolean, value, enabled)) return 1;
   return TRunWorld::GetBooleanProperty(code, value, enabled);
 }
 
 void TUIWorld::SetBooleanProperty(FourCharCode code, int16_t value) {
-  const int16_t on = value ? 1 : 0;
-  if (code == Code("indi")) {
-    ShowFrameIndicator(on);
-  } else if (code == Code("b ck")) {
-    fAutoFrameZero = on;
-    if (on) PostFrameCommand(kComputeFrameZeroCommand, 0);
-  } else if (code == Code("outD")) {
-    if (on != (fDrawMode != 1 ? 1 : 0)) fDrawMode = on ? 2 : 1;
-  } else if (code == Code("inln")) {
-    if (fFrameIndicator && fHScrollBar) {
-      ShowFrameIndicator(0);
-      fIndicatorInline = on;
-      ShowFrameIndicator(1);
-    } else {
-      fIndicatorInline = on;
-    }
-  } else if (code == Code("w   ")) {
-    if (fWrapAllowed) fAskBeforeWrap = on ? 0 : 1;
-  } else if (code == Code("rule")) {
-    ShowRulers(on);
-  } else if (code == Code("coor")) {
-    SetShowCoords(on);
-  } else if (code == Code("scro")) {
-    SetShowScrollBars(on);
-  } else if (code == Code("pale")) {
-    SetShowToolStrip(on);
-  } else if (code == kDoubleClickPalette) {
-    fDoubleClickInfo = on;
-  } else if (code == kShowVelocity) {
-    fShowVelocity = on;
-    EachBodyAndPointDo(
-        [](TLink* object, void* data) {
-          if (auto* thing = dynamic_cast<TVectorThing*>(object)) thing->RequestVector(0, *static_cast<int16_t*>(data));
-          object->LinkChanged(object, 0);
-        },
-        &fShowVelocity);
-  } else {
+  if (!ViewProperties().SetNumber(*this, code, PropertyKind::kBoolean, value))
     TRunWorld::SetBooleanProperty(code, value);
-  }
 }
 
 int16_t TUIWorld::GetRadioProperty(FourCharCode code, int16_t* selected, int16_t* enabled) {
-  if (code == Code("st F")) return Answer(selected, fTrackEvery == 0, enabled, 1);
-  if (code == Code("st T")) return Answer(selected, fTrackEvery != 0, enabled, 1);
-  if (code == Code("outD")) return Answer(selected, fDrawMode != 1, enabled, 1);
-  if (code == Code("outO")) return Answer(selected, fDrawMode == 1, enabled, MainViewCanDraw());
-  if (code == kDoubleClickPalette) return Answer(selected, fDoubleClickInfo, enabled, 1);
-  if (code == kDoubleClickDialog) return Answer(selected, !fDoubleClickInfo, enabled, 1);
+  if (ViewProperties().GetNumber(*this, code, PropertyKind::kRadio, selected, enabled)) return 1;
   return TRunWorld::GetRadioProperty(code, selected, enabled);
 }
 
 void TUIWorld::SelectRadioProperty(FourCharCode code) {
-  if (code == Code("st F")) fTrackEvery = 0;
-  else if (code == Code("st T")) fTrackEvery = fTrackEvery > 0 ? fTrackEvery : 1;
-  else if (code == Code("outD")) fDrawMode = MainViewCanDraw() ? 2 : 0;
-  else if (code == Code("outO")) fDrawMode = 1;
-  else if (code == kDoubleClickPalette) fDoubleClickInfo = 1;
-  else if (code == kDoubleClickDialog) fDoubleClickInfo = 0;
-  else TRunWorld::SelectRadioProperty(code);
+  if (!ViewProperties().SetNumber(*this, code, PropertyKind::kRadio, 0)) TRunWorld::SelectRadioProperty(code);
 }
 
 int16_t TUIWorld::GetShortProperty(FourCharCode code, int16_t* value, int16_t* enabled) {
-  if (code != kFrameStep && code != kTrackInterval) return TRunWorld::GetShortProperty(code, value, enabled);
-  *value = code == kFrameStep ? fFrameStep : fTrackEvery;
-  if (enabled) *enabled = 1;
-  return 1;
+  if (ViewProperties().GetNumber(*this, code, PropertyKind::kShort, value, enabled)) return 1;
+  return TRunWorld::GetShortProperty(code, value, enabled);
 }
 
 void TUIWorld::SetShortProperty(FourCharCode code, int16_t value) {
-  if (code == kFrameStep) {
-    fFrameStep = std::max<int16_t>(value, 1);
-  } else if (code == kTrackInterval) {
-    EndTraceFeedback();
-    fTrackEvery = std::max<int16_t>(value, 0);
-  } else {
-    TRunWorld::SetShortProperty(code, value);
-  }
+  if (!ViewProperties().SetNumber(*this, code, PropertyKind::kShort, value)) TRunWorld::SetShortProperty(code, value);
 }
 
 void TUIWorld::SetShowCoords(int16_t on) {
@@ -189,52 +251,23 @@ void TUIWorld::SetMainViewScale(Extended scale) {
 
 int16_t TUIWorld::GetRealProperty(FourCharCode code, Extended* value, Extended* lower, Extended* upper,
                                   UnitCode* unit, int16_t* enabled) {
-  const bool scale = code == Code("zSca");
-  const bool width = code == Code("zWin");
-  if (!scale && !width) return TRunWorld::GetRealProperty(code, value, lower, upper, unit, enabled);
-  const Extended s = ViewScale();
-  const Extended pixels = fMainView ? static_cast<Extended>(fMainView->fSize.h) : 0;
-  *value = scale ? s / ZoomFactor() : (s > 0 ? pixels / s : 0);
-  if (lower) *lower = 0;
-  if (upper) *upper = std::numeric_limits<Extended>::infinity();
-  if (unit) *unit = scale ? 0 : units::kLength;
-  if (enabled) *enabled = 1;
-  return 1;
+  int16_t answer = 0;
+  if (ViewProperties().GetReal(*this, code, &answer, value, lower, upper, unit, enabled)) return answer;
+  return TRunWorld::GetRealProperty(code, value, lower, upper, unit, enabled);
 }
 
 void TUIWorld::SetRealProperty(FourCharCode code, Extended value) {
-  const bool scale = code == Code("zSca");
-  const bool width = code == Code("zWin");
-  if (!scale && !width) {
-    TRunWorld::SetRealProperty(code, value);
-    return;
-  }
-  // The field refuses what is not above 0; a value that reaches here anyway changes nothing.
-  if (!(value > 0)) return;
-  Extended s = 0;
-  if (scale) {
-    s = value * ZoomFactor();
-  } else {
-    if (!fMainView) return;
-    s = static_cast<Extended>(fMainView->fSize.h) / value;
-  }
-  if (!(s > 0)) return;
-  SetMainViewScale(s);
+  if (!ViewProperties().SetReal(*this, code, value)) TRunWorld::SetRealProperty(code, value);
 }
 
 int16_t TUIWorld::GetSpecialProperty(FourCharCode code) {
-  if (code == Code("zExt")) return 1;
+  int16_t answer = 0;
+  if (ViewProperties().GetSpecial(*this, code, &answer)) return answer;
   return TRunWorld::GetSpecialProperty(code);
 }
 
 void TUIWorld::SetSpecialProperty(FourCharCode code) {
-  if (code != Code("zExt")) {
-    TRunWorld::SetSpecialProperty(code);
-    return;
-  }
-  // Only the scrollable area (and the scroll bars that show it) comes up to date; the scale
-  // is not changed to fit the world.
-  if (fMainView) fMainView->RefreshScrollArea();
+  if (!ViewProperties().SetSpecial(*this, code)) TRunWorld::SetSpecialProperty(code);
 }
 
 // ---- undo snapshots ----
