@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,15 +19,16 @@ struct running_world {
   running_world() {
     init_engine();
     eng::enter_world(0);
-    eng::set_current_objects(&world);
+    running.emplace(world);
     world.set_time(1.25L);
   }
   ~running_world() {
-    eng::set_current_objects(nullptr);
+    running.reset();
     eng::leave_world(0, eng::leave_mode::plain);
     free_engine();
   }
   eng::world_objects world;
+  std::optional<eng::running_world> running;
 };
 
 const char* const kFormulas[] = {
