@@ -1,6 +1,6 @@
 // The frame every exported call runs in: the world table, the engine-wide current values,
-// entering and leaving a world, progress reporting, run statuses and the numeric helpers
-// that every part of the engine shares.
+// entering and leaving a world, the running world, progress reporting, run statuses and the
+// numeric helpers that every part of the engine shares.
 #pragma once
 
 #include "engine/engine.h"
@@ -36,8 +36,8 @@ world_state* world_of(int32_t handle);
 bool world_slot_held(int32_t handle);
 int32_t held_world_count();
 
-// Resolves the engine-wide objects and, for a nonzero handle, its world, and makes them
-// current. The caller has checked the handle with world_of.
+// Makes the engine-wide objects current and, for a nonzero handle, locks its world (the
+// caller names it the running world). The caller has checked the handle with world_of.
 void enter_world(int32_t handle);
 void leave_world(int32_t handle, leave_mode mode);
 
