@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,19 +15,20 @@
 namespace {
 
 // A started engine with a world container current, as inside run_world.
-struct running_world {
-  running_world() {
+struct world_in_call {
+  world_in_call() {
     init_engine();
     eng::enter_world(0);
-    eng::set_current_objects(&world);
+    running.emplace(world);
     world.set_time(1.25L);
   }
-  ~running_world() {
-    eng::set_current_objects(nullptr);
+  ~world_in_call() {
+    running.reset();
     eng::leave_world(0, eng::leave_mode::plain);
     free_engine();
   }
   eng::world_objects world;
+  std::optional<eng::running_world> running;
 };
 
 const char* const kFormulas[] = {
@@ -37,7 +39,7 @@ const char* const kFormulas[] = {
 };
 
 void BM_Compile(benchmark::State& state) {
-  running_world w;
+  world_in_call w;
   const std::string text = kFormulas[state.range(0)];
   std::vector<char> buf(text.begin(), text.end());
   buf.push_back(0);
@@ -49,7 +51,7 @@ void BM_Compile(benchmark::State& state) {
 BENCHMARK(BM_Compile)->DenseRange(0, 3);
 
 void BM_Evaluate(benchmark::State& state) {
-  running_world w;
+  world_in_call w;
   const std::string text = kFormulas[state.range(0)];
   std::vector<char> buf(text.begin(), text.end());
   buf.push_back(0);
@@ -68,7 +70,7 @@ BENCHMARK(BM_Evaluate)->ArgsProduct({{0, 1, 2, 3}, {0, 2}});
 
 // A text whose splits all fail: the search must stay far from exponential.
 void BM_CompileFailingChain(benchmark::State& state) {
-  running_world w;
+  world_in_call w;
   std::string text = "x";
   while (text.size() < 250) text += "-1";
   std::vector<char> buf(text.begin(), text.end());
@@ -117,7 +119,7 @@ std::string formula_of_length(int family, size_t length) {
 }
 
 void BM_CompileLength(benchmark::State& state) {
-  running_world w;
+  world_in_call w;
   const std::string text = formula_of_length(int(state.range(0)), size_t(state.range(1)));
   std::vector<char> buf(text.size() + 1);
   for (auto _ : state) {

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/call_frame.h"
@@ -30,13 +31,13 @@ class pair_world {
     s.pair_set(n + 1, mode, -1, mode == 5 ? std::vector<int>{} : ids, true).end();
     ok_ = read_world(handle_, s.bytes.data(), int32_t(s.bytes.size())) == 0;
     eng::enter_world(handle_);
-    eng::set_current_objects(eng::world_of(handle_)->objects);
+    running_.emplace(*eng::world_of(handle_));
   }
   ~pair_world() {
     eng::world_objects& w = objects();
     if (w.prepared) eng::unprepare_objects(w);
     eng::leave_world(handle_, eng::leave_mode::release);
-    eng::set_current_objects(nullptr);
+    running_.reset();
     free_world(handle_);
     free_engine();
   }
@@ -46,6 +47,7 @@ class pair_world {
  private:
   int32_t handle_ = 0;
   bool ok_ = false;
+  std::optional<eng::running_world> running_;
 };
 
 // One preparation of the whole world (every body and the set), then its undoing.

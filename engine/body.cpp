@@ -142,14 +142,14 @@ void body::collect_formulas(world_objects& world) {
   world_object::collect_formulas(world);
 }
 
-void body::prepare() {
+void body::prepare(world_objects& world) {
   saved_pose = pose_value;
   saved_velocity = velocity;
   radius_value = outline_radius();
   reference_point.body_id = id;
   reference_point.on = this;
-  collides = covered_by_collision_set(*current_objects(), id) ? 1 : 0;
-  world_object::prepare();
+  collides = covered_by_collision_set(world, id) ? 1 : 0;
+  world_object::prepare(world);
 }
 
 void body::unprepare() {
@@ -372,8 +372,7 @@ void make_driven(body& b) {
   if (b.mode == motion_free) b.mode = motion_position;
 }
 
-void join_bodies(int32_t ida, int32_t idb, point& pa, point& pb) {
-  world_objects& w = *current_objects();
+void join_bodies(world_objects& w, int32_t ida, int32_t idb, point& pa, point& pb) {
   auto* a = static_cast<body*>(w.find_object(type_code::body_record, ida));
   auto* b = static_cast<body*>(w.find_object(type_code::body_record, idb));
   if (!a || !b) return;
@@ -459,9 +458,9 @@ void oval_body::read(stream_reader& reader) {
   read_after_head(reader);
 }
 
-void oval_body::prepare() {
+void oval_body::prepare(world_objects& world) {
   circle.attach(this, 0, nullptr);
-  body::prepare();
+  body::prepare(world);
 }
 
 // -- polygon ------------------------------------------------------------------------------
@@ -512,8 +511,8 @@ int32_t deliver_piece(void* context, int32_t n, const int16_t* entries) {
 
 }  // namespace
 
-void polygon_body::prepare() {
-  auto* t = static_cast<table_object*>(current_objects()->find_object(type_code::table, table_id));
+void polygon_body::prepare(world_objects& world) {
+  auto* t = static_cast<table_object*>(world.find_object(type_code::table, table_id));
   if (!t) raise_error(kMissingTable);
   free_outline();
   const int32_t rows = table_distinct_rows(*t, nullptr);
@@ -538,7 +537,7 @@ void polygon_body::prepare() {
   }
   if (triangulate_polygon(body_vertices, count, this, deliver_piece) != 0)
     note_status(kDegeneratePolygon);
-  body::prepare();
+  body::prepare(world);
 }
 
 void polygon_body::unprepare() {
@@ -618,10 +617,10 @@ void rectangle_body::read(stream_reader& reader) {
   read_after_head(reader);
 }
 
-void rectangle_body::prepare() {
+void rectangle_body::prepare(world_objects& world) {
   outline.attach(this, 4, nullptr);
   corner_stamp = pose_stamp - 1;
-  body::prepare();
+  body::prepare(world);
 }
 
 void rectangle_body::unprepare() { body::unprepare(); }

@@ -35,7 +35,7 @@ class body : public world_object {
   int32_t record_type() const override { return type_code::body_record; }
   void read(stream_reader& reader) override;
   void collect_formulas(world_objects& world) override;
-  void prepare() override;
+  void prepare(world_objects& world) override;
   void unprepare() override;
   int32_t history_size() override { return 80; }
   void write_history(uint8_t*& cursor) override;
@@ -117,7 +117,7 @@ class oval_body : public body {
  public:
   int32_t kind_code() const override { return type_code::oval_body; }
   void read(stream_reader& reader) override;
-  void prepare() override;
+  void prepare(world_objects& world) override;
   void initialize(int32_t type) override;
   int32_t shape_count() override { return 1; }
   shape* shape_at(int32_t) override { return &circle; }
@@ -132,7 +132,7 @@ class polygon_body : public body {
   ~polygon_body() override;
   int32_t kind_code() const override { return type_code::polygon_body; }
   void read(stream_reader& reader) override;
-  void prepare() override;
+  void prepare(world_objects& world) override;
   void unprepare() override;
   void initialize(int32_t type) override;
   void release_resources() override;
@@ -159,7 +159,7 @@ class rectangle_body : public polygon_body {
  public:
   int32_t kind_code() const override { return type_code::rectangle_body; }
   void read(stream_reader& reader) override;
-  void prepare() override;
+  void prepare(world_objects& world) override;
   void unprepare() override;
   void initialize(int32_t type) override;
   int32_t shape_count() override { return 1; }
@@ -191,7 +191,7 @@ pose centre_pose(body& b);
 void save_state(body& b);
 void save_acceleration(body& b);
 // Welds two bodies (ids; 0 is the ground) so that the two points meet.
-void join_bodies(int32_t a, int32_t b, point& pa, point& pb);
+void join_bodies(world_objects& w, int32_t a, int32_t b, point& pa, point& pb);
 void compound_mass_properties(body& root);
 bool same_compound(body& a, body& b);
 int32_t drive_priority(body& b);

@@ -13,13 +13,13 @@ namespace eng {
 namespace {
 
 body* body_at(const body_graph& g, int32_t i) {
-  world_objects& w = *current_objects();
+  world_objects& w = *g.objects;
   if (i == g.ground_index || i < 0 || i >= w.body_list.count()) return &w.ground;
   return w.body_list.at<body>(i);
 }
 
 int32_t index_of(const body_graph& g, body* b) {
-  world_objects& w = *current_objects();
+  world_objects& w = *g.objects;
   if (!b || b == &w.ground || b->index < 0 || b->index >= w.body_list.count()) return g.ground_index;
   return b->index;
 }
@@ -103,12 +103,12 @@ void gather_component(body_graph& g, int32_t a, force_element* via) {
 
 void gather_problem_component(body_graph& g, int32_t a) {
   body* ba = body_at(g, a);
-  if (!is_free_body(ba)) return;
+  if (!is_free_body(*g.objects, ba)) return;
   g.body_visitor->append(ba);
   g.visit_marks[a] = g.stamp;
   for (graph_edge* edge = g.constraint_starts[a]; edge; edge = edge->next) {
     const int32_t b = edge->to;
-    const bool b_free = is_free_body(body_at(g, b));
+    const bool b_free = is_free_body(*g.objects, body_at(g, b));
     if (b > a || !b_free) g.element_visitor->append(edge);
     force_element& e = *edge->element;
     if (e.kind == 9 && !e.set) {
@@ -126,16 +126,15 @@ void gather_problem_component(body_graph& g, int32_t a) {
 
 bool is_constraining(force_element& e) { return count_terms(e, 0, 4, 0) > 0; }
 
-bool is_free_body(const body* b) {
-  if (!b) return false;
-  world_objects* w = current_objects();
-  if (w && b == &w->ground) return false;
+bool is_free_body(const world_objects& w, const body* b) {
+  if (!b || b == &w.ground) return false;
   const body* r = b->root ? b->root : b;
   return r->mode == motion_free;
 }
 
-void prepare_graph(body_graph& g, int32_t body_count) {
+void prepare_graph(body_graph& g, world_objects& w) {
   release_graph(g);
+  const int32_t body_count = w.body_list.count();
   const size_t n = size_t(body_count) + 1;
   try {
     g.edge_heads = static_cast<graph_edge**>(engine_alloc(checked_size(n, sizeof(graph_edge*))));
@@ -152,6 +151,7 @@ void prepare_graph(body_graph& g, int32_t body_count) {
     g.component_tags[i] = nullptr;
   }
   g.ground_index = body_count;
+  g.objects = &w;
 }
 
 void release_graph(body_graph& g) {
@@ -240,7 +240,7 @@ void collect_problem(body_graph& g, const pointer_list& bodies, pointer_list& it
 void for_each_constraint_edge(body_graph& g, int32_t body_index, void* context,
                               void (*callback)(void* context, graph_edge* edge)) {
   body* b = body_at(g, body_index);
-  if (!is_free_body(b)) return;
+  if (!is_free_body(*g.objects, b)) return;
   for (body* m = &b->root_or_self(); m; m = m->next_member) {
     const int32_t i = index_of(g, m);
     for (graph_edge* edge = g.constraint_starts[i]; edge; edge = edge->next) {

@@ -17,6 +17,7 @@ namespace eng {
 class body;
 class body_cluster;
 class force_element;
+class world_objects;
 
 constexpr int32_t kGraphEdgeCode = 201;
 
@@ -34,6 +35,7 @@ struct body_graph {
   graph_edge** constraint_starts = nullptr;
   int32_t* visit_marks = nullptr;
   body_cluster** component_tags = nullptr;
+  world_objects* objects = nullptr;  // the world whose bodies the graph joins, once prepared
   int32_t ground_index = -1;  // n while prepared
   int32_t stamp = 1;
   body_cluster* component_tag = nullptr;
@@ -47,10 +49,10 @@ struct body_graph {
 // mode from 0 to 4 (kind 23 always).
 bool is_constraining(force_element& e);
 // Not the ground, and its motion (or its compound root's) is not prescribed.
-bool is_free_body(const body* b);
+bool is_free_body(const world_objects& w, const body* b);
 
-// Sizes the arrays for the bodies of the current world plus the ground.
-void prepare_graph(body_graph& g, int32_t body_count);
+// Sizes the arrays for the world's bodies plus the ground.
+void prepare_graph(body_graph& g, world_objects& w);
 void release_graph(body_graph& g);
 // All or nothing: a failure removes the edges added for the element and passes on.
 void add_element_edges(body_graph& g, force_element& e);

@@ -3,6 +3,7 @@
 #include "engine/engine_manager.h"
 #include "engine/equation_context.h"
 #include "engine/fault.h"
+#include "engine/world_objects.h"
 #include "engine/world_state.h"
 
 #include <cmath>
@@ -24,8 +25,8 @@ equation_context* g_context = nullptr;
 int32_t g_held_world_count = 0;
 engine_manager* g_current_manager = nullptr;
 equation_context* g_current_context = nullptr;
-world_state* g_current_world = nullptr;
-world_objects* g_current_objects = nullptr;
+world_objects* g_running_objects = nullptr;
+world_state* g_running_state = nullptr;
 engine_progress_fn g_progress = nullptr;
 
 world_slot* slot_of(int32_t handle) {
@@ -59,7 +60,6 @@ void enter_world(int32_t handle) {
   if (handle != 0) {
     world_slot* s = slot_of(handle);
     if (s->held != 1) s->world->lock();
-    g_current_world = s->world;
   }
 }
 
@@ -84,7 +84,6 @@ void leave_world(int32_t handle, leave_mode mode) {
         } catch (...) {
           current_failure_code();  // releasing goes as far as it can; the slot is free
         }
-        if (g_current_world == w) g_current_world = nullptr;
       }
       break;
   }
@@ -99,10 +98,6 @@ engine_manager& current_manager() {
   return *g_current_manager;
 }
 equation_context* current_context() { return g_current_context; }
-world_state* current_world() { return g_current_world; }
-void set_current_world(world_state* w) { g_current_world = w; }
-world_objects* current_objects() { return g_current_objects; }
-void set_current_objects(world_objects* c) { g_current_objects = c; }
 engine_manager* manager_object() { return g_manager; }
 equation_context* context_object() { return g_context; }
 
@@ -120,14 +115,40 @@ void report_fraction(Extended x) { report_progress(0, x, 1); }
 
 void report_count(Extended i, Extended n) { report_fraction(i / n); }
 
-void note_status(int32_t status) {
-  if (g_current_world && status > g_current_world->run_status) g_current_world->run_status = status;
+running_world::running_world(world_state& w)
+    : saved_objects_(g_running_objects), saved_state_(g_running_state) {
+  g_running_objects = w.objects;
+  g_running_state = &w;
 }
 
-int32_t run_status() { return g_current_world ? g_current_world->run_status : 0; }
+running_world::running_world(world_objects& objects)
+    : saved_objects_(g_running_objects), saved_state_(g_running_state) {
+  g_running_objects = &objects;
+  g_running_state = nullptr;
+}
+
+running_world::~running_world() {
+  g_running_objects = saved_objects_;
+  g_running_state = saved_state_;
+}
+
+world_objects* running_world::objects() { return g_running_objects; }
+world_state* running_world::state() { return g_running_state; }
+
+void note_status(int32_t status) {
+  world_state* w = g_running_state;
+  if (w && status > w->run_status) w->run_status = status;
+}
+
+int32_t run_status() { return g_running_state ? g_running_state->run_status : 0; }
+
+void note_warning(int32_t status, int16_t settings_block::*asked) {
+  const world_objects* c = g_running_state ? g_running_state->objects : nullptr;
+  if (c && c->settings.*asked) note_status(status);
+}
 
 void set_run_status(int32_t status) {
-  if (g_current_world) g_current_world->run_status = status;
+  if (g_running_state) g_running_state->run_status = status;
 }
 
 bool is_kept_status(int32_t status) {
@@ -195,15 +216,12 @@ int32_t stop_engine() {
   for (int32_t h = 1; h <= kWorldSlots; ++h) {
     if (world_state* w = g_world_table[h].world) {
       g_world_table[h] = world_slot{};
-      g_current_world = w;
       try {
         destroy_world(w);
       } catch (...) {
       }
     }
   }
-  g_current_world = nullptr;
-  g_current_objects = nullptr;
   g_held_world_count = 0;
   delete g_manager;
   g_manager = nullptr;

@@ -1,6 +1,6 @@
 // The frame every exported call runs in: the world table, the engine-wide current values,
-// entering and leaving a world, progress reporting, run statuses and the numeric helpers
-// that every part of the engine shares.
+// entering and leaving a world, the running world, progress reporting, run statuses and the
+// numeric helpers that every part of the engine shares.
 #pragma once
 
 #include "engine/engine.h"
@@ -15,6 +15,7 @@ class engine_manager;
 class equation_context;
 class world_state;
 class world_objects;
+struct settings_block;
 
 constexpr int32_t kWorldSlots = 10;  // handles 1 to 10: the interface's limit, not memory's
 
@@ -35,18 +36,14 @@ world_state* world_of(int32_t handle);
 bool world_slot_held(int32_t handle);
 int32_t held_world_count();
 
-// Resolves the engine-wide objects and, for a nonzero handle, its world, and makes them
-// current. The caller has checked the handle with world_of.
+// Makes the engine-wide objects current and, for a nonzero handle, locks its world (the
+// caller names it the running world). The caller has checked the handle with world_of.
 void enter_world(int32_t handle);
 void leave_world(int32_t handle, leave_mode mode);
 
 // Current values of the running call.
 engine_manager& current_manager();
 equation_context* current_context();
-world_state* current_world();
-void set_current_world(world_state* w);
-world_objects* current_objects();
-void set_current_objects(world_objects* c);
 // The engine-wide objects themselves (null before init_engine and after free_engine).
 engine_manager* manager_object();
 equation_context* context_object();
@@ -58,8 +55,33 @@ void report_progress(Extended low, Extended current, Extended high);
 void report_fraction(Extended x);
 void report_count(Extended i, Extended n);
 
-// Run statuses belong to the current world; with none, they are dropped.
+// The world of the running exported call. Everything else in the engine is handed its
+// world; two kinds of callers cannot be: the routines of the language, which compiled code
+// calls with nothing but its stacks, and the run statuses noted from deep inside a solve.
+// So each exported world call names its world here for the call's duration, and only
+// those two read it. Scopes nest; each restores the one before.
+class running_world {
+ public:
+  explicit running_world(world_state& w);
+  // A container alone: formulas read its objects; statuses are dropped.
+  explicit running_world(world_objects& objects);
+  ~running_world();
+  running_world(const running_world&) = delete;
+  running_world& operator=(const running_world&) = delete;
+
+  // Null outside every scope.
+  static world_objects* objects();
+  static world_state* state();
+
+ private:
+  world_objects* saved_objects_;
+  world_state* saved_state_;
+};
+
+// Run statuses belong to the running world; with none, they are dropped.
 void note_status(int32_t status);
+// A status that the world's settings may silence: noted when their flag `asked` is set.
+void note_warning(int32_t status, int16_t settings_block::*asked);
 int32_t run_status();
 void set_run_status(int32_t status);
 // The statuses run_world passes to the program; any other status becomes 0.

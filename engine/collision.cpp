@@ -231,12 +231,12 @@ void update_body_endpoints(broad_phase_state& s, body& b) {
 namespace {
 
 // A contact made and filled; a failure while it is made destroys it and passes on.
-force_element* new_contact(body& a, body& b, int32_t edge, int32_t vertex, const vect2* at,
-                           force_element* link, int16_t kind) {
+force_element* new_contact(world_objects& w, body& a, body& b, int32_t edge, int32_t vertex,
+                           const vect2* at, force_element* link, int16_t kind) {
   engine_manager& m = current_manager();
   auto* c = static_cast<force_element*>(create_object(m, type_code::contact));
   try {
-    make_contact(*c, a, b, edge, vertex, at, link, kind);
+    make_contact(w, *c, a, b, edge, vertex, at, link, kind);
   } catch (...) {
     destroy_object(m, c);
     throw;
@@ -244,19 +244,19 @@ force_element* new_contact(body& a, body& b, int32_t edge, int32_t vertex, const
   return c;
 }
 
-void circle_circle_contact(shape& a, shape& b, pointer_list& contacts) {
+void circle_circle_contact(world_objects& w, shape& a, shape& b, pointer_list& contacts) {
   const pose ca = a.owner_pose(), cb = b.owner_pose();
   const Extended dx = cb.x - ca.x, dy = cb.y - ca.y;
   const Extended d = std::sqrt(dx * dx + dy * dy);
   if (!(d - a.owner_radius() - b.owner_radius() < 0)) return;
-  contacts.append(new_contact(*a.owner, *b.owner, 0, 0, nullptr, nullptr, -5));
+  contacts.append(new_contact(w, *a.owner, *b.owner, 0, 0, nullptr, nullptr, -5));
 }
 
 bool closed_overlap(const bound_box& a, const bound_box& b) {
   return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
 }
 
-void circle_polygon_contact(shape& circle, shape& piece, pointer_list& contacts) {
+void circle_polygon_contact(world_objects& w, shape& circle, shape& piece, pointer_list& contacts) {
   const bound_box cb = circle.shape_bounds();
   if (!box_overlap(cb, piece.shape_bounds())) return;
   const pose cp = circle.owner_pose();
@@ -287,13 +287,13 @@ void circle_polygon_contact(shape& circle, shape& piece, pointer_list& contacts)
   body& pb = *piece.owner;
   body& cb_body = *circle.owner;
   if (edge_hit >= 0) {
-    contacts.append(new_contact(pb, cb_body, piece.entry_vertex(edge_hit), 0, nullptr, nullptr, -4));
+    contacts.append(new_contact(w, pb, cb_body, piece.entry_vertex(edge_hit), 0, nullptr, nullptr, -4));
   } else if (vertex_hit >= 0) {
-    contacts.append(new_contact(cb_body, pb, 0, piece.entry_vertex(vertex_hit), nullptr, nullptr, -3));
+    contacts.append(new_contact(w, cb_body, pb, 0, piece.entry_vertex(vertex_hit), nullptr, nullptr, -3));
   } else if (piece.contains_point(centre)) {
     note_status(kCentreInside);
     const int32_t e = piece.nearest_edge(centre);
-    contacts.append(new_contact(pb, cb_body, piece.entry_vertex(e), 0, nullptr, nullptr, -4));
+    contacts.append(new_contact(w, pb, cb_body, piece.entry_vertex(e), 0, nullptr, nullptr, -4));
   }
 }
 
@@ -321,7 +321,7 @@ convex_piece piece_view(shape& s) {
   return p;
 }
 
-void polygon_pair_contacts(broad_phase_state& st, shape& a, shape& b, pointer_list& contacts) {
+void polygon_pair_contacts(world_objects& w, broad_phase_state& st, shape& a, shape& b, pointer_list& contacts) {
   if (!box_overlap(a.shape_bounds(), b.shape_bounds())) return;
   if (a.entry_count() < 3 || b.entry_count() < 3) return;
   const convex_piece pa = piece_view(a), pb = piece_view(b);
@@ -333,14 +333,14 @@ void polygon_pair_contacts(broad_phase_state& st, shape& a, shape& b, pointer_li
   const int32_t E = R.entry_vertex(r.edge);
   force_element* previous = nullptr;
   for (int32_t k = 0; k < r.point_count; ++k) {
-    force_element* c = new_contact(*R.owner, *O.owner, E, 0, &r.point[k], previous, -2);
+    force_element* c = new_contact(w, *R.owner, *O.owner, E, 0, &r.point[k], previous, -2);
     contacts.append(c);
     previous = c;
   }
   for (int32_t k = 0; k < r.vertex_count; ++k) {
     const int32_t slot = r.slot[k];
     if (slot < 0) continue;
-    force_element* c = new_contact(*R.owner, *O.owner, E, O.entry_vertex(slot), nullptr, previous, -2);
+    force_element* c = new_contact(w, *R.owner, *O.owner, E, O.entry_vertex(slot), nullptr, previous, -2);
     contacts.append(c);
     previous = c;
   }
@@ -350,14 +350,15 @@ void contact_bodies(force_element& c, body*& a, body*& b) { pair_bodies(c, 0, a,
 
 }  // namespace
 
-void collide_shapes(broad_phase_state& s, shape& a, shape& b, pointer_list& contacts) {
+void collide_shapes(world_objects& w, broad_phase_state& s, shape& a, shape& b,
+                    pointer_list& contacts) {
   const bool ca = a.kind_code() == type_code::circle_shape;
   const bool cb = b.kind_code() == type_code::circle_shape;
   if (!a.owner || !b.owner) return;
-  if (ca && cb) circle_circle_contact(a, b, contacts);
-  else if (!ca && !cb) polygon_pair_contacts(s, a, b, contacts);
-  else if (ca) circle_polygon_contact(a, b, contacts);
-  else circle_polygon_contact(b, a, contacts);
+  if (ca && cb) circle_circle_contact(w, a, b, contacts);
+  else if (!ca && !cb) polygon_pair_contacts(w, s, a, b, contacts);
+  else if (ca) circle_polygon_contact(w, a, b, contacts);
+  else circle_polygon_contact(w, b, a, contacts);
 }
 
 void drop_duplicate_contacts(pointer_list& contacts, int32_t first) {
@@ -384,9 +385,8 @@ void drop_duplicate_contacts(pointer_list& contacts, int32_t first) {
   }
 }
 
-void find_contacts(broad_phase_state& s, const pointer_list& bodies, pointer_list& contacts,
-                   int32_t pass) {
-  world_objects& w = *current_objects();
+void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& bodies,
+                   pointer_list& contacts, int32_t pass) {
   for (int32_t i = 0; i < bodies.count(); ++i) {
     body* a = bodies.at<body>(i);
     if (!a || !a->collides) continue;
@@ -403,7 +403,7 @@ void find_contacts(broad_phase_state& s, const pointer_list& bodies, pointer_lis
         for (int32_t q = 0; q < b->shape_count(); ++q) {
           shape* sa = a->shape_at(p);
           shape* sb = b->shape_at(q);
-          if (sa && sb) collide_shapes(s, *sa, *sb, contacts);
+          if (sa && sb) collide_shapes(w, s, *sa, *sb, contacts);
         }
       drop_duplicate_contacts(contacts, first);
     }

@@ -45,9 +45,10 @@ void free_broad_phase(broad_phase_state& s);
 void update_body_endpoints(broad_phase_state& s, body& b);
 // The narrow phase for the bodies of one cluster: contacts are appended to the list,
 // which owns them. pass numbers the collision pass (kept in the bodies' marks).
-void find_contacts(broad_phase_state& s, const pointer_list& bodies, pointer_list& contacts,
-                   int32_t pass);
-void collide_shapes(broad_phase_state& s, shape& a, shape& b, pointer_list& contacts);
+void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& bodies,
+                   pointer_list& contacts, int32_t pass);
+void collide_shapes(world_objects& w, broad_phase_state& s, shape& a, shape& b,
+                    pointer_list& contacts);
 // Drops the linked contacts from `first` on that repeat an earlier one of the same pair.
 void drop_duplicate_contacts(pointer_list& contacts, int32_t first);
 

@@ -69,9 +69,8 @@ void init_contact(force_element& c) {
     release_contact(c);
     throw;
   }
-  // The separation may not fall below minus the link tolerance.
-  const Extended tolerance = current_objects() ? current_objects()->settings.link_tolerance : 0;
-  make_internal_term(*c.terms[0], 1, 1, 0, &c, -tolerance);
+  // The separation's lower limit comes with the world (make_contact).
+  make_internal_term(*c.terms[0], 1, 1, 0, &c, 0);
   make_internal_term(*c.terms[1], 2, 3, 1, &c, 0);
 }
 
@@ -83,8 +82,11 @@ void release_contact(force_element& c) {
   c.point_count = 0;
 }
 
-void make_contact(force_element& c, body& a, body& b, int32_t e, int32_t v, const vect2* at,
-                  force_element* link, int16_t kind) {
+void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t e, int32_t v,
+                  const vect2* at, force_element* link, int16_t kind) {
+  c.world = &w;
+  // The separation may not fall below minus the link tolerance.
+  set_constant(c.terms[0]->value, -w.settings.link_tolerance);
   c.contact.link = link;
   if (link) destroy_friction_term(c);  // the chain's friction is carried by its first
   if (frictionless(a) || frictionless(b)) {

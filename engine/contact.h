@@ -17,8 +17,8 @@ void init_contact(force_element& c);
 void release_contact(force_element& c);
 // kind -5 circle/circle, -4 circle against a polygon edge (a the polygon), -3 circle
 // against a polygon vertex (a the circle), -2 polygon against polygon (a owns the edge).
-void make_contact(force_element& c, body& a, body& b, int32_t edge_vertex, int32_t other_vertex,
-                  const vect2* point, force_element* link, int16_t kind);
+void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t edge_vertex,
+                  int32_t other_vertex, const vect2* point, force_element* link, int16_t kind);
 bool same_contact(const force_element& a, const force_element& b);
 vect2 contact_point(force_element& c);
 // The term carrying the contact's friction (the first contact's of a chain), or none.

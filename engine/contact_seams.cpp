@@ -56,7 +56,8 @@ void solve_problem(world_state& w, int32_t mode, Extended scale, int32_t record)
 bool correct_state(world_state& w, Extended* state, int32_t correct, int32_t check) {
   w.solver.violation = 0;
   const int32_t changed =
-      correct_state(w.solver, w.problem_bodies, w.problem_items, edge_view, state, correct, check);
+      correct_state(*w.objects, w.solver, w.problem_bodies, w.problem_items, edge_view, state,
+                    correct, check);
   count_passes(w);
   // The constraint error of the frame: the largest violation left by a correction.
   if (w.solver.violation > w.statistics.errors[1]) w.statistics.errors[1] = w.solver.violation;
@@ -74,7 +75,7 @@ void narrow_phase(world_state& w, body_cluster& cluster, pointer_list& contacts)
     w.endpoints_pass = w.collision_pass;
   }
   const int32_t first = contacts.count();
-  find_contacts(w.collision, cluster.bodies, contacts, w.collision_pass);
+  find_contacts(*w.objects, w.collision, cluster.bodies, contacts, w.collision_pass);
   // The contact error of the frame: its deepest penetration.
   Extended& deepest = w.statistics.errors[2];
   for (int32_t i = first; i < contacts.count(); ++i) {

@@ -70,15 +70,9 @@ int32_t& solver_leaf_count() {
   return leaves;
 }
 
-void note_warning_2107() {
-  world_objects* w = current_objects();
-  if (w && w->settings.warning_2107) note_status(kDependentRows);
-}
+void note_warning_2107() { note_warning(kDependentRows, &settings_block::warning_2107); }
 
-void note_warning_2130() {
-  world_objects* w = current_objects();
-  if (w && w->settings.warning_2130) note_status(kInconsistentRows);
-}
+void note_warning_2130() { note_warning(kInconsistentRows, &settings_block::warning_2130); }
 
 // -- storage ------------------------------------------------------------------------------
 
@@ -2793,9 +2787,9 @@ int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn
   return 0;
 }
 
-int32_t correct_state(contact_solver& s, const pointer_list& bodies, const pointer_list& items,
-                      item_view_fn view, Extended* buffer, int32_t correct, int32_t check) {
-  world_objects& w = *current_objects();
+int32_t correct_state(const world_objects& w, contact_solver& s, const pointer_list& bodies,
+                      const pointer_list& items, item_view_fn view, Extended* buffer,
+                      int32_t correct, int32_t check) {
   const int32_t world_bodies = w.body_list.count();
   int32_t changed = 0, item_position = 0, body_position = 0;
   while (build_rows(s, items, view, item_position, 2, 4)) {

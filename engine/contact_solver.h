@@ -27,6 +27,7 @@ namespace eng {
 class body;
 class element_term;
 class force_element;
+class world_objects;
 
 // What the solver reads of one item of a problem list (an edge of the body graph): the
 // force element or contact it stands for and the index of its pair. A list holds the
@@ -274,8 +275,9 @@ int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn
 // Moves the poses of the state records (six reals per body, at the body's world index)
 // back onto the position constraints of the engaged elements. Answers 1 when the buffer
 // was changed.
-int32_t correct_state(contact_solver& s, const pointer_list& bodies, const pointer_list& items,
-                      item_view_fn view, Extended* buffer, int32_t correct, int32_t check);
+int32_t correct_state(const world_objects& w, contact_solver& s, const pointer_list& bodies,
+                      const pointer_list& items, item_view_fn view, Extended* buffer,
+                      int32_t correct, int32_t check);
 
 void note_warning_2107();
 void note_warning_2130();

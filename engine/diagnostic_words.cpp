@@ -19,10 +19,10 @@ namespace eng {
 
 namespace {
 
-world_objects* objects() { return current_objects(); }
+world_objects* objects() { return running_world::objects(); }
 
 run_statistics* statistics() {
-  world_state* w = current_world();
+  world_state* w = running_world::state();
   return w ? &w->statistics : nullptr;
 }
 
@@ -58,7 +58,7 @@ void push_v3(stack_set& s, int32_t mode, int32_t dropped, const pose& p) {
 // -- statistics ---------------------------------------------------------------------------
 
 void w_frame(stack_set& s, int32_t mode) {
-  world_state* w = current_world();
+  world_state* w = running_world::state();
   push_scalar(s, mode, 0, w ? history_frame_count(w->cursor.block) : 0);
 }
 
@@ -119,7 +119,7 @@ template <int What>
 void w_contact_force(stack_set& s, int32_t mode) {
   body* b = pop_body(s);
   body* a = pop_body(s);
-  world_state* w = current_world();
+  world_state* w = running_world::state();
   push_v2(s, mode, 2, w && a && b ? pair_contact_force(*w, a, b, What) : vect2{});
 }
 
@@ -182,7 +182,7 @@ void w_groupcofm(stack_set& s, int32_t mode) {
 
 void w_contactpairs(stack_set& s, int32_t mode) {
   body* b = pop_body(s);
-  world_state* w = current_world();
+  world_state* w = running_world::state();
   push_scalar(s, mode, 1, w && b ? contact_count(*w, b) : 0);
 }
 
@@ -190,7 +190,7 @@ template <int What>
 void w_contact_of_body(stack_set& s, int32_t mode) {
   const int32_t k = take_whole(pop_x(s.v));
   body* b = pop_body(s);
-  world_state* w = current_world();
+  world_state* w = running_world::state();
   push_v2(s, mode, 2, w && b ? contact_value(*w, b, k, What) : vect2{});
 }
 

@@ -59,12 +59,14 @@ static Extended component_of(const pose& p, int16_t c) {
 }
 
 
-static Extended accuracy() { return current_objects()->settings.accuracy; }
+// The settings and clock of the world that the term's element was prepared in.
+static Extended accuracy(const element_term& t) { return t.element->world->settings.accuracy; }
+static Extended world_time(const element_term& t) { return t.element->world->world_time(); }
 
 Extended term_target(element_term& t) {
   if (t.kind == 1) return evaluate(t.value);
   if (t.kind == 2) {
-    const Extended now = current_objects()->world_time();
+    const Extended now = world_time(t);
     if (now == t.last_time) return t.integrated_position;
     return t.integrated_position + t.last_velocity * (now - t.last_time);
   }
@@ -78,7 +80,7 @@ void term_row_targets(element_term& t, Extended& x, Extended& v, Extended& a, in
   } else if (t.kind == 2) {
     evaluate_d1(t.value, v, a);
     if (t.internal) return;
-    const Extended now = current_objects()->world_time();
+    const Extended now = world_time(t);
     if (now < t.last_time) {  // time went back after a rejected try
       t.integrated_position = t.saved_position;
       t.last_velocity = t.saved_velocity;
@@ -104,9 +106,9 @@ void term_row_targets(element_term& t, Extended& x, Extended& v, Extended& a, in
 }
 
 static Extended penetration_threshold(element_term& t) {
-  if (t.internal) return -accuracy();
-  if (t.kind == 1 && t.mode == 1) return evaluate(t.value) - accuracy();
-  if (t.kind == 1 && t.mode == 2) return evaluate(t.value) + accuracy();
+  if (t.internal) return -accuracy(t);
+  if (t.kind == 1 && t.mode == 1) return evaluate(t.value) - accuracy(t);
+  if (t.kind == 1 && t.mode == 2) return evaluate(t.value) + accuracy(t);
   return evaluate(t.value);
 }
 
@@ -114,7 +116,7 @@ int32_t term_impact_check(element_term& t, int32_t& crossed, Extended& offset, E
   crossed = 0;
   offset = 0;
   if (!t.element) return 0;
-  const Extended tol = scale > 0 ? accuracy() / scale : 0;
+  const Extended tol = scale > 0 ? accuracy(t) / scale : 0;
   const Extended d = component_of(pair_position(*t.element, 0), t.component);
   const Extended f = component_of(pair_velocity(*t.element, 0), t.component);
   const Extended g = term_target(t), h = penetration_threshold(t);
@@ -286,7 +288,7 @@ int32_t term_point_count(element_term& t) {
 void check_initial_term(element_term& t) {
   if (!t.element || t.component < 0 || t.component > 2) return;
   if (t.kind == 1) {
-    const Extended tol = current_objects()->settings.accuracy;
+    const Extended tol = accuracy(t);
     const Extended v = evaluate(t.value);
     const Extended c = component_of(element_position(*t.element), t.component);
     const bool below = (t.mode == 0 || t.mode == 1) && c < v - tol;

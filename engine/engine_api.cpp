@@ -11,15 +11,18 @@ namespace eng {
 namespace {
 
 // The common frame of the guarded world calls: the world is left with the same mode
-// whether the work succeeded or failed, and the callback is only set during the call.
+// whether the work succeeded or failed, and the callback is only set during the call. The
+// world's formulas read it while the work runs.
 template <class Work>
 int32_t guarded_world_call(int32_t handle, leave_mode mode, engine_progress_fn progress, Work work) {
-  if (!world_of(handle)) return kUnknownWorld;
+  world_state* w = world_of(handle);
+  if (!w) return kUnknownWorld;
   set_progress_callback(progress);
   int32_t result = 0;
   enter_world(handle);
   try {
-    result = work(*current_world());
+    const running_world running(*w);
+    result = work(*w);
   } catch (...) {
     result = current_failure_code();
   }
@@ -31,11 +34,13 @@ int32_t guarded_world_call(int32_t handle, leave_mode mode, engine_progress_fn p
 // clear_world and unlock_world: their work only releases, and their answer is always 0.
 template <class Work>
 int32_t releasing_world_call(int32_t handle, Work work) {
-  if (!world_of(handle)) return 0;
+  world_state* w = world_of(handle);
+  if (!w) return 0;
   set_progress_callback(nullptr);
   enter_world(handle);
   try {
-    work(*current_world());
+    const running_world running(*w);
+    work(*w);
   } catch (...) {
     current_failure_code();
   }
@@ -59,17 +64,14 @@ SK_ENGINE_API int32_t new_world(void) {
   const int32_t slot = lowest_free_slot();
   if (slot == 0) return 0;
   enter_world(0);
-  set_current_world(nullptr);
   world_state* w = nullptr;
   try {
     w = new world_state();
-    set_current_world(w);
     make_world_objects(*w);
   } catch (...) {
     current_failure_code();
     leave_world(0, leave_mode::plain);
-    if (current_world()) destroy_world(current_world());
-    set_current_world(nullptr);
+    destroy_world(w);
     return 0;
   }
   store_world(slot, w);

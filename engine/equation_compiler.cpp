@@ -89,8 +89,7 @@ class compiler {
   // not know, "code too long" when the instruction does not fit the buffer.
   int emit_routine(const routine_record& entry, int32_t id, const unit3& u1, const unit3& u2,
                    part& out, int& pos);
-  int emit_call(int& pos, routine_fn fn);
-  int emit_id(int& pos, int32_t id);
+  int emit(int& pos, int32_t op, const void* operand, int operand_size);
   int emit_constant(int& pos, Extended x);
   int overflow() {
     ++overflows_;
@@ -251,33 +250,22 @@ bool compiler::equals(int b, int e, const char* word) const {
   return static_cast<size_t>(e - b) == n && std::memcmp(t_ + b, word, n) == 0;
 }
 
-int compiler::emit_call(int& pos, routine_fn fn) {
-  int32_t index = fn ? routine_index(tab_, fn) : -1;
-  if (index < 0) return -kNotFormula;
-  if (pos > kCodeBufferSize - kCallSize) return overflow();
-  int32_t op = kOpCall;
+// One instruction: its opcode, then the operand's bytes (a routine index or an id, 4 bytes;
+// a constant's 10-byte image).
+static_assert(kCallSize == 4 + 4 && kIdSize == 4 + 4 && kConstantSize == 4 + kExtendedImage);
+int compiler::emit(int& pos, int32_t op, const void* operand, int operand_size) {
+  const int size = 4 + operand_size;
+  if (pos > kCodeBufferSize - size) return overflow();
   std::memcpy(buf_.code + pos, &op, 4);
-  std::memcpy(buf_.code + pos + 4, &index, 4);
-  pos += kCallSize;
-  return 0;
-}
-
-int compiler::emit_id(int& pos, int32_t id) {
-  if (pos > kCodeBufferSize - kIdSize) return overflow();
-  int32_t op = kOpId;
-  std::memcpy(buf_.code + pos, &op, 4);
-  std::memcpy(buf_.code + pos + 4, &id, 4);
-  pos += kIdSize;
+  std::memcpy(buf_.code + pos + 4, operand, static_cast<size_t>(operand_size));
+  pos += size;
   return 0;
 }
 
 int compiler::emit_constant(int& pos, Extended x) {
-  if (pos > kCodeBufferSize - kConstantSize) return overflow();
-  int32_t op = kOpConstant;
-  std::memcpy(buf_.code + pos, &op, 4);
-  store_ext(buf_.code + pos + 4, x);
-  pos += kConstantSize;
-  return 0;
+  uint8_t image[kExtendedImage];
+  store_ext(image, x);
+  return emit(pos, kOpConstant, image, kExtendedImage);
 }
 
 int compiler::emit_routine(const routine_record& entry, int32_t id, const unit3& u1,
@@ -297,7 +285,9 @@ int compiler::emit_routine(const routine_record& entry, int32_t id, const unit3&
   } else {
     apply_unit_rule(entry.rule, u1, u2, out.unit);
   }
-  return emit_call(pos, entry.routine);
+  const int32_t index = entry.routine ? routine_index(tab_, entry.routine) : -1;
+  if (index < 0) return -kNotFormula;
+  return emit(pos, kOpCall, &index, 4);
 }
 
 int compiler::expression(int b, int e, part& out, int& pos) {
@@ -580,8 +570,9 @@ int compiler::indexed_object(int b, int e, part& out, int& pos) {
     }
     if (negative) v = -v;
     if (v > INT32_MAX || v < INT32_MIN) return kNotFormula;
+    const int32_t id_value = static_cast<int32_t>(v);
     int p = pos;
-    if (int rc = emit_id(p, static_cast<int32_t>(v))) return rc;
+    if (int rc = emit(p, kOpId, &id_value, 4)) return rc;
     out.unit = unit3{};
     if (int rc = emit_routine(type->own, static_cast<int32_t>(v), unit3{}, unit3{}, out, p))
       return rc;
@@ -600,7 +591,7 @@ int compiler::context(int b, int e, part& out, int& pos) {
       if (tab_.types[k] && tab_.types[k]->own.type_code == c.value_type) type = tab_.types[k];
     if (!type) return -kNoContextType;
     int p = pos;
-    if (int rc = emit_id(p, c.id)) return rc;
+    if (int rc = emit(p, kOpId, &c.id, 4)) return rc;
     out.unit = unit3{};
     if (int rc = emit_routine(type->own, c.id, unit3{}, unit3{}, out, p)) return rc;
     pos = p;

@@ -35,7 +35,9 @@ bool term_counts(element_term& t, int32_t lo, int32_t hi, int32_t filter) {
   return filter != 1 || term_is_active(t);
 }
 
-bool prescribed(body* b) { return b->root_or_self().mode != motion_free || b == &current_objects()->ground; }
+bool prescribed(const world_objects& w, body* b) {
+  return b->root_or_self().mode != motion_free || b == &w.ground;
+}
 
 // The sum of every term's contribution for the mode.
 pose term_values(force_element& e, int32_t mode) {
@@ -51,7 +53,8 @@ struct self_other_scope {
   world_objects& w;
   body* self;
   body* other;
-  self_other_scope(body* s, body* o) : w(*current_objects()), self(w.current_self), other(w.current_other) {
+  self_other_scope(world_objects& world, body* s, body* o)
+      : w(world), self(w.current_self), other(w.current_other) {
     w.current_self = s;
     w.current_other = o;
   }
@@ -65,7 +68,7 @@ struct self_other_scope {
 
 bool term_is_active(element_term& t) {
   if (!t.is_limit() || t.internal || !t.element) return true;
-  const Extended tol = current_objects()->settings.accuracy;
+  const Extended tol = t.element->world->settings.accuracy;
   const Extended v = evaluate(t.value);
   const Extended p = component_of(element_position(*t.element), t.component);
   return t.mode == 1 ? v + tol >= p : v - tol <= p;
@@ -158,7 +161,7 @@ void apply_pair_forces(force_element& e, int32_t i, int32_t mode) {
   if (e.set) {
     body *a, *b;
     pair_at(*e.set, i, a, b);
-    if (prescribed(a) && prescribed(b)) return;
+    if (prescribed(*e.world, a) && prescribed(*e.world, b)) return;
     point_link* l = pair_link(e, i);
     pair_binding bind(*e.set, a, b);
     target = term_values(e, mode);
@@ -180,7 +183,7 @@ pose element_total_force(force_element& e) {
 
 pose element_force_on_body(force_element& e, body* b) {
   if (!switched_on(e) || !b) return pose{};
-  world_objects& w = *current_objects();
+  world_objects& w = *e.world;
   if (e.set) {
     pose sum{};
     const int32_t n = partners_per_body(*e.set);
@@ -224,7 +227,7 @@ pose pair_force_between(force_element& e, body* a, body* b) {
   link_attach_bodies(l, *from, *to, &e);
   pose t;
   {
-    self_other_scope bind(reference_first ? to : from, reference_first ? from : to);
+    self_other_scope bind(*e.world, reference_first ? to : from, reference_first ? from : to);
     t = term_values(e, apply_terms);
   }
   link_direction(l);
@@ -236,7 +239,7 @@ pose pair_force_of_partner(force_element& e, body* b, int32_t k) {
   if (e.set) {
     const int32_t partner = partner_of(*e.set, b ? b->id : -1, k);
     if (partner < 0) return pose{};
-    return pair_force_between(e, body_by_id(*current_objects(), partner), b);
+    return pair_force_between(e, body_by_id(*e.world, partner), b);
   }
   return element_force_on_body(e, b);
 }

@@ -40,7 +40,7 @@ pose add(const pose& a, const pose& b) { return pose{a.x + b.x, a.y + b.y, a.ang
 
 }  // namespace
 
-pair_binding::pair_binding(pair_set& s, body* first, body* second) : w(*current_objects()) {
+pair_binding::pair_binding(pair_set& s, body* first, body* second) : w(*s.world) {
   self = w.current_self;
   other = w.current_other;
   // In the modes that pair a reference with listed bodies, self is the listed body.
@@ -76,6 +76,7 @@ void force_element::initialize(int32_t type) {
   set_constant(restitution, 0);
   reference_body_id = -1;
   reference_body = nullptr;
+  world = nullptr;
   contact_vector = vect2{};
   contact_word = 0;
   term_count = point_count = pair_total = 0;
@@ -163,8 +164,8 @@ void force_element::collect_formulas(world_objects& world) {
   world_object::collect_formulas(world);
 }
 
-void force_element::prepare() {
-  world_objects& w = *current_objects();
+void force_element::prepare(world_objects& w) {
+  world = &w;
   direction_mode = -1;
   reference_body = nullptr;
   if (reference_body_id != -1) {
@@ -223,8 +224,8 @@ void force_element::prepare() {
     p0.world_stamp = point::kResetStamp;
   }
   if (kind == 23 && point_count >= 2)
-    join_bodies(points[0]->body_id, points[1]->body_id, *points[0], *points[1]);
-  world_object::prepare();
+    join_bodies(w, points[0]->body_id, points[1]->body_id, *points[0], *points[1]);
+  world_object::prepare(w);
 }
 
 void force_element::restore_lent_angle() {
@@ -275,8 +276,7 @@ point_link* pair_link(force_element& e, int32_t i) {
 }
 
 void pair_bodies(force_element& e, int32_t i, body*& a, body*& b) {
-  world_objects& w = *current_objects();
-  a = b = &w.ground;
+  a = b = &e.world->ground;
   if (i < 0 || i >= element_pair_total(e)) return;
   if (e.set) {
     pair_at(*e.set, i, a, b);

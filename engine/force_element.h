@@ -56,7 +56,7 @@ class force_element : public world_object {
   // Contacts are made by collision detection, never read from a stream.
   bool is_valid() override { return term_count > 0 && !pair_force; }
   void collect_formulas(world_objects& world) override;
-  void prepare() override;
+  void prepare(world_objects& world) override;
   void unprepare() override;
   void initialize(int32_t type) override;
   void release_resources() override;
@@ -93,6 +93,9 @@ class force_element : public world_object {
   body* element_body = nullptr;  // kinds 6 and 8: the body of point 0
   point* lent_angle_point = nullptr;
   contact_fields contact;
+  // The world the element was prepared in (a contact: made in); its read-outs and pairs
+  // find the world's ground, settings and clock there.
+  world_objects* world = nullptr;
 
  private:
   void destroy_terms();

@@ -121,6 +121,7 @@ void build_groups(world_state& w) {
     try {
       g = static_cast<integration_group*>(create_object(current_manager(), type_code::integration_group));
       cluster = static_cast<body_cluster*>(create_object(current_manager(), type_code::body_cluster));
+      g->world = &w;
       build_cluster(w.graph, i, *cluster);
     } catch (...) {
       if (cluster) destroy_object(current_manager(), cluster);
@@ -198,20 +199,16 @@ void set_group_clocks(world_state& w, int32_t k) {
 
 void prepare_run(world_state& w) {
   world_objects& c = *w.objects;
-  if (w.prepared) {
-    set_current_objects(&c);
-    return;
-  }
+  if (w.prepared) return;
   free_reserve(w);
   try {
     c.lock();
-    set_current_objects(&c);
     prepare_objects(c);
     equation_context* context = current_context();
     if (!context) raise_error(kWorldFormula);
     compile_world_equations(*context, c);
     prepare_collision_structures(w);
-    prepare_graph(w.graph, c.body_list.count());
+    prepare_graph(w.graph, c);
     prepare_solver_structures(w);
     allocate_state_buffers(w, c.body_list.count());
     build_groups(w);
@@ -222,10 +219,8 @@ void prepare_run(world_state& w) {
     release_run_structures(w);
     c.unlock();
     reserve_block(w, kReserveAfter);
-    set_current_objects(&c);
     throw;
   }
-  set_current_objects(&c);
 }
 
 void release_run(world_state& w) {

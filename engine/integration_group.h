@@ -10,6 +10,8 @@
 
 namespace eng {
 
+class world_state;
+
 class integration_group : public world_object {
  public:
   int32_t kind_code() const override { return type_code::integration_group; }
@@ -34,6 +36,7 @@ class integration_group : public world_object {
   int16_t step_state = 0;      // 0 normal, 1 closing in, 2 halving
   int32_t record_step = 0;     // 1 while the step starts at the recorded frame's state
   body_cluster* clusters = nullptr;
+  world_state* world = nullptr;  // the world whose run made the group
   integration_group* next = nullptr;
   integration_group* previous = nullptr;
 };

@@ -28,16 +28,16 @@ constexpr int32_t kAccelerationHigh = 2102;
 constexpr int32_t kVelocityHigh = 2103;
 constexpr int32_t kOverlapAtStart = 2120;
 
-world_state& world() { return *current_world(); }
-settings_block& settings() { return current_objects()->settings; }
+world_state& world(const integration_group& g) { return *g.world; }
+settings_block& settings(const integration_group& g) { return g.world->objects->settings; }
 
 int32_t buffer_at(int32_t i) { return ((i % kStateBuffers) + kStateBuffers) % kStateBuffers; }
 
-Extended* state_of(int32_t buffer, const body& b) {
-  return world().state_buffers[buffer] + size_t(b.index) * kStateValues;
+Extended* state_of(const integration_group& g, int32_t buffer, const body& b) {
+  return world(g).state_buffers[buffer] + size_t(b.index) * kStateValues;
 }
-Extended* derivative_of(int32_t buffer, const body& b) {
-  return world().derivative_buffers[buffer] + size_t(b.index) * kDerivativeValues;
+Extended* derivative_of(const integration_group& g, int32_t buffer, const body& b) {
+  return world(g).derivative_buffers[buffer] + size_t(b.index) * kDerivativeValues;
 }
 
 template <class F>
@@ -67,27 +67,27 @@ void load_state(integration_group& g, int32_t index) {
   if (index == g.loaded_buffer) return;
   g.loaded_buffer = -1;  // a failure half way leaves nothing marked as loaded
   for_each_body(g, [&](body& b) {
-    const Extended* r = state_of(index, b);
+    const Extended* r = state_of(g, index, b);
     set_state(b, pose{r[0], r[1], r[2]}, pose{r[3], r[4], r[5]});
   });
   g.loaded_buffer = index;
 }
 
 void store_state(integration_group& g, int32_t index) {
-  for_each_body(g, [&](body& b) { write_record(state_of(index, b), centre_pose(b), body_velocity(b)); });
+  for_each_body(g, [&](body& b) { write_record(state_of(g, index, b), centre_pose(b), body_velocity(b)); });
 }
 
 void gather_derivatives(integration_group& g, int32_t index, int32_t record) {
   for_each_body(g, [&](body& b) {
     const pose a = body_acceleration(b);
-    Extended* d = derivative_of(index, b);
+    Extended* d = derivative_of(g, index, b);
     d[0] = a.x;
     d[1] = a.y;
     d[2] = a.angle;
     if (record) save_acceleration(b);
     if (b.root) return;
     // Prescribed motion replaces what was integrated.
-    Extended* r = state_of(index, b);
+    Extended* r = state_of(g, index, b);
     if (b.mode == motion_position) {
       write_record(r, centre_pose(b), body_velocity(b));
     } else if (b.mode == motion_velocity) {
@@ -101,8 +101,8 @@ void gather_derivatives(integration_group& g, int32_t index, int32_t record) {
 
 void copy_state_buffer(integration_group& g, int32_t from, int32_t to) {
   for_each_body(g, [&](body& b) {
-    const Extended* s = state_of(from, b);
-    Extended* t = state_of(to, b);
+    const Extended* s = state_of(g, from, b);
+    Extended* t = state_of(g, to, b);
     for (int k = 0; k < kStateValues; ++k) t[k] = s[k];
   });
 }
@@ -113,8 +113,8 @@ Extended estimate_error(integration_group& g, int32_t p, int32_t q) {
   Extended e = 0;
   for_each_body(g, [&](body& b) {
     if (b.is_member()) return;
-    const Extended* a = state_of(p, b);
-    const Extended* c = state_of(q, b);
+    const Extended* a = state_of(g, p, b);
+    const Extended* c = state_of(g, q, b);
     const double dx = std::fabs(double(a[0] - c[0]));
     const double dy = std::fabs(double(a[1] - c[1]));
     const double da = std::fabs(double(a[2] - c[2])) * double(b.radius());
@@ -124,21 +124,21 @@ Extended estimate_error(integration_group& g, int32_t p, int32_t q) {
 }
 
 void check_limits(integration_group& g, int32_t index, bool skip) {
-  const settings_block& s = settings();
+  const settings_block& s = settings(g);
   if ((!s.velocity_check && !s.acceleration_check) || skip) return;
   for (body_cluster* c = g.clusters; c; c = c->next) {
     for (int32_t i = 0; i < c->bodies.count(); ++i) {
       body& b = *c->bodies.at<body>(i);
       if (b.is_member()) continue;
       const double L = double(b.radius());
-      const Extended* r = state_of(index, b);
+      const Extended* r = state_of(g, index, b);
       if (s.velocity_check && (std::fabs(double(r[3])) > s.velocity_limit ||
                                std::fabs(double(r[4])) > s.velocity_limit ||
                                std::fabs(double(r[5])) * L > s.velocity_limit)) {
         note_status(kVelocityHigh);
         break;
       }
-      const Extended* d = derivative_of(index, b);
+      const Extended* d = derivative_of(g, index, b);
       if (s.acceleration_check && (std::fabs(double(d[0])) > s.acceleration_limit ||
                                    std::fabs(double(d[1])) > s.acceleration_limit ||
                                    std::fabs(double(d[2])) * L > s.acceleration_limit)) {
@@ -160,7 +160,7 @@ struct problem_scope {
 
 void evaluate_derivatives(integration_group& g, int32_t buffer, pointer_list* contacts,
                           Extended scale, Extended t, int32_t record) {
-  world_state& w = world();
+  world_state& w = world(g);
   w.objects->set_time(t);
   load_state(g, buffer);
   int32_t total = 0;
@@ -188,7 +188,7 @@ void evaluate_derivatives(integration_group& g, int32_t buffer, pointer_list* co
 }
 
 void detect_contacts(integration_group& g, int32_t buffer, pointer_list& list, Extended t) {
-  world_state& w = world();
+  world_state& w = world(g);
   w.objects->set_time(t);
   load_state(g, buffer);
   begin_collision_pass(w);
@@ -203,9 +203,9 @@ void detect_contacts(integration_group& g, int32_t buffer, pointer_list& list, E
 }
 
 void correct_constraints(integration_group& g, int32_t buffer, Extended t) {
-  const settings_block& s = settings();
+  const settings_block& s = settings(g);
   if (!s.constraint_correction && !s.warning_2107 && !s.warning_2130) return;
-  world_state& w = world();
+  world_state& w = world(g);
   w.objects->set_time(t);
   problem_scope scope{w, nullptr};
   if (collect_group_problem(w, g, nullptr) == 0) return;
@@ -232,7 +232,7 @@ std::pair<body*, body*> pair_key(force_element& c) {
 // The speed tolerance of the limit checks is the accuracy over the group's step limit.
 void item_verdict(integration_group& g, force_element& item, bool is_new, Extended h,
                   int32_t& verdict, Extended& offset) {
-  const settings_block& s = settings();
+  const settings_block& s = settings(g);
   bool crossed = false;
   Extended e = 0;
   const bool approaching = item_impact_check(item, g.step_limit, crossed, e);
@@ -264,7 +264,7 @@ int32_t collision_verdict(integration_group& g, Extended h, pointer_list* before
     else e.impact_flag = 0;
   });
   // A contact is new when no contact in force before was of its pair of bodies.
-  std::vector<std::pair<body*, body*>>& known = world().contact_pairs;
+  std::vector<std::pair<body*, body*>>& known = world(g).contact_pairs;
   known.clear();
   if (before)
     for (int32_t j = 0; j < before->count(); ++j) known.push_back(pair_key(*before->at<force_element>(j)));
@@ -286,9 +286,9 @@ void euler_step(integration_group& g, int32_t from, int32_t to, int32_t, pointer
                 Extended h, Extended t, int32_t record) {
   evaluate_derivatives(g, from, contacts, g.solver_scale, t, record);
   for_each_body(g, [&](body& b) {
-    const Extended* x = state_of(from, b);
-    const Extended* a = derivative_of(from, b);
-    Extended* y = state_of(to, b);
+    const Extended* x = state_of(g, from, b);
+    const Extended* a = derivative_of(g, from, b);
+    Extended* y = state_of(g, to, b);
     for (int k = 0; k < 3; ++k) {
       y[3 + k] = x[3 + k] + h * a[k];
       y[k] = x[k] + h * y[3 + k];  // semi-implicit: the new velocity moves the position
@@ -301,9 +301,9 @@ void predictor_corrector_step(integration_group& g, int32_t from, int32_t to, in
   evaluate_derivatives(g, from, contacts, g.solver_scale, t, record);
   const Extended half = h / 2;
   for_each_body(g, [&](body& b) {
-    const Extended* x = state_of(from, b);
-    const Extended* a = derivative_of(from, b);
-    Extended* p = state_of(scratch, b);
+    const Extended* x = state_of(g, from, b);
+    const Extended* a = derivative_of(g, from, b);
+    Extended* p = state_of(g, scratch, b);
     for (int k = 0; k < 3; ++k) {
       p[3 + k] = x[3 + k] + h * a[k];
       p[k] = x[k] + half * (x[3 + k] + p[3 + k]);
@@ -311,10 +311,10 @@ void predictor_corrector_step(integration_group& g, int32_t from, int32_t to, in
   });
   evaluate_derivatives(g, scratch, contacts, g.solver_scale, t + h, 0);
   for_each_body(g, [&](body& b) {
-    const Extended* x = state_of(from, b);
-    const Extended* a = derivative_of(from, b);
-    const Extended* pa = derivative_of(scratch, b);
-    Extended* y = state_of(to, b);
+    const Extended* x = state_of(g, from, b);
+    const Extended* a = derivative_of(g, from, b);
+    const Extended* pa = derivative_of(g, scratch, b);
+    Extended* y = state_of(g, to, b);
     for (int k = 0; k < 3; ++k) {
       y[3 + k] = x[3 + k] + half * (a[k] + pa[k]);
       y[k] = x[k] + half * (x[3 + k] + y[3 + k]);
@@ -328,11 +328,11 @@ void predictor_corrector_step(integration_group& g, int32_t from, int32_t to, in
 void rk4_stage(integration_group& g, int32_t from, int32_t to, int32_t evaluated, int32_t stage,
                Extended w, Extended next) {
   for_each_body(g, [&](body& b) {
-    const Extended* x = state_of(from, b);
-    const Extended* e = state_of(evaluated, b);
-    const Extended* a = derivative_of(evaluated, b);
-    Extended* acc = state_of(to, b);
-    Extended* s = state_of(stage, b);
+    const Extended* x = state_of(g, from, b);
+    const Extended* e = state_of(g, evaluated, b);
+    const Extended* a = derivative_of(g, evaluated, b);
+    Extended* acc = state_of(g, to, b);
+    Extended* s = state_of(g, stage, b);
     Extended slope[kStateValues];
     for (int k = 0; k < 3; ++k) {
       slope[k] = e[3 + k];
@@ -434,15 +434,15 @@ try_result adaptive_step_driver(integration_group& g, step_routine step) {
 }
 
 try_result take_step(integration_group& g) {
-  const step_routine step = routine_for(settings().step_method);
-  return settings().error_control ? adaptive_step_driver(g, step) : fixed_step_driver(g, step);
+  const step_routine step = routine_for(settings(g).step_method);
+  return settings(g).error_control ? adaptive_step_driver(g, step) : fixed_step_driver(g, step);
 }
 
 // -- step size ----------------------------------------------------------------------------
 
 // Sets the try's step; answers whether the step reaches the target.
 bool choose_step(integration_group& g, Extended target) {
-  const settings_block& s = settings();
+  const settings_block& s = settings(g);
   if (!s.variable_step) {
     g.step = target - g.clock;
     g.step_limit = g.solver_scale = g.step;
@@ -466,7 +466,7 @@ void mark_engaged_elements(integration_group& g) {
 }
 
 void impact_phase(integration_group& g) {
-  world_state& w = world();
+  world_state& w = world(g);
   problem_scope scope{w, &g.start_contacts};
   if (collect_group_problem(w, g, &g.start_contacts) == 0) return;
   bool any = false;
@@ -487,7 +487,7 @@ void impact_phase(integration_group& g) {
     const pose v = body_velocity(b);
     const pose a = body_acceleration(b);
     const Extended k = g.step_limit;
-    write_record(state_of(target, b), centre_pose(b),
+    write_record(state_of(g, target, b), centre_pose(b),
                  pose{v.x + k * a.x, v.y + k * a.y, v.angle + k * a.angle});
   });
   g.loaded_buffer = -1;
@@ -513,6 +513,7 @@ void integration_group::initialize(int32_t type) {
   element_count = 0;
   constraining = 0;
   loaded_buffer = -1;
+  world = nullptr;
   step_state = 0;
   record_step = 0;
   clusters = nullptr;
@@ -577,9 +578,9 @@ void settle_group(integration_group& g, Extended t0) {
   detect_contacts(g, 0, g.end_contacts, t0);
   Extended offset;
   const int32_t verdict = collision_verdict(g, g.step, nullptr, g.end_contacts, offset);
-  if (settings().collision_check && verdict > verdict_touching) {
+  if (settings(g).collision_check && verdict > verdict_touching) {
     note_status(kOverlapAtStart);
-    settings().collision_check = 0;
+    settings(g).collision_check = 0;
   }
 }
 
@@ -630,7 +631,7 @@ bool accept_by_error(integration_group& g, Extended frame_step, Extended accurac
 }
 
 void advance_group(integration_group& g, Extended interval_start, Extended target, int32_t record) {
-  world_state& w = world();
+  world_state& w = world(g);
   clear_contact_list(g.start_contacts);
   g.start_contacts.append_all(g.end_contacts);
   g.end_contacts.clear();
@@ -645,8 +646,8 @@ void advance_group(integration_group& g, Extended interval_start, Extended targe
     ++w.statistics.counters[0];
     r = take_step(g);
     bool accepted = step_control(g, r.verdict, r.impact_time);
-    if (accepted && settings().error_control)
-      accepted = accept_by_error(g, settings().frame_step, settings().accuracy);
+    if (accepted && settings(g).error_control)
+      accepted = accept_by_error(g, settings(g).frame_step, settings(g).accuracy);
     if (accepted) break;
     reached = false;
     w.run_status = saved;

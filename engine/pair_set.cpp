@@ -60,6 +60,7 @@ void pair_set::initialize(int32_t type) {
   mode = 0;
   reference_id = -1;
   reference = nullptr;
+  world = nullptr;
   ids.clear();
   bodies.clear();
   first_bodies.clear();
@@ -121,9 +122,9 @@ void pair_set::read_pairs(stream_reader& reader) {
   world_object::read(reader);
 }
 
-void pair_set::prepare() {
+void pair_set::prepare(world_objects& w) {
+  world = &w;
   built = 0;
-  world_objects& w = *current_objects();
   body_index index(w);
   for (size_t i = 0; i < ids.size(); ++i) bodies[i] = index.find(ids[i]);
   reference = reference_id >= 0 ? index.find(reference_id) : nullptr;
@@ -164,13 +165,13 @@ void pair_set::prepare() {
   partners.reserve(plan.size());
   last_queried_id = -1;
   built = 1;
-  world_object::prepare();
+  world_object::prepare(w);
 }
 
 int32_t pair_count(pair_set& s) {
   if (s.built) return s.stored_count;
   const int64_t n = int64_t(s.ids.size());
-  const int64_t b = current_objects() ? current_objects()->body_list.count() : 0;
+  const int64_t b = s.world ? s.world->body_list.count() : 0;
   int64_t c = 0;
   switch (s.mode) {
     case 0: c = n; break;
@@ -186,7 +187,7 @@ int32_t pair_count(pair_set& s) {
 
 void pair_at(pair_set& s, int32_t k, body*& first, body*& second) {
   if (!s.built || k < 0 || k >= s.stored_count) {
-    first = second = &current_objects()->ground;
+    first = second = &s.world->ground;
     return;
   }
   first = s.first_bodies[size_t(k)];
@@ -214,8 +215,8 @@ int32_t partners_per_body(pair_set& s) {
     case 4: {
       // The bodies really paired: the world's bodies that are not listed.
       if (s.built) return std::max<int32_t>(s.unlisted_count - 1, 0);
-      if (!current_objects()) return 0;
-      world_objects& w = *current_objects();
+      if (!s.world) return 0;
+      const world_objects& w = *s.world;
       int32_t unlisted = 0;
       for (int32_t i = 0; i < w.body_list.count(); ++i)
         if (!is_listed(s.listed_sorted, w.body_list.at<body>(i)->id)) ++unlisted;

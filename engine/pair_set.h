@@ -20,7 +20,7 @@ class pair_set : public world_object {
   }
   int32_t record_type() const override { return type_code::pair_set; }
   void read(stream_reader& reader) override;
-  void prepare() override;
+  void prepare(world_objects& world) override;
   void initialize(int32_t type) override;
   void release_resources() override;
 
@@ -42,6 +42,7 @@ class pair_set : public world_object {
   std::vector<int32_t> listed_sorted;
   std::vector<int32_t> covered_sorted;
   int32_t unlisted_count = 0;
+  world_objects* world = nullptr;  // the world the set was prepared in
 
  private:
   void read_pairs(stream_reader& reader);

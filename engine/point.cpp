@@ -55,12 +55,12 @@ void point::collect_formulas(world_objects& world) {
   world_object::collect_formulas(world);
 }
 
-void point::prepare() {
-  on = static_cast<body*>(current_objects()->find_object(type_code::body_record, body_id));
+void point::prepare(world_objects& world) {
+  on = static_cast<body*>(world.find_object(type_code::body_record, body_id));
   if (!on) raise_error(kMissingBody);
   varying = body_id == 0 && (x.is_formula || y.is_formula || angle.is_formula) ? 1 : 0;
   reset_stamps();
-  world_object::prepare();
+  world_object::prepare(world);
 }
 
 void point::write_history(uint8_t*& cursor) {

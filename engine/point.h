@@ -23,7 +23,7 @@ class point : public world_object {
   int32_t record_type() const override { return type_code::point; }
   void read(stream_reader& reader) override;
   void collect_formulas(world_objects& world) override;
-  void prepare() override;
+  void prepare(world_objects& world) override;
   int32_t history_size() override { return 30; }
   void write_history(uint8_t*& cursor) override;
   void initialize(int32_t type) override;

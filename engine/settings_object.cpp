@@ -39,9 +39,9 @@ void settings_object::read(stream_reader& reader) {
   world_object::read(reader);
 }
 
-void settings_object::prepare() {
-  current_objects()->settings = block;
-  world_object::prepare();
+void settings_object::prepare(world_objects& world) {
+  world.settings = block;
+  world_object::prepare(world);
 }
 
 }  // namespace eng

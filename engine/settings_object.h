@@ -43,7 +43,7 @@ class settings_object : public world_object {
   int32_t record_type() const override { return type_code::settings; }
   void read(stream_reader& reader) override;
   // Copies the block into the world's; of several settings objects the last prepared counts.
-  void prepare() override;
+  void prepare(world_objects& world) override;
   void initialize(int32_t type) override;
 
   settings_block block;

@@ -385,10 +385,10 @@ bool stream_reader::read_record(handle_array& read_list) {
   return true;
 }
 
-void read_world_records(const uint8_t* data, int32_t length, handle_array& read_list) {
+void read_world_records(world_state& w, const uint8_t* data, int32_t length,
+                        handle_array& read_list) {
   stream_reader reader(data, length);
-  world_state* w = current_world();
-  if (w) w->reader = &reader;
+  w.reader = &reader;
   read_list.clear();
   try {
     reader.read_header();
@@ -400,13 +400,13 @@ void read_world_records(const uint8_t* data, int32_t length, handle_array& read_
     if (code == reader_code::data_ended && reader.binary()) code = reader_code::defective;
     if (code) raise_error(code);
   } catch (...) {
-    if (w) w->reader = nullptr;
+    w.reader = nullptr;
     for (int32_t i = 0; i < read_list.count(); ++i)
       destroy_object(current_manager(), static_cast<world_object*>(read_list.at(i)));
     read_list.free_storage();
     throw;
   }
-  if (w) w->reader = nullptr;
+  w.reader = nullptr;
 }
 
 }  // namespace eng

@@ -14,6 +14,7 @@ namespace eng {
 
 struct handle_array;
 class property_value;
+class world_state;
 
 // Reader codes.
 namespace reader_code {
@@ -98,6 +99,7 @@ class stream_reader {
 
 // Reads a whole stream into the read list (emptied first). On a failure every object read
 // is destroyed, the list is emptied and the failure passes on.
-void read_world_records(const uint8_t* data, int32_t length, handle_array& read_list);
+void read_world_records(world_state& w, const uint8_t* data, int32_t length,
+                        handle_array& read_list);
 
 }  // namespace eng

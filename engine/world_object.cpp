@@ -35,8 +35,8 @@ void world_object::collect_formulas(world_objects& world) {
   if (fields) fields->collect_formulas(world);
 }
 
-void world_object::prepare() {
-  if (fields) fields->prepare();
+void world_object::prepare(world_objects& world) {
+  if (fields) fields->prepare(world);
 }
 
 void world_object::initialize(int32_t type) {

@@ -54,7 +54,7 @@ class world_object : public handle_object {
   virtual void read(stream_reader& reader);
   virtual bool is_valid() { return true; }
   virtual void collect_formulas(world_objects& world);
-  virtual void prepare();
+  virtual void prepare(world_objects& world);
   virtual void unprepare() {}
   // Bytes the object adds to each history frame, and writing them at the cursor.
   virtual int32_t history_size() { return 0; }

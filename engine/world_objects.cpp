@@ -11,6 +11,7 @@ world_objects::world_objects() {
   ground.reference_point.initialize(type_code::point);
   time_record.initialize(type_code::value_fields);
   placeholder_element.initialize(type_code::force_element);
+  placeholder_element.world = this;
   fallback_record.initialize(type_code::value_fields);
   container_table.initialize(type_code::table);
   reset_container();

@@ -56,11 +56,11 @@ void prepare_objects(world_objects& w) {
       l->sort_by_key(object_id);
     for (int32_t i = 0; i < w.body_list.count(); ++i) w.body_list.at<body>(i)->index = i;
     w.ground.index = w.body_list.count();
-    w.time_record.prepare();
-    w.ground.prepare();
+    w.time_record.prepare(w);
+    w.ground.prepare(w);
     for (int32_t i = 0; i < w.object_list.count(); ++i) {
       report_fraction(0);
-      static_cast<world_object*>(w.object_list.at(i))->prepare();
+      static_cast<world_object*>(w.object_list.at(i))->prepare(w);
     }
     for (int32_t i = 0; i < w.body_list.count(); ++i) compound_mass_properties(*w.body_list.at<body>(i));
     w.prepared = 1;

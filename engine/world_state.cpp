@@ -31,12 +31,10 @@ void reserve_block(world_state& w, size_t size) {
 }
 
 void make_world_objects(world_state& w) {
-  set_current_objects(nullptr);
   w.prepared = w.started = w.steps_set = w.reload = 0;
   w.objects = nullptr;
   auto* c = new world_objects();
   w.objects = c;
-  set_current_objects(c);
   c->reset_container();
   reserve_block(w, kReserveIdle);
   c->unlock();
@@ -44,7 +42,6 @@ void make_world_objects(world_state& w) {
 
 void end_run(world_state& w) {
   if (w.prepared) {
-    set_current_objects(w.objects);
     release_run(w);
     w.prepared = 0;
     w.objects->unlock();
@@ -56,7 +53,6 @@ void end_run(world_state& w) {
 void world_reset(world_state& w) {
   end_run(w);
   w.objects->lock();
-  set_current_objects(w.objects);
   w.objects->empty_container(current_manager());
   w.objects->unlock();
   reserve_block(w, kReserveIdle);
@@ -67,9 +63,8 @@ void world_read(world_state& w, const uint8_t* data, int32_t length) {
   free_reserve(w);
   world_objects& c = *w.objects;
   c.lock();
-  set_current_objects(&c);
   try {
-    read_world_records(data, length, c.read_list);
+    read_world_records(w, data, length, c.read_list);
     c.merge_read_list(current_manager());
     c.unlock();
     reserve_block(w, kReserveAfter);
@@ -86,11 +81,9 @@ void destroy_world(world_state* w) {
     end_run(*w);
     world_objects* c = w->objects;
     c->lock();
-    set_current_objects(c);
     c->discard_read_list(current_manager());
     c->empty_container(current_manager());
     c->release_embedded(current_manager());
-    set_current_objects(nullptr);
     w->objects = nullptr;
     free_object(c);
   }

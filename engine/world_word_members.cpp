@@ -71,7 +71,7 @@ void body_elasticity(stack_set& s, int32_t mode) { body_property<bv_elasticity>(
 void body_cofm(stack_set& s, int32_t mode) {
   (void)mode;
   body* b = pop_object<body>(s);
-  world_objects* w = current_objects();
+  world_objects* w = running_world::objects();
   push_ref(s.v, b ? static_cast<point*>(&b->reference_point)
                   : w ? static_cast<point*>(&w->ground.reference_point) : nullptr);
 }

@@ -22,21 +22,21 @@ constexpr int kInputRecord = 14;
 void body_of_id(stack_set& s, int32_t mode) {
   (void)mode;
   int32_t id = pop_id(s.v);
-  world_objects* w = current_objects();
+  world_objects* w = running_world::objects();
   push_ref(s.v, w ? body_by_id(*w, id) : nullptr);
 }
 
 void point_of_id(stack_set& s, int32_t mode) {
   (void)mode;
   int32_t id = pop_id(s.v);
-  world_objects* w = current_objects();
+  world_objects* w = running_world::objects();
   push_ref(s.v, w ? point_by_id(*w, id) : nullptr);
 }
 
 void constraint_of_id(stack_set& s, int32_t mode) {
   (void)mode;
   int32_t id = pop_id(s.v);
-  world_objects* w = current_objects();
+  world_objects* w = running_world::objects();
   push_ref(s.v, w ? element_by_id(*w, id) : nullptr);
 }
 
@@ -44,7 +44,7 @@ void constraint_of_id(stack_set& s, int32_t mode) {
 void table_of_id(stack_set& s, int32_t mode) {
   (void)mode;
   pop_id(s.v);
-  world_objects* w = current_objects();
+  world_objects* w = running_world::objects();
   push_ref(s.v, w ? &w->container_table : nullptr);
 }
 
@@ -52,7 +52,7 @@ void table_of_id(stack_set& s, int32_t mode) {
 // world's own value-fields record when there is none.
 void time_or_output(stack_set& s, int32_t mode) {
   int32_t id = pop_id(s.v);
-  world_objects* w = current_objects();
+  world_objects* w = running_world::objects();
   value_fields* record = nullptr;
   if (w) {
     if (id > 0) record = recorder_by_id(*w, id);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/ext80.h"
+#include "toolbox/ext_image.h"
 #include "toolbox/validate.h"
 
 namespace {
@@ -257,7 +257,7 @@ Extended THistory::ReadPrevValue() {
 Extended HistoryReadValue(THistory* h) {
   if (!h->fHist || h->fCursor < 0 || h->fCursor + kHistoryValueSize > static_cast<int64_t>(h->fHistSize))
     return 0;
-  return eng::load_ext(h->BlockPtr() + h->fCursor);
+  return GetExt(h->BlockPtr() + h->fCursor);
 }
 
 void HistoryNextValue(THistory* h) { h->SkipValues(1); }
@@ -295,7 +295,7 @@ void InitHistoryModule() { SetWorldHistoryFactory([]() -> TWorldHistory* { retur
 void HistoryHeaderToFile(const uint8_t* m, uint8_t* f) {
   PutBE32(f + 0, GetLE32(m + 0));
   PutBE32(f + 4, GetLE32(m + 4));
-  PutBEFloat(f + 8, static_cast<float>(eng::load_ext(m + 8)));
+  PutBEFloat(f + 8, static_cast<float>(GetExt(m + 8)));
   for (int i = 0; i < 4; ++i) PutBE32(f + 12 + 4 * i, GetLE32(m + 18 + 4 * i));
   PutBE32(f + 28, GetLE32(m + 34));
   PutBE32(f + 32, GetLE32(m + 38));
@@ -305,7 +305,7 @@ void HistoryHeaderToFile(const uint8_t* m, uint8_t* f) {
 void HistoryHeaderFromFile(const uint8_t* f, uint8_t* m) {
   PutLE32(m + 0, GetBE32(f + 0));
   PutLE32(m + 4, GetBE32(f + 4));
-  eng::store_ext(m + 8, static_cast<Extended>(GetBEFloat(f + 8)));
+  PutExt(m + 8, static_cast<Extended>(GetBEFloat(f + 8)));
   for (int i = 0; i < 4; ++i) PutLE32(m + 18 + 4 * i, GetBE32(f + 12 + 4 * i));
   PutLE32(m + 34, GetBE32(f + 28));
   PutLE32(m + 38, GetBE32(f + 32));
@@ -314,13 +314,13 @@ void HistoryHeaderFromFile(const uint8_t* f, uint8_t* m) {
 
 void HistoryValuesToFloats(const uint8_t* from, uint8_t* to, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i)
-    PutBEFloat(to + 4 * i, static_cast<float>(eng::load_ext(from + 10 * i)));
+    PutBEFloat(to + 4 * i, static_cast<float>(GetExt(from + 10 * i)));
 }
 
 void HistoryValuesFromFloats(const uint8_t* from, uint8_t* to, uint32_t count) {
   for (uint32_t i = count; i-- > 0;) {
     Extended v = GetBEFloat(from + 4 * i);
-    eng::store_ext(to + 10 * i, v);
+    PutExt(to + 10 * i, v);
   }
 }
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/application.h"
-#include "engine/ext80.h"
 #include "run/input.h"
 #include "run/runcmd.h"
 #include "run/runstatus.h"
+#include "toolbox/ext_image.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/validate.h"
@@ -278,7 +278,7 @@ void TRunWorld::DriveVelocitiesFromInputs() {
       TEquation* velocity[3] = {mass->fVX, mass->fVY, mass->fOmega};
       for (int k = 0; k < 3; ++k)
         if (TLink* input = inputOf(velocity[k])) {
-          eng::store_ext(frame + (body * 8 + 3 + k) * kHistoryValueSize, InputValueOf(input));
+          PutExt(frame + (body * 8 + 3 + k) * kHistoryValueSize, InputValueOf(input));
           wrote = true;
         }
       ++body;
@@ -298,7 +298,7 @@ void TRunWorld::FillInputValues() {
     auto* input = static_cast<TLink*>(ListAt(i, fInputs));
     int32_t id = input->fID;
     std::memcpy(p, &id, 4);
-    eng::store_ext(p + 4, InputValueOf(input));
+    PutExt(p + 4, InputValueOf(input));
   }
   std::memset(p, 0, 4);
 }

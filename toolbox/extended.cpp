@@ -1,5 +1,7 @@
 #include "toolbox/extended.h"
 
+#include "toolbox/ext_image.h"
+
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -32,8 +34,8 @@ void ExtSinCos(Extended* sine, Extended* cosine, Extended angle) {
 }
 
 int16_t ExtClassify(Extended x) {
-  uint8_t image[10];
-  std::memcpy(image, &x, 10);
+  uint8_t image[kExtImageSize];
+  PutExt(image, x);
   uint64_t m;
   uint16_t se;
   std::memcpy(&m, image, 8);

@@ -1,5 +1,6 @@
 #include "toolbox/tagreader.h"
 
+#include "toolbox/ext_image.h"
 #include "toolbox/resources.h"
 
 #include <algorithm>
@@ -21,11 +22,6 @@ uint32_t GetLE32(const uint8_t* p) {
 uint32_t GetBE32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
          static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
-}
-Extended GetExt(const uint8_t* p) {
-  Extended v = 0;
-  std::memcpy(&v, p, 10);
-  return v;
 }
 
 template <class T>

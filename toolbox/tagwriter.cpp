@@ -1,5 +1,7 @@
 #include "toolbox/tagwriter.h"
 
+#include "toolbox/ext_image.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -45,9 +47,6 @@ void PutLE32(uint8_t* p, uint32_t v) {
 void PutBE32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
-
-// The 10-byte image of an Extended, as it lies in memory.
-void PutExt(uint8_t* p, Extended v) { std::memcpy(p, &v, 10); }
 
 template <class T>
 T* MakeWriter() {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/engine.h"
+#include "toolbox/ext_image.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
 
@@ -144,8 +145,8 @@ void TPolygon::CalcAreaMomentCentroid(Extended* area, Extended* moment, ExtVecto
   std::vector<uint8_t> points(static_cast<size_t>(n) * 20);
   for (int16_t i = 0; i < n; ++i) {
     ExtVector v = fVertexTable->GetPoint(static_cast<int16_t>(i + 1));
-    std::memcpy(&points[static_cast<size_t>(i) * 20], &v.x, 10);
-    std::memcpy(&points[static_cast<size_t>(i) * 20 + 10], &v.y, 10);
+    PutExt(&points[static_cast<size_t>(i) * 20], v.x);
+    PutExt(&points[static_cast<size_t>(i) * 20 + 10], v.y);
   }
   fBadOutline = 0;
   long double a = 0, m = 0;
@@ -156,12 +157,9 @@ void TPolygon::CalcAreaMomentCentroid(Extended* area, Extended* moment, ExtVecto
     fBadOutline = 1;  // the engine's approximate values stand
   else if (code != 0)
     RaiseFailure(code, 0);
-  Extended cx = 0, cy = 0;
-  std::memcpy(&cx, centre, 10);
-  std::memcpy(&cy, centre + 10, 10);
   *area = std::fabs(a);
   *moment = m;
-  *cofm = {cx, cy};
+  *cofm = {GetExt(centre), GetExt(centre + 10)};
 }
 
 void TPolygon::CalcArea() {

@@ -102,12 +102,12 @@ TEST_F(WorldTest, JoiningBodies) {
   ASSERT_EQ(prepare(), 0);
   body& a = object<body>(1200, 1);
   body& b = object<body>(1200, 2);
-  join_bodies(1, 2, object<point>(1500, 10), object<point>(1500, 11));
+  join_bodies(enter(), 1, 2, object<point>(1500, 10), object<point>(1500, 11));
   ASSERT_TRUE(same_compound(a, b));
   // b's origin sits 2 to the right of a's so that the points meet.
   EXPECT_EQ(b.root, &a);
   EXPECT_EQ(b.relative.x, 2);
-  join_bodies(1, 2, object<point>(1500, 10), object<point>(1500, 11));  // already one compound
+  join_bodies(enter(), 1, 2, object<point>(1500, 10), object<point>(1500, 11));  // already one compound
   EXPECT_EQ(a.next_member, &b);
   EXPECT_EQ(b.next_member, nullptr);
   compound_mass_properties(a);
@@ -131,7 +131,7 @@ TEST_F(WorldTest, JoiningBodies) {
   EXPECT_NEAR(double(qa.y), 0, 1e-15);  // the weld point is the centre of mass
   EXPECT_NEAR(double(object<point>(1500, 11).world_velocity().x), 0, 1e-15);
   // Joined to the ground, a body becomes position-driven.
-  join_bodies(0, 3, object<point>(1500, 0), object<point>(1500, 12));
+  join_bodies(enter(), 0, 3, object<point>(1500, 0), object<point>(1500, 12));
   EXPECT_EQ(object<body>(1200, 3).mode, motion_position);
 }
 

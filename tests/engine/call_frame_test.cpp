@@ -193,16 +193,19 @@ TEST_F(Worlds, TheReserveFallsBackToHalfThenToNone) {
 TEST_F(Worlds, StatusesBelongToTheirWorld) {
   const int32_t a = new_world();
   const int32_t b = new_world();
-  set_current_world(world_of(a));
-  note_status(2104);
-  note_status(2103);  // smaller: ignored
-  EXPECT_EQ(run_status(), 2104);
-  set_current_world(world_of(b));
-  EXPECT_EQ(run_status(), 0);
-  note_status(2120);
-  EXPECT_EQ(world_of(a)->run_status, 2104);
-  EXPECT_EQ(world_of(b)->run_status, 2120);
-  set_current_world(nullptr);
+  {
+    const running_world in_a(*world_of(a));
+    note_status(2104);
+    note_status(2103);  // smaller: ignored
+    EXPECT_EQ(run_status(), 2104);
+  }
+  {
+    const running_world in_b(*world_of(b));
+    EXPECT_EQ(run_status(), 0);
+    note_status(2120);
+    EXPECT_EQ(world_of(a)->run_status, 2104);
+    EXPECT_EQ(world_of(b)->run_status, 2120);
+  }
   note_status(2130);  // no world: dropped
   EXPECT_EQ(run_status(), 0);
 }

@@ -52,12 +52,12 @@ class Collision : public WorldTest {
     pass_again();
   }
   void pass_again() {
-    eng::world_objects& w = *eng::current_objects();
+    eng::world_objects& w = enter();
     eng::clear_contact_list(contacts);
     ++pass;
     for (int32_t i = 0; i < w.body_list.count(); ++i)
       eng::update_body_endpoints(state, *w.body_list.at<eng::body>(i));
-    eng::find_contacts(state, w.body_list, contacts, pass);
+    eng::find_contacts(w, state, w.body_list, contacts, pass);
   }
   eng::force_element& contact(int32_t i) { return *contacts.at<eng::force_element>(i); }
   eng::body& body(int32_t id) { return object<eng::body>(1200, id); }
@@ -264,7 +264,7 @@ TEST_F(Collision, DroppedDuplicateLeavesNoDanglingLink) {
   eng::engine_manager& m = eng::current_manager();
   auto make = [&](int32_t vertex, eng::force_element* link) {
     auto* c = static_cast<eng::force_element*>(eng::create_object(m, eng::type_code::contact));
-    eng::make_contact(*c, body(2), body(3), 0, vertex, nullptr, link, -2);
+    eng::make_contact(enter(), *c, body(2), body(3), 0, vertex, nullptr, link, -2);
     contacts.append(c);
     return c;
   };

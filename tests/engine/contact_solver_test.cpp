@@ -1139,7 +1139,7 @@ class Correction : public WorldTest {
 
 TEST_F(Correction, MovesTheStateBackOntoThePin) {
   load(false);
-  EXPECT_EQ(eng::correct_state(solver, bodies, items, view, buffer.data(), 1, 1), 1);
+  EXPECT_EQ(eng::correct_state(enter(), solver, bodies, items, view, buffer.data(), 1, 1), 1);
   EXPECT_LT(double(pin_error()), 1e-9);
   EXPECT_NEAR(double(buffer[2]), 0.05, 0.05);  // a small turn, not a jump
   EXPECT_EQ(eng::run_status(), 0);
@@ -1147,7 +1147,7 @@ TEST_F(Correction, MovesTheStateBackOntoThePin) {
 
 TEST_F(Correction, CheckOnlyFindsDependentPinsAndChangesNothing) {
   load(true);
-  EXPECT_EQ(eng::correct_state(solver, bodies, items, view, buffer.data(), 0, 1), 0);
+  EXPECT_EQ(eng::correct_state(enter(), solver, bodies, items, view, buffer.data(), 0, 1), 0);
   EXPECT_EQ(buffer[0], 1.1L);
   EXPECT_EQ(eng::run_status(), 2107);
 }
@@ -1157,7 +1157,7 @@ TEST_F(Correction, CheckOnlyFindsDependentPinsAndChangesNothing) {
 TEST_F(Correction, AStateThatIsNotFiniteIsLeftAsItIs) {
   load(false);
   buffer[0] = std::numeric_limits<Extended>::quiet_NaN();
-  EXPECT_EQ(eng::correct_state(solver, bodies, items, view, buffer.data(), 1, 1), 0);
+  EXPECT_EQ(eng::correct_state(enter(), solver, bodies, items, view, buffer.data(), 1, 1), 0);
   EXPECT_TRUE(std::isnan(buffer[0]));
   EXPECT_EQ(buffer[2], 0.05L);
   EXPECT_EQ(eng::run_status(), 2130);
@@ -1165,7 +1165,7 @@ TEST_F(Correction, AStateThatIsNotFiniteIsLeftAsItIs) {
 
 TEST_F(Correction, DependentPinsAreStillCorrected) {
   load(true);
-  EXPECT_EQ(eng::correct_state(solver, bodies, items, view, buffer.data(), 1, 0), 1);
+  EXPECT_EQ(eng::correct_state(enter(), solver, bodies, items, view, buffer.data(), 1, 0), 1);
   EXPECT_LT(double(pin_error()), 1e-9);
   EXPECT_EQ(eng::run_status(), 2107);
 }

@@ -40,8 +40,8 @@ TEST_F(Terms, ApproachingContactVelocityGainFollowsRestitution) {
     w.settings.link_tolerance = 0;
     auto* c = static_cast<eng::force_element*>(
         eng::create_object(eng::current_manager(), eng::type_code::contact));
-    eng::make_contact(*c, object<eng::body>(1200, 2), object<eng::body>(1200, 3), 0, 0, nullptr,
-                      nullptr, -5);
+    eng::make_contact(w, *c, object<eng::body>(1200, 2), object<eng::body>(1200, 3), 0, 0,
+                      nullptr, nullptr, -5);
     Extended ratio = 0;
     // Position and acceleration errors are 0: the rhs is the velocity gain times 1 / tau.
     const Extended rhs = eng::term_row_rhs(*c->terms[0], 1, 1, ratio, 0);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,11 +32,11 @@ class WorldTest : public ::testing::Test {
     leave();
     return read_world(handle, s.bytes.data(), int32_t(s.bytes.size()));
   }
-  // Enters the world as a run does: its container is current.
+  // Enters the world as a run does: it is the running world.
   eng::world_objects& enter() {
     if (!entered) {
       eng::enter_world(handle);
-      eng::set_current_objects(eng::world_of(handle)->objects);
+      running.emplace(*eng::world_of(handle));
       entered = true;
     }
     return *eng::world_of(handle)->objects;
@@ -44,7 +46,7 @@ class WorldTest : public ::testing::Test {
     eng::world_objects& w = *eng::world_of(handle)->objects;
     if (w.prepared) eng::unprepare_objects(w);
     eng::leave_world(handle, eng::leave_mode::release);
-    eng::set_current_objects(nullptr);
+    running.reset();
     entered = false;
   }
   // The code a preparation fails with, 0 when it succeeds.
@@ -66,4 +68,5 @@ class WorldTest : public ::testing::Test {
 
   int32_t handle = 0;
   bool entered = false;
+  std::optional<eng::running_world> running;
 };

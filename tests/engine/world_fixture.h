@@ -6,17 +6,20 @@
 #include "engine/world_words.h"
 #include "tests/engine/engine_fixture.h"
 
+#include <optional>
+
 class CurrentWorld : public StartedEngine {
  protected:
   void SetUp() override {
     StartedEngine::SetUp();
-    eng::set_current_objects(&world);
+    running.emplace(world);
   }
   void TearDown() override {
-    eng::set_current_objects(nullptr);
+    running.reset();
     eng::set_current_inputs(nullptr);
     StartedEngine::TearDown();
   }
 
   eng::world_objects world;
+  std::optional<eng::running_world> running;
 };
