@@ -8,7 +8,9 @@
 #include "engine/pair_set.h"
 #include "engine/shape.h"
 #include "engine/world_objects.h"
+#include "engine/world_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -144,9 +146,19 @@ void give_back_endpoints(broad_phase_state& s) {
   s.head[0] = s.head[1] = s.tail[0] = s.tail[1] = nullptr;
 }
 
+void destroy_spare_contacts(broad_phase_state& s) {
+  s.keeps_spares = 0;
+  if (s.spare_contacts.count() == 0) return;
+  engine_manager* m = manager_object();
+  for (int32_t i = 0; i < s.spare_contacts.count(); ++i)
+    if (m) destroy_object(*m, s.spare_contacts.at<world_object>(i));
+  s.spare_contacts.clear();
+}
+
 }  // namespace
 
 broad_phase_state::~broad_phase_state() {
+  destroy_spare_contacts(*this);
   give_back_endpoints(*this);
   free_work_buffer(work);
 }
@@ -157,6 +169,8 @@ void init_broad_phase(broad_phase_state& s) {
 }
 
 void free_broad_phase(broad_phase_state& s) {
+  destroy_spare_contacts(s);
+  s.spare_contacts.free_storage();
   free_work_buffer(s.work);
   give_back_endpoints(s);
   for (pointer_list& list : s.endpoints) list.free_storage();
@@ -202,6 +216,7 @@ void broad_phase(broad_phase_state& s, world_objects& w) {
     s.initial_build = 1;
     for (int32_t i = 0; i < n; ++i) update_body_endpoints(s, *w.body_list.at<body>(i));
     s.initial_build = 0;
+    s.keeps_spares = 1;
   } catch (...) {
     free_broad_phase(s);
     throw;
@@ -230,11 +245,25 @@ void update_body_endpoints(broad_phase_state& s, body& b) {
 
 namespace {
 
-// A contact made and filled; a failure while it is made destroys it and passes on.
+// A contact made and filled, a spare one of the run's made anew where there is one; a
+// failure while it is made destroys it and passes on.
 force_element* new_contact(body& a, body& b, int32_t edge, int32_t vertex, const vect2* at,
                            force_element* link, int16_t kind) {
   engine_manager& m = current_manager();
-  auto* c = static_cast<force_element*>(create_object(m, type_code::contact));
+  world_state* w = current_world();
+  pointer_list* spares = w && w->collision.keeps_spares ? &w->collision.spare_contacts : nullptr;
+  force_element* c = nullptr;
+  if (spares && spares->count() > 0) {
+    c = static_cast<force_element*>(spares->pop());
+    try {
+      renew_contact(*c);
+    } catch (...) {
+      destroy_object(m, c);
+      throw;
+    }
+  } else {
+    c = static_cast<force_element*>(create_object(m, type_code::contact));
+  }
   try {
     make_contact(*c, a, b, edge, vertex, at, link, kind);
   } catch (...) {
@@ -348,6 +377,20 @@ void polygon_pair_contacts(broad_phase_state& st, shape& a, shape& b, pointer_li
 
 void contact_bodies(force_element& c, body*& a, body*& b) { pair_bodies(c, 0, a, b); }
 
+// A contact no longer in force joins the current run's spares, or is destroyed when the run
+// keeps none or the spares cannot grow.
+void retire_one(force_element* c) {
+  world_state* w = current_world();
+  if (w && w->collision.keeps_spares && c->kind_code() == type_code::contact) {
+    try {
+      w->collision.spare_contacts.append(c);
+      return;
+    } catch (...) {
+    }
+  }
+  destroy_object(current_manager(), c);
+}
+
 }  // namespace
 
 void collide_shapes(broad_phase_state& s, shape& a, shape& b, pointer_list& contacts) {
@@ -380,8 +423,103 @@ void drop_duplicate_contacts(pointer_list& contacts, int32_t first) {
       if (cm->contact.link == ck) cm->contact.link = ck->contact.link;
     }
     contacts.remove_at(k);
-    destroy_object(current_manager(), ck);
+    retire_one(ck);
   }
+}
+
+namespace {
+
+void pair_ids(force_element& c, int32_t& low, int32_t& high, int32_t& first) {
+  body *a, *b;
+  contact_bodies(c, a, b);
+  first = a ? a->id : -1;
+  const int32_t second = b ? b->id : -1;
+  low = first < second ? first : second;
+  high = first < second ? second : first;
+}
+
+bool pair_before(const broad_phase_state::contact_in_force& x, int32_t low, int32_t high) {
+  return x.low != low ? x.low < low : x.high < high;
+}
+
+}  // namespace
+
+void index_contacts_in_force(broad_phase_state& s, const pointer_list* before) {
+  s.in_force.clear();
+  if (!before) return;
+  s.in_force.reserve(size_t(before->count()));
+  for (int32_t i = 0; i < before->count(); ++i) {
+    force_element* c = before->at<force_element>(i);
+    int32_t low, high, first;
+    pair_ids(*c, low, high, first);
+    s.in_force.push_back({low, high, c, 0});
+  }
+  std::stable_sort(s.in_force.begin(), s.in_force.end(),
+                   [](const broad_phase_state::contact_in_force& x,
+                      const broad_phase_state::contact_in_force& y) {
+                     return pair_before(x, y.low, y.high);
+                   });
+}
+
+void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32_t first) {
+  using entry = broad_phase_state::contact_in_force;
+  auto range_of = [&](force_element& c, int32_t& owner) {
+    int32_t low, high;
+    pair_ids(c, low, high, owner);
+    entry* from = std::lower_bound(s.in_force.data(), s.in_force.data() + s.in_force.size(), 0,
+                                   [&](const entry& x, int) { return pair_before(x, low, high); });
+    entry* to = from;
+    while (to < s.in_force.data() + s.in_force.size() && to->low == low && to->high == high) ++to;
+    return std::make_pair(from, to);
+  };
+  // The same pair, the same reference body and the same features.
+  for (int32_t k = first; k < contacts.count(); ++k) {
+    force_element& c = *contacts.at<force_element>(k);
+    int32_t owner;
+    const auto [from, to] = range_of(c, owner);
+    for (entry* e = from; e < to; ++e) {
+      if (e->taken) continue;
+      body *a, *b;
+      contact_bodies(*e->contact, a, b);
+      if ((a ? a->id : -1) != owner || !same_contact(*e->contact, c)) continue;
+      c.contact.serial = e->contact->contact.serial;
+      e->taken = 1;
+      break;
+    }
+  }
+  // The rest: the nearest contact of the pair left over, else a new identity.
+  for (int32_t k = first; k < contacts.count(); ++k) {
+    force_element& c = *contacts.at<force_element>(k);
+    if (c.contact.serial != 0) continue;
+    int32_t owner;
+    const auto [from, to] = range_of(c, owner);
+    entry* best = nullptr;
+    Extended nearest = 0;
+    vect2 at{};
+    bool placed = false;
+    for (entry* e = from; e < to; ++e) {
+      if (e->taken) continue;
+      if (!placed) at = contact_point(c), placed = true;
+      const vect2 p = contact_point(*e->contact);
+      const Extended d = (p.x - at.x) * (p.x - at.x) + (p.y - at.y) * (p.y - at.y);
+      if (!best || d < nearest) {
+        best = e;
+        nearest = d;
+      }
+    }
+    if (best) {
+      c.contact.serial = best->contact->contact.serial;
+      best->taken = 1;
+    } else {
+      if (++s.last_serial == 0) ++s.last_serial;
+      c.contact.serial = s.last_serial;
+    }
+  }
+}
+
+void retire_contacts(pointer_list& list) {
+  for (int32_t i = 0; i < list.count(); ++i) retire_one(list.at<force_element>(i));
+  list.clear();
 }
 
 void find_contacts(broad_phase_state& s, const pointer_list& bodies, pointer_list& contacts,

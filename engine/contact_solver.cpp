@@ -195,6 +195,7 @@ void forget_kept_bases(contact_solver& s) {
   }
   for (contact_solver::kept_factors& f : s.factors) {
     f.shape.clear();
+    f.order.clear();
     f.used = 0;
   }
 }
@@ -926,6 +927,17 @@ struct problem {
   std::vector<int64_t> shape_now = {};
   std::vector<Extended> x_now = {}, y_now = {};
 
+  // The keys of a shape of k tight rows and k basic forces, each with its place in its part,
+  // sorted within each part: what map_onto compares.
+  static void shape_order(const std::vector<int64_t>& shape, int32_t k,
+                          std::vector<std::pair<int64_t, int32_t>>& order) {
+    order.resize(size_t(2 * k));
+    for (int32_t from : {0, k}) {
+      for (int32_t q = 0; q < k; ++q) order[size_t(from + q)] = {shape[size_t(from + q)], q};
+      std::sort(order.begin() + from, order.begin() + from + k);
+    }
+  }
+
   // The factors just found in W listed into the kept factors used the longest ago (force
   // solves only, whose rows have keys), and the base's solves pointed at them.
   void keep_factors(int32_t k) {
@@ -938,6 +950,7 @@ struct problem {
       if (f.used < oldest->used) oldest = &f;
     list_factors(s.work_matrix, k, s.lu_work, oldest->lists);
     basis_shape(k, oldest->shape, oldest->x, oldest->y);
+    shape_order(oldest->shape, k, oldest->order);
     oldest->pivots.assign(s.pivots, s.pivots + k);
     oldest->used = ++s.kept_clock;
     base_factors = &oldest->lists;
@@ -949,6 +962,7 @@ struct problem {
   bool take_kept_factors(int32_t k) {
     if (!s.warm_start) return false;
     basis_shape(k, shape_now, x_now, y_now);
+    shape_order(shape_now, k, order_now);
     // Of the kept factors whose keys are the basis's, those that map onto it in order, else
     // the first that maps.
     contact_solver::kept_factors* found = nullptr;
@@ -993,17 +1007,13 @@ struct problem {
   // place in the factors, a row of a key that several share taking the one of them nearest
   // to where it acts. False when the keys differ.
   bool map_onto(const contact_solver::kept_factors& kept, int32_t k) {
+    if (kept.order.size() != size_t(2 * k)) return false;
     auto map_part = [&](int32_t from, std::vector<int32_t>& map) {
-      auto& now = order_now;
+      const std::pair<int64_t, int32_t>* now = order_now.data() + from;
+      for (int32_t q = 0; q < k; ++q)
+        if (kept.order[size_t(from + q)].first != now[q].first) return false;
       auto& then = order_then;
-      now.resize(size_t(k));
-      then.resize(size_t(k));
-      for (int32_t q = 0; q < k; ++q) {
-        now[size_t(q)] = {shape_now[size_t(from + q)], q};
-        then[size_t(q)] = {kept.shape[size_t(from + q)], q};
-      }
-      std::sort(now.begin(), now.end());
-      std::sort(then.begin(), then.end());
+      then.assign(kept.order.begin() + from, kept.order.begin() + from + k);
       map.resize(size_t(k));
       // Within a run of equal keys, each row takes the kept row of the run nearest to where
       // it acts (as the kept basis maps its rows), each taken once.
@@ -1991,16 +2001,11 @@ struct problem {
   // how many rows are mapped.
   int32_t match_kept_rows(const contact_solver::kept_vertex& kept, int32_t m) const {
     const int32_t rows = kept.rows;
-    // The kept rows by key, each key's in their own order (lp_tight is free until the basis
-    // is solved), so that a row looks only at the kept rows of its key, in the order of all.
-    int32_t* by_key = s.lp_tight;
-    for (int32_t q = 0; q < rows; ++q) {
-      by_key[q] = q;
-      s.lp_columns[q] = 0;  // kept rows taken
-    }
-    std::sort(by_key, by_key + rows, [&](int32_t x, int32_t y) {
-      return kept.keys[x] != kept.keys[y] ? kept.keys[x] < kept.keys[y] : x < y;
-    });
+    if (rows < 0 || kept.by_key.size() != size_t(rows)) return 0;
+    // The kept rows by key, each key's in their own order, so that a row looks only at the
+    // kept rows of its key, in the order of all.
+    const int32_t* by_key = kept.by_key.data();
+    for (int32_t q = 0; q < rows; ++q) s.lp_columns[q] = 0;  // kept rows taken
     int32_t mapped = 0;
     for (int32_t r = 0; r < m; ++r) {
       int32_t best = -1;
@@ -2081,6 +2086,11 @@ struct problem {
       kept.x[r] = s.row_x[r];
       kept.y[r] = s.row_y[r];
     }
+    kept.by_key.resize(size_t(m));
+    for (int32_t q = 0; q < m; ++q) kept.by_key[size_t(q)] = q;
+    std::sort(kept.by_key.begin(), kept.by_key.end(), [&](int32_t x, int32_t y) {
+      return kept.keys[x] != kept.keys[y] ? kept.keys[x] < kept.keys[y] : x < y;
+    });
   }
 
   // ---- The ladder's rungs ----
@@ -2742,9 +2752,9 @@ namespace {
 
 constexpr int32_t kForceMode = 1;
 
-// What a row is from one solve to the next, mixed into one number: a contact's two bodies
-// (contacts are made afresh by every detection pass), another element's id, and the term's
-// mode and component.
+// What a row is from one solve to the next, mixed into one number: a contact's identity
+// (kept by its pair and features from one detection pass to the next), another element's
+// id, and the term's mode and component.
 int32_t row_key(const element_term& t) {
   uint32_t h = 2166136261u;
   auto mix = [&](int32_t v) {
@@ -2753,12 +2763,8 @@ int32_t row_key(const element_term& t) {
   };
   force_element& e = *t.element;
   if (e.pair_force) {
-    body *a = nullptr, *b = nullptr;
-    pair_bodies(e, 0, a, b);
-    // Either body may carry the contact's reference edge, from one pass to the next.
-    const int32_t ia = a ? a->id : -1, ib = b ? b->id : -1;
-    mix(std::min(ia, ib));
-    mix(std::max(ia, ib));
+    mix(-1);  // apart from the elements' ids
+    mix(int32_t(e.contact.serial));
   } else {
     mix(e.id);
   }

@@ -38,7 +38,8 @@ class integration_group : public world_object {
   integration_group* previous = nullptr;
 };
 
-// Destroys every contact of the list and empties it.
+// The list's contacts are no longer in force: they join the run's spare contacts (or are
+// destroyed when the run keeps none) and the list is emptied.
 void clear_contact_list(pointer_list& list);
 
 }  // namespace eng
