@@ -86,10 +86,9 @@ void renew_contact(force_element& c) {
   element_term* terms[2] = {c.terms[0], c.term_count == 2 ? c.terms[1] : c.contact.parked_term};
   point* points[3] = {c.contact.points[0], c.contact.points[1], c.contact.points[2]};
   c.initialize_fields(type_code::contact);
-  for (int i = 0; i < 3; ++i) {
-    c.contact.points[i] = points[i];
-    points[i]->initialize(type_code::point);
-  }
+  // Its points are read only through its link, whose points make_contact places afresh
+  // (body, coordinates and caches), so they keep what they hold until then.
+  for (int i = 0; i < 3; ++i) c.contact.points[i] = points[i];
   c.point_count = 3;
   c.pair_total = 1;
   c.terms[0] = terms[0];
