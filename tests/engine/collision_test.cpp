@@ -59,6 +59,14 @@ class Collision : public WorldTest {
       eng::update_body_endpoints(state, *w.body_list.at<eng::body>(i));
     eng::find_contacts(state, w.body_list, contacts, pass);
   }
+  // A box of 2 x 2 sunk 0.05 into a fixed box of 4 x 2 below it: a chain of two contacts.
+  void detect_stacked_boxes() {
+    world_stream s;
+    box(s, 2, 4, 2, 0, -1, 0, 1);
+    box(s, 3, 2, 2, 0, 0.95L);
+    colliding(s, 10, {2, 3});
+    detect(s);
+  }
   eng::force_element& contact(int32_t i) { return *contacts.at<eng::force_element>(i); }
   eng::body& body(int32_t id) { return object<eng::body>(1200, id); }
   void move(int32_t id, long double x, long double y) {
@@ -255,11 +263,7 @@ TEST_F(Collision, BroadPhaseFollowsMoves) {
 }
 
 TEST_F(Collision, DroppedDuplicateLeavesNoDanglingLink) {
-  world_stream s;
-  box(s, 2, 4, 2, 0, -1, 0, 1);
-  box(s, 3, 2, 2, 0, 0.95L);
-  colliding(s, 10, {2, 3});
-  detect(s);
+  detect_stacked_boxes();
   eng::clear_contact_list(contacts);
   eng::engine_manager& m = eng::current_manager();
   auto make = [&](int32_t vertex, eng::force_element* link) {
@@ -342,11 +346,7 @@ TEST_F(Collision, ContactsKeepTheirIdentityFromPassToPass) {
 // retired one was: a later member of a chain (its friction term parked) renewed as a chain's
 // first takes its friction term back.
 TEST_F(Collision, RenewedContactIsAsNew) {
-  world_stream s;
-  box(s, 2, 4, 2, 0, -1, 0, 1);
-  box(s, 3, 2, 2, 0, 0.95L);
-  colliding(s, 10, {2, 3});
-  detect(s);
+  detect_stacked_boxes();
   ASSERT_EQ(contacts.count(), 2);
   eng::force_element& second = contact(1);
   ASSERT_EQ(second.term_count, 1);
