@@ -6,6 +6,7 @@
 #include "engine/contact.h"
 #include "engine/engine_manager.h"
 #include "engine/pair_set.h"
+#include "engine/point.h"
 #include "engine/shape.h"
 #include "engine/world_objects.h"
 #include "engine/world_state.h"
@@ -245,6 +246,28 @@ void update_body_endpoints(broad_phase_state& s, body& b) {
 
 namespace {
 
+// Renewing a spare contact writes every line of its 5 KB, which have left the caches since
+// it was retired: the lines of the next spare's element and of the one after's terms and
+// points are asked for ahead, while the present one is made.
+void prefetch_lines(const void* p, size_t bytes) {
+  const char* at = static_cast<const char*>(p);
+  for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(at + k, 1);
+}
+
+void prefetch_spares(const pointer_list& spares) {
+  const int32_t n = spares.count();
+  if (n >= 2) prefetch_lines(spares[n - 2], sizeof(force_element));
+  if (n >= 1) {
+    const auto* next = static_cast<const force_element*>(spares[n - 1]);
+    for (point* p : next->contact.points)
+      if (p) prefetch_lines(p, sizeof(point));
+    for (int32_t t = 0; t < 2; ++t) {
+      const element_term* term = t < next->term_count ? next->terms[t] : next->contact.parked_term;
+      if (term) prefetch_lines(term, sizeof(element_term));
+    }
+  }
+}
+
 // A contact made and filled, a spare one of the run's made anew where there is one; a
 // failure while it is made destroys it and passes on.
 force_element* new_contact(body& a, body& b, int32_t edge, int32_t vertex, const vect2* at,
@@ -255,6 +278,7 @@ force_element* new_contact(body& a, body& b, int32_t edge, int32_t vertex, const
   force_element* c = nullptr;
   if (spares && spares->count() > 0) {
     c = static_cast<force_element*>(spares->pop());
+    prefetch_spares(*spares);
     try {
       renew_contact(*c);
     } catch (...) {
