@@ -929,6 +929,18 @@ struct problem {
 
   // The keys of a shape of k tight rows and k basic forces, each with its place in its part,
   // sorted within each part: what map_onto compares.
+  // A sum over the shape's keys that does not depend on their order within a part: shapes
+  // whose sums differ never map onto each other.
+  static uint64_t shape_sum(const std::vector<int64_t>& shape, int32_t k) {
+    uint64_t sum = 0;
+    for (int32_t q = 0; q < 2 * k; ++q) {
+      uint64_t x = uint64_t(shape[size_t(q)]) ^ (q < k ? 0 : 0x9e3779b97f4a7c15ULL);
+      x = (x ^ (x >> 31)) * 0xbf58476d1ce4e5b9ULL;
+      sum += x ^ (x >> 29);
+    }
+    return sum;
+  }
+
   static void shape_order(const std::vector<int64_t>& shape, int32_t k,
                           std::vector<std::pair<int64_t, int32_t>>& order) {
     order.resize(size_t(2 * k));
@@ -951,6 +963,7 @@ struct problem {
     list_factors(s.work_matrix, k, s.lu_work, oldest->lists);
     basis_shape(k, oldest->shape, oldest->x, oldest->y);
     shape_order(oldest->shape, k, oldest->order);
+    oldest->sum = shape_sum(oldest->shape, k);
     oldest->pivots.assign(s.pivots, s.pivots + k);
     oldest->used = ++s.kept_clock;
     base_factors = &oldest->lists;
@@ -963,6 +976,10 @@ struct problem {
     if (!s.warm_start) return false;
     basis_shape(k, shape_now, x_now, y_now);
     shape_order(shape_now, k, order_now);
+    sum_now = shape_sum(shape_now, k);
+    unique_now = true;
+    for (int32_t q = 1; q < 2 * k && unique_now; ++q)
+      unique_now = q == k || order_now[size_t(q)].first != order_now[size_t(q - 1)].first;
     // Of the kept factors whose keys are the basis's, those that map onto it in order, else
     // the first that maps.
     contact_solver::kept_factors* found = nullptr;
@@ -1007,14 +1024,26 @@ struct problem {
   // place in the factors, a row of a key that several share taking the one of them nearest
   // to where it acts. False when the keys differ.
   bool map_onto(const contact_solver::kept_factors& kept, int32_t k) {
-    if (kept.order.size() != size_t(2 * k)) return false;
+    if (kept.order.size() != size_t(2 * k) || kept.sum != sum_now) return false;
+    // The same keys in the same order, none twice in a part: each is its own place.
+    if (unique_now && kept.shape == shape_now) {
+      for (std::vector<int32_t>* map : {&row_map, &column_map}) {
+        map->resize(size_t(k));
+        for (int32_t q = 0; q < k; ++q) (*map)[size_t(q)] = q;
+      }
+      return true;
+    }
     auto map_part = [&](int32_t from, std::vector<int32_t>& map) {
       const std::pair<int64_t, int32_t>* now = order_now.data() + from;
       for (int32_t q = 0; q < k; ++q)
         if (kept.order[size_t(from + q)].first != now[q].first) return false;
+      map.resize(size_t(k));
+      if (unique_now) {  // each key's one kept row
+        for (int32_t q = 0; q < k; ++q) map[size_t(now[q].second)] = kept.order[size_t(from + q)].second;
+        return true;
+      }
       auto& then = order_then;
       then.assign(kept.order.begin() + from, kept.order.begin() + from + k);
-      map.resize(size_t(k));
       // Within a run of equal keys, each row takes the kept row of the run nearest to where
       // it acts (as the kept basis maps its rows), each taken once.
       for (int32_t q = 0; q < k;) {
@@ -1047,6 +1076,8 @@ struct problem {
     return map_part(0, row_map) && map_part(k, column_map);
   }
   bool permuted = false;  // the kept factors' rows and columns are in another order
+  bool unique_now = false;  // no key of the basis's shape twice in its part
+  uint64_t sum_now = 0;     // shape_sum of the basis's shape
   std::vector<int32_t> row_map = {}, column_map = {};
   std::vector<std::pair<int64_t, int32_t>> order_now = {}, order_then = {};
   std::vector<Extended> permute_work = {};
@@ -2011,6 +2042,15 @@ struct problem {
       int32_t best = -1;
       Extended nearest = 0;
       const int32_t key = s.row_keys[r];
+      // Rows mostly come in the kept rows' order: where keys are unique the kept row in the
+      // same place, of the same key, is the only one there is.
+      if (kept.unique_keys && r < rows && kept.keys[r] == key) {
+        s.kept_map[r] = s.lp_columns[r] ? -1 : r;
+        if (s.lp_columns[r]) continue;
+        s.lp_columns[r] = 1;
+        ++mapped;
+        continue;
+      }
       const int32_t* from = std::lower_bound(
           by_key, by_key + rows, key, [&](int32_t q, int32_t k) { return kept.keys[q] < k; });
       for (const int32_t* p = from; p < by_key + rows && kept.keys[*p] == key; ++p) {
@@ -2091,6 +2131,9 @@ struct problem {
     std::sort(kept.by_key.begin(), kept.by_key.end(), [&](int32_t x, int32_t y) {
       return kept.keys[x] != kept.keys[y] ? kept.keys[x] < kept.keys[y] : x < y;
     });
+    kept.unique_keys = true;
+    for (int32_t q = 1; q < m && kept.unique_keys; ++q)
+      kept.unique_keys = kept.keys[kept.by_key[size_t(q)]] != kept.keys[kept.by_key[size_t(q - 1)]];
   }
 
   // ---- The ladder's rungs ----
