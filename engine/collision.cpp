@@ -247,8 +247,9 @@ void update_body_endpoints(broad_phase_state& s, body& b) {
 namespace {
 
 // Renewing a spare contact writes every line of its 5 KB, which have left the caches since
-// it was retired: the lines of the next spare's element and of the one after's terms and
-// points are asked for ahead, while the present one is made.
+// it was retired: while the present one is made, the lines of the next spare's terms and
+// points (its element asked for by the contact before) and of the element of the spare after
+// it are asked for ahead.
 void prefetch_lines(const void* p, size_t bytes) {
   const char* at = static_cast<const char*>(p);
   for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(at + k, 1);
