@@ -6,9 +6,12 @@
 #include "engine/contact.h"
 #include "engine/engine_manager.h"
 #include "engine/pair_set.h"
+#include "engine/point.h"
 #include "engine/shape.h"
 #include "engine/world_objects.h"
+#include "engine/world_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -144,9 +147,19 @@ void give_back_endpoints(broad_phase_state& s) {
   s.head[0] = s.head[1] = s.tail[0] = s.tail[1] = nullptr;
 }
 
+void destroy_spare_contacts(broad_phase_state& s) {
+  s.keeps_spares = 0;
+  if (s.spare_contacts.count() == 0) return;
+  engine_manager* m = manager_object();
+  for (int32_t i = 0; i < s.spare_contacts.count(); ++i)
+    if (m) destroy_object(*m, s.spare_contacts.at<world_object>(i));
+  s.spare_contacts.clear();
+}
+
 }  // namespace
 
 broad_phase_state::~broad_phase_state() {
+  destroy_spare_contacts(*this);
   give_back_endpoints(*this);
   free_work_buffer(work);
 }
@@ -157,6 +170,8 @@ void init_broad_phase(broad_phase_state& s) {
 }
 
 void free_broad_phase(broad_phase_state& s) {
+  destroy_spare_contacts(s);
+  s.spare_contacts.free_storage();
   free_work_buffer(s.work);
   give_back_endpoints(s);
   for (pointer_list& list : s.endpoints) list.free_storage();
@@ -202,6 +217,7 @@ void broad_phase(broad_phase_state& s, world_objects& w) {
     s.initial_build = 1;
     for (int32_t i = 0; i < n; ++i) update_body_endpoints(s, *w.body_list.at<body>(i));
     s.initial_build = 0;
+    s.keeps_spares = 1;
   } catch (...) {
     free_broad_phase(s);
     throw;
@@ -230,11 +246,48 @@ void update_body_endpoints(broad_phase_state& s, body& b) {
 
 namespace {
 
-// A contact made and filled; a failure while it is made destroys it and passes on.
-force_element* new_contact(world_objects& w, body& a, body& b, int32_t edge, int32_t vertex,
-                           const vect2* at, force_element* link, int16_t kind) {
+// Renewing a spare contact writes every line of its 5 KB, which have left the caches since
+// it was retired: while the present one is made, the lines of the next spare's terms and
+// points (its element asked for by the contact before) and of the element of the spare after
+// it are asked for ahead.
+void prefetch_lines(const void* p, size_t bytes) {
+  const char* at = static_cast<const char*>(p);
+  for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(at + k, 1);
+}
+
+void prefetch_spares(const pointer_list& spares) {
+  const int32_t n = spares.count();
+  if (n >= 2) prefetch_lines(spares[n - 2], sizeof(force_element));
+  if (n >= 1) {
+    const auto* next = static_cast<const force_element*>(spares[n - 1]);
+    for (point* p : next->contact.points)
+      if (p) prefetch_lines(p, sizeof(point));
+    for (int32_t t = 0; t < 2; ++t) {
+      const element_term* term = t < next->term_count ? next->terms[t] : next->contact.parked_term;
+      if (term) prefetch_lines(term, sizeof(element_term));
+    }
+  }
+}
+
+// A contact made and filled, a spare one of the run's made anew where there is one; a
+// failure while it is made destroys it and passes on.
+force_element* new_contact(world_objects& w, broad_phase_state& s, body& a, body& b, int32_t edge,
+                           int32_t vertex, const vect2* at, force_element* link, int16_t kind) {
   engine_manager& m = current_manager();
-  auto* c = static_cast<force_element*>(create_object(m, type_code::contact));
+  pointer_list* spares = s.keeps_spares ? &s.spare_contacts : nullptr;
+  force_element* c = nullptr;
+  if (spares && spares->count() > 0) {
+    c = static_cast<force_element*>(spares->pop());
+    prefetch_spares(*spares);
+    try {
+      renew_contact(*c);
+    } catch (...) {
+      destroy_object(m, c);
+      throw;
+    }
+  } else {
+    c = static_cast<force_element*>(create_object(m, type_code::contact));
+  }
   try {
     make_contact(w, *c, a, b, edge, vertex, at, link, kind);
   } catch (...) {
@@ -244,19 +297,19 @@ force_element* new_contact(world_objects& w, body& a, body& b, int32_t edge, int
   return c;
 }
 
-void circle_circle_contact(world_objects& w, shape& a, shape& b, pointer_list& contacts) {
+void circle_circle_contact(world_objects& w, broad_phase_state& s, shape& a, shape& b, pointer_list& contacts) {
   const pose ca = a.owner_pose(), cb = b.owner_pose();
   const Extended dx = cb.x - ca.x, dy = cb.y - ca.y;
   const Extended d = std::sqrt(dx * dx + dy * dy);
   if (!(d - a.owner_radius() - b.owner_radius() < 0)) return;
-  contacts.append(new_contact(w, *a.owner, *b.owner, 0, 0, nullptr, nullptr, -5));
+  contacts.append(new_contact(w, s, *a.owner, *b.owner, 0, 0, nullptr, nullptr, -5));
 }
 
 bool closed_overlap(const bound_box& a, const bound_box& b) {
   return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
 }
 
-void circle_polygon_contact(world_objects& w, shape& circle, shape& piece, pointer_list& contacts) {
+void circle_polygon_contact(world_objects& w, broad_phase_state& s, shape& circle, shape& piece, pointer_list& contacts) {
   const bound_box cb = circle.shape_bounds();
   if (!box_overlap(cb, piece.shape_bounds())) return;
   const pose cp = circle.owner_pose();
@@ -287,13 +340,13 @@ void circle_polygon_contact(world_objects& w, shape& circle, shape& piece, point
   body& pb = *piece.owner;
   body& cb_body = *circle.owner;
   if (edge_hit >= 0) {
-    contacts.append(new_contact(w, pb, cb_body, piece.entry_vertex(edge_hit), 0, nullptr, nullptr, -4));
+    contacts.append(new_contact(w, s, pb, cb_body, piece.entry_vertex(edge_hit), 0, nullptr, nullptr, -4));
   } else if (vertex_hit >= 0) {
-    contacts.append(new_contact(w, cb_body, pb, 0, piece.entry_vertex(vertex_hit), nullptr, nullptr, -3));
+    contacts.append(new_contact(w, s, cb_body, pb, 0, piece.entry_vertex(vertex_hit), nullptr, nullptr, -3));
   } else if (piece.contains_point(centre)) {
     note_status(kCentreInside);
     const int32_t e = piece.nearest_edge(centre);
-    contacts.append(new_contact(w, pb, cb_body, piece.entry_vertex(e), 0, nullptr, nullptr, -4));
+    contacts.append(new_contact(w, s, pb, cb_body, piece.entry_vertex(e), 0, nullptr, nullptr, -4));
   }
 }
 
@@ -321,32 +374,45 @@ convex_piece piece_view(shape& s) {
   return p;
 }
 
-void polygon_pair_contacts(world_objects& w, broad_phase_state& st, shape& a, shape& b, pointer_list& contacts) {
+void polygon_pair_contacts(world_objects& w, broad_phase_state& s, shape& a, shape& b, pointer_list& contacts) {
   if (!box_overlap(a.shape_bounds(), b.shape_bounds())) return;
   if (a.entry_count() < 3 || b.entry_count() < 3) return;
   const convex_piece pa = piece_view(a), pb = piece_view(b);
-  set_pair(st.work, pa, pb);
-  const polygon_overlap_result r = polygon_overlap(st.work);
+  set_pair(s.work, pa, pb);
+  const polygon_overlap_result r = polygon_overlap(s.work);
   if (r.reference < 0) return;
   shape& R = r.reference == 0 ? a : b;
   shape& O = r.reference == 0 ? b : a;
   const int32_t E = R.entry_vertex(r.edge);
   force_element* previous = nullptr;
   for (int32_t k = 0; k < r.point_count; ++k) {
-    force_element* c = new_contact(w, *R.owner, *O.owner, E, 0, &r.point[k], previous, -2);
+    force_element* c = new_contact(w, s, *R.owner, *O.owner, E, 0, &r.point[k], previous, -2);
     contacts.append(c);
     previous = c;
   }
   for (int32_t k = 0; k < r.vertex_count; ++k) {
     const int32_t slot = r.slot[k];
     if (slot < 0) continue;
-    force_element* c = new_contact(w, *R.owner, *O.owner, E, O.entry_vertex(slot), nullptr, previous, -2);
+    force_element* c = new_contact(w, s, *R.owner, *O.owner, E, O.entry_vertex(slot), nullptr, previous, -2);
     contacts.append(c);
     previous = c;
   }
 }
 
 void contact_bodies(force_element& c, body*& a, body*& b) { pair_bodies(c, 0, a, b); }
+
+// A contact no longer in force joins the run's spares, or is destroyed when there is no run,
+// the run keeps none or the spares cannot grow.
+void retire_one(broad_phase_state* s, force_element* c) {
+  if (s && s->keeps_spares && c->kind_code() == type_code::contact) {
+    try {
+      s->spare_contacts.append(c);
+      return;
+    } catch (...) {
+    }
+  }
+  destroy_object(current_manager(), c);
+}
 
 }  // namespace
 
@@ -355,13 +421,13 @@ void collide_shapes(world_objects& w, broad_phase_state& s, shape& a, shape& b,
   const bool ca = a.kind_code() == type_code::circle_shape;
   const bool cb = b.kind_code() == type_code::circle_shape;
   if (!a.owner || !b.owner) return;
-  if (ca && cb) circle_circle_contact(w, a, b, contacts);
+  if (ca && cb) circle_circle_contact(w, s, a, b, contacts);
   else if (!ca && !cb) polygon_pair_contacts(w, s, a, b, contacts);
-  else if (ca) circle_polygon_contact(w, a, b, contacts);
-  else circle_polygon_contact(w, b, a, contacts);
+  else if (ca) circle_polygon_contact(w, s, a, b, contacts);
+  else circle_polygon_contact(w, s, b, a, contacts);
 }
 
-void drop_duplicate_contacts(pointer_list& contacts, int32_t first) {
+void drop_duplicate_contacts(broad_phase_state& s, pointer_list& contacts, int32_t first) {
   for (int32_t k = contacts.count() - 1; k > first; --k) {
     auto* ck = contacts.at<force_element>(k);
     if (!ck->contact.link) continue;
@@ -381,8 +447,103 @@ void drop_duplicate_contacts(pointer_list& contacts, int32_t first) {
       if (cm->contact.link == ck) cm->contact.link = ck->contact.link;
     }
     contacts.remove_at(k);
-    destroy_object(current_manager(), ck);
+    retire_one(&s, ck);
   }
+}
+
+namespace {
+
+void pair_ids(force_element& c, int32_t& low, int32_t& high, int32_t& first) {
+  body *a, *b;
+  contact_bodies(c, a, b);
+  first = a ? a->id : -1;
+  const int32_t second = b ? b->id : -1;
+  low = first < second ? first : second;
+  high = first < second ? second : first;
+}
+
+bool pair_before(const broad_phase_state::contact_in_force& x, int32_t low, int32_t high) {
+  return x.low != low ? x.low < low : x.high < high;
+}
+
+}  // namespace
+
+void index_contacts_in_force(broad_phase_state& s, const pointer_list* before) {
+  s.in_force.clear();
+  if (!before) return;
+  s.in_force.reserve(size_t(before->count()));
+  for (int32_t i = 0; i < before->count(); ++i) {
+    force_element* c = before->at<force_element>(i);
+    int32_t low, high, first;
+    pair_ids(*c, low, high, first);
+    s.in_force.push_back({low, high, c, 0});
+  }
+  std::stable_sort(s.in_force.begin(), s.in_force.end(),
+                   [](const broad_phase_state::contact_in_force& x,
+                      const broad_phase_state::contact_in_force& y) {
+                     return pair_before(x, y.low, y.high);
+                   });
+}
+
+void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32_t first) {
+  using entry = broad_phase_state::contact_in_force;
+  auto range_of = [&](force_element& c, int32_t& owner) {
+    int32_t low, high;
+    pair_ids(c, low, high, owner);
+    entry* from = std::lower_bound(s.in_force.data(), s.in_force.data() + s.in_force.size(), 0,
+                                   [&](const entry& x, int) { return pair_before(x, low, high); });
+    entry* to = from;
+    while (to < s.in_force.data() + s.in_force.size() && to->low == low && to->high == high) ++to;
+    return std::make_pair(from, to);
+  };
+  // The same pair, the same reference body and the same features.
+  for (int32_t k = first; k < contacts.count(); ++k) {
+    force_element& c = *contacts.at<force_element>(k);
+    int32_t owner;
+    const auto [from, to] = range_of(c, owner);
+    for (entry* e = from; e < to; ++e) {
+      if (e->taken) continue;
+      body *a, *b;
+      contact_bodies(*e->contact, a, b);
+      if ((a ? a->id : -1) != owner || !same_contact(*e->contact, c)) continue;
+      c.contact.serial = e->contact->contact.serial;
+      e->taken = 1;
+      break;
+    }
+  }
+  // The rest: the nearest contact of the pair left over, else a new identity.
+  for (int32_t k = first; k < contacts.count(); ++k) {
+    force_element& c = *contacts.at<force_element>(k);
+    if (c.contact.serial != 0) continue;
+    int32_t owner;
+    const auto [from, to] = range_of(c, owner);
+    entry* best = nullptr;
+    Extended nearest = 0;
+    vect2 at{};
+    bool placed = false;
+    for (entry* e = from; e < to; ++e) {
+      if (e->taken) continue;
+      if (!placed) at = contact_point(c), placed = true;
+      const vect2 p = contact_point(*e->contact);
+      const Extended d = (p.x - at.x) * (p.x - at.x) + (p.y - at.y) * (p.y - at.y);
+      if (!best || d < nearest) {
+        best = e;
+        nearest = d;
+      }
+    }
+    if (best) {
+      c.contact.serial = best->contact->contact.serial;
+      best->taken = 1;
+    } else {
+      if (++s.last_serial == 0) ++s.last_serial;
+      c.contact.serial = s.last_serial;
+    }
+  }
+}
+
+void retire_contacts(broad_phase_state* s, pointer_list& list) {
+  for (int32_t i = 0; i < list.count(); ++i) retire_one(s, list.at<force_element>(i));
+  list.clear();
 }
 
 void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& bodies,
@@ -405,7 +566,7 @@ void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& b
           shape* sb = b->shape_at(q);
           if (sa && sb) collide_shapes(w, s, *sa, *sb, contacts);
         }
-      drop_duplicate_contacts(contacts, first);
+      drop_duplicate_contacts(s, contacts, first);
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "engine/intersect.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace eng {
 
@@ -31,6 +32,20 @@ struct broad_phase_state {
   pair_bits x_overlap, y_overlap, allowed, candidates;
   int32_t initial_build = 0;
   polygon_work_buffer work;
+  // Contacts no longer in force, made anew by the next passes in place of new ones, while
+  // keeps_spares (from the preparation of a run to its release).
+  pointer_list spare_contacts;
+  int32_t keeps_spares = 0;
+  // The contacts in force before the pass, by the ids of their pair of bodies (lower first),
+  // in the order of their list, each taken once by a contact of the pass that keeps its
+  // identity; the last identity given (identities are never reused while the world lasts).
+  struct contact_in_force {
+    int32_t low, high;
+    force_element* contact;
+    int32_t taken;
+  };
+  std::vector<contact_in_force> in_force;
+  uint32_t last_serial = 0;
   // The ends of the two chains (x, then y).
   bound_endpoint* head[2] = {nullptr, nullptr};
   bound_endpoint* tail[2] = {nullptr, nullptr};
@@ -49,7 +64,16 @@ void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& b
                    pointer_list& contacts, int32_t pass);
 void collide_shapes(world_objects& w, broad_phase_state& s, shape& a, shape& b,
                     pointer_list& contacts);
+// Before the first cluster of a pass: the contacts in force (none: no list) indexed by pair.
+void index_contacts_in_force(broad_phase_state& s, const pointer_list* before);
+// Each contact of the list from `first` on keeps the identity (contact.serial) of the contact
+// in force of its pair and features; one whose features changed (the pair's reference edge
+// now on the other body) that of the nearest contact of its pair left; others a new one.
+void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32_t first);
+// The list's contacts are no longer in force: kept as spares of the run whose collision state
+// `s` is while it keeps them, destroyed otherwise (also with no state). The list is left empty.
+void retire_contacts(broad_phase_state* s, pointer_list& list);
 // Drops the linked contacts from `first` on that repeat an earlier one of the same pair.
-void drop_duplicate_contacts(pointer_list& contacts, int32_t first);
+void drop_duplicate_contacts(broad_phase_state& s, pointer_list& contacts, int32_t first);
 
 }  // namespace eng

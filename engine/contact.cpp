@@ -12,11 +12,20 @@ namespace eng {
 
 namespace {
 
-void destroy_friction_term(force_element& c) {
+// The contact carries no friction term; its own is parked for a later use of the contact.
+void park_friction_term(force_element& c) {
   if (c.term_count < 2) return;
-  destroy_object(current_manager(), c.terms[1]);
+  if (c.contact.parked_term) destroy_object(current_manager(), c.contact.parked_term);
+  c.contact.parked_term = c.terms[1];
   c.terms[1] = nullptr;
   c.term_count = 1;
+}
+
+// The contact's two terms as a contact has them when it is made.
+void make_contact_terms(force_element& c) {
+  // The separation's lower limit comes with the world (make_contact).
+  make_internal_term(*c.terms[0], 1, 1, 0, &c, 0);
+  make_internal_term(*c.terms[1], 2, 3, 1, &c, 0);
 }
 
 bool frictionless(body& b) {
@@ -69,9 +78,24 @@ void init_contact(force_element& c) {
     release_contact(c);
     throw;
   }
-  // The separation's lower limit comes with the world (make_contact).
-  make_internal_term(*c.terms[0], 1, 1, 0, &c, 0);
-  make_internal_term(*c.terms[1], 2, 3, 1, &c, 0);
+  make_contact_terms(c);
+}
+
+void renew_contact(force_element& c) {
+  element_term* terms[2] = {c.terms[0], c.term_count == 2 ? c.terms[1] : c.contact.parked_term};
+  point* points[3] = {c.contact.points[0], c.contact.points[1], c.contact.points[2]};
+  c.initialize_fields(type_code::contact);
+  // Its points are read only through its link, whose points make_contact places afresh
+  // (body, coordinates and caches), so they keep what they hold until then.
+  for (int i = 0; i < 3; ++i) c.contact.points[i] = points[i];
+  c.point_count = 3;
+  c.pair_total = 1;
+  c.terms[0] = terms[0];
+  c.term_count = 1;
+  c.terms[1] = terms[1] ? terms[1]
+                        : static_cast<element_term*>(create_object(current_manager(), type_code::element_term));
+  c.term_count = 2;
+  make_contact_terms(c);
 }
 
 void release_contact(force_element& c) {
@@ -80,6 +104,8 @@ void release_contact(force_element& c) {
     p = nullptr;
   }
   c.point_count = 0;
+  if (c.contact.parked_term) destroy_object(current_manager(), c.contact.parked_term);
+  c.contact.parked_term = nullptr;
 }
 
 void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t e, int32_t v,
@@ -88,10 +114,10 @@ void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t 
   // The separation may not fall below minus the link tolerance.
   set_constant(c.terms[0]->value, -w.settings.link_tolerance);
   c.contact.link = link;
-  if (link) destroy_friction_term(c);  // the chain's friction is carried by its first
+  if (link) park_friction_term(c);  // the chain's friction is carried by its first
   if (frictionless(a) || frictionless(b)) {
     c.contact.link = nullptr;
-    destroy_friction_term(c);
+    park_friction_term(c);
   }
   point_link& l = c.embedded_link;
   point** p = c.contact.points;

@@ -13,7 +13,10 @@ class body;
 
 // Called by the element's initialize for 1302: two terms and three points.
 void init_contact(force_element& c);
-// Destroys the contact's points (its terms go with the element).
+// A contact no longer in force made as init_contact makes a new one, its own terms and
+// points used again (a contact that carried no friction term takes back its parked one).
+void renew_contact(force_element& c);
+// Destroys the contact's points and parked term (its terms go with the element).
 void release_contact(force_element& c);
 // kind -5 circle/circle, -4 circle against a polygon edge (a the polygon), -3 circle
 // against a polygon vertex (a the circle), -2 polygon against polygon (a owns the edge).

@@ -29,9 +29,11 @@ void solve_problem(world_state& w, int32_t mode, Extended scale, int32_t record)
 bool correct_state(world_state& w, Extended* state, int32_t correct, int32_t check);
 
 // A new collision pass; the bounds of a cluster's bodies; the contacts of a cluster that
-// touch now, appended to the list.
+// touch now, appended to the list, each keeping the identity of the contact of `before` (the
+// contacts in force before, or none) of its pair and features.
 void begin_collision_pass(world_state& w);
-void narrow_phase(world_state& w, body_cluster& cluster, pointer_list& contacts);
+void narrow_phase(world_state& w, body_cluster& cluster, pointer_list& contacts,
+                  const pointer_list* before);
 
 // The limit terms of an item against the end of a try: whether one is crossed and, if so,
 // the earliest offset (negative in the past) at which its limit was reached, measured from

@@ -189,6 +189,7 @@ void forget_kept_bases(contact_solver& s) {
   }
   for (contact_solver::kept_factors& f : s.factors) {
     f.shape.clear();
+    f.order.clear();
     f.used = 0;
   }
 }
@@ -920,6 +921,29 @@ struct problem {
   std::vector<int64_t> shape_now = {};
   std::vector<Extended> x_now = {}, y_now = {};
 
+  // The keys of a shape of k tight rows and k basic forces, each with its place in its part,
+  // sorted within each part: what map_onto compares.
+  // A sum over the shape's keys that does not depend on their order within a part: shapes
+  // whose sums differ never map onto each other.
+  static uint64_t shape_sum(const std::vector<int64_t>& shape, int32_t k) {
+    uint64_t sum = 0;
+    for (int32_t q = 0; q < 2 * k; ++q) {
+      uint64_t x = uint64_t(shape[size_t(q)]) ^ (q < k ? 0 : 0x9e3779b97f4a7c15ULL);
+      x = (x ^ (x >> 31)) * 0xbf58476d1ce4e5b9ULL;
+      sum += x ^ (x >> 29);
+    }
+    return sum;
+  }
+
+  static void shape_order(const std::vector<int64_t>& shape, int32_t k,
+                          std::vector<std::pair<int64_t, int32_t>>& order) {
+    order.resize(size_t(2 * k));
+    for (int32_t from : {0, k}) {
+      for (int32_t q = 0; q < k; ++q) order[size_t(from + q)] = {shape[size_t(from + q)], q};
+      std::sort(order.begin() + from, order.begin() + from + k);
+    }
+  }
+
   // The factors just found in W listed into the kept factors used the longest ago (force
   // solves only, whose rows have keys), and the base's solves pointed at them.
   void keep_factors(int32_t k) {
@@ -932,6 +956,8 @@ struct problem {
       if (f.used < oldest->used) oldest = &f;
     list_factors(s.work_matrix, k, s.lu_work, oldest->lists);
     basis_shape(k, oldest->shape, oldest->x, oldest->y);
+    shape_order(oldest->shape, k, oldest->order);
+    oldest->sum = shape_sum(oldest->shape, k);
     oldest->pivots.assign(s.pivots, s.pivots + k);
     oldest->used = ++s.kept_clock;
     base_factors = &oldest->lists;
@@ -943,6 +969,11 @@ struct problem {
   bool take_kept_factors(int32_t k) {
     if (!s.warm_start) return false;
     basis_shape(k, shape_now, x_now, y_now);
+    shape_order(shape_now, k, order_now);
+    sum_now = shape_sum(shape_now, k);
+    unique_now = true;
+    for (int32_t q = 1; q < 2 * k && unique_now; ++q)
+      unique_now = q == k || order_now[size_t(q)].first != order_now[size_t(q - 1)].first;
     // Of the kept factors whose keys are the basis's, those that map onto it in order, else
     // the first that maps.
     contact_solver::kept_factors* found = nullptr;
@@ -987,18 +1018,26 @@ struct problem {
   // place in the factors, a row of a key that several share taking the one of them nearest
   // to where it acts. False when the keys differ.
   bool map_onto(const contact_solver::kept_factors& kept, int32_t k) {
-    auto map_part = [&](int32_t from, std::vector<int32_t>& map) {
-      auto& now = order_now;
-      auto& then = order_then;
-      now.resize(size_t(k));
-      then.resize(size_t(k));
-      for (int32_t q = 0; q < k; ++q) {
-        now[size_t(q)] = {shape_now[size_t(from + q)], q};
-        then[size_t(q)] = {kept.shape[size_t(from + q)], q};
+    if (kept.order.size() != size_t(2 * k) || kept.sum != sum_now) return false;
+    // The same keys in the same order, none twice in a part: each is its own place.
+    if (unique_now && kept.shape == shape_now) {
+      for (std::vector<int32_t>* map : {&row_map, &column_map}) {
+        map->resize(size_t(k));
+        for (int32_t q = 0; q < k; ++q) (*map)[size_t(q)] = q;
       }
-      std::sort(now.begin(), now.end());
-      std::sort(then.begin(), then.end());
+      return true;
+    }
+    auto map_part = [&](int32_t from, std::vector<int32_t>& map) {
+      const std::pair<int64_t, int32_t>* now = order_now.data() + from;
+      for (int32_t q = 0; q < k; ++q)
+        if (kept.order[size_t(from + q)].first != now[q].first) return false;
       map.resize(size_t(k));
+      if (unique_now) {  // each key's one kept row
+        for (int32_t q = 0; q < k; ++q) map[size_t(now[q].second)] = kept.order[size_t(from + q)].second;
+        return true;
+      }
+      auto& then = order_then;
+      then.assign(kept.order.begin() + from, kept.order.begin() + from + k);
       // Within a run of equal keys, each row takes the kept row of the run nearest to where
       // it acts (as the kept basis maps its rows), each taken once.
       for (int32_t q = 0; q < k;) {
@@ -1031,6 +1070,8 @@ struct problem {
     return map_part(0, row_map) && map_part(k, column_map);
   }
   bool permuted = false;  // the kept factors' rows and columns are in another order
+  bool unique_now = false;  // no key of the basis's shape twice in its part
+  uint64_t sum_now = 0;     // shape_sum of the basis's shape
   std::vector<int32_t> row_map = {}, column_map = {};
   std::vector<std::pair<int64_t, int32_t>> order_now = {}, order_then = {};
   std::vector<Extended> permute_work = {};
@@ -1985,21 +2026,25 @@ struct problem {
   // how many rows are mapped.
   int32_t match_kept_rows(const contact_solver::kept_vertex& kept, int32_t m) const {
     const int32_t rows = kept.rows;
-    // The kept rows by key, each key's in their own order (lp_tight is free until the basis
-    // is solved), so that a row looks only at the kept rows of its key, in the order of all.
-    int32_t* by_key = s.lp_tight;
-    for (int32_t q = 0; q < rows; ++q) {
-      by_key[q] = q;
-      s.lp_columns[q] = 0;  // kept rows taken
-    }
-    std::sort(by_key, by_key + rows, [&](int32_t x, int32_t y) {
-      return kept.keys[x] != kept.keys[y] ? kept.keys[x] < kept.keys[y] : x < y;
-    });
+    if (rows < 0 || kept.by_key.size() != size_t(rows)) return 0;
+    // The kept rows by key, each key's in their own order, so that a row looks only at the
+    // kept rows of its key, in the order of all.
+    const int32_t* by_key = kept.by_key.data();
+    for (int32_t q = 0; q < rows; ++q) s.lp_columns[q] = 0;  // kept rows taken
     int32_t mapped = 0;
     for (int32_t r = 0; r < m; ++r) {
       int32_t best = -1;
       Extended nearest = 0;
       const int32_t key = s.row_keys[r];
+      // Rows mostly come in the kept rows' order: where keys are unique the kept row in the
+      // same place, of the same key, is the only one there is.
+      if (kept.unique_keys && r < rows && kept.keys[r] == key) {
+        s.kept_map[r] = s.lp_columns[r] ? -1 : r;
+        if (s.lp_columns[r]) continue;
+        s.lp_columns[r] = 1;
+        ++mapped;
+        continue;
+      }
       const int32_t* from = std::lower_bound(
           by_key, by_key + rows, key, [&](int32_t q, int32_t k) { return kept.keys[q] < k; });
       for (const int32_t* p = from; p < by_key + rows && kept.keys[*p] == key; ++p) {
@@ -2075,6 +2120,14 @@ struct problem {
       kept.x[r] = s.row_x[r];
       kept.y[r] = s.row_y[r];
     }
+    kept.by_key.resize(size_t(m));
+    for (int32_t q = 0; q < m; ++q) kept.by_key[size_t(q)] = q;
+    std::sort(kept.by_key.begin(), kept.by_key.end(), [&](int32_t x, int32_t y) {
+      return kept.keys[x] != kept.keys[y] ? kept.keys[x] < kept.keys[y] : x < y;
+    });
+    kept.unique_keys = true;
+    for (int32_t q = 1; q < m && kept.unique_keys; ++q)
+      kept.unique_keys = kept.keys[kept.by_key[size_t(q)]] != kept.keys[kept.by_key[size_t(q - 1)]];
   }
 
   // ---- The ladder's rungs ----
@@ -2736,9 +2789,9 @@ namespace {
 
 constexpr int32_t kForceMode = 1;
 
-// What a row is from one solve to the next, mixed into one number: a contact's two bodies
-// (contacts are made afresh by every detection pass), another element's id, and the term's
-// mode and component.
+// What a row is from one solve to the next, mixed into one number: a contact's identity
+// (kept by its pair and features from one detection pass to the next), another element's
+// id, and the term's mode and component.
 int32_t row_key(const element_term& t) {
   uint32_t h = 2166136261u;
   auto mix = [&](int32_t v) {
@@ -2747,12 +2800,8 @@ int32_t row_key(const element_term& t) {
   };
   force_element& e = *t.element;
   if (e.pair_force) {
-    body *a = nullptr, *b = nullptr;
-    pair_bodies(e, 0, a, b);
-    // Either body may carry the contact's reference edge, from one pass to the next.
-    const int32_t ia = a ? a->id : -1, ib = b ? b->id : -1;
-    mix(std::min(ia, ib));
-    mix(std::max(ia, ib));
+    mix(-1);  // apart from the elements' ids
+    mix(int32_t(e.contact.serial));
   } else {
     mix(e.id);
   }

@@ -168,6 +168,8 @@ class contact_solver {
     int32_t* basis = nullptr;  // lp_basis of the kept basis, in the kept rows' order
     Extended* x = nullptr;
     Extended* y = nullptr;
+    std::vector<int32_t> by_key;  // the kept rows in the order of their keys (equal keys in row order)
+    bool unique_keys = false;     // no two kept rows share a key
     int32_t rows = -1;       // the rows of the kept basis; -1 none
     int32_t equalities = 0;  // its equality rows
     int64_t used = 0;        // kept_clock when a solve last took it
@@ -197,6 +199,9 @@ class contact_solver {
   struct kept_factors {
     std::vector<int64_t> shape;  // the tight rows' keys, then each basic force's key and sign
     std::vector<Extended> x, y;  // where each of those rows acts, in the same order
+    // The tight rows' keys with their places, sorted, then the basic forces' likewise.
+    std::vector<std::pair<int64_t, int32_t>> order;
+    uint64_t sum = 0;  // a sum over the keys that their order within a part does not change
     std::vector<int32_t> pivots;
     lu_lists lists;
     int64_t used = 0;  // kept_clock when a solve last took or made them

@@ -65,6 +65,11 @@ void force_element::unlock() {
 }
 
 void force_element::initialize(int32_t type) {
+  initialize_fields(type);
+  if (pair_force) init_contact(*this);
+}
+
+void force_element::initialize_fields(int32_t type) {
   world_object::initialize(type);
   kind = 0;
   engaged_flag = 1;
@@ -94,7 +99,6 @@ void force_element::initialize(int32_t type) {
   embedded_link.initialize(type_code::point_link);
   links[0] = &embedded_link;
   contact = contact_fields{};
-  if (pair_force) init_contact(*this);
 }
 
 void force_element::destroy_terms() {

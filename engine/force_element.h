@@ -40,6 +40,12 @@ struct contact_fields {
   int32_t has_point = 0;
   int32_t linked = 0;
   int16_t kind = 0;  // -5 to -2
+  // The friction term of a contact that carries none (a later member of a chain, or of a
+  // frictionless body), kept for the contact's next use.
+  element_term* parked_term = nullptr;
+  // What the contact is from one detection pass to the next: the contact of the pass before
+  // of the same pair and features has the same serial (0: none given yet).
+  uint32_t serial = 0;
 };
 
 class force_element : public world_object {
@@ -59,6 +65,8 @@ class force_element : public world_object {
   void prepare(world_objects& world) override;
   void unprepare() override;
   void initialize(int32_t type) override;
+  // The fields as initialize sets them, the contact's own terms and points not made.
+  void initialize_fields(int32_t type);
   void release_resources() override;
 
   int16_t kind = 0;

@@ -41,7 +41,8 @@ class integration_group : public world_object {
   integration_group* previous = nullptr;
 };
 
-// Destroys every contact of the list and empties it.
-void clear_contact_list(pointer_list& list);
+// The list's contacts are no longer in force: they join the run's spare contacts (or are
+// destroyed when the run keeps none) and the list is emptied.
+void clear_contact_list(integration_group& g, pointer_list& list);
 
 }  // namespace eng

@@ -187,17 +187,19 @@ void evaluate_derivatives(integration_group& g, int32_t buffer, pointer_list* co
   gather_derivatives(g, buffer, record);
 }
 
-void detect_contacts(integration_group& g, int32_t buffer, pointer_list& list, Extended t) {
+// `before`: the contacts in force before the try, whose identities the new ones keep.
+void detect_contacts(integration_group& g, int32_t buffer, pointer_list& list, Extended t,
+                     const pointer_list* before) {
   world_state& w = world(g);
   w.objects->set_time(t);
   load_state(g, buffer);
   begin_collision_pass(w);
   for_each_body(g, [](body& b) { b.update_bounds(); });
   try {
-    for (body_cluster* c = g.clusters; c; c = c->next) narrow_phase(w, *c, list);
+    for (body_cluster* c = g.clusters; c; c = c->next) narrow_phase(w, *c, list, before);
     report_fraction(0);
   } catch (...) {
-    clear_contact_list(list);
+    clear_contact_list(g, list);
     throw;
   }
 }
@@ -383,13 +385,13 @@ try_result fixed_step_driver(integration_group& g, step_routine step) {
   const Extended h = g.step, t = g.clock, t1 = t + h;
   step(g, a, b, c, &g.start_contacts, h, t, g.record_step);
   correct_constraints(g, b, t1);
-  detect_contacts(g, b, g.end_contacts, t1);
+  detect_contacts(g, b, g.end_contacts, t1, &g.start_contacts);
   Extended offset;
   try_result r{b, collision_verdict(g, h, &g.start_contacts, g.end_contacts, offset), kPlusInfinity};
   if (r.verdict >= verdict_impact) {
     if (r.verdict == verdict_impact) r.impact_time = t1 + offset;
     r.index = a;
-    clear_contact_list(g.end_contacts);
+    clear_contact_list(g, g.end_contacts);
   }
   return r;
 }
@@ -401,7 +403,7 @@ try_result adaptive_step_driver(integration_group& g, step_routine step) {
   Extended offset;
   step(g, a, b, d, &g.start_contacts, h2, t, g.record_step);
   correct_constraints(g, b, tm);
-  detect_contacts(g, b, g.mid_contacts, tm);
+  detect_contacts(g, b, g.mid_contacts, tm, &g.start_contacts);
   r.verdict = collision_verdict(g, h2, &g.start_contacts, g.mid_contacts, offset);
   if (r.verdict == verdict_touching) {
     if (g.mid_contacts.count() == g.start_contacts.count()) {
@@ -415,7 +417,7 @@ try_result adaptive_step_driver(integration_group& g, step_routine step) {
   if (r.verdict == verdict_clear) {
     step(g, b, s, d, &g.mid_contacts, h2, tm, 0);
     correct_constraints(g, s, t1);
-    detect_contacts(g, s, g.end_contacts, t1);
+    detect_contacts(g, s, g.end_contacts, t1, &g.mid_contacts);
     r.verdict = collision_verdict(g, h2, &g.mid_contacts, g.end_contacts, offset);
     if (r.verdict == verdict_impact) r.impact_time = t1 + offset;
     if (r.verdict < verdict_impact) {
@@ -423,13 +425,13 @@ try_result adaptive_step_driver(integration_group& g, step_routine step) {
       load_state(g, s);
       r.index = s;
       g.error = estimate_error(g, s, b);
-      clear_contact_list(g.mid_contacts);
+      clear_contact_list(g, g.mid_contacts);
       return r;
     }
   }
   r.index = a;
-  clear_contact_list(g.mid_contacts);
-  clear_contact_list(g.end_contacts);
+  clear_contact_list(g, g.mid_contacts);
+  clear_contact_list(g, g.end_contacts);
   return r;
 }
 
@@ -521,9 +523,10 @@ void integration_group::initialize(int32_t type) {
 }
 
 void integration_group::release_resources() {
-  clear_contact_list(start_contacts);
-  clear_contact_list(end_contacts);
-  clear_contact_list(mid_contacts);
+  // The group goes with its run: its contacts are destroyed, not kept as spares.
+  retire_contacts(nullptr, start_contacts);
+  retire_contacts(nullptr, end_contacts);
+  retire_contacts(nullptr, mid_contacts);
   start_contacts.free_storage();
   end_contacts.free_storage();
   mid_contacts.free_storage();
@@ -536,9 +539,8 @@ void integration_group::release_resources() {
   world_object::release_resources();
 }
 
-void clear_contact_list(pointer_list& list) {
-  for (int32_t i = 0; i < list.count(); ++i) destroy_object(current_manager(), list.at<world_object>(i));
-  list.clear();
+void clear_contact_list(integration_group& g, pointer_list& list) {
+  retire_contacts(g.world ? &g.world->collision : nullptr, list);
 }
 
 void allocate_state_buffers(world_state& w, int32_t bodies) {
@@ -574,8 +576,8 @@ void free_state_buffers(world_state& w) {
 void settle_group(integration_group& g, Extended t0) {
   g.current_buffer = 0;
   store_state(g, 0);
-  clear_contact_list(g.end_contacts);
-  detect_contacts(g, 0, g.end_contacts, t0);
+  clear_contact_list(g, g.end_contacts);
+  detect_contacts(g, 0, g.end_contacts, t0, nullptr);
   Extended offset;
   const int32_t verdict = collision_verdict(g, g.step, nullptr, g.end_contacts, offset);
   if (settings(g).collision_check && verdict > verdict_touching) {
@@ -623,7 +625,7 @@ bool accept_by_error(integration_group& g, Extended frame_step, Extended accurac
   const Extended h = g.step * f;
   // A step too small to move the clock is taken as it is: the run goes on.
   if (g.clock + h == g.clock) return true;
-  clear_contact_list(g.end_contacts);
+  clear_contact_list(g, g.end_contacts);
   g.step = h;
   g.step_limit = h;
   g.solver_scale = std::sqrt(h * frame_step);
@@ -632,7 +634,7 @@ bool accept_by_error(integration_group& g, Extended frame_step, Extended accurac
 
 void advance_group(integration_group& g, Extended interval_start, Extended target, int32_t record) {
   world_state& w = world(g);
-  clear_contact_list(g.start_contacts);
+  clear_contact_list(g, g.start_contacts);
   g.start_contacts.append_all(g.end_contacts);
   g.end_contacts.clear();
   g.record_step = record;

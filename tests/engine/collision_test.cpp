@@ -36,7 +36,7 @@ class Collision : public WorldTest {
  protected:
   void TearDown() override {
     if (entered) {
-      eng::clear_contact_list(contacts);
+      eng::retire_contacts(nullptr, contacts);
       eng::free_broad_phase(state);
     }
     WorldTest::TearDown();
@@ -53,11 +53,19 @@ class Collision : public WorldTest {
   }
   void pass_again() {
     eng::world_objects& w = enter();
-    eng::clear_contact_list(contacts);
+    eng::retire_contacts(nullptr, contacts);
     ++pass;
     for (int32_t i = 0; i < w.body_list.count(); ++i)
       eng::update_body_endpoints(state, *w.body_list.at<eng::body>(i));
     eng::find_contacts(w, state, w.body_list, contacts, pass);
+  }
+  // A box of 2 x 2 sunk 0.05 into a fixed box of 4 x 2 below it: a chain of two contacts.
+  void detect_stacked_boxes() {
+    world_stream s;
+    box(s, 2, 4, 2, 0, -1, 0, 1);
+    box(s, 3, 2, 2, 0, 0.95L);
+    colliding(s, 10, {2, 3});
+    detect(s);
   }
   eng::force_element& contact(int32_t i) { return *contacts.at<eng::force_element>(i); }
   eng::body& body(int32_t id) { return object<eng::body>(1200, id); }
@@ -255,12 +263,8 @@ TEST_F(Collision, BroadPhaseFollowsMoves) {
 }
 
 TEST_F(Collision, DroppedDuplicateLeavesNoDanglingLink) {
-  world_stream s;
-  box(s, 2, 4, 2, 0, -1, 0, 1);
-  box(s, 3, 2, 2, 0, 0.95L);
-  colliding(s, 10, {2, 3});
-  detect(s);
-  eng::clear_contact_list(contacts);
+  detect_stacked_boxes();
+  eng::retire_contacts(nullptr, contacts);
   eng::engine_manager& m = eng::current_manager();
   auto make = [&](int32_t vertex, eng::force_element* link) {
     auto* c = static_cast<eng::force_element*>(eng::create_object(m, eng::type_code::contact));
@@ -272,12 +276,109 @@ TEST_F(Collision, DroppedDuplicateLeavesNoDanglingLink) {
   eng::force_element* c1 = make(3, c0);
   eng::force_element* c2 = make(3, c1);  // repeats c1
   make(2, c2);  // same vertex as c0, but linked: not a repeat
-  eng::drop_duplicate_contacts(contacts, 0);
+  eng::drop_duplicate_contacts(state, contacts, 0);
   ASSERT_EQ(contacts.count(), 3);
   EXPECT_EQ(contact(0).contact.link, nullptr);
   EXPECT_EQ(contact(1).contact.link, c0);
   EXPECT_EQ(contact(2).contact.link, c1);  // relinked past the dropped one
   EXPECT_EQ(eng::contact_friction_term(contact(2)), c0->terms[1]);
+}
+
+// A contact keeps its identity while its pair and features stay; a contact new to its pair
+// takes one of its own, never one in force elsewhere.
+TEST_F(Collision, ContactsKeepTheirIdentityFromPassToPass) {
+  world_stream s;
+  box(s, 2, 4, 2, 0, -1, 0, 1);
+  box(s, 3, 2, 2, 0, 0.95L);  // two contacts on the lower box's top edge
+  disc(s, 4, 1, 1.6L, 0.45L);  // 0.05 into the lower box's top edge
+  disc(s, 5, 1, -5, 0.45L);    // clear of everything for now
+  colliding(s, 10, {2, 3, 4, 5});
+  detect(s);
+  eng::index_contacts_in_force(state, nullptr);
+  eng::keep_contact_identities(state, contacts, 0);
+  ASSERT_EQ(contacts.count(), 3);
+  std::vector<uint32_t> first;
+  for (int32_t i = 0; i < contacts.count(); ++i) {
+    EXPECT_NE(contact(i).contact.serial, 0u);
+    for (uint32_t seen : first) EXPECT_NE(contact(i).contact.serial, seen);
+    first.push_back(contact(i).contact.serial);
+  }
+  // The next pass: the boxes' contacts and the first disc's as they were, the second disc
+  // now on the box's edge too.
+  move(5, -1.6L, 0.45L);
+  eng::pointer_list before;
+  before.append_all(contacts);
+  contacts.clear();
+  ++pass;
+  eng::world_objects& w = enter();
+  for (int32_t i = 0; i < w.body_list.count(); ++i)
+    eng::update_body_endpoints(state, *w.body_list.at<eng::body>(i));
+  eng::find_contacts(w, state, w.body_list, contacts, pass);
+  eng::index_contacts_in_force(state, &before);
+  eng::keep_contact_identities(state, contacts, 0);
+  ASSERT_EQ(contacts.count(), 4);
+  int32_t kept = 0;
+  for (int32_t i = 0; i < contacts.count(); ++i) {
+    eng::force_element& c = contact(i);
+    eng::body *a, *b;
+    eng::pair_bodies(c, 0, a, b);
+    const bool new_pair = a->id == 5 || b->id == 5;
+    bool found = false;
+    for (int32_t k = 0; k < before.count(); ++k) {
+      eng::force_element& o = *before.at<eng::force_element>(k);
+      eng::body *oa, *ob;
+      eng::pair_bodies(o, 0, oa, ob);
+      if (oa != a || ob != b || !eng::same_contact(o, c)) continue;
+      EXPECT_EQ(c.contact.serial, o.contact.serial);
+      found = true;
+    }
+    EXPECT_NE(found, new_pair);
+    if (new_pair) {
+      for (uint32_t seen : first) EXPECT_NE(c.contact.serial, seen);
+    }
+    kept += found ? 1 : 0;
+  }
+  EXPECT_EQ(kept, 3);
+  eng::retire_contacts(nullptr, before);
+}
+
+// A contact renewed from a retired one is the contact a new one would be, whatever the
+// retired one was: a later member of a chain (its friction term parked) renewed as a chain's
+// first takes its friction term back.
+TEST_F(Collision, RenewedContactIsAsNew) {
+  detect_stacked_boxes();
+  ASSERT_EQ(contacts.count(), 2);
+  eng::force_element& second = contact(1);
+  ASSERT_EQ(second.term_count, 1);
+  second.terms[0]->solved_force = 7;
+  second.impact_flag = 1;
+  second.contact.serial = 9;
+  eng::renew_contact(second);
+  const eng::vect2 at = eng::contact_point(contact(0));
+  eng::make_contact(enter(), second, body(2), body(3), 0, 0, &at, nullptr, -2);
+  eng::engine_manager& m = eng::current_manager();
+  auto* fresh = static_cast<eng::force_element*>(eng::create_object(m, eng::type_code::contact));
+  eng::make_contact(enter(), *fresh, body(2), body(3), 0, 0, &at, nullptr, -2);
+  contacts.append(fresh);
+  for (eng::force_element* c : {&second, fresh}) {
+    SCOPED_TRACE(c == fresh ? "fresh" : "renewed");
+    EXPECT_EQ(c->term_count, 2);
+    EXPECT_EQ(c->impact_flag, 0);
+    EXPECT_EQ(c->contact.serial, 0u);
+    EXPECT_EQ(c->contact.parked_term, nullptr);
+    EXPECT_EQ(eng::contact_friction_term(*c), c->terms[1]);
+    for (int32_t t = 0; t < 2; ++t) {
+      EXPECT_EQ(c->terms[t]->element, c);
+      EXPECT_EQ(c->terms[t]->solved_force, 0);
+    }
+  }
+  EXPECT_EQ(second.terms[0]->kind, fresh->terms[0]->kind);
+  EXPECT_EQ(second.terms[1]->mode, fresh->terms[1]->mode);
+  EXPECT_EQ(double(eng::evaluate(second.terms[0]->value)), double(eng::evaluate(fresh->terms[0]->value)));
+  const eng::pose p = eng::link_position_components(second.embedded_link);
+  const eng::pose q = eng::link_position_components(fresh->embedded_link);
+  EXPECT_EQ(double(p.x), double(q.x));
+  EXPECT_EQ(double(p.y), double(q.y));
 }
 
 }  // namespace
