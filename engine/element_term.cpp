@@ -161,6 +161,26 @@ static bool pair_has_fixed_body(force_element& e, int32_t i) {
   return fixed(a) || fixed(b);
 }
 
+// The part of the row's measured acceleration that the accelerations of the bodies of pair i
+// make, through the row's Jacobian (the directions and levers the solver's matrix is built
+// from, term_coupling).
+static Extended row_acceleration(element_term& t, int32_t pair) {
+  force_element& e = *t.element;
+  body *a, *b;
+  pair_bodies(e, pair, a, b);
+  Extended s = 0;
+  for (int32_t end = 0; end < 2; ++end) {
+    const pose acc = body_acceleration(end == 1 ? *b : *a);
+    if (t.component == 2) {
+      s += end == 1 ? acc.angle : -acc.angle;
+      continue;
+    }
+    const vect2 d = term_direction(t, pair, end), l = pair_lever(e, pair, end);
+    s += d.x * acc.x + d.y * acc.y + (l.x * d.y - l.y * d.x) * acc.angle;
+  }
+  return s;
+}
+
 Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& ratio, int32_t record,
                       pair_measures* kept) {
   ratio = 1;
@@ -199,6 +219,21 @@ Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& rat
     ea -= component_of(measure(2, i), t.component);
   }
   const Extended gp = t.is_limit() ? limit_ka_gain() : ka_gain();
+  const Extended step = current_objects()->rows_step_end;
+  if (t.mode == 0 && (t.kind == 1 || t.kind == 2) && step > 0) {
+    // The Euler step moves the positions with the velocity it ends at: the row asks that
+    // velocity to meet the target (ev over the step), the position error worked off by gp
+    // over the step squared. The velocity products of the measured acceleration (the
+    // points' centripetal terms, the turning of the row's direction) are left out: taken
+    // at the step's start they turn the end velocity off the constraint, and every turning
+    // link would gain energy of the order of (w h)^2 a step.
+    Extended ja = 0;
+    for (int32_t i = 0; i < n; ++i) ja += row_acceleration(t, i);
+    const Extended inv_h = 1 / step;
+    Extended rhs = kp_gain() * (as - ja) + ev * inv_h;
+    if (t.kind == 1) rhs += gp * ex * inv_h * inv_h;
+    return rhs;
+  }
   Extended gv = kv_gain();
   if (t.kind == 2) gv = 1;
   else if (t.mode == 1 || t.mode == 2) {

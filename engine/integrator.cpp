@@ -284,9 +284,21 @@ int32_t collision_verdict(integration_group& g, Extended h, pointer_list* before
 using step_routine = void (*)(integration_group& g, int32_t from, int32_t to, int32_t scratch,
                               pointer_list* contacts, Extended h, Extended t, int32_t record);
 
+// While it lives, the equality rows of the evaluations aim at the velocity the step of
+// length h ends at.
+struct rows_at_step_end {
+  Extended& step;
+  Extended was;
+  rows_at_step_end(Extended& s, Extended h) : step(s), was(s) { step = h; }
+  ~rows_at_step_end() { step = was; }
+};
+
 void euler_step(integration_group& g, int32_t from, int32_t to, int32_t, pointer_list* contacts,
                 Extended h, Extended t, int32_t record) {
-  evaluate_derivatives(g, from, contacts, g.solver_scale, t, record);
+  {
+    rows_at_step_end scope(world().objects->rows_step_end, h);
+    evaluate_derivatives(g, from, contacts, g.solver_scale, t, record);
+  }
   for_each_body(g, [&](body& b) {
     const Extended* x = state_of(g, from, b);
     const Extended* a = derivative_of(g, from, b);

@@ -65,6 +65,10 @@ class world_objects : public handle_object {
 
   int32_t prepared = 0;
   int32_t objects_locked = 0;  // 1 while every object of object_list is locked
+  // While the semi-implicit Euler step evaluates, its length (else 0): the equality rows then
+  // ask for the velocity the step ends at, not for the acceleration at its start
+  // (element_term.cpp).
+  Extended rows_step_end = 0;
 
  private:
   void clear_kind_lists();
