@@ -219,7 +219,7 @@ Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& rat
     ea -= component_of(measure(2, i), t.component);
   }
   const Extended gp = t.is_limit() ? limit_ka_gain() : ka_gain();
-  const Extended step = current_objects()->rows_step_end;
+  const Extended step = t.element->world->rows_step_end;
   if (t.mode == 0 && (t.kind == 1 || t.kind == 2) && step > 0) {
     // The Euler step moves the positions with the velocity it ends at: the row asks that
     // velocity to meet the target (ev over the step), the position error worked off by gp

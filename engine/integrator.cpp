@@ -296,7 +296,7 @@ struct rows_at_step_end {
 void euler_step(integration_group& g, int32_t from, int32_t to, int32_t, pointer_list* contacts,
                 Extended h, Extended t, int32_t record) {
   {
-    rows_at_step_end scope(world().objects->rows_step_end, h);
+    rows_at_step_end scope(world(g).objects->rows_step_end, h);
     evaluate_derivatives(g, from, contacts, g.solver_scale, t, record);
   }
   for_each_body(g, [&](body& b) {
