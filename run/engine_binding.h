@@ -37,7 +37,7 @@ int16_t EngineReadErrorToOSErr(int32_t engineResult);
 
 class TEngine : public THandlerLink {
  public:
-  SK_CLASS_CHAIN(451, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(451, THandlerLink)
   ~TEngine() override;
 
   // Defaults, a new engine world (-108 when none is free), then the fast preset.

@@ -24,7 +24,7 @@ struct ExportTarget {
 
 class TExportRunCommand : public TRunCmd {
  public:
-  SK_CLASS_CHAIN(574, 532, 607, 257)
+  SK_CLASS(574, TRunCmd)
   void DoIt() override;
   void UpdateMainView() override;
   void FinishAndStop() override;

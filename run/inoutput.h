@@ -14,7 +14,7 @@ constexpr char kSecondNameMark = '\xB0';
 
 class TInOutput : public TGadget {
  public:
-  SK_CLASS_CHAIN(460, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(460, TGadget)
   void SetBooleanProperty(FourCharCode code, int16_t value) override;
   void SetName(const PString& name) override;
   bool HitTest(SKPoint point) override;

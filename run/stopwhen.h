@@ -20,7 +20,7 @@ enum : int16_t { kStopAction = 0, kEndFrameAction = 1, kRewindAction = 2, kRewin
 
 class TStopCondition : public TEquation {
  public:
-  SK_CLASS_CHAIN(486, 535, 257)
+  SK_CLASS(486, TEquation)
   // Last state 0, action 0, the formula "time > 1.0".
   void Reset();
   int16_t fLastState = 0;
@@ -32,7 +32,7 @@ TStopCondition* NewStopConditionItem();
 
 class TStopWhen : public THandlerLink {
  public:
-  SK_CLASS_CHAIN(487, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(487, THandlerLink)
   ~TStopWhen() override;
   void Initialize() override;
 

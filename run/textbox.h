@@ -22,7 +22,7 @@ constexpr int16_t kAlignRight = -1;
 
 class TNewAgeElectronicPaperText : public TGadget {
  public:
-  SK_CLASS_CHAIN(463, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(463, TGadget)
   // The record of the size, then the gadget's.
   void GetShapeTag(TagRoutine routine, void* data) override {
     routine(kTextBoxRecord, data);

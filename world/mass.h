@@ -25,7 +25,7 @@ enum : int16_t { kMomentGiven = 1, kMomentPlanar = 2, kMomentShell = 3, kMomentS
 
 class TMass : public TVectorMass {
  public:
-  SK_CLASS_CHAIN(440, 548, 547, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(440, TVectorMass)
   ~TMass() override;
   void Initialize() override;
   bool IsKindOfSignature(FourCharCode signature) override;

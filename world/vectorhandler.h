@@ -71,7 +71,7 @@ void ExitVectorModule();
 
 class TGlobalVectorHandler : public TVectorHandlerBase {
  public:
-  SK_CLASS_CHAIN(545, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(545, TVectorHandlerBase)
   void Initialize() override;
 
   int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
