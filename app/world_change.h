@@ -25,7 +25,6 @@ class TSnapshotWriter;
 class TWorld;
 class TWorldHistory;
 
-constexpr int16_t kWorldChangeCommandClass = 429;
 // The user cancelled, or declined to go on: the change is undone and ends without a message.
 constexpr int16_t kQuietCancelErr = -25008;
 

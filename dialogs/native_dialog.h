@@ -24,7 +24,7 @@ constexpr int16_t kHelpNotInstalledMessage = 998;
 
 // The kind number every native dialog answers beside its own class.
 struct TNativeDialogKind {
-  SK_CLASS_IDS(624, NonAbstractObject)
+  SK_CLASS_IDS(kNativeDialogKind, NonAbstractObject)
 };
 
 class TNativeDialog : public NonAbstractObject {

@@ -15,8 +15,6 @@
 
 class TDocument;
 
-constexpr int16_t kActionButtonClass = 461;
-constexpr int16_t kOpenActionButtonClass = 462;
 constexpr int16_t kActionButtonRecord = 5241;
 constexpr int16_t kOpenButtonRecord = 5244;
 

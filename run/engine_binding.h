@@ -10,7 +10,6 @@
 #include "engine/engine.h"
 #include "world/handlerlink.h"
 
-constexpr int16_t kEngineClass = 451;
 constexpr int16_t kSimulationSettingsRecord = 40;
 constexpr int16_t kEngineSettingsRecord = 5206;
 constexpr int16_t kEngineSettingsCommand = 1039;

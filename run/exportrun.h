@@ -8,7 +8,6 @@
 #include "run/runcmd.h"
 #include "toolbox/pstring.h"
 
-constexpr int16_t kExportRunCommandClass = 574;
 // The progress window's title while exporting: entry 9 of string list 1110.
 constexpr int16_t kExportTitleEntry = 9;
 // An export that cannot be made.

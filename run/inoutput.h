@@ -6,7 +6,6 @@
 
 #include "world/gadget.h"
 
-constexpr int16_t kInOutputClass = 460;
 // Name placeholders: the first object's name (or "%" when the name holds no 0xA5 byte) and the
 // second object's (or "^" when it holds no 0xB0 byte).
 constexpr char kFirstNameMark = '\xA5';

@@ -9,7 +9,6 @@
 #include "run/inoutput.h"
 #include "run/runcmd.h"
 
-// kInputClass (465) is declared with the run path.
 constexpr int16_t kInputRecord = 5212;
 enum : int16_t { kInputNumberField = 0, kInputSlider = 1, kInputButton = 3 };
 

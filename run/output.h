@@ -15,7 +15,6 @@
 class THistory;
 class TUnitHandler;
 
-constexpr int16_t kOutputClass = 509;
 constexpr int16_t kMeterRecord = 5213;
 constexpr int16_t kMeterFieldsRecord = 5216;
 constexpr int16_t kMaxMeterFields = 5;

@@ -17,7 +17,6 @@
 class TRunWorld;
 class TLink;
 
-constexpr int16_t kRunCmdClass = 532;
 constexpr int16_t kSliceTicks = 60;
 constexpr int16_t kEventTicks = 10;
 constexpr int16_t kProgressDelayTicks = 600;

@@ -12,8 +12,6 @@
 
 class TRunWorld;
 
-constexpr int16_t kStopWhenClass = 487;
-constexpr int16_t kStopConditionClass = 486;
 constexpr int16_t kStopConditionRecord = 5006;
 constexpr int16_t kStopWhenDialog = 1056;
 enum : int16_t { kStopAction = 0, kEndFrameAction = 1, kRewindAction = 2, kRewindAndRunAction = 3 };

@@ -10,7 +10,6 @@
 
 #include "world/gadget.h"
 
-constexpr int16_t kTextBoxClass = 463;
 constexpr int16_t kTextToolCommand = 2010;
 constexpr int16_t kTextBoxRecord = 5209;
 constexpr int16_t kTextBoxTextRecord = 5210;

@@ -9,10 +9,10 @@
 #include "world/constraint.h"
 #include "world/unitcode.h"
 #include "world/world.h"
+#include "world/xworld.h"
 
 namespace {
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
-constexpr int16_t kUIWorldClass = 469;
 }  // namespace
 
 TPoint* NewPoint() {

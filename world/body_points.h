@@ -17,7 +17,7 @@ constexpr int16_t kCOMPointClass = 676;
 
 class TPoint : public TVectorPoint {
  public:
-  SK_CLASS(441, TVectorPoint)
+  SK_CLASS(kPointClass, TVectorPoint)
   ~TPoint() override;
   void Initialize() override;
 

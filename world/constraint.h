@@ -19,7 +19,6 @@ constexpr int16_t kForceElementRecord = 1310;
 constexpr int16_t kElementCountRecord = 5229;
 constexpr int16_t kConstraintPointsRecord = 5232;
 constexpr int16_t kConstraintRecord = 5233;
-constexpr int16_t kBodyClass = 440;
 // The engine takes at most this many points and elements per record.
 constexpr int16_t kMaxElementItems = 15;
 // Drawing mode bit of a constraint's own figure drawn as drag feedback (ends moved by one

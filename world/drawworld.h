@@ -10,7 +10,6 @@
 
 constexpr int16_t kDrawWorldRecord = 5010;
 constexpr int16_t kVectorHandlerRecord = 5250;
-constexpr int16_t kMassClass = 440;
 
 // Drawn objects in drawing order: entry 1 is drawn first (backmost).
 class TDrawOrderList : public TSortedList {

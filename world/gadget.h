@@ -12,8 +12,6 @@ constexpr int16_t kGadgetRecord = 5001;
 constexpr int16_t kPictureGadgetRecord = 5240;
 constexpr int16_t kPictureFrameRecord = 5243;
 constexpr int16_t kPictureDataRecord = 10013;
-constexpr int16_t kGadgetClass = 442;
-constexpr int16_t kPictGadgetClass = 443;
 
 class TMass;
 struct SKRegion;

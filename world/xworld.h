@@ -11,7 +11,6 @@
 
 constexpr int16_t kWorldRecord = 5011;
 constexpr int16_t kPrintRecordRecord = 10020;
-constexpr int16_t kXWorldClass = 566;
 constexpr int16_t kUIWorldClass = 469;
 
 constexpr int16_t cNewFrame = 1009;

@@ -23,7 +23,6 @@ class TWorldView;
 class TDocument;
 class TObjectDialogWindow;
 
-constexpr int16_t kMeterClass = 509;
 constexpr int16_t kDefaultWorldResource = 10;
 
 // The world's own document records.
@@ -106,7 +105,7 @@ extern TObjectDialogWindow* (*gFloatingPalette)(int16_t palette);
 
 class TUIWorld : public TRunWorld, public TrackingWorld {
  public:
-  SK_CLASS(469, TRunWorld)
+  SK_CLASS(kUIWorldClass, TRunWorld)
   ~TUIWorld() override;
 
   // The world's set-up for its document: the lists, the history, then the default world of
