@@ -727,7 +727,7 @@ void CommitOnDeactivate(TFrameworkApp* app) {
 void TFrameworkApp::PerformCommand(TCommand* command) {
   if (!command) return;
   // An engine call pumping events must not see its world change under it.
-  if (InEngineCall() && command->IsMember(kWorldChangeCommandClass)) {
+  if (InEngineCall() && command->IsMember(TWorldChangeCommand::kClassId)) {
     PostCommand(command);
     return;
   }

@@ -27,7 +27,7 @@ struct OpenFileReply {
 // Commands by fPriority ascending; a command goes after every queued one of equal priority.
 class TCommandQueue : public TSortedList {
  public:
-  SK_CLASS_CHAIN(586, 592, 591, 590, 589, 257)
+  SK_CLASS(586, TSortedList)
   int Compare(NonAbstractObject* value, NonAbstractObject* element) override;
   void InsertCommand(TCommand* command);
 };
@@ -44,7 +44,7 @@ struct ClipboardClaims {
 
 class TFrameworkApp : public TEventHandler {
  public:
-  SK_CLASS_CHAIN(585, 587, 257)
+  SK_CLASS(585, TEventHandler)
   ~TFrameworkApp() override;
 
   int32_t fNextIdleInterval = 0;  // ticks until the next idle call is due; 0 at once

@@ -17,7 +17,7 @@ constexpr FourCharCode kNoScrapType = MakeFourCharCode("    ");
 
 class TScrapView : public TView {
  public:
-  SK_CLASS_CHAIN(391, 628, 587, 257)
+  SK_CLASS(391, TView)
   ~TScrapView() override;
 
   Handle fScrap = nullptr;                  // the data in the private format; the view's
@@ -39,7 +39,7 @@ class TScrapView : public TView {
 
 class TSKClipView : public TScrapView {
  public:
-  SK_CLASS_CHAIN(392, 391, 628, 587, 257)
+  SK_CLASS(392, TScrapView)
   ~TSKClipView() override;
 
   Handle fRepBlocks[2] = {nullptr, nullptr};
@@ -69,7 +69,7 @@ class TSKClipView : public TScrapView {
 
 class TClipboardView : public TView {
  public:
-  SK_CLASS_CHAIN(630, 628, 587, 257)
+  SK_CLASS(630, TView)
 
   // 200 by 200 at (0, 0) in `superView`; with a superview its window joins the
   // clipboard-viewer chain and is repainted whenever the clipboard changes. A failure frees

@@ -35,7 +35,7 @@ extern int16_t gUntitledCount;  // untitled documents made so far; never goes ba
 
 class TDocument : public TEventHandler {
  public:
-  SK_CLASS_CHAIN(626, 587, 257)
+  SK_CLASS(626, TEventHandler)
   ~TDocument() override;
 
   int32_t fChangeCount = 0;  // changes since the last read or save; 0 = unchanged
@@ -117,6 +117,6 @@ class TDocument : public TEventHandler {
 // Commands 30 (save), 32 (save as) and 33 (save a copy) of a document.
 class TSaveCommand : public TMenuCommand {
  public:
-  SK_CLASS_CHAIN(603, 594, 607, 257)
+  SK_CLASS(603, TMenuCommand)
   void DoIt() override;
 };

@@ -36,7 +36,7 @@ SKPoint maxOf(SKPoint a, int w, int h) {
 // Closes its view, a document window, through the window's document under the wait cursor.
 class TWaitCursorCommand : public TMenuCommand {
  public:
-  SK_CLASS_CHAIN(599, 594, 607, 257)
+  SK_CLASS(599, TMenuCommand)
   void DoIt() override {
     WaitCursor wait;
     if (auto* w = dynamic_cast<TDocumentWindow*>(fView)) CloseWindowByUser(w);

@@ -27,7 +27,7 @@ class TOwlWindow : public TOwlView {
 
 class TDocumentWindow : public TView {
  public:
-  SK_CLASS_CHAIN(605, 628, 587, 257)
+  SK_CLASS(kDocumentWindowClassId, TView)
   ~TDocumentWindow() override;
 
   TOwlWindow** fOwlWindowRef = nullptr;  // the creator's variable that holds the TOwlWindow

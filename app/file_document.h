@@ -11,7 +11,7 @@ extern PString gDefaultExtension;  // ".KVM": appended to the title of an untitl
 
 class TFileDocument : public TDocument {
  public:
-  SK_CLASS_CHAIN(534, 626, 587, 257)
+  SK_CLASS(534, TDocument)
   ~TFileDocument() override;
 
   TDynamicArray* fDialogItems = nullptr;  // items a document adds to its dialog (4-byte elements)

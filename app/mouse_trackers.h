@@ -65,7 +65,7 @@ constexpr int32_t kPinMargin = 16;
 
 class TMouseTracker : public TWorldChangeCommand {
  public:
-  SK_CLASS_CHAIN(410, 429, 607, 257)
+  SK_CLASS(410, TWorldChangeCommand)
   // A tracker freed after its change began, without performing it, leaves the world as before.
   ~TMouseTracker() override { AbandonChange(); }
 
@@ -122,7 +122,7 @@ class TMouseTracker : public TWorldChangeCommand {
 // Tracks a set of objects, read by a tag reader it owns.
 class TPointTracker : public TMouseTracker {
  public:
-  SK_CLASS_CHAIN(411, 410, 429, 607, 257)
+  SK_CLASS(411, TMouseTracker)
   ~TPointTracker() override;
   virtual void IPointTracker(int16_t number, TLink* target, int16_t canUndo, int16_t mode, TTagReader* objects);
   int32_t TrackedObjects() const;
@@ -142,7 +142,7 @@ class TPointTracker : public TMouseTracker {
 // Drags objects read from a block of record data, or from the world resource of its number.
 class TDragTracker : public TPointTracker {
  public:
-  SK_CLASS_CHAIN(412, 411, 410, 429, 607, 257)
+  SK_CLASS(412, TPointTracker)
   // -108 when no reader results.
   virtual void IDragTracker(int16_t number, TLink* world, int16_t canUndo, Handle block, int16_t kind);
   void EachTrackedGadget(LinkRoutine routine, void* data);
@@ -153,7 +153,7 @@ class TDragTracker : public TPointTracker {
 // Creates an object from a prototype, by a drag or, in click-click mode, point after point.
 class TCreateTracker : public TPointTracker {
  public:
-  SK_CLASS_CHAIN(413, 411, 410, 429, 607, 257)
+  SK_CLASS(413, TPointTracker)
   // Answers whether the view stays put during the creation (not changeRedraw).
   virtual bool ICreateTracker(int16_t number, TLink* target, int16_t changeRedraw, int16_t moveRedraw,
                               TTagReader* objects, TLink* prototype);
@@ -184,7 +184,7 @@ void DrawInvertedFrame(TEventHandler* view, SKLongPt a, SKLongPt b);
 // Draws a rubber-band frame while the mouse is dragged and posts its command at the end.
 class TFeedbackTracker : public TMouseTracker {
  public:
-  SK_CLASS_CHAIN(353, 410, 429, 607, 257)
+  SK_CLASS(353, TMouseTracker)
   ~TFeedbackTracker() override;
   virtual void IFeedbackTracker(int16_t number, TLink* target);
   // Inverts the frame of the two points, so that drawing it again erases it.

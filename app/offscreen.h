@@ -37,7 +37,7 @@ constexpr const char kOffScreenMgrClass[] = "OffScreenMgr";
 // TAdjustableView: a view that can be inset, grown and moved.
 class TAdjustableView : public TView {
  public:
-  SK_CLASS_CHAIN(373, 628, 587, 257)
+  SK_CLASS(373, TView)
 
   virtual void InsetTopLeft(int32_t dh, int32_t dv, bool invalidate);
   virtual void GrowBy(int32_t dh, int32_t dv, bool invalidate);
@@ -54,7 +54,7 @@ SKLongPoint operator-(SKLongPoint a, SKLongPoint b);
 // TOffScreenView: a view drawn through the off-screen manager that encloses it.
 class TOffScreenView : public TAdjustableView {
  public:
-  SK_CLASS_CHAIN(374, 373, 628, 587, 257)
+  SK_CLASS(374, TAdjustableView)
 
   // ---- overrides of the view operations ----
   bool Focus() override;
@@ -121,7 +121,7 @@ class TOffScreenView : public TAdjustableView {
 // TOffScreenMgr: the manager protocol with regions as its layers; its buffers do nothing.
 class TOffScreenMgr : public TOffScreenView {
  public:
-  SK_CLASS_CHAIN(375, 374, 373, 628, 587, 257)
+  SK_CLASS(375, TOffScreenView)
   ~TOffScreenMgr() override;
 
   bool Focus() override;
@@ -200,7 +200,7 @@ class TOffScreenMgr : public TOffScreenView {
 // One layer buffer: a memory DC with a bitmap the size of the view selected into it.
 class TOffScreenBuffer : public NonAbstractObject {
  public:
-  SK_CLASS_CHAIN(349, 257)
+  SK_CLASS(349, NonAbstractObject)
   ~TOffScreenBuffer() override;
   // Makes the DC and the bitmap compatible with the reference DC; -108 when either fails.
   void Init(plat::HDC reference, int16_t width, int16_t height);
@@ -219,7 +219,7 @@ class TOffScreenBuffer : public NonAbstractObject {
 // TFennsOffScreenMgr: the manager of every world window, its lower layers in two bitmaps.
 class TFennsOffScreenMgr : public TOffScreenMgr {
  public:
-  SK_CLASS_CHAIN(351, 375, 374, 373, 628, 587, 257)
+  SK_CLASS(351, TOffScreenMgr)
   ~TFennsOffScreenMgr() override;
 
   const char* ViewTitle() const override { return "TFennsOffScreenMgr"; }

@@ -3,11 +3,11 @@
 #include "app/application.h"
 #include "toolbox/menus.h"
 #include "toolbox/object.h"
+#include "app/offscreen.h"
 
 void (*gOffScreenRefresh)(TView* manager, int16_t argument) = nullptr;
 
 namespace {
-constexpr int16_t kOffScreenMgrClass = 375;
 }
 
 void TPaletteWindow::Register() {
@@ -46,7 +46,7 @@ TWorldPaletteWindow::~TWorldPaletteWindow() {
 
 void TWorldPaletteWindow::AddSubView(TView* view) {
   TView::AddSubView(view);
-  if (skMember(view, kOffScreenMgrClass)) fOffScreenManager = view;
+  if (skMember(view, TOffScreenMgr::kClassId)) fOffScreenManager = view;
 }
 
 void TWorldPaletteWindow::RemoveSubView(TView* view) {

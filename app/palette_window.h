@@ -7,7 +7,7 @@
 
 class TPaletteWindow : public TDocumentWindow {
  public:
-  SK_CLASS_CHAIN(437, 605, 628, 587, 257)
+  SK_CLASS(437, TDocumentWindow)
   TPaletteWindow() { fTargetView = nullptr; }
   // Registers the class under 'pltt' with a factory of uninitialised palette windows.
   static void Register();
@@ -15,14 +15,14 @@ class TPaletteWindow : public TDocumentWindow {
 
 class TTargetPaletteWindow : public TPaletteWindow {
  public:
-  SK_CLASS_CHAIN(439, 437, 605, 628, 587, 257)
+  SK_CLASS(439, TPaletteWindow)
   void Activate(bool active) override;
   void DragWindow(SKPoint) override {}
 };
 
 class TMenuPaletteWindow : public TTargetPaletteWindow {
  public:
-  SK_CLASS_CHAIN(467, 439, 437, 605, 628, 587, 257)
+  SK_CLASS(467, TTargetPaletteWindow)
   int16_t fMenuSetId = 0;  // installed while this window is active; 0: the "SHELL" set
   void Activate(bool active) override;
   void SetDebugShellMenu(int16_t menuSet);
@@ -30,7 +30,7 @@ class TMenuPaletteWindow : public TTargetPaletteWindow {
 
 class TWorldPaletteWindow : public TMenuPaletteWindow {
  public:
-  SK_CLASS_CHAIN(468, 467, 439, 437, 605, 628, 587, 257)
+  SK_CLASS(468, TMenuPaletteWindow)
   ~TWorldPaletteWindow() override;
   TView* fOffScreenManager = nullptr;  // the subview of class 375 when there is one
 

@@ -11,7 +11,7 @@ class TView;
 
 class TPrintCommand : public TMenuCommand {
  public:
-  SK_CLASS_CHAIN(631, 594, 607, 257)
+  SK_CLASS(631, TMenuCommand)
   // Prints `view`; cannot undo and changes no document.
   virtual void InitPrintCommand(int16_t number, TView* view);
   void DoIt() override { PrintView(); }

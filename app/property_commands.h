@@ -15,7 +15,7 @@ class TRootLink;
 // A change to every object of a list; without a property code every target is kept whole.
 class TTargetListCommand : public TWorldChangeCommand {
  public:
-  SK_CLASS_CHAIN(379, 429, 607, 257)
+  SK_CLASS(379, TWorldChangeCommand)
   ~TTargetListCommand() override;
 
   // The world-change part with no view, then the target list; -108 when it cannot be made.
@@ -33,7 +33,7 @@ class TTargetListCommand : public TWorldChangeCommand {
 
 class TPropertyCommand : public TTargetListCommand {
  public:
-  SK_CLASS_CHAIN(380, 379, 429, 607, 257)
+  SK_CLASS(380, TTargetListCommand)
   virtual void IPropertyCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code);
   // The records of every target that hold the code; fResetsRecording becomes whether any
   // target reports the property as mattering to the simulation.
@@ -44,13 +44,13 @@ class TPropertyCommand : public TTargetListCommand {
 
 class TDoPropertyCommand : public TPropertyCommand {
  public:
-  SK_CLASS_CHAIN(381, 380, 379, 429, 607, 257)
+  SK_CLASS(381, TPropertyCommand)
   void ApplyToTarget(TLink* object) override;
 };
 
 class TSetBooleanCommand : public TPropertyCommand {
  public:
-  SK_CLASS_CHAIN(382, 380, 379, 429, 607, 257)
+  SK_CLASS(382, TPropertyCommand)
   void ISetBooleanCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, int16_t value);
   void ApplyToTarget(TLink* object) override;
   int16_t fValue = 0;
@@ -58,13 +58,13 @@ class TSetBooleanCommand : public TPropertyCommand {
 
 class TSelectRadioCommand : public TPropertyCommand {
  public:
-  SK_CLASS_CHAIN(383, 380, 379, 429, 607, 257)
+  SK_CLASS(383, TPropertyCommand)
   void ApplyToTarget(TLink* object) override;
 };
 
 class TSetValueObjectCommand : public TPropertyCommand {
  public:
-  SK_CLASS_CHAIN(384, 380, 379, 429, 607, 257)
+  SK_CLASS(384, TPropertyCommand)
   ~TSetValueObjectCommand() override;
   // Keeps a copy of the value object of its own; the caller keeps the original.
   void ISetValueObjectCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code,
@@ -75,7 +75,7 @@ class TSetValueObjectCommand : public TPropertyCommand {
 
 class TSetStringCommand : public TPropertyCommand {
  public:
-  SK_CLASS_CHAIN(385, 380, 379, 429, 607, 257)
+  SK_CLASS(385, TPropertyCommand)
   void ISetStringCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, const PString& value);
   void ApplyToTarget(TLink* object) override;
   PString fValue;
@@ -83,7 +83,7 @@ class TSetStringCommand : public TPropertyCommand {
 
 class TSetColorCommand : public TPropertyCommand {
  public:
-  SK_CLASS_CHAIN(386, 380, 379, 429, 607, 257)
+  SK_CLASS(386, TPropertyCommand)
   void ISetColorCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, const SKColor& value);
   void ApplyToTarget(TLink* object) override;
   SKColor fValue{};
@@ -91,7 +91,7 @@ class TSetColorCommand : public TPropertyCommand {
 
 class TSetShortCommand : public TPropertyCommand {
  public:
-  SK_CLASS_CHAIN(387, 380, 379, 429, 607, 257)
+  SK_CLASS(387, TPropertyCommand)
   void ISetShortCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, int16_t value);
   void ApplyToTarget(TLink* object) override;
   int16_t fValue = 0;
@@ -99,7 +99,7 @@ class TSetShortCommand : public TPropertyCommand {
 
 class TSetRealCommand : public TPropertyCommand {
  public:
-  SK_CLASS_CHAIN(388, 380, 379, 429, 607, 257)
+  SK_CLASS(388, TPropertyCommand)
   void ISetRealCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, Extended value);
   void ApplyToTarget(TLink* object) override;
   Extended fValue = 0;
@@ -107,7 +107,7 @@ class TSetRealCommand : public TPropertyCommand {
 
 class TSetPopupCommand : public TPropertyCommand {
  public:
-  SK_CLASS_CHAIN(389, 380, 379, 429, 607, 257)
+  SK_CLASS(389, TPropertyCommand)
   void ISetPopupCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, int16_t item);
   void ApplyToTarget(TLink* object) override;
   int16_t fValue = 0;
@@ -118,7 +118,7 @@ class TSetPopupCommand : public TPropertyCommand {
 // redraws.
 class TSetPlainShortCommand : public TTargetListCommand {
  public:
-  SK_CLASS_CHAIN(390, 379, 429, 607, 257)
+  SK_CLASS(390, TTargetListCommand)
   void ISetPlainShortCommand(int16_t number, TLink* target, int16_t canUndo, int16_t value);
   void ApplyToTarget(TLink* object) override;
   int16_t fValue = 0;

@@ -575,7 +575,7 @@ void TView::Locate(int32_t h, int32_t v, bool invalidate) {
   if (gCursorRgn) ResetCursorRegion();
   if (invalidate && fSuperView) fSuperView->InvalidateVRect(GetViewFrame());
   for (int32_t i = 1; i <= SubViewCount(); ++i) SubViewAt(i)->SuperViewMoved(invalidate);
-  if (!skMember(this, 605) && fPort && fOwlView && fOwlView->fHWindow) {
+  if (!skMember(this, TDocumentWindow::kClassId) && fPort && fOwlView && fOwlView->fHWindow) {
     POINT tl = PlaceInParent(fOwlView->fHWindow);
     if (tl.x != int16_t(h) || tl.y != int16_t(v)) skMoveWindow(fPort, int16_t(h), int16_t(v), invalidate);
   }
@@ -684,7 +684,7 @@ void TView::Show(bool shown, bool redraw) {
   ReleaseFocus();
   if (gCursorRgn) ResetCursorRegion();
   fShown = shown;
-  if (fOwlView && fOwlView->fHWindow && !skMember(this, 605)) ShowWindow(fOwlView->fHWindow, shown ? SW_SHOWNA : SW_HIDE);
+  if (fOwlView && fOwlView->fHWindow && !skMember(this, TDocumentWindow::kClassId)) ShowWindow(fOwlView->fHWindow, shown ? SW_SHOWNA : SW_HIDE);
 }
 
 void TView::SetHandlesMouse(bool flag, bool redraw) {

@@ -86,7 +86,7 @@ class TOwlView : public SKPortOwner {
 
 class TView : public TEventHandler {
  public:
-  SK_CLASS_CHAIN(628, 587, 257)
+  SK_CLASS(628, TEventHandler)
   ~TView() override;
 
   TOwlView* fOwlView = nullptr;

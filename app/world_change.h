@@ -25,13 +25,12 @@ class TSnapshotWriter;
 class TWorld;
 class TWorldHistory;
 
-constexpr int16_t kWorldChangeCommandClass = 429;
 // The user cancelled, or declined to go on: the change is undone and ends without a message.
 constexpr int16_t kQuietCancelErr = -25008;
 
 class TWorldChangeCommand : public TCommand, public TLinkChangeRecorder {
  public:
-  SK_CLASS_CHAIN(429, 607, 257)
+  SK_CLASS(429, TCommand)
   ~TWorldChangeCommand() override;
 
   // The command part (number, the target's document, the view, no notify object), the target

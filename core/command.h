@@ -29,7 +29,7 @@ ViewTracking& ViewTrackingServices();
 
 class TCommand : public NonAbstractObject {
  public:
-  SK_CLASS_CHAIN(607, 257)
+  SK_CLASS(607, NonAbstractObject)
   TEventHandler* fView = nullptr;
   TDocument* fDocument = nullptr;
   int16_t fDone = 0;
@@ -79,7 +79,7 @@ void InitCommand(TCommand* command, int16_t number, TDocument* document, TEventH
 
 class TMenuCommand : public TCommand {
  public:
-  SK_CLASS_CHAIN(594, 607, 257)
+  SK_CLASS(594, TCommand)
   virtual void InitCommandBase(int16_t number, TDocument* document, TEventHandler* view, NonAbstractObject* notify);
   virtual void IMenuCommand(int16_t number);
 };
@@ -88,7 +88,7 @@ class TMenuCommand : public TCommand {
 // not freed after running.
 class TQueuedCommand : public TMenuCommand {
  public:
-  SK_CLASS_CHAIN(544, 594, 607, 257)
+  SK_CLASS(544, TMenuCommand)
   ~TQueuedCommand() override;
   void IMenuCommand(int16_t number) override;
   void DoIt() override;  // DoQueuedWork; its failures end the work without an alert

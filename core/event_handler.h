@@ -16,7 +16,7 @@ enum IdlePhase : int16_t { kIdleBegin = 0, kIdleContinue = 1, kIdleEnd = 2 };
 
 class TEventHandler : public NonAbstractObject {
  public:
-  SK_CLASS_CHAIN(587, 257)
+  SK_CLASS(587, NonAbstractObject)
   ~TEventHandler() override;
 
   TEventHandler* fNextHandler = nullptr;

@@ -110,13 +110,13 @@ void TActionListDialog::SetupWindow() {
 }
 
 bool TActionListDialog::CanClose() {
-  if (fCloseHook && fOwner && skMember(fOwner, 514)) fCloseHook(static_cast<TPlainDialogWindow*>(fOwner), fCloseHookData);
+  if (fCloseHook && fOwner && skMember(fOwner, TPlainDialogWindow::kClassId)) fCloseHook(static_cast<TPlainDialogWindow*>(fOwner), fCloseHookData);
   return TNativeDialog::CanClose();
 }
 
 bool TActionListDialog::Command(int16_t id, int code) {
   if (id != kActionListBox) return TNativeDialog::Command(id, code);
-  if (code == LBN_SELCHANGE && fListBox && fListBox->fHwnd && fOwner && skMember(fOwner, 514)) {
+  if (code == LBN_SELCHANGE && fListBox && fListBox->fHwnd && fOwner && skMember(fOwner, TPlainDialogWindow::kClassId)) {
     const int selected = int(SendMessage(fListBox->fHwnd, LB_GETCURSEL, 0, 0));
     if (selected >= 0 && selected < fCodeCount) static_cast<TPlainDialogWindow*>(fOwner)->fChosenAction = fCodes[selected];
   }
@@ -124,9 +124,9 @@ bool TActionListDialog::Command(int16_t id, int code) {
 }
 
 void SetActionListHook(NonAbstractObject* window, ActionListCloseHook hook, void* data) {
-  if (!window || !skMember(window, 514)) return;
+  if (!window || !skMember(window, TPlainDialogWindow::kClassId)) return;
   TNativeDialog* native = static_cast<TPlainDialogWindow*>(window)->fNative;
-  if (!native || !skMember(native, 515)) return;
+  if (!native || !skMember(native, TActionListDialog::kClassId)) return;
   auto* list = static_cast<TActionListDialog*>(native);
   list->fCloseHook = hook;
   list->fCloseHookData = data;
@@ -146,7 +146,7 @@ void TPlainDialogWindow::OpenActionListDialog(const DialogOpenRecord& record, TE
   fIdCopy = record.idCopy;
   fCancelResult = record.cancelResult;
   HWND parent = ParentWindowOf(parentView);
-  if (record.window && skMember(record.window, 514))
+  if (record.window && skMember(record.window, TPlainDialogWindow::kClassId))
     fNative = NewActionListDialog(parent, record.dialogId, GetResourceModule(), this);
   else
     fNative = NewNativeDialog(NativeKind::Standard, parent, record.dialogId, GetResourceModule(), this, record.command);

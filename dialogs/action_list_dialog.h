@@ -44,8 +44,7 @@ using ActionListCloseHook = void (*)(TPlainDialogWindow* window, void* data);
 
 class TActionListDialog : public TNativeDialog {
  public:
-  static constexpr int16_t kClassChain[] = {515, 625, 624, 257};
-  std::span<const int16_t> Chain() const override { return kClassChain; }
+  SK_CLASS(515, TNativeDialog)
 
   TNativeControl* fListBox = nullptr;
   int16_t fCodes[kActionListCapacity] = {};

@@ -37,7 +37,7 @@ plat::HWND Companion(const TDialogItem* item, int delta);
 
 class TStaticText : public TDialogItem {
  public:
-  SK_CLASS_CHAIN(622, 613, 587, 257)
+  SK_CLASS(622, TDialogItem)
   PString fShownText, fHiddenText;
   void UpdateControl() override;
   void Hide(int16_t detach) override;
@@ -52,7 +52,7 @@ class TStaticText : public TDialogItem {
 
 class TEditText : public TDialogItem {
  public:
-  SK_CLASS_CHAIN(623, 613, 587, 257)
+  SK_CLASS(623, TDialogItem)
   PString fLeftLabel, fEditText, fRightLabel;
   PString fPreviousText;  // what the field held when the program last set it
   void UpdateControl() override;
@@ -76,7 +76,7 @@ class TEditText : public TDialogItem {
 
 class TPopup : public TDialogItem {
  public:
-  SK_CLASS_CHAIN(616, 613, 587, 257)
+  SK_CLASS(616, TDialogItem)
   ~TPopup() override;
   TNativeControl* fComboBox = nullptr;
   std::vector<std::string>* fComboData = nullptr;  // the entries
@@ -95,7 +95,7 @@ class TPopup : public TDialogItem {
 
 class TCheck : public TDialogItem {
  public:
-  SK_CLASS_CHAIN(618, 613, 587, 257)
+  SK_CLASS(618, TDialogItem)
   int16_t fCheckFlag = 0;
   void UpdateControl() override;
   void Place(int16_t dx, int16_t dy) override;
@@ -103,28 +103,28 @@ class TCheck : public TDialogItem {
 
 class TCluster : public TDialogItem {
  public:
-  SK_CLASS_CHAIN(617, 613, 587, 257)
+  SK_CLASS(617, TDialogItem)
   void UpdateControl() override;
   void Place(int16_t dx, int16_t dy) override;
 };
 
 class TRadio : public TDialogItem {
  public:
-  SK_CLASS_CHAIN(619, 613, 587, 257)
+  SK_CLASS(619, TDialogItem)
   void UpdateControl() override;
   void Place(int16_t dx, int16_t dy) override;
 };
 
 class TButton : public TDialogItem {
  public:
-  SK_CLASS_CHAIN(621, 613, 587, 257)
+  SK_CLASS(621, TDialogItem)
   void UpdateControl() override;
   void Place(int16_t dx, int16_t dy) override;
 };
 
 class TBBut : public TDialogItem {
  public:
-  SK_CLASS_CHAIN(620, 613, 587, 257)
+  SK_CLASS(620, TDialogItem)
   void UpdateControl() override;
   void Place(int16_t dx, int16_t dy) override;
   void SetMixed() override;

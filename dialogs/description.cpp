@@ -110,7 +110,7 @@ namespace {
 // Value fields and number popups sort by item number, every other item before them.
 int32_t FocusKey(NonAbstractObject* o) {
   auto* item = static_cast<TDialogItem*>(o);
-  return skMember(item, 536) || skMember(item, 520) ? item->fItemNumber : 0;
+  return skMember(item, TSVEdit::kClassId) || skMember(item, TMNumberPopup::kClassId) ? item->fItemNumber : 0;
 }
 int CompareFocusKeys(NonAbstractObject* a, NonAbstractObject* b, void*) {
   const int32_t x = FocusKey(a), y = FocusKey(b);

@@ -44,7 +44,7 @@ void TDialogCommand::IDialogCommand(int16_t number, TLink* target, TObjectList* 
   IWorldChangeCommand(number, nullptr, target, 1);
   OnFailure([&] {
     TDialogWindow* window = NewDialogWindow(number, nullptr);
-    if (window && skMember(window, 453)) {
+    if (window && skMember(window, TObjectDialogWindow::kClassId)) {
       fWindow = static_cast<TObjectDialogWindow*>(window);
     } else {
       FreeWindow(window);  // not an object dialog
@@ -70,7 +70,7 @@ void TDialogCommand::PrepareChange() {
     } walk{this, &relevant};
     fWindow->EachTarget([](NonAbstractObject* o, void* p) {
       auto* w = static_cast<Walk*>(p);
-      if (!o || !skMember(o, 421)) return;
+      if (!o || !skMember(o, TLink::kClassId)) return;
       Context context{w->command, static_cast<TLink*>(o)};
       // Every record the dialog can change, or the whole object (-2).
       static_cast<TLink*>(o)->DoToAnyProperty(w->command->fNumber, w->relevant, [](int16_t tag, void* c) {

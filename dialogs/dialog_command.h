@@ -13,7 +13,7 @@ class TObjectDialogWindow;
 
 class TDialogCommand : public TWorldChangeCommand {
  public:
-  SK_CLASS_CHAIN(525, 429, 607, 257)
+  SK_CLASS(525, TWorldChangeCommand)
 
   TObjectDialogWindow* fWindow = nullptr;  // until the end of its modal run
 
@@ -34,7 +34,7 @@ class TDialogCommand : public TWorldChangeCommand {
 
 class TObjectDialogCommand : public TDialogCommand {
  public:
-  SK_CLASS_CHAIN(526, 525, 429, 607, 257)
+  SK_CLASS(526, TDialogCommand)
   ~TObjectDialogCommand() override;
 
   TObjectList* fObjects = nullptr;  // owned: the one edited object

@@ -117,12 +117,12 @@ TDialogWindow* OwnerOf(TDialogItem* item) {
 
 void TransferFromItem(TDialogItem* item) {
   TDialogWindow* owner = OwnerOf(item);
-  if (owner && skMember(owner, 453)) owner->TransferItemToObject(item);
+  if (owner && skMember(owner, TObjectDialogWindow::kClassId)) owner->TransferItemToObject(item);
 }
 
 void RefreshWhenModal(TDialogItem* item) {
   TDialogWindow* owner = OwnerOf(item);
-  if (!owner || !item->fDialog->IsModal() || !skMember(owner, 453)) return;
+  if (!owner || !item->fDialog->IsModal() || !skMember(owner, TObjectDialogWindow::kClassId)) return;
   owner->RefreshItems();
   owner->CancelRefresh(1);
 }
@@ -239,7 +239,7 @@ void TNativeControl::ValidateEdit(bool fromKey, int16_t userAction) {
   if (error == 0) {
     d->fCanClose = 1;
     // The text is taken: a refresh may show it anew.
-    if (skMember(item, 623)) static_cast<TEditText*>(item)->fTyped = 0;
+    if (skMember(item, TEditText::kClassId)) static_cast<TEditText*>(item)->fTyped = 0;
     if (userAction) TransferFromItem(item);
     if (fromKey && d->IsModal() && gApplication)
       if (TCommand* queued = gApplication->NextQueuedCommand()) gApplication->PerformCommand(queued);
@@ -366,14 +366,14 @@ void TNativeControl::Notify(int code, int position) {
   ControlChange change;
   switch (fKindNumber) {
     case kOwlEdit:
-      if (code == EN_CHANGE && userAction && skMember(fItem, 623)) static_cast<TEditText*>(fItem)->fTyped = 1;
+      if (code == EN_CHANGE && userAction && skMember(fItem, TEditText::kClassId)) static_cast<TEditText*>(fItem)->fTyped = 1;
       return;
     case kOwlButton:
       // A button acts on its click (released inside it, or the keyboard), not on the press.
       if (code != BN_CLICKED) return;
-      if (skMember(fItem, 621)) fItem->fValueKind = kKindAction;
+      if (skMember(fItem, TButton::kClassId)) fItem->fValueKind = kKindAction;
       if (userAction) TransferFromItem(fItem);
-      if (fItem && fDialog && fDialog->fOwner && skMember(fDialog->fOwner, 453)) {
+      if (fItem && fDialog && fDialog->fOwner && skMember(fDialog->fOwner, TObjectDialogWindow::kClassId)) {
         fDialog->fOwner->RefreshItems();
         fDialog->fOwner->CancelRefresh(1);
       }
@@ -388,7 +388,7 @@ void TNativeControl::Notify(int code, int position) {
       return;
     case kOwlComboBox:
       if (code != CBN_SELCHANGE) return;
-      if (auto* popup = static_cast<TPopup*>(skMember(fItem, 616) ? fItem : nullptr)) {
+      if (auto* popup = static_cast<TPopup*>(skMember(fItem, TPopup::kClassId) ? fItem : nullptr)) {
         int sel = int(SendMessage(fHwnd, CB_GETCURSEL, 0, 0));
         popup->fValue = int16_t(sel + 1);
         if (userAction && popup->SelectionChanged()) {

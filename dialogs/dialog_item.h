@@ -43,7 +43,7 @@ enum ValueKind : int16_t {
 
 class TDialogItem : public TEventHandler {
  public:
-  SK_CLASS_CHAIN(613, 587, 257)
+  SK_CLASS(613, TEventHandler)
   ~TDialogItem() override;
 
   plat::HWND fWindow = nullptr;

@@ -68,10 +68,10 @@ void TObjectDialogWindow::ShowPart(int16_t id, int16_t show) {
     return;
   }
   if (!show) return;
-  auto* units = fUnitHandler && skMember(fUnitHandler, 431) ? static_cast<TUnitHandler*>(fUnitHandler) : nullptr;
+  auto* units = fUnitHandler && skMember(fUnitHandler, TUnitHandler::kClassId) ? static_cast<TUnitHandler*>(fUnitHandler) : nullptr;
   for (TDialogItem* item : ItemsOf(fNative, id)) {
     item->fPartShown = 1;
-    if (!p && skMember(item, 536)) static_cast<TSVEdit*>(item)->SetUnitHandler(units);
+    if (!p && skMember(item, TSVEdit::kClassId)) static_cast<TSVEdit*>(item)->SetUnitHandler(units);
   }
 }
 
@@ -106,7 +106,7 @@ void TObjectDialogWindow::UpdateSelectionParts(int16_t flag) {
   int32_t remembered = 0;
   for (int32_t i = 1; i <= targets && f > 1; ++i) {
     NonAbstractObject* o = ListAt(i, fTargets);
-    if (!skMember(o, 421)) continue;
+    if (!skMember(o, TLink::kClassId)) continue;
     for (int j = 1; j < f; ++j)
       if (static_cast<TLink*>(o)->IsKindOfSignature(signature(j))) {
         f = j;
@@ -185,7 +185,7 @@ void TMoreDialogWindow::RefreshItems() {
   if (fNative && fNative->fHwnd && GetDlgItem(fNative->fHwnd, kButtonMore) && fTargets && ListGetSize(fTargets) == 1) {
     ControlChange change;
     NonAbstractObject* target = ListAt(1, fTargets);
-    const bool hasMore = skMember(target, 421) && static_cast<TLink*>(target)->GetSpecialProperty(MakeFourCharCode("more")) != 0;
+    const bool hasMore = skMember(target, TLink::kClassId) && static_cast<TLink*>(target)->GetSpecialProperty(MakeFourCharCode("more")) != 0;
     if (!hasMore) ShowPart(int16_t(fDialogId + 1), 1);
     for (int16_t button : {kButtonMore, kButtonLess})
       if (HWND h = GetDlgItem(fNative->fHwnd, button)) EnableWindow(h, hasMore);

@@ -71,7 +71,7 @@ PString NamedFieldError(TDialogItem* item, const PString& error) {
 }  // namespace
 
 HWND ParentWindowOf(TEventHandler* view) {
-  if (view && skMember(view, 628))
+  if (view && skMember(view, TView::kClassId))
     if (TDocumentWindow* window = static_cast<TView*>(view)->GetWindow())
       if (HWND h = window->PlatformWindow()) return h;
   return gApplication ? gApplication->fMainWindow : nullptr;
@@ -158,7 +158,7 @@ void TDialogWindow::ItemValueError(int32_t error, TDialogItem* item) {
       }
     }
   }
-  if (item && skMember(item, 623)) static_cast<TEditText*>(item)->RestorePreviousText();
+  if (item && skMember(item, TEditText::kClassId)) static_cast<TEditText*>(item)->RestorePreviousText();
 }
 
 void TPlainDialogWindow::SetItemRoutine(void (*routine)(NonAbstractObject*, void*), void* data) {
@@ -274,9 +274,9 @@ void TObjectDialogWindow::SetUnitHandler(NonAbstractObject* handler) {
   if (handler == fUnitHandler) return;
   fUnitHandler = handler;
   if (!fNative) return;
-  auto* units = handler && skMember(handler, 431) ? static_cast<TUnitHandler*>(handler) : nullptr;
+  auto* units = handler && skMember(handler, TUnitHandler::kClassId) ? static_cast<TUnitHandler*>(handler) : nullptr;
   fNative->EachItem([](TDialogItem* item, void* h) {
-    if (skMember(item, 536)) static_cast<TSVEdit*>(item)->SetUnitHandler(static_cast<TUnitHandler*>(h));
+    if (skMember(item, TSVEdit::kClassId)) static_cast<TSVEdit*>(item)->SetUnitHandler(static_cast<TUnitHandler*>(h));
   }, units);
 }
 
@@ -284,7 +284,7 @@ void TObjectDialogWindow::UnitsChanged() {
   RequestRefresh(0);
   if (!fNative) return;
   fNative->EachItem([](TDialogItem* item, void*) {
-    if (skMember(item, 536)) static_cast<TSVEdit*>(item)->fUnitCode = kUndefinedUnit;
+    if (skMember(item, TSVEdit::kClassId)) static_cast<TSVEdit*>(item)->fUnitCode = kUndefinedUnit;
   }, nullptr);
 }
 
@@ -295,9 +295,9 @@ void TObjectDialogWindow::SetDialogTarget(TObjectList* targets, TEventHandler* o
     fTargets = targets;
     fContext = context;
     NonAbstractObject* unitHandler = nullptr;
-    if (context && skMember(context, 589))
+    if (context && skMember(context, TIterable::kClassId))
       for (int32_t i = 1; i <= ListGetSize(static_cast<TObjectList*>(context)); ++i)
-        if (NonAbstractObject* o = ListAt(i, static_cast<TObjectList*>(context)); o && skMember(o, 431)) {
+        if (NonAbstractObject* o = ListAt(i, static_cast<TObjectList*>(context)); o && skMember(o, TUnitHandler::kClassId)) {
           unitHandler = o;
           break;
         }
@@ -316,7 +316,7 @@ void TObjectDialogWindow::SetDialogTarget(TObjectList* targets, TEventHandler* o
 void TObjectDialogWindow::EachTarget(void (*routine)(NonAbstractObject*, void*), int16_t filtered, void* parameter) {
   for (int32_t i = 1; fTargets && i <= ListGetSize(fTargets); ++i) {
     NonAbstractObject* target = ListAt(i, fTargets);
-    const bool usesFilter = skMember(this, 454) ? fClassFilter != -1 : true;
+    const bool usesFilter = skMember(this, TSelectionDialogWindow::kClassId) ? fClassFilter != -1 : true;
     if (filtered && usesFilter && fClassFilter != -1 && !skMember(target, int16_t(fClassFilter))) continue;
     routine(target, parameter);
   }
@@ -447,7 +447,7 @@ void InstallDialogServices() {
   });
   s.runDialog = [](NonAbstractObject* dialog) -> int32_t { return static_cast<TDialogWindow*>(dialog)->RunModal(); };
   s.setDialogItemRoutine = [](NonAbstractObject* dialog, DialogItemRoutine routine, void* data) {
-    if (skMember(dialog, 514)) static_cast<TPlainDialogWindow*>(dialog)->SetItemRoutine(routine, data);
+    if (skMember(dialog, TPlainDialogWindow::kClassId)) static_cast<TPlainDialogWindow*>(dialog)->SetItemRoutine(routine, data);
   };
   // In the number format of the program's unit handler.
   s.extendedToText = [](Extended value, PString& out) {

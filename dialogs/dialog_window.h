@@ -31,7 +31,7 @@ struct DialogOpenRecord {
 
 class TDialogWindow : public TEventHandler {
  public:
-  SK_CLASS_CHAIN(612, 587, 257)
+  SK_CLASS(612, TEventHandler)
   ~TDialogWindow() override;
 
   int32_t fIdCopy = 0;
@@ -76,7 +76,7 @@ class TDialogWindow : public TEventHandler {
 // native dialog is the action list (dialog 1104), whose selection it keeps as the chosen action.
 class TPlainDialogWindow : public TDialogWindow {
  public:
-  SK_CLASS_CHAIN(514, 612, 587, 257)
+  SK_CLASS(kPlainDialogWindowClassId, TDialogWindow)
   void SetItemRoutine(void (*routine)(NonAbstractObject* item, void* data), void* data);
   void Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) override;
   // Makes the action list as its native dialog; nothing is chosen yet (-1).
@@ -90,7 +90,7 @@ class TRefreshCommand;
 
 class TObjectDialogWindow : public TDialogWindow {
  public:
-  SK_CLASS_CHAIN(453, 612, 587, 257)
+  SK_CLASS(453, TDialogWindow)
   ~TObjectDialogWindow() override;
 
   NonAbstractObject* fContext = nullptr;
@@ -147,7 +147,7 @@ class TObjectDialogWindow : public TDialogWindow {
 
 class TSelectionDialogWindow : public TObjectDialogWindow {
  public:
-  SK_CLASS_CHAIN(454, 453, 612, 587, 257)
+  SK_CLASS(454, TObjectDialogWindow)
   void Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) override;
   void UpdateSelectionParts(int16_t) override {}
 };
@@ -159,7 +159,6 @@ class TSelectionDialogWindow : public TObjectDialogWindow {
 // 33 says which are shown; after the add button (30) the last page is shown.
 class TRowPagesDialogWindow : public TSelectionDialogWindow {
  public:
-  SK_CLASS_CHAIN(454, 453, 612, 587, 257)
   void RefreshItems() override;
   void TransferObjectToItems(TDialogItem* item, int16_t redraw) override;
   void TransferItemToObject(TDialogItem* item) override;
@@ -182,13 +181,13 @@ class TRowPagesDialogWindow : public TSelectionDialogWindow {
 
 class TPaletteDialogWindow : public TObjectDialogWindow {
  public:
-  SK_CLASS_CHAIN(455, 453, 612, 587, 257)
+  SK_CLASS(455, TObjectDialogWindow)
   NativeKind NativeKindOf() const override { return NativeKind::Palette; }
 };
 
 class TCommandDialogWindow : public TSelectionDialogWindow {
  public:
-  SK_CLASS_CHAIN(456, 454, 453, 612, 587, 257)
+  SK_CLASS(456, TSelectionDialogWindow)
   int16_t fCommand = 0;
   PString fTitle;
   int16_t fFlag = 0;
@@ -200,7 +199,7 @@ class TCommandDialogWindow : public TSelectionDialogWindow {
 
 class TMoreDialogWindow : public TSelectionDialogWindow {
  public:
-  SK_CLASS_CHAIN(457, 454, 453, 612, 587, 257)
+  SK_CLASS(457, TSelectionDialogWindow)
   NativeKind NativeKindOf() const override { return NativeKind::More; }
   bool IsCodeActive(FourCharCode code) const override;
   // The 'more' part (description dialog id + 1) grows the dialog by its 'MDDi' height.
@@ -212,7 +211,7 @@ class TMoreDialogWindow : public TSelectionDialogWindow {
 // The deferred refresh: stays queued for its window's whole life.
 class TRefreshCommand : public TQueuedCommand {
  public:
-  SK_CLASS_CHAIN(458, 544, 594, 607, 257)
+  SK_CLASS(458, TQueuedCommand)
   TObjectDialogWindow* fWindow = nullptr;
   int16_t fPending = 0;
   int16_t fRebuild = 0;

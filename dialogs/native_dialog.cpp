@@ -8,6 +8,8 @@
 #include "dialogs/action_list_dialog.h"
 #include "dialogs/description.h"
 #include "dialogs/dialog_window.h"
+#include "dialogs/popups.h"
+#include "dialogs/value_edit_fields.h"
 #include "platform/accelerator.h"
 #include "platform/resource_format.h"
 #include "toolbox/failure.h"
@@ -155,7 +157,7 @@ void TNativeDialog::ShowItems() {
 
 void TNativeDialog::CollapseEditSelections() {
   EachItem([](TDialogItem* item, void*) {
-    if (!skMember(item, 623) || item->fFocused) return;
+    if (!skMember(item, TEditText::kClassId) || item->fFocused) return;
     if (HWND h = item->ControlWindow()) SendMessage(h, EM_SETSEL, 0, 0);
   }, nullptr);
 }
@@ -215,7 +217,7 @@ void TNativeDialog::SetupWindow() {
           EachItem([](TDialogItem* item, void*) {
             if (!item->fHidden) item->Redraw();
           }, nullptr);
-        if (fOwner && skMember(fOwner, 453)) fOwner->RefreshItems();
+        if (fOwner && skMember(fOwner, TObjectDialogWindow::kClassId)) fOwner->RefreshItems();
       },
       [&](const Failure&) {
         ReleaseItems();
@@ -231,13 +233,13 @@ void TNativeDialog::Activate(int16_t active) {
     if (visible) {
       auto* first = fItems && ListGetSize(fItems) > 0 ? static_cast<TDialogItem*>(ListAt(1, fItems)) : nullptr;
       HWND h = first ? first->ControlWindow() : nullptr;
-      if (h && GetFocus() != h && (skMember(first, 536) || skMember(first, 520))) SetFocus(h);
+      if (h && GetFocus() != h && (skMember(first, TSVEdit::kClassId) || skMember(first, TMNumberPopup::kClassId))) SetFocus(h);
     }
   }
   fActive = active;
   if (fOwner) {
     fOwner->SetActive(active);
-    if (!active && skMember(fOwner, 453)) fOwner->ClearEditing();
+    if (!active && skMember(fOwner, TObjectDialogWindow::kClassId)) fOwner->ClearEditing();
   }
   if (gApplication) {
     // The table in force before the dialog became active comes back when it goes.
@@ -253,7 +255,7 @@ void TNativeDialog::Activate(int16_t active) {
 
 bool TNativeDialog::CanClose() {
   if (fCanClose == 1) {
-    TDialogItem* focused = FirstItemThat([](TDialogItem* item, void*) { return item->fFocused != 0 && skMember(item, 623); }, nullptr);
+    TDialogItem* focused = FirstItemThat([](TDialogItem* item, void*) { return item->fFocused != 0 && skMember(item, TEditText::kClassId); }, nullptr);
     if (focused) fCanClose = focused->ValidateText() == 0 ? 1 : 0;
   }
   if (fCanClose == 1) return true;
@@ -389,7 +391,7 @@ LRESULT TNativeDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp, bool* handled)
       Activate(int16_t(wp != 0));
       return 0;
     case WM_SHOWWINDOW:
-      if (wp && fOwner && skMember(fOwner, 453)) fOwner->DialogShown();
+      if (wp && fOwner && skMember(fOwner, TObjectDialogWindow::kClassId)) fOwner->DialogShown();
       return 0;
     case WM_GETMINMAXINFO:
       GetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp));

@@ -22,12 +22,14 @@ enum : int16_t {
 // The message a dialog's Help button shows: there is no help viewer here.
 constexpr int16_t kHelpNotInstalledMessage = 998;
 
+// The kind number every native dialog answers beside its own class.
+struct TNativeDialogKind {
+  SK_CLASS_IDS(kNativeDialogKind, NonAbstractObject)
+};
+
 class TNativeDialog : public NonAbstractObject {
  public:
-  static constexpr int16_t kClassChain[] = {625, 624, 257};
-  bool IsMember(int16_t id) const override { return class_chain::Has(Chain(), id); }
-  int16_t ClassIdAt(int level) const override { return class_chain::At(Chain(), level); }
-  virtual std::span<const int16_t> Chain() const { return kClassChain; }
+  SK_CLASS(625, TNativeDialogKind)
   ~TNativeDialog() override;
 
   PString fTitle;
@@ -87,22 +89,19 @@ class TNativeDialog : public NonAbstractObject {
 // The command dialog: button 450 performs its command.
 class TNativeCommandDialog : public TNativeDialog {
  public:
-  static constexpr int16_t kClassChain[] = {609, 624, 257};
-  std::span<const int16_t> Chain() const override { return kClassChain; }
+  SK_CLASS(609, TNativeDialogKind)
   bool Command(int16_t id, int code) override;
 };
 // The dialog with 'more' buttons 453 and 454.
 class TNativeMoreDialog : public TNativeDialog {
  public:
-  static constexpr int16_t kClassChain[] = {610, 624, 257};
-  std::span<const int16_t> Chain() const override { return kClassChain; }
+  SK_CLASS(610, TNativeDialogKind)
   bool Command(int16_t id, int code) override;
 };
 // The palette: closing hides it; it keeps no items after construction.
 class TNativePaletteDialog : public TNativeDialog {
  public:
-  static constexpr int16_t kClassChain[] = {611, 624, 257};
-  std::span<const int16_t> Chain() const override { return kClassChain; }
+  SK_CLASS(611, TNativeDialogKind)
   void CloseRequest() override;
   void CloseWindow(int result) override;  // hides it: a palette is never closed
 };

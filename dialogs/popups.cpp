@@ -476,7 +476,7 @@ void TRGBPopup::ApplyColorToLinks() {
     if (link == kBlankCode || link == kZeroCode || !fDialog) return;
     TDialogItem* found = fDialog->FirstItemThat(
         [](TDialogItem* item, void* code) { return item->fCode == *static_cast<FourCharCode*>(code); }, &link);
-    if (!found || !skMember(found, 518)) return;
+    if (!found || !skMember(found, TPopupItem::kClassId)) return;
     auto* popup = static_cast<TPopupItem*>(found);
     (foreground ? popup->fForeColor : popup->fBackColor) = WindowsColorOf(foreground ? fore : back);
     popup->ShowSwatches();
@@ -534,7 +534,7 @@ void TRGBPopup::ChooseOtherColor() {
   SetCurrentColor(SKColorOf(choose.color));
   ApplyColorToLinks();
   TDialogWindow* owner = fDialog ? fDialog->fOwner : nullptr;
-  if (owner && skMember(owner, 453)) owner->TransferItemToObject(this);
+  if (owner && skMember(owner, TObjectDialogWindow::kClassId)) owner->TransferItemToObject(this);
   if (fDialog && fDialog->fHwnd) SetActiveWindow(fDialog->fHwnd);
 }
 

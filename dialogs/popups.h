@@ -12,7 +12,7 @@
 // base + last. The entries are kept in fComboData and mirrored into the control.
 class TResListPopup : public TPopup {
  public:
-  SK_CLASS_CHAIN(378, 616, 613, 587, 257)
+  SK_CLASS(378, TPopup)
 
   int16_t fBaseId = 0;
   int16_t fListItemNumber = 0;
@@ -45,7 +45,7 @@ class TResListPopup : public TPopup {
 
 class TPopupItem : public TResListPopup {
  public:
-  SK_CLASS_CHAIN(518, 378, 616, 613, 587, 257)
+  SK_CLASS(518, TResListPopup)
   ~TPopupItem() override;
 
   int16_t fCurrentIndex = -1;
@@ -84,13 +84,13 @@ class TPopupItem : public TResListPopup {
 
 class TCMNUPopup : public TPopupItem {
  public:
-  SK_CLASS_CHAIN(519, 518, 378, 616, 613, 587, 257)
+  SK_CLASS(519, TPopupItem)
   void SetLongs(int32_t a, int32_t b) override;
 };
 
 class TMNumberPopup : public TPopupItem {
  public:
-  SK_CLASS_CHAIN(520, 518, 378, 616, 613, 587, 257)
+  SK_CLASS(520, TPopupItem)
   void SetLongs(int32_t a, int32_t b) override;
 };
 
@@ -117,7 +117,7 @@ class TOwnerDrawnPopup : public TPopupItem {
 
 class TRGBPopup : public TOwnerDrawnPopup {
  public:
-  SK_CLASS_CHAIN(521, 518, 378, 616, 613, 587, 257)
+  SK_CLASS(521, TOwnerDrawnPopup)
   static constexpr int kMaxColors = 100;
 
   SKColor fCurrentColor = kWhiteColor;
@@ -149,7 +149,7 @@ class TRGBPopup : public TOwnerDrawnPopup {
 // fForeColor on fBackColor (the colours a colour popup's links give it).
 class TPatternPopup : public TOwnerDrawnPopup {
  public:
-  SK_CLASS_CHAIN(522, 518, 378, 616, 613, 587, 257)
+  SK_CLASS(522, TOwnerDrawnPopup)
   void DrawEntry(plat::HDC dc, const plat::RECT& r, int16_t index, bool focused) override;
 };
 
@@ -157,7 +157,7 @@ class TPatternPopup : public TOwnerDrawnPopup {
 // (0: dotted, one pixel wide).
 class TPenPopup : public TOwnerDrawnPopup {
  public:
-  SK_CLASS_CHAIN(523, 518, 378, 616, 613, 587, 257)
+  SK_CLASS(523, TOwnerDrawnPopup)
   void DrawEntry(plat::HDC dc, const plat::RECT& r, int16_t index, bool focused) override;
 };
 

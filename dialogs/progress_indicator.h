@@ -25,7 +25,7 @@ class TProgressOwner {
 
 class TProgressIndicator : public TDialogWindow {
  public:
-  SK_CLASS_CHAIN(346, 612, 587, 257)
+  SK_CLASS(346, TDialogWindow)
   ~TProgressIndicator() override;
 
   // The initialiser: no job, and the dialog made at once (hidden until a job claims it).

@@ -61,7 +61,7 @@ bool TRowPagesDialogWindow::IndexExists(const PagedItem& probe, int16_t index) {
   EachTarget(
       [](NonAbstractObject* o, void* p) {
         auto* a = static_cast<Ask*>(p);
-        if (!o || !skMember(o, 421) || a->found) return;
+        if (!o || !skMember(o, TLink::kClassId) || a->found) return;
         auto* target = static_cast<TLink*>(o);
         Extended lower = 0, upper = 0;
         UnitCode unit = 0;

@@ -9,7 +9,7 @@
 
 class TMRadio : public TRadio {
  public:
-  SK_CLASS_CHAIN(507, 619, 613, 587, 257)
+  SK_CLASS(507, TRadio)
   static constexpr int kMaxDependents = 5;
 
   int16_t fControlsOthers = 0;
@@ -31,7 +31,7 @@ class TMRadio : public TRadio {
 // bitmaps it shows as its template's radio button.
 class TMPictRadio : public TMRadio {
  public:
-  SK_CLASS_CHAIN(508, 507, 619, 613, 587, 257)
+  SK_CLASS(508, TMRadio)
   int16_t fPictReserved = 0;
   void ClearMixed() override {}
   void UpdateControl() override;
@@ -42,7 +42,7 @@ class TMPictRadio : public TMRadio {
 
 class TMEditText : public TEditText {
  public:
-  SK_CLASS_CHAIN(503, 623, 613, 587, 257)
+  SK_CLASS(503, TEditText)
 
   int16_t fValuePending = 0;
   PString fValueText;
@@ -67,7 +67,7 @@ class TMEditText : public TEditText {
 
 class TMNumberText : public TMEditText {
  public:
-  SK_CLASS_CHAIN(504, 503, 623, 613, 587, 257)
+  SK_CLASS(504, TMEditText)
 
   int32_t fMinimum = -2147483647;
   int32_t fMaximum = 2147483647;

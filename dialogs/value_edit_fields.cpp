@@ -26,7 +26,7 @@ TEquation& CheckEquation() {
 
 TDialogWindow* OwnerWindow(const TDialogItem* item) {
   TDialogWindow* owner = item->fDialog ? item->fDialog->fOwner : nullptr;
-  return owner && skMember(owner, 453) ? owner : nullptr;
+  return owner && skMember(owner, TObjectDialogWindow::kClassId) ? owner : nullptr;
 }
 
 }  // namespace
@@ -238,7 +238,7 @@ bool SVREdit::CopyToReference(FourCharCode code) {
     FourCharCode code;
   } want{code};
   TDialogItem* found = fDialog->FirstItemThat(
-      [](TDialogItem* item, void* w) { return skMember(item, 536) && item->fCode == static_cast<Want*>(w)->code; },
+      [](TDialogItem* item, void* w) { return skMember(item, TSVEdit::kClassId) && item->fCode == static_cast<Want*>(w)->code; },
       &want);
   if (!found) return false;
   auto* field = static_cast<TSVEdit*>(found);

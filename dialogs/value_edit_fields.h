@@ -18,7 +18,7 @@ constexpr Extended kFieldHighest = Extended(3.4e38f);
 
 class TSVEdit : public TMEditText {
  public:
-  SK_CLASS_CHAIN(536, 503, 623, 613, 587, 257)
+  SK_CLASS(536, TMEditText)
   ~TSVEdit() override;
 
   TEquation* fEquation = nullptr;
@@ -64,14 +64,14 @@ class TSVEdit : public TMEditText {
 
 class TBlankSVEdit : public TSVEdit {
  public:
-  SK_CLASS_CHAIN(539, 536, 503, 623, 613, 587, 257)
+  SK_CLASS(539, TSVEdit)
   // A cleared field is an empty formula and counts as changed.
   int32_t EmptyTextError() override;
 };
 
 class TSKREdit : public TSVEdit {
  public:
-  SK_CLASS_CHAIN(537, 536, 503, 623, 613, 587, 257)
+  SK_CLASS(537, TSVEdit)
   void SetLongs(int32_t, int32_t) override { fValueKind = kKindReal; }
   int32_t RangeError(const TEquation& value) override;
   virtual void SetRealValue(Extended value, Extended lower, Extended upper, UnitCode unit);
@@ -80,7 +80,7 @@ class TSKREdit : public TSVEdit {
 
 class SVREdit : public TSKREdit {
  public:
-  SK_CLASS_CHAIN(538, 537, 536, 503, 623, 613, 587, 257)
+  SK_CLASS(538, TSKREdit)
   FourCharCode fRefCode1 = 0, fRefCode2 = 0;
   void Click(const plat::MSG& message) override;
   // Copies this field's value into the first value field with the code; false when none.
@@ -97,7 +97,7 @@ class TSliderButton;
 
 class TMSlider : public TDialogItem {
  public:
-  SK_CLASS_CHAIN(542, 613, 587, 257)
+  SK_CLASS(542, TDialogItem)
   static constexpr int kMaxButtons = 8;
   ~TMSlider() override;
 

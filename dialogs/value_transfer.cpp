@@ -19,7 +19,7 @@ template <class F>
 void ForEachTarget(TObjectDialogWindow* window, int16_t filtered, F&& f) {
   window->EachTarget(
       [](NonAbstractObject* o, void* p) {
-        if (o && skMember(o, 421)) (*static_cast<F*>(p))(static_cast<TLink*>(o));
+        if (o && skMember(o, TLink::kClassId)) (*static_cast<F*>(p))(static_cast<TLink*>(o));
       },
       filtered, &f);
 }
@@ -27,11 +27,11 @@ void ForEachTarget(TObjectDialogWindow* window, int16_t filtered, F&& f) {
 // The item's filter flag: whether it reads and writes only the targets of the class filter.
 int16_t FilterOf(TDialogItem* item) {
   switch (item->fValueKind) {
-    case kKindBoolean: return skMember(item, 618) ? static_cast<TCheck*>(item)->fCheckFlag : 0;
+    case kKindBoolean: return skMember(item, TCheck::kClassId) ? static_cast<TCheck*>(item)->fCheckFlag : 0;
     case kKindText: case kKindShort: case kKindValue: case kKindReal:
-      return skMember(item, 503) ? static_cast<TMEditText*>(item)->fPropertyParam : 0;
+      return skMember(item, TMEditText::kClassId) ? static_cast<TMEditText*>(item)->fPropertyParam : 0;
     case kKindMenuCommand: case kKindPopup: case kKindColour:
-      return skMember(item, 518) ? static_cast<TPopupItem*>(item)->fItemFlag : 0;
+      return skMember(item, TPopupItem::kClassId) ? static_cast<TPopupItem*>(item)->fItemFlag : 0;
     default: return 0;
   }
 }
@@ -95,7 +95,7 @@ void TObjectDialogWindow::TransferObjectToItems(TDialogItem* item, int16_t redra
     case kKindShort:
     case kKindValue:
     case kKindReal: {
-      if (!skMember(item, 503)) return;
+      if (!skMember(item, TMEditText::kClassId)) return;
       auto* field = static_cast<TMEditText*>(item);
       // What the user is typing stays until the field is left (and its text taken or refused):
       // a refresh that comes meanwhile, however late, leaves that field as it is.
@@ -115,18 +115,18 @@ void TObjectDialogWindow::TransferObjectToItems(TDialogItem* item, int16_t redra
           }
           case kKindShort: {
             int16_t v = 0;
-            if (!skMember(item, 504) || !t->GetShortProperty(code, &v, &e)) return;
+            if (!skMember(item, TMNumberText::kClassId) || !t->GetShortProperty(code, &v, &e)) return;
             static_cast<TMNumberText*>(item)->SetNumber(int32_t(v));
             break;
           }
           case kKindValue: {
             TEquation* value = t->GetValueProperty(code, &lower, &upper, &unit, &e);
-            if (!value || !skMember(item, 536)) return;
+            if (!value || !skMember(item, TSVEdit::kClassId)) return;
             static_cast<TSVEdit*>(item)->SetValueObject(*value, lower, upper, unit);
             break;
           }
           default: {
-            if (!skMember(item, 537) || !t->GetRealProperty(code, &number, &lower, &upper, &unit, &e)) return;
+            if (!skMember(item, TSKREdit::kClassId) || !t->GetRealProperty(code, &number, &lower, &upper, &unit, &e)) return;
             static_cast<TSKREdit*>(item)->SetRealValue(number, lower, upper, unit);
             break;
           }
@@ -139,7 +139,7 @@ void TObjectDialogWindow::TransferObjectToItems(TDialogItem* item, int16_t redra
     case kKindMenuCommand:
     case kKindPopup:
     case kKindColour: {
-      if (!skMember(item, 518)) return;
+      if (!skMember(item, TPopupItem::kClassId)) return;
       auto* popup = static_cast<TPopupItem*>(item);
       popup->ClearMarks();
       int16_t enabled = 0;
@@ -155,7 +155,7 @@ void TObjectDialogWindow::TransferObjectToItems(TDialogItem* item, int16_t redra
           popup->SetPopupValue(v);
         } else {
           SKColor colour;
-          if (!skMember(item, 521) || !t->GetColorProperty(code, &colour, &e)) return;
+          if (!skMember(item, TRGBPopup::kClassId) || !t->GetColorProperty(code, &colour, &e)) return;
           static_cast<TRGBPopup*>(item)->SetColorValue(colour);
         }
         enabled = int16_t(enabled || e);
@@ -179,9 +179,9 @@ T* MakeCommand() {
 }  // namespace
 
 void TObjectDialogWindow::TransferItemToObject(TDialogItem* item) {
-  if (!item || !item->fEnabled || !skMember(item, 613)) return;
+  if (!item || !item->fEnabled || !skMember(item, TDialogItem::kClassId)) return;
   const FourCharCode code = item->fCode;
-  TLink* world = fContext && skMember(fContext, 421) ? static_cast<TLink*>(fContext) : nullptr;
+  TLink* world = fContext && skMember(fContext, TLink::kClassId) ? static_cast<TLink*>(fContext) : nullptr;
   const int16_t number = fDialogId;
   TCommand* command = nullptr;
   int16_t filtered = 0;
@@ -200,7 +200,7 @@ void TObjectDialogWindow::TransferItemToObject(TDialogItem* item) {
     }
     case kKindBoolean: {
       if (!item->GetChangedFlag(&flag)) return;
-      filtered = skMember(item, 618) ? static_cast<TCheck*>(item)->fCheckFlag : 0;
+      filtered = skMember(item, TCheck::kClassId) ? static_cast<TCheck*>(item)->fCheckFlag : 0;
       auto* c = MakeCommand<TSetBooleanCommand>();
       init(c, [&] { c->ISetBooleanCommand(number, world, 0, code, flag); });
       break;
@@ -213,7 +213,7 @@ void TObjectDialogWindow::TransferItemToObject(TDialogItem* item) {
     }
     case kKindText: {
       PString text;
-      if (!skMember(item, 503) || !static_cast<TMEditText*>(item)->GetChangedText(&text)) return;
+      if (!skMember(item, TMEditText::kClassId) || !static_cast<TMEditText*>(item)->GetChangedText(&text)) return;
       filtered = FilterOf(item);
       auto* c = MakeCommand<TSetStringCommand>();
       init(c, [&] { c->ISetStringCommand(number, world, 0, code, text); });
@@ -221,7 +221,7 @@ void TObjectDialogWindow::TransferItemToObject(TDialogItem* item) {
     }
     case kKindShort: {
       int32_t n = 0;
-      if (!skMember(item, 504) || !static_cast<TMNumberText*>(item)->GetNumberValue(&n)) return;
+      if (!skMember(item, TMNumberText::kClassId) || !static_cast<TMNumberText*>(item)->GetNumberValue(&n)) return;
       const int16_t value = int16_t(n > 32767 ? 32767 : n < -32767 ? -32767 : n);
       filtered = FilterOf(item);
       auto* c = MakeCommand<TSetShortCommand>();
@@ -230,7 +230,7 @@ void TObjectDialogWindow::TransferItemToObject(TDialogItem* item) {
     }
     case kKindValue: {
       TEquation* value = nullptr;
-      if (!skMember(item, 536) || !static_cast<TSVEdit*>(item)->GetValueObject(&value) || !value) return;
+      if (!skMember(item, TSVEdit::kClassId) || !static_cast<TSVEdit*>(item)->GetValueObject(&value) || !value) return;
       filtered = FilterOf(item);
       auto* c = MakeCommand<TSetValueObjectCommand>();
       init(c, [&] { c->ISetValueObjectCommand(number, world, 0, code, *value); });
@@ -238,7 +238,7 @@ void TObjectDialogWindow::TransferItemToObject(TDialogItem* item) {
     }
     case kKindReal: {
       Extended value = 0;
-      if (!skMember(item, 537) || !static_cast<TSKREdit*>(item)->GetRealValue(&value)) return;
+      if (!skMember(item, TSKREdit::kClassId) || !static_cast<TSKREdit*>(item)->GetRealValue(&value)) return;
       filtered = FilterOf(item);
       auto* c = MakeCommand<TSetRealCommand>();
       init(c, [&] { c->ISetRealCommand(number, world, 0, code, value); });
@@ -246,7 +246,7 @@ void TObjectDialogWindow::TransferItemToObject(TDialogItem* item) {
     }
     case kKindMenuCommand: {
       int16_t value = 0;
-      if (!skMember(item, 518) || !static_cast<TPopupItem*>(item)->GetCommandValue(&value)) return;
+      if (!skMember(item, TPopupItem::kClassId) || !static_cast<TPopupItem*>(item)->GetCommandValue(&value)) return;
       filtered = FilterOf(item);
       auto* c = MakeCommand<TSetPlainShortCommand>();
       init(c, [&] { c->ISetPlainShortCommand(number, world, 0, value); });
@@ -254,7 +254,7 @@ void TObjectDialogWindow::TransferItemToObject(TDialogItem* item) {
     }
     case kKindPopup: {
       int16_t value = 0;
-      if (!skMember(item, 518) || !static_cast<TPopupItem*>(item)->GetPopupValue(&value)) return;
+      if (!skMember(item, TPopupItem::kClassId) || !static_cast<TPopupItem*>(item)->GetPopupValue(&value)) return;
       filtered = FilterOf(item);
       auto* c = MakeCommand<TSetPopupCommand>();
       init(c, [&] { c->ISetPopupCommand(number, world, 0, code, value); });
@@ -262,7 +262,7 @@ void TObjectDialogWindow::TransferItemToObject(TDialogItem* item) {
     }
     case kKindColour: {
       SKColor colour;
-      if (!skMember(item, 521) || !static_cast<TRGBPopup*>(item)->GetColorValue(&colour)) return;
+      if (!skMember(item, TRGBPopup::kClassId) || !static_cast<TRGBPopup*>(item)->GetColorValue(&colour)) return;
       filtered = FilterOf(item);
       auto* c = MakeCommand<TSetColorCommand>();
       init(c, [&] { c->ISetColorCommand(number, world, 0, code, colour); });

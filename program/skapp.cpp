@@ -47,7 +47,7 @@ void ShowWorldPalette(int16_t id) {
 }
 TObjectDialogWindow* FloatingPalette(int16_t id) {
   TDialogWindow* palette = id == 10000 ? gFirstPaletteDialog : id == 10100 ? gSecondPaletteDialog : nullptr;
-  return palette && skMember(palette, 453) ? static_cast<TObjectDialogWindow*>(palette) : nullptr;
+  return palette && skMember(palette, TObjectDialogWindow::kClassId) ? static_cast<TObjectDialogWindow*>(palette) : nullptr;
 }
 // A world starting to run: every shown palette is hidden.
 void HideWorldPalettes() {
@@ -150,7 +150,7 @@ void MakePaletteDialogs() {
   gFloatingPalette = FloatingPalette;
   gSecondPaletteDialog = NewDialogWindow(10100, nullptr);
   FailIfNull(gSecondPaletteDialog);
-  if (skMember(gApplication, 489)) SwitchMenuSet(gPlayerMode ? kPlayerMenuSet : kShellMenuSet);
+  if (skMember(gApplication, TSKApp::kClassId)) SwitchMenuSet(gPlayerMode ? kPlayerMenuSet : kShellMenuSet);
 }
 
 void FreePaletteDialogs() {

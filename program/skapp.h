@@ -19,14 +19,14 @@ extern PString gApplicationName;  // "Skelvar II"
 
 class TPaletteApp : public TFrameworkApp {
  public:
-  SK_CLASS_CHAIN(436, 585, 587, 257)
+  SK_CLASS(436, TFrameworkApp)
   // Window 1502: a document window of the application's own for the clipboard's view.
   TDocumentWindow* MakeViewWindow() override;
 };
 
 class TSKApp : public TPaletteApp {
  public:
-  SK_CLASS_CHAIN(489, 436, 585, 587, 257)
+  SK_CLASS(489, TPaletteApp)
   // The application's set-up: the framework's, the menu set of the mode, the start document
   // at the first idle moment.
   void ISKApp();
@@ -53,7 +53,7 @@ class TSKApp : public TPaletteApp {
 
 class TMainApp : public TSKApp {
  public:
-  SK_CLASS_CHAIN(356, 489, 436, 585, 587, 257)
+  SK_CLASS(356, TSKApp)
 };
 
 // Whether a command posted while a simulation runs stops the run first: New, Close, Quit (36

@@ -24,7 +24,7 @@ constexpr int16_t kHistoryDroppedMessage = 135;
 
 class TSKDoc : public TFileDocument {
  public:
-  SK_CLASS_CHAIN(490, 534, 626, 587, 257)
+  SK_CLASS(490, TFileDocument)
   ~TSKDoc() override;
 
   TUIWorld* fSKWorld = nullptr;  // owned

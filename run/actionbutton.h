@@ -15,8 +15,6 @@
 
 class TDocument;
 
-constexpr int16_t kActionButtonClass = 461;
-constexpr int16_t kOpenActionButtonClass = 462;
 constexpr int16_t kActionButtonRecord = 5241;
 constexpr int16_t kOpenButtonRecord = 5244;
 
@@ -40,7 +38,7 @@ bool IsListedAction(int16_t action);
 
 class TActionButton : public TGadget, public RunDragTarget {
  public:
-  SK_CLASS_CHAIN(461, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(461, TGadget)
   // The record of the size, then the gadget's.
   void GetShapeTag(TagRoutine routine, void* data) override {
     routine(kActionButtonRecord, data);
@@ -108,7 +106,7 @@ class TActionButton : public TGadget, public RunDragTarget {
 
 class TOpenActionButton : public TActionButton {
  public:
-  SK_CLASS_CHAIN(462, 461, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(462, TActionButton)
   void Initialize() override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
@@ -132,7 +130,7 @@ class TOpenActionButton : public TActionButton {
 // asked for another document to open.
 class TOpenDocumentCommand : public TCommand {
  public:
-  SK_CLASS_CHAIN(594, 607, 257)
+  SK_CLASS(594, TCommand)
   virtual void IOpenDocumentCommand(int16_t volume, FourCharCode type, int16_t extra, const PString& name,
                                     const PString& ownerPath);
   void DoIt() override;

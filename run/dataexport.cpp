@@ -142,7 +142,7 @@ void TDataExporter::IDataExporter(int16_t number, TDocument* document, TRunWorld
   FailIfNull(fMeters);
   for (int32_t i = 1; i <= ListGetSize(meters); ++i) {
     auto* o = ListAt(i, meters);
-    if (o && o->IsMember(kOutputClass) && static_cast<TOutput*>(o)->ExportedFieldCount(fFirstFieldColumn) >= 1)
+    if (o && o->IsMember(TOutput::kClassId) && static_cast<TOutput*>(o)->ExportedFieldCount(fFirstFieldColumn) >= 1)
       ListInsertLast(o, fMeters);
   }
   if (ListGetSize(fMeters) == 0) RaiseFailure(0, 0);
@@ -366,7 +366,7 @@ Handle ExportData(int16_t number, TObjectList* objects, TDocument* document, TRu
       [&] {
         for (int32_t i = 1; i <= ListGetSize(objects); ++i) {
           auto* o = ListAt(i, objects);
-          if (o && o->IsMember(kOutputClass) && static_cast<TOutput*>(o)->ExportedFieldCount(firstFieldColumn) >= 1)
+          if (o && o->IsMember(TOutput::kClassId) && static_cast<TOutput*>(o)->ExportedFieldCount(firstFieldColumn) >= 1)
             ListInsertLast(o, candidates);
         }
         THistory* history = world->History();

@@ -28,7 +28,7 @@ ExportClockTime ExportClockNow();
 // Collects text in a relocatable block and hands it to a file or to its caller.
 class TTextBufferWriter : public NonAbstractObject {
  public:
-  SK_CLASS_CHAIN(580, 257)
+  SK_CLASS(580, NonAbstractObject)
   ~TTextBufferWriter() override;
   virtual void IWriter(int32_t size, FileRef file);
   virtual void WriteFileHeader() {}
@@ -51,7 +51,7 @@ class TTextBufferWriter : public NonAbstractObject {
 
 class TExportTextWriter : public TTextBufferWriter {
  public:
-  SK_CLASS_CHAIN(581, 580, 257)
+  SK_CLASS(581, TTextBufferWriter)
   virtual void IExportTextWriter(FileRef file, int32_t size, const PString& title);
   // "Data From: " and the title; "at: ", the time and the date, from the clock once.
   void WriteFileHeader() override;
@@ -61,7 +61,7 @@ class TExportTextWriter : public TTextBufferWriter {
 
 class TDataExporter : public TExportRunCommand {
  public:
-  SK_CLASS_CHAIN(582, 574, 532, 607, 257)
+  SK_CLASS(582, TExportRunCommand)
   ~TDataExporter() override;
   PString CommandLabel() override { return PString("Exporting data ..."); }
   void BeginExport() override;
@@ -103,7 +103,7 @@ class TDataExporter : public TExportRunCommand {
 
 class THandleDataExporter : public TDataExporter {
  public:
-  SK_CLASS_CHAIN(583, 582, 574, 532, 607, 257)
+  SK_CLASS(583, TDataExporter)
   ~THandleDataExporter() override;
   void EndExport() override;
   virtual void IHandleDataExporter(int16_t number, TDocument* document, TRunWorld* world, TEventHandler* view,

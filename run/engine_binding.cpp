@@ -395,7 +395,7 @@ NonAbstractObject* NewEngineFromRegistry() { return new (std::nothrow) TEngine; 
 }  // namespace
 
 void InitEngineModule() {
-  skRegisterClass(PString("TEngine"), C("engi"), kEngineClass, NewEngineFromRegistry, sizeof(TEngine));
+  skRegisterClass(PString("TEngine"), C("engi"), TEngine::kClassId, NewEngineFromRegistry, sizeof(TEngine));
   int16_t code = EngineErrorToOSErr(init_engine());
   if (code != 0) RaiseFailure(code, 0);
 }

@@ -10,7 +10,6 @@
 #include "engine/engine.h"
 #include "world/handlerlink.h"
 
-constexpr int16_t kEngineClass = 451;
 constexpr int16_t kSimulationSettingsRecord = 40;
 constexpr int16_t kEngineSettingsRecord = 5206;
 constexpr int16_t kEngineSettingsCommand = 1039;
@@ -40,7 +39,7 @@ class TPropertyTable;
 
 class TEngine : public THandlerLink {
  public:
-  SK_CLASS_CHAIN(451, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(451, THandlerLink)
   ~TEngine() override;
 
   // Defaults, a new engine world (-108 when none is free), then the fast preset.

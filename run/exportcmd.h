@@ -51,7 +51,7 @@ enum : int { kFirstFrameItem = 1000, kLastFrameItem = 1010, kFirstFieldItem = 10
 
 class TFileExportCommand : public TCommand {
  public:
-  SK_CLASS_CHAIN(578, 594, 607, 257)
+  SK_CLASS(578, TMenuCommand)
   void DoIt() override;
   virtual void IFileExportCommand(int16_t number, TDocument* document, TEventHandler* view, TRunWorld* world,
                                   FourCharCode fileType);
@@ -68,7 +68,7 @@ class TFileExportCommand : public TCommand {
 
 class TExportDataCommand : public TFileExportCommand {
  public:
-  SK_CLASS_CHAIN(584, 578, 594, 607, 257)
+  SK_CLASS(584, TFileExportCommand)
   void AfterFileChosen() override;
   TExportRunCommand* MakeExportRunCommand(const ExportTarget& target, const ExportTarget& alternate,
                                           int16_t useAlternate) override;
@@ -80,7 +80,7 @@ class TExportDataCommand : public TFileExportCommand {
 
 class TExportFramesCommand : public TFileExportCommand {
  public:
-  SK_CLASS_CHAIN(579, 578, 594, 607, 257)
+  SK_CLASS(579, TFileExportCommand)
   // Fails with -25006 unless gExportFramesAvailable is set.
   void CheckAvailable() override;
 };

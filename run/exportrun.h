@@ -8,7 +8,6 @@
 #include "run/runcmd.h"
 #include "toolbox/pstring.h"
 
-constexpr int16_t kExportRunCommandClass = 574;
 // The progress window's title while exporting: entry 9 of string list 1110.
 constexpr int16_t kExportTitleEntry = 9;
 // An export that cannot be made.
@@ -24,7 +23,7 @@ struct ExportTarget {
 
 class TExportRunCommand : public TRunCmd {
  public:
-  SK_CLASS_CHAIN(574, 532, 607, 257)
+  SK_CLASS(574, TRunCmd)
   void DoIt() override;
   void UpdateMainView() override;
   void FinishAndStop() override;

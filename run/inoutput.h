@@ -6,7 +6,6 @@
 
 #include "world/gadget.h"
 
-constexpr int16_t kInOutputClass = 460;
 // Name placeholders: the first object's name (or "%" when the name holds no 0xA5 byte) and the
 // second object's (or "^" when it holds no 0xB0 byte).
 constexpr char kFirstNameMark = '\xA5';
@@ -14,7 +13,7 @@ constexpr char kSecondNameMark = '\xB0';
 
 class TInOutput : public TGadget {
  public:
-  SK_CLASS_CHAIN(460, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(460, TGadget)
   void SetBooleanProperty(FourCharCode code, int16_t value) override;
   void SetName(const PString& name) override;
   bool HitTest(SKPoint point) override;

@@ -9,13 +9,12 @@
 #include "run/inoutput.h"
 #include "run/runcmd.h"
 
-// kInputClass (465) is declared with the run path.
 constexpr int16_t kInputRecord = 5212;
 enum : int16_t { kInputNumberField = 0, kInputSlider = 1, kInputButton = 3 };
 
 class TInput : public TInOutput, public RunDragTarget {
  public:
-  SK_CLASS_CHAIN(465, 460, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(465, TInOutput)
   // The record of the size, then the gadget's.
   void GetShapeTag(TagRoutine routine, void* data) override {
     routine(kInputRecord, data);

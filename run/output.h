@@ -15,7 +15,6 @@
 class THistory;
 class TUnitHandler;
 
-constexpr int16_t kOutputClass = 509;
 constexpr int16_t kMeterRecord = 5213;
 constexpr int16_t kMeterFieldsRecord = 5216;
 constexpr int16_t kMaxMeterFields = 5;
@@ -29,7 +28,7 @@ using ExportRoutine = void (*)(TMeterField* field, const PString& text, int16_t 
 
 class TOutput : public TInOutput, public RunDragTarget {
  public:
-  SK_CLASS_CHAIN(509, 460, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(509, TInOutput)
   // The record of the size, then the gadget's.
   void GetShapeTag(TagRoutine routine, void* data) override {
     routine(kMeterRecord, data);

@@ -28,7 +28,7 @@ constexpr uint32_t kFrameSizeOffset = 42;
 
 class THistory : public TWorldHistory {
  public:
-  SK_CLASS_CHAIN(464, 257)
+  SK_CLASS(464, TWorldHistory)
   ~THistory() override;
   void Initialize() override;
 

@@ -17,7 +17,6 @@
 class TRunWorld;
 class TLink;
 
-constexpr int16_t kRunCmdClass = 532;
 constexpr int16_t kSliceTicks = 60;
 constexpr int16_t kEventTicks = 10;
 constexpr int16_t kProgressDelayTicks = 600;
@@ -51,7 +50,7 @@ class RunDragPartner {
 // window's Stop stops the run.
 class TRunCmd : public TCommand, public TProgressOwner {
  public:
-  SK_CLASS_CHAIN(532, 607, 257)
+  SK_CLASS(532, TCommand)
   ~TRunCmd() override;
   void Initialize() override;
   void DoIt() override;
@@ -114,13 +113,12 @@ TRunCmd* NewRunCmd();
 // Command 1043: goes to frame 0, then the recording starts again from there.
 class TResetStartHereCmd : public TRunCmd {
  public:
-  SK_CLASS_CHAIN(532, 607, 257)
   void DoIt() override;
 };
 // Command 1100: forgets the recording and loads the world into the engine again.
 class TResetRecordingCmd : public TCommand {
  public:
-  SK_CLASS_CHAIN(484, 607, 257)
+  SK_CLASS(484, TCommand)
   void DoIt() override;
   TRunWorld* fWorld = nullptr;
 };

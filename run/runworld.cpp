@@ -19,10 +19,10 @@
 #include "world/historycursor.h"
 #include "world/mass.h"
 #include "world/body_points.h"
+#include "world/zeromass.h"
 
 namespace {
 
-constexpr int16_t kGroundClass = 564;
 constexpr int16_t kEngineStream = 1;
 
 // The application's last command keeps undo copies; committing it frees them.
@@ -107,14 +107,14 @@ void TRunWorld::Initialize() {
   std::memset(HandleData(fInputValues), 0, 4);
 }
 
-bool TRunWorld::IsBody(TLink* o) { return o->IsMember(kMassClass) && !o->IsMember(kGroundClass); }
+bool TRunWorld::IsBody(TLink* o) { return o->IsMember(kMassClass) && !o->IsMember(TZeroMass::kClassId); }
 bool TRunWorld::IsPoint(TLink* o) { return o->IsMember(kPointClass); }
 
 namespace {
 // Every body and point records its own value fields after the frame's states; the ground
 // records nothing, so the world (id 1) stays the first recorder.
 bool Records(TLink* o) {
-  return (o->IsRecorder() || o->IsMember(kMassClass) || o->IsMember(kPointClass)) && !o->IsMember(kGroundClass);
+  return (o->IsRecorder() || o->IsMember(kMassClass) || o->IsMember(kPointClass)) && !o->IsMember(TZeroMass::kClassId);
 }
 }  // namespace
 
@@ -125,7 +125,7 @@ void TRunWorld::LinkAdded(TLink* o) {
     ResetRecording(0);
     if (ListGetIndex(o, fRecorders) <= 0) fRecorders->Insert(o);
   }
-  if (o->IsMember(kInputClass) && ListGetIndex(o, fInputs) <= 0) InsertById(fInputs, o);
+  if (o->IsMember(TInput::kClassId) && ListGetIndex(o, fInputs) <= 0) InsertById(fInputs, o);
 }
 
 void TRunWorld::LinkRemoved(TLink* o) {
@@ -153,7 +153,7 @@ void TRunWorld::LinkIDChanged(TLink* o, int16_t oldId) {
 void TRunWorld::LinkChanged(TLink* sender, int16_t code) {
   TXWorld::LinkChanged(sender, code);
   // An input's change keeps the frames up to the current one; any other change forgets them.
-  if (code != 0 && sender && sender->IsMember(kInputClass)) InputValueChanged();
+  if (code != 0 && sender && sender->IsMember(TInput::kClassId)) InputValueChanged();
   else if (code != 0 || (sender && sender == fEngine)) ResetRecording(0);
 }
 

@@ -16,7 +16,6 @@ class THistoryCursor;
 class TRunCmd;
 class TDocument;
 
-constexpr int16_t kInputClass = 465;
 constexpr int16_t kNoEndFrame = 0x7FFF;
 constexpr int16_t kInputValueSize = 14;
 // The user declined to go on after a run status.

@@ -12,15 +12,13 @@
 
 class TRunWorld;
 
-constexpr int16_t kStopWhenClass = 487;
-constexpr int16_t kStopConditionClass = 486;
 constexpr int16_t kStopConditionRecord = 5006;
 constexpr int16_t kStopWhenDialog = 1056;
 enum : int16_t { kStopAction = 0, kEndFrameAction = 1, kRewindAction = 2, kRewindAndRunAction = 3 };
 
 class TStopCondition : public TEquation {
  public:
-  SK_CLASS_CHAIN(486, 535, 257)
+  SK_CLASS(486, TEquation)
   // Last state 0, action 0, the formula "time > 1.0".
   void Reset();
   int16_t fLastState = 0;
@@ -32,7 +30,7 @@ TStopCondition* NewStopConditionItem();
 
 class TStopWhen : public THandlerLink {
  public:
-  SK_CLASS_CHAIN(487, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(487, THandlerLink)
   ~TStopWhen() override;
   void Initialize() override;
 

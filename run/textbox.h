@@ -10,7 +10,6 @@
 
 #include "world/gadget.h"
 
-constexpr int16_t kTextBoxClass = 463;
 constexpr int16_t kTextToolCommand = 2010;
 constexpr int16_t kTextBoxRecord = 5209;
 constexpr int16_t kTextBoxTextRecord = 5210;
@@ -22,7 +21,7 @@ constexpr int16_t kAlignRight = -1;
 
 class TNewAgeElectronicPaperText : public TGadget {
  public:
-  SK_CLASS_CHAIN(463, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(463, TGadget)
   // The record of the size, then the gadget's.
   void GetShapeTag(TagRoutine routine, void* data) override {
     routine(kTextBoxRecord, data);

@@ -19,7 +19,7 @@ using ScanProc = int16_t (*)(const uint8_t bytes[2], void* data);
 
 class ByteStream : public NonAbstractObject {
  public:
-  SK_CLASS_CHAIN(414, 257)
+  SK_CLASS(414, NonAbstractObject)
 
   virtual bool AtEnd();
   virtual uint32_t Fingerprint(int32_t start);
@@ -38,7 +38,7 @@ class ByteStream : public NonAbstractObject {
 
 class HandleStream : public ByteStream {
  public:
-  SK_CLASS_CHAIN(369, 414, 257)
+  SK_CLASS(369, ByteStream)
 
   // Attaches the block (which stays the caller's): position 0, size the block's size.
   virtual void Open(Handle block);
@@ -70,7 +70,7 @@ class HandleStream : public ByteStream {
 
 class AlignedHandleStream : public HandleStream {
  public:
-  SK_CLASS_CHAIN(370, 369, 414, 257)
+  SK_CLASS(370, HandleStream)
 
   void Advance(uint32_t count) override;
   void SetPosition(uint32_t position) override;
@@ -81,7 +81,7 @@ class AlignedHandleStream : public HandleStream {
 
 class FileStream : public ByteStream {
  public:
-  SK_CLASS_CHAIN(368, 414, 257)
+  SK_CLASS(368, ByteStream)
 
   // The file stays the caller's: the stream neither opens nor closes it.
   virtual void Open(FileRef file, int16_t align);

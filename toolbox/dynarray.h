@@ -18,14 +18,14 @@ class TIterable : public NonAbstractObject {
     int32_t first, current, last;
     bool forward;
   };
-  SK_CLASS_CHAIN(589, 257)
+  SK_CLASS(589, NonAbstractObject)
   Walk* fWalkTail = nullptr;  // oldest live walk
   Walk* fWalkHead = nullptr;  // newest live walk
 };
 
 class TDynamicArray : public TIterable {
  public:
-  SK_CLASS_CHAIN(590, 589, 257)
+  SK_CLASS(590, TIterable)
   ~TDynamicArray() override;
   void InitFields() override;
   // Frees the array, or, while walks are live, empties it and frees it when the last ends.
@@ -69,7 +69,7 @@ int32_t ArrayWalk(TDynamicArray* array, bool forward, F&& test) {
 
 class TObjectList : public TDynamicArray {
  public:
-  SK_CLASS_CHAIN(591, 590, 589, 257)
+  SK_CLASS(591, TDynamicArray)
   virtual int32_t IndexOf(NonAbstractObject* object);
   virtual void Add(NonAbstractObject* object);
 };
@@ -127,7 +127,7 @@ NonAbstractObject* ListLastThat(TObjectList* list, F&& test) {
 // the element, 0 when equal, positive after it.
 class TSortedList : public TObjectList {
  public:
-  SK_CLASS_CHAIN(592, 591, 590, 589, 257)
+  SK_CLASS(592, TObjectList)
   int32_t IndexOf(NonAbstractObject* value) override;
   void Add(NonAbstractObject* value) override { Insert(value); }
   void Insert(NonAbstractObject* value);

@@ -13,7 +13,7 @@ void skRealToText(Extended value, PString* out);
 
 class KVMXWriter : public TTagWriter {
  public:
-  SK_CLASS_CHAIN(528, 416, 415, 257)
+  SK_CLASS(528, TTagWriter)
 
   void WriteTagHeader(int16_t tag, TStreamObject* object) override;
   void WriteDataTag(TStreamObject* object, Handle block) override;
@@ -52,7 +52,7 @@ class KVMXWriter : public TTagWriter {
 
 class KVMXReader : public TTagReader {
  public:
-  SK_CLASS_CHAIN(527, 419, 415, 257)
+  SK_CLASS(527, TTagReader)
 
   void Reset() override;
   void ReadTagNumber() override;

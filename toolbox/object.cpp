@@ -1,5 +1,6 @@
 #include "toolbox/object.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -88,6 +89,11 @@ bool LoadHierarchy(Hierarchy* h) {
 }
 
 }  // namespace
+
+std::vector<std::span<const int16_t>>& class_chain::Enrolled() {
+  static std::vector<std::span<const int16_t>> chains;
+  return chains;
+}
 
 void skRegisterClass(const PString& name, FourCharCode signature, int16_t classId,
                      ClassFactory factory, uint32_t objectSize) {
@@ -235,4 +241,25 @@ int16_t CommonAncestorClass(int16_t a, int16_t b) {
 
 int16_t MoreSpecificClass(int16_t a, int16_t b) {
   return (a == b || ClassDescendsFrom(a, b)) ? a : b;
+}
+
+std::vector<int16_t> ClassChainsOffTheTree() {
+  std::vector<int16_t> off;
+  Hierarchy h;
+  const bool have = LoadHierarchy(&h);
+  for (std::span<const int16_t> chain : class_chain::Enrolled()) {
+    // The tree's chain for the class's id: the id, then parent after parent up to the root.
+    bool same = have;
+    int16_t id = chain[0];
+    for (size_t level = 1; same && level < chain.size(); ++level) {
+      int16_t parent = 0;
+      same = h.Parent(id, &parent) && parent == chain[level];
+      id = parent;
+    }
+    int16_t beyond = 0;
+    same = same && h.Parent(id, &beyond) && beyond == 0;
+    if (!same && std::find(off.begin(), off.end(), chain[0]) == off.end()) off.push_back(chain[0]);
+  }
+  std::sort(off.begin(), off.end());
+  return off;
 }

@@ -2,6 +2,7 @@
 // makes objects by their four-character class signature.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -13,24 +14,51 @@
 #include "toolbox/types.h"
 
 constexpr int16_t kRootClassId = 257;
+// The ids of two classes of the layers above that the toolbox asks objects about: the
+// document window (its frame is added when a port's window is sized) and the plain dialog
+// window (which takes an item routine).
+constexpr int16_t kDocumentWindowClassId = 605;
+constexpr int16_t kPlainDialogWindowClassId = 514;
 
 namespace class_chain {
-inline bool Has(std::span<const int16_t> chain, int16_t id) {
+constexpr bool Has(std::span<const int16_t> chain, int16_t id) {
   for (int16_t c : chain)
     if (c == id) return true;
   return false;
 }
-inline int16_t At(std::span<const int16_t> chain, int level) {
+constexpr int16_t At(std::span<const int16_t> chain, int level) {
   return level >= 0 && static_cast<size_t>(level) < chain.size() ? chain[static_cast<size_t>(level)] : 0;
 }
+// A class's chain: its own id, then its parent's chain.
+template <size_t N>
+constexpr std::array<int16_t, N + 1> Derive(int16_t id, const std::array<int16_t, N>& parent) {
+  std::array<int16_t, N + 1> chain{};
+  chain[0] = id;
+  for (size_t k = 0; k < N; ++k) chain[k + 1] = parent[k];
+  return chain;
+}
+// Every chain SK_CLASS declared in the code linked, enrolled as the program starts, so that
+// a check can hold them against the class tree of the resources (ClassChainsOffTheTree).
+std::vector<std::span<const int16_t>>& Enrolled();
+struct Enrolment {
+  explicit Enrolment(std::span<const int16_t> chain) { Enrolled().push_back(chain); }
+};
 }  // namespace class_chain
 
-// Declares a class's id and its ancestors' ids, own id first and the root's (257) last.
-#define SK_CLASS_CHAIN(...)                                                             \
-  static constexpr int16_t kClassChain[] = {__VA_ARGS__};                               \
-  static constexpr int16_t kClassId = kClassChain[0];                                   \
-  bool IsMember(int16_t id) const override { return class_chain::Has(kClassChain, id); } \
-  int16_t ClassIdAt(int level) const override { return class_chain::At(kClassChain, level); }
+// Declares the ids of a class in the class tree without making it an object class: a node of
+// the tree that no class of the program stands for alone.
+#define SK_CLASS_IDS(ID, PARENT)                                                         \
+  static constexpr auto kClassChain = class_chain::Derive(ID, PARENT::kClassChain);      \
+  static constexpr int16_t kClassId = ID;                                                \
+  static_assert(!class_chain::Has(PARENT::kClassChain, ID), "a class id met twice in one chain");
+
+// Declares a class's id and takes its ancestors from PARENT (usually the base class): own id
+// first, the root's last. The number here is the one place the class's id stands.
+#define SK_CLASS(ID, PARENT)                                                                    \
+  SK_CLASS_IDS(ID, PARENT)                                                                      \
+  bool IsMember(int16_t member) const override { return class_chain::Has(kClassChain, member); } \
+  int16_t ClassIdAt(int level) const override { return class_chain::At(kClassChain, level); }    \
+  static inline const class_chain::Enrolment kClassChainEnrolment{kClassChain};
 
 // Objects are made in two steps: the constructor sets the field defaults (also what
 // InitFields resets), then an initialiser sets the object up and may fail. An initialiser never
@@ -50,6 +78,9 @@ class NonAbstractObject {
   NonAbstractObject(const NonAbstractObject&) = delete;
   NonAbstractObject& operator=(const NonAbstractObject&) = delete;
   virtual ~NonAbstractObject() = default;
+
+  static constexpr std::array<int16_t, 1> kClassChain{kRootClassId};
+  static constexpr int16_t kClassId = kRootClassId;
 
   virtual void InitFields() {}
   virtual bool IsMember(int16_t id) const { return id == kRootClassId; }
@@ -125,3 +156,7 @@ bool ClassDescendsFrom(int16_t a, int16_t b);
 int16_t ParentClassId(int16_t classId);
 int16_t CommonAncestorClass(int16_t a, int16_t b);
 int16_t MoreSpecificClass(int16_t a, int16_t b);
+// The ids of the classes whose chain, as SK_CLASS declared it in the code linked, is not the
+// one the class tree of the 'HIER' resource gives for the id (every one without the resource),
+// in ascending order.
+std::vector<int16_t> ClassChainsOffTheTree();

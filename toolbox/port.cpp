@@ -551,7 +551,7 @@ void skSizeWindow(SKPort* port, int16_t width, int16_t height, bool repaint) {
   if (!parent && (GetWindowLong(w, GWL_STYLE) & WS_CHILD)) parent = GetParent(w);
   if (parent) ScreenToClient(parent, &tl);
   int cx = width, cy = height;
-  if (skMember(port->owner->AttachedView(), 605)) {
+  if (skMember(port->owner->AttachedView(), kDocumentWindowClassId)) {
     cx += 2 * gSystemMetrics.values[kMetCXFrame];
     cy += 2 * gSystemMetrics.values[kMetCYFrame] + gSystemMetrics.values[kMetCYCaption];
   }

@@ -160,7 +160,7 @@ int32_t RunDialogById(int16_t number, DialogPrepare prepare, DialogItemRoutine i
   OnFailure(
       [&] {
         if (prepare) prepare(dialog, data);
-        if (skMember(dialog, 514) && s.setDialogItemRoutine)
+        if (skMember(dialog, kPlainDialogWindowClassId) && s.setDialogItemRoutine)
           s.setDialogItemRoutine(dialog, itemRoutine, itemData);
       },
       [&](const Failure&) { dialog->Free(); });

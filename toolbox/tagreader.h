@@ -18,7 +18,7 @@ class TSnapshotWriter;
 
 class TTagReader : public TFiler {
  public:
-  SK_CLASS_CHAIN(419, 415, 257)
+  SK_CLASS(419, TFiler)
   ~TTagReader() override;
 
   // The reader owns the stream from here on; target, copy and queue writer may be null.
@@ -132,7 +132,7 @@ class TTagReader : public TFiler {
 
 class TJQQXReader : public TTagReader {
  public:
-  SK_CLASS_CHAIN(420, 419, 415, 257)
+  SK_CLASS(420, TTagReader)
 
   Extended ReadExtended() override;
   int16_t ReadShort() override;
@@ -147,7 +147,7 @@ class TJQQXReader : public TTagReader {
 // TSnapshotWriter wrote: a formula's value item is followed by the number the formula holds.
 class IdMatchingReader : public TTagReader {
  public:
-  SK_CLASS_CHAIN(430, 419, 415, 257)
+  SK_CLASS(430, TTagReader)
 
   void Initialize(ByteStream* stream, TStreamObject* targetWorld);
   void ConnectAll() override;

@@ -62,12 +62,12 @@ FourCharCode MapOSType(FourCharCode code);
 
 class TFiler : public NonAbstractObject {
  public:
-  SK_CLASS_CHAIN(415, 257)
+  SK_CLASS(415, NonAbstractObject)
 };
 
 class TTagWriter : public TFiler {
  public:
-  SK_CLASS_CHAIN(416, 415, 257)
+  SK_CLASS(416, TFiler)
   ~TTagWriter() override;
 
   // With no stream the writer makes its own block of 1024 bytes and a stream over it.
@@ -126,7 +126,7 @@ class TTagWriter : public TFiler {
 
 class TJQQXWriter : public TTagWriter {
  public:
-  SK_CLASS_CHAIN(417, 416, 415, 257)
+  SK_CLASS(417, TTagWriter)
 
   void WriteExtended(Extended value) override;
   void WriteShort(int16_t value) override;
@@ -150,7 +150,7 @@ void WriteTransformAsPose(TTagWriter* writer, const TransformRecord& transform);
 // object back where it was and not where its formula, not yet evaluated, would put it.
 class TSnapshotWriter : public TTagWriter {
  public:
-  SK_CLASS_CHAIN(418, 416, 415, 257)
+  SK_CLASS(418, TTagWriter)
 
   void Initialize();
   void WriteValue(const TStreamValue& value) override;

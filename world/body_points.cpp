@@ -9,10 +9,10 @@
 #include "world/constraint.h"
 #include "world/unitcode.h"
 #include "world/world.h"
+#include "world/xworld.h"
 
 namespace {
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
-constexpr int16_t kUIWorldClass = 469;
 }  // namespace
 
 TPoint* NewPoint() {
@@ -253,7 +253,7 @@ void TPoint::WorldToLocal(ExtTriple* v, int16_t withAngle) {
 
 TCommand* TPoint::MakeCreateTracker(int16_t tool, void* view, TLink* world, TTagReader* reader) {
   auto make = WorldTrackerMakers().pointCreate;
-  return make ? make(tool, view, world, reader, this, IsMember(445) ? 1 : 0) : nullptr;
+  return make ? make(tool, view, world, reader, this, IsMember(TAnchor::kClassId) ? 1 : 0) : nullptr;
 }
 
 void TPoint::SetWorldPose(const ExtTriple& world) {

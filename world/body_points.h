@@ -17,7 +17,7 @@ constexpr int16_t kCOMPointClass = 676;
 
 class TPoint : public TVectorPoint {
  public:
-  SK_CLASS_CHAIN(441, 549, 547, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(kPointClass, TVectorPoint)
   ~TPoint() override;
   void Initialize() override;
 
@@ -119,7 +119,7 @@ class TPoint : public TVectorPoint {
 
 class TAnchor : public TPoint {
  public:
-  SK_CLASS_CHAIN(445, 441, 549, 547, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(445, TPoint)
   void LinkAdded(TLink* object) override;
   void LinkRemoved(TLink* object) override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;

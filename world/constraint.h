@@ -19,7 +19,6 @@ constexpr int16_t kForceElementRecord = 1310;
 constexpr int16_t kElementCountRecord = 5229;
 constexpr int16_t kConstraintPointsRecord = 5232;
 constexpr int16_t kConstraintRecord = 5233;
-constexpr int16_t kBodyClass = 440;
 // The engine takes at most this many points and elements per record.
 constexpr int16_t kMaxElementItems = 15;
 // Drawing mode bit of a constraint's own figure drawn as drag feedback (ends moved by one
@@ -29,7 +28,7 @@ constexpr uint8_t kDrawFeedback = 4;
 // One equation for the engine: a value (constant or formula) bound to a quantity.
 class TConstraintElement : public TEquation {
  public:
-  SK_CLASS_CHAIN(393, 535, 257)
+  SK_CLASS(393, TEquation)
   void Initialize() override;
   virtual void ReadFrom(TTagReader* reader);
   virtual void WriteTo(TTagWriter* writer);
@@ -45,7 +44,7 @@ TConstraintElement* NewConstraintElement();
 
 class TConstraint : public TThing {
  public:
-  SK_CLASS_CHAIN(394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(394, TThing)
   ~TConstraint() override;
   void Initialize() override;
   PString GetKindName() const override { return PString("Constraint"); }
@@ -170,7 +169,7 @@ class TConstraint : public TThing {
 
 class TUICnstr : public TConstraint {
  public:
-  SK_CLASS_CHAIN(396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(396, TConstraint)
   void Initialize() override;
   void SetID(int16_t id) override;
   void Changed(TEquation* part) override;

@@ -22,7 +22,7 @@ constexpr int16_t kPinRecord = 5230;
 
 class TJointCnstr : public TUICnstr {
  public:
-  SK_CLASS_CHAIN(397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(397, TUICnstr)
   void Initialize() override;
   int16_t ElementBaseCount() override { return static_cast<int16_t>(1 + (fLocked ? 2 : 0)); }
   void ReadOwnFields(TTagReader* reader) override;
@@ -55,7 +55,7 @@ struct SegmentRecord {
 
 class TLRCnstr : public TJointCnstr {
  public:
-  SK_CLASS_CHAIN(398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(398, TJointCnstr)
   PString GetOutMenuName() override {
     return PString(fRotational ? "OutRConstrMenu" : "OutLConstrMenu");
   }
@@ -134,7 +134,7 @@ class TLRCnstr : public TJointCnstr {
 
 class TForceBase : public TLRCnstr {
  public:
-  SK_CLASS_CHAIN(399, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(399, TLRCnstr)
   int16_t MinPointCount() override { return 1; }
   void HighlightPoints(TLink* point, int16_t on) override;
   int16_t AllowsPointDrag(TLink*) override { return 1; }
@@ -142,7 +142,7 @@ class TForceBase : public TLRCnstr {
 
 class TForce : public TForceBase {
  public:
-  SK_CLASS_CHAIN(400, 399, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(400, TForceBase)
   SK_CONSTRAINT_MENUS("Force")
   ~TForce() override;
   void Initialize() override;
@@ -205,7 +205,7 @@ class TForce : public TForceBase {
 
 class TPin : public TLRCnstr {
  public:
-  SK_CLASS_CHAIN(401, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(401, TLRCnstr)
   SK_CONSTRAINT_MENUS("Pin")
   void Initialize() override;
   int16_t ElementBaseCount() override { return static_cast<int16_t>(fLocked ? 2 : 0); }
@@ -222,7 +222,7 @@ class TPin : public TLRCnstr {
 
 class TValuedCnstr : public TLRCnstr {
  public:
-  SK_CLASS_CHAIN(402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(402, TLRCnstr)
   bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
                   Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
                   Extended* high2) override;
@@ -241,7 +241,7 @@ class TValuedCnstr : public TLRCnstr {
 
 class TTorque : public TValuedCnstr {
  public:
-  SK_CLASS_CHAIN(403, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(403, TValuedCnstr)
   SK_CONSTRAINT_MENUS("Torque")
   void Initialize() override;
   void BuildElements() override;
@@ -254,7 +254,7 @@ class TTorque : public TValuedCnstr {
 
 class TPiston : public TValuedCnstr {
  public:
-  SK_CLASS_CHAIN(404, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(404, TValuedCnstr)
   PString GetOutMenuName() override { return PString("OutNoMenu"); }
   bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
                   Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
@@ -297,7 +297,7 @@ class TPiston : public TValuedCnstr {
 
 class TLPiston : public TPiston {
  public:
-  SK_CLASS_CHAIN(405, 404, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(405, TPiston)
   PString GetInMenuName() override { return PString("InActuatorMenu"); }
   PString GetOutMenuName() override { return TLRCnstr::GetOutMenuName(); }
   void DrawConstraintPart(int16_t index, SKPoint start, SKPoint end, const SegmentRecord& segment,
@@ -307,7 +307,7 @@ class TLPiston : public TPiston {
 
 class TRPiston : public TPiston {
  public:
-  SK_CLASS_CHAIN(406, 404, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(406, TPiston)
   PString GetInMenuName() override { return PString("InMotorMenu"); }
   PString GetOutMenuName() override { return TLRCnstr::GetOutMenuName(); }
   bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
@@ -324,7 +324,7 @@ class TRPiston : public TPiston {
 
 class TRRope : public TLRCnstr {
  public:
-  SK_CLASS_CHAIN(407, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(407, TLRCnstr)
   PString GetInMenuName() override { return PString("InRRopeMenu"); }
   bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
                   Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,
@@ -349,7 +349,7 @@ class TRRope : public TLRCnstr {
 
 class TLRope : public TValuedCnstr {
  public:
-  SK_CLASS_CHAIN(408, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(408, TValuedCnstr)
   PString GetInMenuName() override { return PString("InRopeMenu"); }
   // A rope (type 2) has a dialog, command 10412; rods and struts have none.
   int16_t GetDialogCommand() override { return fRopeType == 2 ? int16_t(10412) : int16_t(0); }
@@ -390,7 +390,7 @@ class TLRope : public TValuedCnstr {
 
 class TCustomConstraint : public TConstraint {
  public:
-  SK_CLASS_CHAIN(395, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(395, TConstraint)
   bool WouldLackPoints(TLink*) override { return false; }
 };
 

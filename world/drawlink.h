@@ -61,7 +61,7 @@ TrackerMakers& WorldTrackerMakers();
 
 class TDrawLink : public TNamedLink {
  public:
-  SK_CLASS_CHAIN(424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(424, TNamedLink)
   void Initialize() override;
 
   int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
@@ -138,7 +138,7 @@ extern SKFontInfo gDefaultFontInfo;
 
 class TSingleStyleLink : public TDrawLink {
  public:
-  SK_CLASS_CHAIN(427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(427, TDrawLink)
   void Initialize() override;
 
   int16_t GetShortProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;

@@ -3,6 +3,8 @@
 #include <new>
 #include <vector>
 
+#include "world/mass.h"
+
 namespace {
 
 ColorDialogProc gColorDialog = nullptr;

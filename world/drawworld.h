@@ -10,12 +10,11 @@
 
 constexpr int16_t kDrawWorldRecord = 5010;
 constexpr int16_t kVectorHandlerRecord = 5250;
-constexpr int16_t kMassClass = 440;
 
 // Drawn objects in drawing order: entry 1 is drawn first (backmost).
 class TDrawOrderList : public TSortedList {
  public:
-  SK_CLASS_CHAIN(448, 592, 591, 590, 589, 257)
+  SK_CLASS(448, TSortedList)
   int Compare(NonAbstractObject* a, NonAbstractObject* b) override;
   virtual void Initialize() override;
   virtual void BringSelectionToFront();
@@ -39,7 +38,7 @@ class TDrawOrderList : public TSortedList {
 
 class TDrawWorld : public TWorld {
  public:
-  SK_CLASS_CHAIN(450, 426, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(450, TWorld)
   ~TDrawWorld() override;
   void Initialize() override;
 

@@ -13,7 +13,7 @@ constexpr UnitCode kUndefinedUnit = 0x88888888;
 
 class TEquation : public NonAbstractObject, public TStreamValue {
  public:
-  SK_CLASS_CHAIN(535, 257)
+  SK_CLASS(535, NonAbstractObject)
   ~TEquation() override;
 
   int32_t GetTextLength() const { return fTextLength; }

@@ -27,7 +27,7 @@ PString AirQuadraticLaw(Extended c, int16_t component);
 
 class TEnvCnstr : public TUICnstr, public VectorFieldSource {
  public:
-  SK_CLASS_CHAIN(357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(357, TUICnstr)
   void Initialize() override;
   int16_t CanRead(int16_t tag) override;
   TCommand* DoMenuCommand(int16_t command, int16_t* out) override;
@@ -83,7 +83,7 @@ class TEnvCnstr : public TUICnstr, public VectorFieldSource {
 
 class TGravCnstr : public TEnvCnstr {
  public:
-  SK_CLASS_CHAIN(358, 357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(358, TEnvCnstr)
   void Initialize() override;
   const TPropertyTable<TEnvCnstr>& FieldProperties() override;
   void BuildElements() override;
@@ -97,7 +97,7 @@ class TGravCnstr : public TEnvCnstr {
 
 class TAirCnstr : public TEnvCnstr {
  public:
-  SK_CLASS_CHAIN(359, 357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(359, TEnvCnstr)
   void Initialize() override;
   const TPropertyTable<TEnvCnstr>& FieldProperties() override;
   int16_t GetStringProperty(FourCharCode code, PString* value, int16_t* enabled) override;
@@ -111,7 +111,7 @@ class TAirCnstr : public TEnvCnstr {
 
 class TElectCnstr : public TEnvCnstr {
  public:
-  SK_CLASS_CHAIN(361, 357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(361, TEnvCnstr)
   void Initialize() override;
   const TPropertyTable<TEnvCnstr>& FieldProperties() override;
   void BuildElements() override;
@@ -124,7 +124,7 @@ class TElectCnstr : public TEnvCnstr {
 
 class TCustomCnstr : public TEnvCnstr {
  public:
-  SK_CLASS_CHAIN(360, 357, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(360, TEnvCnstr)
   ~TCustomCnstr() override;
   void Initialize() override;
   const TPropertyTable<TEnvCnstr>& FieldProperties() override;

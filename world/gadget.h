@@ -12,15 +12,13 @@ constexpr int16_t kGadgetRecord = 5001;
 constexpr int16_t kPictureGadgetRecord = 5240;
 constexpr int16_t kPictureFrameRecord = 5243;
 constexpr int16_t kPictureDataRecord = 10013;
-constexpr int16_t kGadgetClass = 442;
-constexpr int16_t kPictGadgetClass = 443;
 
 class TMass;
 struct SKRegion;
 
 class TGadget : public TSingleStyleLink {
  public:
-  SK_CLASS_CHAIN(442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(442, TSingleStyleLink)
   // The records of the gadget's size, then its place: what a resize changes.
   void GetShapeTag(TagRoutine routine, void* data) override { routine(kGadgetRecord, data); }
   void Initialize() override;
@@ -108,7 +106,7 @@ class TGadget : public TSingleStyleLink {
 
 class TPictGadget : public TGadget {
  public:
-  SK_CLASS_CHAIN(443, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(443, TGadget)
   void GetShapeTag(TagRoutine routine, void* data) override {
     routine(kPictureFrameRecord, data);
     TGadget::GetShapeTag(routine, data);
@@ -165,7 +163,7 @@ class TPictGadget : public TGadget {
 // empty; an empty second record reads as no such form.
 class TMetafileGadget : public TPictGadget {
  public:
-  SK_CLASS_CHAIN(568, 443, 442, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(568, TPictGadget)
   ~TMetafileGadget() override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void ReadLinkedObject(TTagReader* reader, int16_t tag, int16_t recordType, TStreamObject* found) override;

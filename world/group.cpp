@@ -4,11 +4,11 @@
 
 #include "world/drawlink.h"
 #include "toolbox/menus.h"
+#include "world/mass.h"
+#include "world/xworld.h"
 
 namespace {
 
-constexpr int16_t kBodyClassId = 440;
-constexpr int16_t kDocumentWorldClass = 566;
 
 int16_t IdOf(const TLink* object) { return object ? object->fID : -1; }
 
@@ -326,7 +326,7 @@ void TCollisionGroup::Initialize() {
 
 void TCollisionGroup::LinkAdded(TLink* object) {
   TEnvGroup::LinkAdded(object);
-  if (object && object->IsMember(kDocumentWorldClass)) fWorld = object;
+  if (object && object->IsMember(TXWorld::kClassId)) fWorld = object;
 }
 
 void TCollisionGroup::LinkRemoved(TLink* object) {
@@ -338,7 +338,7 @@ std::vector<TLink*> TCollisionGroup::WorldBodies() {
   std::vector<TLink*> bodies;
   if (!fWorld) return bodies;
   for (TLink* o : fWorld->LinksSnapshot())
-    if (o->IsMember(kBodyClassId)) bodies.push_back(o);
+    if (o->IsMember(kMassClass)) bodies.push_back(o);
   return bodies;
 }
 

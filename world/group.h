@@ -32,7 +32,7 @@ int ComparePairs(const ObjectPair& p, const ObjectPair& q);
 
 class TPairList : public TDynamicArray {
  public:
-  SK_CLASS_CHAIN(354, 590, 589, 257)
+  SK_CLASS(354, TDynamicArray)
 
   virtual void Initialize(int16_t unused);
   virtual int16_t Contains(TLink* x, TLink* y);
@@ -52,7 +52,7 @@ class TPairList : public TDynamicArray {
 
 class TGroup : public THandlerLink {
  public:
-  SK_CLASS_CHAIN(355, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(355, THandlerLink)
   ~TGroup() override;
   void Initialize() override;
   void LinkRemoved(TLink* object) override;
@@ -86,7 +86,7 @@ class TGroup : public THandlerLink {
 
 class TEnvGroup : public TGroup {
  public:
-  SK_CLASS_CHAIN(362, 355, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(362, TGroup)
   void Initialize() override;
   int16_t CanRead(int16_t tag) override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
@@ -100,28 +100,28 @@ class TEnvGroup : public TGroup {
 
 class TGravGroup : public TEnvGroup {
  public:
-  SK_CLASS_CHAIN(363, 362, 355, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(363, TEnvGroup)
   void Initialize() override;
 };
 class TAirGroup : public TEnvGroup {
  public:
-  SK_CLASS_CHAIN(364, 362, 355, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(364, TEnvGroup)
   void Initialize() override;
 };
 class TCustomGroup : public TEnvGroup {
  public:
-  SK_CLASS_CHAIN(365, 362, 355, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(365, TEnvGroup)
   void Initialize() override;
 };
 class TElectGroup : public TEnvGroup {
  public:
-  SK_CLASS_CHAIN(366, 362, 355, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(366, TEnvGroup)
   void Initialize() override;
 };
 
 class TCollisionGroup : public TEnvGroup {
  public:
-  SK_CLASS_CHAIN(367, 362, 355, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(367, TEnvGroup)
   void Initialize() override;
   void LinkAdded(TLink* object) override;
   void LinkRemoved(TLink* object) override;

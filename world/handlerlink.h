@@ -18,7 +18,7 @@ TCommand* MakeObjectDialogCommand(int16_t command, TLink* object);
 
 class THandlerLink : public TLink {
  public:
-  SK_CLASS_CHAIN(422, 421, 591, 590, 589, 257)
+  SK_CLASS(422, TLink)
   void Initialize() override;
   bool IsRecorder() override { return true; }
 
@@ -31,7 +31,7 @@ class THandlerLink : public TLink {
 
 class TNamedLink : public THandlerLink {
  public:
-  SK_CLASS_CHAIN(423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(423, THandlerLink)
   void Initialize() override;
 
   bool IsKindOfSignature(FourCharCode signature) override;

@@ -33,7 +33,7 @@ using LinkRoutine = void (*)(TLink* object, void* data);
 // A link object is itself the object list of the objects it is linked to.
 class TLink : public TObjectList, public TStreamObject {
  public:
-  SK_CLASS_CHAIN(421, 591, 590, 589, 257)
+  SK_CLASS(421, TObjectList)
   TLink() = default;
   ~TLink() override;
 
@@ -191,7 +191,7 @@ void SetValueFromObject(TLink* self, TEquation* destination, TEquation* source);
 // freeing it.
 class TRootLink : public TLink {
  public:
-  SK_CLASS_CHAIN(425, 421, 591, 590, 589, 257)
+  SK_CLASS(425, TLink)
   void Initialize() override;
   void FreeObject() override {}
 };

@@ -20,6 +20,7 @@ constexpr int16_t kMassRecord = 5005;
 constexpr int16_t kPositionRecord = 5014;
 constexpr int16_t kVelocityRecord = 5254;
 constexpr int16_t kShapeUndoRecord = 5030;
+constexpr int16_t kMassClass = 440;
 constexpr int16_t kPointClass = 441;
 
 // Moment models.
@@ -27,7 +28,7 @@ enum : int16_t { kMomentGiven = 1, kMomentPlanar = 2, kMomentShell = 3, kMomentS
 
 class TMass : public TVectorMass {
  public:
-  SK_CLASS_CHAIN(440, 548, 547, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(kMassClass, TVectorMass)
   ~TMass() override;
   void Initialize() override;
   bool IsKindOfSignature(FourCharCode signature) override;

@@ -15,7 +15,7 @@ constexpr int16_t kBadOutlineCode = 2010 - 29999;
 
 class TPolygon : public TMass {
  public:
-  SK_CLASS_CHAIN(517, 440, 548, 547, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(517, TMass)
   ~TPolygon() override;
   void Initialize() override;
 

@@ -12,7 +12,7 @@ class THistory;
 
 class TReferenceFrame : public NonAbstractObject {
  public:
-  SK_CLASS_CHAIN(449, 257)
+  SK_CLASS(449, NonAbstractObject)
   ~TReferenceFrame() override;
 
   void Initialize() override;

@@ -11,7 +11,7 @@ constexpr int16_t kOvalRecord = 5007;
 
 class TShapeMass : public TMass {
  public:
-  SK_CLASS_CHAIN(510, 440, 548, 547, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(510, TMass)
   void Initialize() override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
@@ -42,7 +42,7 @@ class TShapeMass : public TMass {
 
 class TRectangle : public TShapeMass {
  public:
-  SK_CLASS_CHAIN(511, 510, 440, 548, 547, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(511, TShapeMass)
   int16_t GetBodyTag() override { return kRectangleBodyRecord; }
   void CalcArea() override;
   Extended GetPlanarMoment() override;
@@ -55,7 +55,7 @@ class TRectangle : public TShapeMass {
 
 class TOval : public TShapeMass {
  public:
-  SK_CLASS_CHAIN(512, 510, 440, 548, 547, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(512, TShapeMass)
   void Initialize() override;
   int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;
   void SetBooleanProperty(FourCharCode code, int16_t value) override;

@@ -10,7 +10,7 @@ constexpr int16_t kSlotRecord = 5231;
 
 class TSlot : public TJointCnstr {
  public:
-  SK_CLASS_CHAIN(347, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(347, TJointCnstr)
   void Initialize() override;
   PString GetInMenuName() override { return PString("InPinMenu"); }
   PString GetOutMenuName() override { return PString("OutPinMenu"); }

@@ -12,7 +12,7 @@ constexpr int16_t kRotaryDamperRecord = 5221;
 
 class TXCnstr : public TValuedCnstr {
  public:
-  SK_CLASS_CHAIN(557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(557, TValuedCnstr)
   void Initialize() override;
   void ReadOwnFields(TTagReader* reader) override;
   void WriteOwnFields(TTagWriter* writer) override;
@@ -25,8 +25,7 @@ class TXCnstr : public TValuedCnstr {
 
 class TSpringCnstr : public TXCnstr {
  public:
-  SK_CLASS_CHAIN(558, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589,
-                 257)
+  SK_CLASS(558, TXCnstr)
   ~TSpringCnstr() override;
   void Initialize() override;
   void BuildElements() override;
@@ -46,8 +45,7 @@ class TSpringCnstr : public TXCnstr {
 
 class TLSpring : public TSpringCnstr {
  public:
-  SK_CLASS_CHAIN(559, 558, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590,
-                 589, 257)
+  SK_CLASS(559, TSpringCnstr)
   int16_t GetTagUIConstraint() override { return kLinearSpringRecord; }
   PString GetInMenuName() override { return PString("InSpringMenu"); }
   int16_t GetDialogCommand() override { return 10411; }
@@ -64,8 +62,7 @@ class TLSpring : public TSpringCnstr {
 
 class TRSpring : public TSpringCnstr {
  public:
-  SK_CLASS_CHAIN(560, 558, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590,
-                 589, 257)
+  SK_CLASS(560, TSpringCnstr)
   void Initialize() override;
   int16_t GetTagUIConstraint() override { return kRotarySpringRecord; }
   PString GetInMenuName() override { return PString("InRSpringMenu"); }
@@ -79,8 +76,7 @@ class TRSpring : public TSpringCnstr {
 
 class TDamperCnstr : public TXCnstr {
  public:
-  SK_CLASS_CHAIN(561, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590, 589,
-                 257)
+  SK_CLASS(561, TXCnstr)
   void BuildElements() override;
   PString GetInMenuName() override { return PString("InDamperMenu"); }
   bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
@@ -90,8 +86,7 @@ class TDamperCnstr : public TXCnstr {
 
 class TLDamper : public TDamperCnstr {
  public:
-  SK_CLASS_CHAIN(562, 561, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590,
-                 589, 257)
+  SK_CLASS(562, TDamperCnstr)
   int16_t GetTagUIConstraint() override { return kLinearDamperRecord; }
   int16_t GetDialogCommand() override { return 10413; }
   void SetupMenus() override;
@@ -106,8 +101,7 @@ class TLDamper : public TDamperCnstr {
 
 class TRDamper : public TDamperCnstr {
  public:
-  SK_CLASS_CHAIN(563, 561, 557, 402, 398, 397, 396, 394, 428, 427, 424, 423, 422, 421, 591, 590,
-                 589, 257)
+  SK_CLASS(563, TDamperCnstr)
   void Initialize() override;
   int16_t GetTagUIConstraint() override { return kRotaryDamperRecord; }
   UnitCode ValueUnit() override;

@@ -10,7 +10,7 @@ constexpr int16_t kTableRecord = 1701;
 
 class TTable : public TLink {
  public:
-  SK_CLASS_CHAIN(543, 421, 591, 590, 589, 257)
+  SK_CLASS(543, TLink)
   ~TTable() override;
   void Initialize() override;
 

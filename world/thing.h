@@ -13,7 +13,7 @@ constexpr SKPoint kNoPosition = MakeSKPoint(32767, 32767);
 
 class TThing : public TSingleStyleLink {
  public:
-  SK_CLASS_CHAIN(428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(428, TSingleStyleLink)
   void Initialize() override;
 
   int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;

@@ -16,7 +16,7 @@ constexpr int16_t kUnitsDialogCommand = 1015;
 // One display unit: stored value × to-display = displayed value.
 class TUnitEntry : public NonAbstractObject {
  public:
-  SK_CLASS_CHAIN(432, 257)
+  SK_CLASS(432, NonAbstractObject)
   virtual void Reset();
   virtual void ToDisplay(Extended* value) { *value *= fToDisplay; }
   virtual void FromDisplay(Extended* value) { *value *= fFromDisplay; }
@@ -38,7 +38,7 @@ class TUnitEntry : public NonAbstractObject {
 // The display unit of one base dimension, chosen among the resources of its resource code.
 class TBaseUnitEntry : public TUnitEntry {
  public:
-  SK_CLASS_CHAIN(433, 432, 257)
+  SK_CLASS(433, TUnitEntry)
   virtual void SetCode(FourCharCode code);
   // n > 0 loads choice n (missing: choice 0, and with strict the resource-missing failure).
   virtual void SelectChoice(int16_t n, int16_t strict);
@@ -56,14 +56,14 @@ class TBaseUnitEntry : public TUnitEntry {
 
 class TUnitEntryList : public TSortedList {
  public:
-  SK_CLASS_CHAIN(434, 592, 591, 590, 589, 257)
+  SK_CLASS(434, TSortedList)
   int Compare(NonAbstractObject* value, NonAbstractObject* element) override;
   TUnitEntry* At(int32_t i) { return static_cast<TUnitEntry*>(ListAt(i, this)); }
 };
 
 class TUnitHandler : public THandlerLink {
  public:
-  SK_CLASS_CHAIN(431, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(431, THandlerLink)
   ~TUnitHandler() override;
   void Initialize() override;
 
@@ -123,7 +123,7 @@ class TUnitHandler : public THandlerLink {
 // The program-wide handler: never freed by UnlinkAll.
 class TGlobalUnitHandler : public TUnitHandler {
  public:
-  SK_CLASS_CHAIN(435, 431, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(435, TUnitHandler)
   void FreeObject() override {}
 };
 

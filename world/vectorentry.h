@@ -23,7 +23,7 @@ extern const Extended kNoValue;
 
 class TVector : public NonAbstractObject {
  public:
-  SK_CLASS_CHAIN(546, 257)
+  SK_CLASS(546, NonAbstractObject)
   ~TVector() override;
 
   virtual void Reset();
@@ -82,14 +82,14 @@ class TVector : public NonAbstractObject {
 
 class TEquationVector : public TVector {
  public:
-  SK_CLASS_CHAIN(550, 546, 257)
+  SK_CLASS(550, TVector)
   void BuildEquations() override;
   void GetHead(const ExtVector& anchor, ExtVector* head) override;
 };
 
 class TPairVector : public TVector {
  public:
-  SK_CLASS_CHAIN(551, 546, 257)
+  SK_CLASS(551, TVector)
   void Reset() override;
   void BuildEquations() override;
   void ReadFrameValues(int16_t code, THistoryCursor* cursor) override;
@@ -110,7 +110,7 @@ class TPairVector : public TVector {
 
 class TContactVector : public TPairVector {
  public:
-  SK_CLASS_CHAIN(552, 551, 546, 257)
+  SK_CLASS(552, TPairVector)
   void Reset() override;
   void BuildEquations() override;
   void Draw(TVectorCanvas* canvas, SKPoint anchorPoint, const ExtVector& anchor) override;

@@ -13,6 +13,7 @@
 #include "world/property_table.h"
 #include "world/unitcode.h"
 #include "world/vectorthing.h"
+#include "world/forcefields.h"
 
 PString gVectorNames[13];
 int16_t gVectorXorMode = 0;
@@ -283,10 +284,10 @@ TLink* TGlobalVectorHandler::FindField(TLink** reference, int16_t classId) {
   return *reference;
 }
 
-TLink* TGlobalVectorHandler::FindAirField() { return FindField(&fAirField, kAirFieldClass); }
-TLink* TGlobalVectorHandler::FindCustomField() { return FindField(&fCustomField, kCustomFieldClass); }
-TLink* TGlobalVectorHandler::FindElectricField() { return FindField(&fElectricField, kElectricFieldClass); }
-TLink* TGlobalVectorHandler::FindGravityField() { return FindField(&fGravityField, kGravityFieldClass); }
+TLink* TGlobalVectorHandler::FindAirField() { return FindField(&fAirField, TAirCnstr::kClassId); }
+TLink* TGlobalVectorHandler::FindCustomField() { return FindField(&fCustomField, TCustomCnstr::kClassId); }
+TLink* TGlobalVectorHandler::FindElectricField() { return FindField(&fElectricField, TElectCnstr::kClassId); }
+TLink* TGlobalVectorHandler::FindGravityField() { return FindField(&fGravityField, TGravCnstr::kClassId); }
 
 TLink* TGlobalVectorHandler::FieldOfKind(int16_t kind) const {
   switch (kind) {
@@ -312,7 +313,7 @@ bool TGlobalVectorHandler::IsFieldOn(int16_t kind) const {
 
 void TGlobalVectorHandler::LinkAdded(TLink* object) {
   TVectorHandlerBase::LinkAdded(object);
-  if (object->IsMember(kDrawWorldClass) && !fLinkedToWorld) {
+  if (object->IsMember(TDrawWorld::kClassId) && !fLinkedToWorld) {
     static_cast<TDrawWorld*>(object)->SetVectorHandler(this);
     fLinkedToWorld = 1;
     if (!fAirField) FindAirField();
@@ -325,8 +326,8 @@ void TGlobalVectorHandler::LinkAdded(TLink* object) {
   const struct {
     TLink** reference;
     int16_t classId;
-  } fields[4] = {{&fAirField, kAirFieldClass}, {&fElectricField, kElectricFieldClass},
-                 {&fGravityField, kGravityFieldClass}, {&fCustomField, kCustomFieldClass}};
+  } fields[4] = {{&fAirField, TAirCnstr::kClassId}, {&fElectricField, TElectCnstr::kClassId},
+                 {&fGravityField, TGravCnstr::kClassId}, {&fCustomField, TCustomCnstr::kClassId}};
   for (const auto& f : fields) {
     if (object->IsMember(f.classId) && !*f.reference) {
       *f.reference = object;
@@ -339,13 +340,13 @@ void TGlobalVectorHandler::LinkAdded(TLink* object) {
 void TGlobalVectorHandler::LinkChanged(TLink* sender, int16_t code) {
   TVectorHandlerBase::LinkChanged(sender, code);
   TLink** fields[4] = {&fAirField, &fElectricField, &fGravityField, &fCustomField};
-  const int16_t classes[4] = {kAirFieldClass, kElectricFieldClass, kGravityFieldClass, kCustomFieldClass};
+  const int16_t classes[4] = {TAirCnstr::kClassId, TElectCnstr::kClassId, TGravCnstr::kClassId, TCustomCnstr::kClassId};
   for (int i = 0; i < 4; ++i) {
     if (!sender->IsMember(classes[i])) continue;
     if (!*fields[i]) *fields[i] = sender;
     TLink* note = *fields[i];
     TLink* owner = GetOwner();
-    if (owner && owner != this && owner->IsMember(kDrawWorldClass))
+    if (owner && owner != this && owner->IsMember(TDrawWorld::kClassId))
       EachBodyAndPoint([&](TVectorThing* t) { t->FieldChanged(note); });
     else
       fFieldsMissing = 1;
@@ -355,7 +356,7 @@ void TGlobalVectorHandler::LinkChanged(TLink* sender, int16_t code) {
 
 void TGlobalVectorHandler::LinkRemoved(TLink* object) {
   TLink** fields[4] = {&fAirField, &fElectricField, &fGravityField, &fCustomField};
-  const int16_t classes[4] = {kAirFieldClass, kElectricFieldClass, kGravityFieldClass, kCustomFieldClass};
+  const int16_t classes[4] = {TAirCnstr::kClassId, TElectCnstr::kClassId, TGravCnstr::kClassId, TCustomCnstr::kClassId};
   TLink* note = nullptr;
   for (int i = 0; i < 4; ++i)
     if (object->IsMember(classes[i]) && *fields[i]) note = *fields[i];

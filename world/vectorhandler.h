@@ -17,11 +17,6 @@ constexpr int16_t kVectorKinds = 11;  // 0 velocity .. 10 contact friction
 constexpr int16_t kVectorNameList = 1120;
 
 // Class ids of the four force fields a field vector can depend on.
-constexpr int16_t kGravityFieldClass = 358;
-constexpr int16_t kAirFieldClass = 359;
-constexpr int16_t kCustomFieldClass = 360;
-constexpr int16_t kElectricFieldClass = 361;
-constexpr int16_t kDrawWorldClass = 450;
 
 // Where arrows are drawn: the current port's pen, in window pixels (v down).
 class TVectorCanvas {
@@ -71,7 +66,7 @@ void ExitVectorModule();
 
 class TGlobalVectorHandler : public TVectorHandlerBase {
  public:
-  SK_CLASS_CHAIN(545, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(545, TVectorHandlerBase)
   void Initialize() override;
 
   int16_t GetBooleanProperty(FourCharCode code, int16_t* value, int16_t* enabled) override;

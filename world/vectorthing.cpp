@@ -6,9 +6,10 @@
 #include "toolbox/tagwriter.h"
 #include "world/drawworld.h"
 #include "world/historycursor.h"
+#include "world/forcefields.h"
+#include "world/xworld.h"
 
 namespace {
-constexpr int16_t kXWorldClass = 566;
 bool ValidKind(int16_t kind) { return kind >= 0 && kind < kVectorKinds; }
 }  // namespace
 
@@ -65,14 +66,14 @@ void TVectorThing::DoObjectCommand(int16_t command, int16_t on) {
 
 void TVectorThing::LinkAdded(TLink* object) {
   TVectorThingBase::LinkAdded(object);
-  if (!fVectorHandler && object->IsMember(kDrawWorldClass)) {
+  if (!fVectorHandler && object->IsMember(TDrawWorld::kClassId)) {
     fVectorHandler = dynamic_cast<TGlobalVectorHandler*>(static_cast<TDrawWorld*>(object)->GetVectorHandler());
     if (fVectorHandler) {
       CheckFields();
       if (fRebuildPending) RebuildVectors();
     }
   }
-  if (object->IsMember(kXWorldClass)) {
+  if (object->IsMember(TXWorld::kClassId)) {
     int16_t value = 0, enabled = 1;
     object->GetBooleanProperty(MakeFourCharCode("svv "), &value, &enabled);
     RequestVector(0, value);
@@ -296,7 +297,7 @@ void TVectorThing::RemoveAllVectors(bool clearChoices, bool alsoRequested) {
 
 void TVectorThing::FindVectorHandler() {
   TLink* owner = GetOwner();
-  if (!fVectorHandler && owner && owner != this && owner->IsMember(kDrawWorldClass))
+  if (!fVectorHandler && owner && owner != this && owner->IsMember(TDrawWorld::kClassId))
     fVectorHandler = dynamic_cast<TGlobalVectorHandler*>(static_cast<TDrawWorld*>(owner)->GetVectorHandler());
 }
 
@@ -564,10 +565,10 @@ void TVectorMass::SwitchFieldVector(int16_t single, int16_t s, int16_t p, int16_
 }
 
 void TVectorMass::FieldAdded(TLink* field) {
-  if (field && field->IsMember(kCustomFieldClass)) {
+  if (field && field->IsMember(TCustomCnstr::kClassId)) {
     fCustomSingle = FieldIsSingle(field);
     SwitchFieldVector(fCustomSingle, 5, 8, fCustomShown);
-  } else if (field && field->IsMember(kGravityFieldClass)) {
+  } else if (field && field->IsMember(TGravCnstr::kClassId)) {
     fGravitySingle = FieldIsSingle(field);
     SwitchFieldVector(fGravitySingle, 3, 6, fGravityShown);
   }
@@ -584,14 +585,14 @@ void TVectorMass::FieldRemoved(TLink*) {
 
 void TVectorMass::FieldChanged(TLink* field) {
   if (!field || !fUsesFields || !fVectorHandler) return;
-  if (field->IsMember(kAirFieldClass)) {
+  if (field->IsMember(TAirCnstr::kClassId)) {
     if (fVectors[4]) fVectors[4]->FieldChanged();
-  } else if (field->IsMember(kElectricFieldClass)) {
+  } else if (field->IsMember(TElectCnstr::kClassId)) {
     if (fVectors[7]) fVectors[7]->FieldChanged();
-  } else if (field->IsMember(kCustomFieldClass)) {
+  } else if (field->IsMember(TCustomCnstr::kClassId)) {
     fCustomSingle = FieldIsSingle(field);
     SwitchFieldVector(fCustomSingle, 5, 8, fCustomShown);
-  } else if (field->IsMember(kGravityFieldClass)) {
+  } else if (field->IsMember(TGravCnstr::kClassId)) {
     fGravitySingle = FieldIsSingle(field);
     SwitchFieldVector(fGravitySingle, 3, 6, fGravityShown);
   }

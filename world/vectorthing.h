@@ -20,7 +20,7 @@ constexpr int16_t kNoVectorClass = 40529;
 
 class TVectorThing : public TVectorThingBase {
  public:
-  SK_CLASS_CHAIN(547, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(547, TVectorThingBase)
   ~TVectorThing() override;
   void Initialize() override;
 
@@ -101,7 +101,7 @@ class TVectorThing : public TVectorThingBase {
 
 class TVectorMass : public TVectorThing {
  public:
-  SK_CLASS_CHAIN(548, 547, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(548, TVectorThing)
   void Initialize() override;
   int16_t GetCommandState(int16_t command, int16_t* enabled, int16_t* checked) override;
   void DoObjectCommand(int16_t command, int16_t on) override;
@@ -143,7 +143,7 @@ class TVectorMass : public TVectorThing {
 
 class TVectorPoint : public TVectorThing {
  public:
-  SK_CLASS_CHAIN(549, 547, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(549, TVectorThing)
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;
   void WriteRecord(int16_t tag, TTagWriter* writer) override;
   void WriteRecords(TTagWriter* writer) override;

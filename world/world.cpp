@@ -2,10 +2,10 @@
 
 #include "toolbox/blocks.h"
 #include "world/thing.h"
+#include "world/unithandler.h"
 
 namespace {
 WorldHistoryFactory gHistoryFactory = nullptr;
-constexpr int16_t kUnitHandlerClass = 431;
 }  // namespace
 
 void SetWorldHistoryFactory(WorldHistoryFactory factory) { gHistoryFactory = factory; }
@@ -114,7 +114,7 @@ int16_t TWorld::SetHistoryFlag(int16_t value) {
 void TWorld::LinkToUnitHandler(TLink* object) {
   for (int32_t i = 1; i <= fCount; ++i) {
     TLink* o = LinkedAt(i);
-    if (o->IsMember(kUnitHandlerClass)) {
+    if (o->IsMember(TUnitHandler::kClassId)) {
       TLink::LinkAdd(o, object);
       return;
     }

@@ -13,7 +13,7 @@ class TThing;
 
 class TWorld : public THandlerLink {
  public:
-  SK_CLASS_CHAIN(426, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(426, THandlerLink)
   ~TWorld() override;
   void Initialize() override;
 

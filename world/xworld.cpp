@@ -22,8 +22,6 @@ namespace {
 ViewCursorProc gViewCursor = nullptr;
 
 constexpr FourCharCode Code(const char (&s)[5]) { return MakeFourCharCode(s); }
-constexpr int16_t kZeroMassClass = 564;
-constexpr int16_t kPictureGadgetClass = 443;
 constexpr int16_t kFrameMenuKind = 1;
 constexpr int16_t kDeleteFrameMenuKind = 94;
 constexpr int16_t kFrameCommandBase = 48;
@@ -215,7 +213,7 @@ void TXWorld::LinkAdded(TLink* object) {
     ListInsertLast(drawn, fSelection);
     SelectionChanged(1);
   }
-  if (object->IsMember(kZeroMassClass)) {
+  if (object->IsMember(TZeroMass::kClassId)) {
     fZeroMass = object;
   } else if (object->IsMember(kMassClass)) {
     fBodiesById->Insert(object);
@@ -547,9 +545,9 @@ void TXWorld::SetupMenus() {
   if (selected.size() == 2) {
     TDrawLink* a = selected[0];
     TDrawLink* b = selected[1];
-    if (b->IsMember(kPictureGadgetClass)) std::swap(a, b);
+    if (b->IsMember(TPictGadget::kClassId)) std::swap(a, b);
     auto* body = dynamic_cast<TMass*>(b);
-    attach = a->IsMember(kPictureGadgetClass) && body && !body->fPictureGadget;
+    attach = a->IsMember(TPictGadget::kClassId) && body && !body->fPictureGadget;
   } else if (selected.size() == 1) {
     // One body with a picture: the command takes the picture off.
     auto* body = dynamic_cast<TMass*>(selected[0]);
@@ -609,7 +607,7 @@ void TXWorld::AttachPicture() {
   if (selected.size() == 2) {
     TDrawLink* a = selected[0];
     TDrawLink* b = selected[1];
-    if (b->IsMember(kPictureGadgetClass)) std::swap(a, b);
+    if (b->IsMember(TPictGadget::kClassId)) std::swap(a, b);
     auto* gadget = dynamic_cast<TPictGadget*>(a);
     auto* body = dynamic_cast<TMass*>(b);
     if (!gadget || !body) return;

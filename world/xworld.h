@@ -11,7 +11,6 @@
 
 constexpr int16_t kWorldRecord = 5011;
 constexpr int16_t kPrintRecordRecord = 10020;
-constexpr int16_t kXWorldClass = 566;
 constexpr int16_t kUIWorldClass = 469;
 
 constexpr int16_t cNewFrame = 1009;
@@ -27,14 +26,14 @@ class TXWorld;
 // Objects ordered by their 16-bit id; the list is kept sorted when an id changes.
 class TWorldLinkList : public TSortedList {
  public:
-  SK_CLASS_CHAIN(447, 592, 591, 590, 589, 257)
+  SK_CLASS(447, TSortedList)
   int Compare(NonAbstractObject* a, NonAbstractObject* b) override;
 };
 
 // Stays in the application's queue; when requested, resets the world's tool once.
 class TWorldQueuedCommand : public TQueuedCommand {
  public:
-  SK_CLASS_CHAIN(565, 544, 594, 607, 257)
+  SK_CLASS(565, TQueuedCommand)
   void Initialize(TXWorld* world, int16_t number);
   void Request();
   void DoQueuedWork() override;
@@ -45,7 +44,7 @@ class TWorldQueuedCommand : public TQueuedCommand {
 
 class TXWorld : public TDrawWorld {
  public:
-  SK_CLASS_CHAIN(566, 450, 426, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(566, TDrawWorld)
   ~TXWorld() override;
   void Initialize() override;
   // The document the world belongs to, then Initialize.

@@ -14,7 +14,7 @@ struct ShortRect {
 
 class TZeroMass : public TMass {
  public:
-  SK_CLASS_CHAIN(564, 440, 548, 547, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(564, TMass)
   void Initialize() override;
   void AddLinksAndRelay(TLink*, TLink*, TLinkChangeRecorder*) override {}
   int16_t CanRead(int16_t tag) override { return tag == kZeroMassRecord; }

@@ -26,7 +26,7 @@ constexpr int16_t kMotorToolCursor = 15;
 
 class TConstraintCreateTracker : public TCreateTracker {
  public:
-  SK_CLASS_CHAIN(409, 413, 411, 410, 429, 607, 257)
+  SK_CLASS(409, TCreateTracker)
   virtual void IConstraintCreateTracker(int16_t tool, TUIWorld* world, TTagReader* objects, TConstraint* prototype);
   TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
   void DoChange() override;
@@ -99,7 +99,7 @@ class TForceCreateTracker : public TMultiPointCreateTracker {
 // kept whole for undo.
 class TForceDragTracker : public TLinkMoveTracker {
  public:
-  SK_CLASS_CHAIN(500, 494, 493, 410, 429, 607, 257)
+  SK_CLASS(500, TLinkMoveTracker)
   // -108 when the force or its current point is missing.
   virtual void IForceDragTracker(TUIWorld* world, TForce* force, int16_t handle);
   std::vector<TThing*> MovingThings() override;

@@ -19,7 +19,7 @@ constexpr float kNoShownValue = 3.4e38f;
 
 class TCoordsView : public TWorldView {
  public:
-  SK_CLASS_CHAIN(348, 573, 374, 373, 628, 587, 257)
+  SK_CLASS(348, TWorldView)
 
   // `width` pixels wide and as high as a horizontal scroll bar less 2, at the superview's
   // top-left until placed; the values are formatted by the unit handler.

@@ -22,7 +22,7 @@ constexpr int16_t kPasteStepPixels = 12;
 
 class TClearCommand : public TWorldChangeCommand {
  public:
-  SK_CLASS_CHAIN(501, 429, 607, 257)
+  SK_CLASS(501, TWorldChangeCommand)
   ~TClearCommand() override;
   // The selection and the objects that cannot exist without it go into the delete list (with
   // undo) and, with the copy flag, into the copy list. -108 when memory is short (the command
@@ -41,7 +41,7 @@ class TClearCommand : public TWorldChangeCommand {
 
 class TCutCopyCommand : public TClearCommand {
  public:
-  SK_CLASS_CHAIN(488, 501, 429, 607, 257)
+  SK_CLASS(488, TClearCommand)
   virtual void ICutCopyCommand(int16_t number, TUIWorld* world, int16_t canUndo, TMainWorldView* view);
   // The copy list goes to the clipboard as the program's own records, with its picture and,
   // for Copy of meters of a recorded run, their values as text; Cut then removes it.
@@ -57,7 +57,7 @@ class TCutCopyCommand : public TClearCommand {
 // grid steps each, and the user then drags them into place.
 class TPastePlaceTracker : public TDragTracker {
  public:
-  SK_CLASS_CHAIN(491, 412, 411, 410, 429, 607, 257)
+  SK_CLASS(491, TDragTracker)
   virtual void IPastePlaceTracker(int16_t number, TUIWorld* world, Handle data, int16_t kind);
   void BeforeChange() override;
   bool ButtonReleased() override { return fDrag.Ended(this); }

@@ -53,7 +53,6 @@ void MeasureOnce() {
 // release inside posts the frame command.
 class TFrameButtonPress : public TCommand {
  public:
-  SK_CLASS_CHAIN(607, 257)
   TFrameIndic* fIndicator = nullptr;
   int16_t fButton = 0;
   int16_t fCommand = 0;

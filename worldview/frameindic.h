@@ -28,7 +28,7 @@ struct IndicatorLayout {
 
 class TFrameIndic : public TWorldView {
  public:
-  SK_CLASS_CHAIN(352, 573, 374, 373, 628, 587, 257)
+  SK_CLASS(352, TWorldView)
 
   const char* ViewTitle() const override { return "TFrameIndic"; }
   void SuperViewChangedSize(SKLongPoint delta, bool invalidate) override;
@@ -62,7 +62,6 @@ class TFrameIndic : public TWorldView {
 // at once; the release stops it.
 class TFrameIndicDrag : public TRunCmd {
  public:
-  SK_CLASS_CHAIN(532, 607, 257)
   void IFrameIndicDrag(TFrameIndic* indicator, SKPoint press);
   TCommand* TrackMouse(int16_t phase, SKLongPt anchor, SKLongPt previous, SKLongPt& next, bool moved) override;
   void ScrubTo(int32_t x);

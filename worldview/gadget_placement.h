@@ -25,7 +25,7 @@ void PlaceBlock(PlacementCursor* cursor, int32_t w, int32_t h, int32_t vw, int32
 
 class TNewGadgetTracker : public TDragTracker {
  public:
-  SK_CLASS_CHAIN(502, 412, 411, 410, 429, 607, 257)
+  SK_CLASS(502, TDragTracker)
   // The objects to place are the world prototype of the number (or the block's); the
   // selection is cleared before the change unless a subclass keeps it.
   virtual void INewGadgetTracker(int16_t number, TUIWorld* world, int16_t canUndo, Handle data, int16_t flag);
@@ -46,7 +46,7 @@ class TNewGadgetTracker : public TDragTracker {
 
 class TNewInOutputTracker : public TNewGadgetTracker {
  public:
-  SK_CLASS_CHAIN(470, 502, 412, 411, 410, 429, 607, 257)
+  SK_CLASS(470, TNewGadgetTracker)
   // The measured objects (a meter) or the driven object and none (an input); they stay selected.
   virtual void INewInOutputTracker(int16_t number, TUIWorld* world, TLink* first, TLink* second);
 
@@ -57,7 +57,7 @@ class TNewInOutputTracker : public TNewGadgetTracker {
 // Places a meter (commands 5000 to 5199) attached to the world's measured objects.
 class TNewOutputTracker : public TNewInOutputTracker {
  public:
-  SK_CLASS_CHAIN(471, 470, 502, 412, 411, 410, 429, 607, 257)
+  SK_CLASS(471, TNewInOutputTracker)
   virtual void INewOutputTracker(int16_t number, TUIWorld* world, TLink* first, TLink* second);
   // The meter is attached to the measured objects, fitted, and made as wide as its name + 31
   // when it shows its frame and name.
@@ -68,7 +68,7 @@ class TNewOutputTracker : public TNewInOutputTracker {
 // that drive the property the command names of the driven object, which stays selected.
 class TNewInputTracker : public TNewInOutputTracker {
  public:
-  SK_CLASS_CHAIN(472, 470, 502, 412, 411, 410, 429, 607, 257)
+  SK_CLASS(472, TNewInOutputTracker)
   virtual void INewInputTracker(int16_t number, TUIWorld* world, TLink* driven);
   // The driven object is kept whole in both snapshots, so Undo gives its property back.
   void PrepareChange() override;
@@ -88,7 +88,7 @@ void ShowLabelAndValue(TInput* input, int16_t command, TLink* driven);
 // for kind 20, else an action button (prototype 1104) performing the kind's command.
 class TNewGadgetKindTracker : public TNewGadgetTracker {
  public:
-  SK_CLASS_CHAIN(476, 502, 412, 411, 410, 429, 607, 257)
+  SK_CLASS(476, TNewGadgetTracker)
   virtual void INewGadgetKindTracker(TUIWorld* world, int16_t kind);
   // The button takes its action, is marked just placed and fitted, then joins the world.
   void DoChange() override;
@@ -99,7 +99,7 @@ class TNewGadgetKindTracker : public TNewGadgetTracker {
 // Places a button that opens the chosen document.
 class TNewOpenButtonTracker : public TNewGadgetKindTracker {
  public:
-  SK_CLASS_CHAIN(477, 476, 502, 412, 411, 410, 429, 607, 257)
+  SK_CLASS(477, TNewGadgetKindTracker)
   virtual void INewOpenButtonTracker(TUIWorld* world, int16_t kind, const OpenFileReply& file);
 };
 

@@ -72,7 +72,7 @@ class TMainViewTracking : public TrackingView {
 
 class TMainWorldView : public TWorldView, public ExportRangeKeeper, public RunDragPartner {
  public:
-  SK_CLASS_CHAIN(372, 573, 374, 373, 628, 587, 257)
+  SK_CLASS(372, TWorldView)
   ~TMainWorldView() override;
 
   // Shows the world; the lists, units and view frame are the world's own.

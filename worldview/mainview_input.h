@@ -15,7 +15,6 @@ class TGadget;
 // The hidden view of the main view that holds the in-place editor of the edited text box.
 class TEditFrameView : public TView, public TextEditHost {
  public:
-  SK_CLASS_CHAIN(628, 587, 257)
   void IEditFrameView(TDocument* document, TMainWorldView* superView);
   void Draw(const SKRect& rect) override;
   void Resize(int32_t width, int32_t height, bool invalidate) override;
@@ -38,7 +37,6 @@ class TEditFrameView : public TView, public TextEditHost {
 // the world's current frame meanwhile; the button acts at its release over its face.
 class TGadgetRunCmd : public TRunCmd {
  public:
-  SK_CLASS_CHAIN(532, 607, 257)
   // The gadget is an action button or an input, the drag target the press works.
   void IGadgetRunCmd(TDocument* document, TMainWorldView* view, TGadget* gadget);
   void DoIt() override;

@@ -16,7 +16,7 @@
 // The queued command that brings the main view's scrollable area up to date in idle time.
 class TAreaUpdateCommand : public TQueuedCommand {
  public:
-  SK_CLASS_CHAIN(371, 544, 594, 607, 257)
+  SK_CLASS(371, TQueuedCommand)
   static constexpr int32_t kInterval = 120;
 
   void IAreaUpdateCommand(TMainWorldView* view) {

@@ -11,7 +11,7 @@ class TObjectList;
 
 class TObjectCommandBase : public TWorldChangeCommand {
  public:
-  SK_CLASS_CHAIN(478, 429, 607, 257)
+  SK_CLASS(478, TWorldChangeCommand)
   // The objects are the world's selection list (not owned).
   virtual void IObjectCommandBase(int16_t number, TLink* target, TObjectList* objects);
   void PrepareChange() override;
@@ -22,7 +22,7 @@ class TObjectCommandBase : public TWorldChangeCommand {
 
 class TObjectMenuCommand : public TObjectCommandBase {
  public:
-  SK_CLASS_CHAIN(479, 478, 429, 607, 257)
+  SK_CLASS(479, TObjectCommandBase)
   virtual void IObjectMenuCommand(int16_t number, TLink* target, TObjectList* objects);
   // Switches the option to the opposite of what the menu item's mark shows.
   void DoChange() override;
@@ -30,7 +30,7 @@ class TObjectMenuCommand : public TObjectCommandBase {
 
 class TTextStyleCommand : public TObjectCommandBase {
  public:
-  SK_CLASS_CHAIN(480, 478, 429, 607, 257)
+  SK_CLASS(480, TObjectCommandBase)
   virtual void ITextStyleCommand(int16_t number, TLink* target, TObjectList* objects, int16_t value,
                                  FourCharCode code);
   virtual int16_t GetStyleValue() { return 0; }
@@ -43,7 +43,7 @@ class TTextStyleCommand : public TObjectCommandBase {
 // Commands 1601 to 1699 set the text size (popup property "sizT") to 1 to 99.
 class TSetTextSizeCommand : public TTextStyleCommand {
  public:
-  SK_CLASS_CHAIN(482, 480, 478, 429, 607, 257)
+  SK_CLASS(482, TTextStyleCommand)
   virtual void ISetTextSizeCommand(int16_t number, TLink* target, TObjectList* objects);
   int16_t GetStyleValue() override { return static_cast<int16_t>(fNumber - 1600); }
 };

@@ -70,7 +70,7 @@ TCommand* PlacementPhase(TDragTracker* tracker, PlacementDrag& drag, int16_t pha
 // of the command number.
 class TPlaceTracker : public TDragTracker {
  public:
-  SK_CLASS_CHAIN(473, 412, 411, 410, 429, 607, 257)
+  SK_CLASS(473, TDragTracker)
   ~TPlaceTracker() override;
   // The block is the tracker's from here on (freed with it unless handed on).
   virtual void IPlaceTracker(int16_t number, TUIWorld* world, Handle data);
@@ -92,7 +92,7 @@ class TPlaceTracker : public TDragTracker {
 // Places a picture gadget from prototype world 2011.
 class TPlacePictureTracker : public TPlaceTracker {
  public:
-  SK_CLASS_CHAIN(474, 473, 412, 411, 410, 429, 607, 257)
+  SK_CLASS(474, TPlaceTracker)
   virtual void IPlacePictureTracker(TUIWorld* world, Handle data);
 };
 
@@ -100,7 +100,7 @@ class TPlacePictureTracker : public TPlaceTracker {
 // becomes the picture of the gadget, which fits its size to it.
 class TPlaceMetafileTracker : public TPlacePictureTracker {
  public:
-  SK_CLASS_CHAIN(567, 474, 473, 412, 411, 410, 429, 607, 257)
+  SK_CLASS(567, TPlacePictureTracker)
   // A placement given up before the gadget took the picture frees it.
   ~TPlaceMetafileTracker() override;
   // -25004 when the block holds no picture record that plays, -108 when the picture cannot be
@@ -115,7 +115,7 @@ class TPlaceMetafileTracker : public TPlacePictureTracker {
 // Places pasted text in a text box from prototype world 2010.
 class TPlacePastedTracker : public TPlaceTracker {
  public:
-  SK_CLASS_CHAIN(475, 473, 412, 411, 410, 429, 607, 257)
+  SK_CLASS(475, TPlaceTracker)
   virtual void IPlacePastedTracker(TUIWorld* world, Handle text);
   // The box takes the text block and fits its size as it joins the world, so it is dragged
   // showing the text.

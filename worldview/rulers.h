@@ -15,7 +15,7 @@ constexpr int16_t kMinorTickLength = 6;
 
 class TRulerView : public TWorldView {
  public:
-  SK_CLASS_CHAIN(529, 573, 374, 373, 628, 587, 257)
+  SK_CLASS(529, TWorldView)
 
   // A satellite of the master along the axis (0 horizontal, 1 vertical); the labels are
   // formatted by the units handler (none: no labels).
@@ -62,7 +62,7 @@ class TRulerView : public TWorldView {
 
 class THRulerView : public TRulerView {
  public:
-  SK_CLASS_CHAIN(530, 529, 573, 374, 373, 628, 587, 257)
+  SK_CLASS(530, TRulerView)
   // `length` pixels along the lower edge of the superview, which it follows in width and
   // keeps to in height.
   void IHRulerView(TDocument* document, TView* superView, SKLongPoint location, int32_t length,
@@ -79,7 +79,7 @@ class THRulerView : public TRulerView {
 
 class TVRulerView : public TRulerView {
  public:
-  SK_CLASS_CHAIN(531, 529, 573, 374, 373, 628, 587, 257)
+  SK_CLASS(531, TRulerView)
   void IVRulerView(TDocument* document, TView* superView, SKLongPoint location, int32_t length,
                    TWorldView* master, TUnitHandler* units);
   void DrawTicks() override;

@@ -52,7 +52,7 @@ class TWorldScrollBar : public TSSScrollBar {
 
 class TScrollBarContainer : public TWorldView {
  public:
-  SK_CLASS_CHAIN(572, 573, 374, 373, 628, 587, 257)
+  SK_CLASS(572, TWorldView)
   ~TScrollBarContainer() override;
 
   // A bar of `length` pixels at the place, as thick as the platform's scroll bars, a

@@ -27,7 +27,7 @@ constexpr int16_t kToolStripButtonRows = 297;
 // A button of the strip (its own child window; the strip draws it).
 class TToolPalette : public TOffScreenView {
  public:
-  SK_CLASS_CHAIN(377, 628, 587, 257)
+  SK_CLASS(377, TView)
   ~TToolPalette() override;
 
   void ITool(TPaletteFrame* strip, SKLongPoint location, int16_t command);
@@ -73,7 +73,6 @@ class TToolPalette : public TOffScreenView {
 // The open row of a group's tools, over the button.
 class TToolPopupView : public TOffScreenView {
  public:
-  SK_CLASS_CHAIN(374, 373, 628, 587, 257)
   void IPopup(TToolPalette* button);
   const char* ViewTitle() const override { return fTitle; }
   void DrawBackground(const SKRect& rect) override;
@@ -87,7 +86,7 @@ class TToolPopupView : public TOffScreenView {
 
 class TPaletteFrame : public TWorldView {
  public:
-  SK_CLASS_CHAIN(516, 573, 374, 373, 628, 587, 257)
+  SK_CLASS(516, TWorldView)
   void IPaletteFrame(TDocument* document, TView* superView, uint16_t menuSetBit, TWorldView* master,
                      TUIWorld* world);
   const char* ViewTitle() const override { return "TPaletteFrame"; }
@@ -113,7 +112,7 @@ class TPaletteFrame : public TWorldView {
 // The mouse command of a button press.
 class TToolTracker : public TCommand {
  public:
-  SK_CLASS_CHAIN(594, 607, 257)
+  SK_CLASS(594, TCommand)
   ~TToolTracker() override;
   void IToolTracker(TDocument* document, TToolPalette* button);
   TCommand* TrackMouse(int16_t phase, SKLongPt anchor, SKLongPt previous, SKLongPt& next, bool moved) override;

@@ -40,7 +40,6 @@ constexpr int16_t kTextBoxCursor = 1014;
 // drag and the body joins when this tracker is performed afterwards.
 class TShapeCreateTracker : public TCreateTracker {
  public:
-  SK_CLASS_CHAIN(413, 411, 410, 429, 607, 257)
   ~TShapeCreateTracker() override;
   void IShapeCreateTracker(int16_t number, TUIWorld* world, TTagReader* objects, TShapeMass* newObject);
   // The size feedback takes over the press (it posts this tracker when it ends); null when
@@ -58,7 +57,6 @@ class TShapeCreateTracker : public TCreateTracker {
 // mouse; at the release the body takes the size (a click gives the default size).
 class TShapeSizeFeedback : public TFeedbackTracker {
  public:
-  SK_CLASS_CHAIN(353, 410, 429, 607, 257)
   void IShapeSizeFeedback(int16_t number, TUIWorld* world, TShapeMass* newObject);
   TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
   // The grid snap, then a square-only body keeps to a square of the smaller extent.
@@ -75,7 +73,7 @@ class TShapeSizeFeedback : public TFeedbackTracker {
 // Places a new point at the press on the body under it (the ground when there is none).
 class TPointCreateTracker : public TCreateTracker {
  public:
-  SK_CLASS_CHAIN(444, 413, 411, 410, 429, 607, 257)
+  SK_CLASS(444, TCreateTracker)
   void IPointCreateTracker(int16_t number, TUIWorld* world, TTagReader* objects, TPoint* point);
   void PrepareChange() override;
   TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
@@ -90,7 +88,7 @@ class TPointCreateTracker : public TCreateTracker {
 // other anchor with it, so that the body is free once more, as one undoable change.
 class TAnchorCreateTracker : public TPointCreateTracker {
  public:
-  SK_CLASS_CHAIN(446, 444, 413, 411, 410, 429, 607, 257)
+  SK_CLASS(446, TPointCreateTracker)
   // The anchor the body under the press has already: it goes into the before-snapshot whole.
   void PrepareChange() override;
   void DoChange() override;
@@ -106,7 +104,6 @@ class TAnchorCreateTracker : public TPointCreateTracker {
 // the recorded run.
 class TTextBoxCreateTracker : public TCreateTracker {
  public:
-  SK_CLASS_CHAIN(413, 411, 410, 429, 607, 257)
   void ITextBoxCreateTracker(int16_t number, TUIWorld* world, TTagReader* objects, TNewAgeElectronicPaperText* box);
   TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
   // The tracker draws its own outline.
@@ -120,7 +117,7 @@ class TTextBoxCreateTracker : public TCreateTracker {
 // A click on an object: selects it, toggles it with Shift, keeps the selection to be dragged.
 class TLinkDragTracker : public TMouseTracker {
  public:
-  SK_CLASS_CHAIN(493, 410, 429, 607, 257)
+  SK_CLASS(493, TMouseTracker)
   virtual void ILinkDragTracker(int16_t number, TUIWorld* world, int16_t canUndo, int16_t mode);
   virtual void SetObject(TDrawLink* object);
   // Takes the press (the point, its tick, the keys and the click count), then selects.
@@ -143,7 +140,7 @@ class TLinkDragTracker : public TMouseTracker {
 // window pixels; the points moved on their own join the body they are dropped on.
 class TLinkMoveTracker : public TLinkDragTracker {
  public:
-  SK_CLASS_CHAIN(494, 493, 410, 429, 607, 257)
+  SK_CLASS(494, TLinkDragTracker)
   virtual void ILinkMoveTracker(int16_t number, TUIWorld* world);
   // The things and the gadgets that will move: things are queued whole in both snapshots,
   // gadgets with the record of their place (QueueGadget).
@@ -181,11 +178,16 @@ class TLinkMoveTracker : public TLinkDragTracker {
   SKLongPt fViewAnchor{0, 0}, fViewPrevious{0, 0}, fViewNow{0, 0};
 };
 
+// The trackers that keep the poses of the selected things at the start.
+struct TPoseMoveTracker {
+  SK_CLASS_IDS(495, TLinkMoveTracker)
+};
+
 // Drags the selected things: each lands at its pose at the press plus the snapped distance of
 // the mouse from the press, so they move in whole grid steps without drift.
 class TMoveSelectionTracker : public TLinkMoveTracker {
  public:
-  SK_CLASS_CHAIN(496, 495, 494, 493, 410, 429, 607, 257)
+  SK_CLASS(496, TPoseMoveTracker)
   virtual void IMoveTracker(TUIWorld* world);
   void MoveStep(bool pointChanged, bool mouseMoved) override;
 };
@@ -193,7 +195,7 @@ class TMoveSelectionTracker : public TLinkMoveTracker {
 // Drags one object to the mouse point (a point alone on its body).
 class TMoveObjectTracker : public TLinkMoveTracker {
  public:
-  SK_CLASS_CHAIN(497, 495, 494, 493, 410, 429, 607, 257)
+  SK_CLASS(497, TPoseMoveTracker)
   virtual void IMoveTracker(TUIWorld* world);
   virtual void SetTarget(TDrawLink* object);
   std::vector<TThing*> MovingThings() override;
@@ -206,7 +208,7 @@ class TMoveObjectTracker : public TLinkMoveTracker {
 // angle between the press and the mouse seen from the centre, rounded to the angle step.
 class TRotateTracker : public TLinkMoveTracker {
  public:
-  SK_CLASS_CHAIN(498, 495, 494, 493, 410, 429, 607, 257)
+  SK_CLASS(498, TPoseMoveTracker)
   virtual void IMoveTracker(TUIWorld* world);
   virtual void SetTarget(TDrawLink* object);
   std::vector<TGadget*> MovingGadgets() override { return {}; }
@@ -220,7 +222,7 @@ class TRotateTracker : public TLinkMoveTracker {
 // The box selection: the objects inside the box are selected (toggled with Shift).
 class TMarqueeTracker : public TFeedbackTracker {
  public:
-  SK_CLASS_CHAIN(492, 410, 429, 607, 257)
+  SK_CLASS(492, TMouseTracker)
   virtual void IMarqueeTracker(TUIWorld* world);
   void SetUpFromEvent(SKLongPt point, int32_t tick, int16_t keys);
   bool NeedsRunStopped() override { return false; }
@@ -234,7 +236,7 @@ class TMarqueeTracker : public TFeedbackTracker {
 // the press, the opposite corner kept. Resizing a gadget keeps the recorded run.
 class TGadgetHandleTracker : public TLinkMoveTracker {
  public:
-  SK_CLASS_CHAIN(499, 494, 493, 410, 429, 607, 257)
+  SK_CLASS(499, TLinkMoveTracker)
   virtual void IGadgetHandleTracker(TUIWorld* world, TGadget* gadget, int16_t handle);
   std::vector<TThing*> MovingThings() override { return {}; }
   std::vector<TGadget*> MovingGadgets() override;
@@ -252,7 +254,7 @@ class TGadgetHandleTracker : public TLinkMoveTracker {
 // constraint's end point with the constraints).
 class TPointDragTracker : public TLinkMoveTracker {
  public:
-  SK_CLASS_CHAIN(500, 494, 493, 410, 429, 607, 257)
+  SK_CLASS(500, TLinkMoveTracker)
   virtual void IPointDragTracker(TUIWorld* world, TDrawLink* object, int16_t handle);
   std::vector<TThing*> MovingThings() override;
   std::vector<TGadget*> MovingGadgets() override { return {}; }
@@ -265,7 +267,7 @@ class TPointDragTracker : public TLinkMoveTracker {
 // body spans the two in its own rotated frame.
 class TShapeResizeTracker : public TPointDragTracker {
  public:
-  SK_CLASS_CHAIN(513, 500, 494, 493, 410, 429, 607, 257)
+  SK_CLASS(513, TPointDragTracker)
   virtual void IShapeHandleTracker(TUIWorld* world, TShapeMass* shape, int16_t handle);
   void MoveStep(bool pointChanged, bool mouseMoved) override;
   TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
@@ -280,7 +282,6 @@ class TShapeResizeTracker : public TPointDragTracker {
 // three vertices undo the creation; an outline that crosses itself is reported.
 class TPolygonCreateTracker : public TCreateTracker {
  public:
-  SK_CLASS_CHAIN(413, 411, 410, 429, 607, 257)
   void IPolygonCreateTracker(int16_t number, TUIWorld* world, TTagReader* objects, TPolygon* polygon);
   TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
   // A click's vertex; a click on the last fixed vertex adds none.
@@ -294,7 +295,7 @@ class TPolygonCreateTracker : public TCreateTracker {
 // restore the vertices through the vertex table's record 1701.
 class TPolygonResizeTracker : public TLinkMoveTracker {
  public:
-  SK_CLASS_CHAIN(513, 500, 494, 493, 410, 429, 607, 257)
+  SK_CLASS(513, TPointDragTracker)
   // -108 when the polygon is missing.
   virtual void IPolygonResizeTracker(TUIWorld* world, TPolygon* polygon, int16_t handle);
   std::vector<TThing*> MovingThings() override;

@@ -10,9 +10,11 @@
 #include "world/thing.h"
 #include "worldview/mainview.h"
 #include "worldview/worldwindow.h"
+#include "run/input.h"
+#include "world/unithandler.h"
+#include "run/output.h"
 
 namespace {
-constexpr int16_t kUnitHandlerClass = 431;
 // The command number of a move made for an object (the world window's drag command).
 constexpr int16_t kMoveCommand = 2004;
 constexpr int16_t kFirstFrameOnlyMessage = 1503;
@@ -143,10 +145,10 @@ void TUIWorld::ReadDefaultWorld() {
 void TUIWorld::LinkAdded(TLink* o) {
   TRunWorld::LinkAdded(o);
   if (fMainView && dynamic_cast<TGadget*>(o)) fMainView->ResetCursorRegions();
-  if (o->IsMember(kMeterClass)) {
+  if (o->IsMember(TOutput::kClassId)) {
     if (ListGetIndex(o, fMeters) <= 0) ListInsertLast(o, fMeters);
     InvalidateAll();
-  } else if (o->IsMember(kUnitHandlerClass)) {
+  } else if (o->IsMember(TUnitHandler::kClassId)) {
     fUnitHandler = o;
   }
 }
@@ -165,7 +167,7 @@ void TUIWorld::LinkRemoved(TLink* o) {
   TRunWorld::LinkRemoved(o);
 }
 
-void TUIWorld::InputChanged(TLink* o) { LinkChanged(o, o->IsMember(kInputClass) ? 1 : 0); }
+void TUIWorld::InputChanged(TLink* o) { LinkChanged(o, o->IsMember(TInput::kClassId) ? 1 : 0); }
 
 bool TUIWorld::HistoryFitsLayout() {
   THistory* history = History();

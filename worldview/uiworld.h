@@ -23,7 +23,6 @@ class TWorldView;
 class TDocument;
 class TObjectDialogWindow;
 
-constexpr int16_t kMeterClass = 509;
 constexpr int16_t kDefaultWorldResource = 10;
 
 // The world's own document records.
@@ -61,7 +60,7 @@ constexpr int32_t kPreloadBackOffTicks = 1800;
 // owns its trackers.
 class TTrackerCache : public TSortedList {
  public:
-  SK_CLASS_CHAIN(466, 592, 591, 590, 589, 257)
+  SK_CLASS(466, TSortedList)
   ~TTrackerCache() override;
   int Compare(NonAbstractObject* a, NonAbstractObject* b) override;
 };
@@ -77,7 +76,7 @@ class TUIWorld;
 // selection and one preparation of the trackers.
 class TSelectionChangedCommand : public TWorldQueuedCommand {
  public:
-  SK_CLASS_CHAIN(483, 565, 544, 594, 607, 257)
+  SK_CLASS(483, TWorldQueuedCommand)
   void ISelectionChangedCommand(TUIWorld* world);
   // flag 1: the selection changed; 0: values of selected objects changed.
   void NoteSelectionChanged(int16_t flag);
@@ -106,7 +105,7 @@ extern TObjectDialogWindow* (*gFloatingPalette)(int16_t palette);
 
 class TUIWorld : public TRunWorld, public TrackingWorld {
  public:
-  SK_CLASS_CHAIN(469, 566, 450, 426, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(kUIWorldClass, TRunWorld)
   ~TUIWorld() override;
 
   // The world's set-up for its document: the lists, the history, then the default world of

@@ -125,7 +125,7 @@ void TUIWorld::ChooseFontForSelection() {
       const SKTextStyle& b = s->fTextStyle;
       same = same && a.font == b.font && a.face == b.face && a.size == b.size;
     }
-    textBox = textBox || o->IsMember(kTextBoxClass);
+    textBox = textBox || o->IsMember(TNewAgeElectronicPaperText::kClassId);
     styled.push_back(s);
   }
   if (styled.empty()) return;

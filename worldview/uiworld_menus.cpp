@@ -106,7 +106,7 @@ void TUIWorld::HideFloatersForRun() {
 
 TStopWhen* TUIWorld::StopConditions() const {
   for (int32_t i = 1; i <= CountLinks(); ++i)
-    if (TLink* link = LinkedAt(i); skMember(link, kStopWhenClass)) return static_cast<TStopWhen*>(link);
+    if (TLink* link = LinkedAt(i); skMember(link, TStopWhen::kClassId)) return static_cast<TStopWhen*>(link);
   return nullptr;
 }
 
@@ -335,11 +335,11 @@ void TUIWorld::AnalyzeSelection(int16_t flag) {
   std::vector<TDrawLink*> selected = Selection();
   if (selected.size() == 1) {
     fMeasureFirst = selected[0];
-    fSelectionAllMeters = selected[0]->IsMember(kOutputClass) ? 1 : 0;
+    fSelectionAllMeters = selected[0]->IsMember(TOutput::kClassId) ? 1 : 0;
   } else {
     fSelectionAllMeters = selected.empty() ? 0 : 1;
     for (TDrawLink* o : selected) {
-      if (!o->IsMember(kOutputClass)) fSelectionAllMeters = 0;
+      if (!o->IsMember(TOutput::kClassId)) fSelectionAllMeters = 0;
       if (o->IsGadget() || o->IsMember(kPointClass)) continue;
       if (!fMeasureFirst) {
         fMeasureFirst = o;

@@ -14,7 +14,7 @@ constexpr int16_t kVectorPreviewInset = 16;
 
 class TVectorSettingsDialog : public TSelectionDialogWindow {
  public:
-  SK_CLASS_CHAIN(556, 454, 453, 612, 587, 257)
+  SK_CLASS(556, TSelectionDialogWindow)
   void Open(const DialogOpenRecord& record, TEventHandler* parentView, TEventHandler* owner) override;
   // -108 without targets or without a vector handler among them or linked to them.
   void SetDialogTarget(TObjectList* targets, TEventHandler* owner, NonAbstractObject* context, int16_t flag) override;

@@ -19,7 +19,7 @@ constexpr int16_t kNewVelocityCommand = 2002;
 
 class TVectorTracker : public TMouseTracker {
  public:
-  SK_CLASS_CHAIN(553, 410, 429, 607, 257)
+  SK_CLASS(553, TMouseTracker)
   ~TVectorTracker() override;
   // -108 when the world, the handler or the thing is missing.
   virtual void IVectorTracker(int16_t command, TUIWorld* world, TVectorMass* thing, int16_t kind,
@@ -51,7 +51,7 @@ class TVectorTracker : public TMouseTracker {
 // Drags a new velocity out of a body that has none: the arrow follows the mouse from the body.
 class TNewVelocityTracker : public TVectorTracker {
  public:
-  SK_CLASS_CHAIN(554, 553, 410, 429, 607, 257)
+  SK_CLASS(554, TVectorTracker)
   void INewVelocityTracker(TUIWorld* world, TVectorMass* thing, int16_t kind, TGlobalVectorHandler* handler);
   TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
 };
@@ -59,7 +59,7 @@ class TNewVelocityTracker : public TVectorTracker {
 // Drags the head of a shown velocity: mode 0 only its x component, 1 only its y, 2 both.
 class TVectorHeadTracker : public TVectorTracker {
  public:
-  SK_CLASS_CHAIN(555, 553, 410, 429, 607, 257)
+  SK_CLASS(555, TVectorTracker)
   // -108 without a vector entry of the kind; 40529 when the entry gives no arrow.
   void IVectorHeadTracker(TUIWorld* world, TVectorMass* thing, int16_t kind, TGlobalVectorHandler* handler,
                           int16_t mode);

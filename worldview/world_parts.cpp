@@ -13,11 +13,10 @@
 #include "world/constraint.h"
 #include "world/group.h"
 #include "worldview/uiworld.h"
+#include "world/forcefields.h"
 
 namespace {
 
-constexpr int16_t kGravityClass = 358, kAirClass = 359, kCustomClass = 360, kElectricClass = 361;
-constexpr int16_t kCollisionGroupClass = 367;
 constexpr int16_t kEngineStream = 1;  // the little-endian form, as undo and the clipboard
 
 // The part of the class and the objects it needs (a force field's group goes first), written
@@ -50,12 +49,12 @@ Handle DefaultWorldPart(int16_t classId) {
 
 int16_t WorldPartClass(int16_t command) {
   switch (command) {
-    case 10420: return kGravityClass;
-    case 10421: return kAirClass;
-    case 10422: return kElectricClass;
-    case 10423: return kCustomClass;
-    case cCollisionInclude: case cCollisionExclude: return kCollisionGroupClass;
-    case kStopWhenDialog: return kStopWhenClass;
+    case 10420: return TGravCnstr::kClassId;
+    case 10421: return TAirCnstr::kClassId;
+    case 10422: return TElectCnstr::kClassId;
+    case 10423: return TCustomCnstr::kClassId;
+    case cCollisionInclude: case cCollisionExclude: return TCollisionGroup::kClassId;
+    case kStopWhenDialog: return TStopWhen::kClassId;
     default: return 0;
   }
 }

@@ -27,7 +27,7 @@ struct ScrollArea {
 
 class TWorldView : public TOffScreenView {
  public:
-  SK_CLASS_CHAIN(573, 374, 373, 628, 587, 257)
+  SK_CLASS(573, TOffScreenView)
   ~TWorldView() override;
 
   void Activate(bool active) override;

@@ -80,11 +80,11 @@ end
 // the class, so stand-ins of those classes show the order.
 class TValueFieldStandIn : public TDialogItem {
  public:
-  SK_CLASS_CHAIN(536, 613, 587, 257)
+  SK_CLASS(536, TDialogItem)
 };
 class TNumberPopupStandIn : public TDialogItem {
  public:
-  SK_CLASS_CHAIN(520, 613, 587, 257)
+  SK_CLASS(520, TDialogItem)
 };
 
 TEST_F(Description, TheFocusSortPutsValueFieldsAndNumberPopupsLastByNumber) {

@@ -39,7 +39,7 @@ class TCountingDialog : public TSelectionDialogWindow {
 // A stand-in of a value field (its class is what activation asks for).
 class TValueFieldStandIn : public TEditText {
  public:
-  SK_CLASS_CHAIN(536, 623, 613, 587, 257)
+  SK_CLASS(536, TEditText)
 };
 
 class DialogWindow : public DialogTest {
@@ -316,7 +316,7 @@ TEST_F(DialogWindow, TheFactoryMakesTheClassOfEachId) {
 // A stand-in of the slider item: what its scroll bar tells it.
 class TSliderStandIn : public TDialogItem {
  public:
-  SK_CLASS_CHAIN(542, 613, 587, 257)
+  SK_CLASS(542, TDialogItem)
   std::vector<int> tracked;
   int changes = 0;
   void TrackTo(int16_t position) override { tracked.push_back(position); }

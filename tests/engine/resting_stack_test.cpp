@@ -63,8 +63,7 @@ TEST(RestingStacks, APyramidOfSevenRowsStaysAtRest) { expect_pyramid_rests(7, sk
 // tolerance, to points that cost twice the optimum, or that it called infeasible or
 // unbounded): the normal forces moved between contacts by the weight of boxes, the friction
 // sized on them did not hold, and the pyramid was kicked to 0.2 m/s after four seconds.
-// About ten seconds of processor time, its programs answered from the kept bases; far
-// longer under the sanitizers, which run the smaller stacks instead.
+// Too long under the sanitizers, which run the smaller stacks instead.
 TEST(RestingStacks, APyramidOfTenRowsStaysAtRest) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "too long under the sanitizers";

@@ -166,3 +166,14 @@ TEST(StartUp, RevertMakesTheViewsAnewAndAViewsWindowIsRestored) {
 }
 
 }  // namespace
+
+// Every class takes its ancestors from the parent it names, so its chain can disagree with the
+// class tree of the resources only through that parent. The classes listed answer the chains
+// they always have, which the tree gives otherwise (or lists no parent for).
+TEST(StartUp, EveryClassChainFollowsTheClassTreeButTheKnownFew) {
+  session::ProgramSession s;
+  const std::vector<int16_t> known = {351, 363, 364, 365, 366, 367, 375, 393, 454,
+                                      455, 456, 457, 483, 484, 491, 504, 507, 508,
+                                      515, 538, 556, 565, 609, 610, 611, 625};
+  EXPECT_EQ(ClassChainsOffTheTree(), known);
+}

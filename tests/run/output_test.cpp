@@ -129,7 +129,7 @@ TEST_F(Meters, CycledFieldsRecordPlayBackSaveAndExportUnderTheirLabels) {
   ASSERT_FALSE(failed) << failed->code;
   TOutput* again = nullptr;
   for (int32_t i = 1; i <= back->fCount; ++i)
-    if (back->LinkedAt(i)->IsMember(kOutputClass)) again = static_cast<TOutput*>(back->LinkedAt(i));
+    if (back->LinkedAt(i)->IsMember(TOutput::kClassId)) again = static_cast<TOutput*>(back->LinkedAt(i));
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->fRotation, 1);
   ASSERT_EQ(again->FieldCount(), 3);

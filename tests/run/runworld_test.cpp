@@ -50,9 +50,14 @@ struct ScriptedEngine : TEngine {
   int runs = 0, unlocks = 0;
 };
 
+// The drawn link's id directly under the link, as the run path's fake input answers it.
+struct TDrawLinkIds {
+  SK_CLASS_IDS(424, TLink)
+};
+
 // An input gadget as the run path sees it.
 struct FakeInput : TLink {
-  SK_CLASS_CHAIN(465, 424, 421, 591, 590, 589, 257)
+  SK_CLASS(465, TDrawLinkIds)
   void FreeObject() override {}
 };
 

@@ -22,7 +22,7 @@ inline plat::LRESULT plainProc(plat::HWND h, plat::UINT m, plat::WPARAM w, plat:
 class FakeView : public NonAbstractObject {
  public:
   explicit FakeView(bool document) : document_(document) {}
-  bool IsMember(int16_t id) const override { return (document_ && id == 605) || NonAbstractObject::IsMember(id); }
+  bool IsMember(int16_t id) const override { return (document_ && id == kDocumentWindowClassId) || NonAbstractObject::IsMember(id); }
 
  private:
   bool document_;

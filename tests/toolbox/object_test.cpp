@@ -14,7 +14,7 @@ int gAlive = 0;
 
 class TProbe : public NonAbstractObject {
  public:
-  SK_CLASS_CHAIN(700, 257)
+  SK_CLASS(700, NonAbstractObject)
   TProbe() { ++gAlive; }
   ~TProbe() override { --gAlive; }
   void Initialize() override {

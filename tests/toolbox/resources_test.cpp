@@ -170,9 +170,17 @@ TEST_F(Alerts, ResourcesAndStrings) {
   EXPECT_EQ(skOSTypeFromCStr("ab"), 0x6261u);
 }
 
+// The dialog window's ids, from the layers above the toolbox.
+struct TEventHandlerIds {
+  SK_CLASS_IDS(587, NonAbstractObject)
+};
+struct TDialogWindowIds {
+  SK_CLASS_IDS(612, TEventHandlerIds)
+};
+
 class TFakeDialog : public NonAbstractObject {
  public:
-  SK_CLASS_CHAIN(514, 612, 587, 257)
+  SK_CLASS(514, TDialogWindowIds)
   ~TFakeDialog() override { ++freed; }
   DialogItemRoutine routine = nullptr;
   void* itemData = nullptr;

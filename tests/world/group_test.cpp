@@ -160,7 +160,7 @@ namespace {
 // A body that can be selected, as the collision commands ask of the world's bodies.
 class TPickBody : public TThing {
  public:
-  SK_CLASS_CHAIN(440, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(440, TThing)
 };
 
 struct PickScene : Scene {

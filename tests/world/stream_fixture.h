@@ -26,7 +26,7 @@ std::string Hex(const char* spec);
 // then the link's records.
 class TProbe : public TLink {
  public:
-  SK_CLASS_CHAIN(901, 421, 591, 590, 589, 257)
+  SK_CLASS(901, TLink)
   ~TProbe() override;
   void Initialize() override;
   int16_t ReadRecord(TTagReader* reader, int16_t tag) override;

@@ -16,7 +16,7 @@ namespace {
 // The user-interface world, as far as the tool fall-back asks.
 class TUIWorldStandIn : public TXWorld {
  public:
-  SK_CLASS_CHAIN(469, 566, 450, 426, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(469, TXWorld)
   bool IsTracking() override { return tracking; }
   void HandleLoosePoint(TLink* point) override {
     loose.push_back(point);
@@ -32,7 +32,7 @@ class TUIWorldStandIn : public TXWorld {
 // A selectable thing of its own id.
 class TMark : public TThing {
  public:
-  SK_CLASS_CHAIN(902, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(902, TThing)
   bool IsSelectable() override { return selectable; }
   SKPoint GetQDPos() override { return at; }
   bool selectable = true;

@@ -183,7 +183,7 @@ TEST_F(FreeMotion, LoweringTheStoredFramesContinuesFromTheNewLastFrame) {
 
 // An object that claims two recorded values the engine does not know of.
 struct Overcounter : TLink {
-  SK_CLASS_CHAIN(901, 421, 591, 590, 589, 257)
+  SK_CLASS(901, TLink)
   bool IsRecorder() override { return true; }
   int16_t CountValues() override { return 2; }
   void WriteRecords(TTagWriter*) override {}

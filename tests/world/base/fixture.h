@@ -24,7 +24,7 @@ void SetUpClasses();
 // A body for the drawing-order tests: a thing of the body class that keeps its in-front link.
 class TTestBody : public TThing {
  public:
-  SK_CLASS_CHAIN(440, 428, 427, 424, 423, 422, 421, 591, 590, 589, 257)
+  SK_CLASS(440, TThing)
   void SetInFront(TDrawLink* object, int16_t redraw) override {
     fInFront = object;
     TThing::SetInFront(object, redraw);
