@@ -307,12 +307,6 @@ void clear_listed_entries(contact_solver& s, int32_t rows) {
   }
 }
 
-// The sums of the fallback's friction pass over the entries of A that couple the unilateral
-// rows (below m) with the friction rows (m to n-1), taken over the entries each row lists.
-// Each sum adds its terms in the ascending order of a sum over the row's span of columns;
-// the terms it leaves out have a zero entry, and subtracting a zero product changes no sum
-// that is not itself zero, so where the listed sum comes out zero or not finite, or a force
-// it would multiply is not finite, the sum over the span, zeros and all, is taken instead.
 // Row r's span of columns: from its first listed entry to its last, a negated row's from
 // the first column to the last and every other row's over the negated rows too (where their
 // negated zeros lie); first > last when it has none.
@@ -333,6 +327,12 @@ void span_of(const sparse_matrix& A, int32_t r, int32_t& first, int32_t& last) {
   }
 }
 
+// The sums of the fallback's friction pass over the entries of A that couple the unilateral
+// rows (below m) with the friction rows (m to n-1), taken over the entries each row lists.
+// Each sum adds its terms in the ascending order of a sum over the row's span of columns;
+// the terms it leaves out have a zero entry, and subtracting a zero product changes no sum
+// but a negative zero, so where the listed sum comes out a negative zero, or a force it
+// would multiply is not finite, the sum over the span, zeros and all, is taken instead.
 class friction_couplings {
  public:
   friction_couplings(contact_solver& s, int32_t m, int32_t n) : s_(s), m_(m), n_(n) {
@@ -376,7 +376,9 @@ class friction_couplings {
         const int32_t l = w.couplings[size_t(k)];
         v -= a.value[size_t(l)] * x[a.column[size_t(l)]];
       }
-      if (v != 0 && std::isfinite(v)) return v;
+      // A zero product subtracted leaves any other sum as it is, and a positive zero too;
+      // only a negative zero may be turned positive by the zeros left out.
+      if (!(v == 0 && std::signbit(v))) return v;
     }
     // Over the row's span, zeros and all.
     int32_t first = 0, last = 0;
@@ -385,8 +387,11 @@ class friction_couplings {
     int32_t l = a.row_begin(i);
     for (int32_t q = std::max(from, first); q <= std::min(to - 1, last); ++q) {
       while (l < a.row_end(i) && a.column[size_t(l)] < q) ++l;
-      const Extended aiq =
-          l < a.row_end(i) && a.column[size_t(l)] == q ? a.value[size_t(l)] : a.at(i, q);
+      Extended aiq = 0;
+      if (l < a.row_end(i) && a.column[size_t(l)] == q)
+        aiq = a.value[size_t(l)];
+      else if (q != i && a.negated[size_t(i)] != a.negated[size_t(q)])
+        aiq = -aiq;  // a negated zero
       v -= aiq * x[q];
     }
     return v;
