@@ -85,11 +85,11 @@ struct matrix_build_work {
   void release();
 };
 
-// A symmetric matrix by rows, each row holding only its own entries: row i's columns at
+// The system matrix by rows, each row holding only its own entries: row i's columns at
 // column[start[i]..start[i + 1]), ascending, each once, with their values (an entry listed
 // may hold 0; one not listed is 0). A row negated (an upper limit turned into a lower one)
-// has its entries off the diagonal negated, so that a negated row's and a plain row's
-// unlisted entry is a negative zero.
+// has its entries off the diagonal negated, its mirrored entries with them, and an entry
+// not listed between a negated row and another stands for a negative zero.
 struct sparse_matrix {
   int32_t n = 0;
   std::vector<int32_t> start = {0}, column;
@@ -139,8 +139,8 @@ class contact_solver {
   int32_t* row_last = nullptr;
   int32_t* row_reach = nullptr;
   // Work space of the correction's sparse elimination: each Jacobian row's list of the
-  // columns it may hold, each column's list of the rows holding it (jacobian_rows_capacity
-  // x jacobian_columns_capacity and the other way round).
+  // columns it may hold (list_rows lists of list_columns entries), each column's list of the
+  // rows holding it (list_columns lists of list_rows entries), sized for the system at hand.
   int32_t** row_columns = nullptr;
   int32_t** column_rows = nullptr;
   int32_t** column_places = nullptr;  // parallel to column_rows: where each row holds it
