@@ -195,6 +195,21 @@ void ensure_work_matrix(contact_solver& s, int32_t rows, int32_t columns) {
   s.work_columns = c;
 }
 
+namespace {
+
+void release_large_work(contact_solver& s) {
+  // W and the correction's lists of a very large system (a tableau, a basis of thousands of
+  // rows) are given back once it is solved, so that a world keeps no more than an ordinary
+  // system's work space between its solves.
+  constexpr size_t kKeptWorkBytes = size_t(64) << 20;
+  if (size_t(s.work_rows) * size_t(s.work_columns) * sizeof(Extended) > kKeptWorkBytes)
+    free_work_matrix(s);
+  if (size_t(s.list_rows) * size_t(s.list_columns) * 3 * sizeof(int32_t) > kKeptWorkBytes)
+    free_lists(s);
+}
+
+}  // namespace
+
 void ensure_solver_capacity(contact_solver& s, int32_t size) {
   if (s.capacity >= size) return;
   free_storage(s);
@@ -2905,6 +2920,7 @@ int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn
     s.warm_start = false;
     for (int32_t i = 0; i < n; ++i) store_term_result(*s.rows.at<element_term>(i), mode, s.forces[i]);
   }
+  release_large_work(s);
   return 0;
 }
 
@@ -3044,6 +3060,7 @@ int32_t correct_state(contact_solver& s, const pointer_list& bodies, const point
       s.work_last[i] = -1;
     }
   }
+  release_large_work(s);
   return changed;
 }
 
