@@ -185,11 +185,11 @@ void ensure_work_matrix(contact_solver& s, int32_t rows, int32_t columns) {
     free_work_matrix(s);
     throw;
   }
-  // A new W is zero throughout.
-  matrix_fill_zero(s.work_matrix, size_t(r), size_t(c));
+  // A new W holds anything: its users clear the rows they need zero where they read them
+  // (a basis's factorisation reads only the entries it writes).
   for (int32_t i = 0; i < r; ++i) {
-    s.work_first[i] = c;
-    s.work_last[i] = -1;
+    s.work_first[i] = 0;
+    s.work_last[i] = c - 1;
   }
   s.work_rows = r;
   s.work_columns = c;
