@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -258,6 +257,10 @@ void matrix_build_work::release() {
   sum = {};
   sum_row = {};
   touched = {};
+  lower_start = {};
+  lower_column = {};
+  lower_value = {};
+  fill = {};
   coupling_start = {};
   coupling_end = {};
   couplings = {};
@@ -746,7 +749,6 @@ struct problem {
     return 0;
   }
 
-  // The linear program over the rows 0 to m-1; true when it has no feasible point.
   // Row i of A over the columns 0 to m-1 into `row`, zeros and all.
   std::vector<Extended> dense_row = {};
   void row_into(int32_t i, int32_t m, Extended* row) const {
@@ -2557,7 +2559,8 @@ void solve_rows(contact_solver& s, int32_t n) {
     for (int32_t r = 0; r < n; ++r)
       for (int32_t l = A.row_begin(r); l < A.row_end(r); ++l) {
         const int32_t j = A.column[size_t(l)];
-        if (j != r && A.negated[size_t(r)] != A.negated[size_t(j)]) A.value[size_t(l)] = -A.value[size_t(l)];
+        if (j != r && A.negated[size_t(r)] != A.negated[size_t(j)])
+          A.value[size_t(l)] = -A.value[size_t(l)];
       }
   };
   negate_upper();

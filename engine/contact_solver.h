@@ -77,9 +77,10 @@ struct matrix_build_work {
   // next mirrored entry of each row goes as the full rows are filled.
   std::vector<int32_t> lower_start, lower_column, fill;
   std::vector<Extended> lower_value;
-  // The fallback's friction pass, from A's rows: the columns of each row that couple a
-  // unilateral row (below m) with a friction row (from m), at couplings[coupling_start[i]..
-  // coupling_end[i]), ascending; each friction row's ratio-weighted normal force.
+  // The fallback's friction pass, from A's rows: where each row lists its entries that
+  // couple a unilateral row (below m) with a friction row (from m), at
+  // couplings[coupling_start[i]..coupling_end[i]), by ascending column; each friction row's
+  // ratio-weighted normal force.
   std::vector<int32_t> coupling_start, coupling_end, couplings;
   std::vector<Extended> friction_normal;
   void release();
