@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -61,12 +62,25 @@ struct double_search::impl {
   int32_t limit = 0;  // the iterations a search may take
   int32_t reported = 0;  // the iterations reported
   std::exception_ptr abort;
+  // The rows and equality rows of the program the model holds with its final basis (-1:
+  // none), and that basis.
+  int32_t held_rows = -1, held_equalities = 0;
+  std::vector<int32_t> held_basis;
   impl() {
     model.setLogLevel(0);
     const search_progress progress{&abort, &reported, &limit};
     model.passInEventHandler(&progress);  // the model keeps a copy
   }
+  void set_status(const int32_t* from, int32_t m, int32_t e);
+  bool run(int32_t m, int32_t e, int32_t* basis, search_method method, int32_t options);
 };
+
+// Kept from one search to the next: the library's work areas and factors (its arrays are
+// not taken and given back at every program, which cost page faults a program), and for a
+// search of the same program over other right-hand sides its factors of the basis it starts
+// from.
+constexpr int32_t kKeepWorkAreas = 1;
+constexpr int32_t kFactorsOfStart = 2;
 
 double_search::double_search() : impl_(std::make_unique<impl>()) {}
 double_search::~double_search() = default;
@@ -78,6 +92,7 @@ bool double_search::solve(const program_form& p, const int32_t* start, int32_t* 
   impl& w = *impl_;
   const int32_t m = p.m, e = p.e;
   w.iterations = 0;
+  w.held_rows = -1;
   const double inf = std::numeric_limits<double>::infinity();
   const int32_t entries = p.column_start[m];
   w.start.assign(p.column_start, p.column_start + m + 1);  // widened where the library's is
@@ -109,32 +124,79 @@ bool double_search::solve(const program_form& p, const int32_t* start, int32_t* 
   w.limit = std::max(kSearchLeastIterations, kSearchIterationsPerRow * m);
   model.setMaximumIterations(w.limit);
   model.createStatus();
-  if (start) {
-    for (int32_t j = 0; j < m; ++j) {
-      const int32_t f = start[j];
-      if (f & (kBasicPositive | kBasicNegative))
-        model.setColumnStatus(j, ClpSimplex::basic);
-      else
-        model.setColumnStatus(j, j < e ? ClpSimplex::isFree : ClpSimplex::atLowerBound);
-      model.setRowStatus(j, (f & kTight) ? ClpSimplex::atLowerBound : ClpSimplex::basic);
-    }
+  if (start) w.set_status(start, m, e);
+  const bool ended = w.run(m, e, basis, method, kKeepWorkAreas);
+  if (ended) {
+    w.held_rows = m;
+    w.held_equalities = e;
   }
-  w.abort = nullptr;
-  w.reported = 0;
-  if (method == search_method::primal)
-    model.primal();
+  return ended;
+}
+
+bool double_search::resolve(const program_form& p, const int32_t* start, int32_t* basis) {
+  impl& w = *impl_;
+  const int32_t m = p.m, e = p.e;
+  if (w.held_rows != m || w.held_equalities != e) return solve(p, start, basis);
+  w.iterations = 0;
+  w.held_rows = -1;
+  ClpSimplex& model = w.model;
+  double* lower = model.rowLower();
+  double* upper = model.rowUpper();
+  for (int32_t j = 0; j < m; ++j) {
+    const double b = double(p.rhs[j]);
+    if (!std::isfinite(b)) return false;
+    lower[j] = b;
+    upper[j] = j < e ? b : std::numeric_limits<double>::infinity();
+  }
+  // The row bounds changed (the library's marks of what did not change say otherwise).
+  constexpr int32_t kRowLowerSame = 16, kRowUpperSame = 32;
+  model.setWhatsChanged(model.whatsChanged() & ~(kRowLowerSame | kRowUpperSame));
+  int32_t options = kKeepWorkAreas;
+  if (std::equal(start, start + m, w.held_basis.begin()))
+    options |= kFactorsOfStart;
   else
-    model.dual();
-  w.iterations = model.numberIterations();
-  if (w.abort) std::rethrow_exception(std::exchange(w.abort, nullptr));
+    w.set_status(start, m, e);
+  const bool ended = w.run(m, e, basis, search_method::dual, options);
+  if (ended) {
+    w.held_rows = m;
+    w.held_equalities = e;
+  }
+  return ended;
+}
+
+void double_search::impl::set_status(const int32_t* from, int32_t m, int32_t e) {
+  for (int32_t j = 0; j < m; ++j) {
+    const int32_t f = from[j];
+    if (f & (kBasicPositive | kBasicNegative))
+      model.setColumnStatus(j, ClpSimplex::basic);
+    else
+      model.setColumnStatus(j, j < e ? ClpSimplex::isFree : ClpSimplex::atLowerBound);
+    model.setRowStatus(j, (f & kTight) ? ClpSimplex::atLowerBound : ClpSimplex::basic);
+  }
+}
+
+// The search from the statuses the model holds; its final basis into `basis` and
+// held_basis. True when it ended at an optimum.
+bool double_search::impl::run(int32_t m, int32_t e, int32_t* basis, search_method method,
+                              int32_t options) {
+  abort = nullptr;
+  reported = 0;
+  if (method == search_method::primal)
+    model.primal(0, options);
+  else
+    model.dual(0, options);
+  iterations = model.numberIterations();
+  if (abort) std::rethrow_exception(std::exchange(abort, nullptr));
   if (model.status() != 0) return false;
   const double* x = model.primalColumnSolution();
+  held_basis.resize(size_t(m));
   for (int32_t j = 0; j < m; ++j) {
     int32_t f = 0;
     if (model.getColumnStatus(j) == ClpSimplex::basic)
       f |= (j < e && x[j] < 0) ? kBasicNegative : kBasicPositive;
     if (model.getRowStatus(j) != ClpSimplex::basic) f |= kTight;
     basis[j] = f;
+    held_basis[size_t(j)] = f;
   }
   return true;
 }

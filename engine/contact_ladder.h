@@ -53,6 +53,12 @@ class double_search {
   // final basis. True when the search ended at an optimum.
   bool solve(const program_form& p, const int32_t* start, int32_t* basis,
              search_method method = search_method::dual);
+  // The program of the last solve that ended at an optimum, over other right-hand sides (the
+  // same matrix, costs and rows: a second program after its first), by the dual simplex
+  // from `start` (m flags), on the factors the model kept where `start` is the basis that
+  // solve ended at; a solve afresh where the model holds no such program. The caller
+  // vouches that the matrix and costs are the last solve's.
+  bool resolve(const program_form& p, const int32_t* start, int32_t* basis);
   // The simplex iterations of the last solve.
   int32_t iterations() const;
 

@@ -106,7 +106,7 @@ void free_storage(contact_solver& s) {
                        &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
                        &s.lp_first, &s.lp_dual, &s.lp_step})
     free_vector(*v);
-  for (contact_solver::kept_vertex* set : {s.kept_first, s.kept_second})
+  for (contact_solver::kept_vertex* set : {s.kept_first, s.kept_second, s.kept_impact})
     for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
       free_vector(set[c].x);
       free_vector(set[c].y);
@@ -212,7 +212,7 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
                          &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
                          &s.lp_first, &s.lp_dual, &s.lp_step})
       *v = alloc_real_vector(n);
-    for (contact_solver::kept_vertex* set : {s.kept_first, s.kept_second})
+    for (contact_solver::kept_vertex* set : {s.kept_first, s.kept_second, s.kept_impact})
       for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
         set[c].x = alloc_real_vector(n);
         set[c].y = alloc_real_vector(n);
@@ -263,8 +263,8 @@ void matrix_build_work::release() {
 
 void forget_kept_bases(contact_solver& s) {
   for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
-    s.kept_first[c].rows = s.kept_second[c].rows = -1;
-    s.kept_first[c].used = s.kept_second[c].used = 0;
+    s.kept_first[c].rows = s.kept_second[c].rows = s.kept_impact[c].rows = -1;
+    s.kept_first[c].used = s.kept_second[c].used = s.kept_impact[c].used = 0;
   }
   for (contact_solver::kept_factors& f : s.factors) {
     f.shape.clear();
@@ -527,6 +527,8 @@ struct problem {
   Extended cost(int32_t j, int32_t e) const {
     return j < e ? 0 : j < pattern_rows ? s.lp_pattern.diagonal[size_t(j)] : a(j, j);
   }
+  // The double search's model holds this solve's first program, at the optimum it found.
+  bool first_searched = false;
   // The basis this solve's first program ended at, when it found an optimum.
   std::vector<int32_t> first_basis = {};
 
@@ -2220,7 +2222,7 @@ struct problem {
     int32_t best = -1, most = 0, oldest = 0;
     for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
       if (set[c].used < set[oldest].used) oldest = c;
-      if (!s.warm_start || set[c].rows < 0) continue;
+      if (set[c].rows < 0) continue;
       const int32_t mapped = match_kept_rows(set[c], m);
       if (mapped > most) {
         most = mapped;
@@ -2295,7 +2297,12 @@ struct problem {
     if (s.settings.double_search) {
       if (!s.search) s.search = std::make_unique<double_search>();
       ++st.searches[which];
-      const bool ended = s.search->solve(form(m, e), start, s.lp_rows, method);
+      // A second program after a first that the search answered: the model holds its
+      // matrix and costs, and only the right-hand sides change.
+      const bool ended = which == 1 && first_searched && start == first_basis.data()
+                             ? s.search->resolve(form(m, e), start, s.lp_rows)
+                             : s.search->solve(form(m, e), start, s.lp_rows, method);
+      first_searched = which == 0 && ended;
       st.search_iterations[which] += s.search->iterations();
       if (!ended) return false;
     } else {
@@ -2418,6 +2425,13 @@ struct problem {
       } else {
         const contact_solver::kept_vertex* from =
             kept ? kept : p.best_kept(which == 0 ? s.kept_first : s.kept_second, m);
+        if (!kept && which == 0 && s.rows_keyed) {
+          // An impact program: the basis of the last impact program of the rows, where more
+          // of the rows map to it than to the force solves' basis.
+          const contact_solver::kept_vertex* impact = p.best_kept(s.kept_impact, m);
+          if (impact && (!from || p.match_kept_rows(*impact, m) >= p.match_kept_rows(*from, m)))
+            from = impact;
+        }
         if (p.mapped_start(from, m)) {
           start = p.start_basis.data();
           method = double_search::search_method::primal;
@@ -2435,6 +2449,10 @@ struct problem {
     base_valid = false;  // W was written since
     contact_solver::kept_vertex* kept =
         s.warm_start ? &kept_of_component(which == 0 ? s.kept_first : s.kept_second, m) : nullptr;
+    // An impact's first program keeps its basis for the next impact program of the rows.
+    contact_solver::kept_vertex* impact = !s.warm_start && s.rows_keyed && which == 0
+                                              ? &kept_of_component(s.kept_impact, m)
+                                              : nullptr;
     program_ladder ladder{*this, m, e, u, which, kept};
     rung answered = rung::kept;
     const int32_t result = answer_program(ladder, answered);
@@ -2442,6 +2460,7 @@ struct problem {
     if (answered != rung::tableau) validate(tableau_disagrees(m, e, u, which));
 #endif
     if (kept) keep_basis(*kept, m, e, result);
+    if (impact && result == kSimplexOptimum) keep_basis(*impact, m, e, result);
     return result;
   }
 
@@ -2953,17 +2972,19 @@ int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn
     build_rhs(s, items, view, mode, tau, record);
     build_matrix(s, view);
     friction_setup(s);
+    // Every solve's rows have their keys, so that an impact's program too maps the bases
+    // kept for the rows onto its own; only force solves keep their bases as kept vertices.
     s.warm_start = mode == kForceMode;
-    if (s.warm_start)
-      for (int32_t i = 0; i < n; ++i) {
-        element_term& t = *s.rows.at<element_term>(i);
-        s.row_keys[i] = row_key(t);
-        const vect2 p = t.element->pair_force ? contact_point(*t.element) : vect2{};
-        s.row_x[i] = p.x;
-        s.row_y[i] = p.y;
-      }
+    s.rows_keyed = true;
+    for (int32_t i = 0; i < n; ++i) {
+      element_term& t = *s.rows.at<element_term>(i);
+      s.row_keys[i] = row_key(t);
+      const vect2 p = t.element->pair_force ? contact_point(*t.element) : vect2{};
+      s.row_x[i] = p.x;
+      s.row_y[i] = p.y;
+    }
     solve_rows(s, n);
-    s.warm_start = false;
+    s.warm_start = s.rows_keyed = false;
     for (int32_t i = 0; i < n; ++i) store_term_result(*s.rows.at<element_term>(i), mode, s.forces[i]);
   }
   release_large_work(s);

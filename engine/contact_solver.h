@@ -203,6 +203,9 @@ class contact_solver {
   // turn); a solve takes the one that most of its rows map to.
   static constexpr int32_t kKeptComponents = 8;
   kept_vertex kept_first[kKeptComponents], kept_second[kKeptComponents];
+  // The bases of the last impact solves' first programs, each component's: the start of the
+  // next impact program of the rows (impacts keep no vertex to check).
+  kept_vertex kept_impact[kKeptComponents];
   int64_t kept_clock = 0;
   Extended* lp_dual = nullptr;  // work space: the dual values of the rows a basis holds tight
   Extended* lp_step = nullptr;  // work space: how the basic forces move as a variable enters
@@ -281,6 +284,7 @@ class contact_solver {
   } settings;
   std::unique_ptr<double_search> search;  // made at the first search
   bool warm_start = false;      // this solve may use the kept basis, and keeps its own
+  bool rows_keyed = false;      // row_keys, row_x and row_y hold this solve's rows
   int32_t capacity = 0;
 
   // Solver passes (decompositions) since the counters were last read by the run.

@@ -1,0 +1,94 @@
+// The double search of the contact program's ladder: a program searched again over other
+// right-hand sides on the model of the last search ends where a search afresh does.
+#include "engine/contact_ladder.h"
+
+#include "engine/ext80.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using eng::Extended;
+
+// A program over m rows in the double search's form, its matrix tridiagonal (4 on the
+// diagonal, -1 beside it: every optimum a vertex with no ties of its costs).
+struct tridiagonal_program {
+  int32_t m;
+  std::vector<int32_t> start, index;
+  std::vector<Extended> value, rhs, diagonal;
+  tridiagonal_program(int32_t rows, int32_t equalities, std::vector<Extended> b)
+      : m(rows), rhs(std::move(b)), equalities_(equalities) {
+    start.push_back(0);
+    for (int32_t j = 0; j < m; ++j) {
+      for (int32_t i = j - 1; i <= j + 1; ++i) {
+        if (i < 0 || i >= m) continue;
+        index.push_back(i);
+        value.push_back(i == j ? 4 : -1);
+      }
+      start.push_back(int32_t(index.size()));
+      diagonal.push_back(4);
+    }
+  }
+  eng::program_form form() const {
+    eng::program_form f;
+    f.m = m;
+    f.e = equalities_;
+    f.column_start = start.data();
+    f.column_index = index.data();
+    f.column_value = value.data();
+    f.rhs = rhs.data();
+    f.diagonal = diagonal.data();
+    return f;
+  }
+
+ private:
+  int32_t equalities_;
+};
+
+TEST(DoubleSearch, AProgramSearchedAgainOverOtherRightHandSidesEndsWhereASearchAfreshDoes) {
+  const std::vector<Extended> first = {1, -1, 2, 0.5L, -2, 1, 0.25L, 3};
+  const std::vector<Extended> second = {0.5L, 1, 2, -0.5L, -1, 1.5L, 0.75L, 2};
+  struct start_case {
+    std::string what;
+    int32_t equalities;
+    bool from_first_basis;  // else from no row tight and no force basic
+  };
+  const std::vector<start_case> cases = {
+      {"from the basis the first search ended at", 0, true},
+      {"from another basis", 0, false},
+      {"with equality rows, from the first basis", 2, true},
+  };
+  for (const start_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t m = int32_t(first.size());
+    const tridiagonal_program p1(m, c.equalities, first), p2(m, c.equalities, second);
+    eng::double_search held, fresh;
+    const size_t rows = static_cast<size_t>(m);
+    std::vector<int32_t> basis1(rows), again(rows), afresh(rows);
+    ASSERT_TRUE(held.solve(p1.form(), nullptr, basis1.data()));
+    const std::vector<int32_t> none(rows, 0);
+    const int32_t* start = c.from_first_basis ? basis1.data() : none.data();
+    ASSERT_TRUE(held.resolve(p2.form(), start, again.data()));
+    ASSERT_TRUE(fresh.solve(p2.form(), nullptr, afresh.data()));
+    EXPECT_EQ(again, afresh);
+    EXPECT_NE(again, basis1);  // the right-hand sides moved the optimum
+  }
+}
+
+TEST(DoubleSearch, ASearchAgainOnAModelOfOtherRowsSearchesAfresh) {
+  const tridiagonal_program small(4, 0, {1, -1, 2, 0.5L});
+  const tridiagonal_program large(6, 0, {1, 2, -1, 0.5L, 1, -2});
+  eng::double_search held, fresh;
+  std::vector<int32_t> basis(4), again(6), afresh(6);
+  ASSERT_TRUE(held.solve(small.form(), nullptr, basis.data()));
+  const std::vector<int32_t> none(6, 0);
+  ASSERT_TRUE(held.resolve(large.form(), none.data(), again.data()));
+  ASSERT_TRUE(fresh.solve(large.form(), nullptr, afresh.data()));
+  EXPECT_EQ(again, afresh);
+}
+
+}  // namespace
