@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -82,26 +83,15 @@ void free_index_rows(int32_t**& m) {
   m = nullptr;
 }
 
-void free_work_matrix(contact_solver& s) {
-  free_rows(s.work_matrix);
-  free_vector(s.work_first);
-  free_vector(s.work_last);
-  s.work_rows = s.work_columns = 0;
-}
-
-void free_lists(contact_solver& s) {
-  free_index_rows(s.row_columns);
-  free_index_rows(s.column_rows);
-  free_index_rows(s.column_places);
-  s.list_rows = s.list_columns = 0;
-}
-
 void free_storage(contact_solver& s) {
   free_vector(s.peak_key);
   free_vector(s.jacobian_rows);
   free_vector(s.jacobian_bodies);
-  free_work_matrix(s);
-  free_lists(s);
+  free_rows(s.system_matrix);
+  free_rows(s.work_matrix);
+  free_index_rows(s.row_columns);
+  free_index_rows(s.column_rows);
+  free_index_rows(s.column_places);
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
                        &s.lp_first, &s.lp_dual, &s.lp_step})
@@ -115,90 +105,14 @@ void free_storage(contact_solver& s) {
     }
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
-                       &s.row_column_count, &s.column_row_count, &s.column_mark,
-                       &s.column_place, &s.peak_tree, &s.lp_rows, &s.lp_basis, &s.lp_tight,
+                       &s.matrix_first, &s.matrix_last, &s.row_column_count,
+                       &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
+                       &s.work_last, &s.peak_tree, &s.lp_rows, &s.lp_basis, &s.lp_tight,
                        &s.lp_columns, &s.row_keys, &s.kept_map, &s.lp_first_basis})
     free_vector(*v);
   for (int32_t*& v : s.simplex_vectors) free_vector(v);
   s.capacity = 0;
   forget_kept_bases(s);
-}
-
-// The correction's lists grown to `rows` Jacobian rows of `columns` columns at most.
-void ensure_lists(contact_solver& s, int32_t rows, int32_t columns) {
-  if (rows <= s.list_rows && columns <= s.list_columns) return;
-  const size_t r = size_t(std::max(rows, s.list_rows)), c = size_t(std::max(columns, s.list_columns));
-  free_lists(s);
-  try {
-    s.row_columns = reinterpret_cast<int32_t**>(alloc_matrix(r, c, sizeof(int32_t)));
-    s.column_rows = reinterpret_cast<int32_t**>(alloc_matrix(c, r, sizeof(int32_t)));
-    s.column_places = reinterpret_cast<int32_t**>(alloc_matrix(c, r, sizeof(int32_t)));
-  } catch (...) {
-    free_lists(s);
-    throw;
-  }
-  s.list_rows = int32_t(r);
-  s.list_columns = int32_t(c);
-}
-
-}  // namespace
-
-Extended sparse_matrix::at(int32_t i, int32_t j) const {
-  const int32_t l = find(i, j);
-  if (l >= 0) return value[size_t(l)];
-  // A negated row's zeros are negative, and so are its column's in the other rows.
-  return i != j && negated[size_t(i)] != negated[size_t(j)] ? -Extended(0) : Extended(0);
-}
-
-int32_t sparse_matrix::find(int32_t i, int32_t j) const {
-  const auto first = column.begin() + start[size_t(i)], last = column.begin() + start[size_t(i) + 1];
-  const auto at = std::lower_bound(first, last, j);
-  return at != last && *at == j ? int32_t(at - column.begin()) : -1;
-}
-
-void sparse_matrix::release() {
-  n = 0;
-  start = {0};
-  column = {};
-  value = {};
-  negated = {};
-  negated_first = 0;
-  negated_last = -1;
-}
-
-void ensure_work_matrix(contact_solver& s, int32_t rows, int32_t columns) {
-  if (rows <= s.work_rows && columns <= s.work_columns) return;
-  const int32_t r = std::max(rows, s.work_rows), c = std::max(columns, s.work_columns);
-  free_work_matrix(s);
-  try {
-    s.work_matrix = alloc_real_matrix(size_t(r), size_t(c));
-    s.work_first = alloc_long_vector(size_t(r));
-    s.work_last = alloc_long_vector(size_t(r));
-  } catch (...) {
-    free_work_matrix(s);
-    throw;
-  }
-  // A new W holds anything: its users clear the rows they need zero where they read them
-  // (a basis's factorisation reads only the entries it writes).
-  for (int32_t i = 0; i < r; ++i) {
-    s.work_first[i] = 0;
-    s.work_last[i] = c - 1;
-  }
-  s.work_rows = r;
-  s.work_columns = c;
-}
-
-namespace {
-
-void release_large_work(contact_solver& s) {
-  // W and the correction's lists of a very large system (a tableau, a basis of thousands of
-  // rows) are given back once it is solved, so that a world keeps no more than an ordinary
-  // system's work space between its solves.
-  constexpr size_t kKeptWorkBytes = size_t(64) << 20;
-  if (size_t(s.work_rows) * size_t(s.work_columns) * sizeof(Extended) > kKeptWorkBytes)
-    free_work_matrix(s);
-  if (size_t(s.list_rows) * size_t(s.list_columns) * 3 * sizeof(int32_t) > kKeptWorkBytes)
-    free_lists(s);
 }
 
 }  // namespace
@@ -208,6 +122,8 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
   free_storage(s);
   const size_t n = size_t(size);
   try {
+    s.system_matrix = alloc_real_matrix(n, n);
+    s.work_matrix = alloc_real_matrix(n, n);
     for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                          &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
                          &s.lp_first, &s.lp_dual, &s.lp_step})
@@ -221,14 +137,24 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
       }
     for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
-                       &s.row_column_count, &s.column_row_count, &s.column_mark,
-                       &s.column_place, &s.lp_rows, &s.lp_basis, &s.lp_tight, &s.lp_columns,
+                       &s.matrix_first, &s.matrix_last, &s.row_column_count,
+                       &s.column_row_count, &s.column_mark, &s.column_place, &s.work_first,
+                       &s.work_last, &s.lp_rows, &s.lp_basis, &s.lp_tight, &s.lp_columns,
                        &s.row_keys, &s.kept_map, &s.lp_first_basis})
       *v = alloc_long_vector(n);
     s.peak_tree = alloc_long_vector(2 * n);
     s.peak_key = static_cast<double*>(alloc_block(2 * n, sizeof(double)));
     s.jacobian_rows = alloc_real_vector(6 * n);
     s.jacobian_bodies = alloc_long_vector(3 * n);
+    s.row_columns = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
+    s.column_rows = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
+    s.column_places = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
+    // A new matrix holds anything: its first build clears it whole.
+    s.matrix_work.listed = false;
+    for (int32_t i = 0; i < size; ++i) {
+      s.matrix_first[i] = s.work_first[i] = 0;
+      s.matrix_last[i] = s.work_last[i] = size - 1;
+    }
     for (int32_t*& v : s.simplex_vectors) v = alloc_long_vector(n + 2);
     s.rows.reserve(size);
     s.row_items.reserve(size);
@@ -248,13 +174,8 @@ void matrix_build_work::release() {
   measures = {};
   own_term = {};
   own_pair = {};
-  sum = {};
-  sum_row = {};
-  touched = {};
-  lower_start = {};
-  lower_column = {};
-  lower_value = {};
-  fill = {};
+  written = {};
+  listed = false;
   coupling_start = {};
   coupling_end = {};
   couplings = {};
@@ -286,7 +207,6 @@ void release_solver_storage(contact_solver& s) {
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
-  s.matrix.release();
   free_storage(s);
 }
 
@@ -307,7 +227,7 @@ void clear_work_rows(contact_solver& s, int32_t rows) {
   for (int32_t i = 0; i < rows; ++i) {
     Extended* row = s.work_matrix[i];
     for (int32_t l = s.work_first[i]; l <= s.work_last[i]; ++l) row[l] = 0;
-    s.work_first[i] = s.work_columns;
+    s.work_first[i] = s.capacity;
     s.work_last[i] = -1;
   }
 }
@@ -320,48 +240,51 @@ void clear_listed_entries(contact_solver& s, int32_t rows) {
   }
 }
 
-// Row r's span of columns: from its first listed entry to its last, a negated row's from
-// the first column to the last and every other row's over the negated rows too (where their
-// negated zeros lie); first > last when it has none.
-void span_of(const sparse_matrix& A, int32_t r, int32_t& first, int32_t& last) {
-  first = A.n;
-  last = -1;
-  if (A.row_begin(r) < A.row_end(r)) {
-    first = A.column[size_t(A.row_begin(r))];
-    last = A.column[size_t(A.row_end(r) - 1)];
+// The sums of the fallback's friction pass over the entries of A that couple the unilateral
+// rows (below m) with the friction rows (m to n-1), taken from the entries the build listed
+// as it wrote them. Each sum adds its terms in the ascending order of the dense sum over
+// the row's span; the terms it leaves out have a zero entry, and subtracting a zero
+// product changes no sum that is not itself zero, so where the listed sum comes out zero or
+// not finite, or a force it would multiply is not finite, the dense sum is taken instead.
+// The entries of `written` that `keep` takes, by row: row i's columns (i below rows) at
+// columns[start[i]..end[i]), ascending, each once.
+template <class Keep>
+void written_by_row(const std::vector<std::pair<int32_t, int32_t>>& written, int32_t rows,
+                    Keep keep, std::vector<int32_t>& start, std::vector<int32_t>& end,
+                    std::vector<int32_t>& columns) {
+  start.assign(size_t(rows), 0);
+  end.assign(size_t(rows), 0);
+  for (const auto& [i, j] : written)
+    if (keep(i, j)) ++end[size_t(i)];
+  int32_t at = 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    start[size_t(i)] = at;
+    at += end[size_t(i)];
+    end[size_t(i)] = start[size_t(i)];
   }
-  if (A.negated_first <= A.negated_last) {
-    first = std::min(first, A.negated_first);
-    last = std::max(last, A.negated_last);
-  }
-  if (A.negated[size_t(r)]) {
-    first = 0;
-    last = std::max(last, A.n - 1);
+  columns.resize(size_t(at));
+  for (const auto& [i, j] : written)
+    if (keep(i, j)) columns[size_t(end[size_t(i)]++)] = j;
+  for (int32_t i = 0; i < rows; ++i) {
+    const auto first = columns.begin() + start[size_t(i)];
+    const auto last = columns.begin() + end[size_t(i)];
+    std::sort(first, last);
+    end[size_t(i)] = int32_t(std::unique(first, last) - columns.begin());
   }
 }
 
-// The sums of the fallback's friction pass over the entries of A that couple the unilateral
-// rows (below m) with the friction rows (m to n-1), taken over the entries each row lists.
-// Each sum adds its terms in the ascending order of a sum over the row's span of columns;
-// the terms it leaves out have a zero entry, and subtracting a zero product changes no sum
-// but a negative zero, so where the listed sum comes out a negative zero, or a force it
-// would multiply is not finite, the sum over the span, zeros and all, is taken instead.
 class friction_couplings {
  public:
   friction_couplings(contact_solver& s, int32_t m, int32_t n) : s_(s), m_(m), n_(n) {
     matrix_build_work& w = s.matrix_work;
-    const sparse_matrix& a = s.matrix;
-    w.coupling_start.assign(size_t(n), 0);
-    w.coupling_end.assign(size_t(n), 0);
-    w.couplings.clear();
-    for (int32_t i = 0; i < n; ++i) {
-      w.coupling_start[size_t(i)] = int32_t(w.couplings.size());
-      for (int32_t l = a.row_begin(i); l < a.row_end(i); ++l) {
-        const int32_t j = a.column[size_t(l)];
-        if (j < n && (i < m) != (j < m)) w.couplings.push_back(l);
-      }
-      w.coupling_end[size_t(i)] = int32_t(w.couplings.size());
-    }
+    listed_ = w.listed;
+    if (!listed_) return;
+    written_by_row(
+        w.written, n, [&](int32_t i, int32_t j) { return i < n && j < n && (i < m) != (j < m); },
+        w.coupling_start, w.coupling_end, w.couplings);
+#if SK_VALIDATE
+    validate(coupling_list_fault(s, m, n));
+#endif
   }
 
   // Each friction row's sum of the ratio-weighted forces of the unilateral rows among the
@@ -382,31 +305,18 @@ class friction_couplings {
   Extended reduced(int32_t i, Extended start, const Extended* x, int32_t from, int32_t to,
                    bool x_finite) const {
     const matrix_build_work& w = s_.matrix_work;
-    const sparse_matrix& a = s_.matrix;
-    if (x_finite) {
+    if (listed_ && x_finite) {
       Extended v = start;
       for (int32_t k = w.coupling_start[size_t(i)]; k < w.coupling_end[size_t(i)]; ++k) {
-        const int32_t l = w.couplings[size_t(k)];
-        v -= a.value[size_t(l)] * x[a.column[size_t(l)]];
+        const int32_t q = w.couplings[size_t(k)];
+        v -= s_.system_matrix[i][q] * x[q];
       }
-      // A zero product subtracted leaves any other sum as it is, and a positive zero too;
-      // only a negative zero may be turned positive by the zeros left out.
-      if (!(v == 0 && std::signbit(v))) return v;
+      if (v != 0 && std::isfinite(v)) return v;
     }
-    // Over the row's span, zeros and all.
-    int32_t first = 0, last = 0;
-    span_of(a, i, first, last);
     Extended v = start;
-    int32_t l = a.row_begin(i);
-    for (int32_t q = std::max(from, first); q <= std::min(to - 1, last); ++q) {
-      while (l < a.row_end(i) && a.column[size_t(l)] < q) ++l;
-      Extended aiq = 0;
-      if (l < a.row_end(i) && a.column[size_t(l)] == q)
-        aiq = a.value[size_t(l)];
-      else if (q != i && a.negated[size_t(i)] != a.negated[size_t(q)])
-        aiq = -aiq;  // a negated zero
-      v -= aiq * x[q];
-    }
+    const int32_t last = std::min(to - 1, s_.matrix_last[i]);
+    for (int32_t q = std::max(from, s_.matrix_first[i]); q <= last; ++q)
+      v -= s_.system_matrix[i][q] * x[q];
     return v;
   }
 
@@ -419,13 +329,14 @@ class friction_couplings {
  private:
   contact_solver& s_;
   int32_t m_, n_;
+  bool listed_ = false;
 };
 
 struct problem {
   contact_solver& s;
   int32_t n;
 
-  Extended a(int32_t i, int32_t j) const { return s.matrix.at(i, j); }
+  Extended a(int32_t i, int32_t j) const { return s.system_matrix[i][j]; }
 
   // The nonzero entries of the matrix over rows and columns 0 to m-1 into lp_pattern, found
   // at the first use of a solve (the matrix does not change in it). The revised simplexes'
@@ -438,39 +349,52 @@ struct problem {
     contact_solver::matrix_pattern& p = s.lp_pattern;
     if (pattern_rows == m) return p;
     pattern_rows = m;
-    // Each row's nonzeros among the first m columns, from its listed entries, and each
-    // column's from them.
-    const sparse_matrix& A = s.matrix;
     p.row_start.assign(size_t(m) + 1, 0);
     p.column_start.assign(size_t(m) + 1, 0);
     p.row_index.clear();
-    p.row_value.clear();
-    p.diagonal.assign(size_t(m), 0);
-    for (int32_t r = 0; r < m; ++r) {
-      p.row_start[size_t(r)] = int32_t(p.row_index.size());
-      for (int32_t l = A.row_begin(r); l < A.row_end(r); ++l) {
-        const int32_t j = A.column[size_t(l)];
-        if (j >= m) break;
-        const Extended x = A.value[size_t(l)];
-        if (j == r) p.diagonal[size_t(r)] = x;
-        if (x == 0) continue;
-        p.row_index.push_back(j);
-        p.row_value.push_back(x);
-        ++p.column_start[size_t(j) + 1];
+    const matrix_build_work& w = s.matrix_work;
+    if (w.listed) {
+      // Every entry that can be nonzero is among those the build listed (its clearing
+      // relies on it): each row's, sorted, are looked at instead of the row's whole span
+      // (which the rows of one body, far apart in the order of the rows, make wide).
+      written_by_row(
+          w.written, m, [m](int32_t i, int32_t j) { return i < m && j < m; }, p.written_start,
+          p.written_end, p.written_column);
+      for (int32_t r = 0; r < m; ++r) {
+        p.row_start[size_t(r)] = int32_t(p.row_index.size());
+        for (int32_t l = p.written_start[size_t(r)]; l < p.written_end[size_t(r)]; ++l) {
+          const int32_t j = p.written_column[size_t(l)];
+          if (a(r, j) == 0) continue;
+          p.row_index.push_back(j);
+          ++p.column_start[size_t(j) + 1];
+        }
+      }
+    } else {
+      for (int32_t r = 0; r < m; ++r) {
+        p.row_start[size_t(r)] = int32_t(p.row_index.size());
+        const int32_t last = std::min(m - 1, s.matrix_last[r]);
+        for (int32_t j = std::max(0, s.matrix_first[r]); j <= last; ++j) {
+          if (a(r, j) == 0) continue;
+          p.row_index.push_back(j);
+          ++p.column_start[size_t(j) + 1];
+        }
       }
     }
     p.row_start[size_t(m)] = int32_t(p.row_index.size());
     for (int32_t j = 0; j < m; ++j) p.column_start[size_t(j) + 1] += p.column_start[size_t(j)];
     p.cursor.assign(p.column_start.begin(), p.column_start.end() - 1);
     p.column_index.resize(p.row_index.size());
+    p.row_value.resize(p.row_index.size());
     p.column_value.resize(p.row_index.size());
     for (int32_t r = 0; r < m; ++r) {
       for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l) {
-        const int32_t at = p.cursor[size_t(p.row_index[size_t(l)])]++;
+        const int32_t j = p.row_index[size_t(l)], at = p.cursor[size_t(j)]++;
         p.column_index[size_t(at)] = r;
-        p.column_value[size_t(at)] = p.row_value[size_t(l)];
+        p.row_value[size_t(l)] = p.column_value[size_t(at)] = a(r, j);
       }
     }
+    p.diagonal.resize(size_t(m));
+    for (int32_t j = 0; j < m; ++j) p.diagonal[size_t(j)] = a(j, j);
     p.sum.assign(size_t(m), 0);
     p.rate.assign(size_t(m), 0);
     p.size.assign(size_t(m), 0);
@@ -549,8 +473,6 @@ struct problem {
     return y;
   }
 
-  std::vector<int32_t> place = {};  // work space: each row's place among the first k, or -1
-
   // W and work_rhs: the system of the first k places. Each row of W is cleared where it
   // was written and given its entries; row_lead and row_last receive bounds of each row's
   // entries, as the decomposition takes them.
@@ -559,18 +481,10 @@ struct problem {
 #if SK_VALIDATE
     validate(work_span_fault(s));
 #endif
-    // In the order of the rows themselves a row is written over its span of columns (from
-    // its first entry to its last), otherwise at every place; either way, a row's zeros
-    // are those of the matrix, so only its listed entries are written where no row is
-    // negated (W is zero where it was not written).
-    const sparse_matrix& A = s.matrix;
-    const bool negated = A.negated_first <= A.negated_last;
+    // In the order of the rows themselves a row is copied as raw bytes, over the span of
+    // columns that its last build wrote.
     bool in_order = true;
     for (int32_t p = 0; p < k && in_order; ++p) in_order = s.order[p] == p;
-    if (!in_order) {
-      place.assign(size_t(A.n), -1);
-      for (int32_t p = 0; p < k; ++p) place[size_t(s.order[p])] = p;
-    }
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.order[p];
       for (int32_t l = s.work_first[p]; l <= s.work_last[p]; ++l) w[p][l] = 0;
@@ -579,28 +493,14 @@ struct problem {
       s.row_last[p] = k - 1;
       if (s.row_state[r] <= 1) {
         if (in_order) {
-          int32_t first = 0, last = 0;
-          span_of(A, r, first, last);
-          const int32_t from = std::max(0, first);
-          const int32_t to = std::min(k - 1, last);
-          if (negated) {
-            for (int32_t q = from; q <= to; ++q) w[p][q] = A.at(r, q);
-          } else {
-            for (int32_t l = A.row_begin(r); l < A.row_end(r); ++l) {
-              const int32_t j = A.column[size_t(l)];
-              if (j > to) break;
-              w[p][j] = A.value[size_t(l)];
-            }
-          }
+          const int32_t from = std::max(0, s.matrix_first[r]);
+          const int32_t to = std::min(k - 1, s.matrix_last[r]);
+          if (from <= to)
+            std::memcpy(w[p] + from, s.system_matrix[r] + from, size_t(to - from + 1) * sizeof(Extended));
           s.row_lead[p] = from;
           s.row_last[p] = to;
-        } else if (negated) {
-          for (int32_t q = 0; q < k; ++q) w[p][q] = a(r, s.order[q]);
         } else {
-          for (int32_t l = A.row_begin(r); l < A.row_end(r); ++l) {
-            const int32_t q = place[size_t(A.column[size_t(l)])];
-            if (q >= 0) w[p][q] = A.value[size_t(l)];
-          }
+          for (int32_t q = 0; q < k; ++q) w[p][q] = a(r, s.order[q]);
         }
         s.work_first[p] = s.row_lead[p];
         s.work_last[p] = s.row_last[p];
@@ -624,7 +524,6 @@ struct problem {
   // Solves the system of the first k places; 1 when its dependent rows are inconsistent.
   int32_t leaf_solve(int32_t k, bool warned) {
     ++s.passes;
-    ensure_work_matrix(s, k, k);
     reduce_system(k);
     int32_t result = 0;
     lu_profile profile{s.row_lead, s.row_last, s.row_reach};
@@ -746,27 +645,12 @@ struct problem {
     return 0;
   }
 
-  // Row i of A over the columns 0 to m-1 into `row`, zeros and all.
-  std::vector<Extended> dense_row = {};
-  void row_into(int32_t i, int32_t m, Extended* row) const {
-    const sparse_matrix& A = s.matrix;
-    if (A.negated_first <= A.negated_last) {
-      for (int32_t j = 0; j < m; ++j) row[j] = A.at(i, j);
-      return;
-    }
-    std::fill(row, row + m, Extended(0));
-    for (int32_t l = A.row_begin(i); l < A.row_end(i); ++l) {
-      const int32_t j = A.column[size_t(l)];
-      if (j >= m) break;
-      row[j] = A.value[size_t(l)];
-    }
-  }
-
+  // The linear program over the rows 0 to m-1; true when it has no feasible point.
   // The tableau of the linear program over the rows 0 to m-1, into W, with the numbers of its
   // at-most and at-least constraints.
   void build_tableau(int32_t m, int32_t e, int32_t u, int32_t& at_most, int32_t& at_least) {
+    Extended** t = s.work_matrix;
     const int32_t vars = 2 * e + u;
-    Extended** t = s.work_matrix;  // solve_lp sized it
     mark_work_written(s, m + 3, vars + 2);
     for (int32_t i = 0; i <= m + 2; ++i)
       for (int32_t j = 0; j <= vars + 1; ++j) t[i][j] = 0;
@@ -775,17 +659,14 @@ struct problem {
     // One constraint row: its constant and, for variable v, the negated coefficient of
     // sgn times (Ax)_i.
     int32_t row = 2;
-    dense_row.resize(size_t(m));
     auto put = [&](int32_t i, Extended sgn) {
-      row_into(i, m, dense_row.data());
-      const Extended* ai = dense_row.data();
       s.lp_rows[row - 2] = i;
       t[row][1] = sgn * s.rhs[i];
       for (int32_t j = 0; j < e; ++j) {
-        t[row][2 * j + 2] = -sgn * ai[j];
-        t[row][2 * j + 3] = sgn * ai[j];
+        t[row][2 * j + 2] = -sgn * a(i, j);
+        t[row][2 * j + 3] = sgn * a(i, j);
       }
-      for (int32_t j = e; j < m; ++j) t[row][2 * e + (j - e) + 2] = -sgn * ai[j];
+      for (int32_t j = e; j < m; ++j) t[row][2 * e + (j - e) + 2] = -sgn * a(i, j);
       ++row;
     };
     at_most = at_least = 0;
@@ -806,10 +687,8 @@ struct problem {
   // arithmetic; answers simplex_solve's result. The final basis goes to lp_basis.
   int32_t solve_lp(int32_t m, int32_t e, int32_t u, [[maybe_unused]] int32_t which) {
     base_valid = false;  // the tableau is written over W
-    const int32_t vars = 2 * e + u;
-    // The tableau is dense: its storage is taken for this program only.
-    ensure_work_matrix(s, m + 3, vars + 2);
     Extended** t = s.work_matrix;
+    const int32_t vars = 2 * e + u;
     int32_t result = 0, at_most = 0, at_least = 0;
     const simplex_work work{s.simplex_vectors[0], s.simplex_vectors[1], s.simplex_vectors[2],
                             s.simplex_vectors[3], s.simplex_vectors[4]};
@@ -961,7 +840,6 @@ struct problem {
       }
     }
     base_valid = false;
-    ensure_work_matrix(s, k, k);
     Extended** w = s.work_matrix;
     mark_work_written(s, k, k);
     // Each tight row's entries over the basic forces, from the row's listed nonzeros, written
@@ -1207,7 +1085,6 @@ struct problem {
   // factorisation fails keeps the kept factors: its solves are as good as they give.
   void refactor_base(int32_t k) {
     const std::vector<Extended> rhs = refine_b;  // the solve's right-hand side, for the caller
-    ensure_work_matrix(s, k, k);
     Extended** w = s.work_matrix;
     mark_work_written(s, k, k);
     size_sparse_work(s.lu_work, k);
@@ -2611,23 +2488,27 @@ void solve_rows(contact_solver& s, int32_t n) {
   s.tol_b = R * kToleranceFactor;
   // With no coupling at all every force is 0 whatever the tolerance; keep it finite.
   s.tol_x = s.diagonal_max > 0 ? R / s.diagonal_max * kToleranceFactor : s.tol_b;
-  // Upper limits become lower limits: their right-hand sides and their rows and columns are
-  // negated (an entry of two negated rows twice, which leaves it as it was).
   auto negate_upper = [&] {
-    sparse_matrix& A = s.matrix;
-    if (s.mode_ends[1] >= s.mode_ends[2]) return;
     for (int32_t i = s.mode_ends[1]; i < s.mode_ends[2]; ++i) {
       s.rhs[i] = -s.rhs[i];
-      A.negated[size_t(i)] = 1;
-    }
-    A.negated_first = s.mode_ends[1];
-    A.negated_last = s.mode_ends[2] - 1;
-    for (int32_t r = 0; r < n; ++r)
-      for (int32_t l = A.row_begin(r); l < A.row_end(r); ++l) {
-        const int32_t j = A.column[size_t(l)];
-        if (j != r && A.negated[size_t(r)] != A.negated[size_t(j)])
-          A.value[size_t(l)] = -A.value[size_t(l)];
+      for (int32_t j = 0; j < n; ++j) {
+        if (j == i) continue;
+        s.system_matrix[i][j] = -s.system_matrix[i][j];
+        s.system_matrix[j][i] = -s.system_matrix[j][i];
       }
+      // The negated zeros of the row and the column are zeros the next build must clear.
+      if (s.matrix_work.listed)
+        for (int32_t j = 0; j < n; ++j) {
+          s.matrix_work.written.emplace_back(i, j);
+          s.matrix_work.written.emplace_back(j, i);
+        }
+      s.matrix_first[i] = 0;
+      s.matrix_last[i] = std::max(s.matrix_last[i], n - 1);
+      for (int32_t j = 0; j < n; ++j) {
+        s.matrix_first[j] = std::min(s.matrix_first[j], i);
+        s.matrix_last[j] = std::max(s.matrix_last[j], i);
+      }
+    }
   };
   negate_upper();
   problem{s, n}.solve_complementarity();
@@ -2716,7 +2597,30 @@ void build_rhs(contact_solver& s, const pointer_list& items, item_view_fn view, 
 void build_matrix(contact_solver& s, item_view_fn view) {
   const int32_t n = s.rows.count();
   s.diagonal_max = 0;
+#if SK_VALIDATE
+  validate(matrix_span_fault(s));
+#endif
   matrix_build_work& w = s.matrix_work;
+  // Only what the last build (or a negation of upper-limit rows) wrote is cleared: the
+  // entries it listed, or, when it listed none (a new matrix), the rows' spans. The rest of
+  // each row is zero already.
+  if (w.listed) {
+    for (const auto& [i, j] : w.written) s.system_matrix[i][j] = 0;
+  } else {
+    for (int32_t i = 0; i < s.capacity; ++i) {
+      Extended* row = s.system_matrix[i];
+      for (int32_t j = s.matrix_first[i]; j <= s.matrix_last[i]; ++j) row[j] = 0;
+    }
+  }
+  w.written.clear();
+  w.listed = true;
+  for (int32_t i = 0; i < s.capacity; ++i) {
+    s.matrix_first[i] = s.capacity;
+    s.matrix_last[i] = -1;
+  }
+#if SK_VALIDATE
+  validate(matrix_span_fault(s));  // every span empty: A is zero throughout
+#endif
   // The elements in the order of their first rows, each once; their pairs between bodies
   // of two compounds are the edges, in that order.
   w.elements.clear();
@@ -2841,23 +2745,21 @@ void build_matrix(contact_solver& s, item_view_fn view) {
           c = (end_i == 0 ? -1 : 1) * arm_j * inv_i;
         else
           c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
-        if (w.sum_row[size_t(j)] != i) {
-          w.sum_row[size_t(j)] = i;
-          w.sum[size_t(j)] = 0;
-          w.touched.push_back(j);
+        if (j < i) {
+          if (s.system_matrix[i][j] == 0) {
+            w.written.emplace_back(i, j);
+            w.written.emplace_back(j, i);
+          }
+          s.system_matrix[i][j] += c;
+          s.system_matrix[j][i] = s.system_matrix[i][j];
+        } else {
+          if (s.system_matrix[i][i] == 0) w.written.emplace_back(i, i);
+          s.system_matrix[i][i] += c;
+          s.diagonal_max = real_max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
         }
-        Extended& entry = w.sum[size_t(j)];
-        entry += c;
-        if (j == i) s.diagonal_max = real_max(s.diagonal_max, std::fabs(entry));
       }
     }
   };
-  // Each row's entries up to its own column, in the order of the columns.
-  w.sum.assign(size_t(n), 0);
-  w.sum_row.assign(size_t(n), -1);
-  w.lower_start.assign(1, 0);
-  w.lower_column.clear();
-  w.lower_value.clear();
   for (int32_t i = 0; i < n; ++i) {
     element_term& ti = *s.rows.at<element_term>(i);
     const problem_item_view it = view(s.row_items[i]);
@@ -2869,52 +2771,17 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       gather(i, ti, *a, q);
       gather(i, ti, *b, q);
     };
-    w.touched.clear();
     if (e.set) {
       both(it.pair);
     } else {
       for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
     }
-    std::sort(w.touched.begin(), w.touched.end());
-    for (const int32_t j : w.touched) {
-      w.lower_column.push_back(j);
-      w.lower_value.push_back(w.sum[size_t(j)]);
-    }
-    w.lower_start.push_back(int32_t(w.lower_column.size()));
   }
-  // The full rows: row i's entries up to its own column, then its mirrored entries of the
-  // later rows, which come in the order of those rows.
-  sparse_matrix& A = s.matrix;
-  A.n = n;
-  A.negated.assign(size_t(n), 0);
-  A.negated_first = 0;
-  A.negated_last = -1;
-  A.start.assign(size_t(n) + 1, 0);
-  for (int32_t i = 0; i < n; ++i) {
-    A.start[size_t(i) + 1] += w.lower_start[size_t(i) + 1] - w.lower_start[size_t(i)];
-    for (int32_t l = w.lower_start[size_t(i)]; l < w.lower_start[size_t(i) + 1]; ++l) {
-      const int32_t j = w.lower_column[size_t(l)];
-      if (j < i) ++A.start[size_t(j) + 1];
-    }
-  }
-  for (int32_t i = 0; i < n; ++i) A.start[size_t(i) + 1] += A.start[size_t(i)];
-  A.column.resize(size_t(A.start[size_t(n)]));
-  A.value.resize(A.column.size());
-  w.fill.resize(size_t(n));
-  for (int32_t i = 0; i < n; ++i)
-    w.fill[size_t(i)] = A.start[size_t(i)] + w.lower_start[size_t(i) + 1] - w.lower_start[size_t(i)];
-  for (int32_t i = 0; i < n; ++i) {
-    int32_t at = A.start[size_t(i)];
-    for (int32_t l = w.lower_start[size_t(i)]; l < w.lower_start[size_t(i) + 1]; ++l) {
-      const int32_t j = w.lower_column[size_t(l)];
-      const Extended x = w.lower_value[size_t(l)];
-      A.column[size_t(at)] = j;
-      A.value[size_t(at++)] = x;
-      if (j == i) continue;
-      const int32_t mirror = w.fill[size_t(j)]++;
-      A.column[size_t(mirror)] = i;
-      A.value[size_t(mirror)] = x;
-    }
+  // Every entry written was zero before its first term, so it is listed: the spans are
+  // those of the listed entries.
+  for (const auto& [i, j] : w.written) {
+    s.matrix_first[i] = std::min(s.matrix_first[i], j);
+    s.matrix_last[i] = std::max(s.matrix_last[i], j);
   }
 }
 
@@ -2987,7 +2854,6 @@ int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn
     s.warm_start = s.rows_keyed = false;
     for (int32_t i = 0; i < n; ++i) store_term_result(*s.rows.at<element_term>(i), mode, s.forces[i]);
   }
-  release_large_work(s);
   return 0;
 }
 
@@ -3006,9 +2872,6 @@ int32_t correct_state(const world_objects& w, contact_solver& s, const pointer_l
     ensure_solver_capacity(s, world_bodies + 1);
     const int32_t n = s.rows.count(), c = 3 * nb;
     ensure_solver_capacity(s, n + 1);  // build_rows asked for this; the body sizes may have freed it
-    // The Jacobian's rows in W and the elimination's lists, for this system.
-    ensure_work_matrix(s, n, c);
-    ensure_lists(s, n, c);
     for (int32_t k = 0; k <= world_bodies; ++k) s.pivots[k] = -1;
     for (int32_t q = 0; q < nb; ++q) {
       const int32_t at = s.row_bodies.at<body>(q)->index;
@@ -3123,11 +2986,10 @@ int32_t correct_state(const world_objects& w, contact_solver& s, const pointer_l
     }
     clear_listed_entries(s, listed_rows);
     for (int32_t i = 0; i < listed_rows; ++i) {
-      s.work_first[i] = s.work_columns;
+      s.work_first[i] = s.capacity;
       s.work_last[i] = -1;
     }
   }
-  release_large_work(s);
   return changed;
 }
 

@@ -70,40 +70,16 @@ struct matrix_build_work {
   std::vector<int32_t> own_term, own_pair;
   // The right-hand sides' measures of each element of the rows, at the row of its first term.
   std::vector<pair_measures> measures;
-  // The lower entries of the row being built (its columns up to its own): each column's
-  // sum so far, the row whose sum it is (-1 none), and the columns it touched.
-  std::vector<Extended> sum;
-  std::vector<int32_t> sum_row, touched;
-  // Each row's entries up to its own column, as built (lower_start: n + 1), and where the
-  // next mirrored entry of each row goes as the full rows are filled.
-  std::vector<int32_t> lower_start, lower_column, fill;
-  std::vector<Extended> lower_value;
-  // The fallback's friction pass, from A's rows: where each row lists its entries that
-  // couple a unilateral row (below m) with a friction row (from m), at
-  // couplings[coupling_start[i]..coupling_end[i]), by ascending column; each friction row's
-  // ratio-weighted normal force.
+  // The entries of A written since it was last cleared (repeats allowed), while `listed`;
+  // otherwise A is cleared over the rows' spans.
+  std::vector<std::pair<int32_t, int32_t>> written;
+  bool listed = false;
+  // The fallback's friction pass, from `written`: the columns of each row that couple a
+  // unilateral row (below m) with a friction row (from m), at couplings[coupling_start[i]..
+  // coupling_end[i]), ascending without repeats; each friction row's ratio-weighted normal
+  // force.
   std::vector<int32_t> coupling_start, coupling_end, couplings;
   std::vector<Extended> friction_normal;
-  void release();
-};
-
-// The system matrix by rows, each row holding only its own entries: row i's columns at
-// column[start[i]..start[i + 1]), ascending, each once, with their values (an entry listed
-// may hold 0; one not listed is 0). A row negated (an upper limit turned into a lower one)
-// has its entries off the diagonal negated, its mirrored entries with them, and an entry
-// not listed between a negated row and another stands for a negative zero.
-struct sparse_matrix {
-  int32_t n = 0;
-  std::vector<int32_t> start = {0}, column;
-  std::vector<Extended> value;
-  std::vector<uint8_t> negated;  // n flags: the row was negated
-  int32_t negated_first = 0, negated_last = -1;  // the first and last negated rows
-  // Entry (i, j): its listed value, or the zero it stands for.
-  Extended at(int32_t i, int32_t j) const;
-  // Where entry (i, j) is listed, or -1.
-  int32_t find(int32_t i, int32_t j) const;
-  int32_t row_begin(int32_t i) const { return start[size_t(i)]; }
-  int32_t row_end(int32_t i) const { return start[size_t(i) + 1]; }
   void release();
 };
 
@@ -122,11 +98,8 @@ class contact_solver {
   pointer_list row_bodies;    // the bodies of the component being corrected
   int32_t mode_ends[5] = {};  // mode_ends[j]: the number of rows of mode at most j
 
-  sparse_matrix matrix;  // A
-  // W: the reduced system, the tableau, the basis's factors, the Jacobian; allocated for the
-  // largest of them asked for so far (work_rows x work_columns).
-  Extended** work_matrix = nullptr;
-  int32_t work_rows = 0, work_columns = 0;
+  Extended** system_matrix = nullptr;  // A
+  Extended** work_matrix = nullptr;    // W: the reduced system, the tableau, the Jacobian
   Extended* rhs = nullptr;
   Extended* work_rhs = nullptr;
   Extended* forces = nullptr;
@@ -141,12 +114,10 @@ class contact_solver {
   int32_t* row_last = nullptr;
   int32_t* row_reach = nullptr;
   // Work space of the correction's sparse elimination: each Jacobian row's list of the
-  // columns it may hold (list_rows lists of list_columns entries), each column's list of the
-  // rows holding it (list_columns lists of list_rows entries), sized for the system at hand.
+  // columns it may hold, each column's list of the rows holding it (capacity x capacity).
   int32_t** row_columns = nullptr;
   int32_t** column_rows = nullptr;
   int32_t** column_places = nullptr;  // parallel to column_rows: where each row holds it
-  int32_t list_rows = 0, list_columns = 0;
   int32_t* row_column_count = nullptr;
   int32_t* column_row_count = nullptr;
   int32_t* column_mark = nullptr;
@@ -159,9 +130,13 @@ class contact_solver {
   Extended* jacobian_rows = nullptr;
   int32_t* jacobian_bodies = nullptr;
   // Outside columns work_first[i]..work_last[i] row i of W is zero: every user that needs
-  // zeros clears only what was written since (first > last: nothing); work_rows entries.
+  // zeros clears only what was written since (first > last: nothing).
   int32_t* work_first = nullptr;
   int32_t* work_last = nullptr;
+  // Outside columns matrix_first[i]..matrix_last[i] row i of A is zero, so that a build
+  // clears only what the last one wrote (every row of the capacity; first > last: none).
+  int32_t* matrix_first = nullptr;
+  int32_t* matrix_last = nullptr;
   int32_t* pivots = nullptr;
   int32_t* simplex_vectors[5] = {};
   int32_t* order = nullptr;
@@ -215,6 +190,7 @@ class contact_solver {
     std::vector<int32_t> row_start, row_index, column_start, column_index, cursor;
     std::vector<Extended> row_value, column_value;  // each listed entry's value
     std::vector<Extended> diagonal;                 // A_jj of each row
+    std::vector<int32_t> written_start, written_end, written_column;  // work space: the written entries by row
     std::vector<Extended> sum, rate, size;
   };
   matrix_pattern lp_pattern;
@@ -294,13 +270,8 @@ class contact_solver {
   Extended violation = 0;
 };
 
-// Grows the storage to `size` rows (contents are not kept); nothing when it is large enough.
-// Nothing of it grows with the square of the rows: W and the correction's lists are sized by
-// their users, for the system at hand.
+// Grows the storage to `size` (contents are not kept); nothing when it is large enough.
 void ensure_solver_capacity(contact_solver& s, int32_t size);
-// W grown to at least rows x columns (contents are not kept when it grows); raises 1202 when
-// memory for it runs out.
-void ensure_work_matrix(contact_solver& s, int32_t rows, int32_t columns);
 void release_solver_storage(contact_solver& s);
 // The next solve starts from no kept basis (a run begun, or taken up from a stored frame).
 void forget_kept_bases(contact_solver& s);

@@ -42,7 +42,7 @@ const char* search_result_fault(const contact_solver& s, int32_t n) {
     // The gap of row r under all forces; rows outside the final system carry force 0.
     Extended y = 0, size = std::fabs(s.rhs[r]);
     for (int32_t k = 0; k < n; ++k) {
-      const Extended term = s.matrix.at(r, k) * s.forces[k];
+      const Extended term = s.system_matrix[r][k] * s.forces[k];
       y += term;
       size += std::fabs(term);
     }
@@ -86,9 +86,41 @@ const char* fallback_forces_fault(const contact_solver& s, int32_t e, int32_t u)
   return nullptr;
 }
 
+const char* matrix_span_fault(const contact_solver& s) {
+  const Extended zero = 0;
+  for (int32_t i = 0; i < s.capacity; ++i) {
+    for (int32_t j = 0; j < s.capacity; ++j) {
+      if (j >= s.matrix_first[i] && j <= s.matrix_last[i]) continue;
+      if (std::memcmp(&s.system_matrix[i][j], &zero, kExtendedImage) == 0) continue;
+      std::snprintf(message, sizeof message,
+                    "the system matrix holds %.12Lg outside its recorded span: row %d, column %d",
+                    s.system_matrix[i][j], i, j);
+      return message;
+    }
+  }
+  return nullptr;
+}
+
+const char* coupling_list_fault(const contact_solver& s, int32_t m, int32_t n) {
+  const matrix_build_work& w = s.matrix_work;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = i < m ? m : 0; j < (i < m ? n : m); ++j) {
+      if (s.system_matrix[i][j] == 0) continue;
+      const auto first = w.couplings.begin() + w.coupling_start[size_t(i)];
+      const auto last = w.couplings.begin() + w.coupling_end[size_t(i)];
+      if (std::binary_search(first, last, j)) continue;
+      std::snprintf(message, sizeof message,
+                    "the friction pass misses %.12Lg of the system matrix: row %d, column %d",
+                    s.system_matrix[i][j], i, j);
+      return message;
+    }
+  }
+  return nullptr;
+}
+
 const char* work_span_fault(const contact_solver& s) {
-  for (int32_t i = 0; i < s.work_rows; ++i) {
-    for (int32_t j = 0; j < s.work_columns; ++j) {
+  for (int32_t i = 0; i < s.capacity; ++i) {
+    for (int32_t j = 0; j < s.capacity; ++j) {
       if (j >= s.work_first[i] && j <= s.work_last[i]) continue;
       if (s.work_matrix[i][j] == 0) continue;
       std::snprintf(message, sizeof message,

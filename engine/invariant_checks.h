@@ -24,6 +24,14 @@ const char* fallback_friction_fault(const contact_solver& s, int32_t m, int32_t 
 // After the linear-programming fallback: no unilateral row (rows e to e+u-1) pulls.
 const char* fallback_forces_fault(const contact_solver& s, int32_t e, int32_t u);
 
+// Before the system matrix is built: every entry outside its row's recorded span is a
+// positive zero, as a matrix cleared whole would be.
+const char* matrix_span_fault(const contact_solver& s);
+
+// Before the fallback's friction pass: every entry of A coupling a row below m with a row
+// from m to n-1 that is not a zero is in its row's list of couplings.
+const char* coupling_list_fault(const contact_solver& s, int32_t m, int32_t n);
+
 // Before the work matrix is cleared for a decomposition or a correction: every entry
 // outside its row's recorded span is a zero.
 const char* work_span_fault(const contact_solver& s);

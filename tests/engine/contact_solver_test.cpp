@@ -10,7 +10,6 @@
 #include "engine/invariant_checks.h"
 
 #include "read_world_fixture.h"
-#include "dense_rows.h"
 #include "recorded_rows.h"
 #include "run_scene.h"
 
@@ -52,8 +51,10 @@ void load(eng::contact_solver& s, const rows_case& c) {
   int32_t running = 0;
   for (int j = 0; j < 5; ++j) s.mode_ends[j] = running += counts[j];
   eng::ensure_solver_capacity(s, s.mode_ends[0] + n + 4);
-  load_dense_matrix(s, n, c.a.data());
+  s.diagonal_max = 0;
   for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) s.system_matrix[i][j] = c.a[size_t(i * n + j)];
+    s.diagonal_max = std::max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
     s.rhs[i] = c.rhs[size_t(i)];
     s.friction_row[i] = c.friction_of.empty() ? -1 : c.friction_of[size_t(i)];
     s.row_ratio[i] = c.dynamic_mu.empty() || c.modes[size_t(i)] != 3 ? 1 : c.dynamic_mu[size_t(i)];
@@ -178,28 +179,30 @@ TEST(ContactSolver, RowsTable) {
   }
 }
 
-// Turning an upper limit into a lower one negates its row and column but not its diagonal;
-// an entry that couples two upper limits is negated twice and stays as it was.
-TEST(ContactSolver, NegatedUpperLimitsNegateTheirRowsAndColumns) {
+// Turning an upper limit into a lower one negates its row and column, zeros included: the
+// negative zeros are recorded in the rows' spans, so the next build of the matrix clears
+// them as a whole clear would.
+TEST(ContactSolver, NegatedUpperLimitWidensTheMatrixSpans) {
   eng::contact_solver s;
   eng::ensure_solver_capacity(s, 6);
-  const Extended a[9] = {2, 0.5L, 0.25L, 0.5L, 2, 0.125L, 0.25L, 0.125L, 2};
-  load_dense_matrix(s, 3, a);
-  const int32_t ends[5] = {0, 1, 3, 3, 3};  // a lower limit, then two upper limits
+  for (int32_t i = 0; i < s.capacity; ++i) {
+    for (int32_t j = 0; j < s.capacity; ++j) s.system_matrix[i][j] = i == j && i < 3 ? 1 : 0;
+    s.matrix_first[i] = i < 3 ? i : s.capacity;  // as a build of the diagonal leaves them
+    s.matrix_last[i] = i < 3 ? i : -1;
+  }
+  ASSERT_EQ(eng::matrix_span_fault(s), nullptr);
+  const int32_t ends[5] = {0, 1, 2, 3, 3};  // a lower limit, an upper limit, a lower limit
   for (int j = 0; j < 5; ++j) s.mode_ends[j] = ends[j];
   for (int32_t i = 0; i < 3; ++i) {
-    s.rhs[i] = -1;
+    s.rhs[i] = 1;
     s.friction_row[i] = -1;
     s.row_ratio[i] = 1;
     s.static_friction[i] = 0;
   }
+  s.diagonal_max = 1;
   eng::solve_rows(s, 3);
-  const Extended expected[9] = {2, -0.5L, -0.25L, -0.5L, 2, 0.125L, -0.25L, 0.125L, 2};
-  for (int32_t i = 0; i < 3; ++i)
-    for (int32_t j = 0; j < 3; ++j)
-      EXPECT_EQ(s.matrix.at(i, j), expected[i * 3 + j]) << i << ", " << j;
-  EXPECT_EQ(s.rhs[1], 1);
-  EXPECT_EQ(s.rhs[2], 1);
+  EXPECT_TRUE(std::signbit(s.system_matrix[1][0]));  // the negation left a negative zero
+  EXPECT_EQ(eng::matrix_span_fault(s), nullptr) << eng::matrix_span_fault(s);
 }
 
 // Rows recorded from a run into the solver, as the frame's build left them.
@@ -210,9 +213,11 @@ void load_recorded(eng::contact_solver& s, const recorded_rows& rec) {
   s.mode_ends[2] = rec.ends[2];
   s.mode_ends[3] = s.mode_ends[4] = n;
   eng::ensure_solver_capacity(s, s.mode_ends[0] + n + 4);
-  load_dense_matrix(s, n, rec.a.data());
+  s.diagonal_max = 0;
   for (int32_t i = 0; i < n; ++i) {
     s.rhs[i] = rec.rhs[size_t(i)];
+    for (int32_t j = 0; j < n; ++j) s.system_matrix[i][j] = rec.a[size_t(i) * size_t(n) + size_t(j)];
+    s.diagonal_max = std::max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
     s.friction_row[i] = rec.friction_of[size_t(i)];
     s.static_friction[i] = rec.static_mu[size_t(i)];
     s.row_ratio[i] = i >= rec.ends[2] ? rec.dynamic_mu[size_t(i)] : rec.ratio[size_t(i)];
@@ -250,7 +255,7 @@ TEST(ContactSolver, ResolvesFalseInfeasibleVerdictsOfTheFallback) {
       EXPECT_GE(s.forces[i], 0) << "row " << i;
       EXPECT_LE(s.forces[i], weight) << "row " << i;
       Extended y = 0;
-      for (int32_t j = 0; j < n; ++j) y += s.matrix.at(i, j) * s.forces[j];
+      for (int32_t j = 0; j < n; ++j) y += s.system_matrix[i][j] * s.forces[j];
       EXPECT_GE(y, s.rhs[i] - 1e-9L) << "row " << i;
     }
   }
@@ -833,8 +838,8 @@ TEST(ContactSolver, TheDoubleSearchFindsTheBasisAndExtendedRealsTheForces) {
   Extended cost = 0, least = 0;
   for (int32_t i = e; i < m; ++i) {
     EXPECT_GE(s.forces[i], 0) << "row " << i;
-    cost += s.matrix.at(i, i) * s.forces[i];
-    least += tableau.matrix.at(i, i) * tableau.forces[i];
+    cost += s.system_matrix[i][i] * s.forces[i];
+    least += tableau.system_matrix[i][i] * tableau.forces[i];
   }
   EXPECT_LE(std::fabs(cost - least), 1e-9L * std::fabs(least));
 }
@@ -894,13 +899,13 @@ TEST(ContactSolver, TheSecondProgramGoesOnFromTheFirstsBasis) {
     Extended cost = 0, least = 0, size = 0;
     for (int32_t i = 0; i < m; ++i) {
       Extended y = 0;
-      for (int32_t j = 0; j < m; ++j) y += s.matrix.at(i, j) * forces[size_t(j)];
+      for (int32_t j = 0; j < m; ++j) y += s.system_matrix[i][j] * forces[size_t(j)];
       EXPECT_GE(y, s.rhs[i] - 1e-9L) << "row " << i;
       if (i < e) continue;
       EXPECT_GE(forces[size_t(i)], 0) << "row " << i;
-      cost += s.matrix.at(i, i) * forces[size_t(i)];
-      least += cold.matrix.at(i, i) * cold.forces[i];
-      size += std::fabs(cold.matrix.at(i, i) * cold.forces[i]);
+      cost += s.system_matrix[i][i] * forces[size_t(i)];
+      least += cold.system_matrix[i][i] * cold.forces[i];
+      size += std::fabs(cold.system_matrix[i][i] * cold.forces[i]);
     }
     EXPECT_LE(std::fabs(cost - least), 1e-9L * size);
   }
@@ -995,9 +1000,9 @@ TEST(ContactSolver, ATableausFalseOptimumIsFoundAndSolvedAgain) {
   for (int32_t i = 0; i < m; ++i) {
     EXPECT_GE(s.forces[i], 0) << "row " << i;
     Extended y = 0;
-    for (int32_t j = 0; j < m; ++j) y += s.matrix.at(i, j) * s.forces[j];
+    for (int32_t j = 0; j < m; ++j) y += s.system_matrix[i][j] * s.forces[j];
     EXPECT_GE(y, s.rhs[i] - 1e-9L) << "row " << i;
-    if (i >= rec.ends[0]) cost += s.matrix.at(i, i) * s.forces[i];
+    if (i >= rec.ends[0]) cost += s.system_matrix[i][i] * s.forces[i];
   }
   EXPECT_NEAR(double(cost), 7020.2197, 1e-3);
 }

@@ -2,8 +2,6 @@
 // named, a sound result passes, and a broken one aborts with its description.
 #include "engine/invariant_checks.h"
 
-#include "dense_rows.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,8 +21,8 @@ class SolverChecks : public ::testing::Test {
     s.mode_ends[0] = 1;
     s.mode_ends[1] = s.mode_ends[2] = 2;
     s.mode_ends[3] = s.mode_ends[4] = 3;
-    const Extended identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    load_dense_matrix(s, 3, identity);
+    for (int32_t i = 0; i < 3; ++i)
+      for (int32_t j = 0; j < 3; ++j) s.system_matrix[i][j] = i == j ? 1 : 0;
     const Extended rhs[3] = {1, 2, 0.5L}, forces[3] = {1, 2, 0.5L};
     for (int32_t i = 0; i < 3; ++i) {
       s.rhs[i] = rhs[i];
@@ -91,6 +89,24 @@ TEST_F(SolverChecks, FallbackResults) {
   const char* got = eng::fallback_forces_fault(s, 1, 1);
   ASSERT_NE(got, nullptr);
   EXPECT_EQ(std::string(got).rfind("a fallback normal force pulls: row 1", 0), 0u) << got;
+}
+
+TEST_F(SolverChecks, MatrixOutsideItsSpans) {
+  // Row 1 is recorded as written at its diagonal only: its other entries must be +0.
+  for (int32_t j = 3; j < s.capacity; ++j) s.system_matrix[1][j] = 0;
+  s.matrix_first[1] = s.matrix_last[1] = 1;
+  EXPECT_EQ(eng::matrix_span_fault(s), nullptr);
+  s.system_matrix[1][5] = -0.0L;  // a negated zero is not what a cleared matrix holds
+  const char* got = eng::matrix_span_fault(s);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::string(got).rfind(
+                "the system matrix holds -0 outside its recorded span: row 1, column 5", 0),
+            0u)
+      << got;
+  s.system_matrix[1][5] = 0;
+  s.matrix_first[1] = s.capacity;  // nothing written
+  s.matrix_last[1] = -1;
+  EXPECT_NE(eng::matrix_span_fault(s), nullptr);  // the diagonal 1
 }
 
 TEST(SolverChecksDeath, ABrokenInvariantAbortsWithItsDescription) {

@@ -2,7 +2,6 @@
 // that memory has run out, in bounded time, and never crashes.
 #include "bench/engine_stream.h"
 #include "bench/scene.h"
-#include "engine/contact_solver.h"
 #include "engine/engine.h"
 #include "run_scene.h"
 
@@ -12,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -49,33 +47,19 @@ constexpr bool kSanitized = true;  // its shadow memory needs more address space
 constexpr bool kSanitized = false;
 #endif
 
-// Runs `body` in a child process whose address space is limited to `gigabytes` GB, with 60 s
-// to live, and expects it to exit 0 (its answer); a crash or the alarm ends it by a signal.
-template <class Body>
-void in_limited_child(rlim_t gigabytes, Body body) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlim_t limit = gigabytes << 30;
-    const rlimit space{limit, limit};
-    setrlimit(RLIMIT_AS, &space);
-    alarm(60);
-    _exit(body());
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal "
-                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
 // In a child process whose address space is limited to 4 GB, with 60 s to live: the first
 // frame of the overlapping discs answers 0 or a run status (the frame was computed) or 1202
 // (out of memory). The child exits 0 for either, 1 for any other answer; a crash or the
 // alarm ends it by a signal.
 TEST(LargeGroups, OverlappingDiscsCompleteAFrameOrRunOutOfMemoryWithinAMinute) {
   if (kSanitized) GTEST_SKIP() << "the address space limit does not hold a sanitized build";
-  in_limited_child(4, [] {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlim_t limit = rlim_t(4) << 30;
+    const rlimit space{limit, limit};
+    setrlimit(RLIMIT_AS, &space);
+    alarm(60);
     const skbench::scene discs = overlapping_discs();
     const std::vector<uint8_t> stream = skbench::engine_stream(discs, skbench::run_settings{});
     // The header, frame 0 and one ring slot that the next frame takes.
@@ -88,48 +72,13 @@ TEST(LargeGroups, OverlappingDiscsCompleteAFrameOrRunOutOfMemoryWithinAMinute) {
     // Frame 0 is the state as read; frame 1 is the first one computed.
     for (int frame = 0; frame < 2 && (answer == 0 || answer > 2101); ++frame)
       answer = run_world(world, inputs, history.data(), int32_t(history.size()), nullptr, nullptr);
-    return answer == 0 || answer == 1202 || (answer > 2000 && answer != 2101) ? 0 : 1;
-  });
-}
-
-// A program of 20,000 contact rows, each coupled with its neighbours (a diagonal of 2 and
-// 0.5 beside it), all separating but every 2,000th, which is pressed: the storage of the
-// solve is that of its entries and its basis, so it is answered in an address space of 1 GB
-// (the square of its rows in Extended reals alone would take 6.4 GB), each pressed row with
-// the force that meets it and every other row with none.
-TEST(LargeGroups, AProgramOfManyRowsTakesTheStorageOfItsEntries) {
-  if (kSanitized) GTEST_SKIP() << "the address space limit does not hold a sanitized build";
-  in_limited_child(1, [] {
-    constexpr int32_t n = 20000, pressed = 2000;
-    eng::contact_solver s;
-    eng::ensure_solver_capacity(s, n + 4);
-    const int32_t ends[5] = {0, n, n, n, n};
-    for (int j = 0; j < 5; ++j) s.mode_ends[j] = ends[j];
-    eng::sparse_matrix& a = s.matrix;
-    a.n = n;
-    a.negated.assign(size_t(n), 0);
-    a.start.assign(1, 0);
-    for (int32_t i = 0; i < n; ++i) {
-      for (int32_t j = i - 1; j <= i + 1; ++j) {
-        if (j < 0 || j >= n) continue;
-        a.column.push_back(j);
-        a.value.push_back(j == i ? 2 : 0.5L);
-      }
-      a.start.push_back(int32_t(a.column.size()));
-      s.rhs[i] = i % pressed == 0 ? 1 : -1;
-      s.friction_row[i] = -1;
-      s.row_ratio[i] = 1;
-      s.static_friction[i] = 0;
-    }
-    s.diagonal_max = 2;
-    eng::solve_rows(s, n);
-    bool met = true;
-    for (int32_t i = 0; i < n; ++i) {
-      const eng::Extended expected = i % pressed == 0 ? 0.5L : 0;
-      met = met && std::fabs(s.forces[i] - expected) <= 1e-15L;
-    }
-    return met ? 0 : 1;
-  });
+    _exit(answer == 0 || answer == 1202 || (answer > 2000 && answer != 2101) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
