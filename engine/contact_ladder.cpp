@@ -109,9 +109,11 @@ bool double_search::solve(const program_form& p, const int32_t* start, int32_t* 
   w.row_upper.resize(size_t(m));
   for (int32_t j = 0; j < m; ++j) {
     const double b = double(p.rhs[j]);
-    if (!std::isfinite(b)) return false;
+    const double c = j < e ? 0 : double(p.diagonal[j]);
+    // The library stops the process on a cost or bound that is not finite: no search then.
+    if (!std::isfinite(b) || !std::isfinite(c)) return false;
     w.column_lower[size_t(j)] = j < e ? -inf : 0;
-    w.cost[size_t(j)] = j < e ? 0 : double(p.diagonal[j]);
+    w.cost[size_t(j)] = c;
     w.row_lower[size_t(j)] = b;
     w.row_upper[size_t(j)] = j < e ? b : inf;
   }

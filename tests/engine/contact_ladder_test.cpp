@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,35 @@ TEST(DoubleSearch, ASearchAgainOnAModelOfOtherRowsSearchesAfresh) {
   ASSERT_TRUE(held.resolve(large.form(), none.data(), again.data()));
   ASSERT_TRUE(fresh.solve(large.form(), nullptr, afresh.data()));
   EXPECT_EQ(again, afresh);
+}
+
+}  // namespace
+
+namespace {
+
+// A diverged state reaches the search as costs, entries or right-hand sides beyond a
+// double's range: the search gives no answer (the next rung's), and the process goes on.
+TEST(DoubleSearch, AProgramWithANumberThatIsNotFiniteIsNotSearched) {
+  const Extended inf = std::numeric_limits<Extended>::infinity();
+  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+  struct bad_case {
+    std::string what;
+    void (*spoil)(tridiagonal_program&, Extended);
+    Extended value;
+  };
+  const std::vector<bad_case> cases = {
+      {"a cost", [](tridiagonal_program& p, Extended x) { p.diagonal[2] = x; }, inf},
+      {"a cost that is not a number", [](tridiagonal_program& p, Extended x) { p.diagonal[3] = x; }, nan},
+      {"a right-hand side", [](tridiagonal_program& p, Extended x) { p.rhs[1] = x; }, -inf},
+      {"an entry", [](tridiagonal_program& p, Extended x) { p.value[4] = x; }, nan},
+  };
+  for (const bad_case& c : cases) {
+    tridiagonal_program p(6, 0, {1, -1, 2, 0.5L, -2, 1});
+    c.spoil(p, c.value);
+    eng::double_search search;
+    std::vector<int32_t> basis(6, 0);
+    EXPECT_FALSE(search.solve(p.form(), nullptr, basis.data())) << c.what;
+  }
 }
 
 }  // namespace
