@@ -10,6 +10,7 @@
 #include "world/equation.h"
 #include "world/unitcode.h"
 #include "world/world.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ const FourCharCode kCustomKinds[3] = {Code("cuRN"), Code("cuRP"), Code("cuRF")};
 void TGravCnstr::Initialize() {
   TEnvCnstr::Initialize();
   fKindTag = kGravityFieldRecord;
-  fCommand = 10420;
+  fCommand = cGravity;
   fFieldKind = 0;
   fStrength = fStrength2 = 0;
 }
@@ -232,7 +233,7 @@ void TGravCnstr::WriteOwnFields(TTagWriter* writer) {
 void TAirCnstr::Initialize() {
   TEnvCnstr::Initialize();
   fKindTag = kAirFieldRecord;
-  fCommand = 10421;
+  fCommand = cAirResistance;
   fFieldKind = 0;
   fStrength = fStrength2 = 0;
 }
@@ -331,7 +332,7 @@ void TAirCnstr::WriteOwnFields(TTagWriter* writer) {
 void TElectCnstr::Initialize() {
   TEnvCnstr::Initialize();
   fKindTag = kElectricFieldRecord;
-  fCommand = 10422;
+  fCommand = cElectricForce;
   fFieldKind = 0;
   fStrength = 0;
 }
@@ -404,7 +405,7 @@ void TCustomCnstr::Initialize() {
   fForceX = fForceY = fTorque = nullptr;
   TEnvCnstr::Initialize();
   fKindTag = kCustomFieldRecord;
-  fCommand = 10423;
+  fCommand = cCustomForce;
   fFieldKind = 0;
   fSample = 1;
   fForceX = NewEquation();

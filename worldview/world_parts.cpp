@@ -50,12 +50,12 @@ Handle DefaultWorldPart(int16_t classId) {
 
 int16_t WorldPartClass(int16_t command) {
   switch (command) {
-    case 10420: return kGravityClass;
-    case 10421: return kAirClass;
-    case 10422: return kElectricClass;
-    case 10423: return kCustomClass;
+    case cGravity: return kGravityClass;
+    case cAirResistance: return kAirClass;
+    case cElectricForce: return kElectricClass;
+    case cCustomForce: return kCustomClass;
     case cCollisionInclude: case cCollisionExclude: return kCollisionGroupClass;
-    case kStopWhenDialog: return kStopWhenClass;
+    case cStopConditions: return kStopWhenClass;
     default: return 0;
   }
 }

@@ -15,10 +15,12 @@
 #include "platform/menu.h"
 #include "tests/session/program_session.h"
 #include "written_world.h"
+#include "toolbox/command_numbers.h"
+#include "app/app_commands.h"
 
 namespace {
 
-constexpr int16_t kTwin = 16384;
+constexpr int16_t kTwin = kTwinBit;
 constexpr int kDefinePosition = 5, kDefineEntry = 1, kMeasurePosition = 6;
 
 // The commands of a menu's items, in order (separators and popups left out).
@@ -111,7 +113,7 @@ TEST_F(ClassMenus, EveryItemOfEveryObjectsMenusPlacesItsGadgetsAndUndoesCleanly)
         ASSERT_EQ(made.size(), 1u);
         ExpectMeasuring(made[0]);
       }
-      Choose(101);  // Undo
+      Choose(cUndo);  // Undo
       EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), written), "") << "undo gives the world back";
       gApplication->CommitLastCommand();
     }

@@ -19,6 +19,7 @@
 #include "world/shape_masses.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "toolbox/command_numbers.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST_F(Printing, TheMainViewFillsThePageByAWholeFactor) {
   SKPort* port = gDraw.port;
   s.WaitForIdle();
   s.WriteArtifact(s.Grab(s.Documents()[0]->fSKWorld->fWindow->PlatformWindow()), "Printing.TheMainViewFillsThePageByAWholeFactor.Screen");
-  s.ChooseCommand(178);
+  s.ChooseCommand(cPrint);
   ExpectRestored(dc, port);
   s.WaitForIdle();
 
@@ -149,7 +150,7 @@ TEST_F(Printing, CancelPrintsNothingAndChangesNothing) {
   plat::QueuePrintAnswer(false);
   const plat::HDC dc = gDraw.dc;
   SKPort* port = gDraw.port;
-  s.ChooseCommand(178);
+  s.ChooseCommand(cPrint);
   ExpectRestored(dc, port);
   EXPECT_EQ(plat::LastPrintedPage().cacheKey(), earlier.cacheKey());
   EXPECT_TRUE(s.AlertTexts().empty());
@@ -160,7 +161,7 @@ TEST_F(Printing, AFailureInMidPageRestoresEveryState) {
   auto* c = new FailingPrint;
   c->InitFields();
   c->fPrintDialog.Flags = plat::PD_RETURNDC | plat::PD_NOPAGENUMS | plat::PD_NOSELECTION;
-  c->InitPrintCommand(178, world->fMainView);
+  c->InitPrintCommand(cPrint, world->fMainView);
   const plat::HDC dc = gDraw.dc;
   SKPort* port = gDraw.port;
   std::optional<Failure> failure = CatchFailure([&] { c->DoIt(); });

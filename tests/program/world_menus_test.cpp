@@ -21,6 +21,9 @@
 #include "world/shape_masses.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
+#include "toolbox/command_numbers.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -102,11 +105,11 @@ TEST_F(WorldMenus, ChoiceSubmenusCheckTheItemOfTheValue) {
     EXPECT_TRUE(Enabled(1400));
   }
   // Choosing an item sets the value; "Off" sets the interval to none.
-  Choose(1516);
+  Choose(cTrackEvery16);
   EXPECT_EQ(world->fTrackEvery, 16);
-  Choose(1599);
+  Choose(cTrackNone);
   EXPECT_EQ(world->fTrackEvery, 0);
-  Choose(1404);
+  Choose(cFrameStep4);
   EXPECT_EQ(world->fFrameStep, 4);
   SetUpMenus();
   EXPECT_TRUE(Checked(1599));
@@ -127,9 +130,9 @@ TEST_F(WorldMenus, ViewOptionsMarkTheDocumentChangedAndShowTheirState) {
     }
   }
   // Each option's check follows its state.
-  Choose(1085);
-  Choose(1084);
-  Choose(1110);
+  Choose(cShowRulers);
+  Choose(cShowGrid);
+  Choose(cSnapToGrid);
   SetUpMenus();
   EXPECT_NE(world->fHRuler, nullptr);
   EXPECT_TRUE(Checked(1085));
@@ -141,10 +144,10 @@ TEST_F(WorldMenus, ViewOptionsMarkTheDocumentChangedAndShowTheirState) {
 
 TEST_F(WorldMenus, LockingGadgetsGivesTheArrowBackOnlyWhenTheLockGoesOff) {
   world->fTool = kTextTool;  // as the text boxes' tool leaves it
-  Choose(1026);  // the lock on: the text tool stays
+  Choose(cLockGadgets);  // the lock on: the text tool stays
   EXPECT_EQ(world->fGadgetsLocked, 1);
   EXPECT_EQ(world->fTool, kTextTool);
-  Choose(1026);  // off: the arrow comes back
+  Choose(cLockGadgets);  // off: the arrow comes back
   EXPECT_EQ(world->fGadgetsLocked, 0);
   EXPECT_EQ(world->fTool, cArrowTool);
 }
@@ -164,14 +167,14 @@ TEST_F(WorldMenus, ObjectCommandsShowTheSelectedObjectsStateAndSwitchThem) {
   EXPECT_FALSE(Checked(11003));
 
   const int32_t before = doc->GetChangeCount();
-  Choose(11002);  // not checked: both become bold
+  Choose(cBoldText);  // not checked: both become bold
   EXPECT_EQ(a->fTextStyle.face & 1, 1);
   EXPECT_EQ(b->fTextStyle.face & 1, 1);
   EXPECT_GT(doc->GetChangeCount(), before);
   SetUpMenus();
   EXPECT_EQ(GetItemOwnMark(11002), 0);
   EXPECT_TRUE(Checked(11002));
-  Choose(11002);  // checked: both plain again
+  Choose(cBoldText);  // checked: both plain again
   EXPECT_EQ(a->fTextStyle.face & 1, 0);
   EXPECT_EQ(b->fTextStyle.face & 1, 0);
 
@@ -189,7 +192,7 @@ TEST_F(WorldMenus, ObjectCommandsShowTheSelectedObjectsStateAndSwitchThem) {
   Select({a});
   SetUpMenus();
   EXPECT_TRUE(Enabled(10000));
-  Choose(10000);
+  Choose(cInformationPalette);
   ASSERT_NE(gFirstPaletteDialog, nullptr);
   ASSERT_NE(gFirstPaletteDialog->fNative, nullptr);
   EXPECT_TRUE(plat::IsWindowVisible(gFirstPaletteDialog->fNative->fHwnd));
@@ -208,11 +211,11 @@ TEST_F(WorldMenus, TheFontDialogGivesEverySelectedObjectTheChosenFontAndMarksThe
   font.lfWeight = 700;
   plat::QueueFontAnswer(false, font);  // Cancel changes nothing
   const int32_t before = doc->GetChangeCount();
-  Choose(11200);
+  Choose(cFont);
   EXPECT_EQ(b->fTextStyle.size, 18);
   EXPECT_EQ(doc->GetChangeCount(), before);
   plat::QueueFontAnswer(true, font);
-  Choose(11200);
+  Choose(cFont);
   EXPECT_EQ(a->fTextStyle.size, b->fTextStyle.size);
   EXPECT_EQ(a->fTextStyle.face, b->fTextStyle.face);
   EXPECT_EQ(a->fTextStyle.face & 1, 1) << "bold";

@@ -17,11 +17,11 @@
 #include "world/group.h"
 #include "world/shape_masses.h"
 #include "worldview/world_parts.h"
+#include "app/app_commands.h"
 
 namespace {
 
-constexpr int16_t kTwin = 0x4000;
-constexpr int16_t kUndo = 101;
+constexpr int16_t kTwin = kTwinBit;
 
 struct WorldParts : OneWorld {
   bool Enabled(int16_t command) {
@@ -136,9 +136,9 @@ TEST_F(WorldParts, AWorldWithoutItsEnvironmentGetsEachPartFromItsCommand) {
     if (auto* field = dynamic_cast<TEnvCnstr*>(part)) {
       EXPECT_NE(field->fGroup, nullptr);
     }
-    Choose(kUndo);
+    Choose(cUndo);
     EXPECT_EQ(FindWorldPart(world, c.classId), nullptr) << "Undo";
-    Choose(kUndo);
+    Choose(cUndo);
     EXPECT_NE(FindWorldPart(world, c.classId), nullptr) << "Redo";
     gApplication->CommitLastCommand();
     plat::ClearDialogAnswers();
@@ -166,7 +166,7 @@ TEST_F(WorldParts, CollideInAWorldWithoutACollisionGroupAddsItWithThePair) {
   EXPECT_EQ(hits->fWorld, world);
   EXPECT_EQ(hits->IncludesPair(a, b), 0);
   EXPECT_EQ(hits->IncludesPair(a, c), 1);
-  Choose(kUndo);
+  Choose(cUndo);
   EXPECT_EQ(FindWorldPart(world, 367), nullptr);
 }
 

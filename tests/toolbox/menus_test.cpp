@@ -6,6 +6,9 @@
 #include "drawing_fixture.h"
 #include "platform/window.h"
 #include "toolbox/services.h"
+#include "app/app_commands.h"
+#include "toolbox/command_numbers.h"
+#include "world/world_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -67,17 +70,17 @@ class MenuLayer : public ::testing::Test {
 };
 
 TEST_F(MenuLayer, CommandsActOnTheirTwinsAndAnswerTheirState) {
-  EnableCommand(103, 0);  // Cut stands in the bar as 16487
+  EnableCommand(cCut, 0);  // Cut stands in the bar as 16487
   EXPECT_EQ(state(16487) & MF_GRAYED, UINT(MF_GRAYED));
   EXPECT_EQ(GetCommandState(103), 0);
-  EnableCommand(103, 1);
+  EnableCommand(cCut, 1);
   EXPECT_EQ(GetCommandState(103), 1);
   EXPECT_EQ(GetCommandState(2500), 1);  // always enabled, no item needed
-  EnableCheckCommand(1084, 1, 1);
+  EnableCheckCommand(cShowGrid, 1, 1);
   char mark = 0;
   GetItemMark(0, int16_t(1084 | 0x4000), &mark);
   EXPECT_EQ(mark, 'f');
-  EnableCheckCommand(1084, 0, 0);
+  EnableCheckCommand(cShowGrid, 0, 0);
   GetItemMark(0, int16_t(1084 | 0x4000), &mark);
   EXPECT_EQ(mark, ' ');
   EXPECT_EQ(GetCommandState(1084), 0);
@@ -119,7 +122,7 @@ TEST_F(MenuLayer, PopupCommandsGoByPositionShiftedWhileMaximised) {
   AppendMenu(system, MF_STRING, 0xF060, "&Close");
   InsertMenu(bar(), 0, MF_BYPOSITION | MF_POPUP, system, "-");
   gMaximized = true;
-  EnableCommand(1500, 0);
+  EnableCommand(cTrackEveryOther, 0);
   EXPECT_EQ(stateAt(3, 10) & MF_GRAYED, UINT(MF_GRAYED));
   // 1140 goes by item id for the fixed-flag forms.
   DisableCommand(0, 1500);
@@ -128,7 +131,7 @@ TEST_F(MenuLayer, PopupCommandsGoByPositionShiftedWhileMaximised) {
 }
 
 TEST_F(MenuLayer, RebuildGreysTheCommandsAndListsTheDocuments) {
-  EnableCommand(103, 1);
+  EnableCommand(cCut, 1);
   gDocs = {{"A", false}, {"B", true}};
   RebuildWindowMenu();
   EXPECT_EQ(GetCommandState(103), 0);
@@ -147,7 +150,7 @@ TEST_F(MenuLayer, RebuildGreysTheCommandsAndListsTheDocuments) {
   EXPECT_EQ(GetMenuItemCount(window), kOwn + 1);
   // The arrangements are not greyed; the palettes' commands are, until a world enables them.
   EXPECT_EQ(state(24335) & MF_GRAYED, 0u);
-  EnableCommand(10000, 1);
+  EnableCommand(cInformationPalette, 1);
   RebuildWindowMenu();
   EXPECT_EQ(state(10000 | 0x4000) & MF_GRAYED, UINT(MF_GRAYED));
 }
@@ -183,7 +186,7 @@ TEST_F(MenuLayer, MenuItemsMapToCommands) {
 }
 
 TEST_F(MenuLayer, TextsChangeOnBothIdsAndKeepTheirState) {
-  EnableCheckCommand(1084, 0, 1);
+  EnableCheckCommand(cShowGrid, 0, 1);
   SetCommandText(1084, PString("Grid Lines"));
   EXPECT_EQ(textOf(bar(), 1084 | 0x4000, MF_BYCOMMAND), "Grid Lines");
   EXPECT_EQ(state(1084 | 0x4000) & (MF_GRAYED | MF_CHECKED), UINT(MF_GRAYED | MF_CHECKED));
