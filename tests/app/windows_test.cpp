@@ -416,7 +416,7 @@ TEST_F(Windows, TheFramesOwnCommands) {
   TDocumentWindow* one = s.NewDocumentWindow(Tree, "One", {10, 10, 330, 250});
   s.NewDocumentWindow(Tree, "Two", {400, 10, 760, 250});
   // The Window menu's entries activate the first window of a document, by position.
-  s.ChooseCommand(cFirstWindowEntry | 0x4000);  // the twin id is the same command
+  s.ChooseCommand(cFirstWindowEntry | kTwinBit);  // the twin id is the same command
   s.WaitForIdle();
   EXPECT_EQ(ActiveDocumentWindow(), one);
   s.ChooseCommand(cFirstWindowEntry + 5);  // no such document: nothing

@@ -158,7 +158,7 @@ TEST_F(EditCommands, PasteIsOfferedOnlyForWhatItTakes) {
     }
     s.WaitForIdle();
     gApplication->SetupTheMenus();
-    EXPECT_EQ(GetCommandState(105) != 0, r.offered) << r.type;
+    EXPECT_EQ(GetCommandState(cPaste) != 0, r.offered) << r.type;
     if (r.offered) continue;
     int16_t handled = 0;
     EXPECT_EQ(world->DoMenuCommand(cPaste, &handled), nullptr);

@@ -23,6 +23,7 @@
 #include "worldview/mainview.h"
 #include "app/app_commands.h"
 #include "world/world_commands.h"
+#include "toolbox/command_numbers.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ TEST_F(FloatingPalettes, AStepWithThePaletteShownHidesItOnceAndShowsTheFrame) {
   s.WaitForIdle();
   Select({body});
   ASSERT_TRUE(IsWindowVisible(Window(info)));
-  Choose(kNextFrameCommand | 0x4000);  // Run > Step Forward
+  Choose(kNextFrameCommand | kTwinBit);  // Run > Step Forward
   EXPECT_FALSE(IsWindowVisible(Window(info)));
   EXPECT_FALSE(body->IsSelected());
   EXPECT_EQ(world->GetCurrentFrame(), 1);
@@ -228,7 +229,7 @@ TEST_F(FloatingPalettes, ThePaletteActiveKeepsTheWorldsMenusAndAClickInTheWorldT
   s.WaitForIdle();
   EXPECT_EQ(gTarget, static_cast<TEventHandler*>(world->fMainView));
   gApplication->SetupTheMenus();
-  EXPECT_EQ(s.MenuState(int16_t(1031 | 0x4000)) & MF_GRAYED, 0u);
+  EXPECT_EQ(s.MenuState(int16_t(kRunCommand | kTwinBit)) & MF_GRAYED, 0u);
 }
 
 // The palettes follow the active world, let go of a world that closes, and hide while the

@@ -132,7 +132,7 @@ TEST_F(GadgetKind, TheActionListPlacesTheChosenActionsButton) {
   }
   s.WaitForIdle();
   gApplication->SetupTheMenus();
-  EXPECT_EQ(s.MenuState(1104 | 0x4000) & plat::MF_GRAYED, 0u) << "Gadget Kind... is enabled";
+  EXPECT_EQ(s.MenuState(cGadgetKind | kTwinBit) & plat::MF_GRAYED, 0u) << "Gadget Kind... is enabled";
   ChooseKind("Run or Stop");
   s.WriteArtifact(dialogImage, "GadgetKind.ActionListDialog");
   // The entries of the list, then the Run menu's appended items indented under the marker.

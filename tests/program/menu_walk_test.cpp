@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr plat::UINT kTwin = kTwinBit;
 
 // Commands whose objects follow the mouse until a click places them: Paste, Duplicate, the
 // Define and Measure commands and the gadget kind's button.
@@ -111,7 +110,7 @@ struct MenuWalk : EveryKindWorld {
   // Chooses the item as a user would and checks what it did; `menuSet` names the set for the
   // failure messages.
   void Walk(plat::UINT id, const std::string& where) {
-    const int16_t command = int16_t(id & ~kTwin);
+    const int16_t command = int16_t(id & ~kTwinBit);
     SCOPED_TRACE(where + ", command " + std::to_string(command));
     // A run starts from a recording erased first, so that the stop condition ends it soon.
     if (command == kRunCommand || command == kRunOrStopCommand) {
@@ -195,7 +194,7 @@ struct MenuWalk : EveryKindWorld {
   // Every enabled item of the menu bar now installed, with the object selected before each.
   void WalkMenuBar(const std::string& set, int16_t selected, const std::string& kind, int16_t menuSet) {
     for (plat::UINT id : MenuItems()) {
-      const int16_t command = int16_t(id & ~kTwin);
+      const int16_t command = int16_t(id & ~kTwinBit);
       if (command == 31 || command == 36) continue;  // Close and Exit come last
       if (command == 1054 || command == 1053) continue;  // the walks below change the set
       SwitchMenuSet(menuSet);
@@ -223,7 +222,7 @@ TEST_F(MenuWalk, EveryItemOfEveryMenuSetRunsOrIsRefusedAndUndoesCleanly) {
 
   // The player's menus, entered and left through their own commands.
   Select(-1);
-  Walk(cPlayerMode | kTwin, "player mode on");
+  Walk(cPlayerMode | kTwinBit, "player mode on");
   ASSERT_EQ(gPlayerMode, 1);
   for (size_t i = 0; i < 2; ++i) {
     WalkMenuBar("player", selections[i].first, selections[i].second, kPlayerMenuSet);
@@ -236,11 +235,11 @@ TEST_F(MenuWalk, EveryItemOfEveryMenuSetRunsOrIsRefusedAndUndoesCleanly) {
 
   // Close, answering the question about the changed world with No, then Exit.
   s.AnswerMessageBoxes({plat::IDNO});
-  s.ChooseCommand(cClose | int16_t(kTwin));
+  s.ChooseCommand(cClose | int16_t(kTwinBit));
   s.WaitForIdle();
   EXPECT_TRUE(s.Documents().empty());
   world = nullptr;
-  s.ChooseCommand(cQuit | int16_t(kTwin));
+  s.ChooseCommand(cQuit | int16_t(kTwinBit));
   s.WaitForIdle();
   plat::MSG m;
   EXPECT_NE(plat::PeekMessage(&m, nullptr, plat::WM_QUIT, plat::WM_QUIT, plat::PM_NOREMOVE), 0) << "Exit quits";

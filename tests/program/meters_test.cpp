@@ -119,7 +119,7 @@ TEST_F(Meters, PropertiesOpensTheDialogTheSelectionSharesAndTheMetersDialogSetsI
     for (TDrawLink* o : selected) world->SetSelectedState(o, 1, 1);
     s.WaitForIdle();
     gApplication->SetupTheMenus();
-    return (s.MenuState(1600 | 0x4000) & plat::MF_GRAYED) == 0;
+    return (s.MenuState(cProperties | kTwinBit) & plat::MF_GRAYED) == 0;
   };
   EXPECT_TRUE(properties({box})) << "a body's";
   EXPECT_FALSE(properties({box, meter})) << "a body and a meter share no dialog";
@@ -127,7 +127,7 @@ TEST_F(Meters, PropertiesOpensTheDialogTheSelectionSharesAndTheMetersDialogSetsI
 
   // Its dialog: Graph (radio 5), OK.
   plat::QueueDialogAnswer({plat::PressButton(5), plat::PressButton(1)});
-  Choose(cProperties | 0x4000);
+  Choose(cProperties | kTwinBit);
   EXPECT_EQ(plat::UnansweredDialogs(), 0);
   plat::ClearDialogAnswers();
   EXPECT_EQ(meter->fStyle, kMeterGraph) << "the graph style chosen in the dialog";

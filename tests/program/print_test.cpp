@@ -107,7 +107,7 @@ TEST_F(Printing, TheMainViewFillsThePageByAWholeFactor) {
   const std::string path = Pdf("view.pdf");
   plat::QueuePrintAnswer(true, path, horz, vert, 300);
   gApplication->SetupTheMenus();
-  EXPECT_EQ(s.MenuState(178 | 0x4000) & plat::MF_GRAYED, 0u);
+  EXPECT_EQ(s.MenuState(cPrint | kTwinBit) & plat::MF_GRAYED, 0u);
   const plat::HDC dc = gDraw.dc;
   SKPort* port = gDraw.port;
   s.WaitForIdle();

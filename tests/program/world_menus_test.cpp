@@ -101,8 +101,8 @@ TEST_F(WorldMenus, ChoiceSubmenusCheckTheItemOfTheValue) {
       EXPECT_EQ(Checked(c), c == r.trackItem) << "track every " << r.trackEvery << ", item " << c;
     for (int16_t c : {1401, 1402, 1404, 1408, 1416, 1400})
       EXPECT_EQ(Checked(c), c == r.stepItem) << "frame step " << r.frameStep << ", item " << c;
-    EXPECT_TRUE(Enabled(1500));
-    EXPECT_TRUE(Enabled(1400));
+    EXPECT_TRUE(Enabled(cTrackEveryOther));
+    EXPECT_TRUE(Enabled(cFrameStepOther));
   }
   // Choosing an item sets the value; "Off" sets the interval to none.
   Choose(cTrackEvery16);
@@ -112,8 +112,8 @@ TEST_F(WorldMenus, ChoiceSubmenusCheckTheItemOfTheValue) {
   Choose(cFrameStep4);
   EXPECT_EQ(world->fFrameStep, 4);
   SetUpMenus();
-  EXPECT_TRUE(Checked(1599));
-  EXPECT_TRUE(Checked(1404));
+  EXPECT_TRUE(Checked(cTrackNone));
+  EXPECT_TRUE(Checked(cFrameStep4));
 }
 
 TEST_F(WorldMenus, ViewOptionsMarkTheDocumentChangedAndShowTheirState) {
@@ -135,10 +135,10 @@ TEST_F(WorldMenus, ViewOptionsMarkTheDocumentChangedAndShowTheirState) {
   Choose(cSnapToGrid);
   SetUpMenus();
   EXPECT_NE(world->fHRuler, nullptr);
-  EXPECT_TRUE(Checked(1085));
+  EXPECT_TRUE(Checked(cShowRulers));
   EXPECT_EQ(world->fMainView->fGridShown, 1);
-  EXPECT_TRUE(Checked(1084));
-  EXPECT_EQ(Checked(1110), world->fSnapOn != 0);
+  EXPECT_TRUE(Checked(cShowGrid));
+  EXPECT_EQ(Checked(cSnapToGrid), world->fSnapOn != 0);
   s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
 }
 
@@ -160,11 +160,11 @@ TEST_F(WorldMenus, ObjectCommandsShowTheSelectedObjectsStateAndSwitchThem) {
   a->SetStyle(bold);
   Select({a, b});
   SetUpMenus();
-  EXPECT_TRUE(Enabled(11002));
+  EXPECT_TRUE(Enabled(cBoldText));
   EXPECT_EQ(GetItemOwnMark(11002), '-') << "one bold, one plain";
-  EXPECT_FALSE(Checked(11002));
+  EXPECT_FALSE(Checked(cBoldText));
   EXPECT_EQ(GetItemOwnMark(11003), 0);
-  EXPECT_FALSE(Checked(11003));
+  EXPECT_FALSE(Checked(cItalicText));
 
   const int32_t before = doc->GetChangeCount();
   Choose(cBoldText);  // not checked: both become bold
@@ -173,7 +173,7 @@ TEST_F(WorldMenus, ObjectCommandsShowTheSelectedObjectsStateAndSwitchThem) {
   EXPECT_GT(doc->GetChangeCount(), before);
   SetUpMenus();
   EXPECT_EQ(GetItemOwnMark(11002), 0);
-  EXPECT_TRUE(Checked(11002));
+  EXPECT_TRUE(Checked(cBoldText));
   Choose(cBoldText);  // checked: both plain again
   EXPECT_EQ(a->fTextStyle.face & 1, 0);
   EXPECT_EQ(b->fTextStyle.face & 1, 0);
@@ -186,12 +186,12 @@ TEST_F(WorldMenus, ObjectCommandsShowTheSelectedObjectsStateAndSwitchThem) {
   // Nothing selected: no object answers, the command is greyed.
   Select({});
   SetUpMenus();
-  EXPECT_FALSE(Enabled(11002));
+  EXPECT_FALSE(Enabled(cBoldText));
 
   // The floating palettes come up for a selection.
   Select({a});
   SetUpMenus();
-  EXPECT_TRUE(Enabled(10000));
+  EXPECT_TRUE(Enabled(cInformationPalette));
   Choose(cInformationPalette);
   ASSERT_NE(gFirstPaletteDialog, nullptr);
   ASSERT_NE(gFirstPaletteDialog->fNative, nullptr);
@@ -204,7 +204,7 @@ TEST_F(WorldMenus, TheFontDialogGivesEverySelectedObjectTheChosenFontAndMarksThe
   b->fTextStyle.size = 18;  // two styles: the dialog starts without a font
   Select({a, b});
   SetUpMenus();
-  EXPECT_TRUE(Enabled(11200));
+  EXPECT_TRUE(Enabled(cFont));
   plat::LOGFONT font;
   std::strcpy(font.lfFaceName, "Arial");
   font.lfHeight = -14;
@@ -222,7 +222,7 @@ TEST_F(WorldMenus, TheFontDialogGivesEverySelectedObjectTheChosenFontAndMarksThe
   EXPECT_EQ(doc->GetChangeCount(), before + 1) << "so that closing asks to save it";
   Select({});
   SetUpMenus();
-  EXPECT_FALSE(Enabled(11200));
+  EXPECT_FALSE(Enabled(cFont));
 }
 
 TEST_F(WorldMenus, DefineAndMeasureMenusFollowTheAnalysedSelection) {

@@ -21,12 +21,11 @@
 
 namespace {
 
-constexpr int16_t kTwin = kTwinBit;
 
 struct WorldParts : OneWorld {
   bool Enabled(int16_t command) {
     gApplication->SetupTheMenus();
-    const plat::UINT state = s.MenuState(int16_t(command | kTwin));
+    const plat::UINT state = s.MenuState(int16_t(command | kTwinBit));
     return state != plat::UINT(-1) && !(state & (plat::MF_GRAYED | plat::MF_DISABLED));
   }
   template <class T>
@@ -93,9 +92,9 @@ TEST_F(WorldParts, ANewWorldIsALaboratory) {
   SelectBoth(a, b);
   EXPECT_TRUE(Enabled(cCollisionInclude));
   EXPECT_TRUE(Enabled(cCollisionExclude));
-  Choose(cCollisionExclude | kTwin);
+  Choose(cCollisionExclude | kTwinBit);
   EXPECT_EQ(hits->IncludesPair(a, b), 0) << "Do Not Collide";
-  Choose(cCollisionInclude | kTwin);
+  Choose(cCollisionInclude | kTwinBit);
   EXPECT_EQ(hits->IncludesPair(a, b), 1) << "Collide";
 }
 
@@ -123,13 +122,13 @@ TEST_F(WorldParts, AWorldWithoutItsEnvironmentGetsEachPartFromItsCommand) {
                                title = text;
                              }),
                              plat::PressButton(2)});
-    Choose(int16_t(c.command | kTwin));
+    Choose(int16_t(c.command | kTwinBit));
     EXPECT_EQ(plat::UnansweredDialogs(), 0);
     EXPECT_FALSE(title.empty()) << "its dialog opened";
     EXPECT_EQ(FindWorldPart(world, c.classId), nullptr) << "Cancel adds nothing";
     // OK: the part stays, with its group for a force field.
     plat::QueueDialogAnswer({plat::PressButton(1)});
-    Choose(int16_t(c.command | kTwin));
+    Choose(int16_t(c.command | kTwinBit));
     EXPECT_EQ(plat::UnansweredDialogs(), 0);
     TLink* part = FindWorldPart(world, c.classId);
     ASSERT_NE(part, nullptr);
@@ -160,7 +159,7 @@ TEST_F(WorldParts, CollideInAWorldWithoutACollisionGroupAddsItWithThePair) {
   EXPECT_FALSE(Enabled(cCollisionExclude)) << "one body";
   SelectBoth(a, b);
   ASSERT_TRUE(Enabled(cCollisionExclude));
-  Choose(cCollisionExclude | kTwin);
+  Choose(cCollisionExclude | kTwinBit);
   auto* hits = dynamic_cast<TCollisionGroup*>(FindWorldPart(world, 367));
   ASSERT_NE(hits, nullptr);
   EXPECT_EQ(hits->fWorld, world);

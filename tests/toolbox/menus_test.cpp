@@ -72,21 +72,21 @@ class MenuLayer : public ::testing::Test {
 TEST_F(MenuLayer, CommandsActOnTheirTwinsAndAnswerTheirState) {
   EnableCommand(cCut, 0);  // Cut stands in the bar as 16487
   EXPECT_EQ(state(16487) & MF_GRAYED, UINT(MF_GRAYED));
-  EXPECT_EQ(GetCommandState(103), 0);
+  EXPECT_EQ(GetCommandState(cCut), 0);
   EnableCommand(cCut, 1);
-  EXPECT_EQ(GetCommandState(103), 1);
-  EXPECT_EQ(GetCommandState(2500), 1);  // always enabled, no item needed
+  EXPECT_EQ(GetCommandState(cCut), 1);
+  EXPECT_EQ(GetCommandState(kCircleTool), 1);  // always enabled, no item needed
   EnableCheckCommand(cShowGrid, 1, 1);
   char mark = 0;
-  GetItemMark(0, int16_t(1084 | 0x4000), &mark);
+  GetItemMark(0, int16_t(cShowGrid | kTwinBit), &mark);
   EXPECT_EQ(mark, 'f');
   EnableCheckCommand(cShowGrid, 0, 0);
-  GetItemMark(0, int16_t(1084 | 0x4000), &mark);
+  GetItemMark(0, int16_t(cShowGrid | kTwinBit), &mark);
   EXPECT_EQ(mark, ' ');
-  EXPECT_EQ(GetCommandState(1084), 0);
+  EXPECT_EQ(GetCommandState(cShowGrid), 0);
   int16_t id = 0;
   CommandIdForMode(1031, nullptr, &id);
-  EXPECT_EQ(id, 1031 | 0x4000);
+  EXPECT_EQ(id, kRunCommand | kTwinBit);
   gPlayerMode = 1;
   CommandIdForMode(1031, nullptr, &id);
   EXPECT_EQ(id, 1031);
@@ -134,7 +134,7 @@ TEST_F(MenuLayer, RebuildGreysTheCommandsAndListsTheDocuments) {
   EnableCommand(cCut, 1);
   gDocs = {{"A", false}, {"B", true}};
   RebuildWindowMenu();
-  EXPECT_EQ(GetCommandState(103), 0);
+  EXPECT_EQ(GetCommandState(cCut), 0);
   EXPECT_EQ(stateAt(3, 9) & MF_GRAYED, UINT(MF_GRAYED));
   // The window menu's own items (the arrangements, the palettes) come before the documents.
   HMENU window = GetSubMenu(bar(), 8);
@@ -152,7 +152,7 @@ TEST_F(MenuLayer, RebuildGreysTheCommandsAndListsTheDocuments) {
   EXPECT_EQ(state(24335) & MF_GRAYED, 0u);
   EnableCommand(cInformationPalette, 1);
   RebuildWindowMenu();
-  EXPECT_EQ(state(10000 | 0x4000) & MF_GRAYED, UINT(MF_GRAYED));
+  EXPECT_EQ(state(cInformationPalette | kTwinBit) & MF_GRAYED, UINT(MF_GRAYED));
 }
 
 TEST_F(MenuLayer, RunTimeItemsAreAppendedAndCleared) {
@@ -181,26 +181,26 @@ TEST_F(MenuLayer, MenuItemsMapToCommands) {
     EXPECT_EQ(MenuItemToCommand(r.kind, r.item), r.command) << r.kind << "," << r.item;
   HMENU menu = 1;
   int16_t item = 0;
-  EXPECT_EQ(CommandToMenuItem(1031, &menu, &item), 0);
+  EXPECT_EQ(CommandToMenuItem(kRunCommand, &menu, &item), 0);
   EXPECT_EQ(item, 1031);
 }
 
 TEST_F(MenuLayer, TextsChangeOnBothIdsAndKeepTheirState) {
   EnableCheckCommand(cShowGrid, 0, 1);
   SetCommandText(1084, PString("Grid Lines"));
-  EXPECT_EQ(textOf(bar(), 1084 | 0x4000, MF_BYCOMMAND), "Grid Lines");
-  EXPECT_EQ(state(1084 | 0x4000) & (MF_GRAYED | MF_CHECKED), UINT(MF_GRAYED | MF_CHECKED));
+  EXPECT_EQ(textOf(bar(), cShowGrid | kTwinBit, MF_BYCOMMAND), "Grid Lines");
+  EXPECT_EQ(state(cShowGrid | kTwinBit) & (MF_GRAYED | MF_CHECKED), UINT(MF_GRAYED | MF_CHECKED));
   PString label;
   GetCommandLabel(103, label);  // the string table's label wins
   EXPECT_EQ(std::string(label.view()), "Cut");
-  GetCommandLabel(int16_t(1084 | 0x4000), label);  // else the item's text
+  GetCommandLabel(int16_t(cShowGrid | kTwinBit), label);  // else the item's text
   EXPECT_EQ(std::string(label.view()), "Grid Lines");
   SetCommandTextIndexed(1084, 100, 3, 4, 0);  // string 103
-  EXPECT_EQ(textOf(bar(), 1084 | 0x4000, MF_BYCOMMAND), "Cut");
+  EXPECT_EQ(textOf(bar(), cShowGrid | kTwinBit, MF_BYCOMMAND), "Cut");
   // Marks show a bitmap but leave the check state.
-  SetItemMark(0, int16_t(1084 | 0x4000), '-');
+  SetItemMark(0, int16_t(cShowGrid | kTwinBit), '-');
   char mark = 0;
-  GetItemMark(0, int16_t(1084 | 0x4000), &mark);
+  GetItemMark(0, int16_t(cShowGrid | kTwinBit), &mark);
   EXPECT_EQ(mark, 'f');
 }
 

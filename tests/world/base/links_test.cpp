@@ -219,18 +219,18 @@ TEST(DrawLink, FaceCommands) {
   s.DoObjectCommand(cCondensedText, 1);
   s.DoObjectCommand(cShadowText, 1);
   EXPECT_EQ(s.fTextStyle.face, 1 | 32 | 16);
-  s.GetCommandState(11001, &enabled, &checked);
+  s.GetCommandState(cPlainText, &enabled, &checked);
   EXPECT_EQ(checked, 0);
   s.DoObjectCommand(cCondensedText, 0);  // off clears only its bit
   EXPECT_EQ(s.fTextStyle.face, 1 | 16);
-  s.GetCommandState(11007, &enabled, &checked);
+  s.GetCommandState(cShadowText, &enabled, &checked);
   EXPECT_EQ(enabled, 1);
   EXPECT_EQ(checked, 1);
   s.DoObjectCommand(cPlainText, 1);
   EXPECT_EQ(s.fTextStyle.face, 0);
-  s.GetCommandState(11001, &enabled, &checked);
+  s.GetCommandState(cPlainText, &enabled, &checked);
   EXPECT_EQ(checked, 1);
-  EXPECT_EQ(s.GetCommandState(1031, &enabled, &checked), 0);
+  EXPECT_EQ(s.GetCommandState(kRunCommand, &enabled, &checked), 0);
   // 'sizT' through the popup and the short family gives the same style.
   s.SetPopupProperty(MakeFourCharCode("sizT"), 14);
   SKTextStyle popup = s.fTextStyle;

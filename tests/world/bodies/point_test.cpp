@@ -160,7 +160,7 @@ TEST_F(BodiesTest, CentreOfMassPoint) {
   EXPECT_EQ(Write({com}, 1, 0), head + Le16(1500) + Le16(0) + Formula("GroupCofM(0).x") +
                                                 Formula("GroupCofM(0).y") + Value(0) + tail);
   int16_t enabled = 1, checked = 0;
-  com->GetCommandState(1151, &enabled, &checked);
+  com->GetCommandState(cShowAcceleration, &enabled, &checked);
   EXPECT_EQ(enabled, 0) << "no vectors on the centre of mass";
   EXPECT_STREQ(com->Icon(), "COMXIcon");
   std::vector<Extended> frame;
