@@ -215,6 +215,6 @@ void TDocument::AfterSave(const PString& name, int16_t dirRef) {
 
 void TSaveCommand::DoIt() {
   WaitCursor wait;
-  const bool askName = !(fNumber == 30 && fDocument->fHasFile);
-  fDocument->Save(fNumber, askName, fNumber == 33);
+  const bool askName = !(fNumber == cSave && fDocument->fHasFile);
+  fDocument->Save(fNumber, askName, fNumber == cSaveCopy);
 }

@@ -5,9 +5,19 @@
 #include "app/offscreen.h"
 #include "platform/window.h"
 #include "run/engine_binding.h"
+#include "run/input.h"
 #include "run/run_history.h"
+#include "run/stopwhen.h"
 #include "toolbox/text.h"
 #include "world/bodies.h"
+#include "world/constraint.h"
+#include "world/forcefields.h"
+#include "world/gadget.h"
+#include "world/group.h"
+#include "world/handlerlink.h"
+#include "world/slot.h"
+#include "world/springs.h"
+#include "world/table.h"
 #include "world/unithandler.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
@@ -33,6 +43,18 @@ inline void StartWorldWindowModules(const char* windowClass) {
   InitUnitModule();  // the default world holds a unit handler
   InitHistoryModule();
   RegisterBodyClasses();
+  // Every other class a new world holds (its force fields, groups and stop conditions) or a
+  // benchmark's world may hold.
+  RegisterLinkClasses();
+  RegisterTableClasses();
+  RegisterConstraintClasses();
+  RegisterSpringClasses();
+  RegisterSlotClass();
+  RegisterEnvClasses();
+  RegisterGroupClass();
+  RegisterGadgetClasses();
+  RegisterInstrumentClasses();
+  RegisterStopWhen();
   InitEngineModule();
   skFinishClassRegistry();
   InitMainWorldViewModule();
