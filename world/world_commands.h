@@ -34,6 +34,15 @@ constexpr int16_t cBringToFront = 1094;
 constexpr int16_t cSendToBack = 1095;
 constexpr int16_t cGadgetKind = 1104;
 constexpr int16_t cSnapToGrid = 1110;
+constexpr int16_t cInformationPalette = 10000;
+constexpr int16_t cDisplayPalette = 10100;
+// The force fields of the environment.
+constexpr int16_t cGravity = 10420;
+constexpr int16_t cAirResistance = 10421;
+constexpr int16_t cElectricForce = 10422;
+constexpr int16_t cCustomForce = 10423;
+
+// ---- the tools ----
 // The tools the world knows by number (of cFirstTool to cLastTool): the arrow, the handle
 // drags', the rotate tool, the two magnifiers, one the strip does not show, and the text boxes'
 // tool; then the creation tools, numbered by their prototype worlds.
@@ -48,13 +57,6 @@ constexpr int16_t kFirstCreationTool = 2500;
 constexpr int16_t kCircleTool = 2500;
 constexpr int16_t kRectangleTool = 2503;
 constexpr int16_t kLastCreationTool = 2550;
-constexpr int16_t cInformationPalette = 10000;
-constexpr int16_t cDisplayPalette = 10100;
-// The force fields of the environment.
-constexpr int16_t cGravity = 10420;
-constexpr int16_t cAirResistance = 10421;
-constexpr int16_t cElectricForce = 10422;
-constexpr int16_t cCustomForce = 10423;
 
 // ---- the Run menu: the frame commands, also the frame indicator's buttons ----
 enum : int16_t {
