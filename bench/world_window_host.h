@@ -5,19 +5,11 @@
 #include "app/offscreen.h"
 #include "platform/window.h"
 #include "run/engine_binding.h"
-#include "run/input.h"
 #include "run/run_history.h"
-#include "run/stopwhen.h"
+#include "tests/worldview/built_world.h"
 #include "toolbox/text.h"
 #include "world/bodies.h"
-#include "world/constraint.h"
-#include "world/forcefields.h"
-#include "world/gadget.h"
-#include "world/group.h"
 #include "world/handlerlink.h"
-#include "world/slot.h"
-#include "world/springs.h"
-#include "world/table.h"
 #include "world/unithandler.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
@@ -39,22 +31,11 @@ inline void StartWorldWindowModules(const char* windowClass) {
   skInitFontCache();
   InitOffScreenModule();
   InstallViewHooks();
-  InitLinkModule();
+  RegisterLinkClasses();
   InitUnitModule();  // the default world holds a unit handler
   InitHistoryModule();
   RegisterBodyClasses();
-  // Every other class a new world holds (its force fields, groups and stop conditions) or a
-  // benchmark's world may hold.
-  RegisterLinkClasses();
-  RegisterTableClasses();
-  RegisterConstraintClasses();
-  RegisterSpringClasses();
-  RegisterSlotClass();
-  RegisterEnvClasses();
-  RegisterGroupClass();
-  RegisterGadgetClasses();
-  RegisterInstrumentClasses();
-  RegisterStopWhen();
+  world_builder::RegisterWorldPartClasses();  // a new world holds force fields, groups, stop conditions
   InitEngineModule();
   skFinishClassRegistry();
   InitMainWorldViewModule();

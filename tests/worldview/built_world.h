@@ -4,11 +4,34 @@
 #pragma once
 
 #include "run/engine_binding.h"
+#include "run/input.h"
+#include "run/stopwhen.h"
+#include "world/constraint.h"
+#include "world/forcefields.h"
+#include "world/gadget.h"
+#include "world/group.h"
 #include "world/shape_masses.h"
+#include "world/slot.h"
+#include "world/springs.h"
+#include "world/table.h"
 #include "worldview/uiworld.h"
 #include "world_builder.h"
 
 namespace world_builder {
+
+// Registers the classes a document's world holds besides its links and bodies: tables,
+// constraints, springs, slots, force fields, groups, gadgets, instruments, stop conditions.
+inline void RegisterWorldPartClasses() {
+  RegisterTableClasses();
+  RegisterConstraintClasses();
+  RegisterSpringClasses();
+  RegisterSlotClass();
+  RegisterEnvClasses();
+  RegisterGroupClass();
+  RegisterGadgetClasses();
+  RegisterInstrumentClasses();
+  RegisterStopWhen();
+}
 
 struct BuiltWorld {
   // Unless the world keeps it, without the default world's environment (gravity, collisions,

@@ -43,15 +43,7 @@ class Modules : public ::testing::Environment {
     InitUnitModule();  // the default world holds a unit handler
     InitHistoryModule();
     RegisterBodyClasses();
-    RegisterTableClasses();
-    RegisterConstraintClasses();
-    RegisterSpringClasses();
-    RegisterSlotClass();
-    RegisterEnvClasses();
-    RegisterGroupClass();
-    RegisterGadgetClasses();
-    RegisterInstrumentClasses();
-    RegisterStopWhen();  // the default world holds stop conditions
+    world_builder::RegisterWorldPartClasses();  // the default world holds stop conditions
     InitEngineModule();
     skFinishClassRegistry();
   }
