@@ -23,6 +23,7 @@
 #include "toolbox/services.h"
 #include "toolbox/text.h"
 #include "toolbox/utilities.h"
+#include "app/app_commands.h"
 
 #include <algorithm>
 
@@ -452,20 +453,21 @@ T* MakeMenuCommand(int16_t number) {
 }  // namespace
 
 TCommand* TFrameworkApp::DoMenuCommand(int16_t command) {
-  if (command == 1) return MakeMenuCommand<TAboutCommand>(command);
-  if (command >= 10 && command <= 19) return MakeMenuCommand<TNewCommand>(command);
-  if (command == 35) return nullptr;
-  if (command >= 20 && command <= 29) return MakeMenuCommand<TOpenCommand>(command);
-  if (command == 36) return MakeMenuCommand<TQuitCommand>(command);
-  if (command == 101) return MakeMenuCommand<TUndoCommand>(command);
+  if (command == cMemoryInformation) return MakeMenuCommand<TAboutCommand>(command);
+  if (command >= cNew && command <= cLastNew) return MakeMenuCommand<TNewCommand>(command);
+  if (command == cNoCommand) return nullptr;
+  if (command >= cOpen && command <= cLastOpen) return MakeMenuCommand<TOpenCommand>(command);
+  if (command == cQuit) return MakeMenuCommand<TQuitCommand>(command);
+  if (command == cUndo) return MakeMenuCommand<TUndoCommand>(command);
   return TEventHandler::DoMenuCommand(command);
 }
 
 void TFrameworkApp::DoSetupMenus() {
   TEventHandler::DoSetupMenus();
-  for (int16_t c : {1, 36, 35}) EnableCommand(c, 1);
+  for (int16_t c : {cMemoryInformation, cQuit, cNoCommand}) EnableCommand(c, 1);
   bool low = IsMemoryLow();
-  for (int16_t c : {int16_t(10), int16_t(20), int16_t(24335), int16_t(24336), int16_t(24337)}) EnableCommand(c, !low);
+  for (int16_t c : {cNew, cOpen, int16_t(cCascade | kTwinBit), int16_t(cTile | kTwinBit), int16_t(cArrangeIcons | kTwinBit)})
+    EnableCommand(c, !low);
 }
 
 void TFrameworkApp::SetupTheMenus() {
@@ -477,7 +479,7 @@ void TFrameworkApp::SetupTheMenus() {
         target->DoSetupMenus();
         TCommand* last = target->GetLastCommand();
         if (last && last->fCanUndo) {
-          if (!last->fDocument || last->fDocument == app->FrontDocument()) EnableCommand(101, 1);
+          if (!last->fDocument || last->fDocument == app->FrontDocument()) EnableCommand(cUndo, 1);
           SetUndoText(last->fDone, last->fNumber);
         }
       },
@@ -498,7 +500,7 @@ void SetUndoText(int16_t done, int16_t number) {
     t += label.view();
   }
   t += "\bCtrl+Z";
-  SetCommandText(101, PString(t));
+  SetCommandText(cUndo, PString(t));
 }
 
 TCommand* TFrameworkApp::MenuEvent(int32_t menuItem) {

@@ -7,6 +7,7 @@
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/services.h"
+#include "app/app_commands.h"
 
 #include <cstdio>
 
@@ -31,7 +32,7 @@ void TDocument::IDocument(FourCharCode fileType, FourCharCode creator, bool keep
 }
 
 TCommand* TDocument::DoMenuCommand(int16_t command) {
-  if (command == 30 || command == 32 || command == 33) {
+  if (command == cSave || command == cSaveAs || command == cSaveCopy) {
     auto* c = NewCommand<TSaveCommand>();
     FailIfNull(c);
     InitCommand(c, command, this, nullptr, nullptr);
@@ -44,10 +45,10 @@ TCommand* TDocument::DoMenuCommand(int16_t command) {
 
 void TDocument::DoSetupMenus() {
   TEventHandler::DoSetupMenus();
-  EnableCommand(32, 1);
+  EnableCommand(cSaveAs, 1);
   if (fChangeCount != 0) {
-    EnableCommand(30, 1);
-    EnableCommand(31, 1);
+    EnableCommand(cSave, 1);
+    EnableCommand(cClose, 1);
   }
 }
 
@@ -147,8 +148,8 @@ void TDocument::DefaultTitle(PString& title) {
 
 PString TDocument::AskFileName(int16_t command) {
   PString prompt;
-  if (command == 30 || command == 32) skGetIndString(prompt, kDocumentTextList, 1);
-  else if (command == 33) skGetIndString(prompt, kDocumentTextList, 2);
+  if (command == cSave || command == cSaveAs) skGetIndString(prompt, kDocumentTextList, 1);
+  else if (command == cSaveCopy) skGetIndString(prompt, kDocumentTextList, 2);
   return prompt;
 }
 
@@ -214,6 +215,6 @@ void TDocument::AfterSave(const PString& name, int16_t dirRef) {
 
 void TSaveCommand::DoIt() {
   WaitCursor wait;
-  const bool askName = !(fNumber == 30 && fDocument->fHasFile);
-  fDocument->Save(fNumber, askName, fNumber == 33);
+  const bool askName = !(fNumber == cSave && fDocument->fHasFile);
+  fDocument->Save(fNumber, askName, fNumber == cSaveCopy);
 }

@@ -8,6 +8,7 @@
 #include "toolbox/failure.h"
 #include "toolbox/menus.h"
 #include "toolbox/shapes.h"
+#include "app/app_commands.h"
 
 #include <algorithm>
 #include <utility>
@@ -134,7 +135,7 @@ LRESULT TOwlWindow::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       // The close box takes the command path with this window's own close command, so that
       // it closes the document of this window whatever the target is.
       if (fWindow && gApplication)
-        if (TCommand* c = fWindow->DoMenuCommand(31)) gApplication->PostCommand(c);
+        if (TCommand* c = fWindow->DoMenuCommand(cClose)) gApplication->PostCommand(c);
       return 0;
     case WM_SIZE:
       SizeMessage(wp, lp);
@@ -273,10 +274,10 @@ void CloseWindowByUser(TDocumentWindow* window) {
 // ---- Commands ---------------------------------------------------------------------------------
 
 TCommand* TDocumentWindow::DoMenuCommand(int16_t command) {
-  if (command == 31) {
+  if (command == cClose) {
     auto* c = NewCommand<TWaitCursorCommand>();
     FailIfNull(c);
-    c->InitCommandBase(31, nullptr, this, nullptr);
+    c->InitCommandBase(cClose, nullptr, this, nullptr);
     // Closing frees the window and perhaps its document: the command must not stay behind
     // as the last command, nor count as a change of the document.
     c->fCanUndo = 0;
@@ -287,7 +288,7 @@ TCommand* TDocumentWindow::DoMenuCommand(int16_t command) {
 }
 
 void TDocumentWindow::DoSetupMenus() {
-  EnableCommand(31, fClosable);
+  EnableCommand(cClose, fClosable);
   TView::DoSetupMenus();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "toolbox/resources.h"
+#include "app/app_commands.h"
 
 PString gDefaultExtension(".KVM");
 
@@ -45,7 +46,7 @@ void TFileDocument::RequestFileNameForCommand(int16_t command, bool, PString& na
   if (other && other != this) RaiseFailure(kNameClashErr, 0);
   name = reply.name;
   dirRef = 0;
-  if (command == 30 || command == 32 || command == 33) fFileType = reply.fileType;
+  if (command == cSave || command == cSaveAs || command == cSaveCopy) fFileType = reply.fileType;
 }
 
 TDocument* FindDocumentByName(const PString& name) {

@@ -11,6 +11,7 @@
 #include "platform/profile.h"
 #include "toolbox/failure.h"
 #include "toolbox/menus.h"
+#include "app/app_commands.h"
 
 #include <algorithm>
 #include <string>
@@ -25,7 +26,6 @@ namespace {
 
 constexpr const char* kIni = "sk.ini";
 constexpr const char* kSection = "Init";
-constexpr UINT kTwinBit = 0x4000;
 
 LRESULT frameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   TSKMDIFrame* f = TSKMDIFrame::Of(hwnd);
@@ -123,19 +123,19 @@ void TSKMDIFrame::ActivateDocumentWindow(int index) {
 
 void TSKMDIFrame::Command(UINT id) {
   switch (id) {
-    case 901: case 911: case 912: case 913: case 921:
+    case cHelpIndex: case cHelpUsing: case cHelpKeyboard: case cHelpSearch: case cHelpOnHelp:
       // There is no help viewer on this platform.
       MessageBox(fHWindow, "Help is not installed.", fTitle.c_str(), MB_ICONINFORMATION);
       return;
-    case 931:
+    case cAbout:
       if (gShowAboutBox) gShowAboutBox();
       return;
     // The Window menu's arrangements of the document windows.
-    case 7951: SendMessage(fClient, WM_MDICASCADE, 0, 0); return;
-    case 7952: SendMessage(fClient, WM_MDITILE, 0, 0); return;
-    case 7953: SendMessage(fClient, WM_MDIICONARRANGE, 0, 0); return;
+    case cCascade: SendMessage(fClient, WM_MDICASCADE, 0, 0); return;
+    case cTile: SendMessage(fClient, WM_MDITILE, 0, 0); return;
+    case cArrangeIcons: SendMessage(fClient, WM_MDIICONARRANGE, 0, 0); return;
     default:
-      if (id >= 3225 && id <= 3234) ActivateDocumentWindow(int(id) - 3225);
+      if (id >= cFirstWindowEntry && id <= cLastWindowEntry) ActivateDocumentWindow(int(id) - cFirstWindowEntry);
       else DefFrameProc(fHWindow, fClient, WM_COMMAND, id, 0);
   }
 }
@@ -147,14 +147,14 @@ LRESULT TSKMDIFrame::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       UINT id = LOWORD(uint32_t(wp));
       if (gApplication && id < 0xF000)
         if (TCommand* c = gApplication->MenuEvent(int32_t(id))) gApplication->PostCommand(c);
-      Command(id < 0xF000 ? id & ~kTwinBit : id);
+      Command(id < 0xF000 ? id & ~UINT(kTwinBit) : id);
       return 0;
     }
     case WM_CLOSE: {
       if (gStopRunningSimulation) gStopRunningSimulation();
       auto* quit = NewCommand<TQuitCommand>();
       FailIfNull(quit);
-      quit->IMenuCommand(600);
+      quit->IMenuCommand(cQuitFromFrame);
       PostToApplication(quit);
       return 0;
     }

@@ -86,13 +86,6 @@ void TPropertyCommand::QueueTargets() {
 
 void TDoPropertyCommand::ApplyToTarget(TLink* object) { object->SetSpecialProperty(fPropertyCode); }
 
-void TSetBooleanCommand::ISetBooleanCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code,
-                                            int16_t value) {
-  IPropertyCommand(number, target, canUndo, code);
-  fValue = value;
-}
-void TSetBooleanCommand::ApplyToTarget(TLink* object) { object->SetBooleanProperty(fPropertyCode, fValue); }
-
 void TSelectRadioCommand::ApplyToTarget(TLink* object) { object->SelectRadioProperty(fPropertyCode); }
 
 TSetValueObjectCommand::~TSetValueObjectCommand() { fValue = FreeObject(fValue); }
@@ -103,45 +96,6 @@ void TSetValueObjectCommand::ISetValueObjectCommand(int16_t number, TLink* targe
   fValue = NewEquation();
   fValue->CopyFrom(value);
 }
-void TSetValueObjectCommand::ApplyToTarget(TLink* object) { object->SetValueProperty(fPropertyCode, fValue); }
-
-void TSetStringCommand::ISetStringCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code,
-                                          const PString& value) {
-  IPropertyCommand(number, target, canUndo, code);
-  fValue = value;
-}
-void TSetStringCommand::ApplyToTarget(TLink* object) {
-  PString copy = fValue;  // each target gets its own copy
-  object->SetStringProperty(fPropertyCode, copy);
-}
-
-void TSetColorCommand::ISetColorCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code,
-                                        const SKColor& value) {
-  IPropertyCommand(number, target, canUndo, code);
-  fValue = value;
-}
-void TSetColorCommand::ApplyToTarget(TLink* object) { object->SetColorProperty(fPropertyCode, fValue); }
-
-void TSetShortCommand::ISetShortCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code,
-                                        int16_t value) {
-  IPropertyCommand(number, target, canUndo, code);
-  fValue = value;
-}
-void TSetShortCommand::ApplyToTarget(TLink* object) { object->SetShortProperty(fPropertyCode, fValue); }
-
-void TSetRealCommand::ISetRealCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code,
-                                      Extended value) {
-  IPropertyCommand(number, target, canUndo, code);
-  fValue = value;
-}
-void TSetRealCommand::ApplyToTarget(TLink* object) { object->SetRealProperty(fPropertyCode, fValue); }
-
-void TSetPopupCommand::ISetPopupCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code,
-                                        int16_t item) {
-  IPropertyCommand(number, target, canUndo, code);
-  fValue = item;
-}
-void TSetPopupCommand::ApplyToTarget(TLink* object) { object->SetPopupProperty(fPropertyCode, fValue); }
 
 void TSetPlainShortCommand::ISetPlainShortCommand(int16_t number, TLink* target, int16_t canUndo, int16_t value) {
   ITargetListCommand(number, target, canUndo);

@@ -8,9 +8,9 @@
 #include "app/world_change.h"
 #include "toolbox/pstring.h"
 #include "toolbox/streamtypes.h"
+#include "world/link.h"
 
 class TEquation;
-class TRootLink;
 
 // A change to every object of a list; without a property code every target is kept whole.
 class TTargetListCommand : public TWorldChangeCommand {
@@ -48,12 +48,30 @@ class TDoPropertyCommand : public TPropertyCommand {
   void ApplyToTarget(TLink* object) override;
 };
 
-class TSetBooleanCommand : public TPropertyCommand {
+// A property command that carries one typed value and hands every target a copy of it
+// through the target's setter of that kind.
+template <class Value, auto Setter>
+class TSetPropertyCommand : public TPropertyCommand {
+ public:
+  void ApplyToTarget(TLink* object) override {
+    const Value copy = fValue;  // each target gets its own copy
+    (object->*Setter)(fPropertyCode, copy);
+  }
+  Value fValue{};
+
+ protected:
+  void ISetPropertyCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, const Value& value) {
+    IPropertyCommand(number, target, canUndo, code);
+    fValue = value;
+  }
+};
+
+class TSetBooleanCommand : public TSetPropertyCommand<int16_t, &TLink::SetBooleanProperty> {
  public:
   SK_CLASS(382, TPropertyCommand)
-  void ISetBooleanCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, int16_t value);
-  void ApplyToTarget(TLink* object) override;
-  int16_t fValue = 0;
+  void ISetBooleanCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, int16_t value) {
+    ISetPropertyCommand(number, target, canUndo, code, value);
+  }
 };
 
 class TSelectRadioCommand : public TPropertyCommand {
@@ -62,55 +80,54 @@ class TSelectRadioCommand : public TPropertyCommand {
   void ApplyToTarget(TLink* object) override;
 };
 
-class TSetValueObjectCommand : public TPropertyCommand {
+// Owns its value object: a copy of the caller's, freed with the command.
+class TSetValueObjectCommand : public TSetPropertyCommand<TEquation*, &TLink::SetValueProperty> {
  public:
   SK_CLASS(384, TPropertyCommand)
   ~TSetValueObjectCommand() override;
   // Keeps a copy of the value object of its own; the caller keeps the original.
   void ISetValueObjectCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code,
                               const TEquation& value);
-  void ApplyToTarget(TLink* object) override;
-  TEquation* fValue = nullptr;
 };
 
-class TSetStringCommand : public TPropertyCommand {
+class TSetStringCommand : public TSetPropertyCommand<PString, &TLink::SetStringProperty> {
  public:
   SK_CLASS(385, TPropertyCommand)
-  void ISetStringCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, const PString& value);
-  void ApplyToTarget(TLink* object) override;
-  PString fValue;
+  void ISetStringCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, const PString& value) {
+    ISetPropertyCommand(number, target, canUndo, code, value);
+  }
 };
 
-class TSetColorCommand : public TPropertyCommand {
+class TSetColorCommand : public TSetPropertyCommand<SKColor, &TLink::SetColorProperty> {
  public:
   SK_CLASS(386, TPropertyCommand)
-  void ISetColorCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, const SKColor& value);
-  void ApplyToTarget(TLink* object) override;
-  SKColor fValue{};
+  void ISetColorCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, const SKColor& value) {
+    ISetPropertyCommand(number, target, canUndo, code, value);
+  }
 };
 
-class TSetShortCommand : public TPropertyCommand {
+class TSetShortCommand : public TSetPropertyCommand<int16_t, &TLink::SetShortProperty> {
  public:
   SK_CLASS(387, TPropertyCommand)
-  void ISetShortCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, int16_t value);
-  void ApplyToTarget(TLink* object) override;
-  int16_t fValue = 0;
+  void ISetShortCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, int16_t value) {
+    ISetPropertyCommand(number, target, canUndo, code, value);
+  }
 };
 
-class TSetRealCommand : public TPropertyCommand {
+class TSetRealCommand : public TSetPropertyCommand<Extended, &TLink::SetRealProperty> {
  public:
   SK_CLASS(388, TPropertyCommand)
-  void ISetRealCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, Extended value);
-  void ApplyToTarget(TLink* object) override;
-  Extended fValue = 0;
+  void ISetRealCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, Extended value) {
+    ISetPropertyCommand(number, target, canUndo, code, value);
+  }
 };
 
-class TSetPopupCommand : public TPropertyCommand {
+class TSetPopupCommand : public TSetPropertyCommand<int16_t, &TLink::SetPopupProperty> {
  public:
   SK_CLASS(389, TPropertyCommand)
-  void ISetPopupCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, int16_t item);
-  void ApplyToTarget(TLink* object) override;
-  int16_t fValue = 0;
+  void ISetPopupCommand(int16_t number, TLink* target, int16_t canUndo, FourCharCode code, int16_t item) {
+    ISetPropertyCommand(number, target, canUndo, code, item);
+  }
 };
 
 // Carries a 16-bit value without a code: the short property with the blank code "    ", which

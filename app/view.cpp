@@ -404,7 +404,12 @@ TView::~TView() {
 // ---- Commands ---------------------------------------------------------------------------------
 
 namespace {
-bool helperCommand(int16_t c) { return (c >= 176 && c <= 195) || (c >= 201 && c <= 250); }
+// The commands a view hands to its helper: two ranges of the framework's numbers.
+constexpr int16_t kFirstHelperCommands[] = {176, 201}, kLastHelperCommands[] = {195, 250};
+bool helperCommand(int16_t c) {
+  return (c >= kFirstHelperCommands[0] && c <= kLastHelperCommands[0]) ||
+         (c >= kFirstHelperCommands[1] && c <= kLastHelperCommands[1]);
+}
 }  // namespace
 
 TCommand* TView::DoMenuCommand(int16_t command) {

@@ -17,7 +17,7 @@
 #include "run/runcmd.h"
 #include "toolbox/services.h"
 #include "toolbox/text.h"
-#include "tests/worldview/world_builder.h"
+#include "tests/worldview/built_world.h"
 #include "world/bodies.h"
 #include "world/link.h"
 #include "world/shape_masses.h"
@@ -43,14 +43,11 @@ class TTimedEngine : public TEngine {
   Clock::duration inEngine{};
 };
 
-struct Scene {
-  TUIWorld* world;
-  TLink* ground;
+// A built world whose engine object adds up its time in run_world.
+struct Scene : world_builder::BuiltWorld {
   TTimedEngine* engine;
 
   Scene() {
-    world = NewUIWorld(nullptr);
-    ground = world->GetZeroMass();  // the default world's
     // The measured engine object takes the place of the default one, with its settings.
     TEngine* old = world->fEngine;
     engine = new TTimedEngine;
@@ -58,17 +55,10 @@ struct Scene {
     TLink::LinkRemove(world, old);
     old->Free();
     TLink::LinkAdd(world, engine);
-    engine->SetAccuracy(kPresetCustom);
-    engine->fAutoTolerance = 0;
-    engine->fTolerance = 1e-3L;
-    engine->FixTimeStep(0.01L);
+    FixStep(0.01L);
     engine->fMethod = 2;
   }
-  ~Scene() {
-    window.reset();
-    world->FreeLinkedObjects();
-    world->Free();
-  }
+  ~Scene() { window.reset(); }
   // The world in a world window of the size, drawn once: every frame shown redraws it.
   void Show() {
     window = std::make_unique<bench::WorldWindowHost>(kWindowClass, world, kWindowWidth, kWindowHeight);
@@ -76,27 +66,6 @@ struct Scene {
     plat::UpdateWindow(window->Window());
   }
   std::unique_ptr<bench::WorldWindowHost> window;
-  template <class T>
-  T* Add(T* o, int16_t id) {
-    o->SetID(id);
-    TLink::LinkAdd(world, o);
-    return o;
-  }
-  TPoint* Dot(int16_t id, TMass* body, Extended x, Extended y) {
-    return world_builder::Dot(world, id, body ? body : static_cast<TMass*>(ground), x, y);
-  }
-  template <class T>
-  T* Between(int16_t id, TPoint* p, TPoint* q) {
-    return world_builder::Between<T>(world, id, p, q);
-  }
-  void Gravity(int16_t groupId, int16_t fieldId) { world_builder::Gravity(world, ground, groupId, fieldId); }
-  TRectangle* Box(int16_t id, Extended x, Extended y, Extended w, Extended h) {
-    TRectangle* r = Add(NewRectangle(), id);
-    r->fShapeSize = {w, h};
-    r->CalcRadius();
-    r->SetWorldPose(ExtTriple{x, y, 0});
-    return r;
-  }
 };
 
 void Pendulum(Scene& s) {

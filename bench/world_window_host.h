@@ -6,8 +6,10 @@
 #include "platform/window.h"
 #include "run/engine_binding.h"
 #include "run/run_history.h"
+#include "tests/worldview/built_world.h"
 #include "toolbox/text.h"
 #include "world/bodies.h"
+#include "world/handlerlink.h"
 #include "world/unithandler.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
@@ -29,10 +31,11 @@ inline void StartWorldWindowModules(const char* windowClass) {
   skInitFontCache();
   InitOffScreenModule();
   InstallViewHooks();
-  InitLinkModule();
+  RegisterLinkClasses();
   InitUnitModule();  // the default world holds a unit handler
   InitHistoryModule();
   RegisterBodyClasses();
+  world_builder::RegisterWorldPartClasses();  // a new world holds force fields, groups, stop conditions
   InitEngineModule();
   skFinishClassRegistry();
   InitMainWorldViewModule();

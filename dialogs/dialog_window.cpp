@@ -16,6 +16,8 @@
 #include "toolbox/services.h"
 #include "world/drawworld.h"
 #include "world/unithandler.h"
+#include "world/vectorhandler.h"
+#include "world/world_commands.h"
 
 using namespace plat;
 
@@ -374,17 +376,19 @@ enum class Made { None, Selection, RowPages, More, Plain, Command, Palette, Prog
 
 Made WindowFor(int16_t id) {
   switch (id) {
-    case 1056: return Made::RowPages;
-    case 1005: case 1009: case 1014: case 1077: case 1400: case 1500:
-    case 10420: case 10421: case 10422: case 10423: case 10425:
+    case cStopConditions: return Made::RowPages;
+    case cWorldSettings: case cNewFrame: case cDrawingSettings: case cWindowSettings: case cFrameStepOther:
+    case cTrackEveryOther: case cGravity: case cAirResistance: case cElectricForce: case cCustomForce:
+    case kVectorCompactDialog:
       return Made::Selection;
-    case 1015: case 1039: return Made::More;
-    case 1104: return Made::Plain;
-    case 1600: case 10410: case 10411: case 10412: case 10413: case 10414: case 10415: case 10416: case 10417:
+    case kUnitsDialogCommand: case cSimulationSettings: return Made::More;
+    case cGadgetKind: return Made::Plain;
+    case cProperties: case cBodyDialog: case cSpringDialog: case cRopeDialog: case cDamperDialog:
+    case cBodyMotionDialog: case cBodyInertiaDialog: case cMeterDialog: case cInputDialog:
       return Made::Command;
-    case 10000: case 10100: return Made::Palette;
-    case 3002: return Made::Progress;
-    case 10424: return Made::Seam;
+    case cInformationPalette: case cDisplayPalette: return Made::Palette;
+    case kProgressDialog: return Made::Progress;
+    case kVectorSettingsDialog: return Made::Seam;
     default: return Made::None;
   }
 }

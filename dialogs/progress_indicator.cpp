@@ -7,6 +7,8 @@
 #include "platform/dialog.h"
 #include "toolbox/failure.h"
 #include "toolbox/services.h"
+#include "app/app_commands.h"
+#include "world/world_commands.h"
 
 using namespace plat;
 
@@ -53,7 +55,7 @@ TProgressIndicator::~TProgressIndicator() {
 
 void TProgressIndicator::MakeDialog() {
   if (fDialog) return;
-  fDialog = CreateDialogParam(GetResourceInstance(), ResKey(3002), MainWindowHandle(), ProgressProc, 0);
+  fDialog = CreateDialogParam(GetResourceInstance(), ResKey(kProgressDialog), MainWindowHandle(), ProgressProc, 0);
 }
 
 void TProgressIndicator::SetItem(int id, const PString& text) {
@@ -181,9 +183,9 @@ void TProgressIndicator::End() {
 }
 
 TCommand* TProgressIndicator::DoMenuCommand(int16_t command) {
-  if (command == 1034 || command == 1035 || command == 31) {
+  if (command == kStopCommand || command == kRunOrStopCommand || command == cClose) {
     if (TProgressOwner* owner = fOwner) {
-      if (command != 31) owner->StopRequest();
+      if (command != cClose) owner->StopRequest();
       CloseFor(owner);
     }
     return nullptr;
@@ -210,7 +212,7 @@ TProgressIndicator* NewProgressIndicator() {
 
 void CreateProgressIndicator() {
   if (gProgressIndicator) return;
-  gProgressIndicator = dynamic_cast<TProgressIndicator*>(NewDialogWindow(3002, nullptr));
+  gProgressIndicator = dynamic_cast<TProgressIndicator*>(NewDialogWindow(kProgressDialog, nullptr));
   FailIfNull(gProgressIndicator);
 }
 

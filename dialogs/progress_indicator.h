@@ -66,6 +66,9 @@ class TProgressIndicator : public TDialogWindow {
   void ShowItem(int id, bool shown);
 };
 
+// The description (and dialog template) of the progress indicator.
+constexpr int16_t kProgressDialog = 3002;
+
 extern TProgressIndicator* gProgressIndicator;
 // The indicator as the dialog-window factory makes it for description 3002; null when it
 // cannot be had.

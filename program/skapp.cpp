@@ -16,6 +16,7 @@
 #include "worldview/worldwindow.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
+#include "app/app_commands.h"
 
 using namespace plat;
 
@@ -31,12 +32,15 @@ constexpr Extended kApplicationWidthBase = 12.0L;
 // String list 39999: the memory-full hints with one document open and with more.
 constexpr int16_t kManyDocumentsHint = 1, kOneDocumentHint = 3;
 
+TDialogWindow* PaletteOf(int16_t id) {
+  return id == cInformationPalette ? gFirstPaletteDialog : id == cDisplayPalette ? gSecondPaletteDialog : nullptr;
+}
 void HidePalette(TDialogWindow* palette) {
   if (palette && palette->fNative && palette->fNative->fHwnd) ShowWindow(palette->fNative->fHwnd, SW_HIDE);
 }
-// Commands 10000 and 10100 of a world: the palette shown normally and made the active window.
+// The palette commands of a world: the palette shown normally and made the active window.
 void ShowWorldPalette(int16_t id) {
-  TDialogWindow* palette = id == 10000 ? gFirstPaletteDialog : id == 10100 ? gSecondPaletteDialog : nullptr;
+  TDialogWindow* palette = PaletteOf(id);
   if (!palette) return;
   // The palette's window is made once, at start-up; showing it again only shows it.
   if (palette->fNative && !palette->fNative->fHwnd) palette->ShowModeless();
@@ -46,7 +50,7 @@ void ShowWorldPalette(int16_t id) {
   }
 }
 TObjectDialogWindow* FloatingPalette(int16_t id) {
-  TDialogWindow* palette = id == 10000 ? gFirstPaletteDialog : id == 10100 ? gSecondPaletteDialog : nullptr;
+  TDialogWindow* palette = PaletteOf(id);
   return palette && skMember(palette, TObjectDialogWindow::kClassId) ? static_cast<TObjectDialogWindow*>(palette) : nullptr;
 }
 // A world starting to run: every shown palette is hidden.
@@ -57,7 +61,7 @@ void HideWorldPalettes() {
 }  // namespace
 
 bool CommandStopsRun(int16_t number) {
-  return number == 36 || number == 600 || number == 10 || number == 31 || number == 0;
+  return number == cQuit || number == cQuitFromFrame || number == cNew || number == cClose || number == 0;
 }
 
 TDocumentWindow* TPaletteApp::MakeViewWindow() { return NewWindowById(kClipboardWindowId, nullptr); }
@@ -72,8 +76,8 @@ void TSKApp::ISKApp() {
 
 TCommand* TSKApp::DoMenuCommand(int16_t command) {
   if (command < 0) return nullptr;
-  if (command == 1053 || command == 1054) {
-    gPlayerMode = command == 1054 ? 1 : 0;
+  if (command == cLeavePlayerMode || command == cPlayerMode) {
+    gPlayerMode = command == cPlayerMode ? 1 : 0;
     SwitchMenuSet(gPlayerMode ? kPlayerMenuSet : kShellMenuSet);
     return nullptr;
   }
@@ -84,10 +88,10 @@ void TSKApp::DoSetupMenus() {
   TFrameworkApp::DoSetupMenus();
   // Command 1 (the framework's memory information) shows nothing in this program: its item
   // in the debug menus stays greyed.
-  for (int16_t c : {1, 1104, 5000, 5001}) EnableCommand(c, 0);
-  for (int16_t c : {901, 911, 912, 913, 921, 931}) EnableCommand(c, 1);
-  EnableCommand(1054, !gPlayerMode);
-  EnableCommand(1053, gPlayerMode != 0);
+  for (int16_t c : {cMemoryInformation, cGadgetKind, cFirstMeasure, cMeasureVelocity}) EnableCommand(c, 0);
+  for (int16_t c : {cHelpIndex, cHelpUsing, cHelpKeyboard, cHelpSearch, cHelpOnHelp, cAbout}) EnableCommand(c, 1);
+  EnableCommand(cPlayerMode, !gPlayerMode);
+  EnableCommand(cLeavePlayerMode, gPlayerMode != 0);
 }
 
 void TSKApp::PostCommand(TCommand* command) {

@@ -8,13 +8,16 @@
 #include "app/application.h"
 #include "app/palette_window.h"
 #include "app/world_change.h"
+#include "run/exportcmd.h"
 #include "toolbox/bytestream.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/worldstream.h"
+#include "world/vectorhandler.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 #include "worldview/worldwindow.h"
+#include "app/app_commands.h"
 
 namespace {
 
@@ -22,8 +25,10 @@ namespace {
 constexpr int16_t kTextStream = 0, kDocumentStream = 2;
 
 // The world commands that a closed world document leaves greyed.
-constexpr int16_t kWorldCommands[] = {1159, 1150, 1151, 1152, 1153, 1154, 1155, 1156, 1157,
-                                      1158, 10425, 10424, 1400, 1026, 11200, 1140};
+constexpr int16_t kWorldCommands[] = {cHideAllVectors,      cShowVelocity,      cShowAcceleration,   cShowForce,
+                                      cShowGravityForce,    cShowElectricForce, cShowAirResistance,  cShowCustomForce,
+                                      cShowNormalForce,     cShowFriction,      kVectorCompactDialog, kVectorSettingsDialog,
+                                      cFrameStepOther,      cLockGadgets,       cFont,               cDefineSubmenu};
 
 void MakeWorldWindow(TSKDoc* document) { document->fSKWorld->MakeWindows(document); }
 
@@ -244,7 +249,7 @@ void TSKDoc::Save(int16_t command, bool askName, bool makingCopy) {
 }
 
 void TSKDoc::GetFileTypeList(Handle block, int16_t command) {
-  if (command != 1001 && command != 1002) return;
+  if (command != kExportFramesCommand && command != kExportDataCommand) return;
   static const uint8_t kTypes[] = {0, 4, 0, 10, 0, 11, 0, 14, 0, 16};
   SetHandleSizeOrFail(block, sizeof kTypes);
   std::memcpy(HandleData(block), kTypes, sizeof kTypes);
@@ -252,33 +257,33 @@ void TSKDoc::GetFileTypeList(Handle block, int16_t command) {
 
 int32_t TSKDoc::GetDialogIds(int16_t command) {
   switch (command) {
-    case 30: case 32: return (1000 << 16) | 1000;
-    case 1001: return (1002 << 16) | 1002;
-    case 1002: return (1003 << 16) | 1003;
+    case cSave: case cSaveAs: return (1000 << 16) | 1000;
+    case kExportFramesCommand: return (1002 << 16) | 1002;
+    case kExportDataCommand: return (1003 << 16) | 1003;
     default: return 0;
   }
 }
 
 int32_t TSKDoc::GetItemRange(int16_t command) {
   switch (command) {
-    case 30: case 32: return (2 << 16) | 2;
-    case 1001: return (5 << 16) | 5;
-    case 1002: return (7 << 16) | 7;
+    case cSave: case cSaveAs: return (2 << 16) | 2;
+    case kExportFramesCommand: return (5 << 16) | 5;
+    case kExportDataCommand: return (7 << 16) | 7;
     default: return 0;
   }
 }
 
 void TSKDoc::GetSaveDialogTexts(int16_t command, PString& prompt, PString& name, int16_t& kind) {
   TFileDocument::GetSaveDialogTexts(command, prompt, name, kind);
-  if (command == 1001 || command == 1002) GetCommandDialogTexts(command, prompt, name);
+  if (command == kExportFramesCommand || command == kExportDataCommand) GetCommandDialogTexts(command, prompt, name);
 }
 
 void TSKDoc::GetCommandDialogTexts(int16_t command, PString& prompt, PString& name) {
   PString suffix;
-  if (command == 1001) {
+  if (command == kExportFramesCommand) {
     skGetIndString(prompt, 1110, 1);
     skGetIndString(suffix, 1100, 1);
-  } else if (command == 1002) {
+  } else if (command == kExportDataCommand) {
     skGetIndString(prompt, 1110, 3);
     skGetIndString(suffix, 1110, 4);
   } else {

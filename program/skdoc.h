@@ -4,6 +4,7 @@
 // framework does, and redraws the menu bar when it turns changed or unchanged.
 #pragma once
 
+#include "app/app_commands.h"
 #include "app/file_document.h"
 
 class TUIWorld;
@@ -52,7 +53,7 @@ class TSKDoc : public TFileDocument {
   int32_t GetItemRange(int16_t command) override;
   void GetSaveDialogTexts(int16_t command, PString& prompt, PString& name, int16_t& kind) override;
   void GetCommandDialogTexts(int16_t command, PString& prompt, PString& name) override;
-  bool OffersHistoryChoice(int16_t command) override { return command == 30 || command == 32 || command == 33; }
+  bool OffersHistoryChoice(int16_t command) override { return command == cSave || command == cSaveAs || command == cSaveCopy; }
 };
 
 // The kind of a document of the file type: 1200 to 1205; 1204 for any type it does not know.

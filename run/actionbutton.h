@@ -7,11 +7,13 @@
 
 #include <vector>
 
+#include "app/app_commands.h"
 #include "core/command.h"
 #include "dialogs/action_list_dialog.h"
 
 #include "run/runcmd.h"
 #include "world/gadget.h"
+#include "world/world_commands.h"
 
 class TDocument;
 
@@ -19,11 +21,11 @@ constexpr int16_t kActionButtonRecord = 5241;
 constexpr int16_t kOpenButtonRecord = 5244;
 
 // Actions (command numbers) a button names.
-constexpr int16_t kActionOpen = 20;
-constexpr int16_t kActionClose = 31;
-constexpr int16_t kActionRun = 1031;
-constexpr int16_t kActionStop = 1034;
-constexpr int16_t kActionRunOrStop = 1035;
+constexpr int16_t kActionOpen = cOpen;
+constexpr int16_t kActionClose = cClose;
+constexpr int16_t kActionRun = kRunCommand;
+constexpr int16_t kActionStop = kStopCommand;
+constexpr int16_t kActionRunOrStop = kRunOrStopCommand;
 // The warning shown when a button's document cannot be opened: caption and format ("%s").
 constexpr int16_t kOpenFailedCaption = 20335;
 constexpr int16_t kOpenFailedText = 20336;

@@ -9,10 +9,11 @@
 
 #include "engine/engine.h"
 #include "world/handlerlink.h"
+#include "world/world_commands.h"
 
 constexpr int16_t kSimulationSettingsRecord = 40;
 constexpr int16_t kEngineSettingsRecord = 5206;
-constexpr int16_t kEngineSettingsCommand = 1039;
+constexpr int16_t kEngineSettingsCommand = cSimulationSettings;
 
 // Engine results of the library.
 constexpr int16_t kEngineOutOfMemory = 1202;

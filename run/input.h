@@ -8,6 +8,7 @@
 
 #include "run/inoutput.h"
 #include "run/runcmd.h"
+#include "world/world_commands.h"
 
 constexpr int16_t kInputRecord = 5212;
 enum : int16_t { kInputNumberField = 0, kInputSlider = 1, kInputButton = 3 };
@@ -36,7 +37,7 @@ class TInput : public TInOutput, public RunDragTarget {
   PString GetKindName() const override { return PString("Input"); }
   PString GetOutMenuName() override { return PString("OutInputMenu"); }
   // The input's dialog: its name, style, range, steps and options.
-  int16_t GetDialogCommand() override { return 10417; }
+  int16_t GetDialogCommand() override { return cInputDialog; }
 
   // One value more than the gadget: the input's own, after the gadget's.
   int16_t CountValues() override { return static_cast<int16_t>(TInOutput::CountValues() + 1); }

@@ -11,6 +11,7 @@
 #include "run/inoutput.h"
 #include "run/meterfield.h"
 #include "run/runcmd.h"
+#include "world/world_commands.h"
 
 class THistory;
 class TUnitHandler;
@@ -40,7 +41,7 @@ class TOutput : public TInOutput, public RunDragTarget {
   PString GetKindName() const override { return PString("Output"); }
   PString GetOutMenuName() override { return PString("OutOutputMenu"); }
   // The meter's dialog: its name, style, display options and fields.
-  int16_t GetDialogCommand() override { return 10416; }
+  int16_t GetDialogCommand() override { return cMeterDialog; }
 
   // ---- properties ----
   int16_t GetSpecialProperty(FourCharCode code) override;

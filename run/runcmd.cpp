@@ -19,7 +19,6 @@ int16_t gRunTracking = 0;
 
 namespace {
 
-constexpr int16_t kComputeFrameZero = 1042;
 constexpr int32_t kSliceIdleInterval = 20;
 
 RunTickSource gTicks = skTickCount;
@@ -159,14 +158,14 @@ void TRunCmd::DoIt() {
     fFreesOnCompletion = 1;
     return;
   }
-  if (!(fNumber == kComputeFrameZero && fWorld->GetCurrentFrame() >= 0)) {
+  if (!(fNumber == kComputeFrameZeroCommand && fWorld->GetCurrentFrame() >= 0)) {
     Guard(
         [&] {
           do Step();
           while (fSynchronous && !fStopped);
         },
         [&](const Failure&) {
-          if (fNumber == 0 || fNumber == kComputeFrameZero) RaiseFailure(0, 0);
+          if (fNumber == 0 || fNumber == kComputeFrameZeroCommand) RaiseFailure(0, 0);
           return Handled::PassOn;
         });
   } else {
@@ -378,7 +377,7 @@ void TRunCmd::EndTracking() {
 }
 
 bool TRunCmd::ShowsProgress() {
-  if (fNumber == kComputeFrameZero || gProgressIndicator == nullptr) return false;
+  if (fNumber == kComputeFrameZeroCommand || gProgressIndicator == nullptr) return false;
   return gProgressIndicator->fOwner == this || gProgressIndicator->Begin(this);
 }
 

@@ -28,12 +28,7 @@ constexpr int16_t kFrameLayoutMessage = 36;
 constexpr int16_t kLastFrameMessage = 37;
 // Frame numbers are 16-bit and 0x7FFF means none: the last frame a run can reach.
 constexpr int16_t kLastFrameNumber = kNoEndFrame - 1;
-// The frame commands of the Run menu and the buttons.
-enum : int16_t {
-  kRunCommand = 1031, kRewindCommand = 1032, kStopCommand = 1034, kRunOrStopCommand = 1035,
-  kPlayBackCommand = 1036, kComputeFrameZeroCommand = 1042, kResetStartHereCommand = 1043,
-  kResetRecordingCommand = 1100, kNextFrameCommand = 1101, kPreviousFrameCommand = 1102
-};
+// The frame commands of the Run menu and the buttons are in world/world_commands.h.
 // The texts of command 1035: entry 3 (run) or 4 (stop) of this list.
 constexpr int16_t kRunOrStopTexts = 989;
 

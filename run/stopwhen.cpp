@@ -268,19 +268,19 @@ void TStopWhen::WriteRecords(TTagWriter* writer) {
 // ---- menus ----
 
 void TStopWhen::SetupMenus() {
-  EnableCommand(kStopWhenDialog, 1);
+  EnableCommand(cStopConditions, 1);
   THandlerLink::SetupMenus();
 }
 
 TCommand* TStopWhen::DoMenuCommand(int16_t command, int16_t* out) {
-  if ((command & ~0x4000) != kStopWhenDialog) return THandlerLink::DoMenuCommand(command, out);
+  if ((command & ~kTwinBit) != cStopConditions) return THandlerLink::DoMenuCommand(command, out);
   *out = 1;
   if (fWorld) {
     fWorld->StopRunCommands();
     fWorld->PrepareForEdit();
   }
   // Dialog 1056 through the shared maker of object dialogs (the dialogs layer installs it).
-  TCommand* dialog = MakeObjectDialogCommand(kStopWhenDialog, this);
+  TCommand* dialog = MakeObjectDialogCommand(cStopConditions, this);
   if (!dialog) RaiseFailure(kMemFullErr, 0);
   return dialog;
 }

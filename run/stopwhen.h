@@ -9,11 +9,11 @@
 
 #include "world/equation.h"
 #include "world/handlerlink.h"
+#include "world/world_commands.h"
 
 class TRunWorld;
 
 constexpr int16_t kStopConditionRecord = 5006;
-constexpr int16_t kStopWhenDialog = 1056;
 enum : int16_t { kStopAction = 0, kEndFrameAction = 1, kRewindAction = 2, kRewindAndRunAction = 3 };
 
 class TStopCondition : public TEquation {

@@ -18,6 +18,7 @@
 #include "toolbox/tagwriter.h"
 #include "toolbox/text.h"
 #include "toolbox/utilities.h"
+#include "app/app_commands.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ void TNewAgeElectronicPaperText::DrawGadget(const SKRect& rect, uint8_t mode) {
 
 void TNewAgeElectronicPaperText::ReshapeRegions(SKRegion* hit, SKRegion* text, SKRegion* gadget, int16_t tool) {
   TGadget::ReshapeRegions(hit, text, gadget, tool);
-  if (text && IsShown() && (tool == kTextToolCommand || IsSelected())) {
+  if (text && IsShown() && (tool == kTextTool || IsSelected())) {
     SKRect r = GetTextRect();
     skMoveRectBetweenRgns(&r, text, gadget);
   }
@@ -246,7 +247,6 @@ void TNewAgeElectronicPaperText::ReshapeRegions(SKRegion* hit, SKRegion* text, S
 namespace {
 
 constexpr int kEditorId = 651;
-constexpr int16_t kFontCommand = 11200;
 
 // The application translates keys with the resource library's table of the name.
 void UseAccelerators(const char* name) {
@@ -293,7 +293,7 @@ void TNewAgeElectronicPaperText::BeginTextEdit(void* hostPointer, int32_t clickP
                                                 plat::WORD(int16_t(SKPointV(SKPoint(clickPoint)) - y))));
   plat::SendMessage(editor->fHWindow, plat::WM_LBUTTONDOWN, 0, at);
   plat::SendMessage(editor->fHWindow, plat::WM_LBUTTONUP, 0, at);
-  EnableCommand(kFontCommand, 1);
+  EnableCommand(cFont, 1);
   TGadget::BeginTextEdit(hostPointer, clickPoint);
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "world/gadget.h"
+#include "world/world_commands.h"
 
-constexpr int16_t kTextToolCommand = 2010;
 constexpr int16_t kTextBoxRecord = 5209;
 constexpr int16_t kTextBoxTextRecord = 5210;
 

@@ -44,12 +44,9 @@ std::vector<ItemMark> gItemMarks;
 // The cached menu bars: "PLAYERMODE", "SHELL", "DEBUGSHELL".
 std::array<HMENU, 3> gMenuSets{};
 
-constexpr int16_t kTwinBit = 0x4000;
-// The window menu: its document entries (command 3225 for the first), and its arrangements
-// (cascade, tile, arrange icons).
-constexpr UINT kWindowEntryBase = 3224;
+// The window menu's document entries follow this base.
+constexpr UINT kWindowEntryBase = cFirstWindowEntry - 1;
 constexpr UINT kMaxWindowEntries = 999;
-constexpr int16_t kFirstArrangeCommand = 7951, kLastArrangeCommand = 7953;
 int16_t plainId(int16_t n) { return int16_t(n & 0xBFFF); }
 int16_t twinId(int16_t n) { return int16_t(n | kTwinBit); }
 
@@ -88,10 +85,10 @@ const AbsentCommand* findAbsent(int16_t command) {
 bool enablePopupCommand(int16_t command, bool enable, bool with1140) {
   int menu, entry;
   switch (command) {
-    case 1010: menu = 3; entry = 12; break;
-    case 1140: if (!with1140) return false; menu = 5; entry = 1; break;
-    case 1400: menu = 2; entry = 9; break;
-    case 1500: menu = 2; entry = 10; break;
+    case cDeleteFrameMenu: menu = 3; entry = 12; break;
+    case cDefineSubmenu: if (!with1140) return false; menu = 5; entry = 1; break;
+    case cFrameStepOther: menu = 2; entry = 9; break;
+    case cTrackEveryOther: menu = 2; entry = 10; break;
     default: return false;
   }
   EnableMenuItem(menuAt(menu), UINT(entry), MF_BYPOSITION | stateFlag(enable));
@@ -181,15 +178,17 @@ void CommandIdForMode(int16_t command, HMENU*, int16_t* id) {
 }
 
 int16_t MenuItemToCommand(int16_t kind, int16_t item) {
-  static constexpr int16_t kTrack[] = {1599, 1501, 1502, 1504, 1508, 1516, 1532, 1500};
-  static constexpr int16_t kStep[] = {1401, 1402, 1404, 1408, 1416, 1400};
+  static constexpr int16_t kTrack[] = {cTrackNone,    cTrackEvery1,  cTrackEvery2,  cTrackEvery4,
+                                       cTrackEvery8,  cTrackEvery16, cTrackEvery32, cTrackEveryOther};
+  static constexpr int16_t kStep[] = {cFrameStep1, cFrameStep2,  cFrameStep4,
+                                      cFrameStep8, cFrameStep16, cFrameStepOther};
   if (kind == 6) return item >= 1 && item <= 8 ? kTrack[item - 1] : 0;
   if (kind == 5) return item >= 1 && item <= 6 ? kStep[item - 1] : 0;
   return plainId(item);
 }
 
 int16_t GetCommandState(int16_t command) {
-  if (command >= 2000 && command <= 2999) return 1;
+  if (command >= cFirstTool && command <= cLastTool) return 1;
   if (const AbsentCommand* a = findAbsent(command)) return a->state;
   HMENU bar = menuBar();
   for (int16_t id : {command, int16_t(command + kTwinBit)}) {
@@ -322,7 +321,7 @@ void RebuildWindowMenu() {
       DeleteMenu(window, UINT(i), MF_BYPOSITION);
     } else if (id != UINT(-1) && id != 0 && id < 0xF000) {
       const int16_t plain = plainId(int16_t(id));
-      if (plain < kFirstArrangeCommand || plain > kLastArrangeCommand) EnableCommand(int16_t(id), 0);
+      if (plain < cCascade || plain > cArrangeIcons) EnableCommand(int16_t(id), 0);
     }
   }
   auto& s = MenuServices();
@@ -341,8 +340,8 @@ void GreyCommand178() {
   auto* active = MenuServices().runCommandActive;
   if (!active || !active()) return;
   HMENU bar = menuBar();
-  EnableMenuItem(bar, 178, MF_BYCOMMAND | MF_GRAYED);
-  EnableMenuItem(bar, UINT(178 | kTwinBit), MF_BYCOMMAND | MF_GRAYED);
+  EnableMenuItem(bar, cPrint, MF_BYCOMMAND | MF_GRAYED);
+  EnableMenuItem(bar, UINT(cPrint | kTwinBit), MF_BYCOMMAND | MF_GRAYED);
 }
 
 void WithMenuRefresh(void (*routine)(void*), void* argument) {

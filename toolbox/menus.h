@@ -9,6 +9,7 @@
 
 #include "platform/accelerator.h"
 #include "platform/menu.h"
+#include "toolbox/command_numbers.h"
 #include "toolbox/pstring.h"
 
 using HMENU = plat::HMENU;

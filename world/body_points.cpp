@@ -10,6 +10,7 @@
 #include "world/unitcode.h"
 #include "world/world.h"
 #include "world/xworld.h"
+#include "world/world_commands.h"
 
 namespace {
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
@@ -406,10 +407,10 @@ bool TPoint::IsInFrontOf(TPoint* other) {
 bool TPoint::ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
                         Extended* old2, int32_t, Extended*, Extended*, Extended*, Extended*) {
   switch (item) {
-    case 5230: SetValueFormula(fLocalX, name1, old1); return true;
-    case 5231: SetValueFormula(fLocalY, name1, old1); return true;
-    case 5232: SetValueFormula(fLocalAngle, name1, old1); return true;
-    case 5233:
+    case cDefinePointX: SetValueFormula(fLocalX, name1, old1); return true;
+    case cDefinePointY: SetValueFormula(fLocalY, name1, old1); return true;
+    case cDefinePointAngle: SetValueFormula(fLocalAngle, name1, old1); return true;
+    case cDefinePointPosition:
       SetValueFormula(fLocalX, name1, old1);
       SetValueFormula(fLocalY, name2, old2);
       return true;
@@ -509,12 +510,12 @@ void TCOMPoint::SetValueProperty(FourCharCode code, TEquation* value) {
 }
 
 int16_t TCOMPoint::GetCommandState(int16_t command, int16_t* enabled, int16_t* checked) {
-  if (command >= 1150 && command <= 1159) {
+  if (command >= cShowVelocity && command <= cHideAllVectors) {
     *enabled = 0;
     *checked = 0;
     return 1;
   }
-  if (command == 1105) {
+  if (command == cShowCenterOfMass) {
     *enabled = 1;
     *checked = fShow;
     return 1;
@@ -523,15 +524,15 @@ int16_t TCOMPoint::GetCommandState(int16_t command, int16_t* enabled, int16_t* c
 }
 
 void TCOMPoint::DoObjectCommand(int16_t command, int16_t on) {
-  if (command != 1105) return TPoint::DoObjectCommand(command, on);
+  if (command != cShowCenterOfMass) return TPoint::DoObjectCommand(command, on);
   fShow = !fShow;
   InvalidateScene();
   BroadcastToLinks(1);
 }
 
 TCommand* TCOMPoint::DoMenuCommand(int16_t command, int16_t* out) {
-  if (command != 1105) return TPoint::DoMenuCommand(command, out);
-  DoObjectCommand(1105, !fShow);
+  if (command != cShowCenterOfMass) return TPoint::DoMenuCommand(command, out);
+  DoObjectCommand(cShowCenterOfMass, !fShow);
   *out = 1;
   return nullptr;
 }

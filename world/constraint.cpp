@@ -9,6 +9,7 @@
 #include "world/historycursor.h"
 #include "world/body_points.h"
 #include "world/unitcode.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -517,8 +518,8 @@ void TConstraint::SetValueProperty(FourCharCode code, TEquation* value) {
 bool TConstraint::ApplyInput(int16_t item, const PString& name1, const PString&, Extended* old1,
                              Extended*, int32_t, Extended*, Extended*, Extended*, Extended*) {
   switch (item) {
-    case 5398: SetValueFormula(fElasticity, name1, old1); return true;
-    case 5399: SetValueFormula(fActiveWhen, name1, old1); return true;
+    case cDefineConstraintElasticity: SetValueFormula(fElasticity, name1, old1); return true;
+    case cDefineActiveWhen: SetValueFormula(fActiveWhen, name1, old1); return true;
     default: return false;
   }
 }

@@ -7,6 +7,7 @@
 #include "world/historycursor.h"
 #include "world/property_table.h"
 #include "world/unitcode.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -913,34 +914,34 @@ bool Drive(TUICnstr* c, TEquation* value, const PString& name, Extended* old) {
 }  // namespace
 
 bool TValuedCnstr::ApplyInput(SK_INPUT_ARGS) {
-  if (item == 5397) return Drive(this, fValue, name1, old1);
+  if (item == cDefineConstraintValue) return Drive(this, fValue, name1, old1);
   return TLRCnstr::ApplyInput(SK_INPUT_PASS);
 }
 
 bool TPin::ApplyInput(SK_INPUT_ARGS) {
-  if (item == 5240) return Drive(this, fActiveWhen, name1, old1);
+  if (item == cDefineJointActiveWhen) return Drive(this, fActiveWhen, name1, old1);
   return TLRCnstr::ApplyInput(SK_INPUT_PASS);
 }
 
 bool TTorque::ApplyInput(SK_INPUT_ARGS) {
-  if (item == 5290) return Drive(this, fActiveWhen, name1, old1);
-  if (item == 5291) return Drive(this, fValue, name1, old1);
+  if (item == cDefineTorqueActiveWhen) return Drive(this, fActiveWhen, name1, old1);
+  if (item == cDefineTorque) return Drive(this, fValue, name1, old1);
   return TValuedCnstr::ApplyInput(SK_INPUT_PASS);
 }
 
 bool TForce::ApplyInput(SK_INPUT_ARGS) {
   switch (item) {
-    case 5300:
+    case cDefineForceActiveWhen:
       return Drive(this, fActiveWhen, name1, old1);
-    case 5301:
+    case cDefineForce:
       SetPolar(0);
       SetValueFormula(fFx, name1, old1);
       return Drive(this, fFy, name2, old2);
-    case 5302:
-    case 5303:
+    case cDefineForceX:
+    case cDefineForceY:
       SetPolar(0);
-      return Drive(this, item == 5302 ? fFx : fFy, name1, old1);
-    case 5304:
+      return Drive(this, item == cDefineForceX ? fFx : fFy, name1, old1);
+    case cDefineForceByMagnitude:
       SetPolar(1);
       SetValueFormula(fMagnitude, name1, old1);
       return Drive(this, fDirection, name2, old2);
@@ -951,35 +952,36 @@ bool TForce::ApplyInput(SK_INPUT_ARGS) {
 
 bool TLRope::ApplyInput(SK_INPUT_ARGS) {
   switch (item) {
-    case 5310: return Drive(this, fActiveWhen, name1, old1);
-    case 5311: return Drive(this, fValue, name1, old1);
-    case 5312: return Drive(this, fElasticity, name1, old1);
+    case cDefineRopeActiveWhen: return Drive(this, fActiveWhen, name1, old1);
+    case cDefineRopeLength: return Drive(this, fValue, name1, old1);
+    case cDefineRopeElasticity: return Drive(this, fElasticity, name1, old1);
     default: return TValuedCnstr::ApplyInput(SK_INPUT_PASS);
   }
 }
 
 bool TRRope::ApplyInput(SK_INPUT_ARGS) {
   switch (item) {
-    case 5350: return Drive(this, fActiveWhen, name1, old1);
-    case 5351: return Drive(this, fMaxRotation, name1, old1);
-    case 5352: return Drive(this, fElasticity, name1, old1);
+    case cDefineLimitActiveWhen: return Drive(this, fActiveWhen, name1, old1);
+    case cDefineMaximumAngle: return Drive(this, fMaxRotation, name1, old1);
+    case cDefineLimitElasticity: return Drive(this, fElasticity, name1, old1);
     default: return TLRCnstr::ApplyInput(SK_INPUT_PASS);
   }
 }
 
 bool TPiston::ApplyInput(SK_INPUT_ARGS) {
   static const int16_t kDriveOfItem[5] = {4, 0, 1, 2, 3};
-  if (item == 5270) return Drive(this, fActiveWhen, name1, old1);
-  if (item >= 5271 && item <= 5275) {
-    fDriveKind = kDriveOfItem[item - 5271];
+  if (item == cDefineMotorActiveWhen) return Drive(this, fActiveWhen, name1, old1);
+  if (item >= cFirstDefineMotorDrive && item <= cLastDefineMotorDrive) {
+    fDriveKind = kDriveOfItem[item - cFirstDefineMotorDrive];
     return Drive(this, fValue, name1, old1);
   }
-  if (item >= 5276 && item <= 5280) return Drive(this, fLimit, name1, old1);
+  if (item >= cFirstDefineMotorLimit && item <= cLastDefineMotorLimit) return Drive(this, fLimit, name1, old1);
   return TValuedCnstr::ApplyInput(SK_INPUT_PASS);
 }
 
 bool TRPiston::ApplyInput(SK_INPUT_ARGS) {
-  if (item >= 5250 && item <= 5260) item = static_cast<int16_t>(item + 20);
+  if (item >= cFirstDefineRotaryMotor && item <= cLastDefineRotaryMotor)
+    item = static_cast<int16_t>(item + cDefineMotorActiveWhen - cFirstDefineRotaryMotor);
   return TPiston::ApplyInput(SK_INPUT_PASS);
 }
 

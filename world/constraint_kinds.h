@@ -11,6 +11,7 @@
 
 #include "world/constraint.h"
 #include "world/unitcode.h"
+#include "world/world_commands.h"
 
 constexpr int16_t kRopeRecord = 5222;
 constexpr int16_t kRotaryRopeRecord = 5223;
@@ -352,7 +353,7 @@ class TLRope : public TValuedCnstr {
   SK_CLASS(408, TValuedCnstr)
   PString GetInMenuName() override { return PString("InRopeMenu"); }
   // A rope (type 2) has a dialog, command 10412; rods and struts have none.
-  int16_t GetDialogCommand() override { return fRopeType == 2 ? int16_t(10412) : int16_t(0); }
+  int16_t GetDialogCommand() override { return fRopeType == 2 ? cRopeDialog : int16_t(0); }
   void SetupMenus() override;
   bool ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
                   Extended* old2, int32_t reserved, Extended* low1, Extended* high1, Extended* low2,

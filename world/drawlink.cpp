@@ -1,6 +1,7 @@
 #include "world/drawlink.h"
 
 #include "world/world.h"
+#include "world/world_commands.h"
 
 SKFontInfo gDefaultFontInfo;
 
@@ -11,18 +12,16 @@ constexpr FourCharCode kHideName = MakeFourCharCode("hidN");
 constexpr FourCharCode kTextColor = MakeFourCharCode("colT");
 constexpr FourCharCode kTextFont = MakeFourCharCode("fonT");
 constexpr FourCharCode kTextSize = MakeFourCharCode("sizT");
-constexpr int16_t kPlainCommand = 11001;
-
-// The face bit of commands 11002 to 11008; the order of 32 and 16 is as the menu has it.
+// The face bit of the face commands; the order of 32 and 16 is as the menu has it.
 int16_t FaceBitOf(int16_t command) {
   switch (command) {
-    case 11002: return 1;
-    case 11003: return 2;
-    case 11004: return 4;
-    case 11005: return 8;
-    case 11006: return 32;
-    case 11007: return 16;
-    case 11008: return 64;
+    case cBoldText: return 1;
+    case cItalicText: return 2;
+    case cUnderlineText: return 4;
+    case cOutlineText: return 8;
+    case cCondensedText: return 32;
+    case cShadowText: return 16;
+    case cExtendedText: return 64;
     default: return 0;
   }
 }
@@ -259,20 +258,20 @@ void TSingleStyleLink::SetColorProperty(FourCharCode code, const SKColor& color)
 
 int16_t TSingleStyleLink::GetCommandState(int16_t command, int16_t* enabled, int16_t* checked) {
   int16_t bit = FaceBitOf(command);
-  if (command != kPlainCommand && bit == 0) return TDrawLink::GetCommandState(command, enabled, checked);
+  if (command != cPlainText && bit == 0) return TDrawLink::GetCommandState(command, enabled, checked);
   *enabled = 1;
-  *checked = command == kPlainCommand ? fTextStyle.face == 0 : (fTextStyle.face & bit) != 0;
+  *checked = command == cPlainText ? fTextStyle.face == 0 : (fTextStyle.face & bit) != 0;
   return 1;
 }
 
 void TSingleStyleLink::DoObjectCommand(int16_t command, int16_t on) {
   int16_t bit = FaceBitOf(command);
-  if (command != kPlainCommand && bit == 0) {
+  if (command != cPlainText && bit == 0) {
     TDrawLink::DoObjectCommand(command, on);
     return;
   }
   SKTextStyle style = fTextStyle;
-  if (command == kPlainCommand)
+  if (command == cPlainText)
     style.face = 0;
   else if (on)
     style.face = static_cast<int16_t>(style.face | bit);

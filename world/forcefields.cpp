@@ -11,6 +11,7 @@
 #include "world/property_table.h"
 #include "world/unitcode.h"
 #include "world/world.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ TCommand* TEnvCnstr::DoMenuCommand(int16_t command, int16_t* out) {
 void TGravCnstr::Initialize() {
   TEnvCnstr::Initialize();
   fKindTag = kGravityFieldRecord;
-  fCommand = 10420;
+  fCommand = cGravity;
 }
 
 void TGravCnstr::SetKind(int16_t kind) {
@@ -241,7 +242,7 @@ void TGravCnstr::WriteOwnFields(TTagWriter* writer) {
 void TAirCnstr::Initialize() {
   TEnvCnstr::Initialize();
   fKindTag = kAirFieldRecord;
-  fCommand = 10421;
+  fCommand = cAirResistance;
 }
 
 void TAirCnstr::SetKind(int16_t kind) {
@@ -305,7 +306,7 @@ void TAirCnstr::WriteOwnFields(TTagWriter* writer) {
 void TElectCnstr::Initialize() {
   TEnvCnstr::Initialize();
   fKindTag = kElectricFieldRecord;
-  fCommand = 10422;
+  fCommand = cElectricForce;
 }
 
 void TElectCnstr::SetOn(int16_t on) {
@@ -357,7 +358,7 @@ void TCustomCnstr::Initialize() {
   fForceX = fForceY = fTorque = nullptr;
   TEnvCnstr::Initialize();
   fKindTag = kCustomFieldRecord;
-  fCommand = 10423;
+  fCommand = cCustomForce;
   fFieldKind = 0;
   fSample = 1;
   fForceX = NewEquation();

@@ -15,6 +15,7 @@
 #include "world/unitcode.h"
 #include "world/world.h"
 #include "world/xworld.h"
+#include "world/world_commands.h"
 
 namespace {
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
@@ -987,7 +988,7 @@ void TMass::SetupMenus() {
   bool on = IsSelected();
   if (auto* world = dynamic_cast<TXWorld*>(fOwner); world && !on)
     for (TDrawLink* o : world->Selection()) on = on || o->IsMember(kMassClass);
-  for (int16_t command : {int16_t(10410), int16_t(10414), int16_t(10415)}) EnableCommand(command, on ? 1 : 0);
+  for (int16_t command : {cBodyDialog, cBodyMotionDialog, cBodyInertiaDialog}) EnableCommand(command, on ? 1 : 0);
 }
 
 bool TMass::ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1,
@@ -999,30 +1000,30 @@ bool TMass::ApplyInput(int16_t item, const PString& name1, const PString& name2,
     *high1 = std::max(old / 100, old);
   };
   switch (item) {
-    case 5201: {
+    case cDefineX: {
       SetValueFormula(fX, name1, old1);
       ExtRect e = GetWorldExtent();
       *low1 = std::min(e.left, -6.0L);
       *high1 = std::max(e.right, 6.0L);
       return true;
     }
-    case 5202: {
+    case cDefineY: {
       SetValueFormula(fY, name1, old1);
       ExtRect e = GetWorldExtent();
       *low1 = std::min(e.bottom, -6.0L);
       *high1 = std::max(e.top, 6.0L);
       return true;
     }
-    case 5203:
+    case cDefineAngle:
       SetValueFormula(fAngle, name1, old1);
       *low1 = 0;
       *high1 = 2 * kPi;
       return true;
-    case 5204:
+    case cDefineVelocity:
       SetValueFormula(fVX, name1, old1);
       SetValueFormula(fVY, name2, old2);
       return true;
-    case 5205: {
+    case cDefineSpeedAndDirection: {
       ExtVector v = GetWorldPosition();  // a component already a formula keeps the position
       PString fx = name1, fy = name1;
       PStrConcat(fx, PString(" * cos("), name2, PString(")"));
@@ -1038,23 +1039,23 @@ bool TMass::ApplyInput(int16_t item, const PString& name1, const PString& name2,
       *high2 = kPi / 2;
       return true;
     }
-    case 5206:
-    case 5207: {
-      TEquation* field = item == 5206 ? fVX : fVY;
+    case cDefineVX:
+    case cDefineVY: {
+      TEquation* field = item == cDefineVX ? fVX : fVY;
       Extended v = field->fValue;
       SetValueFormula(field, name1, old1);
       *low1 = std::min(v, -10.0L);
       *high1 = std::max(v, 10.0L);
       return true;
     }
-    case 5210:
+    case cDefineAngularVelocity:
       SetValueFormula(fOmega, name1, old1);
       *low1 = -2 * kPi;
       *high1 = 2 * kPi;
       return true;
-    case 5211:
-    case 5212: {
-      bool mass = item == 5211;
+    case cDefineMass:
+    case cDefineMoment: {
+      bool mass = item == cDefineMass;
       *old1 = mass ? GetMass() : GetMoment();
       if (mass) {
         SetMassFormula(name1);
@@ -1069,18 +1070,18 @@ bool TMass::ApplyInput(int16_t item, const PString& name1, const PString& name2,
       fromOld(*old1);
       return true;
     }
-    case 5213:
-    case 5214:
-    case 5215:
-    case 5216: {
+    case cDefineStaticFriction:
+    case cDefineKineticFriction:
+    case cDefineElasticity:
+    case cDefineCharge: {
       // A material no longer holds once a value it set follows an input.
-      TEquation* field = item == 5213 ? fStaticFriction
-                         : item == 5214 ? fKineticFriction
-                         : item == 5215 ? fElasticity
+      TEquation* field = item == cDefineStaticFriction ? fStaticFriction
+                         : item == cDefineKineticFriction ? fKineticFriction
+                         : item == cDefineElasticity ? fElasticity
                                         : fCharge;
       SetValueFormula(field, name1, old1);
       ClearMaterial();
-      if (item == 5216) fromOld(*old1);
+      if (item == cDefineCharge) fromOld(*old1);
       return true;
     }
     default:

@@ -10,6 +10,7 @@
 
 #include "toolbox/ext_geometry.h"
 #include "world/vectorthing.h"
+#include "world/world_commands.h"
 
 class TPoint;
 template <class Owner>
@@ -32,7 +33,7 @@ class TMass : public TVectorMass {
   ~TMass() override;
   void Initialize() override;
   bool IsKindOfSignature(FourCharCode signature) override;
-  int16_t GetDialogCommand() override { return 10410; }
+  int16_t GetDialogCommand() override { return cBodyDialog; }
   // The body's dialogs (10410, 10414 position and velocity, 10415 inertia) while it is selected.
   void SetupMenus() override;
 

@@ -10,6 +10,7 @@
 #include "toolbox/shapes.h"
 #include "world/world.h"
 #include "world/xworld.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TPoint* TSlot::BasePoint() {
 
 bool TSlot::ApplyInput(int16_t item, const PString& name1, const PString& name2, Extended* old1, Extended* old2,
                        int32_t reserved, Extended* low1, Extended* high1, Extended* low2, Extended* high2) {
-  if (item == 5240) item = 5399;  // "active when"
+  if (item == cDefineJointActiveWhen) item = cDefineActiveWhen;
   return TJointCnstr::ApplyInput(item, name1, name2, old1, old2, reserved, low1, high1, low2, high2);
 }
 

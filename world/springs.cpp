@@ -4,6 +4,7 @@
 
 #include "toolbox/menus.h"
 #include "world/unitcode.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -215,11 +216,11 @@ bool TSpringCnstr::ApplyInput(int16_t item, const PString& name1, const PString&
                               Extended* old1, Extended* old2, int32_t reserved, Extended* low1,
                               Extended* high1, Extended* low2, Extended* high2) {
   switch (item) {
-    case 5320:
-      item = 5399;
+    case cDefineSpringActiveWhen:
+      item = cDefineActiveWhen;
       break;
-    case 5321: {
-      bool handled = TXCnstr::ApplyInput(5397, name1, name2, old1, old2, reserved, low1, high1,
+    case cDefineSpringConstant: {
+      bool handled = TXCnstr::ApplyInput(cDefineConstraintValue, name1, name2, old1, old2, reserved, low1, high1,
                                          low2, high2);
       // The input's range: from a hundredth of the former constant up to it.
       if (handled && old1 && low1 && high1) {
@@ -228,7 +229,7 @@ bool TSpringCnstr::ApplyInput(int16_t item, const PString& name1, const PString&
       }
       return handled;
     }
-    case 5322:
+    case cDefineRestLength:
       SetValueFormula(fRestLength, name1, old1);
       Invalidate();
       return true;
@@ -242,16 +243,16 @@ bool TRSpring::ApplyInput(int16_t item, const PString& name1, const PString& nam
                           Extended* old2, int32_t reserved, Extended* low1, Extended* high1,
                           Extended* low2, Extended* high2) {
   // No range is proposed for the constant of a rotary spring.
-  if (item == 5330) item = 5399;
-  if (item == 5331) item = 5397;
-  if (item == 5332) item = 5322;
+  if (item == cDefineRotarySpringActiveWhen) item = cDefineActiveWhen;
+  if (item == cDefineRotarySpringConstant) item = cDefineConstraintValue;
+  if (item == cDefineRestAngle) item = cDefineRestLength;
   return TSpringCnstr::ApplyInput(item, name1, name2, old1, old2, reserved, low1, high1, low2, high2);
 }
 
 bool TDamperCnstr::ApplyInput(int16_t item, const PString& name1, const PString& name2,
                               Extended* old1, Extended* old2, int32_t reserved, Extended* low1,
                               Extended* high1, Extended* low2, Extended* high2) {
-  if (item == 5340) item = 5399;
-  if (item == 5341) item = 5397;
+  if (item == cDefineDamperActiveWhen) item = cDefineActiveWhen;
+  if (item == cDefineDampingCoefficient) item = cDefineConstraintValue;
   return TXCnstr::ApplyInput(item, name1, name2, old1, old2, reserved, low1, high1, low2, high2);
 }

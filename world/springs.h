@@ -4,6 +4,7 @@
 #pragma once
 
 #include "world/constraint_kinds.h"
+#include "world/world_commands.h"
 
 constexpr int16_t kLinearSpringRecord = 5207;
 constexpr int16_t kRotarySpringRecord = 5219;
@@ -48,7 +49,7 @@ class TLSpring : public TSpringCnstr {
   SK_CLASS(559, TSpringCnstr)
   int16_t GetTagUIConstraint() override { return kLinearSpringRecord; }
   PString GetInMenuName() override { return PString("InSpringMenu"); }
-  int16_t GetDialogCommand() override { return 10411; }
+  int16_t GetDialogCommand() override { return cSpringDialog; }
   // The spring's dialog command is enabled while the spring is selected.
   void SetupMenus() override;
   UnitCode ValueUnit() override;
@@ -88,7 +89,7 @@ class TLDamper : public TDamperCnstr {
  public:
   SK_CLASS(562, TDamperCnstr)
   int16_t GetTagUIConstraint() override { return kLinearDamperRecord; }
-  int16_t GetDialogCommand() override { return 10413; }
+  int16_t GetDialogCommand() override { return cDamperDialog; }
   void SetupMenus() override;
   UnitCode ValueUnit() override;
   // A dashpot: a cylinder open towards the end with the piston's plate inside it.

@@ -8,6 +8,7 @@
 #include "world/historycursor.h"
 #include "world/forcefields.h"
 #include "world/xworld.h"
+#include "world/world_commands.h"
 
 namespace {
 bool ValidKind(int16_t kind) { return kind >= 0 && kind < kVectorKinds; }
@@ -33,12 +34,12 @@ void TVectorThing::Initialize() {
 }
 
 int16_t TVectorThing::GetCommandState(int16_t command, int16_t* enabled, int16_t* checked) {
-  if (command >= 1150 && command <= 1152) {
+  if (command >= cShowVelocity && command <= cShowForce) {
     *enabled = 1;
-    *checked = fShown[command - 1150];
+    *checked = fShown[command - cShowVelocity];
     return 1;
   }
-  if (command == 1159) {
+  if (command == cHideAllVectors) {
     *enabled = 1;
     *checked = 0;
     return 1;
@@ -47,14 +48,14 @@ int16_t TVectorThing::GetCommandState(int16_t command, int16_t* enabled, int16_t
 }
 
 void TVectorThing::DoObjectCommand(int16_t command, int16_t on) {
-  if (command >= 1150 && command <= 1152) {
-    int16_t kind = static_cast<int16_t>(command - 1150);
+  if (command >= cShowVelocity && command <= cShowForce) {
+    int16_t kind = static_cast<int16_t>(command - cShowVelocity);
     if (fShown[kind] == on) return;
     fShown[kind] = on;
     ShowVector(kind, on, 0, kind == 0 && VelocityIsBuiltIn() ? 0 : 1);
     return;
   }
-  if (command == 1159) {
+  if (command == cHideAllVectors) {
     if (fVectorsOff) return;
     fVectorsOff = 1;
     RemoveAllVectors(true, false);
@@ -330,12 +331,12 @@ void TVectorMass::Initialize() {
 
 int16_t TVectorMass::GetCommandState(int16_t command, int16_t* enabled, int16_t* checked) {
   switch (command) {
-    case 1153: *checked = fShown[3] || fShown[6]; break;
-    case 1154: *checked = fShown[7]; break;
-    case 1155: *checked = fShown[4]; break;
-    case 1156: *checked = fShown[5] || fShown[8]; break;
-    case 1157: *checked = fShown[9]; break;
-    case 1158: *checked = fShown[10]; break;
+    case cShowGravityForce: *checked = fShown[3] || fShown[6]; break;
+    case cShowElectricForce: *checked = fShown[7]; break;
+    case cShowAirResistance: *checked = fShown[4]; break;
+    case cShowCustomForce: *checked = fShown[5] || fShown[8]; break;
+    case cShowNormalForce: *checked = fShown[9]; break;
+    case cShowFriction: *checked = fShown[10]; break;
     default: return TVectorThing::GetCommandState(command, enabled, checked);
   }
   *enabled = 1;
@@ -349,7 +350,7 @@ void TVectorMass::DoObjectCommand(int16_t command, int16_t on) {
     ShowVector(kind, on, 0, 1);
   };
   switch (command) {
-    case 1153: {
+    case cShowGravityForce: {
       if (on == fGravityShown) return;
       fGravityShown = on;
       int16_t k = fGravitySingle ? 3 : 6;
@@ -357,7 +358,7 @@ void TVectorMass::DoObjectCommand(int16_t command, int16_t on) {
       ShowVector(k, on, 0, 1);
       return;
     }
-    case 1156: {
+    case cShowCustomForce: {
       if (on == fCustomShown) return;
       fCustomShown = on;
       int16_t k = fCustomSingle ? 5 : 8;
@@ -365,10 +366,10 @@ void TVectorMass::DoObjectCommand(int16_t command, int16_t on) {
       ShowVector(k, on, 0, 1);
       return;
     }
-    case 1154: return plain(7);
-    case 1155: return plain(4);
-    case 1157: return plain(9);
-    case 1158: return plain(10);
+    case cShowElectricForce: return plain(7);
+    case cShowAirResistance: return plain(4);
+    case cShowNormalForce: return plain(9);
+    case cShowFriction: return plain(10);
     default: TVectorThing::DoObjectCommand(command, on);
   }
 }

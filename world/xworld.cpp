@@ -30,7 +30,8 @@ constexpr int16_t kAttachPictureTexts = 989;
 
 bool IsStayingTool(int16_t tool) {
   switch (tool) {
-    case 2000: case 2001: case 2003: case 2005: case 2006: case 2007: case 2010:
+    case cArrowTool: case cHandleTool: case kRotateTool: case kZoomInTool: case kZoomOutTool: case cHiddenTool:
+    case kTextTool:
       return true;
     default:
       return false;
@@ -594,7 +595,7 @@ TCommand* TXWorld::DoMenuCommand(int16_t command, int16_t* out) {
     default:
       break;
   }
-  if (command >= 2000 && command <= 2999) {
+  if (command >= cFirstTool && command <= cLastTool) {
     SetTool(command, 1);
     *out = 1;
     return nullptr;

@@ -8,18 +8,11 @@
 #include "core/command.h"
 #include "toolbox/drawing_types.h"
 #include "world/drawworld.h"
+#include "world/world_commands.h"
 
 constexpr int16_t kWorldRecord = 5011;
 constexpr int16_t kPrintRecordRecord = 10020;
 constexpr int16_t kUIWorldClass = 469;
-
-constexpr int16_t cNewFrame = 1009;
-constexpr int16_t cDeleteFrameMenu = 1010;
-constexpr int16_t cAttachPicture = 1012;
-constexpr int16_t cBackColor = 1025;
-constexpr int16_t cBringToFront = 1094;
-constexpr int16_t cSendToBack = 1095;
-constexpr int16_t cArrowTool = 2000;
 
 class TXWorld;
 

@@ -6,6 +6,7 @@
 #include "toolbox/port.h"
 #include "toolbox/tagreader.h"
 #include "toolbox/tagwriter.h"
+#include "world/world_commands.h"
 
 TZeroMass* NewZeroMass() {
   auto* z = new (std::nothrow) TZeroMass();
@@ -49,21 +50,21 @@ void TZeroMass::WriteObject(TTagWriter* writer, int16_t byReference) {
 void TZeroMass::WriteRecords(TTagWriter* writer) { writer->WriteTag(kZeroMassRecord, this); }
 
 int16_t TZeroMass::GetCommandState(int16_t command, int16_t* enabled, int16_t* checked) {
-  if (command != 1076) return TMass::GetCommandState(command, enabled, checked);
+  if (command != cShowAxes) return TMass::GetCommandState(command, enabled, checked);
   *enabled = 1;
   *checked = fShowAxes == 1;
   return 1;
 }
 
 void TZeroMass::DoObjectCommand(int16_t command, int16_t on) {
-  if (command != 1076) return TMass::DoObjectCommand(command, on);
+  if (command != cShowAxes) return TMass::DoObjectCommand(command, on);
   SetShowAxes(!fShowAxes);
   InvalidateScene();
 }
 
 TCommand* TZeroMass::DoMenuCommand(int16_t command, int16_t* out) {
-  if (command != 1076) return TMass::DoMenuCommand(command, out);
-  DoObjectCommand(1076, 0);
+  if (command != cShowAxes) return TMass::DoMenuCommand(command, out);
+  DoObjectCommand(cShowAxes, 0);
   *out = 1;
   return nullptr;
 }

@@ -28,6 +28,7 @@ void TConstraintCreateTracker::IConstraintCreateTracker(int16_t tool, TUIWorld* 
   fPointList = nullptr;
   ICreateTracker(tool, world, 1, 0, objects, prototype);
   fFollow = 1;
+  fMadeByClick = 0;
   fConstraint = prototype;
   fPointList = prototype ? prototype->fPoints : nullptr;
 }
@@ -59,7 +60,13 @@ void TConstraintCreateTracker::PlacePoint(TLink* object, const ExtVector& at, in
 
 TCommand* TConstraintCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
   TCommand* result = TCreateTracker::TrackPhase(phase, mouse, moved);
-  if (!fConstraint) return result;
+  if (fConstraint) FollowMouse(phase);
+  // A kind made by a click alone is done at the press, at that spot.
+  if (phase == 0 && fMadeByClick) fButtonReleased = 1;
+  return result;
+}
+
+void TConstraintCreateTracker::FollowMouse(int16_t phase) {
   auto* world = dynamic_cast<TUIWorld*>(fTarget);
   if (phase == 0) {
     if (world) {
@@ -75,7 +82,6 @@ TCommand* TConstraintCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, b
     if (world) world->CheckPointConnection(PointAt(PointCount()), 0);
     Redraw(world);
   }
-  return result;
 }
 
 void TConstraintCreateTracker::DoChange() {
@@ -175,13 +181,7 @@ void TRotationalCreateTracker::IConstraintCreateTracker(int16_t tool, TUIWorld* 
   fCursorId = joint && joint->fLocked ? kLockedRotationalToolCursor : kRotationalToolCursor;
   if (prototype && prototype->IsMember(TPin::kClassId)) fCursorId = kPinToolCursor;
   fTrackMode = 0;
-}
-
-TCommand* TRotationalCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
-  TCommand* result = TConstraintCreateTracker::TrackPhase(phase, mouse, moved);
-  // A single click makes it, at that spot.
-  if (phase == 0) fButtonReleased = 1;
-  return result;
+  fMadeByClick = 1;
 }
 
 void TMotorCreateTracker::IConstraintCreateTracker(int16_t tool, TUIWorld* world, TTagReader* objects,
@@ -197,18 +197,13 @@ void TSlotCreateTracker::IConstraintCreateTracker(int16_t tool, TUIWorld* world,
   TConstraintCreateTracker::IConstraintCreateTracker(tool, world, objects, prototype);
   fTrackMode = 0;
   fCursorId = kCreationCursor;
+  fMadeByClick = 1;
 }
 
 void TSlotCreateTracker::InitTrackerFromTarget(SKLongPt point, int32_t tick, int16_t keys) {
   TConstraintCreateTracker::InitTrackerFromTarget(point, tick, keys);
   fTrackState = 1;
   fHoldDelay = 0;
-}
-
-TCommand* TSlotCreateTracker::TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) {
-  TCommand* result = TConstraintCreateTracker::TrackPhase(phase, mouse, moved);
-  if (phase == 0) fButtonReleased = 1;
-  return result;
 }
 
 // ---- TForceCreateTracker ----

@@ -30,6 +30,8 @@ class TConstraintCreateTracker : public TCreateTracker {
   virtual void IConstraintCreateTracker(int16_t tool, TUIWorld* world, TTagReader* objects, TConstraint* prototype);
   TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
   void DoChange() override;
+  // The points at the press, and the last one after the mouse while it follows.
+  void FollowMouse(int16_t phase);
   // Puts the point at the world position, on the `depth`-th body there from the front (the
   // ground below the last).
   void PlacePoint(TLink* point, const ExtVector& at, int32_t depth);
@@ -39,6 +41,7 @@ class TConstraintCreateTracker : public TCreateTracker {
   TConstraint* fConstraint = nullptr;
   TObjectList* fPointList = nullptr;
   int16_t fFollow = 1;
+  int16_t fMadeByClick = 0;  // the press alone makes it: tracking ends there
 };
 
 // The world whose first object is the point that click-by-click placement adds for each click:
@@ -68,7 +71,6 @@ class TMultiPointCreateTracker : public TConstraintCreateTracker {
 class TRotationalCreateTracker : public TConstraintCreateTracker {
  public:
   void IConstraintCreateTracker(int16_t tool, TUIWorld* world, TTagReader* objects, TConstraint* prototype) override;
-  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
 };
 
 // A motor: placed as a rotational constraint, with its own tool cursor.
@@ -82,7 +84,6 @@ class TSlotCreateTracker : public TConstraintCreateTracker {
  public:
   void IConstraintCreateTracker(int16_t tool, TUIWorld* world, TTagReader* objects, TConstraint* prototype) override;
   void InitTrackerFromTarget(SKLongPt point, int32_t tick, int16_t keys) override;
-  TCommand* TrackPhase(int16_t phase, SKLongPt& mouse, bool moved) override;
 };
 
 // A force: its point at the press, its tail following the mouse; the drag becomes its

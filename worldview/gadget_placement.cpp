@@ -162,7 +162,7 @@ void ShowLabelAndValue(TInput* input, int16_t command, TLink* driven) {
     // The command's menu text names what the input drives, with the driven object's name.
     // The menus carry the commands under their twin numbers.
     PString label;
-    if (!GetMenuItemText(0, plat::UINT(uint16_t(command | 0x4000)), plat::MF_BYCOMMAND, 60, &label))
+    if (!GetMenuItemText(0, plat::UINT(uint16_t(command | kTwinBit)), plat::MF_BYCOMMAND, 60, &label))
       GetMenuItemText(0, plat::UINT(uint16_t(command)), plat::MF_BYCOMMAND, 60, &label);
     std::string name;
     for (char c : label.view())
@@ -183,7 +183,7 @@ void ShowLabelAndValue(TInput* input, int16_t command, TLink* driven) {
 }
 
 void TNewGadgetKindTracker::INewGadgetKindTracker(TUIWorld* world, int16_t kind) {
-  INewGadgetTracker(kind == kActionOpen ? 1302 : 1104, world, 1, nullptr, 0);
+  INewGadgetTracker(kind == kActionOpen ? 1302 : cGadgetKind, world, 1, nullptr, 0);
   fKind = kind;
 }
 

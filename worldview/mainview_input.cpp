@@ -24,10 +24,10 @@
 #include "world/thing.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
 
 namespace {
 
-constexpr int16_t kTwinBit = 0x4000;
 // Cursors of the regions: a gadget pressed directly, a text area, another gadget area.
 constexpr int16_t kHitCursor = 1000;
 constexpr int16_t kTextCursor = 1014;
@@ -37,16 +37,9 @@ constexpr int16_t kStopCursor = 1010;
 constexpr int16_t kZoomInCursor = 1004;
 constexpr int16_t kZoomOutCursor = 1005;
 
-constexpr int16_t kUndoCommand = 101;
-constexpr int16_t kCutCommand = 103;
-constexpr int16_t kCopyCommand = 104;
-constexpr int16_t kPasteCommand = 105;
-constexpr int16_t kClearCommand = 106;
-constexpr int16_t kFontCommand = 11200;
-
 // Tools with which the text areas are pressed to edit.
 bool ToolEditsText(int16_t tool) {
-  return tool == 2000 || tool == kRotateTool || tool == kZoomInTool || tool == kZoomOutTool || tool == 2007 ||
+  return tool == cArrowTool || tool == kRotateTool || tool == kZoomInTool || tool == kZoomOutTool || tool == cHiddenTool ||
          tool == kTextTool;
 }
 
@@ -232,7 +225,7 @@ bool TMainWorldView::TakeMouseEvent(SKPoint* point) {
 
 TCommand* TMainWorldView::DoKeyCommand(int16_t character, int16_t keyCode, const plat::MSG* event) {
   auto c = static_cast<uint8_t>(character);
-  if (c == 4) return DoMenuCommand(kClearCommand);
+  if (c == 4) return DoMenuCommand(cClear);
   if (fEditedGadget && (c == 9 || c == 10 || c == 13)) {
     if (!fEditedGadget->TextKeyTyped(c, static_cast<TextEditHost*>(fEditFrame))) {
       SetEditTarget(nullptr, 0);
@@ -260,12 +253,12 @@ TCommand* TMainWorldView::DoMenuCommand(int16_t command) {
   if (fEditedGadget && editor) {
     // The edit commands and the font command act on the editor's text.
     switch (plain) {
-      case kUndoCommand: editor->EditUndo(); return nullptr;
-      case kCutCommand: editor->EditCut(); return nullptr;
-      case kCopyCommand: editor->EditCopy(); return nullptr;
-      case kPasteCommand: editor->EditPaste(); return nullptr;
-      case kClearCommand: editor->EditClear(); return nullptr;
-      case kFontCommand:
+      case cUndo: editor->EditUndo(); return nullptr;
+      case cCut: editor->EditCut(); return nullptr;
+      case cCopy: editor->EditCopy(); return nullptr;
+      case cPaste: editor->EditPaste(); return nullptr;
+      case cClear: editor->EditClear(); return nullptr;
+      case cFont:
         if (editor->AcceptsFont()) ChooseTextFont(editor, fWorld && fWorld->fWindow ? fWorld->fWindow->PlatformWindow() : nullptr);
         return nullptr;
       default: SetEditTarget(nullptr, 0); break;
@@ -342,7 +335,7 @@ void TMainWorldView::RebuildCursorRegions() {
   skSetEmptyRgn(fHitRgn);
   skSetEmptyRgn(fTextRgn);
   skSetEmptyRgn(fGadgetRgn);
-  int16_t tool = fWorld ? fWorld->fTool : 2000;
+  int16_t tool = fWorld ? fWorld->fTool : cArrowTool;
   bool modifier = fModifierDown != 0;
   bool withText = !modifier && ToolEditsText(tool);
   if (fWorld && fWorld->fGadgets)
@@ -398,7 +391,7 @@ bool TMainWorldView::DoSetCursor(SKPoint point, SKRegion* region) {
     skDiffRgn(region, fGadgetRgn, region);
   }
   int16_t tool = fWorld->fTool;
-  if (tool == 2000 || tool == kRotateTool) {
+  if (tool == cArrowTool || tool == kRotateTool) {
     int16_t stops = 0;
     fWorld->GetBooleanProperty(MakeFourCharCode("sss "), &stops, nullptr);
     if (fRunning && stops && fWindowActive) show(kStopCursor);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/world_change.h"
+#include "world/world_commands.h"
 
 class TObjectList;
 
@@ -45,7 +46,7 @@ class TSetTextSizeCommand : public TTextStyleCommand {
  public:
   SK_CLASS(482, TTextStyleCommand)
   virtual void ISetTextSizeCommand(int16_t number, TLink* target, TObjectList* objects);
-  int16_t GetStyleValue() override { return static_cast<int16_t>(fNumber - 1600); }
+  int16_t GetStyleValue() override { return static_cast<int16_t>(fNumber - (cFirstTextSize - 1)); }
 };
 
 // -108 when memory is short.

@@ -42,14 +42,7 @@ constexpr uint8_t kLayoutRulersShown = 8;
 // Pixels per world unit at zoom 1: 39.37008 inches per metre times 72 pixels per inch.
 inline Extended ZoomFactor() { return 39.37008L * 72.0L; }
 
-// Tools: the arrow, the rotate tool, the two magnifiers, the text boxes' tool, and the creation
-// tools numbered by their prototype worlds.
-constexpr int16_t kRotateTool = 2003;
-constexpr int16_t kZoomInTool = 2005;
-constexpr int16_t kZoomOutTool = 2006;
-constexpr int16_t kTextTool = 2010;
-constexpr int16_t kFirstCreationTool = 2500;
-constexpr int16_t kLastCreationTool = 2550;
+// The tools are numbered in world/world_commands.h.
 constexpr bool IsCreationTool(int16_t tool) {
   return tool == kTextTool || (tool >= kFirstCreationTool && tool <= kLastCreationTool);
 }

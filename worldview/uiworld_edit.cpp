@@ -16,10 +16,11 @@
 #include "worldview/mainview.h"
 #include "worldview/place_trackers.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
 
 TCommand* TUIWorld::EditCommand(int16_t command) {
-  if (command == 105) return Paste(command);
-  if (command == 106) {
+  if (command == cPaste) return Paste(command);
+  if (command == cClear) {
     PrepareForEdit();
     TClearCommand* c = NewClearCommand();
     FailIfNull(c);
@@ -30,7 +31,7 @@ TCommand* TUIWorld::EditCommand(int16_t command) {
   PrepareForEdit();
   TCutCopyCommand* c = NewCutCopyCommand();
   FailIfNull(c);
-  c->ICutCopyCommand(command, this, command == 103 ? 1 : 0, fMainView);
+  c->ICutCopyCommand(command, this, command == cCut ? 1 : 0, fMainView);
   return c;
 }
 
@@ -71,7 +72,7 @@ TCommand* TUIWorld::Duplicate() {
   Handle block = WriteSelectionStream(this, Selection(), 1, 1);
   FailIfNull(block);
   TPastePlaceTracker* tracker = nullptr;
-  OnFailure([&] { tracker = NewPastePlaceTracker(1045, this, block); }, [&](const Failure&) { FreeHandle(block); });
+  OnFailure([&] { tracker = NewPastePlaceTracker(cDuplicate, this, block); }, [&](const Failure&) { FreeHandle(block); });
   FreeHandle(block);
   return tracker;
 }
@@ -108,11 +109,10 @@ TCommand* TUIWorld::ChooseGadgetKind() {
 }
 
 TCommand* TUIWorld::PrintCommand() {
-  constexpr int16_t kPrintCommand = 178;
   if (!fMainView) return nullptr;
   TPrintCommand* c = NewPrintCommand();
   FailIfNull(c);
-  return InitializeOrFree(c, [&](TPrintCommand& p) { p.InitPrintCommand(kPrintCommand, fMainView); });
+  return InitializeOrFree(c, [&](TPrintCommand& p) { p.InitPrintCommand(cPrint, fMainView); });
 }
 void TUIWorld::ChooseFontForSelection() {
   std::vector<TSingleStyleLink*> styled;

@@ -28,25 +28,24 @@
 #include "worldview/gadget_placement.h"
 #include "worldview/uiworld.h"
 #include "worldview/world_parts.h"
+#include "app/app_commands.h"
 
 void (*gShowWorldPalette)(int16_t palette) = nullptr;
 void (*gHideWorldPalettes)() = nullptr;
 
 namespace {
 constexpr int16_t kTrackIntervalSubmenu = 1044, kFrameStepSubmenu = 1046;
-constexpr int16_t kTrackIntervalBase = 1500, kFrameStepBase = 1400;
+constexpr int16_t kTrackIntervalBase = cTrackEveryOther, kFrameStepBase = cFrameStepOther;
 constexpr int16_t kTrackIntervalKind = 6, kFrameStepKind = 5;
-constexpr int16_t kTrackNoneCommand = 1599;
-constexpr int16_t kDefineSubmenuCommand = 1140;
-constexpr int16_t kFontCommand = 11200;
-constexpr int16_t kPropertiesCommand = 1600;
 constexpr int16_t kCopyTexts = 989, kCopyPlainText = 13, kCopyWithValuesText = 14;
 // The menu bar's Define menu (its submenu entry) and Measure menu, and their titles.
 constexpr int16_t kDefineMenu = 5, kDefineEntry = 1, kMeasureMenu = 6;
 constexpr int16_t kDefineTitle = 52015, kMeasureTitle = 9684;
 constexpr int16_t kPrototypeDragWorld = 6000;
 
-bool IsViewOption(int16_t c) { return (c >= 1071 && c <= 1075) || c == 1085 || c == 1110; }
+bool IsViewOption(int16_t c) {
+  return (c >= cShowCoordinates && c <= cShowControls) || c == cShowRulers || c == cSnapToGrid;
+}
 
 PString ResString(int16_t id) {
   char buf[256] = {};
@@ -112,12 +111,12 @@ TStopWhen* TUIWorld::StopConditions() const {
 
 TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
   *out = 1;
-  if ((command >= 1150 && command <= 1159) || (command >= 11001 && command <= 11008))
+  if ((command >= cShowVelocity && command <= cHideAllVectors) || (command >= cPlainText && command <= cExtendedText))
     return NewObjectMenuCommand(command, this, fSelection);
-  if (command >= 1601 && command <= 1699) return NewSetTextSizeCommand(command, this, fSelection);
+  if (command >= cFirstTextSize && command <= cLastTextSize) return NewSetTextSizeCommand(command, this, fSelection);
   if (command < 0) return TRunWorld::DoMenuCommand(command, out);
-  if (command >= 5200 && command <= 5399) return Define(command);
-  if (command >= 5000 && command <= 5199) return Measure(command);
+  if (command >= cFirstDefine && command <= cLastDefine) return Define(command);
+  if (command >= cFirstMeasure && command <= cLastMeasure) return Measure(command);
 
   // A command of a part of the world's environment that the world lacks adds the part first.
   if (WorldPartClass(command) != 0 && !fPlayerMode)
@@ -126,40 +125,40 @@ TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
   // While a box is edited the main view hands these commands to its editor.
   const bool editing = EditingInPlace();
   switch (command) {
-    case 101:
+    case cUndo:
       if (editing) return fMainView->DoMenuCommand(command);
       *out = 0;  // the application's undo
       return nullptr;
-    case 103: case 104: case 105: case 106:
+    case cCut: case cCopy: case cPaste: case cClear:
       if (editing) return fMainView->DoMenuCommand(command);
       return EditCommand(command);
-    case 110:
+    case cSelectAll:
       if (fMainView) SelectAll();
       return nullptr;
-    case 178:
+    case cPrint:
       return PrintCommand();
     case kExportDataCommand:
       return fMainView ? fMainView->MakeExportCommand(command, fMeters) : nullptr;
-    case 1005: case 1014: case 1077: case 1400: case 1500: {
+    case cWorldSettings: case cDrawingSettings: case cWindowSettings: case cFrameStepOther: case cTrackEveryOther: {
       if (fPlayerMode) return nullptr;
       TObjectDialogCommand* c = NewDialogCommand();
       FailIfNull(c);
       c->IObjectDialogCommand(command, this);  // frees itself when it fails
       return c;
     }
-    case 1006:
+    case cRedraw:
       InvalidateAll();
       return nullptr;
-    case kStopWhenDialog:
+    case cStopConditions:
       if (fPlayerMode) return nullptr;
       if (TStopWhen* stop = StopConditions()) return stop->DoMenuCommand(command, out);
       return nullptr;
-    case 1026:
+    case cLockGadgets:
       fGadgetsLocked = fGadgetsLocked ? 0 : 1;
       UpdateGadgetsSelectable();
       if (!fGadgetsLocked && fTool == kTextTool) SetTool(cArrowTool, 2);
       return nullptr;
-    case 1045:
+    case cDuplicate:
       return Duplicate();
     case cNewFrame: {
       // Made here rather than by the document world: its dialog lies above the world layer.
@@ -170,39 +169,40 @@ TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
       c->INewFrameCommand(this);  // frees itself when it fails
       return c;
     }
-    case 1053: case 1054:
-      SetPlayerMode(command == 1054 ? 1 : 0);
+    case cLeavePlayerMode: case cPlayerMode:
+      SetPlayerMode(command == cPlayerMode ? 1 : 0);
       return nullptr;
-    case 1071: SetBooleanProperty(MakeFourCharCode("coor"), fShowCoords ? 0 : 1); break;
-    case 1072: SetBooleanProperty(MakeFourCharCode("indi"), fFrameIndicator ? 0 : 1); break;
-    case 1073: SetBooleanProperty(MakeFourCharCode("pale"), fShowToolStrip ? 0 : 1); break;
-    case 1074: SetBooleanProperty(MakeFourCharCode("scro"), fShowScrollBars ? 0 : 1); break;
-    case 1075: {
+    case cShowCoordinates: SetBooleanProperty(MakeFourCharCode("coor"), fShowCoords ? 0 : 1); break;
+    case cShowFrameIndicator: SetBooleanProperty(MakeFourCharCode("indi"), fFrameIndicator ? 0 : 1); break;
+    case cShowToolStrip: SetBooleanProperty(MakeFourCharCode("pale"), fShowToolStrip ? 0 : 1); break;
+    case cShowScrollBars: SetBooleanProperty(MakeFourCharCode("scro"), fShowScrollBars ? 0 : 1); break;
+    case cShowControls: {
       const int16_t on = fShowToolStrip ? 0 : 1;
       SetBooleanProperty(MakeFourCharCode("scro"), on);
       SetBooleanProperty(MakeFourCharCode("pale"), on);
       break;
     }
-    case 1084:
+    case cShowGrid:
       if (fMainView) {
         fMainView->fGridShown = fMainView->fGridShown ? 0 : 1;
         InvalidateAll();
       }
       return nullptr;
-    case 1085: SetBooleanProperty(MakeFourCharCode("rule"), fHRuler ? 0 : 1); break;
-    case 1104:
+    case cShowRulers: SetBooleanProperty(MakeFourCharCode("rule"), fHRuler ? 0 : 1); break;
+    case cGadgetKind:
       return ChooseGadgetKind();
-    case 1110:
+    case cSnapToGrid:
       fSnapOn = fSnapOn ? 0 : 1;
       break;
-    case kTrackNoneCommand:
+    case cTrackNone:
       EndTraceFeedback();
       fTrackEvery = 0;
       return nullptr;
-    case 1600: case 10410: case 10411: case 10412: case 10413: case 10414: case 10415: case 10416: case 10417: {
+    case cProperties: case cBodyDialog: case cSpringDialog: case cRopeDialog: case cDamperDialog:
+    case cBodyMotionDialog: case cBodyInertiaDialog: case cMeterDialog: case cInputDialog: {
       if (fPlayerMode) return nullptr;
       // Properties opens the dialog the selected objects share.
-      const int16_t dialog = command == kPropertiesCommand ? SelectionDialogCommand() : command;
+      const int16_t dialog = command == cProperties ? SelectionDialogCommand() : command;
       if (dialog == 0) return nullptr;
       PrepareForEdit();
       auto* c = ConstructDialogCommand();
@@ -217,24 +217,24 @@ TCommand* TUIWorld::DoMenuCommand(int16_t command, int16_t* out) {
       OnFailure([&] { c->IDragTracker(command, this, 1, nullptr, 1); }, [&](const Failure&) { c->Free(); });
       return c;
     }
-    case 10000: case 10100:
+    case cInformationPalette: case cDisplayPalette:
       PrepareForEdit();
       if (!fPlayerMode && gShowWorldPalette) gShowWorldPalette(command);
       return nullptr;
-    case kFontCommand:
+    case cFont:
       if (editing) return fMainView->DoMenuCommand(command);
       PrepareForEdit();
       ChooseFontForSelection();
       return nullptr;
     default:
-      if (command > 1500 && command <= 1599) {
+      if (command > cTrackEveryOther && command <= cLastTrackEvery) {
         EndTraceFeedback();
-        fTrackEvery = static_cast<int16_t>(command - 1500);
+        fTrackEvery = static_cast<int16_t>(command - cTrackEveryOther);
         return nullptr;
       }
-      if (command > 1400 && command <= 1499) {
+      if (command > cFrameStepOther && command <= cLastFrameStep) {
         EndTraceFeedback();
-        fFrameStep = static_cast<int16_t>(command - 1400);
+        fFrameStep = static_cast<int16_t>(command - cFrameStepOther);
         return nullptr;
       }
       return TRunWorld::DoMenuCommand(command, out);
@@ -254,18 +254,18 @@ void TUIWorld::SetupMenus() {
   const bool empty = IsSelectionEmpty() != 0;
   const bool editing = EditingInPlace();
   const bool canEdit = !fPlayerMode && !empty;
-  EnableCommand(106, canEdit || editing);
-  EnableCommand(105, editing || (!fPlayerMode && CanPaste()));
+  EnableCommand(cClear, canEdit || editing);
+  EnableCommand(cPaste, editing || (!fPlayerMode && CanPaste()));
   if (IsMemoryLow()) {
     SetupObjectMenus(1);
     EnableRunCommands(1);
     return;
   }
-  EnableCommand(1006, 1);
-  EnableCommand(kPropertiesCommand, !fPlayerMode && SelectionDialogCommand() != 0);
+  EnableCommand(cRedraw, 1);
+  EnableCommand(cProperties, !fPlayerMode && SelectionDialogCommand() != 0);
   if (TStopWhen* stop = StopConditions(); stop && !fPlayerMode) stop->SetupMenus();
   if (!fPlayerMode) EnableMissingPartCommands();
-  EnableCheckCommand(1084, 1, fMainView && fMainView->fGridShown ? 1 : 0);
+  EnableCheckCommand(cShowGrid, 1, fMainView && fMainView->fGridShown ? 1 : 0);
   SetupObjectMenus(0);
   EnableRunCommands(0);
   EnableCommand(kExportDataCommand, fMeters && fMeters->fCount > 0);
@@ -274,45 +274,45 @@ void TUIWorld::SetupMenus() {
                     fTrackEvery == 0 ? int16_t(99) : fTrackEvery);
   EnableCommand(kFrameStepBase, 1);
   MarkChoiceSubmenu(kFrameStepSubmenu, kFrameStepBase, kFrameStepKind, fFrameStep);
-  EnableCommand(1054, !fPlayerMode);
-  EnableCommand(1053, fPlayerMode != 0);
-  EnableCheckCommand(1072, 1, fFrameIndicator ? 1 : 0);
-  EnableCheckCommand(1071, 1, fShowCoords);
-  EnableCheckCommand(1085, 1, fHRuler ? 1 : 0);
-  EnableCheckCommand(1073, 1, fShowToolStrip);
-  EnableCheckCommand(1075, 1, fShowToolStrip);
-  EnableCheckCommand(1074, 1, fShowScrollBars);
+  EnableCommand(cPlayerMode, !fPlayerMode);
+  EnableCommand(cLeavePlayerMode, fPlayerMode != 0);
+  EnableCheckCommand(cShowFrameIndicator, 1, fFrameIndicator ? 1 : 0);
+  EnableCheckCommand(cShowCoordinates, 1, fShowCoords);
+  EnableCheckCommand(cShowRulers, 1, fHRuler ? 1 : 0);
+  EnableCheckCommand(cShowToolStrip, 1, fShowToolStrip);
+  EnableCheckCommand(cShowControls, 1, fShowToolStrip);
+  EnableCheckCommand(cShowScrollBars, 1, fShowScrollBars);
   if (!fPlayerMode) {
-    EnableCheckCommand(1026, fGadgets && fGadgets->fCount > 0, fGadgetsLocked);
+    EnableCheckCommand(cLockGadgets, fGadgets && fGadgets->fCount > 0, fGadgetsLocked);
     bool selectable = false;
     for (int32_t i = 1; !selectable && fGadgets && i <= fGadgets->fCount; ++i)
       if (auto* g = dynamic_cast<TDrawLink*>(ListAt(i, fGadgets))) selectable = !fGadgetsLocked && g->IsSelectable();
     for (int32_t i = 1; !selectable && fThings && i <= fThings->fCount; ++i)
       if (auto* t = dynamic_cast<TDrawLink*>(ListAt(i, fThings))) selectable = t->IsSelectable();
-    EnableCommand(110, !editing && fRunState == 0 && selectable);
-    EnableCommand(103, canEdit || editing);
-    EnableCommand(104, canEdit || editing);
-    EnableCommand(1045, canEdit && !editing);
-    EnableCommand(1077, 1);
-    EnableCommand(1005, 1);
-    EnableCommand(1014, 1);
+    EnableCommand(cSelectAll, !editing && fRunState == 0 && selectable);
+    EnableCommand(cCut, canEdit || editing);
+    EnableCommand(cCopy, canEdit || editing);
+    EnableCommand(cDuplicate, canEdit && !editing);
+    EnableCommand(cWindowSettings, 1);
+    EnableCommand(cWorldSettings, 1);
+    EnableCommand(cDrawingSettings, 1);
   }
-  EnableCommand(1104, 1);
-  EnableCommand(5000, 1);
-  EnableCommand(5001, 1);
+  EnableCommand(cGadgetKind, 1);
+  EnableCommand(cFirstMeasure, 1);
+  EnableCommand(cMeasureVelocity, 1);
   EnableCommand(kPrototypeDragWorld, 1);
-  EnableCheckCommand(1110, !fPlayerMode, fSnapOn);
-  EnableCommand(178, true);
+  EnableCheckCommand(cSnapToGrid, !fPlayerMode, fSnapOn);
+  EnableCommand(cPrint, true);
   if (!empty) {
-    EnableCommand(10000, 1);
-    EnableCommand(10100, 1);
+    EnableCommand(cInformationPalette, 1);
+    EnableCommand(cDisplayPalette, 1);
   }
-  EnableCommand(1014, !fPlayerMode);
+  EnableCommand(cDrawingSettings, !fPlayerMode);
 }
 
 void TUIWorld::EnableMissingPartCommands() {
   // The parts the world has enable their own commands through the handler chain.
-  for (int16_t command : {int16_t(10420), int16_t(10421), int16_t(10422), int16_t(10423), kStopWhenDialog})
+  for (int16_t command : {cGravity, cAirResistance, cElectricForce, cCustomForce, cStopConditions})
     if (!FindWorldPart(this, WorldPartClass(command))) EnableCommand(command, 1);
   if (FindWorldPart(this, WorldPartClass(cCollisionInclude))) return;
   int selectedBodies = 0;
@@ -359,11 +359,11 @@ void TUIWorld::AnalyzeSelection(int16_t flag) {
 void TUIWorld::SetupObjectMenus(int16_t busy) {
   if (!fPlayerMode) {
     const bool empty = IsSelectionEmpty() != 0;
-    EnableCommand(kDefineSubmenuCommand, !empty && !busy);
+    EnableCommand(cDefineSubmenu, !empty && !busy);
     if (bool acceptsFont = false; EditingInPlace(&acceptsFont))
-      EnableCommand(kFontCommand, acceptsFont && !busy);
+      EnableCommand(cFont, acceptsFont && !busy);
     else
-      EnableCommand(kFontCommand, !empty && !busy);
+      EnableCommand(cFont, !empty && !busy);
     if (!busy && fMenusStale) MakeMeasureMenus();
     // The object commands' states are read at every set-up: an undo or a dialog can change
     // the selected objects without a new analysis reaching the menus first.
@@ -396,12 +396,12 @@ void TUIWorld::SetCopyCommandText() {
   // The texts are entries of a string list (the string table's numbers would name other strings).
   PString text;
   skGetIndString(text, kCopyTexts, CanExportMeterData() ? kCopyWithValuesText : kCopyPlainText);
-  SetCommandText(104, text);
+  SetCommandText(cCopy, text);
 }
 
 void TUIWorld::UpdateObjectCommands() {
-  for (int16_t n = 1150; n <= 1159; ++n) UpdateObjectCommand(n);
-  for (int16_t n = 11001; n <= 11008; ++n) UpdateObjectCommand(n);
+  for (int16_t n = cShowVelocity; n <= cHideAllVectors; ++n) UpdateObjectCommand(n);
+  for (int16_t n = cPlainText; n <= cExtendedText; ++n) UpdateObjectCommand(n);
 }
 
 void TUIWorld::UpdateObjectCommand(int16_t command) {

@@ -7,12 +7,13 @@
 #include "dialogs/dialog_window.h"
 #include "worldview/uiworld.h"
 #include "worldview/worldview.h"
+#include "world/world_commands.h"
 
 TObjectDialogWindow* (*gFloatingPalette)(int16_t palette) = nullptr;
 
 namespace {
 
-constexpr int16_t kFloatingPaletteIds[] = {10000, 10100};
+constexpr int16_t kFloatingPaletteIds[] = {cInformationPalette, cDisplayPalette};
 
 // The world's floating windows that are still the application's palettes: a world can outlive
 // the palettes (they go when the application does), and then has none to tell.

@@ -28,7 +28,7 @@
 namespace {
 
 // The tools whose trackers idle time prepares, most used first.
-constexpr int16_t kPreloadedTools[] = {2503, 2500, 2502, 2511, 2509};
+constexpr int16_t kPreloadedTools[] = {kRectangleTool, kCircleTool, 2502, 2511, 2509};
 // Five degrees, as the angle snap has always computed it.
 constexpr Extended kAngleSnap = 3.1415927L / 36;
 
@@ -319,7 +319,6 @@ TCommand* TUIWorld::VelocityArrowTracker(SKPoint point, const SKMouseEvent* even
 
 void TUIWorld::OpenObjectDialog(TDrawLink* object) {
   if (!gApplication) return;
-  constexpr int16_t kInfoPaletteCommand = 10000;
   const int16_t dialog = object && !fDoubleClickInfo ? object->GetDialogCommand() : int16_t(0);
   TCommand* command = nullptr;
   // A window that already shows the object comes forward and fails quietly; any other failure
@@ -329,7 +328,7 @@ void TUIWorld::OpenObjectDialog(TDrawLink* object) {
           command = MakeObjectDialogCommand(dialog, object);
         } else if (gTarget) {
           // The world answers 10000 by showing the information palette (no command).
-          command = gTarget->DoMenuCommand(kInfoPaletteCommand);
+          command = gTarget->DoMenuCommand(cInformationPalette);
         }
       })) {
     if (failed->code != kQuietCancelErr) skErrorAlert(failed->code, failed->message);

@@ -27,7 +27,6 @@ const FourCharCode kFrameStep = Code("stpN");
 const FourCharCode kTrackInterval = Code("trkN");
 
 constexpr uint16_t kMenuSetCommandBit = 0x4000;
-constexpr int16_t kArrowTool = 2000;
 
 SKColor Inverted(const SKColor& c) {
   SKColor out = c;
@@ -281,15 +280,15 @@ void TUIWorld::DoToProperty(FourCharCode code, int16_t* handled, TagRoutine rout
 
 void TUIWorld::DoToAnyProperty(int16_t dialogCommand, int16_t* handled, TagRoutine routine, void* data) {
   switch (dialogCommand) {
-    case 1005:
-    case 1400:
-    case 1500:
+    case cWorldSettings:
+    case cFrameStepOther:
+    case cTrackEveryOther:
       routine(kWorldSettingsRecord, data);
       break;
-    case 1014:
+    case cDrawingSettings:
       routine(kDrawingRecord, data);
       break;
-    case 1077:
+    case cWindowSettings:
       routine(kWindowPositionRecord, data);
       break;
     default:
@@ -353,7 +352,7 @@ void TUIWorld::SetPlayerMode(int16_t on) {
   fPlayerMode = v;
   if (fActive) gPlayerMode = v;
   UpdateGadgetsSelectable();
-  if (v) SetTool(kArrowTool, 2);
+  if (v) SetTool(cArrowTool, 2);
   for (int32_t i = 1; fViews && i <= fViews->fCount; ++i)
     static_cast<TWorldView*>(ListAt(i, fViews))->PlayerModeChanged(v);
   UpdateMenuSet();

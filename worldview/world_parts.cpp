@@ -49,12 +49,12 @@ Handle DefaultWorldPart(int16_t classId) {
 
 int16_t WorldPartClass(int16_t command) {
   switch (command) {
-    case 10420: return TGravCnstr::kClassId;
-    case 10421: return TAirCnstr::kClassId;
-    case 10422: return TElectCnstr::kClassId;
-    case 10423: return TCustomCnstr::kClassId;
+    case cGravity: return TGravCnstr::kClassId;
+    case cAirResistance: return TAirCnstr::kClassId;
+    case cElectricForce: return TElectCnstr::kClassId;
+    case cCustomForce: return TCustomCnstr::kClassId;
     case cCollisionInclude: case cCollisionExclude: return TCollisionGroup::kClassId;
-    case kStopWhenDialog: return TStopWhen::kClassId;
+    case cStopConditions: return TStopWhen::kClassId;
     default: return 0;
   }
 }

@@ -8,6 +8,8 @@
 #include "toolbox/utilities.h"
 #include "toolbox/port.h"
 #include "toolbox/services.h"
+#include "app/app_commands.h"
+#include "toolbox/command_numbers.h"
 
 namespace app_test {
 namespace {
@@ -82,7 +84,7 @@ TEST_F(AppTest, PerformUndoRedoAndCommitKeepTheChangeCount) {
   TDocument doc;
   TLogCommand* a = nullptr;
   TLogCommand* b = nullptr;
-  auto undo = [&] { app->PerformCommand(app->DoMenuCommand(101)); };
+  auto undo = [&] { app->PerformCommand(app->DoMenuCommand(cUndo)); };
   struct Step {
     const char* what;
     std::function<void()> act;
@@ -172,7 +174,7 @@ TEST_F(AppTest, MenuCommandsTravelTheTargetChain) {
   InitEventHandler(view, app);
   SetTarget(app, view);
   // The frame passes the item id; the twin bit goes.
-  TCommand* quit = app->MenuEvent(36 | 0x4000);
+  TCommand* quit = app->MenuEvent(cQuit | kTwinBit);
   ASSERT_NE(quit, nullptr);
   EXPECT_TRUE(quit->IsMember(600));
   quit->Free();
@@ -188,7 +190,7 @@ TEST_F(AppTest, TheUndoItemNamesTheLastCommand) {
   ASSERT_EQ(app->fMainWindow, frame);
   auto text = [&] {
     char buf[100] = {};
-    plat::GetMenuString(plat::GetMenu(frame), 101 | 0x4000, buf, sizeof buf, plat::MF_BYCOMMAND);
+    plat::GetMenuString(plat::GetMenu(frame), cUndo | kTwinBit, buf, sizeof buf, plat::MF_BYCOMMAND);
     return std::string(buf);
   };
   auto* cut = new TLogCommand("cut", true, true);
@@ -196,13 +198,13 @@ TEST_F(AppTest, TheUndoItemNamesTheLastCommand) {
   app->PerformCommand(cut);
   app->SetupTheMenus();
   EXPECT_EQ(text(), "&Undo Cut\bCtrl+Z");
-  EXPECT_EQ(GetCommandState(101), 1);
-  app->PerformCommand(app->DoMenuCommand(101));
+  EXPECT_EQ(GetCommandState(cUndo), 1);
+  app->PerformCommand(app->DoMenuCommand(cUndo));
   app->SetupTheMenus();
   EXPECT_EQ(text(), "&Redo Cut\bCtrl+Z");
   app->CommitLastCommand();
   app->SetupTheMenus();
-  EXPECT_EQ(GetCommandState(101), 0);  // nothing to undo: greyed
+  EXPECT_EQ(GetCommandState(cUndo), 0);  // nothing to undo: greyed
   plat::DestroyWindow(frame);
   EXPECT_EQ(app->fMainWindow, nullptr);
 }

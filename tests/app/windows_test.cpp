@@ -12,6 +12,8 @@
 #include "toolbox/failure.h"
 #include "toolbox/menus.h"
 #include "toolbox/shapes.h"
+#include "app/app_commands.h"
+#include "toolbox/command_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +199,7 @@ TEST_F(Windows, ACloseBoxClosesTheDocumentOfItsWindow) {
   EXPECT_EQ(ListFirst(s.App()->fDocuments), keep);
   EXPECT_EQ(ActiveDocumentWindow(), two);
   // The close command of the menu closes the active window's document.
-  s.ChooseCommand(31);
+  s.ChooseCommand(cClose);
   s.WaitForIdle();
   EXPECT_EQ(s.App()->fDocuments->fCount, 0);
 }
@@ -414,15 +416,15 @@ TEST_F(Windows, TheFramesOwnCommands) {
   TDocumentWindow* one = s.NewDocumentWindow(Tree, "One", {10, 10, 330, 250});
   s.NewDocumentWindow(Tree, "Two", {400, 10, 760, 250});
   // The Window menu's entries activate the first window of a document, by position.
-  s.ChooseCommand(3225 | 0x4000);  // the twin id is the same command
+  s.ChooseCommand(cFirstWindowEntry | kTwinBit);  // the twin id is the same command
   s.WaitForIdle();
   EXPECT_EQ(ActiveDocumentWindow(), one);
-  s.ChooseCommand(3225 + 5);  // no such document: nothing
+  s.ChooseCommand(cFirstWindowEntry + 5);  // no such document: nothing
   s.WaitForIdle();
   EXPECT_EQ(ActiveDocumentWindow(), one);
   // Help is not installed on this platform, and says so.
   s.AnswerMessageBoxes({IDOK});
-  s.ChooseCommand(913);
+  s.ChooseCommand(cHelpSearch);
   s.WaitForIdle();
   ASSERT_EQ(s.MessageBoxTexts().size(), 1u);
   EXPECT_EQ(s.MessageBoxTexts()[0], "Help is not installed.");

@@ -25,6 +25,7 @@
 #include "world/drawworld.h"
 #include "world/zeromass.h"
 #include "tests/written_records.h"
+#include "world/world_commands.h"
 
 using namespace plat;
 
@@ -80,7 +81,7 @@ class DialogCommands : public app_test::AppTest {
   // failure that ends it (Cancel ends it silently, as kCancelled), or none.
   std::optional<Failure> RunBodyDialog(std::vector<DialogStep> steps) {
     TObjectDialogCommand* command = NewDialogCommand();
-    command->IObjectDialogCommand(10410, disc_);
+    command->IObjectDialogCommand(cBodyDialog, disc_);
     EXPECT_EQ(ListGetSize(command->fWindow->fTargets), 1);
     EXPECT_EQ(ListAt(1, command->fWindow->fTargets), disc_);
     EXPECT_EQ(command->fWindow->fContext, world_);
@@ -141,7 +142,7 @@ TEST_F(DialogCommands, OkKeepsTheChangesWhichAreNotOfferedForUndo) {
 
 TEST_F(DialogCommands, AnIdOfNoObjectDialogFailsAsMemoryFull) {
   TObjectDialogCommand* command = NewDialogCommand();
-  auto f = CatchFailure([&] { command->IObjectDialogCommand(2000, disc_); });
+  auto f = CatchFailure([&] { command->IObjectDialogCommand(cArrowTool, disc_); });
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->code, kMemFullErr);  // and the command was freed
 }
@@ -168,7 +169,7 @@ namespace {
 TEST_F(DialogCommands, ADialogAlreadyShowingTheObjectComesForwardAndTheSecondCommandEndsQuietly) {
   std::optional<Failure> second;
   auto ended = RunBodyDialog({Look([&](HWND) {
-                                second = CatchFailure([&] { NewDialogCommand()->IObjectDialogCommand(10410, disc_); });
+                                second = CatchFailure([&] { NewDialogCommand()->IObjectDialogCommand(cBodyDialog, disc_); });
                               }),
                               PressButton(IDCANCEL)});
   ASSERT_TRUE(second.has_value());

@@ -15,6 +15,7 @@
 #include "tests/session/session_driver.h"
 #include "toolbox/blocks.h"
 #include "toolbox/resources.h"
+#include "app/app_commands.h"
 
 using namespace plat;
 
@@ -65,7 +66,7 @@ TEST_F(SessionDialogs, TheAboutBoxComesWithTheFramesCommandAndGoesWithOk) {
                        s.WriteArtifact(s.Grab(dlg));
                      }),
                      PressButton(IDOK)});
-  s.ChooseCommand(931);
+  s.ChooseCommand(cAbout);
   s.WaitForIdle();
   EXPECT_EQ(UnansweredDialogs(), 0);
   EXPECT_NE(memory.find(" KB"), std::string::npos);

@@ -16,6 +16,7 @@
 #include "toolbox/text.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
 
 namespace {
 
@@ -89,17 +90,17 @@ TEST_F(ActionButtons, AnOpenButtonOpensTheWorldItNamesAfterTheChangedDocumentAsk
   const std::string first = dir.filePath("first.sk").toStdString();
   // The second world, saved and closed.
   s.AnswerFileDialogs({second});
-  s.ChooseCommand(32);
+  s.ChooseCommand(cSaveAs);
   s.WaitForIdle();
-  s.ChooseCommand(31);
+  s.ChooseCommand(cClose);
   s.WaitForIdle();
   ASSERT_TRUE(s.Documents().empty());
-  s.ChooseCommand(10);
+  s.ChooseCommand(cNew);
   s.WaitForIdle();
   ASSERT_EQ(s.Documents().size(), 1u);
   world = s.Documents()[0]->fSKWorld;
   s.AnswerFileDialogs({first});
-  s.ChooseCommand(32);
+  s.ChooseCommand(cSaveAs);
   s.WaitForIdle();
   TOpenActionButton* b = Add(NewOpenActionButton(), 300, kActionOpen);
   b->SetDocumentSpec(0, MakeFourCharCode("kv X"), 0, PString("second.sk"));  // beside its owner

@@ -15,17 +15,18 @@
 #include "platform/menu.h"
 #include "tests/session/program_session.h"
 #include "written_world.h"
+#include "toolbox/command_numbers.h"
+#include "app/app_commands.h"
 
 namespace {
 
-constexpr int16_t kTwin = 16384;
 constexpr int kDefinePosition = 5, kDefineEntry = 1, kMeasurePosition = 6;
 
 // The commands of a menu's items, in order (separators and popups left out).
 std::vector<int16_t> Commands(plat::HMENU menu) {
   std::vector<int16_t> out;
   for (int i = 0; i < plat::GetMenuItemCount(menu); ++i)
-    if (plat::UINT id = plat::GetMenuItemID(menu, i); id != 0xFFFFFFFF && id != 0) out.push_back(int16_t(id - kTwin));
+    if (plat::UINT id = plat::GetMenuItemID(menu, i); id != 0xFFFFFFFF && id != 0) out.push_back(int16_t(id - kTwinBit));
   return out;
 }
 
@@ -90,10 +91,10 @@ TEST_F(ClassMenus, EveryItemOfEveryObjectsMenusPlacesItsGadgetsAndUndoesCleanly)
       world->DeselectAll();
       world->SetSelectedState(object, 1, 1);
       SetUpMenus();
-      EXPECT_NE(s.MenuState(int16_t(c + kTwin)) & plat::MF_GRAYED, plat::MF_GRAYED);
+      EXPECT_NE(s.MenuState(int16_t(c + kTwinBit)) & plat::MF_GRAYED, plat::MF_GRAYED);
       const std::vector<TLink*> before = world->LinksSnapshot();
       const auto written = ObjectsWritten(world);
-      Choose(int16_t(c + kTwin));
+      Choose(int16_t(c + kTwinBit));
       std::vector<TGadget*> made;
       for (TLink* o : world->LinksSnapshot())
         if (std::find(before.begin(), before.end(), o) == before.end())
@@ -111,7 +112,7 @@ TEST_F(ClassMenus, EveryItemOfEveryObjectsMenusPlacesItsGadgetsAndUndoesCleanly)
         ASSERT_EQ(made.size(), 1u);
         ExpectMeasuring(made[0]);
       }
-      Choose(101);  // Undo
+      Choose(cUndo);  // Undo
       EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), written), "") << "undo gives the world back";
       gApplication->CommitLastCommand();
     }
@@ -131,9 +132,9 @@ TEST_F(ClassMenus, TwoSelectedBodiesAreMeasuredTogether) {
     world->SetSelectedState(other, 1, 1);
     SetUpMenus();
     ASSERT_EQ(std::string(world->fMeasureMenuName.view()), "Out2MassMenu");
-    EXPECT_NE(s.MenuState(int16_t(c + kTwin)) & plat::MF_GRAYED, plat::MF_GRAYED);
+    EXPECT_NE(s.MenuState(int16_t(c + kTwinBit)) & plat::MF_GRAYED, plat::MF_GRAYED);
     const std::vector<TLink*> before = world->LinksSnapshot();
-    Choose(int16_t(c + kTwin));
+    Choose(int16_t(c + kTwinBit));
     TOutput* meter = Made<TOutput>(before);
     ASSERT_NE(meter, nullptr);
     ExpectMeasuring(meter);

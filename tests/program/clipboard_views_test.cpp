@@ -14,6 +14,7 @@
 #include "toolbox/clipboard.h"
 #include "world/shape_masses.h"
 #include "worldview/mainview.h"
+#include "app/app_commands.h"
 
 using namespace plat;
 
@@ -47,14 +48,14 @@ TEST_F(ClipboardViewsInTheProgram, ACopyIsPublishedAtOnceAndPastedFromItsView) {
   r->SetWorldPose(ExtTriple{1, 1, 0});
   world->SetSelectedState(r, 1, 1);
   s.WaitForIdle();
-  Choose(104);
+  Choose(cCopy);
   EXPECT_EQ(EnumClipboardFormats(0), skRegisterScrapFormat(false)) << "the private records first";
   EXPECT_EQ(EnumClipboardFormats(EnumClipboardFormats(0)), UINT(CF_METAFILEPICT)) << "then the picture";
   ASSERT_TRUE(skMember(gApplication->fClipboardOwner, 392));
   const plat::POINT at = s.ScreenPoint(world->fMainView, {200, 150});
   s.MoveTo(at);
   s.WaitForIdle();
-  s.Gesture({[&] { s.ChooseCommand(105); }, [&] { s.Press(at); }, [&] { s.Release(at); }});
+  s.Gesture({[&] { s.ChooseCommand(cPaste); }, [&] { s.Press(at); }, [&] { s.Release(at); }});
   s.WaitForIdle();
   int boxes = 0;
   for (TLink* o : world->LinksSnapshot()) boxes += dynamic_cast<TRectangle*>(o) != nullptr;

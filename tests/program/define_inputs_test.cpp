@@ -14,6 +14,8 @@
 #include "world/shape_masses.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -67,11 +69,11 @@ TEST_F(DefineInputs, ASliderDrivesTheBodysPropertyFromItsPresentValueAndUndoGive
     EXPECT_GT(doc->GetChangeCount(), changes);
     if (r.command == 5201) s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
 
-    s.ChooseCommand(101);  // Undo
+    s.ChooseCommand(cUndo);  // Undo
     s.WaitForIdle();
     EXPECT_TRUE(Inputs().empty()) << r.command;
     EXPECT_EQ(Text(body->*r.field), before) << r.command;
-    s.ChooseCommand(101);  // Redo
+    s.ChooseCommand(cUndo);  // Redo
     s.WaitForIdle();
     ASSERT_EQ(Inputs().size(), 1u) << r.command;
     EXPECT_EQ(Text(body->*r.field), "Input[" + std::to_string(Inputs()[0]->GetID()) + "]") << r.command;
@@ -80,7 +82,7 @@ TEST_F(DefineInputs, ASliderDrivesTheBodysPropertyFromItsPresentValueAndUndoGive
     world->SetSelectedState(body, 1, 1);
     world->SetSelectedState(Inputs()[0], 1, 1);
     s.WaitForIdle();
-    s.ChooseCommand(106);  // Clear
+    s.ChooseCommand(cClear);  // Clear
     s.WaitForIdle();
   }
 }
@@ -92,7 +94,7 @@ TEST_F(DefineInputs, WithoutAPrototypeForTheCommandNothingIsPlaced) {
   world->SetSelectedState(body, 1, 1);
   s.WaitForIdle();
   const int32_t count = world->fCount;
-  EXPECT_NE(s.HandleCommand(world, 5399), 0);
+  EXPECT_NE(s.HandleCommand(world, cDefineActiveWhen), 0);
   EXPECT_EQ(world->fCount, count);
   EXPECT_TRUE(Inputs().empty());
 }

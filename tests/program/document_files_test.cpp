@@ -14,6 +14,7 @@
 #include "every_kind_world.h"
 #include "toolbox/files.h"
 #include "worldview/worldwindow.h"
+#include "app/app_commands.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ struct DocumentFiles : EveryKindWorld {
     world->DeselectAll();
     for (const EveryKind& k : kinds)
       if (std::string(k.name) == "input") world->SetSelectedState(k.object, 1, 1);
-    Choose(106);
+    Choose(cClear);
     world->GoToFrame(0);
     s.WaitForIdle();
   }
@@ -70,13 +71,13 @@ struct DocumentFiles : EveryKindWorld {
   // Saves the front world under the name through Save As.
   void SaveAs(const std::string& path) {
     s.AnswerFileDialogs({path});
-    Choose(32);
+    Choose(cSaveAs);
   }
   // Opens the file through File > Open; answers the alerts it shows.
   void Open(const std::string& path, int alerts = 0) {
     s.AnswerFileDialogs({path});
     if (alerts) s.AnswerAlerts(alerts);
-    Choose(20);
+    Choose(cOpen);
   }
   // The open of the file is refused: one alert whose text holds the words, no new document.
   void ExpectRefused(const std::string& path, const char* words) {
@@ -98,7 +99,7 @@ TEST_F(DocumentFiles, AWorldOfEveryKindReopensAndSavesToTheSameBytesInBothForms)
   const std::string binary = Bytes(QPath("w.sk")), text = Bytes(QPath("w.kvm"));
   ASSERT_EQ(binary.substr(0, 4), "JqqX");
   ASSERT_EQ(text.substr(0, 4), "KVMX");
-  Choose(31);  // the world is saved: closing it asks nothing
+  Choose(cClose);  // the world is saved: closing it asks nothing
   ASSERT_TRUE(s.Documents().empty());
   struct Case {
     const char* first;
@@ -112,7 +113,7 @@ TEST_F(DocumentFiles, AWorldOfEveryKindReopensAndSavesToTheSameBytesInBothForms)
     const std::string first = Bytes(QPath(c.first)), again = Bytes(QPath(c.again));
     EXPECT_TRUE(first == again) << Differences(first, again);
 
-    Choose(31);
+    Choose(cClose);
   }
 }
 
@@ -205,7 +206,7 @@ TEST_F(DocumentFiles, AWindowSizeThatIsNoNumberOpensTheDefaultWindow) {
     EXPECT_GE(opened->fWindow->fSize.v, kWorldWindowMinHeight);
     EXPECT_LE(opened->fWindow->fSize.v, 16000);
     EXPECT_GE(opened->fWindow->fSize.h, kWorldWindowMinWidth);
-    Choose(31);
+    Choose(cClose);
   }
 }
 
@@ -220,7 +221,7 @@ TEST_F(DocumentFiles, ASaveKeepsTheFilesModeAndASymbolicLink) {
   for (mode_t mode : {0644u, 0600u, 0664u}) {
     ASSERT_EQ(::chmod(Path("new.sk").c_str(), mode), 0);
     doc->SetChangeCount(1);
-    Choose(30);
+    Choose(cSave);
     EXPECT_EQ(ModeOf(Path("new.sk")), mode);
   }
   ASSERT_TRUE(QDir().mkpath(QPath("sub")));
@@ -295,7 +296,7 @@ TEST_F(DocumentFiles, DamagedNumbersOpenOrAreRefusedAndTheWorldClosesCleanly) {
     }
     Open(Path("damaged.kvm"));
     ASSERT_EQ(s.Documents().size(), 2u);
-    Choose(31);
+    Choose(cClose);
     EXPECT_EQ(s.Documents().size(), 1u);
   }
 }

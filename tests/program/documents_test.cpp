@@ -18,6 +18,7 @@
 #include "toolbox/files.h"
 #include "world/shape_masses.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
 
 using namespace plat;
 
@@ -112,7 +113,7 @@ TEST_F(Program, StartsWithItsModulesInOrderAndANewUntitledWorldEachTime) {
   EXPECT_TRUE(IsWindowVisible(s.Frame()));
   EXPECT_EQ(LoopState().splash, nullptr) << "the splash goes at the first idle moment";
 
-  s.ChooseCommand(10);
+  s.ChooseCommand(cNew);
   s.WaitForIdle();
   ASSERT_EQ(s.Documents().size(), 2u);
   EXPECT_EQ(Title(s.Documents()[1]), "Untitled #" + std::to_string(n + 1));
@@ -123,7 +124,7 @@ TEST_F(Program, StartsWithItsModulesInOrderAndANewUntitledWorldEachTime) {
 TEST_F(Program, ClosingAnUnchangedWorldAsksNothing) {
   session::ProgramSession s;
   s.AnswerMessageBoxes({IDCANCEL});
-  s.ChooseCommand(31);
+  s.ChooseCommand(cClose);
   s.WaitForIdle();
   EXPECT_TRUE(s.MessageBoxTexts().empty());
   EXPECT_TRUE(s.Documents().empty());
@@ -134,7 +135,7 @@ TEST_F(Program, CancelAtTheSaveQuestionKeepsTheWorldAndTheProgram) {
   TSKDoc* doc = s.Documents().at(0);
   doc->SetChangeCount(1);
   s.AnswerMessageBoxes({IDCANCEL});
-  s.ChooseCommand(36);
+  s.ChooseCommand(cQuit);
   s.WaitForIdle();
   ASSERT_EQ(s.MessageBoxTexts().size(), 1u);
   EXPECT_NE(s.MessageBoxTexts()[0].find("quitting"), std::string::npos) << s.MessageBoxTexts()[0];
@@ -149,7 +150,7 @@ TEST_F(Program, AFailedSaveWhileQuittingKeepsTheWorldAndTheProgram) {
   s.AnswerMessageBoxes({IDYES});
   s.AnswerFileDialogs({PathStd("no such folder/a.sk")});
   s.AnswerAlerts(1);
-  s.ChooseCommand(36);
+  s.ChooseCommand(cQuit);
   s.WaitForIdle();
   ASSERT_EQ(s.AlertTexts().size(), 1u) << "the failed save is reported";
   EXPECT_NE(s.AlertTexts()[0].find("save"), std::string::npos) << s.AlertTexts()[0];
@@ -162,18 +163,18 @@ TEST_F(Program, AFailedSaveWhileQuittingKeepsTheWorldAndTheProgram) {
 TEST_F(Program, SaveAsOntoAnotherOpenWorldsNameIsRefused) {
   session::ProgramSession s;
   s.AnswerFileDialogs({PathStd("a.sk")});
-  s.ChooseCommand(32);
+  s.ChooseCommand(cSaveAs);
   s.WaitForIdle();
   ASSERT_EQ(Title(s.Documents().at(0)), PathStd("a.sk"));
   const std::string saved = Bytes(Path("a.sk"));
   ASSERT_FALSE(saved.empty());
 
-  s.ChooseCommand(10);
+  s.ChooseCommand(cNew);
   s.WaitForIdle();
   ASSERT_EQ(s.Documents().size(), 2u);
   s.AnswerFileDialogs({PathStd("a.sk")});
   s.AnswerAlerts(1);
-  s.ChooseCommand(32);
+  s.ChooseCommand(cSaveAs);
   s.WaitForIdle();
   ASSERT_EQ(s.AlertTexts().size(), 1u);
   EXPECT_EQ(Bytes(Path("a.sk")), saved) << "the other world's file is untouched";
@@ -181,9 +182,9 @@ TEST_F(Program, SaveAsOntoAnotherOpenWorldsNameIsRefused) {
 
   // Onto its own name it is allowed, and replaces the file.
   s.AnswerFileDialogs({PathStd("b.sk"), PathStd("b.sk")});
-  s.ChooseCommand(32);
+  s.ChooseCommand(cSaveAs);
   s.WaitForIdle();
-  s.ChooseCommand(32);
+  s.ChooseCommand(cSaveAs);
   s.WaitForIdle();
   EXPECT_EQ(Title(s.Documents()[1]), PathStd("b.sk"));
   EXPECT_EQ(s.AlertTexts().size(), 1u);
@@ -204,29 +205,29 @@ TEST_F(Program, ASavedWorldStartsWithItsSignatureAndReopensToAnIdenticalSave) {
     SCOPED_TRACE(c.first);
     ASSERT_FALSE(s.Documents().empty());
     s.AnswerFileDialogs({PathStd(c.first)});
-    s.ChooseCommand(32);
+    s.ChooseCommand(cSaveAs);
     s.WaitForIdle();
     const std::string first = Bytes(Path(c.first));
     ASSERT_GE(first.size(), 4u);
     EXPECT_EQ(first.substr(0, 4), c.signature);
     EXPECT_EQ(s.Documents()[0]->fChangeCount, 0);
-    s.ChooseCommand(31);
+    s.ChooseCommand(cClose);
     s.WaitForIdle();
     ASSERT_TRUE(s.Documents().empty());
 
     s.AnswerFileDialogs({PathStd(c.first)});
-    s.ChooseCommand(20);
+    s.ChooseCommand(cOpen);
     s.WaitForIdle();
     ASSERT_EQ(s.Documents().size(), 1u);
     EXPECT_EQ(Title(s.Documents()[0]), PathStd(c.first));
     s.AnswerFileDialogs({PathStd(c.second)});
-    s.ChooseCommand(32);
+    s.ChooseCommand(cSaveAs);
     s.WaitForIdle();
     EXPECT_EQ(Bytes(Path(c.second)), first);
   }
   // Opening a file that an open world shows brings it forward and opens nothing.
   s.AnswerFileDialogs({PathStd("t2.kvm")});
-  s.ChooseCommand(20);
+  s.ChooseCommand(cOpen);
   s.WaitForIdle();
   EXPECT_EQ(s.Documents().size(), 1u);
 }
@@ -295,7 +296,7 @@ TEST_F(Program, ADamagedOrOldBinaryDocumentIsRefusedAndNothingElseIsTouched) {
     s.AnswerFileDialogs({PathStd(c.name)});
     s.AnswerAlerts(1);
     size_t alerts = s.AlertTexts().size();
-    s.ChooseCommand(20);
+    s.ChooseCommand(cOpen);
     s.WaitForIdle();
     EXPECT_EQ(s.AlertTexts().size(), alerts + 1);
     ASSERT_EQ(s.Documents().size(), 1u);
@@ -325,7 +326,7 @@ TEST_F(Program, TheRecordedFramesAreSavedAndDroppedWhenTheyDoNotFitTheWorld) {
   ASSERT_EQ(world->History()->FrameCount(), 5);
   world->fKeepHistory = 1;
   s.AnswerFileDialogs({PathStd("h.sk")});
-  s.ChooseCommand(32);
+  s.ChooseCommand(cSaveAs);
   s.WaitForIdle();
   // A copy whose recorded frames claim one value fewer per frame than the world records.
   {
@@ -350,18 +351,18 @@ TEST_F(Program, TheRecordedFramesAreSavedAndDroppedWhenTheyDoNotFitTheWorld) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes.data(), qint64(bytes.size()));
   }
-  s.ChooseCommand(31);
+  s.ChooseCommand(cClose);
   s.WaitForIdle();
   ASSERT_TRUE(s.Documents().empty());
 
   s.AnswerFileDialogs({PathStd("h.sk")});
-  s.ChooseCommand(20);
+  s.ChooseCommand(cOpen);
   s.WaitForIdle();
   ASSERT_EQ(s.Documents().size(), 1u);
   EXPECT_EQ(s.Documents()[0]->fSKWorld->History()->FrameCount(), 5);
   s.Documents()[0]->fSKWorld->fKeepHistory = 1;
   s.AnswerFileDialogs({PathStd("h2.sk")});
-  s.ChooseCommand(33);
+  s.ChooseCommand(cSaveCopy);
   s.WaitForIdle();
   {
     std::string a = Bytes(Path("h.sk")), b = Bytes(Path("h2.sk"));
@@ -372,7 +373,7 @@ TEST_F(Program, TheRecordedFramesAreSavedAndDroppedWhenTheyDoNotFitTheWorld) {
 
   s.AnswerFileDialogs({PathStd("bad-history.sk")});
   s.AnswerAlerts(1);
-  s.ChooseCommand(20);
+  s.ChooseCommand(cOpen);
   s.WaitForIdle();
   ASSERT_EQ(s.Documents().size(), 2u) << "the world opens without its frames";
   EXPECT_EQ(s.Documents()[1]->fSKWorld->History()->FrameCount(), 0);

@@ -33,6 +33,7 @@
 #include "worldview/editcommands.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(EditCommands, CopyThenPasteThreeTimesCascadesByTwoGridStepsEach) {
   TRectangle* original = Box(300, 2.0L, -1.0L);
   SelectOnly(original);
   const int32_t changes = doc->GetChangeCount();
-  Choose(104);
+  Choose(cCopy);
   EXPECT_EQ(doc->GetChangeCount(), changes) << "Copy changes nothing";
   EXPECT_TRUE(ClipboardOffersType(gApplication, kScrapPrivate));
   const Extended step = world->PositionSnapStep();
@@ -120,17 +121,17 @@ TEST_F(EditCommands, CutRemovesTheBodyUndoBringsItBackOnItsPointRedoRemovesItAga
   p->SetWorldPose(ExtTriple{0.6L, 0.5L, 0});
   const int32_t count = world->fCount;
   SelectOnly(body);
-  Choose(103);
+  Choose(cCut);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(world->fCount, count - 1) << "the point stays, loose";
   EXPECT_NE(p->fMass, static_cast<TMass*>(body));
   EXPECT_GT(doc->GetChangeCount(), 0);
-  Choose(101);  // Undo
+  Choose(cUndo);  // Undo
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(world->fCount, count);
   EXPECT_EQ(p->fMass, static_cast<TMass*>(Boxes()[0])) << "the point is on its body again";
   EXPECT_NEAR(double(Pose(Boxes()[0]).x), 0.5, 1e-9);
-  Choose(101);  // Redo
+  Choose(cUndo);  // Redo
   EXPECT_TRUE(Boxes().empty());
   // Paste after Cut: the body comes back where it was; a second paste lands one step further.
   PlaceByClick(105, InView(200, 150));
@@ -157,10 +158,10 @@ TEST_F(EditCommands, PasteIsOfferedOnlyForWhatItTakes) {
     }
     s.WaitForIdle();
     gApplication->SetupTheMenus();
-    EXPECT_EQ(GetCommandState(105) != 0, r.offered) << r.type;
+    EXPECT_EQ(GetCommandState(cPaste) != 0, r.offered) << r.type;
     if (r.offered) continue;
     int16_t handled = 0;
-    EXPECT_EQ(world->DoMenuCommand(105, &handled), nullptr);
+    EXPECT_EQ(world->DoMenuCommand(cPaste, &handled), nullptr);
   }
 }
 
@@ -172,13 +173,13 @@ TEST_F(EditCommands, ClearRemovesTheSelectionUndoably) {
   s.WaitForIdle();
   const QImage before = s.Grab(world->fWindow->PlatformWindow());
   SelectOnly(body);
-  Choose(106);
+  Choose(cClear);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0]->fID, 302);
   // The view shows the world without the cleared body: where it was is drawn again.
   const QImage after = s.Grab(world->fWindow->PlatformWindow());
   EXPECT_NE(after, before);
-  Choose(101);
+  Choose(cUndo);
   EXPECT_EQ(Boxes().size(), 2u);
 }
 
@@ -198,11 +199,11 @@ TEST_F(EditCommands, DuplicatePlacesACopyBesideTheOriginal) {
 TEST_F(EditCommands, APasteIsDraggedIntoPlaceUndoneAndRedone) {
   TRectangle* original = Box(300, 2.0L, -1.0L);
   SelectOnly(original);
-  Choose(104);
+  Choose(cCopy);
   const plat::POINT start = InView(200, 150), press = InView(210, 150), end = InView(260, 130);
   s.MoveTo(start);
   s.WaitForIdle();
-  s.Gesture({[&] { s.ChooseCommand(105); }, [&] { s.MoveTo(press); }, [&] { s.Press(press); },
+  s.Gesture({[&] { s.ChooseCommand(cPaste); }, [&] { s.MoveTo(press); }, [&] { s.Press(press); },
              [&] { s.MoveTo(InView(240, 140)); }, [&] { s.MoveTo(end); }, [&] { s.Release(end); }});
   ASSERT_EQ(Boxes().size(), 2u);
   const Extended step = world->PositionSnapStep();
@@ -211,14 +212,14 @@ TEST_F(EditCommands, APasteIsDraggedIntoPlaceUndoneAndRedone) {
   EXPECT_NEAR(double(placed.x), double(2.0L + 2 * step + 0.6L), 1e-9);
   EXPECT_NEAR(double(placed.y), double(-1.0L - 2 * step + 0.2L), 1e-9);
   s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
-  Choose(101);  // Undo
+  Choose(cUndo);  // Undo
   EXPECT_EQ(Boxes().size(), 1u);
-  Choose(101);  // Redo
+  Choose(cUndo);  // Redo
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_NEAR(double(Pose(Boxes().back()).x), double(placed.x), 1e-9);
   EXPECT_NEAR(double(Pose(Boxes().back()).y), double(placed.y), 1e-9);
   const std::vector<uint8_t> before = WorldImage();
-  s.Gesture({[&] { s.ChooseCommand(105); }, [&] { s.MoveTo(press); }, [&] { s.Key(Qt::Key_Escape); }});
+  s.Gesture({[&] { s.ChooseCommand(cPaste); }, [&] { s.MoveTo(press); }, [&] { s.Key(Qt::Key_Escape); }});
   EXPECT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(WorldImage(), before);
 }
@@ -237,9 +238,9 @@ TEST_F(EditCommands, PastedTextMakesATextBoxThatHoldsIt) {
   EXPECT_EQ(SKPointH(boxes[0]->fPosition), 40);
   EXPECT_EQ(SKPointV(boxes[0]->fPosition), 30);
   s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
-  Choose(101);
+  Choose(cUndo);
   EXPECT_TRUE(ObjectsOf<TNewAgeElectronicPaperText>(world).empty());
-  Choose(101);
+  Choose(cUndo);
   boxes = ObjectsOf<TNewAgeElectronicPaperText>(world);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0]->Text(), words);
@@ -288,9 +289,9 @@ TEST_F(EditCommands, APastedPictureBecomesAPictureGadgetOfItsSize) {
     for (int x = 10; x < 70; ++x)
       if (qGray(image.pixel(corner.x - frame.left + x, corner.y - frame.top + y)) < 64) ++dark;
   EXPECT_GT(dark, 60 * 30 / 2) << "the gadget shows the picture";
-  Choose(101);
+  Choose(cUndo);
   EXPECT_TRUE(ObjectsOf<TMetafileGadget>(world).empty());
-  Choose(101);
+  Choose(cUndo);
   gadgets = ObjectsOf<TMetafileGadget>(world);
   ASSERT_EQ(gadgets.size(), 1u) << "Redo reads the gadget back with its picture";
   ASSERT_NE(gadgets[0]->GetPicture(), nullptr);
@@ -301,7 +302,7 @@ TEST_F(EditCommands, APastedPictureBecomesAPictureGadgetOfItsSize) {
 // Paste still takes the records.
 TEST_F(EditCommands, CopyPutsTheRecordsAndAPictureOfTheCopiedObjects) {
   SelectOnly(Box(300, 2.0L, -1.0L));
-  Choose(104);
+  Choose(cCopy);
   PublishCopy();
   EXPECT_TRUE(skClipboardHasType(kScrapPrivate));
   EXPECT_FALSE(skClipboardHasType(kScrapText)) << "only meters of a recorded run add text";
@@ -325,7 +326,7 @@ TEST_F(EditCommands, CopyPutsTheRecordsAndAPictureOfTheCopiedObjects) {
   // The picture alone, pasted at the view's corner into an empty world, draws the box where it
   // was drawn.
   world->SelectAll();
-  Choose(106);
+  Choose(cClear);
   ASSERT_TRUE(Boxes().empty());
   // The clipboard's metafile goes with the clipboard's contents: the record takes a copy.
   record.hMF = uint16_t(kept);
@@ -365,7 +366,7 @@ TEST_F(EditCommands, CopyOfAMeterAddsItsRecordedValuesAsText) {
   s.AnswerAlerts(3);
   scenario::RunToFrame(s, world, 3);
   SelectOnly(meter);
-  Choose(104);
+  Choose(cCopy);
   PublishCopy();
   UniqueHandle text(AllocHandle(0));
   ASSERT_EQ(skGetClipboard(text.get(), kScrapText), 0);
@@ -392,7 +393,7 @@ TEST_F(EditCommands, APasteWithMemoryLowFailsBeforeTheWorldChanges) {
   ASSERT_EQ(skPutClipboard(kScrapText, text.get()), 0);
   const std::vector<uint8_t> before = WorldImage();
   int16_t handled = 0;
-  TCommand* c = world->DoMenuCommand(105, &handled);
+  TCommand* c = world->DoMenuCommand(cPaste, &handled);
   ASSERT_NE(c, nullptr);
   SetMemoryFiguresSource([] { return MemoryFigures{1000, 100}; });
   std::optional<Failure> f = CatchFailure([&] { c->DoIt(); });
@@ -418,7 +419,7 @@ TEST_F(EditCommands, ClipboardRecordsThatDoNotReadAreRefusedAndTheWorldStaysAsIt
     int16_t handled = 0;
     f = CatchFailure([&] {
       gApplication->SetupTheMenus();  // as opening the menu does: the clipboard's data is found
-      TCommand* c = world->DoMenuCommand(105, &handled);
+      TCommand* c = world->DoMenuCommand(cPaste, &handled);
       if (c) c->Free();
     });
     ASSERT_TRUE(f.has_value());
@@ -437,7 +438,7 @@ TEST_F(EditCommands, ClipboardRecordsThatDoNotReadAreRefusedAndTheWorldStaysAsIt
   plat::CloseClipboard();
   int16_t handled = 0;
   std::optional<Failure> f = CatchFailure([&] {
-    if (TCommand* c = world->DoMenuCommand(105, &handled)) c->Free();
+    if (TCommand* c = world->DoMenuCommand(cPaste, &handled)) c->Free();
   });
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->code, kBadClipboardDataErr);
@@ -467,7 +468,7 @@ TEST_F(EditCommands, ClearWithoutMemoryForItsUndoAsksWhetherToGoOn) {
     };
     for (int n = 0; n < 400 && !asked; ++n) {
       int16_t out = 0;
-      TCommand* c = world->DoMenuCommand(106, &out);
+      TCommand* c = world->DoMenuCommand(cClear, &out);
       ASSERT_NE(c, nullptr);
       const size_t alerts = texts().size();
       std::optional<Failure> f;

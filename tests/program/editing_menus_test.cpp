@@ -6,6 +6,8 @@
 #include "one_world_fixture.h"
 #include "platform/menu.h"
 #include "worldview/mainview.h"
+#include "app/app_commands.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ struct EditingMenus : OneWorld {};
 
 TEST_F(EditingMenus, TheEditCommandsAndTheFontAreOfferedForTheEditedText) {
   const plat::POINT at = s.ScreenPoint(world->fMainView, {60, 60});
-  Choose(2010);  // the text tool
+  Choose(kTextTool);  // the text tool
   s.MoveTo(at);
   s.WaitForIdle();
   s.Click(at);
@@ -28,7 +30,7 @@ TEST_F(EditingMenus, TheEditCommandsAndTheFontAreOfferedForTheEditedText) {
   }
   // Handed to the world, Clear goes to the editor and leaves the world's objects alone.
   int16_t handled = 1;
-  EXPECT_EQ(world->DoMenuCommand(106, &handled), nullptr);
+  EXPECT_EQ(world->DoMenuCommand(cClear, &handled), nullptr);
   EXPECT_TRUE(world->fMainView->EditingText());
 }
 

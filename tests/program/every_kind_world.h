@@ -29,6 +29,7 @@
 #include "world/slot.h"
 #include "world/springs.h"
 #include "worldview/mainview.h"
+#include "app/app_commands.h"
 
 struct EveryKind {
   const char* name;
@@ -50,11 +51,11 @@ struct EveryKindWorld : OneWorld {
   // then the command is undone again, so that the test goes on from the world as it was.
   void ExpectUndoAndRedo(const std::map<int32_t, std::vector<uint8_t>>& before,
                          const std::map<int32_t, std::vector<uint8_t>>& after) {
-    Choose(101);
+    Choose(cUndo);
     EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), before), "") << "Undo";
-    Choose(101);
+    Choose(cUndo);
     EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), after), "") << "Redo";
-    Choose(101);
+    Choose(cUndo);
   }
   void Click(int h, int v) {
     s.Click(At(h, v));

@@ -17,6 +17,7 @@
 #include "every_kind_world.h"
 #include "tests/session/program_session.h"
 #include "written_world.h"
+#include "app/app_commands.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ struct ExactUndo : EveryKindWorld {
     const plat::POINT at = At(200, 150);
     s.MoveTo(at);
     s.WaitForIdle();
-    s.Gesture({[&] { s.ChooseCommand(105); }, [&] { s.Press(at); }, [&] { s.Release(at); }});
+    s.Gesture({[&] { s.ChooseCommand(cPaste); }, [&] { s.Press(at); }, [&] { s.Release(at); }});
     s.WaitForIdle();
   }
   std::vector<TCOMPoint*> COMPoints() {
@@ -66,11 +67,11 @@ struct ExactUndo : EveryKindWorld {
   // Undo gives back the world before the command, Redo the one after it, and Undo again.
   void ExpectExactUndo(const std::map<int32_t, std::vector<uint8_t>>& before,
                        const std::map<int32_t, std::vector<uint8_t>>& after) {
-    Choose(101);
+    Choose(cUndo);
     EXPECT_EQ(AllDifferences(ObjectsWritten(world), before), "") << "Undo";
-    Choose(101);
+    Choose(cUndo);
     EXPECT_EQ(AllDifferences(ObjectsWritten(world), after), "") << "Redo";
-    Choose(101);
+    Choose(cUndo);
     EXPECT_EQ(AllDifferences(ObjectsWritten(world), before), "") << "Undo after Redo";
     gApplication->CommitLastCommand();
   }
@@ -97,12 +98,12 @@ TEST_F(ExactUndo, CutAndClearOfABodyWithConstraintPointsUndoAndRedoExactly) {
     Choose(command);
     ASSERT_EQ(FirstBox(), nullptr);
     const auto after = ObjectsWritten(world);
-    Choose(101);  // Undo
+    Choose(cUndo);  // Undo
     EXPECT_EQ(HeldX(), 1) << "Undo";
     EXPECT_EQ(AllDifferences(ObjectsWritten(world), before), "") << "Undo";
-    Choose(101);  // Redo
+    Choose(cUndo);  // Redo
     EXPECT_EQ(AllDifferences(ObjectsWritten(world), after), "") << "Redo";
-    Choose(101);  // Undo once more
+    Choose(cUndo);  // Undo once more
     EXPECT_EQ(HeldX(), 1) << "Undo after Redo";
     EXPECT_EQ(AllDifferences(ObjectsWritten(world), before), "") << "Undo after Redo";
     gApplication->CommitLastCommand();
@@ -111,7 +112,7 @@ TEST_F(ExactUndo, CutAndClearOfABodyWithConstraintPointsUndoAndRedoExactly) {
 
 TEST_F(ExactUndo, PasteOfACopiedCentreOfMassPointLeavesTheWorldsOwnAsItIs) {
   Select({400});
-  Choose(104);  // Copy
+  Choose(cCopy);  // Copy
   TCOMPoint* own = dynamic_cast<TCOMPoint*>(world->FindByID(400));
   ASSERT_NE(own, nullptr);
   own->fTextStyle.face = 127;  // changed after the copy
@@ -135,7 +136,7 @@ TEST_F(ExactUndo, AMeterOfTheCentreOfMassPastedWithItMeasuresTheWorldsOwnPoint) 
   ASSERT_NE(own, nullptr);
   ASSERT_GT(ListGetIndex(own, meter->fDependents), 0);
   Select({400, meter->GetID()});
-  Choose(104);  // Copy
+  Choose(cCopy);  // Copy
   Select({});
   const auto before = ObjectsWritten(world);
   linked = world->LinksSnapshot();
@@ -155,7 +156,7 @@ TEST_F(ExactUndo, AMeterOfTheCentreOfMassPastedWithItMeasuresTheWorldsOwnPoint) 
 TEST_F(ExactUndo, ACentreOfMassPointCutAndPastedComesBackAsItWas) {
   Select({400});
   const auto cut = Written(world->FindByID(400));
-  Choose(103);  // Cut
+  Choose(cCut);  // Cut
   gApplication->CommitLastCommand();
   EXPECT_TRUE(COMPoints().empty());
   const auto before = ObjectsWritten(world);
@@ -180,8 +181,8 @@ TEST_F(ExactUndo, CutOfABodyWhoseMassAndMomentInputsDriveGivesBothHeldNumbersBac
   world->DeselectAll();
   world->SetSelectedState(b, 1, 1);
   s.WaitForIdle();
-  Choose(103);  // Cut
-  Choose(101);  // Undo
+  Choose(cCut);  // Cut
+  Choose(cUndo);  // Undo
   auto* back = dynamic_cast<TMass*>(world->FindByID(301));
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->GetMassValue()->fValue, mass);

@@ -21,6 +21,9 @@
 #include "world/springs.h"
 #include "world/unithandler.h"
 #include "worldview/mainview.h"
+#include "app/app_commands.h"
+#include "world/world_commands.h"
+#include "toolbox/command_numbers.h"
 
 namespace {
 
@@ -73,7 +76,7 @@ struct FloatingPalettes : OneWorld {
 
 TEST_F(FloatingPalettes, TheInformationPaletteShowsThePartOfTheSelectionAndEditsIt) {
   Select({body});
-  Choose(10000);
+  Choose(cInformationPalette);
   HWND info = Window(gFirstPaletteDialog);
   ASSERT_NE(info, nullptr);
   ASSERT_TRUE(IsWindowVisible(info));
@@ -118,14 +121,14 @@ TEST_F(FloatingPalettes, TheInformationPaletteShowsThePartOfTheSelectionAndEdits
 
   // Showing it again keeps its one window.
   Select({body});
-  Choose(10000);
+  Choose(cInformationPalette);
   EXPECT_EQ(Window(gFirstPaletteDialog), info);
 }
 
 TEST_F(FloatingPalettes, TheDisplayPaletteShowsHowTheSelectedBodiesAreDrawn) {
   body->SetBooleanProperty(MakeFourCharCode("trkO"), 1);
   Select({body});
-  Choose(10100);
+  Choose(cDisplayPalette);
   HWND display = Window(gSecondPaletteDialog);
   ASSERT_NE(display, nullptr);
   ASSERT_TRUE(IsWindowVisible(display));
@@ -166,7 +169,7 @@ TEST_F(FloatingPalettes, ADoubleClickShowsTheInformationPaletteWhenTheOptionSays
 // palette's items again, whichever notice the handler sends.
 TEST_F(FloatingPalettes, UnitAndNumberFormatChangesFillTheItemsAgain) {
   Select({body});
-  Choose(10000);
+  Choose(cInformationPalette);
   HWND info = Window(gFirstPaletteDialog);
   ASSERT_NE(info, nullptr);
   auto* units = dynamic_cast<TUnitHandler*>(world->fUnitHandler);
@@ -195,17 +198,17 @@ TEST_F(FloatingPalettes, UnitAndNumberFormatChangesFillTheItemsAgain) {
 // must not ask the step again), then shows the frame.
 TEST_F(FloatingPalettes, AStepWithThePaletteShownHidesItOnceAndShowsTheFrame) {
   Select({body});
-  Choose(10000);
+  Choose(cInformationPalette);
   TObjectDialogWindow* info = Palette(gFirstPaletteDialog);
   ASSERT_TRUE(IsWindowVisible(Window(info)));
-  Choose(10);  // File > New, then back to the first world, whose body is selected again
+  Choose(cNew);  // File > New, then back to the first world, whose body is selected again
   ASSERT_EQ(s.Documents().size(), 2u);
-  Choose(10000);
+  Choose(cInformationPalette);
   SelectWindow(s.Documents()[0]->fSKWorld->fWindow);
   s.WaitForIdle();
   Select({body});
   ASSERT_TRUE(IsWindowVisible(Window(info)));
-  Choose(1101 | 0x4000);  // Run > Step Forward
+  Choose(kNextFrameCommand | kTwinBit);  // Run > Step Forward
   EXPECT_FALSE(IsWindowVisible(Window(info)));
   EXPECT_FALSE(body->IsSelected());
   EXPECT_EQ(world->GetCurrentFrame(), 1);
@@ -215,7 +218,7 @@ TEST_F(FloatingPalettes, AStepWithThePaletteShownHidesItOnceAndShowsTheFrame) {
 // and a click in the world window gives it the target back.
 TEST_F(FloatingPalettes, ThePaletteActiveKeepsTheWorldsMenusAndAClickInTheWorldTakesTheTargetBack) {
   Select({body});
-  Choose(10000);
+  Choose(cInformationPalette);
   ASSERT_EQ(GetActiveWindow(), Window(gFirstPaletteDialog));
   gApplication->SetupTheMenus();
   for (int16_t command : {int16_t(1031), int16_t(1101), int16_t(106), int16_t(1006)})
@@ -226,28 +229,28 @@ TEST_F(FloatingPalettes, ThePaletteActiveKeepsTheWorldsMenusAndAClickInTheWorldT
   s.WaitForIdle();
   EXPECT_EQ(gTarget, static_cast<TEventHandler*>(world->fMainView));
   gApplication->SetupTheMenus();
-  EXPECT_EQ(s.MenuState(int16_t(1031 | 0x4000)) & MF_GRAYED, 0u);
+  EXPECT_EQ(s.MenuState(int16_t(kRunCommand | kTwinBit)) & MF_GRAYED, 0u);
 }
 
 // The palettes follow the active world, let go of a world that closes, and hide while the
 // background colour is chosen.
 TEST_F(FloatingPalettes, ThePalettesFollowTheActiveWorldAndLetGoOfAClosedOne) {
   Select({body});
-  Choose(10000);
+  Choose(cInformationPalette);
   TObjectDialogWindow* info = Palette(gFirstPaletteDialog);
   ASSERT_EQ(info->fTargets, world->fSelection);
-  Choose(10);  // File > New: the new world is active
+  Choose(cNew);  // File > New: the new world is active
   ASSERT_EQ(s.Documents().size(), 2u);
   TUIWorld* second = s.Documents()[1]->fSKWorld;
   EXPECT_EQ(info->fTargets, second->fSelection);
   EXPECT_EQ(Palette(gSecondPaletteDialog)->fTargets, second->fSelection);
-  Choose(31);  // File > Close of the new, unchanged world
+  Choose(cClose);  // File > Close of the new, unchanged world
   ASSERT_EQ(s.Documents().size(), 1u);
   EXPECT_NE(info->fTargets, nullptr);
   EXPECT_EQ(info->fTargets, world->fSelection) << "the first world is active again";
 
   // The colour dialog hides the palettes first.
-  Choose(10000);
+  Choose(cInformationPalette);
   ASSERT_TRUE(IsWindowVisible(Window(info)));
   QueueColorAnswer(false, 0);
   world->ChooseBackColor();

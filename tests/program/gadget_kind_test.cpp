@@ -23,6 +23,8 @@
 #include "worldview/gadget_placement.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ struct GadgetKind : ::testing::Test {
     s.WaitForIdle();
     // The press waits a few rounds: it comes after the answered dialog has closed.
     auto wait = [] {};
-    s.Gesture({[&] { s.ChooseCommand(1104); }, wait, wait, wait, wait, [&] { s.Press(at); }, [&] { s.Release(at); }});
+    s.Gesture({[&] { s.ChooseCommand(cGadgetKind); }, wait, wait, wait, wait, [&] { s.Press(at); }, [&] { s.Release(at); }});
     s.WaitForIdle();
   }
   // The Run menu's items after its fixed ones, as the menu shows them (before the shortcut).
@@ -115,7 +117,7 @@ TEST_F(GadgetKind, ButtonsOfEachKindArePlacedOneBelowTheOtherAndUndoTakesThemAwa
   EXPECT_GT(b.top, a.top + (a.bottom - a.top) / 2);
   s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
 
-  s.ChooseCommand(101);  // Undo the open button
+  s.ChooseCommand(cUndo);  // Undo the open button
   s.WaitForIdle();
   ASSERT_EQ(Buttons().size(), 1u);
   EXPECT_EQ(Buttons()[0]->fAction, kActionRunOrStop);
@@ -130,7 +132,7 @@ TEST_F(GadgetKind, TheActionListPlacesTheChosenActionsButton) {
   }
   s.WaitForIdle();
   gApplication->SetupTheMenus();
-  EXPECT_EQ(s.MenuState(1104 | 0x4000) & plat::MF_GRAYED, 0u) << "Gadget Kind... is enabled";
+  EXPECT_EQ(s.MenuState(cGadgetKind | kTwinBit) & plat::MF_GRAYED, 0u) << "Gadget Kind... is enabled";
   ChooseKind("Run or Stop");
   s.WriteArtifact(dialogImage, "GadgetKind.ActionListDialog");
   // The entries of the list, then the Run menu's appended items indented under the marker.
@@ -154,7 +156,7 @@ TEST_F(GadgetKind, TheActionListPlacesTheChosenActionsButton) {
   s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
 
   // Undo takes the last button away; Cancel, and OK with nothing selected, place nothing.
-  s.ChooseCommand(101);
+  s.ChooseCommand(cUndo);
   s.WaitForIdle();
   ASSERT_EQ(Buttons().size(), 1u);
   EXPECT_EQ(Buttons()[0]->fAction, kActionRunOrStop);
@@ -189,7 +191,7 @@ TEST_F(GadgetKind, OpenADocumentAsksForTheDocumentAndTheButtonShowsItsLabel) {
       if (qGray(view.pixel(x, y)) < 128) ++ink;
   EXPECT_GT(ink, 20) << "the label is drawn on the face";
 
-  s.ChooseCommand(101);
+  s.ChooseCommand(cUndo);
   s.WaitForIdle();
   EXPECT_TRUE(Buttons().empty());
 }

@@ -28,10 +28,11 @@
 #include "toolbox/menus.h"
 #include "tests/worldview/world_builder.h"
 #include "written_world.h"
+#include "app/app_commands.h"
+#include "world/world_commands.h"
 
 namespace {
 
-constexpr plat::UINT kTwin = 0x4000;
 
 // Commands whose objects follow the mouse until a click places them: Paste, Duplicate, the
 // Define and Measure commands and the gadget kind's button.
@@ -109,11 +110,11 @@ struct MenuWalk : EveryKindWorld {
   // Chooses the item as a user would and checks what it did; `menuSet` names the set for the
   // failure messages.
   void Walk(plat::UINT id, const std::string& where) {
-    const int16_t command = int16_t(id & ~kTwin);
+    const int16_t command = int16_t(id & ~kTwinBit);
     SCOPED_TRACE(where + ", command " + std::to_string(command));
     // A run starts from a recording erased first, so that the stop condition ends it soon.
-    if (command == 1031 || command == 1035) {
-      s.ChooseCommand(1100);
+    if (command == kRunCommand || command == kRunOrStopCommand) {
+      s.ChooseCommand(kResetRecordingCommand);
       s.WaitForIdle();
       gApplication->CommitLastCommand();
     }
@@ -173,7 +174,7 @@ struct MenuWalk : EveryKindWorld {
     for (const std::string& text : alerts) EXPECT_FALSE(text.empty()) << "a message without a text";
     // New opens a second world: it goes again, and the walk goes on in its own world.
     if (s.Documents().size() > documents) {
-      s.ChooseCommand(31);
+      s.ChooseCommand(cClose);
       s.WaitForIdle();
     }
     ASSERT_EQ(s.Documents().size(), documents);
@@ -193,7 +194,7 @@ struct MenuWalk : EveryKindWorld {
   // Every enabled item of the menu bar now installed, with the object selected before each.
   void WalkMenuBar(const std::string& set, int16_t selected, const std::string& kind, int16_t menuSet) {
     for (plat::UINT id : MenuItems()) {
-      const int16_t command = int16_t(id & ~kTwin);
+      const int16_t command = int16_t(id & ~kTwinBit);
       if (command == 31 || command == 36) continue;  // Close and Exit come last
       if (command == 1054 || command == 1053) continue;  // the walks below change the set
       SwitchMenuSet(menuSet);
@@ -221,7 +222,7 @@ TEST_F(MenuWalk, EveryItemOfEveryMenuSetRunsOrIsRefusedAndUndoesCleanly) {
 
   // The player's menus, entered and left through their own commands.
   Select(-1);
-  Walk(1054 | kTwin, "player mode on");
+  Walk(cPlayerMode | kTwinBit, "player mode on");
   ASSERT_EQ(gPlayerMode, 1);
   for (size_t i = 0; i < 2; ++i) {
     WalkMenuBar("player", selections[i].first, selections[i].second, kPlayerMenuSet);
@@ -234,11 +235,11 @@ TEST_F(MenuWalk, EveryItemOfEveryMenuSetRunsOrIsRefusedAndUndoesCleanly) {
 
   // Close, answering the question about the changed world with No, then Exit.
   s.AnswerMessageBoxes({plat::IDNO});
-  s.ChooseCommand(31 | int16_t(kTwin));
+  s.ChooseCommand(cClose | int16_t(kTwinBit));
   s.WaitForIdle();
   EXPECT_TRUE(s.Documents().empty());
   world = nullptr;
-  s.ChooseCommand(36 | int16_t(kTwin));
+  s.ChooseCommand(cQuit | int16_t(kTwinBit));
   s.WaitForIdle();
   plat::MSG m;
   EXPECT_NE(plat::PeekMessage(&m, nullptr, plat::WM_QUIT, plat::WM_QUIT, plat::PM_NOREMOVE), 0) << "Exit quits";

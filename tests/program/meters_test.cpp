@@ -16,6 +16,7 @@
 #include "world/shape_masses.h"
 #include "world/springs.h"
 #include "worldview/mainview.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(Meters, PropertiesOpensTheDialogTheSelectionSharesAndTheMetersDialogSetsI
   TRectangle* box = Box(300, 1, -1);
   world->SetSelectedState(box, 1, 1);
   s.WaitForIdle();
-  Choose(5000);  // Measure > Position, placed by a click at the view's top left
+  Choose(cFirstMeasure);  // Measure > Position, placed by a click at the view's top left
   std::vector<TOutput*> meters = AllMeters();
   ASSERT_EQ(meters.size(), 1u);
   TOutput* meter = meters[0];
@@ -118,7 +119,7 @@ TEST_F(Meters, PropertiesOpensTheDialogTheSelectionSharesAndTheMetersDialogSetsI
     for (TDrawLink* o : selected) world->SetSelectedState(o, 1, 1);
     s.WaitForIdle();
     gApplication->SetupTheMenus();
-    return (s.MenuState(1600 | 0x4000) & plat::MF_GRAYED) == 0;
+    return (s.MenuState(cProperties | kTwinBit) & plat::MF_GRAYED) == 0;
   };
   EXPECT_TRUE(properties({box})) << "a body's";
   EXPECT_FALSE(properties({box, meter})) << "a body and a meter share no dialog";
@@ -126,7 +127,7 @@ TEST_F(Meters, PropertiesOpensTheDialogTheSelectionSharesAndTheMetersDialogSetsI
 
   // Its dialog: Graph (radio 5), OK.
   plat::QueueDialogAnswer({plat::PressButton(5), plat::PressButton(1)});
-  Choose(1600 | 0x4000);
+  Choose(cProperties | kTwinBit);
   EXPECT_EQ(plat::UnansweredDialogs(), 0);
   plat::ClearDialogAnswers();
   EXPECT_EQ(meter->fStyle, kMeterGraph) << "the graph style chosen in the dialog";

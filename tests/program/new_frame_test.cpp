@@ -17,6 +17,8 @@
 #include "written_world.h"
 #include "world/refframe.h"
 #include "world/shape_masses.h"
+#include "app/app_commands.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ struct NewFrame : OneWorld {
 TEST_F(NewFrame, TheDialogNamesAFrameThatFollowsTheBodyAndUndoTakesItAway) {
   const auto before = ObjectsWritten(world);
   plat::QueueDialogAnswer({plat::TypeText(4, "On the box"), plat::PressButton(1)});
-  Choose(1009);
+  Choose(cNewFrame);
   EXPECT_EQ(plat::UnansweredDialogs(), 0);
   ASSERT_EQ(world->FrameCount(), 1);
   EXPECT_EQ(Name(1), "On the box");
@@ -50,18 +52,18 @@ TEST_F(NewFrame, TheDialogNamesAFrameThatFollowsTheBodyAndUndoTakesItAway) {
   const auto after = ObjectsWritten(world);
   s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
 
-  Choose(101);  // Undo
+  Choose(cUndo);  // Undo
   EXPECT_EQ(world->FrameCount(), 0);
   EXPECT_EQ(world->fRefFrame->fRefThing, nullptr);
   EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), before), "");
-  Choose(101);  // Redo
+  Choose(cUndo);  // Redo
   ASSERT_EQ(world->FrameCount(), 1);
   EXPECT_EQ(Name(1), "On the box");
   EXPECT_EQ(FirstObjectDifference(ObjectsWritten(world), after), "");
 
   // Cancel adds nothing and leaves the frame made before alone.
   plat::QueueDialogAnswer({plat::TypeText(4, "Dropped"), plat::PressButton(2)});
-  Choose(1009);
+  Choose(cNewFrame);
 
   EXPECT_EQ(world->FrameCount(), 1);
   EXPECT_EQ(world->fNewFrame, nullptr);
@@ -72,17 +74,17 @@ TEST_F(NewFrame, TheDialogNamesAFrameThatFollowsTheBodyAndUndoTakesItAway) {
 TEST_F(NewFrame, ASavedFrameOpensWithItsNameAndFollowsItsBody) {
   body->fName = PString("Box");
   plat::QueueDialogAnswer({plat::TypeText(4, "Riding"), plat::PressButton(1)});
-  Choose(1009);
+  Choose(cNewFrame);
   ASSERT_EQ(world->FrameCount(), 1);
   world->FrameAt(1)->fOriginX->SetValue(123);
   QTemporaryDir dir;
   const std::string path = dir.filePath("frames.sk").toStdString();
   s.AnswerFileDialogs({path});
-  Choose(32);  // Save As
+  Choose(cSaveAs);  // Save As
   s.AnswerFileDialogs({path});
-  Choose(31);  // Close
+  Choose(cClose);  // Close
   s.AnswerFileDialogs({path});
-  Choose(20);  // Open
+  Choose(cOpen);  // Open
   ASSERT_EQ(s.Documents().size(), 1u);
   TUIWorld* opened = s.Documents()[0]->fSKWorld;
   world = nullptr;  // closed; the world read from the file may take its place in memory
@@ -98,11 +100,11 @@ TEST_F(NewFrame, ASelectedBodysDialogsSetItsStartAndItsInertia) {
   for (int16_t command : {10410, 10414, 10415})
     EXPECT_NE(s.MenuState(int16_t(command + 16384)) & plat::MF_GRAYED, plat::MF_GRAYED) << command;
   plat::QueueDialogAnswer({plat::TypeText(4, "2.5"), plat::TypeText(16, "-3"), plat::PressButton(1)});
-  Choose(10414);
+  Choose(cBodyMotionDialog);
   EXPECT_NEAR(double(body->fX->fValue), 2.5, 1e-12);
   EXPECT_NEAR(double(body->fVY->fValue), -3, 1e-12);
   plat::QueueDialogAnswer({plat::TypeText(4, "0.75"), plat::PressButton(1)});
-  Choose(10415);
+  Choose(cBodyInertiaDialog);
   EXPECT_NEAR(double(body->GetMoment()), 0.75, 1e-12);
   EXPECT_EQ(plat::UnansweredDialogs(), 0);
 

@@ -20,6 +20,7 @@
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 #include "worldview/worldwindow.h"
+#include "app/app_commands.h"
 
 using namespace plat;
 
@@ -56,9 +57,9 @@ QRgb PixelAt(const QImage& frame, const session::ProgramSession& s, POINT screen
 TUIWorld* ReopenedChanged(session::ProgramSession& s, const QString& path,
                           const std::function<void(QByteArray&)>& change) {
   s.AnswerFileDialogs({path.toStdString()});
-  s.ChooseCommand(32);
+  s.ChooseCommand(cSaveAs);
   s.WaitForIdle();
-  s.ChooseCommand(31);
+  s.ChooseCommand(cClose);
   s.WaitForIdle();
   EXPECT_TRUE(s.Documents().empty());
   QFile f(path);
@@ -70,7 +71,7 @@ TUIWorld* ReopenedChanged(session::ProgramSession& s, const QString& path,
   f.write(bytes);
   f.close();
   s.AnswerFileDialogs({path.toStdString()});
-  s.ChooseCommand(20);
+  s.ChooseCommand(cOpen);
   s.WaitForIdle();
   return s.Documents().size() == 1 ? s.Documents()[0]->fSKWorld : nullptr;
 }
@@ -100,7 +101,7 @@ TEST(NewWorldWindow, IsPlacedShownAndSteppedForEachOpenDocument) {
   ASSERT_NE(first->fFrameIndicator, nullptr);
   EXPECT_EQ(first->fFrameIndicator->fSize.h, kInlineIndicatorWidth) << "inline, in the scroll bar's row";
 
-  s.ChooseCommand(10);
+  s.ChooseCommand(cNew);
   s.WaitForIdle();
   ASSERT_EQ(s.Documents().size(), 2u);
   TUIWorld* second = s.Documents()[1]->fSKWorld;
@@ -137,18 +138,18 @@ TEST(NewWorldWindow, AWorldReadFromItsDocumentTakesItsSavedPlaceWithoutTheStep) 
   s.WaitForIdle();
   ASSERT_EQ(world->fWindow->fSize.h, 360);
   s.AnswerFileDialogs({path});
-  s.ChooseCommand(32);
+  s.ChooseCommand(cSaveAs);
   s.WaitForIdle();
-  s.ChooseCommand(10);  // another document open, so a new window would step
+  s.ChooseCommand(cNew);  // another document open, so a new window would step
   s.WaitForIdle();
-  s.ChooseCommand(31);
-  s.ChooseCommand(31);
+  s.ChooseCommand(cClose);
+  s.ChooseCommand(cClose);
   s.WaitForIdle();
   ASSERT_TRUE(s.Documents().empty());
-  s.ChooseCommand(10);
+  s.ChooseCommand(cNew);
   s.WaitForIdle();
   s.AnswerFileDialogs({path});
-  s.ChooseCommand(20);
+  s.ChooseCommand(cOpen);
   s.WaitForIdle();
   ASSERT_EQ(s.Documents().size(), 2u);
   TUIWorld* reopened = s.Documents()[1]->fSKWorld;

@@ -19,6 +19,7 @@
 #include "world/shape_masses.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "toolbox/command_numbers.h"
 
 namespace {
 
@@ -106,12 +107,12 @@ TEST_F(Printing, TheMainViewFillsThePageByAWholeFactor) {
   const std::string path = Pdf("view.pdf");
   plat::QueuePrintAnswer(true, path, horz, vert, 300);
   gApplication->SetupTheMenus();
-  EXPECT_EQ(s.MenuState(178 | 0x4000) & plat::MF_GRAYED, 0u);
+  EXPECT_EQ(s.MenuState(cPrint | kTwinBit) & plat::MF_GRAYED, 0u);
   const plat::HDC dc = gDraw.dc;
   SKPort* port = gDraw.port;
   s.WaitForIdle();
   s.WriteArtifact(s.Grab(s.Documents()[0]->fSKWorld->fWindow->PlatformWindow()), "Printing.TheMainViewFillsThePageByAWholeFactor.Screen");
-  s.ChooseCommand(178);
+  s.ChooseCommand(cPrint);
   ExpectRestored(dc, port);
   s.WaitForIdle();
 
@@ -149,7 +150,7 @@ TEST_F(Printing, CancelPrintsNothingAndChangesNothing) {
   plat::QueuePrintAnswer(false);
   const plat::HDC dc = gDraw.dc;
   SKPort* port = gDraw.port;
-  s.ChooseCommand(178);
+  s.ChooseCommand(cPrint);
   ExpectRestored(dc, port);
   EXPECT_EQ(plat::LastPrintedPage().cacheKey(), earlier.cacheKey());
   EXPECT_TRUE(s.AlertTexts().empty());
@@ -160,7 +161,7 @@ TEST_F(Printing, AFailureInMidPageRestoresEveryState) {
   auto* c = new FailingPrint;
   c->InitFields();
   c->fPrintDialog.Flags = plat::PD_RETURNDC | plat::PD_NOPAGENUMS | plat::PD_NOSELECTION;
-  c->InitPrintCommand(178, world->fMainView);
+  c->InitPrintCommand(cPrint, world->fMainView);
   const plat::HDC dc = gDraw.dc;
   SKPort* port = gDraw.port;
   std::optional<Failure> failure = CatchFailure([&] { c->DoIt(); });

@@ -8,6 +8,7 @@
 #include "dialogs/progress_indicator.h"
 #include "platform/dialog.h"
 #include "tests/session/program_session.h"
+#include "world/world_commands.h"
 
 using namespace plat;
 
@@ -57,7 +58,7 @@ TEST(Progress, RunModeRestartsPerCounterAndNeverMovesBack) {
   EXPECT_EQ(gProgressIndicator->CloseFor(&a), nullptr);
   EXPECT_EQ(a.fProgressTimeout, 0x0FFFFFFF);
   EXPECT_TRUE(gProgressIndicator->Begin(&b)) << "free again, its dialog made anew";
-  gProgressIndicator->DoMenuCommand(1034);
+  gProgressIndicator->DoMenuCommand(kStopCommand);
   EXPECT_EQ(b.stops, 1);
   EXPECT_EQ(gProgressIndicator->fOwner, nullptr);
 }

@@ -15,6 +15,8 @@
 #include "platform/dialog.h"
 #include "tests/worldview/world_builder.h"
 #include "world/mass.h"
+#include "world/world_commands.h"
+#include "app/app_commands.h"
 
 namespace {
 
@@ -33,10 +35,10 @@ struct RunAfterUndo : EveryKindWorld {
   // then every recorded frame is looked at.
   void RunAndCheckAtRest(const std::string& when) {
     SCOPED_TRACE(when);
-    Choose(1100);  // the recording erased: the run starts from the start
+    Choose(kResetRecordingCommand);  // the recording erased: the run starts from the start
     gApplication->CommitLastCommand();
     plat::ClearDialogAnswers();
-    s.ChooseCommand(1031);
+    s.ChooseCommand(kRunCommand);
     for (int i = 0; i < 4000 && (world->fRunState != 0 || i == 0); ++i) {
       s.AdvanceTicks(2);
       s.WaitForIdle();
@@ -70,7 +72,7 @@ TEST_F(RunAfterUndo, CutOrClearOfABoxWithHighlightedJointsAndUndoLeaveTheWorldAt
     world->SetSelectedState(box, 1, 1);
     s.WaitForIdle();
     Choose(command);
-    Choose(101);  // Undo
+    Choose(cUndo);  // Undo
     gApplication->CommitLastCommand();
     world->DeselectAll();
     s.WaitForIdle();

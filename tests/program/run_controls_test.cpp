@@ -34,7 +34,7 @@ struct RunControls : ::testing::Test {
   int16_t RunAndStopWith(const std::function<void()>& input) {
     RunClock script{world, {{20, input}}};
     script.Start();
-    s.ChooseCommand(kRunCommand | 0x4000);
+    s.ChooseCommand(kRunCommand | kTwinBit);
     s.WaitForIdle();
     script.End();
     EXPECT_EQ(script.given.size(), 1u) << "the input came while the world ran";

@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "every_kind_world.h"
 #include "written_world.h"
+#include "app/app_commands.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ TEST_F(SlotOnCutBody, UndoOfTheCutGivesTheSlotItsReferenceBodyBack) {
   world->DeselectAll();
   world->SetSelectedState(a, 1, 1);
   s.WaitForIdle();
-  Choose(103);  // Cut
-  Choose(101);  // Undo
+  Choose(cCut);  // Cut
+  Choose(cUndo);  // Undo
 
   slot = dynamic_cast<TSlot*>(world->FindByID(slotId));
   ASSERT_NE(slot, nullptr);

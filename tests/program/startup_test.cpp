@@ -19,11 +19,11 @@
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 #include "worldview/worldwindow.h"
+#include "app/app_commands.h"
+#include "world/world_commands.h"
 
 namespace {
 
-constexpr int16_t kUndo = 101;
-constexpr int16_t kCircleTool = 2500;
 
 template <class T>
 int CountOf(TUIWorld* world) {
@@ -45,11 +45,11 @@ TEST(StartUp, AWorldChangeMarksItsDocumentChangedAndUndoTakesItBack) {
   s.WaitForIdle();
   ASSERT_EQ(CountOf<TOval>(world), 1);
   EXPECT_EQ(doc->fChangeCount, 1) << "the new circle changed the document";
-  s.ChooseCommand(kUndo);
+  s.ChooseCommand(cUndo);
   s.WaitForIdle();
   EXPECT_EQ(CountOf<TOval>(world), 0);
   EXPECT_EQ(doc->fChangeCount, 0) << "undone, the document is as it was saved";
-  s.ChooseCommand(kUndo);  // one level: undo again redoes
+  s.ChooseCommand(cUndo);  // one level: undo again redoes
   s.WaitForIdle();
   EXPECT_EQ(CountOf<TOval>(world), 1);
   EXPECT_EQ(doc->fChangeCount, 1);
@@ -76,7 +76,7 @@ TEST(StartUp, ADocumentOpenedAtStartUpHasItsInstrumentsAndStopConditions) {
     ASSERT_NE(stop, nullptr);
     stop->SetSpecialProperty(MakeFourCharCode("  Ns"));
     s.AnswerFileDialogs({path});
-    s.ChooseCommand(32);
+    s.ChooseCommand(cSaveAs);
     s.WaitForIdle();
     ASSERT_EQ(std::string(s.Documents().at(0)->fFileName.view()), path);
   }
@@ -93,7 +93,7 @@ TEST(StartUp, ADocumentOpenedAtStartUpHasItsInstrumentsAndStopConditions) {
   EXPECT_EQ(gDefaultWidthBase, 12.0L) << "the program's width base, not the constraint module's 32";
   // Saved again as it was read, the document has the same bytes.
   s.AnswerFileDialogs({again});
-  s.ChooseCommand(32);
+  s.ChooseCommand(cSaveAs);
   s.WaitForIdle();
   ASSERT_EQ(std::string(s.Documents()[0]->fFileName.view()), again);
   auto bytes = [](const std::string& file) {

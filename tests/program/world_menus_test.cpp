@@ -21,6 +21,9 @@
 #include "world/shape_masses.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
+#include "toolbox/command_numbers.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -98,19 +101,19 @@ TEST_F(WorldMenus, ChoiceSubmenusCheckTheItemOfTheValue) {
       EXPECT_EQ(Checked(c), c == r.trackItem) << "track every " << r.trackEvery << ", item " << c;
     for (int16_t c : {1401, 1402, 1404, 1408, 1416, 1400})
       EXPECT_EQ(Checked(c), c == r.stepItem) << "frame step " << r.frameStep << ", item " << c;
-    EXPECT_TRUE(Enabled(1500));
-    EXPECT_TRUE(Enabled(1400));
+    EXPECT_TRUE(Enabled(cTrackEveryOther));
+    EXPECT_TRUE(Enabled(cFrameStepOther));
   }
   // Choosing an item sets the value; "Off" sets the interval to none.
-  Choose(1516);
+  Choose(cTrackEvery16);
   EXPECT_EQ(world->fTrackEvery, 16);
-  Choose(1599);
+  Choose(cTrackNone);
   EXPECT_EQ(world->fTrackEvery, 0);
-  Choose(1404);
+  Choose(cFrameStep4);
   EXPECT_EQ(world->fFrameStep, 4);
   SetUpMenus();
-  EXPECT_TRUE(Checked(1599));
-  EXPECT_TRUE(Checked(1404));
+  EXPECT_TRUE(Checked(cTrackNone));
+  EXPECT_TRUE(Checked(cFrameStep4));
 }
 
 TEST_F(WorldMenus, ViewOptionsMarkTheDocumentChangedAndShowTheirState) {
@@ -127,24 +130,24 @@ TEST_F(WorldMenus, ViewOptionsMarkTheDocumentChangedAndShowTheirState) {
     }
   }
   // Each option's check follows its state.
-  Choose(1085);
-  Choose(1084);
-  Choose(1110);
+  Choose(cShowRulers);
+  Choose(cShowGrid);
+  Choose(cSnapToGrid);
   SetUpMenus();
   EXPECT_NE(world->fHRuler, nullptr);
-  EXPECT_TRUE(Checked(1085));
+  EXPECT_TRUE(Checked(cShowRulers));
   EXPECT_EQ(world->fMainView->fGridShown, 1);
-  EXPECT_TRUE(Checked(1084));
-  EXPECT_EQ(Checked(1110), world->fSnapOn != 0);
+  EXPECT_TRUE(Checked(cShowGrid));
+  EXPECT_EQ(Checked(cSnapToGrid), world->fSnapOn != 0);
   s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
 }
 
 TEST_F(WorldMenus, LockingGadgetsGivesTheArrowBackOnlyWhenTheLockGoesOff) {
   world->fTool = kTextTool;  // as the text boxes' tool leaves it
-  Choose(1026);  // the lock on: the text tool stays
+  Choose(cLockGadgets);  // the lock on: the text tool stays
   EXPECT_EQ(world->fGadgetsLocked, 1);
   EXPECT_EQ(world->fTool, kTextTool);
-  Choose(1026);  // off: the arrow comes back
+  Choose(cLockGadgets);  // off: the arrow comes back
   EXPECT_EQ(world->fGadgetsLocked, 0);
   EXPECT_EQ(world->fTool, cArrowTool);
 }
@@ -157,21 +160,21 @@ TEST_F(WorldMenus, ObjectCommandsShowTheSelectedObjectsStateAndSwitchThem) {
   a->SetStyle(bold);
   Select({a, b});
   SetUpMenus();
-  EXPECT_TRUE(Enabled(11002));
+  EXPECT_TRUE(Enabled(cBoldText));
   EXPECT_EQ(GetItemOwnMark(11002), '-') << "one bold, one plain";
-  EXPECT_FALSE(Checked(11002));
+  EXPECT_FALSE(Checked(cBoldText));
   EXPECT_EQ(GetItemOwnMark(11003), 0);
-  EXPECT_FALSE(Checked(11003));
+  EXPECT_FALSE(Checked(cItalicText));
 
   const int32_t before = doc->GetChangeCount();
-  Choose(11002);  // not checked: both become bold
+  Choose(cBoldText);  // not checked: both become bold
   EXPECT_EQ(a->fTextStyle.face & 1, 1);
   EXPECT_EQ(b->fTextStyle.face & 1, 1);
   EXPECT_GT(doc->GetChangeCount(), before);
   SetUpMenus();
   EXPECT_EQ(GetItemOwnMark(11002), 0);
-  EXPECT_TRUE(Checked(11002));
-  Choose(11002);  // checked: both plain again
+  EXPECT_TRUE(Checked(cBoldText));
+  Choose(cBoldText);  // checked: both plain again
   EXPECT_EQ(a->fTextStyle.face & 1, 0);
   EXPECT_EQ(b->fTextStyle.face & 1, 0);
 
@@ -183,13 +186,13 @@ TEST_F(WorldMenus, ObjectCommandsShowTheSelectedObjectsStateAndSwitchThem) {
   // Nothing selected: no object answers, the command is greyed.
   Select({});
   SetUpMenus();
-  EXPECT_FALSE(Enabled(11002));
+  EXPECT_FALSE(Enabled(cBoldText));
 
   // The floating palettes come up for a selection.
   Select({a});
   SetUpMenus();
-  EXPECT_TRUE(Enabled(10000));
-  Choose(10000);
+  EXPECT_TRUE(Enabled(cInformationPalette));
+  Choose(cInformationPalette);
   ASSERT_NE(gFirstPaletteDialog, nullptr);
   ASSERT_NE(gFirstPaletteDialog->fNative, nullptr);
   EXPECT_TRUE(plat::IsWindowVisible(gFirstPaletteDialog->fNative->fHwnd));
@@ -201,25 +204,25 @@ TEST_F(WorldMenus, TheFontDialogGivesEverySelectedObjectTheChosenFontAndMarksThe
   b->fTextStyle.size = 18;  // two styles: the dialog starts without a font
   Select({a, b});
   SetUpMenus();
-  EXPECT_TRUE(Enabled(11200));
+  EXPECT_TRUE(Enabled(cFont));
   plat::LOGFONT font;
   std::strcpy(font.lfFaceName, "Arial");
   font.lfHeight = -14;
   font.lfWeight = 700;
   plat::QueueFontAnswer(false, font);  // Cancel changes nothing
   const int32_t before = doc->GetChangeCount();
-  Choose(11200);
+  Choose(cFont);
   EXPECT_EQ(b->fTextStyle.size, 18);
   EXPECT_EQ(doc->GetChangeCount(), before);
   plat::QueueFontAnswer(true, font);
-  Choose(11200);
+  Choose(cFont);
   EXPECT_EQ(a->fTextStyle.size, b->fTextStyle.size);
   EXPECT_EQ(a->fTextStyle.face, b->fTextStyle.face);
   EXPECT_EQ(a->fTextStyle.face & 1, 1) << "bold";
   EXPECT_EQ(doc->GetChangeCount(), before + 1) << "so that closing asks to save it";
   Select({});
   SetUpMenus();
-  EXPECT_FALSE(Enabled(11200));
+  EXPECT_FALSE(Enabled(cFont));
 }
 
 TEST_F(WorldMenus, DefineAndMeasureMenusFollowTheAnalysedSelection) {

@@ -17,16 +17,15 @@
 #include "world/group.h"
 #include "world/shape_masses.h"
 #include "worldview/world_parts.h"
+#include "app/app_commands.h"
 
 namespace {
 
-constexpr int16_t kTwin = 0x4000;
-constexpr int16_t kUndo = 101;
 
 struct WorldParts : OneWorld {
   bool Enabled(int16_t command) {
     gApplication->SetupTheMenus();
-    const plat::UINT state = s.MenuState(int16_t(command | kTwin));
+    const plat::UINT state = s.MenuState(int16_t(command | kTwinBit));
     return state != plat::UINT(-1) && !(state & (plat::MF_GRAYED | plat::MF_DISABLED));
   }
   template <class T>
@@ -93,9 +92,9 @@ TEST_F(WorldParts, ANewWorldIsALaboratory) {
   SelectBoth(a, b);
   EXPECT_TRUE(Enabled(cCollisionInclude));
   EXPECT_TRUE(Enabled(cCollisionExclude));
-  Choose(cCollisionExclude | kTwin);
+  Choose(cCollisionExclude | kTwinBit);
   EXPECT_EQ(hits->IncludesPair(a, b), 0) << "Do Not Collide";
-  Choose(cCollisionInclude | kTwin);
+  Choose(cCollisionInclude | kTwinBit);
   EXPECT_EQ(hits->IncludesPair(a, b), 1) << "Collide";
 }
 
@@ -123,22 +122,22 @@ TEST_F(WorldParts, AWorldWithoutItsEnvironmentGetsEachPartFromItsCommand) {
                                title = text;
                              }),
                              plat::PressButton(2)});
-    Choose(int16_t(c.command | kTwin));
+    Choose(int16_t(c.command | kTwinBit));
     EXPECT_EQ(plat::UnansweredDialogs(), 0);
     EXPECT_FALSE(title.empty()) << "its dialog opened";
     EXPECT_EQ(FindWorldPart(world, c.classId), nullptr) << "Cancel adds nothing";
     // OK: the part stays, with its group for a force field.
     plat::QueueDialogAnswer({plat::PressButton(1)});
-    Choose(int16_t(c.command | kTwin));
+    Choose(int16_t(c.command | kTwinBit));
     EXPECT_EQ(plat::UnansweredDialogs(), 0);
     TLink* part = FindWorldPart(world, c.classId);
     ASSERT_NE(part, nullptr);
     if (auto* field = dynamic_cast<TEnvCnstr*>(part)) {
       EXPECT_NE(field->fGroup, nullptr);
     }
-    Choose(kUndo);
+    Choose(cUndo);
     EXPECT_EQ(FindWorldPart(world, c.classId), nullptr) << "Undo";
-    Choose(kUndo);
+    Choose(cUndo);
     EXPECT_NE(FindWorldPart(world, c.classId), nullptr) << "Redo";
     gApplication->CommitLastCommand();
     plat::ClearDialogAnswers();
@@ -160,13 +159,13 @@ TEST_F(WorldParts, CollideInAWorldWithoutACollisionGroupAddsItWithThePair) {
   EXPECT_FALSE(Enabled(cCollisionExclude)) << "one body";
   SelectBoth(a, b);
   ASSERT_TRUE(Enabled(cCollisionExclude));
-  Choose(cCollisionExclude | kTwin);
+  Choose(cCollisionExclude | kTwinBit);
   auto* hits = dynamic_cast<TCollisionGroup*>(FindWorldPart(world, 367));
   ASSERT_NE(hits, nullptr);
   EXPECT_EQ(hits->fWorld, world);
   EXPECT_EQ(hits->IncludesPair(a, b), 0);
   EXPECT_EQ(hits->IncludesPair(a, c), 1);
-  Choose(kUndo);
+  Choose(cUndo);
   EXPECT_EQ(FindWorldPart(world, 367), nullptr);
 }
 

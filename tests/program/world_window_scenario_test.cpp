@@ -14,6 +14,7 @@
 #include "worldview/mainview.h"
 #include "worldview/toolstrip.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
 
 namespace {
 
@@ -94,13 +95,13 @@ TEST(WorldWindowScenario, TheWindowComesBackWithItsLayoutAndOptions) {
   s.WriteArtifact(s.Grab(world->fWindow->PlatformWindow()));
 
   s.AnswerFileDialogs({path});
-  s.ChooseCommand(32);
+  s.ChooseCommand(cSaveAs);
   s.WaitForIdle();
-  s.ChooseCommand(31);
+  s.ChooseCommand(cClose);
   s.WaitForIdle();
   ASSERT_TRUE(s.Documents().empty());
   s.AnswerFileDialogs({path});
-  s.ChooseCommand(20);
+  s.ChooseCommand(cOpen);
   s.WaitForIdle();
   ASSERT_EQ(s.Documents().size(), 1u);
   TUIWorld* reopened = s.Documents()[0]->fSKWorld;

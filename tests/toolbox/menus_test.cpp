@@ -6,6 +6,9 @@
 #include "drawing_fixture.h"
 #include "platform/window.h"
 #include "toolbox/services.h"
+#include "app/app_commands.h"
+#include "toolbox/command_numbers.h"
+#include "world/world_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -67,23 +70,23 @@ class MenuLayer : public ::testing::Test {
 };
 
 TEST_F(MenuLayer, CommandsActOnTheirTwinsAndAnswerTheirState) {
-  EnableCommand(103, 0);  // Cut stands in the bar as 16487
+  EnableCommand(cCut, 0);  // Cut stands in the bar as 16487
   EXPECT_EQ(state(16487) & MF_GRAYED, UINT(MF_GRAYED));
-  EXPECT_EQ(GetCommandState(103), 0);
-  EnableCommand(103, 1);
-  EXPECT_EQ(GetCommandState(103), 1);
-  EXPECT_EQ(GetCommandState(2500), 1);  // always enabled, no item needed
-  EnableCheckCommand(1084, 1, 1);
+  EXPECT_EQ(GetCommandState(cCut), 0);
+  EnableCommand(cCut, 1);
+  EXPECT_EQ(GetCommandState(cCut), 1);
+  EXPECT_EQ(GetCommandState(kCircleTool), 1);  // always enabled, no item needed
+  EnableCheckCommand(cShowGrid, 1, 1);
   char mark = 0;
-  GetItemMark(0, int16_t(1084 | 0x4000), &mark);
+  GetItemMark(0, int16_t(cShowGrid | kTwinBit), &mark);
   EXPECT_EQ(mark, 'f');
-  EnableCheckCommand(1084, 0, 0);
-  GetItemMark(0, int16_t(1084 | 0x4000), &mark);
+  EnableCheckCommand(cShowGrid, 0, 0);
+  GetItemMark(0, int16_t(cShowGrid | kTwinBit), &mark);
   EXPECT_EQ(mark, ' ');
-  EXPECT_EQ(GetCommandState(1084), 0);
+  EXPECT_EQ(GetCommandState(cShowGrid), 0);
   int16_t id = 0;
   CommandIdForMode(1031, nullptr, &id);
-  EXPECT_EQ(id, 1031 | 0x4000);
+  EXPECT_EQ(id, kRunCommand | kTwinBit);
   gPlayerMode = 1;
   CommandIdForMode(1031, nullptr, &id);
   EXPECT_EQ(id, 1031);
@@ -119,7 +122,7 @@ TEST_F(MenuLayer, PopupCommandsGoByPositionShiftedWhileMaximised) {
   AppendMenu(system, MF_STRING, 0xF060, "&Close");
   InsertMenu(bar(), 0, MF_BYPOSITION | MF_POPUP, system, "-");
   gMaximized = true;
-  EnableCommand(1500, 0);
+  EnableCommand(cTrackEveryOther, 0);
   EXPECT_EQ(stateAt(3, 10) & MF_GRAYED, UINT(MF_GRAYED));
   // 1140 goes by item id for the fixed-flag forms.
   DisableCommand(0, 1500);
@@ -128,10 +131,10 @@ TEST_F(MenuLayer, PopupCommandsGoByPositionShiftedWhileMaximised) {
 }
 
 TEST_F(MenuLayer, RebuildGreysTheCommandsAndListsTheDocuments) {
-  EnableCommand(103, 1);
+  EnableCommand(cCut, 1);
   gDocs = {{"A", false}, {"B", true}};
   RebuildWindowMenu();
-  EXPECT_EQ(GetCommandState(103), 0);
+  EXPECT_EQ(GetCommandState(cCut), 0);
   EXPECT_EQ(stateAt(3, 9) & MF_GRAYED, UINT(MF_GRAYED));
   // The window menu's own items (the arrangements, the palettes) come before the documents.
   HMENU window = GetSubMenu(bar(), 8);
@@ -147,9 +150,9 @@ TEST_F(MenuLayer, RebuildGreysTheCommandsAndListsTheDocuments) {
   EXPECT_EQ(GetMenuItemCount(window), kOwn + 1);
   // The arrangements are not greyed; the palettes' commands are, until a world enables them.
   EXPECT_EQ(state(24335) & MF_GRAYED, 0u);
-  EnableCommand(10000, 1);
+  EnableCommand(cInformationPalette, 1);
   RebuildWindowMenu();
-  EXPECT_EQ(state(10000 | 0x4000) & MF_GRAYED, UINT(MF_GRAYED));
+  EXPECT_EQ(state(cInformationPalette | kTwinBit) & MF_GRAYED, UINT(MF_GRAYED));
 }
 
 TEST_F(MenuLayer, RunTimeItemsAreAppendedAndCleared) {
@@ -178,26 +181,26 @@ TEST_F(MenuLayer, MenuItemsMapToCommands) {
     EXPECT_EQ(MenuItemToCommand(r.kind, r.item), r.command) << r.kind << "," << r.item;
   HMENU menu = 1;
   int16_t item = 0;
-  EXPECT_EQ(CommandToMenuItem(1031, &menu, &item), 0);
+  EXPECT_EQ(CommandToMenuItem(kRunCommand, &menu, &item), 0);
   EXPECT_EQ(item, 1031);
 }
 
 TEST_F(MenuLayer, TextsChangeOnBothIdsAndKeepTheirState) {
-  EnableCheckCommand(1084, 0, 1);
+  EnableCheckCommand(cShowGrid, 0, 1);
   SetCommandText(1084, PString("Grid Lines"));
-  EXPECT_EQ(textOf(bar(), 1084 | 0x4000, MF_BYCOMMAND), "Grid Lines");
-  EXPECT_EQ(state(1084 | 0x4000) & (MF_GRAYED | MF_CHECKED), UINT(MF_GRAYED | MF_CHECKED));
+  EXPECT_EQ(textOf(bar(), cShowGrid | kTwinBit, MF_BYCOMMAND), "Grid Lines");
+  EXPECT_EQ(state(cShowGrid | kTwinBit) & (MF_GRAYED | MF_CHECKED), UINT(MF_GRAYED | MF_CHECKED));
   PString label;
   GetCommandLabel(103, label);  // the string table's label wins
   EXPECT_EQ(std::string(label.view()), "Cut");
-  GetCommandLabel(int16_t(1084 | 0x4000), label);  // else the item's text
+  GetCommandLabel(int16_t(cShowGrid | kTwinBit), label);  // else the item's text
   EXPECT_EQ(std::string(label.view()), "Grid Lines");
   SetCommandTextIndexed(1084, 100, 3, 4, 0);  // string 103
-  EXPECT_EQ(textOf(bar(), 1084 | 0x4000, MF_BYCOMMAND), "Cut");
+  EXPECT_EQ(textOf(bar(), cShowGrid | kTwinBit, MF_BYCOMMAND), "Cut");
   // Marks show a bitmap but leave the check state.
-  SetItemMark(0, int16_t(1084 | 0x4000), '-');
+  SetItemMark(0, int16_t(cShowGrid | kTwinBit), '-');
   char mark = 0;
-  GetItemMark(0, int16_t(1084 | 0x4000), &mark);
+  GetItemMark(0, int16_t(cShowGrid | kTwinBit), &mark);
   EXPECT_EQ(mark, 'f');
 }
 

@@ -19,6 +19,7 @@
 #include "world/refframe.h"
 #include "world/shape_masses.h"
 #include "world/springs.h"
+#include "world/world_commands.h"
 
 namespace headless {
 namespace {
@@ -107,7 +108,7 @@ struct EveryClass : HeadlessWorld {
     TPoint* q = Dot(21, box, 0, 1);
     TPoint* r = Dot(22, poly, 0.2L, 0.2L);
     Add(NewAnchor(), 23)->AttachToMass(box);
-    Add(NewCOMPoint(), 24)->DoObjectCommand(1105, 1);  // shown, so written
+    Add(NewCOMPoint(), 24)->DoObjectCommand(cShowCenterOfMass, 1);  // shown, so written
     Between<TPin>(30, p, q);
     Between<TLRope>(31, p, r)->fValue->SetText(PString("1 + [10].x"));
     Between<TRRope>(32, q, r);

@@ -21,10 +21,10 @@
 #include "world/shape_masses.h"
 #include "world/zeromass.h"
 #include "worldview/mainview.h"
+#include "app/app_commands.h"
 
 namespace headless {
 
-constexpr int16_t kUndo = 101;
 constexpr Extended kPixelsPerMetre = 20;
 
 struct Drawing : ::testing::Test {
@@ -67,7 +67,7 @@ struct Drawing : ::testing::Test {
     session.WaitForIdle();
   }
   void Undo() {
-    session.ChooseCommand(kUndo);
+    session.ChooseCommand(cUndo);
     session.WaitForIdle();
   }
   // The world's objects of the class, less the force fields every new world holds (they are

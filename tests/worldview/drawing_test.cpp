@@ -36,6 +36,7 @@
 #include "world/zeromass.h"
 #include "worldview/mainview.h"
 #include "worldview/trackers.h"
+#include "world/world_commands.h"
 
 namespace headless {
 namespace {
@@ -96,12 +97,12 @@ TEST_F(Drawing, IdleTimePreparesTheCommonToolsInOrderAndBacksOffAfterAFailure) {
 }
 
 TEST_F(Drawing, PressesWhileRunningDoNothingAndHandedOutTrackersAreMadeAgain) {
-  Choose(2503);
+  Choose(kRectangleTool);
   world->fRunState = 1;
   Drag(100, 100, 160, 140);
   EXPECT_TRUE(All<TShapeMass>().empty());
   world->fRunState = 0;
-  Choose(2000);
+  Choose(cArrowTool);
   Settle();
   Click(300, 200);  // the marquee is handed out
   EXPECT_NE(world->fMarqueeTracker, nullptr) << "the queue's next run prepared a new one";
@@ -141,7 +142,7 @@ TEST_F(Drawing, EachBodyToolMakesItsBodyOfTheDraggedSizeUndoably) {
 }
 
 TEST_F(Drawing, AClickWithTheRectangleToolGivesTheDefaultSizeAtTheClick) {
-  Choose(2503);
+  Choose(kRectangleTool);
   Click(100, 60);
   std::vector<TShapeMass*> bodies = All<TShapeMass>();
   ASSERT_EQ(bodies.size(), 1u);
@@ -307,7 +308,7 @@ TEST_F(Drawing, DraggingOutOfTheViewScrollsItAfterTheMouse) {
   Undo();
   EXPECT_NEAR(double(Pose(box).x), 5.0, 1e-9);
 
-  ASSERT_EQ(Choose(2503), 0);  // the rectangle tool
+  ASSERT_EQ(Choose(kRectangleTool), 0);  // the rectangle tool
   const ExtVector before = origin();
   outAndBack(60, 200, 4);
   EXPECT_GT(double(origin().x), double(before.x)) << "drawing out of the view scrolls it";
@@ -318,7 +319,7 @@ TEST_F(Drawing, RotationSnapsToTheAngleStep) {
   session.WaitForIdle();
   Settle();
   Click(100, 100);  // selects the box
-  ASSERT_EQ(Choose(2003), 0);
+  ASSERT_EQ(Choose(kRotateTool), 0);
   // From (140, 100), 2 metres right of the centre, to (137, 83): about 23.5 degrees.
   Drag(140, 100, 137, 83);
   Extended angle = Pose(box).third;
@@ -373,7 +374,7 @@ TEST_F(Drawing, WithTheRotateToolTheThingUnderTheMouseShowsItsHandles) {
   TRectangle* box = Box(5, -5, 4, 4, 7);
   session.WaitForIdle();
   Settle();  // the first press prepares the trackers
-  ASSERT_EQ(Choose(2003), 0);
+  ASSERT_EQ(Choose(kRotateTool), 0);
   session.MoveTo(At(100, 100));
   session.WaitForIdle();
   view->DoIdle(kIdleContinue);
@@ -382,13 +383,13 @@ TEST_F(Drawing, WithTheRotateToolTheThingUnderTheMouseShowsItsHandles) {
   // The world point the satellites are told is snapped to the grid.
   Extended step = world->PositionSnapStep();
   EXPECT_NEAR(double(view->fLastWorld.x / step), std::round(double(view->fLastWorld.x / step)), 1e-9);
-  ASSERT_EQ(Choose(2000), 0);
+  ASSERT_EQ(Choose(cArrowTool), 0);
   view->DoIdle(kIdleContinue);
   EXPECT_EQ(world->fHandlesObject, nullptr) << "only the rotate tool shows them";
 }
 
 TEST_F(Drawing, TheMagnifierZoomsAboutTheClickAndShiftZoomsOut) {
-  ASSERT_EQ(Choose(2005), 0);
+  ASSERT_EQ(Choose(kZoomInTool), 0);
   Click(100, 60);
   EXPECT_NEAR(double(world->fRefFrame->fScale->GetConstant()), 40.0, 1e-9);
   // The clicked world point (5, -3) is now at the view's centre.
@@ -402,9 +403,9 @@ TEST_F(Drawing, TheMagnifierZoomsAboutTheClickAndShiftZoomsOut) {
 
 TEST_F(Drawing, ASessionBuildsMovesRotatesAndResizesAWorld) {
   Shot("Drawing.Scenario.0-empty");
-  Choose(2503);
+  Choose(kRectangleTool);
   Drag(40, 40, 120, 80);  // a rectangle of 4 by 2 metres centred at (4, -3)
-  Choose(2500);
+  Choose(kCircleTool);
   Drag(200, 40, 240, 80);
   Choose(2502);
   Drag(40, 140, 100, 170);
@@ -434,14 +435,14 @@ TEST_F(Drawing, ASessionBuildsMovesRotatesAndResizesAWorld) {
 
   Click(300, 250);
   Click(70, 80);  // only the rectangle
-  Choose(2003);
+  Choose(kRotateTool);
   ExtTriple r = Pose(rect);  // (5, -4): view (100, 80)
   Drag(140, 80, 100, 40);    // a quarter turn about its centre
   EXPECT_NEAR(double(Pose(rect).third), 3.14159265358979 / 2, 1e-6);
   EXPECT_NEAR(double(Pose(rect).x), double(r.x), 1e-9);
   Shot("Drawing.Scenario.3-rotated");
 
-  Choose(2000);
+  Choose(cArrowTool);
   Click(300, 250);
   ExtTriple c = Pose(circle);  // a circle of 2 metres about (12, -4)
   SKPoint centre;
@@ -812,7 +813,7 @@ TEST_F(Drawing, APolygonEndedByADoubleClickKeepsItsCorners) {
                    (toolStays ? ", the tool chosen twice" : ", the tool chosen once"));
       const size_t before = All<TPolygon>().size();
       messages = 0;
-      ASSERT_EQ(Choose(2000), 0);
+      ASSERT_EQ(Choose(cArrowTool), 0);
       ASSERT_EQ(Choose(2511), 0);
       if (toolStays) {
         ASSERT_EQ(Choose(2511), 0);

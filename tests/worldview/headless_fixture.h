@@ -25,6 +25,7 @@
 #include "world/table.h"
 #include "world/unithandler.h"
 #include "worldview/uiworld.h"
+#include "built_world.h"
 #include "world_builder.h"
 
 namespace headless {
@@ -42,15 +43,7 @@ class Modules : public ::testing::Environment {
     InitUnitModule();  // the default world holds a unit handler
     InitHistoryModule();
     RegisterBodyClasses();
-    RegisterTableClasses();
-    RegisterConstraintClasses();
-    RegisterSpringClasses();
-    RegisterSlotClass();
-    RegisterEnvClasses();
-    RegisterGroupClass();
-    RegisterGadgetClasses();
-    RegisterInstrumentClasses();
-    RegisterStopWhen();  // the default world holds stop conditions
+    world_builder::RegisterWorldPartClasses();  // the default world holds stop conditions
     InitEngineModule();
     skFinishClassRegistry();
   }
@@ -62,54 +55,27 @@ class Modules : public ::testing::Environment {
   }
 };
 
-struct HeadlessWorld : ::testing::Test {
-  // A new world as the program makes it; unless the test keeps it as that laboratory, without
-  // the default world's environment (gravity, collisions, stop conditions), which the worlds
-  // built in code bring themselves.
-  explicit HeadlessWorld(bool laboratory = false) : saved(Services()) {
-    // Every message dialog is answered OK and noted, unless a test answers otherwise.
+// Every message dialog is answered OK and noted while a test runs, unless it answers otherwise;
+// the services are restored after.
+struct AnsweredDialogs {
+  AnsweredDialogs() : saved(Services()) {
     gShown.clear();
     Services().runMessageDialog = [](int16_t n, const PString&) {
       gShown.push_back(n);
       return 1;
     };
-    world = NewUIWorld(nullptr);
-    if (!laboratory) world_builder::RemoveEnvironment(world);
-    ground = world->GetZeroMass();  // the default world's
   }
-  ~HeadlessWorld() override {
-    world->FreeLinkedObjects();
-    world->Free();
-    Services() = saved;
-  }
-  template <class T>
-  T* Add(T* object, int16_t id) {
-    object->SetID(id);
-    TLink::LinkAdd(world, object);
-    return object;
-  }
-  // A rectangle of w by h centred at (x, y).
-  TRectangle* Box(int16_t id, Extended x, Extended y, Extended w, Extended h) {
-    TRectangle* r = Add(NewRectangle(), id);
-    r->fShapeSize = {w, h};
-    r->CalcRadius();
-    r->SetWorldPose(ExtTriple{x, y, 0});
-    return r;
-  }
-  // A fixed frame step and a locked integration step, so that frames fall at known times; the
-  // tolerance of 1 mm puts the acceleration limit at 200 m/s^2 for a step of 0.01 s.
-  void FixStep(Extended dt) {
-    world->fEngine->SetAccuracy(kPresetCustom);
-    world->fEngine->fAutoTolerance = 0;
-    world->fEngine->fTolerance = 1e-3L;
-    world->fEngine->FixTimeStep(dt);
-  }
-  THistory* History() { return world->History(); }
+  ~AnsweredDialogs() { Services() = saved; }
 
   ToolboxServices saved;
   static inline std::vector<int16_t> gShown;
-  TUIWorld* world = nullptr;
-  TLink* ground = nullptr;
+};
+
+// A new world as the program makes it; unless the test keeps it as that laboratory, without
+// the default world's environment. The world goes before the services are restored.
+struct HeadlessWorld : ::testing::Test, AnsweredDialogs, world_builder::BuiltWorld {
+  explicit HeadlessWorld(bool laboratory = false) : BuiltWorld(laboratory) {}
+  THistory* History() { return world->History(); }
 };
 
 }  // namespace headless

@@ -31,15 +31,6 @@ struct Physics : HeadlessWorld {
     d->SetWorldPose(ExtTriple{x, y, 0});
     return d;
   }
-  // A point at (x, y) of the world on the body (the ground when null).
-  TPoint* Dot(int16_t id, TMass* body, Extended x, Extended y) {
-    return world_builder::Dot(world, id, body ? body : static_cast<TMass*>(ground), x, y);
-  }
-  template <class T>
-  T* Between(int16_t id, TPoint* p, TPoint* q) {
-    return world_builder::Between<T>(world, id, p, q);
-  }
-  void Gravity(int16_t groupId, int16_t fieldId) { world_builder::Gravity(world, ground, groupId, fieldId); }
   ExtTriple PoseAt(TMass* body, int16_t frame) {
     world->GoToFrame(frame, 0);
     ExtTriple pose;

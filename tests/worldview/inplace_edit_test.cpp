@@ -22,6 +22,8 @@
 #include "toolbox/services.h"
 #include "worldview/mainview_input.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
+#include "world/world_commands.h"
 
 namespace headless {
 namespace {
@@ -55,7 +57,7 @@ struct InPlace : Drawing {
   }
   // Places a box with the text tool at the view point; its editor is up.
   TNewAgeElectronicPaperText* Place(int h, int v) {
-    EXPECT_EQ(Choose(kTextToolCommand), 0);
+    EXPECT_EQ(Choose(kTextTool), 0);
     Click(h, v);
     return TextBox();
   }
@@ -141,7 +143,7 @@ TEST_F(InPlace, TabEndsTheEditingWithoutATabUndoRemovesTheBoxAndAnEmptyBoxLeaves
   box = TextBox();
   ASSERT_NE(box, nullptr);
   // Pressing its text area edits it again; deleting everything and pressing elsewhere removes it.
-  Choose(kTextToolCommand);
+  Choose(kTextTool);
   SKRect r = box->GetTextRect();
   Click(r.left + 2, r.top + 2);
   ASSERT_NE(Editor(), nullptr);
@@ -151,7 +153,7 @@ TEST_F(InPlace, TabEndsTheEditingWithoutATabUndoRemovesTheBoxAndAnEmptyBoxLeaves
   }
   session.WaitForIdle();
   EXPECT_EQ(Editor()->Text(), "");
-  ASSERT_EQ(Choose(2000), 0);  // another tool ends the editing
+  ASSERT_EQ(Choose(cArrowTool), 0);  // another tool ends the editing
   EXPECT_EQ(Editor(), nullptr);
   EXPECT_EQ(TextBox(), nullptr);
 }
@@ -164,13 +166,13 @@ TEST_F(InPlace, TheEditingKeysAreTheEditorsAndTheShellsComeBack) {
   EXPECT_EQ(session.App()->fAccelTable, editing);
   Type("ABC");
   // Undo while editing is the editor's: the typed text goes, the box's placing stays.
-  session.ChooseCommand(kUndo);
+  session.ChooseCommand(cUndo);
   session.WaitForIdle();
   ASSERT_NE(Editor(), nullptr);
   EXPECT_EQ(Editor()->Text(), "AB");
   EXPECT_NE(TextBox(), nullptr);
   // Any other command ends the editing.
-  session.ChooseCommand(1031);
+  session.ChooseCommand(kRunCommand);
   session.WaitForIdle();
   EXPECT_EQ(Editor(), nullptr);
   EXPECT_EQ(session.App()->fAccelTable, plat::LoadAccelerators(GetResourceInstance(), "SHELL"));
@@ -216,7 +218,7 @@ TEST_F(InPlace, EditCommandsActOnTheEditorsText) {
   EXPECT_GT(editor->Width(), narrow);
   EXPECT_EQ(editor->LineCount(), 1);
   const int widened = editor->Width();
-  ASSERT_EQ(Choose(2000), 0);
+  ASSERT_EQ(Choose(cArrowTool), 0);
   EXPECT_EQ(box->Width(), widened + 4);
   EXPECT_EQ(box->Text(), wide);
 }
@@ -233,7 +235,7 @@ TEST_F(InPlace, AFontChosenWhileEditingReachesTheBoxWhenTheEditingEnds) {
   plat::QueueFontAnswer(false, big);  // Cancel changes nothing
   plat::QueueFontAnswer(true, big);
   for (int i = 0; i < 2; ++i) {
-    session.ChooseCommand(11200);
+    session.ChooseCommand(cFont);
     session.WaitForIdle();
     ASSERT_NE(Editor(), nullptr) << "the dialog's focus change ends no editing";
   }
@@ -277,7 +279,7 @@ TEST_F(Cursors, TextAreasGadgetsBodiesAndEmptySpace) {
   Type("TEXT");
   Click(380, 260);
   ASSERT_NE(box, nullptr);
-  ASSERT_EQ(Choose(2000), 0);
+  ASSERT_EQ(Choose(cArrowTool), 0);
   SKRect r = box->GetTextRect();
   struct Case {
     const char* where;
@@ -300,7 +302,7 @@ TEST_F(Cursors, TextAreasGadgetsBodiesAndEmptySpace) {
   EXPECT_EQ(CursorAt(351, 250), 1005) << "Shift turns the magnifier round";
   plat::NoteKeyEvent(plat::VK_SHIFT, false);
   // While running, a text area has no cursor of its own: the arrow's there says a press stops.
-  ASSERT_EQ(Choose(2000), 0);
+  ASSERT_EQ(Choose(cArrowTool), 0);
   view->RunStateChanged(1);
   EXPECT_EQ(CursorAt(r.left + 3, r.top + 2), 1010);
   view->RunStateChanged(0);

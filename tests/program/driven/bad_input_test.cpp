@@ -20,6 +20,7 @@
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
 #include "worldview/worldwindow.h"
+#include "app/app_commands.h"
 
 using namespace plat;
 
@@ -87,7 +88,7 @@ TEST_F(BadInput, EachIsRefusedWithItsMessageAndNothingTheUserHadIsLost) {
   TLink::LinkAdd(world, box);
   const std::string kept = Path("kept.sk");
   s.AnswerFileDialogs({kept});
-  s.ChooseCommand(32);
+  s.ChooseCommand(cSaveAs);
   s.WaitForIdle();
   const std::string keptBytes = Bytes(kept);
   ASSERT_EQ(keptBytes.substr(0, 4), "JqqX");
@@ -118,7 +119,7 @@ TEST_F(BadInput, EachIsRefusedWithItsMessageAndNothingTheUserHadIsLost) {
   for (const auto& [path, reason] : refused) {
     SCOPED_TRACE(path);
     s.AnswerFileDialogs({path});
-    const std::string text = OnlyAlert(s, [&] { s.ChooseCommand(20); });
+    const std::string text = OnlyAlert(s, [&] { s.ChooseCommand(cOpen); });
     EXPECT_NE(text.find(reason), std::string::npos) << text;
     untouched("a refused document");
   }
@@ -158,7 +159,7 @@ TEST_F(BadInput, EachIsRefusedWithItsMessageAndNothingTheUserHadIsLost) {
   const std::string unheld = Path("\xE2\x84\xA6-ohm.sk");  // U+2126, outside Windows-1252
   s.AnswerFileDialogs({unheld});
   {
-    const std::string text = OnlyAlert(s, [&] { s.ChooseCommand(32); });
+    const std::string text = OnlyAlert(s, [&] { s.ChooseCommand(cSaveAs); });
     EXPECT_NE(text.find("the name holds a character that this program cannot use in file names"), std::string::npos) << text;
   }
   EXPECT_FALSE(QFile::exists(QString::fromStdString(unheld)));
@@ -177,7 +178,7 @@ TEST_F(BadInput, EachIsRefusedWithItsMessageAndNothingTheUserHadIsLost) {
   s.AnswerFileDialogs({full});
   s.AnswerMessageBoxes({IDYES});  // replace the existing file
   {
-    const std::string text = OnlyAlert(s, [&] { s.ChooseCommand(32); });
+    const std::string text = OnlyAlert(s, [&] { s.ChooseCommand(cSaveAs); });
     EXPECT_NE(text.find("the disk is full"), std::string::npos) << text;
   }
   EXPECT_EQ(Bytes(full), keptBytes);
@@ -190,7 +191,7 @@ TEST_F(BadInput, EachIsRefusedWithItsMessageAndNothingTheUserHadIsLost) {
     EXPECT_EQ(ActiveCaption(frame).left(), GetSystemMetrics(SM_CXFRAME) + kWindowCascadeStep);
   }
   fullDoc->SetChangeCount(0);
-  s.ChooseCommand(31);
+  s.ChooseCommand(cClose);
   s.WaitForIdle();
   untouched("a full disk");
 }

@@ -27,13 +27,11 @@
 #include "world/zeromass.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "world/world_commands.h"
+#include "app/app_commands.h"
 
 namespace {
 
-constexpr int16_t kCircleTool = 2500;
-constexpr int16_t kRectangleTool = 2503;
-constexpr int16_t kArrowTool = 2000;
-constexpr int16_t kUndo = 101;
 
 struct Collision : ::testing::Test {
   Collision() {
@@ -166,7 +164,7 @@ TEST_F(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
   Shot("1-drawn");
 
   // The velocities shown; the left circle selected, and a velocity dragged out of its centre.
-  Choose(kArrowTool);
+  Choose(cArrowTool);
   world->SetBooleanProperty(MakeFourCharCode("svv "), 1);
   s.WaitForIdle();
   const SKPoint centre = ViewPoint(Centre(left));
@@ -188,16 +186,16 @@ TEST_F(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
   EXPECT_EQ(right->fVX->fValue, 0);
   // The body's own velocity shown (its vector menu's Velocity item): the arrow is drawn from
   // the circle to the right, in the velocity colour (black here).
-  left->DoObjectCommand(1150, 1);
+  left->DoObjectCommand(cShowVelocity, 1);
   QImage dragged = Shot("2-velocity-dragged");
   const SKPoint tip = ViewPoint({Centre(left).x + v0 * handler->fVelocityScale * Extended(0.8L), Centre(left).y});
   const QPoint onArrow = InImage(tip);
   EXPECT_LT(qGray(dragged.pixel(onArrow)), 128) << "the velocity arrow at " << onArrow.x() << "," << onArrow.y();
 
   // Undo takes the velocity back; Redo gives it again.
-  Command(kUndo);
+  Command(cUndo);
   EXPECT_EQ(left->fVX->fValue, 0);
-  Command(kUndo);
+  Command(cUndo);
   EXPECT_EQ(left->fVX->fValue, v0);
 
   // The arrow's head dragged up: both components follow it; Undo gives the first velocity back.
@@ -207,7 +205,7 @@ TEST_F(Collision, MomentumAndEnergyOfTwoEqualCirclesAreKeptThroughTheImpact) {
   EXPECT_GT(left->fVY->fValue, 0) << "the head went up";
   EXPECT_NEAR(std::remainder(double(left->fVY->fValue * handler->fVelocityScale), double(step)), 0, 1e-9);
   Shot("2b-head-dragged");
-  Command(kUndo);
+  Command(cUndo);
   EXPECT_EQ(left->fVX->fValue, v0);
   EXPECT_EQ(left->fVY->fValue, 0);
 

@@ -22,6 +22,7 @@
 #include "world/shape_masses.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "run/exportcmd.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST(Scenario, AFallingBodyIsMeasuredRunAndExported) {
 
   // Export frames 0 to 100 with the time column and the headers, through the save dialog.
   s.AnswerFileDialog(target, {{1000, "0"}, {1010, "100"}, {1001, "1"}, {1002, "1"}});
-  ASSERT_TRUE(Perform(s, world, 1002));
+  ASSERT_TRUE(Perform(s, world, kExportDataCommand));
   s.WaitForIdle();
   ASSERT_FALSE(s.FileDialogProposals().empty());
   EXPECT_EQ(s.FileDialogProposals().back().at(1010), "100");

@@ -30,13 +30,13 @@
 #include "world/unithandler.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
 
 using namespace plat;
 
 namespace {
 
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
-constexpr int16_t kUndo = 101;  // the Edit menu's Undo
 constexpr int16_t kEngineStream = 1;  // the stream kind the run hands the engine
 
 std::string Text(HWND dlg, int id) {
@@ -167,7 +167,7 @@ TEST_F(ObjectDialogsScenario, ABodysMassColourAndMaterialThroughItsDialog) {
   ASSERT_TRUE(disc_->GetColorProperty(C("fiCo"), &fill, &enabled));
   EXPECT_EQ(fill, (SKColor{0xFF00, 0, 0}));
   const std::vector<uint8_t> kept = WorldBytes(world_);
-  s_.ChooseCommand(kUndo);
+  s_.ChooseCommand(cUndo);
   s_.WaitForIdle();
   EXPECT_EQ(WorldBytes(world_), kept) << "a finished dialog is not offered for undo";
 

@@ -25,6 +25,9 @@
 #include "world/constraint_kinds.h"
 #include "world/shape_masses.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
+#include "world/world_commands.h"
+#include "run/exportcmd.h"
 
 namespace {
 
@@ -91,7 +94,7 @@ struct CloseDuringRun {
     if (!world->InEngineCall()) return;
     if (chosenAt == 0 && world->GetCurrentFrame() >= 1005) {
       chosenAt = world->GetCurrentFrame();
-      session->ChooseCommand(31);
+      session->ChooseCommand(cClose);
     } else if (chosenAt != 0) {
       ++callbacksAfterChoice;
     }
@@ -170,18 +173,18 @@ TEST(Scenario, APendulumSwingsAtItsExactPeriodAndIsKeptWithItsRun) {
 
     // Export the run, then save the world with its recorded frames.
     s.AnswerFileDialog(exported, {{1000, "0"}, {1010, "1000"}, {1001, "1"}, {1002, "0"}});
-    ASSERT_TRUE(scenario::Perform(s, world, 1002));
+    ASSERT_TRUE(scenario::Perform(s, world, kExportDataCommand));
     QFile text(QString::fromStdString(exported));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = text.readAll().split('\n');
     EXPECT_EQ(lines.size(), 1001 + 1) << "one line a frame, each ended";
     s.AnswerAlerts(2);
     s.AnswerFileDialog(document, {{1002, "1"}});
-    s.ChooseCommand(32);
+    s.ChooseCommand(cSaveAs);
     s.WaitForIdle();
     for (const std::string& alert : s.AlertTexts()) ADD_FAILURE() << alert;
     ASSERT_EQ(std::string(s.Documents()[0]->fFileName.view()), document);
-    s.ChooseCommand(36);  // quit
+    s.ChooseCommand(cQuit);  // quit
     s.WaitForIdle();
   }
 
@@ -190,7 +193,7 @@ TEST(Scenario, APendulumSwingsAtItsExactPeriodAndIsKeptWithItsRun) {
   scenario::RegisterInstrumentsUntilStartUpDoes();
   again.AnswerAlerts(2);
   again.AnswerFileDialogs({document});
-  again.ChooseCommand(20);
+  again.ChooseCommand(cOpen);
   again.WaitForIdle();
   for (const std::string& alert : again.AlertTexts()) ADD_FAILURE() << alert;
   ASSERT_EQ(again.Documents().size(), 2u);

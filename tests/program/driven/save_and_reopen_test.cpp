@@ -16,6 +16,7 @@
 #include "tests/session/program_session.h"
 #include "world/shape_masses.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
 
 using namespace plat;
 
@@ -37,7 +38,7 @@ TEST(Scenario, NewWorldSavedClosedReopenedAndQuit) {
     s.WriteArtifact(s.Grab(s.Frame()), name + "-1-started");
 
     // A new world, with a body drawn into it.
-    s.ChooseCommand(10);
+    s.ChooseCommand(cNew);
     s.WaitForIdle();
     ASSERT_EQ(s.Documents().size(), 2u);
     TSKDoc* doc = s.Documents()[1];
@@ -51,7 +52,7 @@ TEST(Scenario, NewWorldSavedClosedReopenedAndQuit) {
 
     // Save As, through the file dialog.
     s.AnswerFileDialogs({world});
-    s.ChooseCommand(32);
+    s.ChooseCommand(cSaveAs);
     s.WaitForIdle();
     ASSERT_EQ(std::string(doc->fFileName.view()), world);
     EXPECT_EQ(doc->fChangeCount, 0);
@@ -60,7 +61,7 @@ TEST(Scenario, NewWorldSavedClosedReopenedAndQuit) {
 
     // Close it: it was saved, so nothing is asked.
     s.AnswerMessageBoxes({IDCANCEL});
-    s.ChooseCommand(31);
+    s.ChooseCommand(cClose);
     s.WaitForIdle();
     EXPECT_TRUE(s.MessageBoxTexts().empty());
     ASSERT_EQ(s.Documents().size(), 1u);
@@ -68,7 +69,7 @@ TEST(Scenario, NewWorldSavedClosedReopenedAndQuit) {
 
     // Open it again from its file.
     s.AnswerFileDialogs({world});
-    s.ChooseCommand(20);
+    s.ChooseCommand(cOpen);
     s.WaitForIdle();
     ASSERT_EQ(s.Documents().size(), 2u);
     TSKDoc* reopened = s.Documents()[1];
@@ -76,14 +77,14 @@ TEST(Scenario, NewWorldSavedClosedReopenedAndQuit) {
     EXPECT_EQ(reopened->fChangeCount, 0);
     s.WriteArtifact(s.Grab(s.Frame()), name + "-5-reopened");
     s.AnswerFileDialogs({again});
-    s.ChooseCommand(33);  // a copy: the document keeps its name
+    s.ChooseCommand(cSaveCopy);  // a copy: the document keeps its name
     s.WaitForIdle();
     EXPECT_EQ(std::string(reopened->fFileName.view()), world);
     EXPECT_EQ(Bytes(QString::fromStdString(again)), Bytes(QString::fromStdString(world)))
         << "the reopened world is the world that was saved";
 
     // Quit: nothing is changed, so nothing is asked, and the program leaves its loop.
-    s.ChooseCommand(36);
+    s.ChooseCommand(cQuit);
     s.WaitForIdle();
     EXPECT_TRUE(s.MessageBoxTexts().empty());
     EXPECT_TRUE(s.Documents().empty());

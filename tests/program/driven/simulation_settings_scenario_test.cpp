@@ -7,12 +7,12 @@
 #include "dialogs/native_dialog.h"
 #include "platform/dialog.h"
 #include "scenario_steps.h"
+#include "world/world_commands.h"
 
 using namespace plat;
 
 namespace {
 
-constexpr int16_t kSettingsDialog = 1039;
 constexpr int kCustom = 8, kFixedStep = 12, kStepLimit = 32, kReportRedundant = 34, kReportInconsistent = 35;
 
 TEST(SimulationSettingsScenario, TheStepLimitAndTheReportSwitchesAreShownAndSet) {
@@ -39,7 +39,7 @@ TEST(SimulationSettingsScenario, TheStepLimitAndTheReportSwitchesAreShownAndSet)
                      TypeText(kStepLimit, "0.002"), FocusItem(kReportRedundant), PressButton(kReportRedundant),
                      PressButton(kReportInconsistent), PressButton(IDOK)});
   int16_t handled = 0;
-  TCommand* c = engine->DoMenuCommand(kSettingsDialog, &handled);
+  TCommand* c = engine->DoMenuCommand(cSimulationSettings, &handled);
   ASSERT_NE(c, nullptr);
   gApplication->PostCommand(c);
   s.WaitForIdle();

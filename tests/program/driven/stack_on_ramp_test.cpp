@@ -30,14 +30,13 @@
 #include "world/zeromass.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "world/world_commands.h"
 
 using namespace plat;
 
 namespace {
 
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
-constexpr int16_t kRun = 1031;
-constexpr int16_t kSimulationSettings = 1039;
 constexpr double kG = 9.81;
 // The ramp's friction; the boxes' own is higher, so that the stack moves as one body (a
 // contact takes the lesser friction of its two bodies).
@@ -164,7 +163,7 @@ class StackOnRamp : public testing::Test {
   // The standard preset in the simulation settings (a new world runs on the fast one).
   void ChooseStandardPreset() {
     int16_t handled = 0;
-    TCommand* c = world_->fEngine->DoMenuCommand(kSimulationSettings, &handled);
+    TCommand* c = world_->fEngine->DoMenuCommand(cSimulationSettings, &handled);
     ASSERT_NE(c, nullptr);
     QueueDialogAnswer({PressButton(5), Look([this](HWND dlg) { s_.WriteArtifact(s_.Grab(dlg), Artifact("settings")); }),
                        PressButton(IDOK)});
@@ -175,7 +174,7 @@ class StackOnRamp : public testing::Test {
 
   // The program's Run command, the session's clock advancing, until the stop condition ends it.
   void Run() {
-    s_.ChooseCommand(kRun);
+    s_.ChooseCommand(kRunCommand);
     for (int i = 0; i < 2000 && (world_->fRunState != 0 || i == 0); ++i) {
       s_.AdvanceTicks(2);
       s_.WaitForIdle();

@@ -14,13 +14,13 @@
 #include "platform/dialog.h"
 #include "scenario_steps.h"
 #include "tests/written_records.h"
+#include "world/world_commands.h"
 
 using namespace plat;
 
 namespace {
 
 constexpr FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
-constexpr int16_t kStopDialog = 1056;
 constexpr int kFirstFormula = 11, kFirstAction = 561, kSecondFormula = 15, kSecondAction = 563, kAddCondition = 30;
 
 std::string Text(HWND dlg, int id) {
@@ -83,7 +83,7 @@ TEST_F(StopConditionsScenario, AConditionSetInTheDialogEndsTheRunWhereItTurnsTru
                      }),
                      TypeText(kFirstFormula, "time > 0.495"), FocusItem(kSecondFormula), SelectEntry(kFirstAction, kEndFrameAction),
                      Seen("2-set"), PressButton(IDOK)});
-  ASSERT_TRUE(scenario::Perform(s_, world_, kStopDialog));
+  ASSERT_TRUE(scenario::Perform(s_, world_, cStopConditions));
   EXPECT_EQ(shown, "time > 1.0");
   EXPECT_FALSE(secondEnabled);
   EXPECT_TRUE(firstActionEnabled) << "a dimmed row leaves the row above it as it is";
@@ -92,7 +92,7 @@ TEST_F(StopConditionsScenario, AConditionSetInTheDialogEndsTheRunWhereItTurnsTru
   EXPECT_EQ(stop_->ConditionAt(0)->fAction, kEndFrameAction);
 
   // The first floating palette is shown; a run hides it.
-  scenario::Perform(s_, world_, 10000);
+  scenario::Perform(s_, world_, cInformationPalette);
   ASSERT_NE(gFirstPaletteDialog, nullptr);
   HWND palette = gFirstPaletteDialog->fNative->fHwnd;
   EXPECT_TRUE(IsWindowVisible(palette));
@@ -117,7 +117,7 @@ TEST_F(StopConditionsScenario, AddingAConditionAndCancelLeaveTheRecordsAsTheyWer
                        rows = stop_->ConditionCount();
                      }),
                      PressButton(IDCANCEL)});
-  scenario::Perform(s_, world_, kStopDialog);
+  scenario::Perform(s_, world_, cStopConditions);
   EXPECT_EQ(rows, 2);
   EXPECT_TRUE(secondEnabled);
   EXPECT_EQ(stop_->ConditionCount(), 1);
@@ -156,7 +156,7 @@ TEST_F(StopConditionsScenario, EveryConditionIsEditedThroughThePagesOfTheDialog)
                      TypeText(kSecondFormula, "time > 0.25"), FocusItem(kFirstFormula),
                      SelectEntry(kSecondAction, kRewindAction), PressButton(kEarlier), Seen("3-back", look(&back)),
                      PressButton(IDOK)});
-  ASSERT_TRUE(scenario::Perform(s_, world_, kStopDialog));
+  ASSERT_TRUE(scenario::Perform(s_, world_, cStopConditions));
   EXPECT_EQ(opened.first, "time > 1");
   EXPECT_EQ(opened.text, "Shown: 1 to 4 of 6");
   EXPECT_TRUE(opened.thirdEnabled);
@@ -181,7 +181,7 @@ TEST_F(StopConditionsScenario, EveryConditionIsEditedThroughThePagesOfTheDialog)
   stop_->SetConditionCount(8);
   Page added;
   QueueDialogAnswer({PressButton(kAddCondition), Seen("4-added", look(&added)), PressButton(IDOK)});
-  ASSERT_TRUE(scenario::Perform(s_, world_, kStopDialog));
+  ASSERT_TRUE(scenario::Perform(s_, world_, cStopConditions));
   EXPECT_EQ(stop_->ConditionCount(), 9);
   EXPECT_EQ(added.first, "time > 1.0") << "the new condition's formula";
   EXPECT_EQ(added.text, "Shown: 9 to 9 of 9");

@@ -31,10 +31,11 @@
 #include "world/zeromass.h"
 #include "worldview/mainview.h"
 #include "worldview/uiworld.h"
+#include "app/app_commands.h"
+#include "world/world_commands.h"
 
 namespace {
 
-constexpr int16_t kUndo = 101;
 constexpr int16_t kDocumentStreamKind = 2;
 
 FourCharCode C(const char (&s)[5]) { return MakeFourCharCode(s); }
@@ -99,10 +100,10 @@ struct UndoScenario : ::testing::Test {
     const std::string after = Bytes();
     EXPECT_TRUE(after != before) << "the edit changed nothing";
     ASSERT_NE(s.Program()->fLastCommand, nullptr) << "the edit left nothing to undo";
-    s.ChooseCommand(kUndo);
+    s.ChooseCommand(cUndo);
     s.WaitForIdle();
     EXPECT_EQ(FirstDifference(Bytes(), before), "none") << "undo";
-    s.ChooseCommand(kUndo);
+    s.ChooseCommand(cUndo);
     s.WaitForIdle();
     EXPECT_EQ(FirstDifference(Bytes(), after), "none") << "redo";
     ++edits;
@@ -170,11 +171,11 @@ TEST_F(UndoScenario, EveryKindOfEditIsUndoneAndRedoneToTheExactBytes) {
 
   // Bodies, a point and an anchor, made with the tools.
   Edit("a rectangle dragged out", [&] {
-    ASSERT_EQ(Choose(2503), 0);
+    ASSERT_EQ(Choose(kRectangleTool), 0);
     Drag(40, 40, 120, 80);  // 4 by 2 metres about (4, -3)
   });
   Edit("a circle dragged out", [&] {
-    ASSERT_EQ(Choose(2500), 0);
+    ASSERT_EQ(Choose(kCircleTool), 0);
     Drag(200, 40, 240, 80);
   });
   Edit("a square dragged out", [&] {
@@ -217,11 +218,11 @@ TEST_F(UndoScenario, EveryKindOfEditIsUndoneAndRedoneToTheExactBytes) {
   Settle();
   Click(70, 50);  // only the rectangle
   Edit("the rectangle turned a quarter", [&] {
-    ASSERT_EQ(Choose(2003), 0);
+    ASSERT_EQ(Choose(kRotateTool), 0);
     Drag(140, 60, 100, 20);
   });
   EXPECT_NEAR(double(Pose(rect).third), 3.14159265358979 / 2, 1e-6);
-  ASSERT_EQ(Choose(2000), 0);
+  ASSERT_EQ(Choose(cArrowTool), 0);
   Settle();
   SKPoint centre;
   ExtTriple c = Pose(circle);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "world/world_commands.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(Links, HandlerChainFollowsLinkOrder) {
   TProbeHandler* c = NewProbeHandler(12, 0);
   for (TLink* h : {static_cast<TLink*>(a), static_cast<TLink*>(b), static_cast<TLink*>(c)}) TLink::LinkAdd(world, h);
   TProbeHandler::gVisited.clear();
-  EXPECT_EQ(world->DoMenuCommand(2000, &out), reinterpret_cast<TCommand*>(b));
+  EXPECT_EQ(world->DoMenuCommand(cArrowTool, &out), reinterpret_cast<TCommand*>(b));
   EXPECT_EQ(TProbeHandler::gVisited, (std::vector<int16_t>{10, 11}));
   // Unlinking the first handler makes its successor the world's first.
   TLink::LinkRemove(world, a);
@@ -213,23 +214,23 @@ TEST(DrawLink, FaceCommands) {
   TSingleStyleLink s;
   s.Initialize();
   int16_t enabled = 0, checked = 0;
-  s.DoObjectCommand(11002, 1);  // bold
-  s.DoObjectCommand(11002, 1);  // bold again stays bold
-  s.DoObjectCommand(11006, 1);
-  s.DoObjectCommand(11007, 1);
+  s.DoObjectCommand(cBoldText, 1);  // bold
+  s.DoObjectCommand(cBoldText, 1);  // bold again stays bold
+  s.DoObjectCommand(cCondensedText, 1);
+  s.DoObjectCommand(cShadowText, 1);
   EXPECT_EQ(s.fTextStyle.face, 1 | 32 | 16);
-  s.GetCommandState(11001, &enabled, &checked);
+  s.GetCommandState(cPlainText, &enabled, &checked);
   EXPECT_EQ(checked, 0);
-  s.DoObjectCommand(11006, 0);  // off clears only its bit
+  s.DoObjectCommand(cCondensedText, 0);  // off clears only its bit
   EXPECT_EQ(s.fTextStyle.face, 1 | 16);
-  s.GetCommandState(11007, &enabled, &checked);
+  s.GetCommandState(cShadowText, &enabled, &checked);
   EXPECT_EQ(enabled, 1);
   EXPECT_EQ(checked, 1);
-  s.DoObjectCommand(11001, 1);
+  s.DoObjectCommand(cPlainText, 1);
   EXPECT_EQ(s.fTextStyle.face, 0);
-  s.GetCommandState(11001, &enabled, &checked);
+  s.GetCommandState(cPlainText, &enabled, &checked);
   EXPECT_EQ(checked, 1);
-  EXPECT_EQ(s.GetCommandState(1031, &enabled, &checked), 0);
+  EXPECT_EQ(s.GetCommandState(kRunCommand, &enabled, &checked), 0);
   // 'sizT' through the popup and the short family gives the same style.
   s.SetPopupProperty(MakeFourCharCode("sizT"), 14);
   SKTextStyle popup = s.fTextStyle;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "fixture.h"
+#include "world/world_commands.h"
 
 namespace bodytest {
 namespace {
@@ -155,11 +156,11 @@ TEST_F(BodiesTest, CentreOfMassPoint) {
   const std::string head = std::string("JqqX") + Le16(0) + Le16(4);
   const std::string tail = Le16(-1);
   EXPECT_EQ(Write({com}, 1, 0), head + Le16(1500) + Le16(0) + Value(0) + Value(0) + Value(0) + tail);
-  com->DoObjectCommand(1105, 1);
+  com->DoObjectCommand(cShowCenterOfMass, 1);
   EXPECT_EQ(Write({com}, 1, 0), head + Le16(1500) + Le16(0) + Formula("GroupCofM(0).x") +
                                                 Formula("GroupCofM(0).y") + Value(0) + tail);
   int16_t enabled = 1, checked = 0;
-  com->GetCommandState(1151, &enabled, &checked);
+  com->GetCommandState(cShowAcceleration, &enabled, &checked);
   EXPECT_EQ(enabled, 0) << "no vectors on the centre of mass";
   EXPECT_STREQ(com->Icon(), "COMXIcon");
   std::vector<Extended> frame;
@@ -184,7 +185,7 @@ TEST_F(BodiesTest, CentreOfMassPoint) {
 // to the world's own, in every encoding.
 TEST_F(BodiesTest, ACentreOfMassPointReadIntoAWorldWithItsOwnLeavesThatOne) {
   TCOMPoint* own = Add(NewCOMPoint(), 4);
-  own->DoObjectCommand(1105, 1);
+  own->DoObjectCommand(cShowCenterOfMass, 1);
   own->fTextStyle.face = 1;
   const std::string ownBefore = Write({own}, 1, 1);
   TTestWorld* source = NewTestWorld();

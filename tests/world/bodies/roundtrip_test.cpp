@@ -2,6 +2,7 @@
 // handler survives documents in the three encodings: what is read back writes the same bytes.
 #include "fixture.h"
 #include "world/gadget.h"
+#include "world/world_commands.h"
 
 namespace bodytest {
 namespace {
@@ -23,7 +24,7 @@ class RoundTrip : public BodiesTest {
     rect->SetValueProperty(MakeFourCharCode("v__x"), v);
     v->Free();
     rect->SetPopupProperty(MakeFourCharCode("fiPa"), 5);
-    rect->DoObjectCommand(1151, 1);
+    rect->DoObjectCommand(cShowAcceleration, 1);
     TRectangle* square = Add(NewRectangle(), 4);
     square->fShapeSize = {3, 1};
     square->fSquare = 1;
@@ -36,11 +37,11 @@ class RoundTrip : public BodiesTest {
     TPoint* point = Add(NewPoint(), 6);
     point->SetWorldPose(ExtTriple{2, -2, 0});
     point->AttachToMass(rect);
-    point->DoObjectCommand(1152, 1);
+    point->DoObjectCommand(cShowForce, 1);
     TAnchor* anchor = Add(NewAnchor(), 7);
     anchor->SetAnchorKind(2);
     anchor->AttachToMass(oval);
-    Add(NewCOMPoint(), 8)->DoObjectCommand(1105, 1);
+    Add(NewCOMPoint(), 8)->DoObjectCommand(cShowCenterOfMass, 1);
     // The drawing order a read document gets.
     world->RelinkDrawingOrder();
   }

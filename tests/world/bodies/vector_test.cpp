@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "fixture.h"
+#include "world/world_commands.h"
 
 namespace bodytest {
 namespace {
@@ -183,7 +184,7 @@ TEST_F(VectorFormulas, FieldsDecideTheGravityVector) {
   EXPECT_EQ(body->fVectors[3]->CountValues(), 0);
   EXPECT_FALSE(body->fVectors[3]->fSettled);
   // Hiding all vectors removes the chosen ones and clears the choices.
-  body->DoObjectCommand(1159, 1);
+  body->DoObjectCommand(cHideAllVectors, 1);
   EXPECT_EQ(body->fVectorCount, 0);
   EXPECT_EQ(body->fGravityShown, 0);
   EXPECT_EQ(body->CountValues(), 0);
