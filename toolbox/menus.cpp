@@ -46,6 +46,8 @@ std::array<HMENU, 3> gMenuSets{};
 
 // The window menu's document entries follow this base.
 constexpr UINT kWindowEntryBase = cFirstWindowEntry - 1;
+// Entries 0xF01 to 0xF0F are left as they are when the menus are greyed for set-up.
+constexpr UINT kKeptEntryFirst = 0xF01, kKeptEntryLast = 0xF0F;
 constexpr UINT kMaxWindowEntries = 999;
 int16_t plainId(int16_t n) { return int16_t(n & 0xBFFF); }
 int16_t twinId(int16_t n) { return int16_t(n | kTwinBit); }
@@ -307,7 +309,7 @@ void RebuildWindowMenu() {
     for (int i = 0; i < n; ++i) {
       UINT id = GetMenuItemID(m, i);
       // Popups have no id; a separator's 0 is no command.
-      if (id == UINT(-1) || id == 0 || id >= 0xF000 || (id >= 3841 && id <= 3855)) continue;
+      if (id == UINT(-1) || id == 0 || id >= 0xF000 || (id >= kKeptEntryFirst && id <= kKeptEntryLast)) continue;
       EnableCommand(int16_t(id), 0);
     }
   }
