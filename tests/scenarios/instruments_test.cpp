@@ -93,7 +93,9 @@ TEST(Instruments, AGraphStyleChosenInTheMetersDialogDrawsTheRun) {
   SetXVelocity(sk, "1");
   const QImage empty = GrabScreen();
   ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "p", w.At(120, 20)));
-  WaitForStillScreen();  // the menu's popup gone and the meter drawn where it was placed
+  ASSERT_TRUE(sk.WaitForNoPopup()) << "the Measure menu's popup closes";
+  sk.WaitIdle();
+  WaitForStillScreen(ms(300), kDefaultWait, sk.Pid());  // the meter drawn where it was placed
   const QRect text = ChangedRect(empty, GrabScreen(), w.view);
 
   // A double click on the meter opens its dialog: Graph, no paging, field 1 (the time) ranged
