@@ -56,6 +56,9 @@ constexpr int16_t kTextTool = 2010;
 constexpr int16_t kFirstCreationTool = 2500;
 constexpr int16_t kCircleTool = 2500;
 constexpr int16_t kRectangleTool = 2503;
+constexpr int16_t kSquareTool = 2502;
+constexpr int16_t kPolygonTool = 2511;
+constexpr int16_t kRodTool = 2509;
 constexpr int16_t kLastCreationTool = 2550;
 
 // ---- the Run menu: the frame commands, also the frame indicator's buttons ----

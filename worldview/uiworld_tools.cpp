@@ -28,7 +28,7 @@
 namespace {
 
 // The tools whose trackers idle time prepares, most used first.
-constexpr int16_t kPreloadedTools[] = {kRectangleTool, kCircleTool, 2502, 2511, 2509};
+constexpr int16_t kPreloadedTools[] = {kRectangleTool, kCircleTool, kSquareTool, kPolygonTool, kRodTool};
 // Five degrees, as the angle snap has always computed it.
 constexpr Extended kAngleSnap = 3.1415927L / 36;
 
