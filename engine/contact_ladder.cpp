@@ -138,7 +138,7 @@ bool double_search::solve(const program_form& p, const int32_t* start, int32_t* 
 bool double_search::resolve(const program_form& p, const int32_t* start, int32_t* basis) {
   impl& w = *impl_;
   const int32_t m = p.m, e = p.e;
-  if (w.held_rows != m || w.held_equalities != e) return solve(p, start, basis);
+  if (!start || w.held_rows != m || w.held_equalities != e) return solve(p, start, basis);
   w.iterations = 0;
   w.held_rows = -1;
   ClpSimplex& model = w.model;

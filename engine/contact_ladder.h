@@ -57,7 +57,8 @@ class double_search {
   // same matrix, costs and rows: a second program after its first), by the dual simplex
   // from `start` (m flags), on the factors the model kept where `start` is the basis that
   // solve ended at; a solve afresh where the model holds no such program. The caller
-  // vouches that the matrix and costs are the last solve's.
+  // vouches that the matrix and costs are the last solve's. A null `start` (no basis)
+  // searches afresh.
   bool resolve(const program_form& p, const int32_t* start, int32_t* basis);
   // The simplex iterations of the last solve.
   int32_t iterations() const;

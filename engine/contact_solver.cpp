@@ -2176,7 +2176,8 @@ struct problem {
       ++st.searches[which];
       // A second program after a first that the search answered: the model holds its
       // matrix and costs, and only the right-hand sides change.
-      const bool ended = which == 1 && first_searched && start == first_basis.data()
+      // (An empty first basis has no data: a null start is never the first program's.)
+      const bool ended = which == 1 && first_searched && start && start == first_basis.data()
                              ? s.search->resolve(form(m, e), start, s.lp_rows)
                              : s.search->solve(form(m, e), start, s.lp_rows, method);
       first_searched = which == 0 && ended;

@@ -90,6 +90,10 @@ TEST(DoubleSearch, ASearchAgainOnAModelOfOtherRowsSearchesAfresh) {
   ASSERT_TRUE(held.resolve(large.form(), none.data(), again.data()));
   ASSERT_TRUE(fresh.solve(large.form(), nullptr, afresh.data()));
   EXPECT_EQ(again, afresh);
+  // With no start at all, on a model that does hold the same rows.
+  std::vector<int32_t> unstarted(6);
+  ASSERT_TRUE(held.resolve(large.form(), nullptr, unstarted.data()));
+  EXPECT_EQ(unstarted, afresh);
 }
 
 }  // namespace
