@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -40,6 +41,7 @@ constexpr Extended kSimplexLastFactor = 1e-8L;
 constexpr int64_t kValidateSampling = 16;
 constexpr int32_t kValidateRows = 400;
 constexpr Extended kValidateAgreement = 1e-12L;
+constexpr Extended kValidateForces = 1e-9L;
 #endif
 constexpr int32_t kCorrectionPasses = 100;
 constexpr int32_t kCorrectionWarnPass = 12;  // the warning stops it after its 14th evaluation
@@ -2343,27 +2345,71 @@ struct problem {
   }
 
 #if SK_VALIDATE
+  // Whether the answer in forces and lp_basis is the program's only optimum: every tight
+  // unilateral row's dual value and every outside force's reduced cost above the slack the
+  // optimality test allows (an equality row's free force outside the basis never is). The
+  // basis's point is solved again and priced (W then holds its factors).
+  bool only_optimum(int32_t m, int32_t e) {
+    if (!solve_on_basis(m, e) || price_basis(m, e, pricing::first).key >= 0) return false;
+    int32_t k = 0;
+    for (int32_t r = 0; r < m; ++r)
+      if (s.lp_basis[r] & (kBasicPositive | kBasicNegative)) ++k;
+    Extended largest = 0;
+    for (int32_t q = 0; q < k; ++q) largest = real_max(largest, std::fabs(s.lp_dual[q]));
+    const Extended slack = s.settings.optimality_slack;
+    for (int32_t q = 0; q < k; ++q)
+      if (s.lp_tight[q] >= e && !(s.lp_dual[q] > slack * largest)) return false;
+    const contact_solver::matrix_pattern& p = s.lp_pattern;
+    for (int32_t j = 0; j < m; ++j) {
+      if (s.lp_basis[j] & (kBasicPositive | kBasicNegative)) continue;
+      if (j < e) return false;
+      if (!(cost(j, e) - p.sum[size_t(j)] > slack * p.size[size_t(j)])) return false;
+    }
+    return true;
+  }
+
   // Of the programs a rung above the tableau answered, every kValidateSampling-th of at most
-  // kValidateRows rows is solved again by the tableau in Extended arithmetic: where the
+  // kValidateRows rows is solved again by the tableau in Extended arithmetic. Where the
   // tableau reaches an optimum that meets the rows, the two answers must cost the same to
-  // kValidateAgreement of the cost's terms. The answer and its basis stay as they were.
+  // kValidateAgreement of the cost's terms, and where the answer is the only optimum their
+  // forces must agree to kValidateForces of the largest. Where the tableau reaches none,
+  // the answer stands on the ladder's own check, and the program is logged. The answer and
+  // its basis stay as they were.
   const char* tableau_disagrees(int32_t m, int32_t e, int32_t u, int32_t which) {
-    static int64_t programs = 0;
+    static int64_t programs = 0, unchecked = 0;
     if (m > kValidateRows || ++programs % kValidateSampling != 0) return nullptr;
     const Extended ours = objective(m, e);
-    Extended size = 0;
+    Extended size = 0, largest = 0;
     for (int32_t r = e; r < m; ++r) size += std::fabs(a(r, r) * s.forces[r]);
+    for (int32_t r = 0; r < m; ++r) largest = real_max(largest, std::fabs(s.forces[r]));
     const std::vector<Extended> forces(s.forces, s.forces + m);
     const std::vector<int32_t> basis(s.lp_basis, s.lp_basis + m);
+    const bool unique = only_optimum(m, e);
+    std::copy(forces.begin(), forces.end(), s.forces);
     const int32_t result = solve_lp(m, e, u, which);
     const bool met = result == kSimplexOptimum && meets_rows(m, e);
     const Extended theirs = objective(m, e);
+    Extended apart = 0;
+    for (int32_t r = 0; r < m; ++r) apart = real_max(apart, std::fabs(s.forces[r] - forces[size_t(r)]));
     std::copy(forces.begin(), forces.end(), s.forces);
     std::copy(basis.begin(), basis.end(), s.lp_basis);
     base_valid = false;  // the tableau was written over W
-    if (!met) return nullptr;  // no optimum of the tableau's own: the ladder's check stands
+    if (!met) {
+      // Logged sparingly: the first few, then at each power of ten.
+      ++unchecked;
+      int64_t power = 10;
+      while (power < unchecked) power *= 10;
+      if (unchecked <= 5 || unchecked == power)
+        std::fprintf(stderr,
+                     "validation: %lld sampled contact programs (this one %d rows) had no optimum "
+                     "of the tableau's own (result %d); their answers stand on the ladder's check\n",
+                     static_cast<long long>(unchecked), m, result);
+      return nullptr;
+    }
     if (std::fabs(ours - theirs) > kValidateAgreement * real_max(size, std::fabs(theirs)))
       return "the contact program's answer costs other than the tableau's optimum";
+    if (unique && apart > kValidateForces * largest)
+      return "the contact program's only optimum has other forces than the tableau's";
     return nullptr;
   }
 #endif
