@@ -2401,9 +2401,9 @@ struct problem {
       while (power < unchecked) power *= 10;
       if (unchecked <= 5 || unchecked == power)
         std::fprintf(stderr,
-                     "validation: %lld sampled contact programs (this one %d rows) had no optimum "
-                     "of the tableau's own (result %d); their answers stand on the ladder's check\n",
-                     static_cast<long long>(unchecked), m, result);
+                     "validation: the tableau reached no optimum of its own (result %d) on a "
+                     "sampled contact program of %d rows (%lld so far); the ladder's check stands\n",
+                     result, m, static_cast<long long>(unchecked));
       return nullptr;
     }
     if (std::fabs(ours - theirs) > kValidateAgreement * real_max(size, std::fabs(theirs)))
