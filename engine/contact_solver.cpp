@@ -2401,7 +2401,7 @@ struct problem {
       while (power < unchecked) power *= 10;
       if (unchecked <= 5 || unchecked == power)
         std::fprintf(stderr,
-                     "validation: the tableau reached no optimum of its own (result %d) on a "
+                     "validation: the tableau reached no optimum that meets the rows (result %d) on a "
                      "sampled contact program of %d rows (%lld so far); the ladder's check stands\n",
                      result, m, static_cast<long long>(unchecked));
       return nullptr;
