@@ -174,8 +174,16 @@ void matrix_build_work::release() {
   measures = {};
   own_term = {};
   own_pair = {};
-  written = {};
+  entry_start = {};
+  entry_column = {};
+  entry_value = {};
+  negated = {};
+  negated_span = 0;
   listed = false;
+  sum = {};
+  sum_mark = {};
+  sum_columns = {};
+  lower = {};
   coupling_start = {};
   coupling_end = {};
   couplings = {};
@@ -246,30 +254,23 @@ void clear_listed_entries(contact_solver& s, int32_t rows) {
 // the row's span; the terms it leaves out have a zero entry, and subtracting a zero
 // product changes no sum that is not itself zero, so where the listed sum comes out zero or
 // not finite, or a force it would multiply is not finite, the dense sum is taken instead.
-// The entries of `written` that `keep` takes, by row: row i's columns (i below rows) at
+// The entries the build listed that `keep` takes, by row: row i's columns (i below rows) at
 // columns[start[i]..end[i]), ascending, each once.
 template <class Keep>
-void written_by_row(const std::vector<std::pair<int32_t, int32_t>>& written, int32_t rows,
-                    Keep keep, std::vector<int32_t>& start, std::vector<int32_t>& end,
-                    std::vector<int32_t>& columns) {
+void listed_by_row(const matrix_build_work& w, int32_t rows, Keep keep, std::vector<int32_t>& start,
+                   std::vector<int32_t>& end, std::vector<int32_t>& columns) {
   start.assign(size_t(rows), 0);
   end.assign(size_t(rows), 0);
-  for (const auto& [i, j] : written)
-    if (keep(i, j)) ++end[size_t(i)];
-  int32_t at = 0;
+  columns.clear();
+  const int32_t listed_rows = std::min(rows, int32_t(w.entry_start.size()) - 1);
   for (int32_t i = 0; i < rows; ++i) {
-    start[size_t(i)] = at;
-    at += end[size_t(i)];
-    end[size_t(i)] = start[size_t(i)];
-  }
-  columns.resize(size_t(at));
-  for (const auto& [i, j] : written)
-    if (keep(i, j)) columns[size_t(end[size_t(i)]++)] = j;
-  for (int32_t i = 0; i < rows; ++i) {
-    const auto first = columns.begin() + start[size_t(i)];
-    const auto last = columns.begin() + end[size_t(i)];
-    std::sort(first, last);
-    end[size_t(i)] = int32_t(std::unique(first, last) - columns.begin());
+    start[size_t(i)] = int32_t(columns.size());
+    if (i < listed_rows)
+      for (int32_t l = w.entry_start[size_t(i)]; l < w.entry_start[size_t(i) + 1]; ++l) {
+        const int32_t j = w.entry_column[size_t(l)];
+        if (keep(i, j)) columns.push_back(j);
+      }
+    end[size_t(i)] = int32_t(columns.size());
   }
 }
 
@@ -279,9 +280,9 @@ class friction_couplings {
     matrix_build_work& w = s.matrix_work;
     listed_ = w.listed;
     if (!listed_) return;
-    written_by_row(
-        w.written, n, [&](int32_t i, int32_t j) { return i < n && j < n && (i < m) != (j < m); },
-        w.coupling_start, w.coupling_end, w.couplings);
+    listed_by_row(
+        w, n, [&](int32_t i, int32_t j) { return j < n && (i < m) != (j < m); }, w.coupling_start,
+        w.coupling_end, w.couplings);
 #if SK_VALIDATE
     validate(coupling_list_fault(s, m, n));
 #endif
@@ -357,9 +358,9 @@ struct problem {
       // Every entry that can be nonzero is among those the build listed (its clearing
       // relies on it): each row's, sorted, are looked at instead of the row's whole span
       // (which the rows of one body, far apart in the order of the rows, make wide).
-      written_by_row(
-          w.written, m, [m](int32_t i, int32_t j) { return i < m && j < m; }, p.written_start,
-          p.written_end, p.written_column);
+      listed_by_row(
+          w, m, [m](int32_t, int32_t j) { return j < m; }, p.written_start, p.written_end,
+          p.written_column);
       for (int32_t r = 0; r < m; ++r) {
         p.row_start[size_t(r)] = int32_t(p.row_index.size());
         for (int32_t l = p.written_start[size_t(r)]; l < p.written_end[size_t(r)]; ++l) {
@@ -2498,11 +2499,10 @@ void solve_rows(contact_solver& s, int32_t n) {
         s.system_matrix[j][i] = -s.system_matrix[j][i];
       }
       // The negated zeros of the row and the column are zeros the next build must clear.
-      if (s.matrix_work.listed)
-        for (int32_t j = 0; j < n; ++j) {
-          s.matrix_work.written.emplace_back(i, j);
-          s.matrix_work.written.emplace_back(j, i);
-        }
+      if (s.matrix_work.listed) {
+        s.matrix_work.negated.push_back(i);
+        s.matrix_work.negated_span = std::max(s.matrix_work.negated_span, n);
+      }
       s.matrix_first[i] = 0;
       s.matrix_last[i] = std::max(s.matrix_last[i], n - 1);
       for (int32_t j = 0; j < n; ++j) {
@@ -2603,17 +2603,29 @@ void build_matrix(contact_solver& s, item_view_fn view) {
 #endif
   matrix_build_work& w = s.matrix_work;
   // Only what the last build (or a negation of upper-limit rows) wrote is cleared: the
-  // entries it listed, or, when it listed none (a new matrix), the rows' spans. The rest of
-  // each row is zero already.
+  // entries it listed, row by row, or, when it listed none (a new matrix), the rows' spans.
+  // The rest of each row is zero already. Zeros are stored as integers: an Extended stored
+  // and read back at once is not forwarded from the store.
+  auto clear = [](Extended& v) { std::memset(static_cast<void*>(&v), 0, sizeof(Extended)); };
   if (w.listed) {
-    for (const auto& [i, j] : w.written) s.system_matrix[i][j] = 0;
+    const int32_t listed_rows = int32_t(w.entry_start.size()) - 1;
+    for (int32_t i = 0; i < listed_rows; ++i) {
+      Extended* row = s.system_matrix[i];
+      for (int32_t l = w.entry_start[size_t(i)]; l < w.entry_start[size_t(i) + 1]; ++l)
+        clear(row[w.entry_column[size_t(l)]]);
+    }
+    for (const int32_t i : w.negated) {
+      std::memset(static_cast<void*>(s.system_matrix[i]), 0, size_t(w.negated_span) * sizeof(Extended));
+      for (int32_t j = 0; j < w.negated_span; ++j) clear(s.system_matrix[j][i]);
+    }
   } else {
     for (int32_t i = 0; i < s.capacity; ++i) {
       Extended* row = s.system_matrix[i];
-      for (int32_t j = s.matrix_first[i]; j <= s.matrix_last[i]; ++j) row[j] = 0;
+      for (int32_t j = s.matrix_first[i]; j <= s.matrix_last[i]; ++j) clear(row[j]);
     }
   }
-  w.written.clear();
+  w.negated.clear();
+  w.negated_span = 0;
   w.listed = true;
   for (int32_t i = 0; i < s.capacity; ++i) {
     s.matrix_first[i] = s.capacity;
@@ -2746,21 +2758,20 @@ void build_matrix(contact_solver& s, item_view_fn view) {
           c = (end_i == 0 ? -1 : 1) * arm_j * inv_i;
         else
           c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
-        if (j < i) {
-          if (s.system_matrix[i][j] == 0) {
-            w.written.emplace_back(i, j);
-            w.written.emplace_back(j, i);
-          }
-          s.system_matrix[i][j] += c;
-          s.system_matrix[j][i] = s.system_matrix[i][j];
-        } else {
-          if (s.system_matrix[i][i] == 0) w.written.emplace_back(i, i);
-          s.system_matrix[i][i] += c;
-          s.diagonal_max = real_max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
+        // Every entry (i, j <= i) is summed while row i is built, in w.sum from 0.
+        if (w.sum_mark[size_t(j)] != i) {
+          w.sum_mark[size_t(j)] = i;
+          w.sum[size_t(j)] = 0;
+          w.sum_columns.push_back(j);
         }
+        w.sum[size_t(j)] += c;
+        if (j == i) s.diagonal_max = real_max(s.diagonal_max, std::fabs(w.sum[size_t(i)]));
       }
     }
   };
+  w.sum.resize(size_t(n));
+  w.sum_mark.assign(size_t(n), -1);
+  w.lower.clear();
   for (int32_t i = 0; i < n; ++i) {
     element_term& ti = *s.rows.at<element_term>(i);
     const problem_item_view it = view(s.row_items[i]);
@@ -2772,17 +2783,43 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       gather(i, ti, *a, q);
       gather(i, ti, *b, q);
     };
+    w.sum_columns.clear();
     if (e.set) {
       both(it.pair);
     } else {
       for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
     }
+    std::sort(w.sum_columns.begin(), w.sum_columns.end());
+    for (const int32_t j : w.sum_columns) w.lower.push_back({i, j, w.sum[size_t(j)]});
   }
-  // Every entry written was zero before its first term, so it is listed: the spans are
-  // those of the listed entries.
-  for (const auto& [i, j] : w.written) {
-    s.matrix_first[i] = std::min(s.matrix_first[i], j);
-    s.matrix_last[i] = std::max(s.matrix_last[i], j);
+  // Each row's entries, ascending: its own (i, j <= i) as row i was built, then those of
+  // the later rows it couples with.
+  w.entry_start.assign(size_t(n) + 1, 0);
+  for (const matrix_build_work::lower_entry& l : w.lower) {
+    ++w.entry_start[size_t(l.row) + 1];
+    if (l.column != l.row) ++w.entry_start[size_t(l.column) + 1];
+  }
+  for (int32_t i = 0; i < n; ++i) w.entry_start[size_t(i) + 1] += w.entry_start[size_t(i)];
+  w.entry_column.resize(size_t(w.entry_start[size_t(n)]));
+  w.entry_value.resize(w.entry_column.size());
+  w.sum_mark.assign(w.entry_start.begin(), w.entry_start.end() - 1);  // each row's next place
+  for (const matrix_build_work::lower_entry& l : w.lower) {
+    int32_t at = w.sum_mark[size_t(l.row)]++;
+    w.entry_column[size_t(at)] = l.column;
+    w.entry_value[size_t(at)] = l.value;
+    if (l.column == l.row) continue;
+    at = w.sum_mark[size_t(l.column)]++;
+    w.entry_column[size_t(at)] = l.row;
+    w.entry_value[size_t(at)] = l.value;
+  }
+  // The entries into A row by row; the spans are those of the listed entries.
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t first = w.entry_start[size_t(i)], end = w.entry_start[size_t(i) + 1];
+    if (first == end) continue;
+    Extended* row = s.system_matrix[i];
+    for (int32_t l = first; l < end; ++l) row[w.entry_column[size_t(l)]] = w.entry_value[size_t(l)];
+    s.matrix_first[i] = w.entry_column[size_t(first)];
+    s.matrix_last[i] = w.entry_column[size_t(end) - 1];
   }
 }
 

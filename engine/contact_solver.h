@@ -70,11 +70,28 @@ struct matrix_build_work {
   std::vector<int32_t> own_term, own_pair;
   // The right-hand sides' measures of each element of the rows, at the row of its first term.
   std::vector<pair_measures> measures;
-  // The entries of A written since it was last cleared (repeats allowed), while `listed`;
-  // otherwise A is cleared over the rows' spans.
-  std::vector<std::pair<int32_t, int32_t>> written;
+  // The entries of A the last build wrote, by row: row i's columns, ascending, each once, at
+  // entry_column[entry_start[i]..entry_start[i + 1]) (entry_value: what the build wrote
+  // there), while `listed`; otherwise A is cleared over the rows' spans. Every entry that
+  // can be nonzero is among them.
+  std::vector<int32_t> entry_start, entry_column;
+  std::vector<Extended> entry_value;
+  // Rows whose whole row and column over columns 0..negated_span-1 a solve negated after
+  // the build (their zeros negative zeros): the next build clears them whole.
+  std::vector<int32_t> negated;
+  int32_t negated_span = 0;
   bool listed = false;
-  // The fallback's friction pass, from `written`: the columns of each row that couple a
+  // Work space of the build: each row's entries with the rows before it as they are summed
+  // (sum_mark[j] == i: column j of row i has a sum), then all rows' by row (row, column,
+  // value).
+  std::vector<Extended> sum;
+  std::vector<int32_t> sum_mark, sum_columns;
+  struct lower_entry {
+    int32_t row, column;
+    Extended value;
+  };
+  std::vector<lower_entry> lower;
+  // The fallback's friction pass, from the listed entries: the columns of each row that couple a
   // unilateral row (below m) with a friction row (from m), at couplings[coupling_start[i]..
   // coupling_end[i]), ascending without repeats; each friction row's ratio-weighted normal
   // force.
