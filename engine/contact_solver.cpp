@@ -171,11 +171,14 @@ void matrix_build_work::release() {
   edges = {};
   terms = {};
   at_body = {};
+  compounds = {};
   measures = {};
   own_term = {};
   own_pair = {};
   entry_start = {};
   entry_column = {};
+  last_start = {};
+  last_column = {};
   entry_value = {};
   negated = {};
   negated_span = 0;
@@ -354,22 +357,28 @@ struct problem {
     p.column_start.assign(size_t(m) + 1, 0);
     p.row_index.clear();
     const matrix_build_work& w = s.matrix_work;
-    if (w.listed) {
+    if (w.listed && m < int32_t(w.entry_start.size())) {
       // Every entry that can be nonzero is among those the build listed (its clearing
-      // relies on it): each row's, sorted, are looked at instead of the row's whole span
-      // (which the rows of one body, far apart in the order of the rows, make wide).
-      listed_by_row(
-          w, m, [m](int32_t, int32_t j) { return j < m; }, p.written_start, p.written_end,
-          p.written_column);
+      // relies on it): each row's, ascending, are looked at instead of the row's whole span
+      // (which the rows of one body, far apart in the order of the rows, make wide). A
+      // built matrix is symmetric, negated rows and columns included: its entries by column
+      // are those by row.
+      p.row_value.clear();
       for (int32_t r = 0; r < m; ++r) {
         p.row_start[size_t(r)] = int32_t(p.row_index.size());
-        for (int32_t l = p.written_start[size_t(r)]; l < p.written_end[size_t(r)]; ++l) {
-          const int32_t j = p.written_column[size_t(l)];
-          if (a(r, j) == 0) continue;
+        for (int32_t l = w.entry_start[size_t(r)]; l < w.entry_start[size_t(r) + 1]; ++l) {
+          const int32_t j = w.entry_column[size_t(l)];
+          if (j >= m) break;
+          const Extended v = a(r, j);
+          if (v == 0) continue;
           p.row_index.push_back(j);
-          ++p.column_start[size_t(j) + 1];
+          p.row_value.push_back(v);
         }
       }
+      p.row_start[size_t(m)] = int32_t(p.row_index.size());
+      p.column_start = p.row_start;
+      p.column_index = p.row_index;
+      p.column_value = p.row_value;
     } else {
       for (int32_t r = 0; r < m; ++r) {
         p.row_start[size_t(r)] = int32_t(p.row_index.size());
@@ -380,18 +389,18 @@ struct problem {
           ++p.column_start[size_t(j) + 1];
         }
       }
-    }
-    p.row_start[size_t(m)] = int32_t(p.row_index.size());
-    for (int32_t j = 0; j < m; ++j) p.column_start[size_t(j) + 1] += p.column_start[size_t(j)];
-    p.cursor.assign(p.column_start.begin(), p.column_start.end() - 1);
-    p.column_index.resize(p.row_index.size());
-    p.row_value.resize(p.row_index.size());
-    p.column_value.resize(p.row_index.size());
-    for (int32_t r = 0; r < m; ++r) {
-      for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l) {
-        const int32_t j = p.row_index[size_t(l)], at = p.cursor[size_t(j)]++;
-        p.column_index[size_t(at)] = r;
-        p.row_value[size_t(l)] = p.column_value[size_t(at)] = a(r, j);
+      p.row_start[size_t(m)] = int32_t(p.row_index.size());
+      for (int32_t j = 0; j < m; ++j) p.column_start[size_t(j) + 1] += p.column_start[size_t(j)];
+      p.cursor.assign(p.column_start.begin(), p.column_start.end() - 1);
+      p.column_index.resize(p.row_index.size());
+      p.row_value.resize(p.row_index.size());
+      p.column_value.resize(p.row_index.size());
+      for (int32_t r = 0; r < m; ++r) {
+        for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l) {
+          const int32_t j = p.row_index[size_t(l)], at = p.cursor[size_t(j)]++;
+          p.column_index[size_t(at)] = r;
+          p.row_value[size_t(l)] = p.column_value[size_t(at)] = a(r, j);
+        }
       }
     }
     p.diagonal.resize(size_t(m));
@@ -2603,17 +2612,15 @@ void build_matrix(contact_solver& s, item_view_fn view) {
 #endif
   matrix_build_work& w = s.matrix_work;
   // Only what the last build (or a negation of upper-limit rows) wrote is cleared: the
-  // entries it listed, row by row, or, when it listed none (a new matrix), the rows' spans.
-  // The rest of each row is zero already. Zeros are stored as integers: an Extended stored
-  // and read back at once is not forwarded from the store.
+  // entries it listed, row by row as this build writes its own (those it writes over are
+  // left), or, when it listed none (a new matrix), the rows' spans first. The rest of each
+  // row is zero already. Zeros are stored as integers: an Extended stored and read back at
+  // once is not forwarded from the store.
   auto clear = [](Extended& v) { std::memset(static_cast<void*>(&v), 0, sizeof(Extended)); };
+  std::swap(w.entry_start, w.last_start);
+  std::swap(w.entry_column, w.last_column);
+  if (!w.listed) w.last_start.clear();
   if (w.listed) {
-    const int32_t listed_rows = int32_t(w.entry_start.size()) - 1;
-    for (int32_t i = 0; i < listed_rows; ++i) {
-      Extended* row = s.system_matrix[i];
-      for (int32_t l = w.entry_start[size_t(i)]; l < w.entry_start[size_t(i) + 1]; ++l)
-        clear(row[w.entry_column[size_t(l)]]);
-    }
     for (const int32_t i : w.negated) {
       std::memset(static_cast<void*>(s.system_matrix[i]), 0, size_t(w.negated_span) * sizeof(Extended));
       for (int32_t j = 0; j < w.negated_span; ++j) clear(s.system_matrix[j][i]);
@@ -2631,9 +2638,6 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     s.matrix_first[i] = s.capacity;
     s.matrix_last[i] = -1;
   }
-#if SK_VALIDATE
-  validate(matrix_span_fault(s));  // every span empty: A is zero throughout
-#endif
   // The elements in the order of their first rows, each once; their pairs between bodies
   // of two compounds are the edges, in that order.
   w.elements.clear();
@@ -2676,27 +2680,43 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       w.edges.push_back(r);
     }
   }
-  // The edges at each compound, in edge order, so that every sum adds its terms in the
-  // same order as a scan of all edges would.
+  // The listed terms at each compound, by row and, for one row, in edge order: each entry
+  // (i, j) adds its terms in the order of a scan of all edges (the edges at a compound in
+  // edge order), and row i's couplings at a compound are the run's terms up to its own row.
   w.at_body.clear();
   for (int32_t k = 0; k < int32_t(w.edges.size()); ++k) {
     const matrix_build_work::edge& r = w.edges[size_t(k)];
-    w.at_body.emplace_back(&r.a->root_or_self(), 2 * k);
-    w.at_body.emplace_back(&r.b->root_or_self(), 2 * k + 1);
+    for (int32_t end = 0; end < 2; ++end) {
+      body& root = (end == 0 ? r.a : r.b)->root_or_self();
+      for (int32_t t = r.first_term; t < r.end_term; ++t) {
+        element_term& tj = *w.terms[size_t(t)].term;
+        // Which end of its pair the compound is at, for a term of another element.
+        int32_t at = end;
+        if (tj.element != r.element) {
+          body *a, *b;
+          pair_bodies(*tj.element, r.pair, a, b);
+          at = same_compound(root, *b) ? 1 : 0;
+        }
+        w.at_body.push_back({&root, w.terms[size_t(t)].row, t, at, r.pair, k});
+      }
+    }
   }
-  std::sort(w.at_body.begin(), w.at_body.end(), [](const auto& l, const auto& r) {
-    if (l.first != r.first) return std::less<body*>()(l.first, r.first);
-    return l.second < r.second;
-  });
+  std::sort(w.at_body.begin(), w.at_body.end(),
+            [](const matrix_build_work::compound_term& l, const matrix_build_work::compound_term& r) {
+              if (l.root != r.root) return std::less<body*>()(l.root, r.root);
+              if (l.row != r.row) return l.row < r.row;
+              return l.edge < r.edge;
+            });
+  w.compounds.clear();
+  for (int32_t k = 0; k < int32_t(w.at_body.size()); ++k) {
+    if (k == 0 || w.at_body[size_t(k)].root != w.at_body[size_t(k) - 1].root)
+      w.compounds.push_back({w.at_body[size_t(k)].root, k, k, nullptr, 0, 0});
+    w.compounds.back().end = k + 1;
+  }
   // A term's lever arm about x's compound along its direction at `end` of pair `q`.
   auto arm_of = [](element_term& t, int32_t q, int32_t end, const vect2& d) -> Extended {
     const vect2 l = pair_lever(*t.element, q, end);
     return l.x * d.y - l.y * d.x;
-  };
-  auto end_of = [](force_element& e, int32_t q, body& x) -> int32_t {
-    body *a, *b;
-    pair_bodies(e, q, a, b);
-    return same_compound(x, *b) ? 1 : 0;
   };
   // A listed term's direction and lever arm at `end` of its edge's pair, worked out once.
   auto known = [&](matrix_build_work::edge_term& t, int32_t q, int32_t end) {
@@ -2705,68 +2725,68 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     t.arm[end] = arm_of(*t.term, q, end, t.direction[end]);
     t.known[end] = true;
   };
-  // Row i's entries with the rows j <= i through body x, at pair q of row i's element.
-  // Entry (i, j) is the change of row i's quantity per unit force of row j: the inverse
-  // mass times the product of the directions plus the inverse moment times the product of
-  // the arms, a rotational term's arm being -1 at the pair's first end and 1 at its second.
-  auto gather = [&](int32_t i, element_term& ti, body& x, int32_t q) {
+  // Row i's entries with the rows j <= i through body x, at end end_i of pair q of row i's
+  // element. Entry (i, j) is the change of row i's quantity per unit force of row j: the
+  // inverse mass times the product of the directions plus the inverse moment times the
+  // product of the arms, a rotational term's arm being -1 at the pair's first end and 1 at
+  // its second.
+  auto gather = [&](int32_t i, element_term& ti, body& x, int32_t q, int32_t end_i) {
     if (!is_free(x)) return;
-    const auto first = std::lower_bound(
-        w.at_body.begin(), w.at_body.end(), &x.root_or_self(),
-        [](const std::pair<body*, int32_t>& e, body* key) { return std::less<body*>()(e.first, key); });
-    // Row i's own share, worked out at its first coupling.
-    bool own = false;
+    body* root = &x.root_or_self();
+    const auto run = std::lower_bound(
+        w.compounds.begin(), w.compounds.end(), root,
+        [](const matrix_build_work::compound_run& c, body* key) { return std::less<body*>()(c.root, key); });
+    if (run == w.compounds.end() || run->root != root) return;
+    const int32_t first = run->first, end = run->end;
+    if (w.at_body[size_t(first)].row > i) return;
+    // Row i's own share.
+    if (run->x != &x) {
+      const Extended m = body_mass(x), I = body_moment(x);
+      // A body without positive mass or moment cannot be accelerated through it.
+      run->x = &x;
+      run->inv_m = m > 0 ? 1 / m : 0;
+      run->inv_i = I > 0 ? 1 / I : 0;
+    }
+    const Extended inv_m = run->inv_m, inv_i = run->inv_i;
     const bool turn_i = ti.component == 2;
-    Extended inv_m = 0, inv_i = 0, arm_i = 0;
-    int32_t end_i = 0;
+    Extended arm_i = 0;
     vect2 d_i{};
-    for (auto it = first; it != w.at_body.end() && it->first == &x.root_or_self(); ++it) {
-      const matrix_build_work::edge& r = w.edges[size_t(it->second >> 1)];
-      for (int32_t k = r.first_term; k < r.end_term; ++k) {
-        matrix_build_work::edge_term& tj = w.terms[size_t(k)];
-        const int32_t j = tj.row;
-        if (j > i) continue;
-        if (!own) {
-          own = true;
-          const Extended m = body_mass(x), I = body_moment(x);
-          // A body without positive mass or moment cannot be accelerated through it.
-          inv_m = m > 0 ? 1 / m : 0;
-          inv_i = I > 0 ? 1 / I : 0;
-          end_i = end_of(*ti.element, q, x);
-          if (!turn_i && w.own_term[size_t(i)] >= 0 && w.own_pair[size_t(i)] == q) {
-            matrix_build_work::edge_term& o = w.terms[size_t(w.own_term[size_t(i)])];
-            known(o, q, end_i);
-            d_i = o.direction[end_i];
-            arm_i = o.arm[end_i];
-          } else if (!turn_i) {
-            d_i = term_direction(ti, q, end_i);
-            arm_i = arm_of(ti, q, end_i, d_i);
-          }
-        }
-        const int32_t end_j = tj.term->element == r.element ? (it->second & 1)
-                                                            : end_of(*tj.term->element, r.pair, x);
-        const bool turn_j = tj.term->component == 2;
-        if (!turn_j) known(tj, r.pair, end_j);
-        const vect2& d_j = tj.direction[end_j];
-        const Extended arm_j = tj.arm[end_j];
-        Extended c;
-        if (!turn_j && !turn_i)
-          c = (d_j.x * d_i.x + d_j.y * d_i.y) * inv_m + arm_j * arm_i * inv_i;
-        else if (turn_j && !turn_i)
-          c = (end_j == 0 ? -1 : 1) * arm_i * inv_i;
-        else if (!turn_j && turn_i)
-          c = (end_i == 0 ? -1 : 1) * arm_j * inv_i;
-        else
-          c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
-        // Every entry (i, j <= i) is summed while row i is built, in w.sum from 0.
-        if (w.sum_mark[size_t(j)] != i) {
-          w.sum_mark[size_t(j)] = i;
-          w.sum[size_t(j)] = 0;
-          w.sum_columns.push_back(j);
-        }
-        w.sum[size_t(j)] += c;
-        if (j == i) s.diagonal_max = real_max(s.diagonal_max, std::fabs(w.sum[size_t(i)]));
+    if (!turn_i && w.own_term[size_t(i)] >= 0 && w.own_pair[size_t(i)] == q) {
+      matrix_build_work::edge_term& o = w.terms[size_t(w.own_term[size_t(i)])];
+      known(o, q, end_i);
+      d_i = o.direction[end_i];
+      arm_i = o.arm[end_i];
+    } else if (!turn_i) {
+      d_i = term_direction(ti, q, end_i);
+      arm_i = arm_of(ti, q, end_i, d_i);
+    }
+    for (int32_t k = first; k < end; ++k) {
+      const matrix_build_work::compound_term& at = w.at_body[size_t(k)];
+      const int32_t j = at.row;
+      if (j > i) break;
+      matrix_build_work::edge_term& tj = w.terms[size_t(at.term)];
+      const int32_t end_j = at.end;
+      const bool turn_j = tj.term->component == 2;
+      if (!turn_j) known(tj, at.pair, end_j);
+      const vect2& d_j = tj.direction[end_j];
+      const Extended arm_j = tj.arm[end_j];
+      Extended c;
+      if (!turn_j && !turn_i)
+        c = (d_j.x * d_i.x + d_j.y * d_i.y) * inv_m + arm_j * arm_i * inv_i;
+      else if (turn_j && !turn_i)
+        c = (end_j == 0 ? -1 : 1) * arm_i * inv_i;
+      else if (!turn_j && turn_i)
+        c = (end_i == 0 ? -1 : 1) * arm_j * inv_i;
+      else
+        c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
+      // Every entry (i, j <= i) is summed while row i is built, in w.sum from 0.
+      if (w.sum_mark[size_t(j)] != i) {
+        w.sum_mark[size_t(j)] = i;
+        w.sum[size_t(j)] = 0;
+        w.sum_columns.push_back(j);
       }
+      w.sum[size_t(j)] += c;
+      if (j == i) s.diagonal_max = real_max(s.diagonal_max, std::fabs(w.sum[size_t(i)]));
     }
   };
   w.sum.resize(size_t(n));
@@ -2780,8 +2800,15 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       body *a, *b;
       pair_bodies(e, q, a, b);
       if (a == b) return;
-      gather(i, ti, *a, q);
-      gather(i, ti, *b, q);
+      // The end of row i's pair each body is at: 1 where it is of the second body's compound.
+      auto end_at = [&](body& x) {
+        if (ti.element == &e) return same_compound(x, *b) ? 1 : 0;
+        body *ta, *tb;
+        pair_bodies(*ti.element, q, ta, tb);
+        return same_compound(x, *tb) ? 1 : 0;
+      };
+      gather(i, ti, *a, q, end_at(*a));
+      gather(i, ti, *b, q, end_at(*b));
     };
     w.sum_columns.clear();
     if (e.set) {
@@ -2812,15 +2839,35 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     w.entry_column[size_t(at)] = l.row;
     w.entry_value[size_t(at)] = l.value;
   }
-  // The entries into A row by row; the spans are those of the listed entries.
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t first = w.entry_start[size_t(i)], end = w.entry_start[size_t(i) + 1];
-    if (first == end) continue;
+  // The entries into A row by row, the last build's that this one does not write cleared
+  // (both lists ascend); the spans are those of the listed entries.
+  const int32_t last_rows = std::max(0, int32_t(w.last_start.size()) - 1);
+  for (int32_t i = 0; i < std::max(n, last_rows); ++i) {
     Extended* row = s.system_matrix[i];
-    for (int32_t l = first; l < end; ++l) row[w.entry_column[size_t(l)]] = w.entry_value[size_t(l)];
-    s.matrix_first[i] = w.entry_column[size_t(first)];
-    s.matrix_last[i] = w.entry_column[size_t(end) - 1];
+    int32_t l = 0, l_end = 0, k = 0, k_end = 0;
+    if (i < n) {
+      k = w.entry_start[size_t(i)];
+      k_end = w.entry_start[size_t(i) + 1];
+    }
+    if (i < last_rows) {
+      l = w.last_start[size_t(i)];
+      l_end = w.last_start[size_t(i) + 1];
+    }
+    for (; k < k_end; ++k) {
+      const int32_t j = w.entry_column[size_t(k)];
+      for (; l < l_end && w.last_column[size_t(l)] < j; ++l) clear(row[w.last_column[size_t(l)]]);
+      if (l < l_end && w.last_column[size_t(l)] == j) ++l;
+      std::memcpy(static_cast<void*>(&row[j]), &w.entry_value[size_t(k)], sizeof(Extended));
+    }
+    for (; l < l_end; ++l) clear(row[w.last_column[size_t(l)]]);
+    if (i < n && w.entry_start[size_t(i)] < w.entry_start[size_t(i) + 1]) {
+      s.matrix_first[i] = w.entry_column[size_t(w.entry_start[size_t(i)])];
+      s.matrix_last[i] = w.entry_column[size_t(w.entry_start[size_t(i) + 1]) - 1];
+    }
   }
+#if SK_VALIDATE
+  validate(matrix_span_fault(s));  // A is zero outside the listed entries
+#endif
 }
 
 // Friction data of the rows: each friction row's coefficients, each unilateral row's

@@ -62,9 +62,22 @@ struct matrix_build_work {
   std::vector<std::pair<force_element*, int32_t>> elements;  // each row's element, first row
   std::vector<edge> edges;
   std::vector<edge_term> terms;
-  // (compound, 2 edge + end): the edges at each compound, sorted; end 1 where the compound
-  // is the edge's second body's.
-  std::vector<std::pair<body*, int32_t>> at_body;
+  // A listed term at a compound: its row, its place in `terms`, the end of its edge's pair
+  // that the compound is at (1: the second body's), that pair and the edge.
+  struct compound_term {
+    body* root;
+    int32_t row, term, end, pair, edge;
+  };
+  std::vector<compound_term> at_body;  // by compound, row, edge
+  // Each compound's terms at at_body[first..end), with the inverse mass and moment of the
+  // body x they were last worked out for.
+  struct compound_run {
+    body* root;
+    int32_t first, end;
+    body* x;
+    Extended inv_m, inv_i;
+  };
+  std::vector<compound_run> compounds;
   // Each row's place in `terms` at the first edge that lists it, with that edge's pair (-1:
   // none), so that a row's own direction and lever arm are the ones its couplings use.
   std::vector<int32_t> own_term, own_pair;
@@ -76,6 +89,7 @@ struct matrix_build_work {
   // can be nonzero is among them.
   std::vector<int32_t> entry_start, entry_column;
   std::vector<Extended> entry_value;
+  std::vector<int32_t> last_start, last_column;  // work space: the build before's lists
   // Rows whose whole row and column over columns 0..negated_span-1 a solve negated after
   // the build (their zeros negative zeros): the next build clears them whole.
   std::vector<int32_t> negated;
@@ -207,7 +221,6 @@ class contact_solver {
     std::vector<int32_t> row_start, row_index, column_start, column_index, cursor;
     std::vector<Extended> row_value, column_value;  // each listed entry's value
     std::vector<Extended> diagonal;                 // A_jj of each row
-    std::vector<int32_t> written_start, written_end, written_column;  // work space: the written entries by row
     std::vector<Extended> sum, rate, size;
   };
   matrix_pattern lp_pattern;
