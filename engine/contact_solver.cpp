@@ -172,6 +172,10 @@ void matrix_build_work::release() {
   terms = {};
   at_body = {};
   compounds = {};
+  ends = {};
+  end_compound = {};
+  row_terms = {};
+  term_order = {};
   measures = {};
   own_term = {};
   own_pair = {};
@@ -2674,7 +2678,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
           w.own_term[size_t(j)] = int32_t(w.terms.size());
           w.own_pair[size_t(j)] = q;
         }
-        w.terms.push_back({tj, j, {false, false}, {}, {}});
+        w.terms.push_back({tj, j, int32_t(w.edges.size()), {false, false}, {}, {}});
       }
       r.end_term = int32_t(w.terms.size());
       w.edges.push_back(r);
@@ -2683,35 +2687,55 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   // The listed terms at each compound, by row and, for one row, in edge order: each entry
   // (i, j) adds its terms in the order of a scan of all edges (the edges at a compound in
   // edge order), and row i's couplings at a compound are the run's terms up to its own row.
-  w.at_body.clear();
+  // The compounds, each edge end's among them (by its place 2 edge + end).
+  w.ends.clear();
   for (int32_t k = 0; k < int32_t(w.edges.size()); ++k) {
     const matrix_build_work::edge& r = w.edges[size_t(k)];
-    for (int32_t end = 0; end < 2; ++end) {
-      body& root = (end == 0 ? r.a : r.b)->root_or_self();
-      for (int32_t t = r.first_term; t < r.end_term; ++t) {
-        element_term& tj = *w.terms[size_t(t)].term;
-        // Which end of its pair the compound is at, for a term of another element.
-        int32_t at = end;
-        if (tj.element != r.element) {
-          body *a, *b;
-          pair_bodies(*tj.element, r.pair, a, b);
-          at = same_compound(root, *b) ? 1 : 0;
-        }
-        w.at_body.push_back({&root, w.terms[size_t(t)].row, t, at, r.pair, k});
-      }
-    }
+    w.ends.emplace_back(&r.a->root_or_self(), 2 * k);
+    w.ends.emplace_back(&r.b->root_or_self(), 2 * k + 1);
   }
-  std::sort(w.at_body.begin(), w.at_body.end(),
-            [](const matrix_build_work::compound_term& l, const matrix_build_work::compound_term& r) {
-              if (l.root != r.root) return std::less<body*>()(l.root, r.root);
-              if (l.row != r.row) return l.row < r.row;
-              return l.edge < r.edge;
-            });
+  std::sort(w.ends.begin(), w.ends.end(), [](const auto& l, const auto& r) {
+    if (l.first != r.first) return std::less<body*>()(l.first, r.first);
+    return l.second < r.second;
+  });
   w.compounds.clear();
-  for (int32_t k = 0; k < int32_t(w.at_body.size()); ++k) {
-    if (k == 0 || w.at_body[size_t(k)].root != w.at_body[size_t(k) - 1].root)
-      w.compounds.push_back({w.at_body[size_t(k)].root, k, k, nullptr, 0, 0});
-    w.compounds.back().end = k + 1;
+  w.end_compound.resize(w.ends.size());
+  for (size_t k = 0; k < w.ends.size(); ++k) {
+    if (k == 0 || w.ends[k].first != w.ends[k - 1].first)
+      w.compounds.push_back({w.ends[k].first, 0, 0, nullptr, 0, 0});
+    const int32_t c = int32_t(w.compounds.size()) - 1;
+    w.end_compound[size_t(w.ends[k].second)] = c;
+    const matrix_build_work::edge& r = w.edges[size_t(w.ends[k].second >> 1)];
+    w.compounds.back().end += r.end_term - r.first_term;  // a count until the runs are placed
+  }
+  int32_t placed = 0;
+  for (matrix_build_work::compound_run& c : w.compounds) {
+    c.first = placed;
+    placed += c.end;
+    c.end = c.first;
+  }
+  // The terms by row, each row's in edge order, then into their compounds' runs.
+  w.row_terms.assign(size_t(n) + 1, 0);
+  for (const matrix_build_work::edge_term& t : w.terms) ++w.row_terms[size_t(t.row) + 1];
+  for (int32_t i = 0; i < n; ++i) w.row_terms[size_t(i) + 1] += w.row_terms[size_t(i)];
+  w.term_order.resize(w.terms.size());
+  for (int32_t t = 0; t < int32_t(w.terms.size()); ++t)
+    w.term_order[size_t(w.row_terms[size_t(w.terms[size_t(t)].row)]++)] = t;
+  w.at_body.resize(size_t(placed));
+  for (const int32_t t : w.term_order) {
+    const matrix_build_work::edge_term& term = w.terms[size_t(t)];
+    const matrix_build_work::edge& r = w.edges[size_t(term.edge)];
+    for (int32_t end = 0; end < 2; ++end) {
+      matrix_build_work::compound_run& c = w.compounds[size_t(w.end_compound[size_t(2 * term.edge + end)])];
+      // Which end of its pair the compound is at, for a term of another element.
+      int32_t at = end;
+      if (term.term->element != r.element) {
+        body *a, *b;
+        pair_bodies(*term.term->element, r.pair, a, b);
+        at = same_compound(*c.root, *b) ? 1 : 0;
+      }
+      w.at_body[size_t(c.end++)] = {c.root, term.row, t, at, r.pair, term.edge};
+    }
   }
   // A term's lever arm about x's compound along its direction at `end` of pair `q`.
   auto arm_of = [](element_term& t, int32_t q, int32_t end, const vect2& d) -> Extended {
@@ -2738,7 +2762,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
         [](const matrix_build_work::compound_run& c, body* key) { return std::less<body*>()(c.root, key); });
     if (run == w.compounds.end() || run->root != root) return;
     const int32_t first = run->first, end = run->end;
-    if (w.at_body[size_t(first)].row > i) return;
+    if (first == end || w.at_body[size_t(first)].row > i) return;
     // Row i's own share.
     if (run->x != &x) {
       const Extended m = body_mass(x), I = body_moment(x);

@@ -54,7 +54,7 @@ struct matrix_build_work {
   // of the edge's pair, worked out once a build (a rotational term needs neither).
   struct edge_term {
     element_term* term;
-    int32_t row;
+    int32_t row, edge;
     bool known[2];
     vect2 direction[2];
     Extended arm[2];
@@ -78,6 +78,10 @@ struct matrix_build_work {
     Extended inv_m, inv_i;
   };
   std::vector<compound_run> compounds;
+  // Work space of the runs: the edge ends (compound, 2 edge + end) sorted, each end's
+  // compound, the terms by row (row i's from row_terms[i]).
+  std::vector<std::pair<body*, int32_t>> ends;
+  std::vector<int32_t> end_compound, row_terms, term_order;
   // Each row's place in `terms` at the first edge that lists it, with that edge's pair (-1:
   // none), so that a row's own direction and lever arm are the ones its couplings use.
   std::vector<int32_t> own_term, own_pair;
