@@ -2630,10 +2630,10 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       for (int32_t j = 0; j < w.negated_span; ++j) clear(s.system_matrix[j][i]);
     }
   } else {
-    for (int32_t i = 0; i < s.capacity; ++i) {
-      Extended* row = s.system_matrix[i];
-      for (int32_t j = s.matrix_first[i]; j <= s.matrix_last[i]; ++j) clear(row[j]);
-    }
+    for (int32_t i = 0; i < s.capacity; ++i)
+      if (s.matrix_first[i] <= s.matrix_last[i])
+        std::memset(static_cast<void*>(s.system_matrix[i] + s.matrix_first[i]), 0,
+                    size_t(s.matrix_last[i] - s.matrix_first[i] + 1) * sizeof(Extended));
   }
   w.negated.clear();
   w.negated_span = 0;
