@@ -166,13 +166,49 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
   s.capacity = size;
 }
 
+void pointer_map::reset(size_t count) {
+  size_t size = 16;
+  int shift = 60;
+  while (size < 2 * count) {
+    size *= 2;
+    --shift;
+  }
+  shift_ = shift;
+  slots_.assign(size, {nullptr, -1});
+}
+
+size_t pointer_map::slot_of(const void* p) const {
+  return size_t((uint64_t(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+int32_t pointer_map::find(const void* p) const {
+  if (slots_.empty()) return -1;
+  const size_t mask = slots_.size() - 1;
+  for (size_t k = slot_of(p);; k = (k + 1) & mask) {
+    if (slots_[k].first == p) return slots_[k].second;
+    if (!slots_[k].first) return -1;
+  }
+}
+
+int32_t pointer_map::find_or_add(const void* p, int32_t value) {
+  const size_t mask = slots_.size() - 1;
+  for (size_t k = slot_of(p);; k = (k + 1) & mask) {
+    if (slots_[k].first == p) return slots_[k].second;
+    if (!slots_[k].first) {
+      slots_[k] = {p, value};
+      return value;
+    }
+  }
+}
+
 void matrix_build_work::release() {
   elements = {};
   edges = {};
   terms = {};
   at_body = {};
   compounds = {};
-  ends = {};
+  compound_of = {};
+  element_of = {};
   end_compound = {};
   row_terms = {};
   term_order = {};
@@ -2645,16 +2681,12 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   // The elements in the order of their first rows, each once; their pairs between bodies
   // of two compounds are the edges, in that order.
   w.elements.clear();
-  for (int32_t i = 0; i < n; ++i) w.elements.emplace_back(view(s.row_items[i]).element, i);
-  std::sort(w.elements.begin(), w.elements.end(), [](const auto& l, const auto& r) {
-    if (l.first != r.first) return std::less<force_element*>()(l.first, r.first);
-    return l.second < r.second;
-  });
-  w.elements.erase(std::unique(w.elements.begin(), w.elements.end(),
-                               [](const auto& l, const auto& r) { return l.first == r.first; }),
-                   w.elements.end());
-  std::sort(w.elements.begin(), w.elements.end(),
-            [](const auto& l, const auto& r) { return l.second < r.second; });
+  w.element_of.reset(size_t(n));
+  for (int32_t i = 0; i < n; ++i) {
+    force_element* e = view(s.row_items[i]).element;
+    if (w.element_of.find_or_add(e, int32_t(w.elements.size())) == int32_t(w.elements.size()))
+      w.elements.emplace_back(e, i);
+  }
   w.edges.clear();
   w.terms.clear();
   w.own_term.assign(size_t(n), -1);
@@ -2687,26 +2719,20 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   // The listed terms at each compound, by row and, for one row, in edge order: each entry
   // (i, j) adds its terms in the order of a scan of all edges (the edges at a compound in
   // edge order), and row i's couplings at a compound are the run's terms up to its own row.
-  // The compounds, each edge end's among them (by its place 2 edge + end).
-  w.ends.clear();
+  // The compounds in the order the edges reach them, each edge end's among them (by its
+  // place 2 edge + end), with the count of their terms.
+  w.compounds.clear();
+  w.compound_of.reset(2 * w.edges.size());
+  w.end_compound.resize(2 * w.edges.size());
   for (int32_t k = 0; k < int32_t(w.edges.size()); ++k) {
     const matrix_build_work::edge& r = w.edges[size_t(k)];
-    w.ends.emplace_back(&r.a->root_or_self(), 2 * k);
-    w.ends.emplace_back(&r.b->root_or_self(), 2 * k + 1);
-  }
-  std::sort(w.ends.begin(), w.ends.end(), [](const auto& l, const auto& r) {
-    if (l.first != r.first) return std::less<body*>()(l.first, r.first);
-    return l.second < r.second;
-  });
-  w.compounds.clear();
-  w.end_compound.resize(w.ends.size());
-  for (size_t k = 0; k < w.ends.size(); ++k) {
-    if (k == 0 || w.ends[k].first != w.ends[k - 1].first)
-      w.compounds.push_back({w.ends[k].first, 0, 0, nullptr, 0, 0});
-    const int32_t c = int32_t(w.compounds.size()) - 1;
-    w.end_compound[size_t(w.ends[k].second)] = c;
-    const matrix_build_work::edge& r = w.edges[size_t(w.ends[k].second >> 1)];
-    w.compounds.back().end += r.end_term - r.first_term;  // a count until the runs are placed
+    for (int32_t end = 0; end < 2; ++end) {
+      body* root = &(end == 0 ? r.a : r.b)->root_or_self();
+      const int32_t c = w.compound_of.find_or_add(root, int32_t(w.compounds.size()));
+      if (c == int32_t(w.compounds.size())) w.compounds.push_back({root, 0, 0, nullptr, 0, 0});
+      w.end_compound[size_t(2 * k + end)] = c;
+      w.compounds[size_t(c)].end += r.end_term - r.first_term;  // a count until the runs are placed
+    }
   }
   int32_t placed = 0;
   for (matrix_build_work::compound_run& c : w.compounds) {
@@ -2714,6 +2740,18 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     placed += c.end;
     c.end = c.first;
   }
+  // A term's lever arm about x's compound along its direction at `end` of pair `q`.
+  auto arm_of = [](element_term& t, int32_t q, int32_t end, const vect2& d) -> Extended {
+    const vect2 l = pair_lever(*t.element, q, end);
+    return l.x * d.y - l.y * d.x;
+  };
+  // A listed term's direction and lever arm at `end` of its edge's pair, worked out once.
+  auto known = [&](matrix_build_work::edge_term& t, int32_t q, int32_t end) {
+    if (t.known[end]) return;
+    t.direction[end] = term_direction(*t.term, q, end);
+    t.arm[end] = arm_of(*t.term, q, end, t.direction[end]);
+    t.known[end] = true;
+  };
   // The terms by row, each row's in edge order, then into their compounds' runs.
   w.row_terms.assign(size_t(n) + 1, 0);
   for (const matrix_build_work::edge_term& t : w.terms) ++w.row_terms[size_t(t.row) + 1];
@@ -2734,21 +2772,20 @@ void build_matrix(contact_solver& s, item_view_fn view) {
         pair_bodies(*term.term->element, r.pair, a, b);
         at = same_compound(*c.root, *b) ? 1 : 0;
       }
-      w.at_body[size_t(c.end++)] = {c.root, term.row, t, at, r.pair, term.edge};
+      matrix_build_work::compound_term& placed_term = w.at_body[size_t(c.end++)];
+      placed_term.row = term.row;
+      placed_term.end = at;
+      placed_term.turn = term.term->component == 2;
+      placed_term.direction = vect2{};
+      placed_term.arm = 0;
+      if (!placed_term.turn && c.root->mode == motion_free) {
+        matrix_build_work::edge_term& known_term = w.terms[size_t(t)];
+        known(known_term, r.pair, at);
+        placed_term.direction = known_term.direction[at];
+        placed_term.arm = known_term.arm[at];
+      }
     }
   }
-  // A term's lever arm about x's compound along its direction at `end` of pair `q`.
-  auto arm_of = [](element_term& t, int32_t q, int32_t end, const vect2& d) -> Extended {
-    const vect2 l = pair_lever(*t.element, q, end);
-    return l.x * d.y - l.y * d.x;
-  };
-  // A listed term's direction and lever arm at `end` of its edge's pair, worked out once.
-  auto known = [&](matrix_build_work::edge_term& t, int32_t q, int32_t end) {
-    if (t.known[end]) return;
-    t.direction[end] = term_direction(*t.term, q, end);
-    t.arm[end] = arm_of(*t.term, q, end, t.direction[end]);
-    t.known[end] = true;
-  };
   // Row i's entries with the rows j <= i through body x, at end end_i of pair q of row i's
   // element. Entry (i, j) is the change of row i's quantity per unit force of row j: the
   // inverse mass times the product of the directions plus the inverse moment times the
@@ -2757,10 +2794,9 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   auto gather = [&](int32_t i, element_term& ti, body& x, int32_t q, int32_t end_i) {
     if (!is_free(x)) return;
     body* root = &x.root_or_self();
-    const auto run = std::lower_bound(
-        w.compounds.begin(), w.compounds.end(), root,
-        [](const matrix_build_work::compound_run& c, body* key) { return std::less<body*>()(c.root, key); });
-    if (run == w.compounds.end() || run->root != root) return;
+    const int32_t place = w.compound_of.find(root);
+    if (place < 0) return;
+    matrix_build_work::compound_run* run = &w.compounds[size_t(place)];
     const int32_t first = run->first, end = run->end;
     if (first == end || w.at_body[size_t(first)].row > i) return;
     // Row i's own share.
@@ -2788,12 +2824,10 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       const matrix_build_work::compound_term& at = w.at_body[size_t(k)];
       const int32_t j = at.row;
       if (j > i) break;
-      matrix_build_work::edge_term& tj = w.terms[size_t(at.term)];
       const int32_t end_j = at.end;
-      const bool turn_j = tj.term->component == 2;
-      if (!turn_j) known(tj, at.pair, end_j);
-      const vect2& d_j = tj.direction[end_j];
-      const Extended arm_j = tj.arm[end_j];
+      const bool turn_j = at.turn;
+      const vect2& d_j = at.direction;
+      const Extended arm_j = at.arm;
       Extended c;
       if (!turn_j && !turn_i)
         c = (d_j.x * d_i.x + d_j.y * d_i.y) * inv_m + arm_j * arm_i * inv_i;

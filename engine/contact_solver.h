@@ -38,6 +38,23 @@ struct problem_item_view {
 };
 using item_view_fn = problem_item_view (*)(const void* item);
 
+// Pointers mapped to numbers by open addressing, for lookups of a build's elements and
+// compounds without sorting them.
+class pointer_map {
+ public:
+  // Empty, with room for `count` pointers.
+  void reset(size_t count);
+  // The number of p, or -1 when it has none.
+  int32_t find(const void* p) const;
+  // The number of p; one it has none of takes `value`.
+  int32_t find_or_add(const void* p, int32_t value);
+
+ private:
+  size_t slot_of(const void* p) const;
+  std::vector<std::pair<const void*, int32_t>> slots_;
+  int shift_ = 64;
+};
+
 // Work space of the matrix build, kept from one build to the next so that a build that fits
 // the storage it has allocates nothing.
 struct matrix_build_work {
@@ -62,11 +79,14 @@ struct matrix_build_work {
   std::vector<std::pair<force_element*, int32_t>> elements;  // each row's element, first row
   std::vector<edge> edges;
   std::vector<edge_term> terms;
-  // A listed term at a compound: its row, its place in `terms`, the end of its edge's pair
-  // that the compound is at (1: the second body's), that pair and the edge.
+  // A listed term at a compound: its row, the end of its edge's pair that the compound is
+  // at (1: the second body's), whether it is rotational, and (at a free compound) its
+  // direction and lever arm there.
   struct compound_term {
-    body* root;
-    int32_t row, term, end, pair, edge;
+    int32_t row, end;
+    bool turn;
+    vect2 direction;
+    Extended arm;
   };
   std::vector<compound_term> at_body;  // by compound, row, edge
   // Each compound's terms at at_body[first..end), with the inverse mass and moment of the
@@ -78,9 +98,9 @@ struct matrix_build_work {
     Extended inv_m, inv_i;
   };
   std::vector<compound_run> compounds;
-  // Work space of the runs: the edge ends (compound, 2 edge + end) sorted, each end's
-  // compound, the terms by row (row i's from row_terms[i]).
-  std::vector<std::pair<body*, int32_t>> ends;
+  pointer_map compound_of;  // each compound's place in `compounds`
+  pointer_map element_of;   // work space: each element's place in `elements`
+  // Work space of the runs: each edge end's compound (at 2 edge + end), the terms by row.
   std::vector<int32_t> end_compound, row_terms, term_order;
   // Each row's place in `terms` at the first edge that lists it, with that edge's pair (-1:
   // none), so that a row's own direction and lever arm are the ones its couplings use.
