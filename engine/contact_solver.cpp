@@ -402,14 +402,16 @@ struct problem {
       // relies on it): each row's, ascending, are looked at instead of the row's whole span
       // (which the rows of one body, far apart in the order of the rows, make wide). A
       // built matrix is symmetric, negated rows and columns included: its entries by column
-      // are those by row.
+      // are those by row. The values are the build's where no row was negated since (read
+      // without reaching into A's rows), else A's.
       p.row_value.clear();
+      const bool as_built = w.negated.empty();
       for (int32_t r = 0; r < m; ++r) {
         p.row_start[size_t(r)] = int32_t(p.row_index.size());
         for (int32_t l = w.entry_start[size_t(r)]; l < w.entry_start[size_t(r) + 1]; ++l) {
           const int32_t j = w.entry_column[size_t(l)];
           if (j >= m) break;
-          const Extended v = a(r, j);
+          const Extended v = as_built ? w.entry_value[size_t(l)] : a(r, j);
           if (v == 0) continue;
           p.row_index.push_back(j);
           p.row_value.push_back(v);
