@@ -2656,8 +2656,8 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   // Only what the last build (or a negation of upper-limit rows) wrote is cleared: the
   // entries it listed, row by row as this build writes its own (those it writes over are
   // left), or, when it listed none (a new matrix), the rows' spans first. The rest of each
-  // row is zero already. Zeros are stored as integers: an Extended stored and read back at
-  // once is not forwarded from the store.
+  // row is zero already. Zeros and entries are stored as bytes, not through the
+  // floating-point registers.
   auto clear = [](Extended& v) { std::memset(static_cast<void*>(&v), 0, sizeof(Extended)); };
   std::swap(w.entry_start, w.last_start);
   std::swap(w.entry_column, w.last_column);
