@@ -168,16 +168,67 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
   s.capacity = size;
 }
 
+void pointer_map::reset(size_t count) {
+  size_t size = 16;
+  int shift = 60;
+  while (size < 2 * count) {
+    size *= 2;
+    --shift;
+  }
+  shift_ = shift;
+  slots_.assign(size, {nullptr, -1});
+}
+
+size_t pointer_map::slot_of(const void* p) const {
+  return size_t((uint64_t(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+int32_t pointer_map::find(const void* p) const {
+  if (slots_.empty()) return -1;
+  const size_t mask = slots_.size() - 1;
+  for (size_t k = slot_of(p);; k = (k + 1) & mask) {
+    if (slots_[k].first == p) return slots_[k].second;
+    if (!slots_[k].first) return -1;
+  }
+}
+
+int32_t pointer_map::find_or_add(const void* p, int32_t value) {
+  const size_t mask = slots_.size() - 1;
+  for (size_t k = slot_of(p);; k = (k + 1) & mask) {
+    if (slots_[k].first == p) return slots_[k].second;
+    if (!slots_[k].first) {
+      slots_[k] = {p, value};
+      return value;
+    }
+  }
+}
+
 void matrix_build_work::release() {
   elements = {};
   edges = {};
   terms = {};
   at_body = {};
+  compounds = {};
+  compound_of = {};
+  element_of = {};
+  end_compound = {};
+  row_terms = {};
+  term_order = {};
   measures = {};
   own_term = {};
   own_pair = {};
-  written = {};
+  entry_start = {};
+  entry_column = {};
+  last_start = {};
+  last_column = {};
+  entry_value = {};
+  negated = {};
+  negated_span = 0;
   listed = false;
+  sum = {};
+  sum_mark = {};
+  sum_columns = {};
+  lower = {};
   coupling_start = {};
   coupling_end = {};
   couplings = {};
@@ -248,30 +299,23 @@ void clear_listed_entries(contact_solver& s, int32_t rows) {
 // the row's span; the terms it leaves out have a zero entry, and subtracting a zero
 // product changes no sum that is not itself zero, so where the listed sum comes out zero or
 // not finite, or a force it would multiply is not finite, the dense sum is taken instead.
-// The entries of `written` that `keep` takes, by row: row i's columns (i below rows) at
+// The entries the build listed that `keep` takes, by row: row i's columns (i below rows) at
 // columns[start[i]..end[i]), ascending, each once.
 template <class Keep>
-void written_by_row(const std::vector<std::pair<int32_t, int32_t>>& written, int32_t rows,
-                    Keep keep, std::vector<int32_t>& start, std::vector<int32_t>& end,
-                    std::vector<int32_t>& columns) {
+void listed_by_row(const matrix_build_work& w, int32_t rows, Keep keep, std::vector<int32_t>& start,
+                   std::vector<int32_t>& end, std::vector<int32_t>& columns) {
   start.assign(size_t(rows), 0);
   end.assign(size_t(rows), 0);
-  for (const auto& [i, j] : written)
-    if (keep(i, j)) ++end[size_t(i)];
-  int32_t at = 0;
+  columns.clear();
+  const int32_t listed_rows = std::min(rows, int32_t(w.entry_start.size()) - 1);
   for (int32_t i = 0; i < rows; ++i) {
-    start[size_t(i)] = at;
-    at += end[size_t(i)];
-    end[size_t(i)] = start[size_t(i)];
-  }
-  columns.resize(size_t(at));
-  for (const auto& [i, j] : written)
-    if (keep(i, j)) columns[size_t(end[size_t(i)]++)] = j;
-  for (int32_t i = 0; i < rows; ++i) {
-    const auto first = columns.begin() + start[size_t(i)];
-    const auto last = columns.begin() + end[size_t(i)];
-    std::sort(first, last);
-    end[size_t(i)] = int32_t(std::unique(first, last) - columns.begin());
+    start[size_t(i)] = int32_t(columns.size());
+    if (i < listed_rows)
+      for (int32_t l = w.entry_start[size_t(i)]; l < w.entry_start[size_t(i) + 1]; ++l) {
+        const int32_t j = w.entry_column[size_t(l)];
+        if (keep(i, j)) columns.push_back(j);
+      }
+    end[size_t(i)] = int32_t(columns.size());
   }
 }
 
@@ -281,9 +325,9 @@ class friction_couplings {
     matrix_build_work& w = s.matrix_work;
     listed_ = w.listed;
     if (!listed_) return;
-    written_by_row(
-        w.written, n, [&](int32_t i, int32_t j) { return i < n && j < n && (i < m) != (j < m); },
-        w.coupling_start, w.coupling_end, w.couplings);
+    listed_by_row(
+        w, n, [&](int32_t i, int32_t j) { return j < n && (i < m) != (j < m); }, w.coupling_start,
+        w.coupling_end, w.couplings);
 #if SK_VALIDATE
     validate(coupling_list_fault(s, m, n));
 #endif
@@ -355,22 +399,30 @@ struct problem {
     p.column_start.assign(size_t(m) + 1, 0);
     p.row_index.clear();
     const matrix_build_work& w = s.matrix_work;
-    if (w.listed) {
+    if (w.listed && m < int32_t(w.entry_start.size())) {
       // Every entry that can be nonzero is among those the build listed (its clearing
-      // relies on it): each row's, sorted, are looked at instead of the row's whole span
-      // (which the rows of one body, far apart in the order of the rows, make wide).
-      written_by_row(
-          w.written, m, [m](int32_t i, int32_t j) { return i < m && j < m; }, p.written_start,
-          p.written_end, p.written_column);
+      // relies on it): each row's, ascending, are looked at instead of the row's whole span
+      // (which the rows of one body, far apart in the order of the rows, make wide). A
+      // built matrix is symmetric, negated rows and columns included: its entries by column
+      // are those by row. The values are the build's where no row was negated since (read
+      // without reaching into A's rows), else A's.
+      p.row_value.clear();
+      const bool as_built = w.negated.empty();
       for (int32_t r = 0; r < m; ++r) {
         p.row_start[size_t(r)] = int32_t(p.row_index.size());
-        for (int32_t l = p.written_start[size_t(r)]; l < p.written_end[size_t(r)]; ++l) {
-          const int32_t j = p.written_column[size_t(l)];
-          if (a(r, j) == 0) continue;
+        for (int32_t l = w.entry_start[size_t(r)]; l < w.entry_start[size_t(r) + 1]; ++l) {
+          const int32_t j = w.entry_column[size_t(l)];
+          if (j >= m) break;
+          const Extended v = as_built ? w.entry_value[size_t(l)] : a(r, j);
+          if (v == 0) continue;
           p.row_index.push_back(j);
-          ++p.column_start[size_t(j) + 1];
+          p.row_value.push_back(v);
         }
       }
+      p.row_start[size_t(m)] = int32_t(p.row_index.size());
+      p.column_start = p.row_start;
+      p.column_index = p.row_index;
+      p.column_value = p.row_value;
     } else {
       for (int32_t r = 0; r < m; ++r) {
         p.row_start[size_t(r)] = int32_t(p.row_index.size());
@@ -381,18 +433,18 @@ struct problem {
           ++p.column_start[size_t(j) + 1];
         }
       }
-    }
-    p.row_start[size_t(m)] = int32_t(p.row_index.size());
-    for (int32_t j = 0; j < m; ++j) p.column_start[size_t(j) + 1] += p.column_start[size_t(j)];
-    p.cursor.assign(p.column_start.begin(), p.column_start.end() - 1);
-    p.column_index.resize(p.row_index.size());
-    p.row_value.resize(p.row_index.size());
-    p.column_value.resize(p.row_index.size());
-    for (int32_t r = 0; r < m; ++r) {
-      for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l) {
-        const int32_t j = p.row_index[size_t(l)], at = p.cursor[size_t(j)]++;
-        p.column_index[size_t(at)] = r;
-        p.row_value[size_t(l)] = p.column_value[size_t(at)] = a(r, j);
+      p.row_start[size_t(m)] = int32_t(p.row_index.size());
+      for (int32_t j = 0; j < m; ++j) p.column_start[size_t(j) + 1] += p.column_start[size_t(j)];
+      p.cursor.assign(p.column_start.begin(), p.column_start.end() - 1);
+      p.column_index.resize(p.row_index.size());
+      p.row_value.resize(p.row_index.size());
+      p.column_value.resize(p.row_index.size());
+      for (int32_t r = 0; r < m; ++r) {
+        for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l) {
+          const int32_t j = p.row_index[size_t(l)], at = p.cursor[size_t(j)]++;
+          p.column_index[size_t(at)] = r;
+          p.row_value[size_t(l)] = p.column_value[size_t(at)] = a(r, j);
+        }
       }
     }
     p.diagonal.resize(size_t(m));
@@ -2544,11 +2596,10 @@ void solve_rows(contact_solver& s, int32_t n) {
         s.system_matrix[j][i] = -s.system_matrix[j][i];
       }
       // The negated zeros of the row and the column are zeros the next build must clear.
-      if (s.matrix_work.listed)
-        for (int32_t j = 0; j < n; ++j) {
-          s.matrix_work.written.emplace_back(i, j);
-          s.matrix_work.written.emplace_back(j, i);
-        }
+      if (s.matrix_work.listed) {
+        s.matrix_work.negated.push_back(i);
+        s.matrix_work.negated_span = std::max(s.matrix_work.negated_span, n);
+      }
       s.matrix_first[i] = 0;
       s.matrix_last[i] = std::max(s.matrix_last[i], n - 1);
       for (int32_t j = 0; j < n; ++j) {
@@ -2649,38 +2700,41 @@ void build_matrix(contact_solver& s, item_view_fn view) {
 #endif
   matrix_build_work& w = s.matrix_work;
   // Only what the last build (or a negation of upper-limit rows) wrote is cleared: the
-  // entries it listed, or, when it listed none (a new matrix), the rows' spans. The rest of
-  // each row is zero already.
+  // entries it listed, row by row as this build writes its own (those it writes over are
+  // left), or, when it listed none (a new matrix), the rows' spans first. The rest of each
+  // row is zero already. Zeros and entries are stored as bytes, not through the
+  // floating-point registers.
+  auto clear = [](Extended& v) { std::memset(static_cast<void*>(&v), 0, sizeof(Extended)); };
+  std::swap(w.entry_start, w.last_start);
+  std::swap(w.entry_column, w.last_column);
+  if (!w.listed) w.last_start.clear();
   if (w.listed) {
-    for (const auto& [i, j] : w.written) s.system_matrix[i][j] = 0;
-  } else {
-    for (int32_t i = 0; i < s.capacity; ++i) {
-      Extended* row = s.system_matrix[i];
-      for (int32_t j = s.matrix_first[i]; j <= s.matrix_last[i]; ++j) row[j] = 0;
+    for (const int32_t i : w.negated) {
+      std::memset(static_cast<void*>(s.system_matrix[i]), 0, size_t(w.negated_span) * sizeof(Extended));
+      for (int32_t j = 0; j < w.negated_span; ++j) clear(s.system_matrix[j][i]);
     }
+  } else {
+    for (int32_t i = 0; i < s.capacity; ++i)
+      if (s.matrix_first[i] <= s.matrix_last[i])
+        std::memset(static_cast<void*>(s.system_matrix[i] + s.matrix_first[i]), 0,
+                    size_t(s.matrix_last[i] - s.matrix_first[i] + 1) * sizeof(Extended));
   }
-  w.written.clear();
+  w.negated.clear();
+  w.negated_span = 0;
   w.listed = true;
   for (int32_t i = 0; i < s.capacity; ++i) {
     s.matrix_first[i] = s.capacity;
     s.matrix_last[i] = -1;
   }
-#if SK_VALIDATE
-  validate(matrix_span_fault(s));  // every span empty: A is zero throughout
-#endif
   // The elements in the order of their first rows, each once; their pairs between bodies
   // of two compounds are the edges, in that order.
   w.elements.clear();
-  for (int32_t i = 0; i < n; ++i) w.elements.emplace_back(view(s.row_items[i]).element, i);
-  std::sort(w.elements.begin(), w.elements.end(), [](const auto& l, const auto& r) {
-    if (l.first != r.first) return std::less<force_element*>()(l.first, r.first);
-    return l.second < r.second;
-  });
-  w.elements.erase(std::unique(w.elements.begin(), w.elements.end(),
-                               [](const auto& l, const auto& r) { return l.first == r.first; }),
-                   w.elements.end());
-  std::sort(w.elements.begin(), w.elements.end(),
-            [](const auto& l, const auto& r) { return l.second < r.second; });
+  w.element_of.reset(size_t(n));
+  for (int32_t i = 0; i < n; ++i) {
+    force_element* e = view(s.row_items[i]).element;
+    if (w.element_of.find_or_add(e, int32_t(w.elements.size())) == int32_t(w.elements.size()))
+      w.elements.emplace_back(e, i);
+  }
   w.edges.clear();
   w.terms.clear();
   w.own_term.assign(size_t(n), -1);
@@ -2704,33 +2758,40 @@ void build_matrix(contact_solver& s, item_view_fn view) {
           w.own_term[size_t(j)] = int32_t(w.terms.size());
           w.own_pair[size_t(j)] = q;
         }
-        w.terms.push_back({tj, j, {false, false}, {}, {}});
+        w.terms.push_back({tj, j, int32_t(w.edges.size()), {false, false}, {}, {}});
       }
       r.end_term = int32_t(w.terms.size());
       w.edges.push_back(r);
     }
   }
-  // The edges at each compound, in edge order, so that every sum adds its terms in the
-  // same order as a scan of all edges would.
-  w.at_body.clear();
+  // The listed terms at each compound, by row and, for one row, in edge order: each entry
+  // (i, j) adds its terms in the order of a scan of all edges (the edges at a compound in
+  // edge order), and row i's couplings at a compound are the run's terms up to its own row.
+  // The compounds in the order the edges reach them, each edge end's among them (by its
+  // place 2 edge + end), with the count of their terms.
+  w.compounds.clear();
+  w.compound_of.reset(2 * w.edges.size());
+  w.end_compound.resize(2 * w.edges.size());
   for (int32_t k = 0; k < int32_t(w.edges.size()); ++k) {
     const matrix_build_work::edge& r = w.edges[size_t(k)];
-    w.at_body.emplace_back(&r.a->root_or_self(), 2 * k);
-    w.at_body.emplace_back(&r.b->root_or_self(), 2 * k + 1);
+    for (int32_t end = 0; end < 2; ++end) {
+      body* root = &(end == 0 ? r.a : r.b)->root_or_self();
+      const int32_t c = w.compound_of.find_or_add(root, int32_t(w.compounds.size()));
+      if (c == int32_t(w.compounds.size())) w.compounds.push_back({root, 0, 0, nullptr, 0, 0});
+      w.end_compound[size_t(2 * k + end)] = c;
+      w.compounds[size_t(c)].end += r.end_term - r.first_term;  // a count until the runs are placed
+    }
   }
-  std::sort(w.at_body.begin(), w.at_body.end(), [](const auto& l, const auto& r) {
-    if (l.first != r.first) return std::less<body*>()(l.first, r.first);
-    return l.second < r.second;
-  });
+  int32_t placed = 0;
+  for (matrix_build_work::compound_run& c : w.compounds) {
+    c.first = placed;
+    placed += c.end;
+    c.end = c.first;
+  }
   // A term's lever arm about x's compound along its direction at `end` of pair `q`.
   auto arm_of = [](element_term& t, int32_t q, int32_t end, const vect2& d) -> Extended {
     const vect2 l = pair_lever(*t.element, q, end);
     return l.x * d.y - l.y * d.x;
-  };
-  auto end_of = [](force_element& e, int32_t q, body& x) -> int32_t {
-    body *a, *b;
-    pair_bodies(e, q, a, b);
-    return same_compound(x, *b) ? 1 : 0;
   };
   // A listed term's direction and lever arm at `end` of its edge's pair, worked out once.
   auto known = [&](matrix_build_work::edge_term& t, int32_t q, int32_t end) {
@@ -2739,74 +2800,104 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     t.arm[end] = arm_of(*t.term, q, end, t.direction[end]);
     t.known[end] = true;
   };
-  // Row i's entries with the rows j <= i through body x, at pair q of row i's element.
-  // Entry (i, j) is the change of row i's quantity per unit force of row j: the inverse
-  // mass times the product of the directions plus the inverse moment times the product of
-  // the arms, a rotational term's arm being -1 at the pair's first end and 1 at its second.
-  auto gather = [&](int32_t i, element_term& ti, body& x, int32_t q) {
-    if (!is_free(x)) return;
-    const auto first = std::lower_bound(
-        w.at_body.begin(), w.at_body.end(), &x.root_or_self(),
-        [](const std::pair<body*, int32_t>& e, body* key) { return std::less<body*>()(e.first, key); });
-    // Row i's own share, worked out at its first coupling.
-    bool own = false;
-    const bool turn_i = ti.component == 2;
-    Extended inv_m = 0, inv_i = 0, arm_i = 0;
-    int32_t end_i = 0;
-    vect2 d_i{};
-    for (auto it = first; it != w.at_body.end() && it->first == &x.root_or_self(); ++it) {
-      const matrix_build_work::edge& r = w.edges[size_t(it->second >> 1)];
-      for (int32_t k = r.first_term; k < r.end_term; ++k) {
-        matrix_build_work::edge_term& tj = w.terms[size_t(k)];
-        const int32_t j = tj.row;
-        if (j > i) continue;
-        if (!own) {
-          own = true;
-          const Extended m = body_mass(x), I = body_moment(x);
-          // A body without positive mass or moment cannot be accelerated through it.
-          inv_m = m > 0 ? 1 / m : 0;
-          inv_i = I > 0 ? 1 / I : 0;
-          end_i = end_of(*ti.element, q, x);
-          if (!turn_i && w.own_term[size_t(i)] >= 0 && w.own_pair[size_t(i)] == q) {
-            matrix_build_work::edge_term& o = w.terms[size_t(w.own_term[size_t(i)])];
-            known(o, q, end_i);
-            d_i = o.direction[end_i];
-            arm_i = o.arm[end_i];
-          } else if (!turn_i) {
-            d_i = term_direction(ti, q, end_i);
-            arm_i = arm_of(ti, q, end_i, d_i);
-          }
-        }
-        const int32_t end_j = tj.term->element == r.element ? (it->second & 1)
-                                                            : end_of(*tj.term->element, r.pair, x);
-        const bool turn_j = tj.term->component == 2;
-        if (!turn_j) known(tj, r.pair, end_j);
-        const vect2& d_j = tj.direction[end_j];
-        const Extended arm_j = tj.arm[end_j];
-        Extended c;
-        if (!turn_j && !turn_i)
-          c = (d_j.x * d_i.x + d_j.y * d_i.y) * inv_m + arm_j * arm_i * inv_i;
-        else if (turn_j && !turn_i)
-          c = (end_j == 0 ? -1 : 1) * arm_i * inv_i;
-        else if (!turn_j && turn_i)
-          c = (end_i == 0 ? -1 : 1) * arm_j * inv_i;
-        else
-          c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
-        if (j < i) {
-          if (s.system_matrix[i][j] == 0) {
-            w.written.emplace_back(i, j);
-            w.written.emplace_back(j, i);
-          }
-          s.system_matrix[i][j] += c;
-          s.system_matrix[j][i] = s.system_matrix[i][j];
-        } else {
-          if (s.system_matrix[i][i] == 0) w.written.emplace_back(i, i);
-          s.system_matrix[i][i] += c;
-          s.diagonal_max = real_max(s.diagonal_max, std::fabs(s.system_matrix[i][i]));
-        }
+  // The terms by row, each row's in edge order, then into their compounds' runs.
+  w.row_terms.assign(size_t(n) + 1, 0);
+  for (const matrix_build_work::edge_term& t : w.terms) ++w.row_terms[size_t(t.row) + 1];
+  for (int32_t i = 0; i < n; ++i) w.row_terms[size_t(i) + 1] += w.row_terms[size_t(i)];
+  w.term_order.resize(w.terms.size());
+  for (int32_t t = 0; t < int32_t(w.terms.size()); ++t)
+    w.term_order[size_t(w.row_terms[size_t(w.terms[size_t(t)].row)]++)] = t;
+  w.at_body.resize(size_t(placed));
+  for (const int32_t t : w.term_order) {
+    const matrix_build_work::edge_term& term = w.terms[size_t(t)];
+    const matrix_build_work::edge& r = w.edges[size_t(term.edge)];
+    for (int32_t end = 0; end < 2; ++end) {
+      matrix_build_work::compound_run& c = w.compounds[size_t(w.end_compound[size_t(2 * term.edge + end)])];
+      // Which end of its pair the compound is at, for a term of another element.
+      int32_t at = end;
+      if (term.term->element != r.element) {
+        body *a, *b;
+        pair_bodies(*term.term->element, r.pair, a, b);
+        at = same_compound(*c.root, *b) ? 1 : 0;
+      }
+      matrix_build_work::compound_term& placed_term = w.at_body[size_t(c.end++)];
+      placed_term.row = term.row;
+      placed_term.end = at;
+      placed_term.turn = term.term->component == 2;
+      placed_term.direction = vect2{};
+      placed_term.arm = 0;
+      if (!placed_term.turn && c.root->mode == motion_free) {
+        matrix_build_work::edge_term& known_term = w.terms[size_t(t)];
+        known(known_term, r.pair, at);
+        placed_term.direction = known_term.direction[at];
+        placed_term.arm = known_term.arm[at];
       }
     }
+  }
+  // Row i's entries with the rows j <= i through body x, at end end_i of pair q of row i's
+  // element. Entry (i, j) is the change of row i's quantity per unit force of row j: the
+  // inverse mass times the product of the directions plus the inverse moment times the
+  // product of the arms, a rotational term's arm being -1 at the pair's first end and 1 at
+  // its second.
+  auto gather = [&](int32_t i, element_term& ti, body& x, int32_t q, int32_t end_i) {
+    if (!is_free(x)) return;
+    body* root = &x.root_or_self();
+    const int32_t place = w.compound_of.find(root);
+    if (place < 0) return;
+    matrix_build_work::compound_run* run = &w.compounds[size_t(place)];
+    const int32_t first = run->first, end = run->end;
+    if (first == end || w.at_body[size_t(first)].row > i) return;
+    // Row i's own share.
+    if (run->x != &x) {
+      const Extended m = body_mass(x), I = body_moment(x);
+      // A body without positive mass or moment cannot be accelerated through it.
+      run->x = &x;
+      run->inv_m = m > 0 ? 1 / m : 0;
+      run->inv_i = I > 0 ? 1 / I : 0;
+    }
+    const Extended inv_m = run->inv_m, inv_i = run->inv_i;
+    const bool turn_i = ti.component == 2;
+    Extended arm_i = 0;
+    vect2 d_i{};
+    if (!turn_i && w.own_term[size_t(i)] >= 0 && w.own_pair[size_t(i)] == q) {
+      matrix_build_work::edge_term& o = w.terms[size_t(w.own_term[size_t(i)])];
+      known(o, q, end_i);
+      d_i = o.direction[end_i];
+      arm_i = o.arm[end_i];
+    } else if (!turn_i) {
+      d_i = term_direction(ti, q, end_i);
+      arm_i = arm_of(ti, q, end_i, d_i);
+    }
+    for (int32_t k = first; k < end; ++k) {
+      const matrix_build_work::compound_term& at = w.at_body[size_t(k)];
+      const int32_t j = at.row;
+      if (j > i) break;
+      const int32_t end_j = at.end;
+      const bool turn_j = at.turn;
+      const vect2& d_j = at.direction;
+      const Extended arm_j = at.arm;
+      Extended c;
+      if (!turn_j && !turn_i)
+        c = (d_j.x * d_i.x + d_j.y * d_i.y) * inv_m + arm_j * arm_i * inv_i;
+      else if (turn_j && !turn_i)
+        c = (end_j == 0 ? -1 : 1) * arm_i * inv_i;
+      else if (!turn_j && turn_i)
+        c = (end_i == 0 ? -1 : 1) * arm_j * inv_i;
+      else
+        c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
+      // Every entry (i, j <= i) is summed while row i is built, in w.sum from 0.
+      if (w.sum_mark[size_t(j)] != i) {
+        w.sum_mark[size_t(j)] = i;
+        w.sum[size_t(j)] = 0;
+        w.sum_columns.push_back(j);
+      }
+      w.sum[size_t(j)] += c;
+      if (j == i) s.diagonal_max = real_max(s.diagonal_max, std::fabs(w.sum[size_t(i)]));
+    }
   };
+  w.sum.resize(size_t(n));
+  w.sum_mark.assign(size_t(n), -1);
+  w.lower.clear();
   for (int32_t i = 0; i < n; ++i) {
     element_term& ti = *s.rows.at<element_term>(i);
     const problem_item_view it = view(s.row_items[i]);
@@ -2815,21 +2906,74 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       body *a, *b;
       pair_bodies(e, q, a, b);
       if (a == b) return;
-      gather(i, ti, *a, q);
-      gather(i, ti, *b, q);
+      // The end of row i's pair each body is at: 1 where it is of the second body's compound.
+      auto end_at = [&](body& x) {
+        if (ti.element == &e) return same_compound(x, *b) ? 1 : 0;
+        body *ta, *tb;
+        pair_bodies(*ti.element, q, ta, tb);
+        return same_compound(x, *tb) ? 1 : 0;
+      };
+      gather(i, ti, *a, q, end_at(*a));
+      gather(i, ti, *b, q, end_at(*b));
     };
+    w.sum_columns.clear();
     if (e.set) {
       both(it.pair);
     } else {
       for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
     }
+    std::sort(w.sum_columns.begin(), w.sum_columns.end());
+    for (const int32_t j : w.sum_columns) w.lower.push_back({i, j, w.sum[size_t(j)]});
   }
-  // Every entry written was zero before its first term, so it is listed: the spans are
-  // those of the listed entries.
-  for (const auto& [i, j] : w.written) {
-    s.matrix_first[i] = std::min(s.matrix_first[i], j);
-    s.matrix_last[i] = std::max(s.matrix_last[i], j);
+  // Each row's entries, ascending: its own (i, j <= i) as row i was built, then those of
+  // the later rows it couples with.
+  w.entry_start.assign(size_t(n) + 1, 0);
+  for (const matrix_build_work::lower_entry& l : w.lower) {
+    ++w.entry_start[size_t(l.row) + 1];
+    if (l.column != l.row) ++w.entry_start[size_t(l.column) + 1];
   }
+  for (int32_t i = 0; i < n; ++i) w.entry_start[size_t(i) + 1] += w.entry_start[size_t(i)];
+  w.entry_column.resize(size_t(w.entry_start[size_t(n)]));
+  w.entry_value.resize(w.entry_column.size());
+  w.sum_mark.assign(w.entry_start.begin(), w.entry_start.end() - 1);  // each row's next place
+  for (const matrix_build_work::lower_entry& l : w.lower) {
+    int32_t at = w.sum_mark[size_t(l.row)]++;
+    w.entry_column[size_t(at)] = l.column;
+    w.entry_value[size_t(at)] = l.value;
+    if (l.column == l.row) continue;
+    at = w.sum_mark[size_t(l.column)]++;
+    w.entry_column[size_t(at)] = l.row;
+    w.entry_value[size_t(at)] = l.value;
+  }
+  // The entries into A row by row, the last build's that this one does not write cleared
+  // (both lists ascend); the spans are those of the listed entries.
+  const int32_t last_rows = std::max(0, int32_t(w.last_start.size()) - 1);
+  for (int32_t i = 0; i < std::max(n, last_rows); ++i) {
+    Extended* row = s.system_matrix[i];
+    int32_t l = 0, l_end = 0, k = 0, k_end = 0;
+    if (i < n) {
+      k = w.entry_start[size_t(i)];
+      k_end = w.entry_start[size_t(i) + 1];
+    }
+    if (i < last_rows) {
+      l = w.last_start[size_t(i)];
+      l_end = w.last_start[size_t(i) + 1];
+    }
+    for (; k < k_end; ++k) {
+      const int32_t j = w.entry_column[size_t(k)];
+      for (; l < l_end && w.last_column[size_t(l)] < j; ++l) clear(row[w.last_column[size_t(l)]]);
+      if (l < l_end && w.last_column[size_t(l)] == j) ++l;
+      std::memcpy(static_cast<void*>(&row[j]), &w.entry_value[size_t(k)], sizeof(Extended));
+    }
+    for (; l < l_end; ++l) clear(row[w.last_column[size_t(l)]]);
+    if (i < n && w.entry_start[size_t(i)] < w.entry_start[size_t(i) + 1]) {
+      s.matrix_first[i] = w.entry_column[size_t(w.entry_start[size_t(i)])];
+      s.matrix_last[i] = w.entry_column[size_t(w.entry_start[size_t(i) + 1]) - 1];
+    }
+  }
+#if SK_VALIDATE
+  validate(matrix_span_fault(s));  // A is zero outside the listed entries
+#endif
 }
 
 // Friction data of the rows: each friction row's coefficients, each unilateral row's

@@ -38,6 +38,23 @@ struct problem_item_view {
 };
 using item_view_fn = problem_item_view (*)(const void* item);
 
+// Pointers mapped to numbers by open addressing, for lookups of a build's elements and
+// compounds without sorting them.
+class pointer_map {
+ public:
+  // Empty, with room for `count` pointers.
+  void reset(size_t count);
+  // The number of p, or -1 when it has none.
+  int32_t find(const void* p) const;
+  // The number of p; one it has none of takes `value`.
+  int32_t find_or_add(const void* p, int32_t value);
+
+ private:
+  size_t slot_of(const void* p) const;
+  std::vector<std::pair<const void*, int32_t>> slots_;
+  int shift_ = 64;
+};
+
 // Work space of the matrix build, kept from one build to the next so that a build that fits
 // the storage it has allocates nothing.
 struct matrix_build_work {
@@ -54,7 +71,7 @@ struct matrix_build_work {
   // of the edge's pair, worked out once a build (a rotational term needs neither).
   struct edge_term {
     element_term* term;
-    int32_t row;
+    int32_t row, edge;
     bool known[2];
     vect2 direction[2];
     Extended arm[2];
@@ -62,19 +79,57 @@ struct matrix_build_work {
   std::vector<std::pair<force_element*, int32_t>> elements;  // each row's element, first row
   std::vector<edge> edges;
   std::vector<edge_term> terms;
-  // (compound, 2 edge + end): the edges at each compound, sorted; end 1 where the compound
-  // is the edge's second body's.
-  std::vector<std::pair<body*, int32_t>> at_body;
+  // A listed term at a compound: its row, the end of its edge's pair that the compound is
+  // at (1: the second body's), whether it is rotational, and (at a free compound) its
+  // direction and lever arm there.
+  struct compound_term {
+    int32_t row, end;
+    bool turn;
+    vect2 direction;
+    Extended arm;
+  };
+  std::vector<compound_term> at_body;  // by compound, row, edge
+  // Each compound's terms at at_body[first..end), with the inverse mass and moment of the
+  // body x they were last worked out for.
+  struct compound_run {
+    body* root;
+    int32_t first, end;
+    body* x;
+    Extended inv_m, inv_i;
+  };
+  std::vector<compound_run> compounds;
+  pointer_map compound_of;  // each compound's place in `compounds`
+  pointer_map element_of;   // work space: each element's place in `elements`
+  // Work space of the runs: each edge end's compound (at 2 edge + end), the terms by row.
+  std::vector<int32_t> end_compound, row_terms, term_order;
   // Each row's place in `terms` at the first edge that lists it, with that edge's pair (-1:
   // none), so that a row's own direction and lever arm are the ones its couplings use.
   std::vector<int32_t> own_term, own_pair;
   // The right-hand sides' measures of each element of the rows, at the row of its first term.
   std::vector<pair_measures> measures;
-  // The entries of A written since it was last cleared (repeats allowed), while `listed`;
-  // otherwise A is cleared over the rows' spans.
-  std::vector<std::pair<int32_t, int32_t>> written;
+  // The entries of A the last build wrote, by row: row i's columns, ascending, each once, at
+  // entry_column[entry_start[i]..entry_start[i + 1]) (entry_value: what the build wrote
+  // there), while `listed`; otherwise A is cleared over the rows' spans. Every entry that
+  // can be nonzero is among them.
+  std::vector<int32_t> entry_start, entry_column;
+  std::vector<Extended> entry_value;
+  std::vector<int32_t> last_start, last_column;  // work space: the build before's lists
+  // Rows whose whole row and column over columns 0..negated_span-1 a solve negated after
+  // the build (their zeros negative zeros): the next build clears them whole.
+  std::vector<int32_t> negated;
+  int32_t negated_span = 0;
   bool listed = false;
-  // The fallback's friction pass, from `written`: the columns of each row that couple a
+  // Work space of the build: each row's entries with the rows before it as they are summed
+  // (sum_mark[j] == i: column j of row i has a sum), then all rows' by row (row, column,
+  // value).
+  std::vector<Extended> sum;
+  std::vector<int32_t> sum_mark, sum_columns;
+  struct lower_entry {
+    int32_t row, column;
+    Extended value;
+  };
+  std::vector<lower_entry> lower;
+  // The fallback's friction pass, from the listed entries: the columns of each row that couple a
   // unilateral row (below m) with a friction row (from m), at couplings[coupling_start[i]..
   // coupling_end[i]), ascending without repeats; each friction row's ratio-weighted normal
   // force.
@@ -190,7 +245,6 @@ class contact_solver {
     std::vector<int32_t> row_start, row_index, column_start, column_index, cursor;
     std::vector<Extended> row_value, column_value;  // each listed entry's value
     std::vector<Extended> diagonal;                 // A_jj of each row
-    std::vector<int32_t> written_start, written_end, written_column;  // work space: the written entries by row
     std::vector<Extended> sum, rate, size;
   };
   matrix_pattern lp_pattern;

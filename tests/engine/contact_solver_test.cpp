@@ -2,12 +2,15 @@
 // friction, the search and the linear-programming fallback, and the warnings they raise.
 #include "engine/contact_solver.h"
 
+#include "bench/engine_stream.h"
+#include "bench/scene.h"
 #include "engine/body.h"
 #include "engine/call_frame.h"
 #include "engine/fault.h"
 #include "engine/ext80.h"
 #include "engine/force_element.h"
 #include "engine/invariant_checks.h"
+#include "engine/world_state.h"
 
 #include "read_world_fixture.h"
 #include "recorded_rows.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <limits>
 #include <vector>
@@ -1168,6 +1172,53 @@ TEST_F(Correction, DependentPinsAreStillCorrected) {
   EXPECT_EQ(eng::correct_state(enter(), solver, bodies, items, view, buffer.data(), 1, 0), 1);
   EXPECT_LT(double(pin_error()), 1e-9);
   EXPECT_EQ(eng::run_status(), 2107);
+}
+
+// A build clears only the entries the build before it listed, as it writes its own. In a rain
+// of discs the rows come and go and their number moves from solve to solve: after every
+// frame the matrix holds the last build's listed entries, the same on both sides of the
+// diagonal, and +0 everywhere else, however many rows the builds before it had.
+TEST(MatrixBuild, ARebuiltMatrixHoldsOnlyItsOwnEntries) {
+  ASSERT_EQ(init_engine(), 0);
+  const skbench::scene rain = skbench::rain(30);
+  const std::vector<uint8_t> stream = skbench::engine_stream(rain, skbench::run_settings{});
+  std::vector<uint8_t> history(sktest::kHeader + 2 * 10 * (rain.bodies.size() * 11 + 16), 0);
+  sktest::put32(history.data(), 34, 1);
+  const int32_t world = new_world();
+  ASSERT_EQ(read_world(world, stream.data(), int32_t(stream.size())), 0);
+  const uint8_t inputs[14] = {};
+  const Extended zero = 0;
+  int32_t last_rows = -1, shrunk = 0, grown = 0;
+  for (int frame = 0; frame < 150; ++frame) {
+    const int32_t answer = run_world(world, inputs, history.data(), int32_t(history.size()), nullptr, nullptr);
+    ASSERT_TRUE(answer == 0 || answer > 2101) << "frame " << frame << ": " << answer;
+    const eng::contact_solver& s = eng::world_of(world)->solver;
+    const eng::matrix_build_work& w = s.matrix_work;
+    if (!w.listed || !w.negated.empty()) continue;
+    const int32_t rows = int32_t(w.entry_start.size()) - 1;
+    if (last_rows >= 0 && rows < last_rows) ++shrunk;
+    if (last_rows >= 0 && rows > last_rows) ++grown;
+    last_rows = rows;
+    for (int32_t i = 0; i < s.capacity; ++i) {
+      int32_t l = i < rows ? w.entry_start[size_t(i)] : 0;
+      const int32_t end = i < rows ? w.entry_start[size_t(i) + 1] : 0;
+      for (int32_t j = 0; j < s.capacity; ++j) {
+        const Extended& a = s.system_matrix[i][j];
+        if (l < end && w.entry_column[size_t(l)] == j) {
+          ASSERT_EQ(std::memcmp(&a, &w.entry_value[size_t(l)], 10), 0) << "frame " << frame << " (" << i << ", " << j << ")";
+          ASSERT_EQ(std::memcmp(&a, &s.system_matrix[j][i], 10), 0) << "frame " << frame << " (" << i << ", " << j << ")";
+          ++l;
+        } else {
+          ASSERT_EQ(std::memcmp(&a, &zero, 10), 0) << "frame " << frame << " (" << i << ", " << j << ") holds " << a;
+        }
+      }
+      ASSERT_EQ(l, end) << "row " << i << "'s entries ascend";
+    }
+  }
+  EXPECT_GT(shrunk, 0);  // the frames did take the builds through fewer rows
+  EXPECT_GT(grown, 0);   // and more
+  free_world(world);
+  free_engine();
 }
 
 }  // namespace
