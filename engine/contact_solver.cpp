@@ -204,6 +204,7 @@ void release_solver_storage(contact_solver& s) {
   s.stats = contact_solver::ladder_stats();
   s.search.reset();
   s.lu_work = lu_sparse_work();
+  s.double_work = lu_double_work();
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
@@ -840,55 +841,91 @@ struct problem {
       }
     }
     base_valid = false;
-    Extended** w = s.work_matrix;
-    mark_work_written(s, k, k);
-    // Each tight row's entries over the basic forces, from the row's listed nonzeros, written
-    // into W with their places listed: the other entries of W are zeros to the
-    // decomposition, which neither reads nor clears them (a basis of a large stack is
-    // hundreds of rows square, of about a dozen nonzeros each).
+    // Each tight row's entries over the basic forces, from the row's listed nonzeros (a basis
+    // of a large stack is hundreds of rows square, of about a dozen nonzeros each).
     const contact_solver::matrix_pattern& pat = pattern(m);
     column_place.assign(size_t(m), -1);
     for (int32_t q = 0; q < k; ++q) column_place[size_t(s.lp_columns[q])] = q;
-    size_sparse_work(s.lu_work, k);
     basis_start.assign(1, 0);
     basis_index.clear();
     basis_value.clear();
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.lp_tight[p];
       s.work_rhs[p] = s.rhs[r];
-      Extended* row = w[p];
-#if SK_VALIDATE
-      for (int32_t q = 0; q < k; ++q) row[q] = 0;  // the plain solves that check the listed
-#endif
-      std::vector<int32_t>& listed = s.lu_work.row_columns[size_t(p)];
-      listed.clear();
       for (int32_t l = pat.row_start[size_t(r)]; l < pat.row_start[size_t(r) + 1]; ++l) {
         const int32_t j = pat.row_index[size_t(l)], q = column_place[size_t(j)];
         if (q < 0) continue;
         const Extended x = column_sign(j) * pat.row_value[size_t(l)];
         if (x == 0) continue;
-        row[q] = x;
-        listed.push_back(q);
         basis_index.push_back(q);
         basis_value.push_back(x);
       }
       basis_start.push_back(int32_t(basis_index.size()));
     }
-    if (k > 0 && take_kept_factors(k)) {
-      record_base(m, k);
-      return true;
+    if (k > 0 && !take_kept_factors(k) && !factor_afresh(k)) return false;
+    record_base(m, k);
+    return true;
+  }
+
+  // The basis (k > 0, its matrix in basis_start...) factored afresh, its right-hand sides in
+  // work_rhs solved on the factors: in double precision with its solves refined against the
+  // matrix, or where that does not converge in Extended arithmetic (W then holds the
+  // factors). False when the basis is singular (basis_singular).
+  bool factor_afresh(int32_t k) {
+    const std::vector<Extended> rhs(s.work_rhs, s.work_rhs + k);
+    if (factor_in_double(k)) {
+      if (refined_solve(k, s.work_rhs, false)) {
+        keep_factors(k);
+        return true;
+      }
+      std::copy(rhs.begin(), rhs.end(), s.work_rhs);
     }
-    base_pivots = s.pivots;
-    base_factors = &base_lists;
+    if (!factor_extended(k)) {
+      basis_singular = true;
+      return false;
+    }
+    factors_solve(k, s.work_rhs);
+    return true;
+  }
+
+  // The basis's matrix factored in double precision into fresh_factors, its solves refined
+  // on them (refined, in the basis's own order). False when that factorisation fails, with
+  // the base's factors as they were.
+  bool factor_in_double(int32_t k) {
+    contact_solver::kept_factors& f = s.fresh_factors;
+    f.pivots.resize(size_t(k));
+    if (lu_decompose_double(k, basis_start.data(), basis_index.data(), basis_value.data(),
+                            f.pivots.data(), s.lu_work, s.double_work, f.lists) != 0)
+      return false;
+    near_factors = &f.lists;
+    near_pivots = f.pivots.data();
+    near_own = true;
+    refined = true;
+    permuted = false;
+    return true;
+  }
+
+  // The basis's matrix (basis_start...) factored in Extended arithmetic into W and listed in
+  // base_lists, the base's solves then taken on them as they are. False when it is singular.
+  bool factor_extended(int32_t k) {
+    Extended** w = s.work_matrix;
+    mark_work_written(s, k, k);
+    size_sparse_work(s.lu_work, k);
+    for (int32_t p = 0; p < k; ++p) {
+      std::vector<int32_t>& listed = s.lu_work.row_columns[size_t(p)];
+      listed.clear();
+#if SK_VALIDATE
+      for (int32_t q = 0; q < k; ++q) w[p][q] = 0;  // the plain solves that check the listed
+#endif
+      for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l) {
+        w[p][basis_index[size_t(l)]] = basis_value[size_t(l)];
+        listed.push_back(basis_index[size_t(l)]);
+      }
+    }
+    if (lu_decompose_listed(w, k, s.pivots, s.scale, s.lu_work) != 0) return false;
+    list_factors(w, k, s.lu_work, base_lists);
     refined = false;
     permuted = false;
-    if (k > 0) {
-      basis_singular = lu_decompose_listed(w, k, s.pivots, s.scale, s.lu_work) != 0;
-      if (basis_singular) return false;
-      keep_factors(k);
-      factors_solve(k, s.work_rhs);
-    }
-    record_base(m, k);
     return true;
   }
 
@@ -897,10 +934,13 @@ struct problem {
   // factor_basis last wrote it: what the refined solves take their residuals against.
   std::vector<int32_t> basis_start = {}, basis_index = {};
   std::vector<Extended> basis_value = {};
-  // The factors the base's solves run on: this solve's own (base_lists and s.pivots) or kept
-  // ones of an earlier matrix of the same basis (refined).
-  const lu_lists* base_factors = &base_lists;
-  const int32_t* base_pivots = nullptr;
+  // The factors the base's solves run on: in double precision (refined: its own, found
+  // afresh, or kept ones of an earlier matrix of the same basis, near_factors and
+  // near_pivots), every solve refined against the base's matrix; or, where those solves do
+  // not converge, its own in Extended arithmetic (base_lists and s.pivots).
+  const lu_lists_of<double>* near_factors = nullptr;
+  const int32_t* near_pivots = nullptr;
+  bool near_own = false;  // the double factors are the base's own, found afresh
   bool refined = false;
   std::vector<Extended> refine_b = {}, refine_d = {};  // work space of the refined solves
 
@@ -946,23 +986,22 @@ struct problem {
     }
   }
 
-  // The factors just found in W listed into the kept factors used the longest ago (force
-  // solves only, whose rows have keys), and the base's solves pointed at them.
+  // The double factors just found (fresh_factors) kept in place of the kept factors used the
+  // longest ago (force solves only, whose rows have keys), and the base's solves pointed at
+  // them.
   void keep_factors(int32_t k) {
-    if (!s.warm_start) {
-      list_factors(s.work_matrix, k, s.lu_work, base_lists);
-      return;
-    }
+    if (!s.warm_start) return;
     contact_solver::kept_factors* oldest = &s.factors[0];
     for (contact_solver::kept_factors& f : s.factors)
       if (f.used < oldest->used) oldest = &f;
-    list_factors(s.work_matrix, k, s.lu_work, oldest->lists);
+    std::swap(oldest->lists, s.fresh_factors.lists);
+    std::swap(oldest->pivots, s.fresh_factors.pivots);
     basis_shape(k, oldest->shape, oldest->x, oldest->y);
     shape_order(oldest->shape, k, oldest->order);
     oldest->sum = shape_sum(oldest->shape, k);
-    oldest->pivots.assign(s.pivots, s.pivots + k);
     oldest->used = ++s.kept_clock;
-    base_factors = &oldest->lists;
+    near_factors = &oldest->lists;
+    near_pivots = oldest->pivots.data();
   }
 
   // Kept factors of a basis with the keys of the one in lp_tight and lp_columns (k > 0) taken
@@ -991,11 +1030,9 @@ struct problem {
     if (found && !in_order) map_onto(*found, k);
     if (found) {
       contact_solver::kept_factors& f = *found;
-      const lu_lists* was_factors = base_factors;
-      const int32_t* was_pivots = base_pivots;
-      const bool was_refined = refined, was_permuted = permuted;
-      base_factors = &f.lists;
-      base_pivots = f.pivots.data();
+      near_factors = &f.lists;
+      near_pivots = f.pivots.data();
+      near_own = false;
       refined = true;
       permuted = !in_order;
       std::vector<Extended> x(s.work_rhs, s.work_rhs + k);
@@ -1005,10 +1042,6 @@ struct problem {
         ++s.stats.factors_taken;
         return true;
       }
-      base_factors = was_factors;
-      base_pivots = was_pivots;
-      refined = was_refined;
-      permuted = was_permuted;
       return false;
     }
     return false;
@@ -1076,37 +1109,48 @@ struct problem {
   uint64_t sum_now = 0;     // shape_sum of the basis's shape
   std::vector<int32_t> row_map = {}, column_map = {};
   std::vector<std::pair<int64_t, int32_t>> order_now = {}, order_then = {};
-  std::vector<Extended> permute_work = {};
 
-  // A refined solve that did not converge: the kept factors are of a matrix too far from
-  // the base's (two rows of one pair of bodies, which share their keys, in the other
-  // order). The base is factored afresh from its matrix as factor_basis wrote it, and its
-  // solves run on those factors from then on. A base so near singular that the
-  // factorisation fails keeps the kept factors: its solves are as good as they give.
-  void refactor_base(int32_t k) {
-    const std::vector<Extended> rhs = refine_b;  // the solve's right-hand side, for the caller
-    Extended** w = s.work_matrix;
-    mark_work_written(s, k, k);
-    size_sparse_work(s.lu_work, k);
-    for (int32_t p = 0; p < k; ++p) {
-      std::vector<int32_t>& listed = s.lu_work.row_columns[size_t(p)];
-      listed.clear();
-#if SK_VALIDATE
-      for (int32_t q = 0; q < k; ++q) w[p][q] = 0;
-#endif
-      for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l) {
-        w[p][basis_index[size_t(l)]] = basis_value[size_t(l)];
-        listed.push_back(basis_index[size_t(l)]);
+  // A refined solve that did not converge: kept factors of a matrix too far from the base's
+  // (two rows of one pair of bodies, which share their keys, in the other order), or the
+  // base's own in double precision while it is too near singular for them. The base is
+  // factored afresh from its matrix as factor_basis wrote it, in double precision where
+  // its factors were kept ones, else in Extended arithmetic, and its solves run on those
+  // factors from then on; true when the solve of refine_b converges on them into v (refine_b
+  // is left as it was). A base so near singular that the factorisation in Extended
+  // arithmetic fails keeps the factors it had: v then receives their solve as it is.
+  bool refactor_base(int32_t k, Extended* v, bool transposed) {
+    const std::vector<Extended> rhs = refine_b;  // the solve's right-hand side
+    if (!near_own && factor_in_double(k)) {
+      std::copy(rhs.begin(), rhs.end(), v);
+      if (refined_solve(k, v, transposed)) {
+        keep_factors(k);
+        refine_b = rhs;
+        return true;
       }
     }
-    if (lu_decompose_listed(w, k, s.pivots, s.scale, s.lu_work) == 0) {
-      refined = false;
-      permuted = false;
-      base_pivots = s.pivots;
-      base_factors = &base_lists;
-      keep_factors(k);
-    }
     refine_b = rhs;
+    std::copy(rhs.begin(), rhs.end(), v);
+    if (factor_extended(k)) return false;
+    near_solve(k, v, transposed);
+    return true;
+  }
+
+  // v (k) receives its solve on the double factors, as they are (permuted: factors of a
+  // basis in another order).
+  std::vector<double> near_work = {};
+  void near_solve(int32_t k, Extended* v, bool transposed) {
+    // On factors in another order: W x = b is W0 y = b with b's entries at their rows'
+    // places in W0 and x the entries of y at its columns' places (the transpose likewise).
+    const std::vector<int32_t>& into = transposed ? column_map : row_map;
+    const std::vector<int32_t>& out = transposed ? row_map : column_map;
+    near_work.resize(size_t(k));
+    double* x = near_work.data();
+    for (int32_t q = 0; q < k; ++q) x[permuted ? into[size_t(q)] : q] = double(v[q]);
+    if (transposed)
+      lu_solve_transposed(*near_factors, near_pivots, x);
+    else
+      lu_solve(k, near_pivots, x, *near_factors);
+    for (int32_t q = 0; q < k; ++q) v[q] = x[permuted ? out[size_t(q)] : q];
   }
 
   // v (k) receives the solve of the basis's matrix (basis_start...), or of its transpose,
@@ -1120,25 +1164,7 @@ struct problem {
     constexpr Extended kAccepted = 1e-13L;  // the least correction a converged solve stops at
     refine_b.assign(v, v + k);
     refine_d.resize(size_t(k));
-    auto solve = [&](Extended* x) {
-      // On factors in another order: W x = b is W0 y = b with b's entries at their rows'
-      // places in W0 and x the entries of y at its columns' places (the transpose likewise).
-      const std::vector<int32_t>& into = transposed ? column_map : row_map;
-      const std::vector<int32_t>& out = transposed ? row_map : column_map;
-      if (permuted) {
-        permute_work.resize(size_t(k));
-        for (int32_t q = 0; q < k; ++q) permute_work[size_t(into[size_t(q)])] = x[q];
-        std::copy(permute_work.begin(), permute_work.end(), x);
-      }
-      if (transposed)
-        lu_solve_transposed(*base_factors, base_pivots, x);
-      else
-        lu_solve(k, base_pivots, x, *base_factors);
-      if (permuted) {
-        for (int32_t q = 0; q < k; ++q) permute_work[size_t(q)] = x[out[size_t(q)]];
-        std::copy(permute_work.begin(), permute_work.end(), x);
-      }
-    };
+    auto solve = [&](Extended* x) { near_solve(k, x, transposed); };
     solve(v);
     Extended last = std::numeric_limits<Extended>::infinity();
     for (int32_t step = 0; step < kMostSteps; ++step) {
@@ -1204,18 +1230,14 @@ struct problem {
 
   // v (k) receives the solve on the base's factors, over their listed nonzeros.
   void factors_solve(int32_t k, Extended* v) {
-    if (refined && refined_solve(k, v, false)) return;
-    if (refined) {
-      refactor_base(k);
-      std::copy(refine_b.begin(), refine_b.end(), v);
-    }
+    if (refined && (refined_solve(k, v, false) || refactor_base(k, v, false))) return;
 #if SK_VALIDATE
     std::vector<Extended> plain(v, v + k);
     lu_solve(s.work_matrix, k, s.pivots, plain.data());
 #endif
-    lu_solve(k, base_pivots, v, *base_factors);
+    lu_solve(k, s.pivots, v, base_lists);
 #if SK_VALIDATE
-    if (!refined) validate(listed_solve_fault(*base_factors, k, plain.data(), v, false));
+    validate(listed_solve_fault(base_lists, k, plain.data(), v, false));
 #endif
   }
   // factors_solve of two vectors (distinct) at once, each as by itself.
@@ -1230,26 +1252,22 @@ struct problem {
     lu_solve(s.work_matrix, k, s.pivots, plain_v.data());
     lu_solve(s.work_matrix, k, s.pivots, plain_w.data());
 #endif
-    lu_solve(k, base_pivots, v, w, *base_factors);
+    lu_solve(k, s.pivots, v, w, base_lists);
 #if SK_VALIDATE
-    validate(listed_solve_fault(*base_factors, k, plain_v.data(), v, false));
-    validate(listed_solve_fault(*base_factors, k, plain_w.data(), w, false));
+    validate(listed_solve_fault(base_lists, k, plain_v.data(), v, false));
+    validate(listed_solve_fault(base_lists, k, plain_w.data(), w, false));
 #endif
   }
   // The transposed solve: v (k) over the basic forces receives the solve over the tight rows.
   void factors_solve_transposed([[maybe_unused]] int32_t k, Extended* v) {
-    if (refined && refined_solve(k, v, true)) return;
-    if (refined) {
-      refactor_base(k);
-      std::copy(refine_b.begin(), refine_b.end(), v);
-    }
+    if (refined && (refined_solve(k, v, true) || refactor_base(k, v, true))) return;
 #if SK_VALIDATE
     std::vector<Extended> plain(v, v + k);
     lu_solve_transposed(s.work_matrix, k, s.pivots, plain.data());
 #endif
-    lu_solve_transposed(*base_factors, base_pivots, v);
+    lu_solve_transposed(base_lists, s.pivots, v);
 #if SK_VALIDATE
-    if (!refined) validate(listed_solve_fault(*base_factors, k, plain.data(), v, true));
+    validate(listed_solve_fault(base_lists, k, plain.data(), v, true));
 #endif
   }
 
@@ -1265,10 +1283,10 @@ struct problem {
     lu_solve_transposed(s.work_matrix, k, s.pivots, plain_v.data());
     lu_solve_transposed(s.work_matrix, k, s.pivots, plain_w.data());
 #endif
-    lu_solve_transposed(*base_factors, base_pivots, v, w);
+    lu_solve_transposed(base_lists, s.pivots, v, w);
 #if SK_VALIDATE
-    validate(listed_solve_fault(*base_factors, k, plain_v.data(), v, true));
-    validate(listed_solve_fault(*base_factors, k, plain_w.data(), w, true));
+    validate(listed_solve_fault(base_lists, k, plain_v.data(), v, true));
+    validate(listed_solve_fault(base_lists, k, plain_w.data(), w, true));
 #endif
   }
 

@@ -33,9 +33,10 @@ inline bool is_zero(const Extended& x) {
 inline bool is_zero(double x) { return x == 0; }
 
 // Exchanges `count` entries of two rows as raw bytes, which moves every value unchanged.
-void swap_entries(Extended* x, Extended* y, int32_t count) {
+template <class Real>
+void swap_entries(Real* x, Real* y, int32_t count) {
   for (int32_t k = 0; k < count; ++k) {
-    unsigned char held[sizeof(Extended)];
+    unsigned char held[sizeof(Real)];
     std::memcpy(held, x + k, sizeof held);
     std::memcpy(x + k, y + k, sizeof held);
     std::memcpy(y + k, held, sizeof held);
@@ -253,20 +254,21 @@ struct clear_marks {
 // order of the inner products of lu_decompose, and the pivot is chosen from the same values
 // with the same rule. With `cleared` every entry outside the lists is a zero; otherwise only
 // the listed entries are read, moved and written.
-int32_t eliminate_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
+template <class Real>
+int32_t eliminate_listed(Real* const* a, int32_t n, int32_t* pivots, Real* scale,
                          lu_sparse_work& work, bool cleared) {
   const size_t stride = work.row_columns.size();
   int32_t* columns = work.columns.data();
   for (int32_t j = 0; j < n; ++j) {
     report_count(j, n);
-    Extended big = 0;
+    Real big = 0;
     int32_t imax = j;
     for (const int32_t r : work.column_rows[size_t(j)]) {
       const int32_t i = work.place[size_t(r)];
       // A zero measures 0 (the scales are positive and finite): it could win only while
       // nothing larger has been seen, and then only as the column's last row, set below.
       if (i < j || is_zero(a[i][j])) continue;
-      const Extended d = scale[i] * magnitude(a[i][j]);
+      const Real d = scale[i] * magnitude(a[i][j]);
       if (d > big || (d == big && i > imax)) {  // on equal values the later row wins
         big = d;
         imax = i;
@@ -294,18 +296,18 @@ int32_t eliminate_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* sc
     const bool diagonal_listed =
         cleared || work.listed[size_t(work.row_at[size_t(j)]) * stride + size_t(j)];
     if (!diagonal_listed || !(magnitude(a[j][j]) * scale[j] >= 1e-15L)) return kSingularMatrix;
-    const Extended inverse = 1 / a[j][j];
-    const Extended* pivot = a[j];
+    const Real inverse = 1 / a[j][j];
+    const Real* pivot = a[j];
     int32_t count = 0;
     for (const int32_t c : work.row_columns[size_t(work.row_at[size_t(j)])])
       if (c > j && !is_zero(pivot[c])) columns[count++] = c;
     for (const int32_t r : work.column_rows[size_t(j)]) {
       const int32_t i = work.place[size_t(r)];
       if (i <= j) continue;
-      Extended* row = a[i];
+      Real* row = a[i];
       if (is_zero(row[j])) continue;
       row[j] *= inverse;
-      const Extended l = row[j];
+      const Real l = row[j];
       uint8_t* marks = work.listed.data() + size_t(r) * stride;
       for (int32_t q = 0; q < count; ++q) {
         const int32_t c = columns[q];
@@ -314,7 +316,7 @@ int32_t eliminate_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* sc
           work.row_columns[size_t(r)].push_back(c);
           work.column_rows[size_t(c)].push_back(r);
           if (!cleared) {
-            row[c] = Extended(0) - l * pivot[c];  // what the subtraction from a zero gives
+            row[c] = Real(0) - l * pivot[c];  // what the subtraction from a zero gives
             continue;
           }
         }
@@ -422,9 +424,11 @@ namespace {
 
 // The column lists of the factors, from their row lists taken in the order of the rows:
 // ascending rows. Each column's count is at the place after it.
-void transpose_factors(int32_t n, lu_lists& lists) {
+template <class Real>
+void transpose_factors(int32_t n, lu_lists_of<Real>& lists) {
+  using lines = typename lu_lists_of<Real>::lines;
   lists.cursor.resize(size_t(n));
-  auto transpose = [&](const lu_lists::lines& rows, lu_lists::lines& columns) {
+  auto transpose = [&](const lines& rows, lines& columns) {
     for (int32_t j = 0; j < n; ++j) columns.start[size_t(j) + 1] += columns.start[size_t(j)];
     columns.index.resize(rows.index.size());
     columns.value.resize(rows.value.size());
@@ -441,31 +445,28 @@ void transpose_factors(int32_t n, lu_lists& lists) {
   transpose(lists.upper_rows, lists.upper_columns);
 }
 
-void start_lists(int32_t n, lu_lists& lists) {
+template <class Real>
+void start_lists(int32_t n, lu_lists_of<Real>& lists) {
   lists.n = n;
   lists.diagonal.resize(size_t(n));
-  for (lu_lists::lines* l : {&lists.lower_rows, &lists.upper_rows}) {
+  for (auto* l : {&lists.lower_rows, &lists.upper_rows}) {
     l->start.assign(size_t(n) + 1, 0);
     l->index.clear();
     l->value.clear();
   }
-  for (lu_lists::lines* l : {&lists.lower_columns, &lists.upper_columns})
-    l->start.assign(size_t(n) + 1, 0);
+  for (auto* l : {&lists.lower_columns, &lists.upper_columns}) l->start.assign(size_t(n) + 1, 0);
 }
 
-}  // namespace
-
-void list_factors(matrix_rows a, int32_t n, const lu_sparse_work& work, lu_lists& lists) {
-  if (!work.factors_listed) {
-    list_factors(a, n, lists);
-    return;
-  }
+// The factors an elimination over work's lists left in a, at the entries those list.
+template <class Real>
+void list_listed_factors(const Real* const* a, int32_t n, const lu_sparse_work& work,
+                         lu_lists_of<Real>& lists) {
   start_lists(n, lists);
-  lu_lists::lines& lr = lists.lower_rows;
-  lu_lists::lines& ur = lists.upper_rows;
+  auto& lr = lists.lower_rows;
+  auto& ur = lists.upper_rows;
   std::vector<int32_t>& order = lists.cursor;
   for (int32_t i = 0; i < n; ++i) {
-    const Extended* row = a[i];
+    const Real* row = a[i];
     const std::vector<int32_t>& listed = work.row_columns[size_t(work.row_at[size_t(i)])];
     order.assign(listed.begin(), listed.end());
     std::sort(order.begin(), order.end());
@@ -475,7 +476,7 @@ void list_factors(matrix_rows a, int32_t n, const lu_sparse_work& work, lu_lists
         continue;
       }
       if (is_zero(row[j])) continue;
-      lu_lists::lines& line = j < i ? lr : ur;
+      auto& line = j < i ? lr : ur;
       line.index.push_back(j);
       line.value.push_back(row[j]);
       ++(j < i ? lists.lower_columns : lists.upper_columns).start[size_t(j) + 1];
@@ -484,6 +485,16 @@ void list_factors(matrix_rows a, int32_t n, const lu_sparse_work& work, lu_lists
     ur.start[size_t(i) + 1] = int32_t(ur.index.size());
   }
   transpose_factors(n, lists);
+}
+
+}  // namespace
+
+void list_factors(matrix_rows a, int32_t n, const lu_sparse_work& work, lu_lists& lists) {
+  if (!work.factors_listed) {
+    list_factors(a, n, lists);
+    return;
+  }
+  list_listed_factors(a, n, work, lists);
 }
 
 void list_factors(matrix_rows a, int32_t n, lu_lists& lists) {
@@ -678,6 +689,83 @@ void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended*
     std::swap(b[i], b[pivots[i]]);
     std::swap(c[i], c[pivots[i]]);
   }
+}
+
+// ---- factors in double precision, for refined solves -------------------------------------
+
+int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* index,
+                            const Extended* value, int32_t* pivots, lu_sparse_work& work,
+                            lu_double_work& dense, lu_lists_of<double>& lists) {
+  size_sparse_work(work, n);
+  const size_t stride = work.row_columns.size();
+  // Only the listed entries are read and written: the dense rows need no clearing.
+  if (dense.entries.size() < size_t(n) * size_t(n)) dense.entries.resize(size_t(n) * size_t(n));
+  dense.rows.resize(size_t(n));
+  dense.scale.resize(size_t(n));
+  for (int32_t i = 0; i < n; ++i) dense.rows[size_t(i)] = dense.entries.data() + size_t(i) * size_t(n);
+  clear_marks clearing{work, 0};
+  for (int32_t j = 0; j < n; ++j) work.column_rows[size_t(j)].clear();
+  for (int32_t i = 0; i < n; ++i) {
+    std::vector<int32_t>& listed = work.row_columns[size_t(i)];
+    listed.clear();
+    clearing.rows = i + 1;
+    double* row = dense.rows[size_t(i)];
+    double largest = 0;
+    for (int32_t l = row_start[i]; l < row_start[i + 1]; ++l) {
+      const int32_t j = index[l];
+      const double x = static_cast<double>(value[l]);
+      if (!std::isfinite(x)) return kSingularMatrix;
+      row[j] = x;
+      listed.push_back(j);
+      work.column_rows[size_t(j)].push_back(i);
+      work.listed[size_t(i) * stride + size_t(j)] = 1;
+      largest = std::max(largest, std::fabs(x));
+    }
+    if (largest == 0) return kSingularMatrix;
+    dense.scale[size_t(i)] = 1 / largest;
+    work.place[size_t(i)] = work.row_at[size_t(i)] = i;
+  }
+  const int32_t code = eliminate_listed(dense.rows.data(), n, pivots, dense.scale.data(), work, false);
+  if (code == 0) list_listed_factors(dense.rows.data(), n, work, lists);
+  return code;
+}
+
+void lu_solve(int32_t n, const int32_t* pivots, double* b, const lu_lists_of<double>& lists) {
+  const auto& lower = lists.lower_rows;
+  const auto& upper = lists.upper_rows;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t p = pivots[i];
+    double s = b[p];
+    b[p] = b[i];
+    for (int32_t l = lower.start[size_t(i)]; l < lower.start[size_t(i) + 1]; ++l)
+      s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
+    b[i] = s;
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    double s = b[i];
+    for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
+      s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];
+    b[i] = s / lists.diagonal[size_t(i)];
+  }
+}
+
+void lu_solve_transposed(const lu_lists_of<double>& lists, const int32_t* pivots, double* b) {
+  const int32_t n = lists.n;
+  const auto& upper = lists.upper_columns;
+  const auto& lower = lists.lower_columns;
+  for (int32_t i = 0; i < n; ++i) {
+    double s = b[i];
+    for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
+      s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];
+    b[i] = s / lists.diagonal[size_t(i)];
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    double s = b[i];
+    for (int32_t l = lower.start[size_t(i)]; l < lower.start[size_t(i) + 1]; ++l)
+      s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
+    b[i] = s;
+  }
+  for (int32_t i = n - 1; i >= 0; --i) std::swap(b[i], b[pivots[i]]);
 }
 
 // ---- product-form updates of a basis ---------------------------------------------------
