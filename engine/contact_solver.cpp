@@ -894,11 +894,13 @@ struct problem {
   bool factor_in_double(int32_t k) {
     contact_solver::kept_factors& f = s.fresh_factors;
     f.pivots.resize(size_t(k));
-    if (lu_decompose_double(k, basis_start.data(), basis_index.data(), basis_value.data(),
-                            f.pivots.data(), s.lu_work, s.double_work, f.lists) != 0)
-      return false;
+    const int32_t code = lu_decompose_double(k, basis_start.data(), basis_index.data(),
+                                             basis_value.data(), f.pivots.data(), s.double_work,
+                                             f.lists);
+    if (code != 0) return false;
     near_factors = &f.lists;
     near_pivots = f.pivots.data();
+    near_slot = nullptr;
     near_own = true;
     refined = true;
     permuted = false;
@@ -906,7 +908,8 @@ struct problem {
   }
 
   // The basis's matrix (basis_start...) factored in Extended arithmetic into W and listed in
-  // base_lists, the base's solves then taken on them as they are. False when it is singular.
+  // base_lists, the base's solves then taken on them as they are, and kept rounded to double.
+  // False when it is singular.
   bool factor_extended(int32_t k) {
     Extended** w = s.work_matrix;
     mark_work_written(s, k, k);
@@ -926,6 +929,10 @@ struct problem {
     list_factors(w, k, s.lu_work, base_lists);
     refined = false;
     permuted = false;
+    // Kept rounded to double: a later basis of the same keys refines its solves on them.
+    round_factors(base_lists, s.fresh_factors.lists);
+    s.fresh_factors.pivots.assign(s.pivots, s.pivots + k);
+    keep_factors(k);
     return true;
   }
 
@@ -941,6 +948,7 @@ struct problem {
   const lu_lists_of<double>* near_factors = nullptr;
   const int32_t* near_pivots = nullptr;
   bool near_own = false;  // the double factors are the base's own, found afresh
+  bool pricing_duals = false;  // the transposed solve is of a basis's dual values
   bool refined = false;
   std::vector<Extended> refine_b = {}, refine_d = {};  // work space of the refined solves
 
@@ -999,9 +1007,12 @@ struct problem {
     basis_shape(k, oldest->shape, oldest->x, oldest->y);
     shape_order(oldest->shape, k, oldest->order);
     oldest->sum = shape_sum(oldest->shape, k);
+    oldest->unique = shape_unique(oldest->order, k);
+    oldest->duals.clear();
     oldest->used = ++s.kept_clock;
     near_factors = &oldest->lists;
     near_pivots = oldest->pivots.data();
+    near_slot = oldest;
   }
 
   // Kept factors of a basis with the keys of the one in lp_tight and lp_columns (k > 0) taken
@@ -1010,41 +1021,102 @@ struct problem {
   bool take_kept_factors(int32_t k) {
     if (!s.warm_start) return false;
     basis_shape(k, shape_now, x_now, y_now);
-    shape_order(shape_now, k, order_now);
-    sum_now = shape_sum(shape_now, k);
-    unique_now = true;
-    for (int32_t q = 1; q < 2 * k && unique_now; ++q)
-      unique_now = q == k || order_now[size_t(q)].first != order_now[size_t(q - 1)].first;
-    // Of the kept factors whose keys are the basis's, those that map onto it in order, else
-    // the first that maps.
+    // Of the kept factors whose keys are the basis's, those that map onto it in order (the
+    // same keys in the same places, none twice in a part: each row its own place, found
+    // without sorting), else the first that maps.
     contact_solver::kept_factors* found = nullptr;
     bool in_order = false;
     for (contact_solver::kept_factors& f : s.factors) {
-      if (f.shape.size() != shape_now.size() || !map_onto(f, k)) continue;
+      if (!f.unique || f.shape != shape_now) continue;
+      found = &f;
       in_order = true;
-      for (int32_t q = 0; q < k && in_order; ++q)
-        in_order = row_map[size_t(q)] == q && column_map[size_t(q)] == q;
-      if (in_order || !found) found = &f;
-      if (in_order) break;
-    }
-    if (found && !in_order) map_onto(*found, k);
-    if (found) {
-      contact_solver::kept_factors& f = *found;
-      near_factors = &f.lists;
-      near_pivots = f.pivots.data();
-      near_own = false;
-      refined = true;
-      permuted = !in_order;
-      std::vector<Extended> x(s.work_rhs, s.work_rhs + k);
-      if (refined_solve(k, x.data(), false)) {
-        std::copy(x.begin(), x.end(), s.work_rhs);
-        f.used = ++s.kept_clock;
-        ++s.stats.factors_taken;
-        return true;
+      for (std::vector<int32_t>* map : {&row_map, &column_map}) {
+        map->resize(size_t(k));
+        for (int32_t q = 0; q < k; ++q) (*map)[size_t(q)] = q;
       }
-      return false;
+      break;
     }
-    return false;
+    if (!found) {
+      shape_order(shape_now, k, order_now);
+      sum_now = shape_sum(shape_now, k);
+      unique_now = shape_unique(order_now, k);
+      for (contact_solver::kept_factors& f : s.factors) {
+        if (f.shape.size() != shape_now.size() || !map_onto(f, k)) continue;
+        in_order = true;
+        for (int32_t q = 0; q < k && in_order; ++q)
+          in_order = row_map[size_t(q)] == q && column_map[size_t(q)] == q;
+        if (in_order || !found) found = &f;
+        if (in_order) break;
+      }
+      if (found && !in_order) map_onto(*found, k);
+    }
+    if (!found) return false;
+    contact_solver::kept_factors& f = *found;
+    near_factors = &f.lists;
+    near_pivots = f.pivots.data();
+    near_slot = &f;
+    near_own = false;
+    refined = true;
+    permuted = !in_order;
+    std::vector<Extended> x(s.work_rhs, s.work_rhs + k);
+    if (!refined_solve(k, x.data(), false)) return false;
+    std::copy(x.begin(), x.end(), s.work_rhs);
+    f.used = ++s.kept_clock;
+    ++s.stats.factors_taken;
+    return true;
+  }
+
+  // Whether no key of a shape's sorted keys (shape_order) is there twice in its part.
+  static bool shape_unique(const std::vector<std::pair<int64_t, int32_t>>& order, int32_t k) {
+    for (int32_t q = 1; q < 2 * k; ++q)
+      if (q != k && order[size_t(q)].first == order[size_t(q - 1)].first) return false;
+    return true;
+  }
+
+  // The transposed refined_solve of a basis's dual values (v: its basic forces' costs) on
+  // kept factors, started from the dual values of the last pricing on them where those
+  // nearly meet this system (the costs do not change, and a resting stack's basis matrix
+  // moves by little from one solve to the next), else from the factors' own solve; its
+  // solution then kept with them, in their order.
+  bool duals_from_last(int32_t k, Extended* v) {
+    contact_solver::kept_factors* f = near_slot;
+    if (!f) return refined_solve(k, v, true);
+    std::vector<Extended>& last = f->duals;
+    bool converged = false;
+    if (last.size() == size_t(k)) {
+      refine_start.resize(size_t(k));
+      for (int32_t q = 0; q < k; ++q)
+        refine_start[size_t(q)] = last[size_t(permuted ? row_map[size_t(q)] : q)];
+      if (near_solution(k, v, refine_start.data())) {
+        const std::vector<Extended> costs(v, v + k);
+        converged = refined_solve(k, v, true, refine_start.data());
+        if (!converged) std::copy(costs.begin(), costs.end(), v);
+      }
+    }
+    if (!converged) converged = refined_solve(k, v, true);
+    if (!converged) return false;
+    last.resize(size_t(k));
+    for (int32_t q = 0; q < k; ++q) last[size_t(permuted ? row_map[size_t(q)] : q)] = v[q];
+    return true;
+  }
+  std::vector<Extended> refine_start = {};
+  contact_solver::kept_factors* near_slot = nullptr;  // the kept factors near_factors are
+
+  // Whether y (k, over the tight rows) meets the basis's transposed system of c to a small
+  // fraction of c: near enough to its solution to start the refinement from.
+  bool near_solution(int32_t k, const Extended* c, const Extended* y) {
+    constexpr Extended kNear = 1e-8L;
+    refine_d.assign(c, c + k);
+    Extended* r = refine_d.data();
+    for (int32_t p = 0; p < k; ++p) {
+      for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l)
+        r[basis_index[size_t(l)]] -= basis_value[size_t(l)] * y[p];
+    }
+    Extended largest_c = 0;
+    for (int32_t q = 0; q < k; ++q) largest_c = std::max(largest_c, std::fabs(c[q]));
+    for (int32_t q = 0; q < k; ++q)
+      if (!(std::fabs(r[q]) <= kNear * largest_c)) return false;  // not a number fails too
+    return true;
   }
 
   // Kept factors whose keys are those of the basis, in its order or another (the rows of a
@@ -1158,14 +1230,17 @@ struct problem {
   // residual on the factors and adds the correction, until the correction is at the
   // rounding of the solution or stops shrinking. True when it converged so: the solution
   // is then as close as a factorisation afresh gives.
-  bool refined_solve(int32_t k, Extended* v, bool transposed) {
+  bool refined_solve(int32_t k, Extended* v, bool transposed, const Extended* start = nullptr) {
     constexpr int32_t kMostSteps = 6;
     constexpr Extended kRounding = 16 * std::numeric_limits<Extended>::epsilon();
     constexpr Extended kAccepted = 1e-13L;  // the least correction a converged solve stops at
     refine_b.assign(v, v + k);
     refine_d.resize(size_t(k));
     auto solve = [&](Extended* x) { near_solve(k, x, transposed); };
-    solve(v);
+    if (start)
+      std::copy(start, start + k, v);
+    else
+      solve(v);
     Extended last = std::numeric_limits<Extended>::infinity();
     for (int32_t step = 0; step < kMostSteps; ++step) {
       Extended* d = refine_d.data();
@@ -1260,7 +1335,10 @@ struct problem {
   }
   // The transposed solve: v (k) over the basic forces receives the solve over the tight rows.
   void factors_solve_transposed([[maybe_unused]] int32_t k, Extended* v) {
-    if (refined && (refined_solve(k, v, true) || refactor_base(k, v, true))) return;
+    if (refined) {
+      const bool converged = pricing_duals ? duals_from_last(k, v) : refined_solve(k, v, true);
+      if (converged || refactor_base(k, v, true)) return;
+    }
 #if SK_VALIDATE
     std::vector<Extended> plain(v, v + k);
     lu_solve_transposed(s.work_matrix, k, s.pivots, plain.data());
@@ -1641,7 +1719,9 @@ struct problem {
       const int32_t j = s.lp_columns[q];
       s.lp_dual[q] = cost(j, e);
     }
+    pricing_duals = etas.count() == 0;  // the base's own dual values
     basis_solve_transposed(k, s.lp_dual);
+    pricing_duals = false;
     Extended largest = 0;
     for (int32_t q = 0; q < k; ++q) largest = real_max(largest, std::fabs(s.lp_dual[q]));
     entering best;

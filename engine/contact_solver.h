@@ -205,8 +205,12 @@ class contact_solver {
     // The tight rows' keys with their places, sorted, then the basic forces' likewise.
     std::vector<std::pair<int64_t, int32_t>> order;
     uint64_t sum = 0;  // a sum over the keys that their order within a part does not change
+    bool unique = false;  // no key twice in a part
     std::vector<int32_t> pivots;
     lu_lists_of<double> lists;  // in double precision: every solve on them is refined
+    // The dual values of the last pricing of a basis on them, in their order (the start of
+    // the next one's refined solve), or empty.
+    std::vector<Extended> duals;
     int64_t used = 0;  // kept_clock when a solve last took or made them
   };
   static constexpr int32_t kKeptFactors = 2 * kKeptComponents;

@@ -33,10 +33,9 @@ inline bool is_zero(const Extended& x) {
 inline bool is_zero(double x) { return x == 0; }
 
 // Exchanges `count` entries of two rows as raw bytes, which moves every value unchanged.
-template <class Real>
-void swap_entries(Real* x, Real* y, int32_t count) {
+void swap_entries(Extended* x, Extended* y, int32_t count) {
   for (int32_t k = 0; k < count; ++k) {
-    unsigned char held[sizeof(Real)];
+    unsigned char held[sizeof(Extended)];
     std::memcpy(held, x + k, sizeof held);
     std::memcpy(x + k, y + k, sizeof held);
     std::memcpy(y + k, held, sizeof held);
@@ -254,21 +253,20 @@ struct clear_marks {
 // order of the inner products of lu_decompose, and the pivot is chosen from the same values
 // with the same rule. With `cleared` every entry outside the lists is a zero; otherwise only
 // the listed entries are read, moved and written.
-template <class Real>
-int32_t eliminate_listed(Real* const* a, int32_t n, int32_t* pivots, Real* scale,
+int32_t eliminate_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
                          lu_sparse_work& work, bool cleared) {
   const size_t stride = work.row_columns.size();
   int32_t* columns = work.columns.data();
   for (int32_t j = 0; j < n; ++j) {
     report_count(j, n);
-    Real big = 0;
+    Extended big = 0;
     int32_t imax = j;
     for (const int32_t r : work.column_rows[size_t(j)]) {
       const int32_t i = work.place[size_t(r)];
       // A zero measures 0 (the scales are positive and finite): it could win only while
       // nothing larger has been seen, and then only as the column's last row, set below.
       if (i < j || is_zero(a[i][j])) continue;
-      const Real d = scale[i] * magnitude(a[i][j]);
+      const Extended d = scale[i] * magnitude(a[i][j]);
       if (d > big || (d == big && i > imax)) {  // on equal values the later row wins
         big = d;
         imax = i;
@@ -296,18 +294,18 @@ int32_t eliminate_listed(Real* const* a, int32_t n, int32_t* pivots, Real* scale
     const bool diagonal_listed =
         cleared || work.listed[size_t(work.row_at[size_t(j)]) * stride + size_t(j)];
     if (!diagonal_listed || !(magnitude(a[j][j]) * scale[j] >= 1e-15L)) return kSingularMatrix;
-    const Real inverse = 1 / a[j][j];
-    const Real* pivot = a[j];
+    const Extended inverse = 1 / a[j][j];
+    const Extended* pivot = a[j];
     int32_t count = 0;
     for (const int32_t c : work.row_columns[size_t(work.row_at[size_t(j)])])
       if (c > j && !is_zero(pivot[c])) columns[count++] = c;
     for (const int32_t r : work.column_rows[size_t(j)]) {
       const int32_t i = work.place[size_t(r)];
       if (i <= j) continue;
-      Real* row = a[i];
+      Extended* row = a[i];
       if (is_zero(row[j])) continue;
       row[j] *= inverse;
-      const Real l = row[j];
+      const Extended l = row[j];
       uint8_t* marks = work.listed.data() + size_t(r) * stride;
       for (int32_t q = 0; q < count; ++q) {
         const int32_t c = columns[q];
@@ -316,7 +314,7 @@ int32_t eliminate_listed(Real* const* a, int32_t n, int32_t* pivots, Real* scale
           work.row_columns[size_t(r)].push_back(c);
           work.column_rows[size_t(c)].push_back(r);
           if (!cleared) {
-            row[c] = Real(0) - l * pivot[c];  // what the subtraction from a zero gives
+            row[c] = Extended(0) - l * pivot[c];  // what the subtraction from a zero gives
             continue;
           }
         }
@@ -457,16 +455,19 @@ void start_lists(int32_t n, lu_lists_of<Real>& lists) {
   for (auto* l : {&lists.lower_columns, &lists.upper_columns}) l->start.assign(size_t(n) + 1, 0);
 }
 
-// The factors an elimination over work's lists left in a, at the entries those list.
-template <class Real>
-void list_listed_factors(const Real* const* a, int32_t n, const lu_sparse_work& work,
-                         lu_lists_of<Real>& lists) {
+}  // namespace
+
+void list_factors(matrix_rows a, int32_t n, const lu_sparse_work& work, lu_lists& lists) {
+  if (!work.factors_listed) {
+    list_factors(a, n, lists);
+    return;
+  }
   start_lists(n, lists);
-  auto& lr = lists.lower_rows;
-  auto& ur = lists.upper_rows;
+  lu_lists::lines& lr = lists.lower_rows;
+  lu_lists::lines& ur = lists.upper_rows;
   std::vector<int32_t>& order = lists.cursor;
   for (int32_t i = 0; i < n; ++i) {
-    const Real* row = a[i];
+    const Extended* row = a[i];
     const std::vector<int32_t>& listed = work.row_columns[size_t(work.row_at[size_t(i)])];
     order.assign(listed.begin(), listed.end());
     std::sort(order.begin(), order.end());
@@ -476,7 +477,7 @@ void list_listed_factors(const Real* const* a, int32_t n, const lu_sparse_work& 
         continue;
       }
       if (is_zero(row[j])) continue;
-      auto& line = j < i ? lr : ur;
+      lu_lists::lines& line = j < i ? lr : ur;
       line.index.push_back(j);
       line.value.push_back(row[j]);
       ++(j < i ? lists.lower_columns : lists.upper_columns).start[size_t(j) + 1];
@@ -485,16 +486,6 @@ void list_listed_factors(const Real* const* a, int32_t n, const lu_sparse_work& 
     ur.start[size_t(i) + 1] = int32_t(ur.index.size());
   }
   transpose_factors(n, lists);
-}
-
-}  // namespace
-
-void list_factors(matrix_rows a, int32_t n, const lu_sparse_work& work, lu_lists& lists) {
-  if (!work.factors_listed) {
-    list_factors(a, n, lists);
-    return;
-  }
-  list_listed_factors(a, n, work, lists);
 }
 
 void list_factors(matrix_rows a, int32_t n, lu_lists& lists) {
@@ -694,40 +685,96 @@ void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended*
 // ---- factors in double precision, for refined solves -------------------------------------
 
 int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* index,
-                            const Extended* value, int32_t* pivots, lu_sparse_work& work,
-                            lu_double_work& dense, lu_lists_of<double>& lists) {
-  size_sparse_work(work, n);
-  const size_t stride = work.row_columns.size();
-  // Only the listed entries are read and written: the dense rows need no clearing.
+                            const Extended* value, int32_t* pivots, lu_double_work& dense,
+                            lu_lists_of<double>& lists) {
+  if (n > kDoubleFactorRows) return kSingularMatrix;
   if (dense.entries.size() < size_t(n) * size_t(n)) dense.entries.resize(size_t(n) * size_t(n));
   dense.rows.resize(size_t(n));
   dense.scale.resize(size_t(n));
-  for (int32_t i = 0; i < n; ++i) dense.rows[size_t(i)] = dense.entries.data() + size_t(i) * size_t(n);
-  clear_marks clearing{work, 0};
-  for (int32_t j = 0; j < n; ++j) work.column_rows[size_t(j)].clear();
+  std::vector<double*>& rows = dense.rows;
+  double* scale = dense.scale.data();
   for (int32_t i = 0; i < n; ++i) {
-    std::vector<int32_t>& listed = work.row_columns[size_t(i)];
-    listed.clear();
-    clearing.rows = i + 1;
-    double* row = dense.rows[size_t(i)];
+    double* row = rows[size_t(i)] = dense.entries.data() + size_t(i) * size_t(n);
+    std::fill(row, row + n, 0.0);
     double largest = 0;
     for (int32_t l = row_start[i]; l < row_start[i + 1]; ++l) {
-      const int32_t j = index[l];
       const double x = static_cast<double>(value[l]);
       if (!std::isfinite(x)) return kSingularMatrix;
-      row[j] = x;
-      listed.push_back(j);
-      work.column_rows[size_t(j)].push_back(i);
-      work.listed[size_t(i) * stride + size_t(j)] = 1;
+      row[index[l]] = x;
       largest = std::max(largest, std::fabs(x));
     }
     if (largest == 0) return kSingularMatrix;
-    dense.scale[size_t(i)] = 1 / largest;
-    work.place[size_t(i)] = work.row_at[size_t(i)] = i;
+    scale[i] = 1 / largest;
   }
-  const int32_t code = eliminate_listed(dense.rows.data(), n, pivots, dense.scale.data(), work, false);
-  if (code == 0) list_listed_factors(dense.rows.data(), n, work, lists);
-  return code;
+  // Column j eliminated from the rows below it at step j, on the pivot of the largest scaled
+  // magnitude (on equal ones the later row), as lu_decompose_listed chooses it.
+  for (int32_t j = 0; j < n; ++j) {
+    report_count(j, n);
+    double big = 0;
+    int32_t imax = j;
+    for (int32_t i = j; i < n; ++i) {
+      const double d = scale[i] * std::fabs(rows[size_t(i)][j]);
+      if (d != 0 && (d > big || (d == big && i > imax))) {
+        big = d;
+        imax = i;
+      }
+    }
+    if (big == 0) imax = n - 1;
+    if (imax != j) {
+      std::swap(rows[size_t(imax)], rows[size_t(j)]);
+      std::swap(scale[imax], scale[j]);
+    }
+    pivots[j] = imax;
+    const double* pivot = rows[size_t(j)];
+    if (!(std::fabs(pivot[j]) * scale[j] >= 1e-15)) return kSingularMatrix;
+    const double inverse = 1 / pivot[j];
+    for (int32_t i = j + 1; i < n; ++i) {
+      double* row = rows[size_t(i)];
+      if (row[j] == 0) continue;
+      const double l = row[j] * inverse;
+      row[j] = l;
+      for (int32_t c = j + 1; c < n; ++c) row[c] -= l * pivot[c];
+    }
+  }
+  start_lists(n, lists);
+  auto& lr = lists.lower_rows;
+  auto& ur = lists.upper_rows;
+  for (int32_t i = 0; i < n; ++i) {
+    const double* row = rows[size_t(i)];
+    for (int32_t j = 0; j < n; ++j) {
+      if (j == i) {
+        lists.diagonal[size_t(i)] = row[i];
+        continue;
+      }
+      if (row[j] == 0) continue;
+      auto& line = j < i ? lr : ur;
+      line.index.push_back(j);
+      line.value.push_back(row[j]);
+      ++(j < i ? lists.lower_columns : lists.upper_columns).start[size_t(j) + 1];
+    }
+    lr.start[size_t(i) + 1] = int32_t(lr.index.size());
+    ur.start[size_t(i) + 1] = int32_t(ur.index.size());
+  }
+  transpose_factors(n, lists);
+  return 0;
+}
+
+void round_factors(const lu_lists& factors, lu_lists_of<double>& rounded) {
+  rounded.n = factors.n;
+  auto round = [](const std::vector<Extended>& from, std::vector<double>& to) {
+    to.resize(from.size());
+    for (size_t e = 0; e < from.size(); ++e) to[e] = static_cast<double>(from[e]);
+  };
+  const lu_lists::lines* from[] = {&factors.lower_rows, &factors.lower_columns,
+                                   &factors.upper_rows, &factors.upper_columns};
+  lu_lists_of<double>::lines* to[] = {&rounded.lower_rows, &rounded.lower_columns,
+                                      &rounded.upper_rows, &rounded.upper_columns};
+  for (int l = 0; l < 4; ++l) {
+    to[l]->start = from[l]->start;
+    to[l]->index = from[l]->index;
+    round(from[l]->value, to[l]->value);
+  }
+  round(factors.diagonal, rounded.diagonal);
 }
 
 void lu_solve(int32_t n, const int32_t* pivots, double* b, const lu_lists_of<double>& lists) {

@@ -112,20 +112,25 @@ void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended*
 // they run side by side over one reading of the factors.
 void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b, Extended* c);
 
-// Factors in double precision of a sparse matrix (n x n) given by its rows' nonzeros (row
-// i's in index/value from row_start[i] to row_start[i + 1], each column once), for solves
-// whose results a caller refines against the matrix in Extended arithmetic: the same
-// elimination as lu_decompose_listed (implicit row scaling, partial pivoting), on the
-// entries rounded to double. Answers 0 with the factors in `lists` and the row exchanges in
-// pivots (n), or kSingularMatrix: a zero row, an entry that is not finite in double, or a
-// negligible scaled pivot. `dense` is work space kept from one factorisation to the next.
+// Factors in double precision of a matrix (n x n, n at most kDoubleFactorRows) given by its
+// rows' nonzeros (row i's in index/value from row_start[i] to row_start[i + 1], each column
+// once), for solves whose results a caller refines against the matrix in Extended
+// arithmetic: the elimination of lu_decompose_listed (implicit row scaling, partial pivoting
+// by the same rule) over dense rows of the entries rounded to double, which for a basis of
+// up to a few hundred rows costs less than the bookkeeping of a sparse elimination. Answers
+// 0 with the factors in `lists` and the row exchanges in pivots (n), or kSingularMatrix: a
+// zero row, an entry that is not finite in double, a negligible scaled pivot, or more rows
+// than kDoubleFactorRows. `dense` is work space kept from one factorisation to the next.
+constexpr int32_t kDoubleFactorRows = 320;
 struct lu_double_work {
   std::vector<double> entries, scale;
   std::vector<double*> rows;
 };
 int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* index,
-                            const Extended* value, int32_t* pivots, lu_sparse_work& work,
-                            lu_double_work& dense, lu_lists_of<double>& lists);
+                            const Extended* value, int32_t* pivots, lu_double_work& dense,
+                            lu_lists_of<double>& lists);
+// Factors in Extended arithmetic rounded to double precision, for refined solves likewise.
+void round_factors(const lu_lists& factors, lu_lists_of<double>& rounded);
 // A x = b and A^T x = b on those factors: b (n) receives x.
 void lu_solve(int32_t n, const int32_t* pivots, double* b, const lu_lists_of<double>& lists);
 void lu_solve_transposed(const lu_lists_of<double>& lists, const int32_t* pivots, double* b);
