@@ -2422,7 +2422,8 @@ struct problem {
   // One program through the ladder; the basis it ends at is kept for the next solve of the
   // same rows (force solves only).
   int32_t program(int32_t m, int32_t e, int32_t u, int32_t which) {
-    base_valid = false;  // W was written since
+    // W was written since: factors in it are lost, refined ones (kept apart) stand.
+    if (!refined) base_valid = false;
     contact_solver::kept_vertex* kept =
         s.warm_start ? &kept_of_component(which == 0 ? s.kept_first : s.kept_second, m) : nullptr;
     // An impact's first program keeps its basis for the next impact program of the rows.
