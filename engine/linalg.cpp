@@ -455,6 +455,26 @@ void start_lists(int32_t n, lu_lists_of<Real>& lists) {
   for (auto* l : {&lists.lower_columns, &lists.upper_columns}) l->start.assign(size_t(n) + 1, 0);
 }
 
+// Entry (i, j) of the factors into the lists (the diagonal's apart), row i's entries in
+// ascending columns, each row ended by end_listed_row.
+template <class Real>
+void list_entry(lu_lists_of<Real>& lists, int32_t i, int32_t j, Real x) {
+  if (j == i) {
+    lists.diagonal[size_t(i)] = x;
+    return;
+  }
+  auto& line = j < i ? lists.lower_rows : lists.upper_rows;
+  line.index.push_back(j);
+  line.value.push_back(x);
+  ++(j < i ? lists.lower_columns : lists.upper_columns).start[size_t(j) + 1];
+}
+
+template <class Real>
+void end_listed_row(lu_lists_of<Real>& lists, int32_t i) {
+  lists.lower_rows.start[size_t(i) + 1] = int32_t(lists.lower_rows.index.size());
+  lists.upper_rows.start[size_t(i) + 1] = int32_t(lists.upper_rows.index.size());
+}
+
 }  // namespace
 
 void list_factors(matrix_rows a, int32_t n, const lu_sparse_work& work, lu_lists& lists) {
@@ -463,27 +483,15 @@ void list_factors(matrix_rows a, int32_t n, const lu_sparse_work& work, lu_lists
     return;
   }
   start_lists(n, lists);
-  lu_lists::lines& lr = lists.lower_rows;
-  lu_lists::lines& ur = lists.upper_rows;
   std::vector<int32_t>& order = lists.cursor;
   for (int32_t i = 0; i < n; ++i) {
     const Extended* row = a[i];
     const std::vector<int32_t>& listed = work.row_columns[size_t(work.row_at[size_t(i)])];
     order.assign(listed.begin(), listed.end());
     std::sort(order.begin(), order.end());
-    for (const int32_t j : order) {
-      if (j == i) {
-        lists.diagonal[size_t(i)] = row[i];
-        continue;
-      }
-      if (is_zero(row[j])) continue;
-      lu_lists::lines& line = j < i ? lr : ur;
-      line.index.push_back(j);
-      line.value.push_back(row[j]);
-      ++(j < i ? lists.lower_columns : lists.upper_columns).start[size_t(j) + 1];
-    }
-    lr.start[size_t(i) + 1] = int32_t(lr.index.size());
-    ur.start[size_t(i) + 1] = int32_t(ur.index.size());
+    for (const int32_t j : order)
+      if (j == i || !is_zero(row[j])) list_entry(lists, i, j, row[j]);
+    end_listed_row(lists, i);
   }
   transpose_factors(n, lists);
 }
@@ -582,25 +590,35 @@ void lu_solve(int32_t n, const int32_t* pivots, Extended* b, const lu_lists& lis
       [&](int32_t i, Extended s, bool finite) { return upper_terms(lists, n, b, i, s, finite); });
 }
 
-void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b) {
-  // The plain transposed solve skips the zero factors itself: the same terms in the same
-  // order, whatever the values.
+namespace {
+
+// The transposed solve over the listed factors, in either precision.
+template <class Real>
+void solve_listed_transposed(const lu_lists_of<Real>& lists, const int32_t* pivots, Real* b) {
   const int32_t n = lists.n;
-  const lu_lists::lines& upper = lists.upper_columns;
-  const lu_lists::lines& lower = lists.lower_columns;
+  const auto& upper = lists.upper_columns;
+  const auto& lower = lists.lower_columns;
   for (int32_t i = 0; i < n; ++i) {
-    Extended s = b[i];
+    Real s = b[i];
     for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
       s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];
     b[i] = s / lists.diagonal[size_t(i)];
   }
   for (int32_t i = n - 1; i >= 0; --i) {
-    Extended s = b[i];
+    Real s = b[i];
     for (int32_t l = lower.start[size_t(i)]; l < lower.start[size_t(i) + 1]; ++l)
       s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
     b[i] = s;
   }
   for (int32_t i = n - 1; i >= 0; --i) std::swap(b[i], b[pivots[i]]);
+}
+
+}  // namespace
+
+void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b) {
+  // The plain transposed solve skips the zero factors itself: the same terms in the same
+  // order, whatever the values.
+  solve_listed_transposed(lists, pivots, b);
 }
 
 void lu_solve(int32_t n, const int32_t* pivots, Extended* b, Extended* c, const lu_lists& lists) {
@@ -737,23 +755,11 @@ int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* 
     }
   }
   start_lists(n, lists);
-  auto& lr = lists.lower_rows;
-  auto& ur = lists.upper_rows;
   for (int32_t i = 0; i < n; ++i) {
     const double* row = rows[size_t(i)];
-    for (int32_t j = 0; j < n; ++j) {
-      if (j == i) {
-        lists.diagonal[size_t(i)] = row[i];
-        continue;
-      }
-      if (row[j] == 0) continue;
-      auto& line = j < i ? lr : ur;
-      line.index.push_back(j);
-      line.value.push_back(row[j]);
-      ++(j < i ? lists.lower_columns : lists.upper_columns).start[size_t(j) + 1];
-    }
-    lr.start[size_t(i) + 1] = int32_t(lr.index.size());
-    ur.start[size_t(i) + 1] = int32_t(ur.index.size());
+    for (int32_t j = 0; j < n; ++j)
+      if (j == i || row[j] != 0) list_entry(lists, i, j, row[j]);
+    end_listed_row(lists, i);
   }
   transpose_factors(n, lists);
   return 0;
@@ -797,22 +803,7 @@ void lu_solve(int32_t n, const int32_t* pivots, double* b, const lu_lists_of<dou
 }
 
 void lu_solve_transposed(const lu_lists_of<double>& lists, const int32_t* pivots, double* b) {
-  const int32_t n = lists.n;
-  const auto& upper = lists.upper_columns;
-  const auto& lower = lists.lower_columns;
-  for (int32_t i = 0; i < n; ++i) {
-    double s = b[i];
-    for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
-      s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];
-    b[i] = s / lists.diagonal[size_t(i)];
-  }
-  for (int32_t i = n - 1; i >= 0; --i) {
-    double s = b[i];
-    for (int32_t l = lower.start[size_t(i)]; l < lower.start[size_t(i) + 1]; ++l)
-      s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
-    b[i] = s;
-  }
-  for (int32_t i = n - 1; i >= 0; --i) std::swap(b[i], b[pivots[i]]);
+  solve_listed_transposed(lists, pivots, b);
 }
 
 // ---- product-form updates of a basis ---------------------------------------------------
