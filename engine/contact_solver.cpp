@@ -257,6 +257,7 @@ void release_solver_storage(contact_solver& s) {
   s.stats = contact_solver::ladder_stats();
   s.search.reset();
   s.lu_work = lu_sparse_work();
+  s.double_work = lu_double_work();
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
@@ -894,55 +895,98 @@ struct problem {
       }
     }
     base_valid = false;
-    Extended** w = s.work_matrix;
-    mark_work_written(s, k, k);
-    // Each tight row's entries over the basic forces, from the row's listed nonzeros, written
-    // into W with their places listed: the other entries of W are zeros to the
-    // decomposition, which neither reads nor clears them (a basis of a large stack is
-    // hundreds of rows square, of about a dozen nonzeros each).
+    // Each tight row's entries over the basic forces, from the row's listed nonzeros (a basis
+    // of a large stack is hundreds of rows square, of about a dozen nonzeros each).
     const contact_solver::matrix_pattern& pat = pattern(m);
     column_place.assign(size_t(m), -1);
     for (int32_t q = 0; q < k; ++q) column_place[size_t(s.lp_columns[q])] = q;
-    size_sparse_work(s.lu_work, k);
     basis_start.assign(1, 0);
     basis_index.clear();
     basis_value.clear();
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.lp_tight[p];
       s.work_rhs[p] = s.rhs[r];
-      Extended* row = w[p];
-#if SK_VALIDATE
-      for (int32_t q = 0; q < k; ++q) row[q] = 0;  // the plain solves that check the listed
-#endif
-      std::vector<int32_t>& listed = s.lu_work.row_columns[size_t(p)];
-      listed.clear();
       for (int32_t l = pat.row_start[size_t(r)]; l < pat.row_start[size_t(r) + 1]; ++l) {
         const int32_t j = pat.row_index[size_t(l)], q = column_place[size_t(j)];
         if (q < 0) continue;
         const Extended x = column_sign(j) * pat.row_value[size_t(l)];
         if (x == 0) continue;
-        row[q] = x;
-        listed.push_back(q);
         basis_index.push_back(q);
         basis_value.push_back(x);
       }
       basis_start.push_back(int32_t(basis_index.size()));
     }
-    if (k > 0 && take_kept_factors(k)) {
-      record_base(m, k);
-      return true;
+    if (k > 0 && !take_kept_factors(k) && !factor_afresh(k)) return false;
+    record_base(m, k);
+    return true;
+  }
+
+  // The basis (k > 0, its matrix in basis_start...) factored afresh, its right-hand sides in
+  // work_rhs solved on the factors: in double precision with its solves refined against the
+  // matrix, or where that does not converge in Extended arithmetic (W then holds the
+  // factors). False when the basis is singular (basis_singular).
+  bool factor_afresh(int32_t k) {
+    const std::vector<Extended> rhs(s.work_rhs, s.work_rhs + k);
+    if (factor_in_double(k)) {
+      if (refined_solve(k, s.work_rhs, false)) {
+        keep_factors(k);
+        return true;
+      }
+      std::copy(rhs.begin(), rhs.end(), s.work_rhs);
     }
-    base_pivots = s.pivots;
-    base_factors = &base_lists;
+    if (!factor_extended(k)) {
+      basis_singular = true;
+      return false;
+    }
+    factors_solve(k, s.work_rhs);
+    return true;
+  }
+
+  // The basis's matrix factored in double precision into fresh_factors, its solves refined
+  // on them (refined, in the basis's own order). False when that factorisation fails, with
+  // the base's factors as they were.
+  bool factor_in_double(int32_t k) {
+    contact_solver::kept_factors& f = s.fresh_factors;
+    f.pivots.resize(size_t(k));
+    const int32_t code = lu_decompose_double(k, basis_start.data(), basis_index.data(),
+                                             basis_value.data(), f.pivots.data(), s.double_work,
+                                             f.lists);
+    if (code != 0) return false;
+    near_factors = &f.lists;
+    near_pivots = f.pivots.data();
+    near_slot = nullptr;
+    near_own = true;
+    refined = true;
+    permuted = false;
+    return true;
+  }
+
+  // The basis's matrix (basis_start...) factored in Extended arithmetic into W and listed in
+  // base_lists, the base's solves then taken on them as they are, and kept rounded to double.
+  // False when it is singular.
+  bool factor_extended(int32_t k) {
+    Extended** w = s.work_matrix;
+    mark_work_written(s, k, k);
+    size_sparse_work(s.lu_work, k);
+    for (int32_t p = 0; p < k; ++p) {
+      std::vector<int32_t>& listed = s.lu_work.row_columns[size_t(p)];
+      listed.clear();
+#if SK_VALIDATE
+      for (int32_t q = 0; q < k; ++q) w[p][q] = 0;  // the plain solves that check the listed
+#endif
+      for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l) {
+        w[p][basis_index[size_t(l)]] = basis_value[size_t(l)];
+        listed.push_back(basis_index[size_t(l)]);
+      }
+    }
+    if (lu_decompose_listed(w, k, s.pivots, s.scale, s.lu_work) != 0) return false;
+    list_factors(w, k, s.lu_work, base_lists);
     refined = false;
     permuted = false;
-    if (k > 0) {
-      basis_singular = lu_decompose_listed(w, k, s.pivots, s.scale, s.lu_work) != 0;
-      if (basis_singular) return false;
-      keep_factors(k);
-      factors_solve(k, s.work_rhs);
-    }
-    record_base(m, k);
+    // Kept rounded to double: a later basis of the same keys refines its solves on them.
+    round_factors(base_lists, s.fresh_factors.lists);
+    s.fresh_factors.pivots.assign(s.pivots, s.pivots + k);
+    keep_factors(k);
     return true;
   }
 
@@ -951,10 +995,14 @@ struct problem {
   // factor_basis last wrote it: what the refined solves take their residuals against.
   std::vector<int32_t> basis_start = {}, basis_index = {};
   std::vector<Extended> basis_value = {};
-  // The factors the base's solves run on: this solve's own (base_lists and s.pivots) or kept
-  // ones of an earlier matrix of the same basis (refined).
-  const lu_lists* base_factors = &base_lists;
-  const int32_t* base_pivots = nullptr;
+  // The factors the base's solves run on: in double precision (refined: its own, found
+  // afresh, or kept ones of an earlier matrix of the same basis, near_factors and
+  // near_pivots), every solve refined against the base's matrix; or, where those solves do
+  // not converge, its own in Extended arithmetic (base_lists and s.pivots).
+  const lu_lists_of<double>* near_factors = nullptr;
+  const int32_t* near_pivots = nullptr;
+  bool near_own = false;  // the double factors are the base's own, found afresh
+  bool pricing_duals = false;  // the transposed solve is of a basis's dual values
   bool refined = false;
   std::vector<Extended> refine_b = {}, refine_d = {};  // work space of the refined solves
 
@@ -1000,23 +1048,25 @@ struct problem {
     }
   }
 
-  // The factors just found in W listed into the kept factors used the longest ago (force
-  // solves only, whose rows have keys), and the base's solves pointed at them.
+  // The double factors just found (fresh_factors) kept in place of the kept factors used the
+  // longest ago (force solves only, whose rows have keys), and the base's solves pointed at
+  // them.
   void keep_factors(int32_t k) {
-    if (!s.warm_start) {
-      list_factors(s.work_matrix, k, s.lu_work, base_lists);
-      return;
-    }
+    if (!s.warm_start) return;
     contact_solver::kept_factors* oldest = &s.factors[0];
     for (contact_solver::kept_factors& f : s.factors)
       if (f.used < oldest->used) oldest = &f;
-    list_factors(s.work_matrix, k, s.lu_work, oldest->lists);
+    std::swap(oldest->lists, s.fresh_factors.lists);
+    std::swap(oldest->pivots, s.fresh_factors.pivots);
     basis_shape(k, oldest->shape, oldest->x, oldest->y);
     shape_order(oldest->shape, k, oldest->order);
     oldest->sum = shape_sum(oldest->shape, k);
-    oldest->pivots.assign(s.pivots, s.pivots + k);
+    oldest->unique = shape_unique(oldest->order, k);
+    oldest->duals.clear();
     oldest->used = ++s.kept_clock;
-    base_factors = &oldest->lists;
+    near_factors = &oldest->lists;
+    near_pivots = oldest->pivots.data();
+    near_slot = oldest;
   }
 
   // Kept factors of a basis with the keys of the one in lp_tight and lp_columns (k > 0) taken
@@ -1025,47 +1075,102 @@ struct problem {
   bool take_kept_factors(int32_t k) {
     if (!s.warm_start) return false;
     basis_shape(k, shape_now, x_now, y_now);
-    shape_order(shape_now, k, order_now);
-    sum_now = shape_sum(shape_now, k);
-    unique_now = true;
-    for (int32_t q = 1; q < 2 * k && unique_now; ++q)
-      unique_now = q == k || order_now[size_t(q)].first != order_now[size_t(q - 1)].first;
-    // Of the kept factors whose keys are the basis's, those that map onto it in order, else
-    // the first that maps.
+    // Of the kept factors whose keys are the basis's, those that map onto it in order (the
+    // same keys in the same places, none twice in a part: each row its own place, found
+    // without sorting), else the first that maps.
     contact_solver::kept_factors* found = nullptr;
     bool in_order = false;
     for (contact_solver::kept_factors& f : s.factors) {
-      if (f.shape.size() != shape_now.size() || !map_onto(f, k)) continue;
+      if (!f.unique || f.shape != shape_now) continue;
+      found = &f;
       in_order = true;
-      for (int32_t q = 0; q < k && in_order; ++q)
-        in_order = row_map[size_t(q)] == q && column_map[size_t(q)] == q;
-      if (in_order || !found) found = &f;
-      if (in_order) break;
-    }
-    if (found && !in_order) map_onto(*found, k);
-    if (found) {
-      contact_solver::kept_factors& f = *found;
-      const lu_lists* was_factors = base_factors;
-      const int32_t* was_pivots = base_pivots;
-      const bool was_refined = refined, was_permuted = permuted;
-      base_factors = &f.lists;
-      base_pivots = f.pivots.data();
-      refined = true;
-      permuted = !in_order;
-      std::vector<Extended> x(s.work_rhs, s.work_rhs + k);
-      if (refined_solve(k, x.data(), false)) {
-        std::copy(x.begin(), x.end(), s.work_rhs);
-        f.used = ++s.kept_clock;
-        ++s.stats.factors_taken;
-        return true;
+      for (std::vector<int32_t>* map : {&row_map, &column_map}) {
+        map->resize(size_t(k));
+        for (int32_t q = 0; q < k; ++q) (*map)[size_t(q)] = q;
       }
-      base_factors = was_factors;
-      base_pivots = was_pivots;
-      refined = was_refined;
-      permuted = was_permuted;
-      return false;
+      break;
     }
-    return false;
+    if (!found) {
+      shape_order(shape_now, k, order_now);
+      sum_now = shape_sum(shape_now, k);
+      unique_now = shape_unique(order_now, k);
+      for (contact_solver::kept_factors& f : s.factors) {
+        if (f.shape.size() != shape_now.size() || !map_onto(f, k)) continue;
+        in_order = true;
+        for (int32_t q = 0; q < k && in_order; ++q)
+          in_order = row_map[size_t(q)] == q && column_map[size_t(q)] == q;
+        if (in_order || !found) found = &f;
+        if (in_order) break;
+      }
+      if (found && !in_order) map_onto(*found, k);
+    }
+    if (!found) return false;
+    contact_solver::kept_factors& f = *found;
+    near_factors = &f.lists;
+    near_pivots = f.pivots.data();
+    near_slot = &f;
+    near_own = false;
+    refined = true;
+    permuted = !in_order;
+    std::vector<Extended> x(s.work_rhs, s.work_rhs + k);
+    if (!refined_solve(k, x.data(), false)) return false;
+    std::copy(x.begin(), x.end(), s.work_rhs);
+    f.used = ++s.kept_clock;
+    ++s.stats.factors_taken;
+    return true;
+  }
+
+  // Whether no key of a shape's sorted keys (shape_order) is there twice in its part.
+  static bool shape_unique(const std::vector<std::pair<int64_t, int32_t>>& order, int32_t k) {
+    for (int32_t q = 1; q < 2 * k; ++q)
+      if (q != k && order[size_t(q)].first == order[size_t(q - 1)].first) return false;
+    return true;
+  }
+
+  // The transposed refined_solve of a basis's dual values (v: its basic forces' costs) on
+  // kept factors, started from the dual values of the last pricing on them where those
+  // nearly meet this system (the costs do not change, and a resting stack's basis matrix
+  // moves by little from one solve to the next), else from the factors' own solve; its
+  // solution then kept with them, in their order.
+  bool duals_from_last(int32_t k, Extended* v) {
+    contact_solver::kept_factors* f = near_slot;
+    if (!f) return refined_solve(k, v, true);
+    std::vector<Extended>& last = f->duals;
+    bool converged = false;
+    if (last.size() == size_t(k)) {
+      refine_start.resize(size_t(k));
+      for (int32_t q = 0; q < k; ++q)
+        refine_start[size_t(q)] = last[size_t(permuted ? row_map[size_t(q)] : q)];
+      if (near_solution(k, v, refine_start.data())) {
+        const std::vector<Extended> costs(v, v + k);
+        converged = refined_solve(k, v, true, refine_start.data());
+        if (!converged) std::copy(costs.begin(), costs.end(), v);
+      }
+    }
+    if (!converged) converged = refined_solve(k, v, true);
+    if (!converged) return false;
+    last.resize(size_t(k));
+    for (int32_t q = 0; q < k; ++q) last[size_t(permuted ? row_map[size_t(q)] : q)] = v[q];
+    return true;
+  }
+  std::vector<Extended> refine_start = {};
+  contact_solver::kept_factors* near_slot = nullptr;  // the kept factors near_factors are
+
+  // Whether y (k, over the tight rows) meets the basis's transposed system of c to a small
+  // fraction of c: near enough to its solution to start the refinement from.
+  bool near_solution(int32_t k, const Extended* c, const Extended* y) {
+    constexpr Extended kNear = 1e-8L;
+    refine_d.assign(c, c + k);
+    Extended* r = refine_d.data();
+    for (int32_t p = 0; p < k; ++p) {
+      for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l)
+        r[basis_index[size_t(l)]] -= basis_value[size_t(l)] * y[p];
+    }
+    Extended largest_c = 0;
+    for (int32_t q = 0; q < k; ++q) largest_c = std::max(largest_c, std::fabs(c[q]));
+    for (int32_t q = 0; q < k; ++q)
+      if (!(std::fabs(r[q]) <= kNear * largest_c)) return false;  // not a number fails too
+    return true;
   }
 
   // Kept factors whose keys are those of the basis, in its order or another (the rows of a
@@ -1130,37 +1235,48 @@ struct problem {
   uint64_t sum_now = 0;     // shape_sum of the basis's shape
   std::vector<int32_t> row_map = {}, column_map = {};
   std::vector<std::pair<int64_t, int32_t>> order_now = {}, order_then = {};
-  std::vector<Extended> permute_work = {};
 
-  // A refined solve that did not converge: the kept factors are of a matrix too far from
-  // the base's (two rows of one pair of bodies, which share their keys, in the other
-  // order). The base is factored afresh from its matrix as factor_basis wrote it, and its
-  // solves run on those factors from then on. A base so near singular that the
-  // factorisation fails keeps the kept factors: its solves are as good as they give.
-  void refactor_base(int32_t k) {
-    const std::vector<Extended> rhs = refine_b;  // the solve's right-hand side, for the caller
-    Extended** w = s.work_matrix;
-    mark_work_written(s, k, k);
-    size_sparse_work(s.lu_work, k);
-    for (int32_t p = 0; p < k; ++p) {
-      std::vector<int32_t>& listed = s.lu_work.row_columns[size_t(p)];
-      listed.clear();
-#if SK_VALIDATE
-      for (int32_t q = 0; q < k; ++q) w[p][q] = 0;
-#endif
-      for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l) {
-        w[p][basis_index[size_t(l)]] = basis_value[size_t(l)];
-        listed.push_back(basis_index[size_t(l)]);
+  // A refined solve that did not converge: kept factors of a matrix too far from the base's
+  // (two rows of one pair of bodies, which share their keys, in the other order), or the
+  // base's own in double precision while it is too near singular for them. The base is
+  // factored afresh from its matrix as factor_basis wrote it, in double precision where
+  // its factors were kept ones, else in Extended arithmetic, and its solves run on those
+  // factors from then on; true when the solve of refine_b converges on them into v (refine_b
+  // is left as it was). A base so near singular that the factorisation in Extended
+  // arithmetic fails keeps the factors it had: v then receives their solve as it is.
+  bool refactor_base(int32_t k, Extended* v, bool transposed) {
+    const std::vector<Extended> rhs = refine_b;  // the solve's right-hand side
+    if (!near_own && factor_in_double(k)) {
+      std::copy(rhs.begin(), rhs.end(), v);
+      if (refined_solve(k, v, transposed)) {
+        keep_factors(k);
+        refine_b = rhs;
+        return true;
       }
     }
-    if (lu_decompose_listed(w, k, s.pivots, s.scale, s.lu_work) == 0) {
-      refined = false;
-      permuted = false;
-      base_pivots = s.pivots;
-      base_factors = &base_lists;
-      keep_factors(k);
-    }
     refine_b = rhs;
+    std::copy(rhs.begin(), rhs.end(), v);
+    if (factor_extended(k)) return false;
+    near_solve(k, v, transposed);
+    return true;
+  }
+
+  // v (k) receives its solve on the double factors, as they are (permuted: factors of a
+  // basis in another order).
+  std::vector<double> near_work = {};
+  void near_solve(int32_t k, Extended* v, bool transposed) {
+    // On factors in another order: W x = b is W0 y = b with b's entries at their rows'
+    // places in W0 and x the entries of y at its columns' places (the transpose likewise).
+    const std::vector<int32_t>& into = transposed ? column_map : row_map;
+    const std::vector<int32_t>& out = transposed ? row_map : column_map;
+    near_work.resize(size_t(k));
+    double* x = near_work.data();
+    for (int32_t q = 0; q < k; ++q) x[permuted ? into[size_t(q)] : q] = double(v[q]);
+    if (transposed)
+      lu_solve_transposed(*near_factors, near_pivots, x);
+    else
+      lu_solve(k, near_pivots, x, *near_factors);
+    for (int32_t q = 0; q < k; ++q) v[q] = x[permuted ? out[size_t(q)] : q];
   }
 
   // v (k) receives the solve of the basis's matrix (basis_start...), or of its transpose,
@@ -1168,32 +1284,17 @@ struct problem {
   // residual on the factors and adds the correction, until the correction is at the
   // rounding of the solution or stops shrinking. True when it converged so: the solution
   // is then as close as a factorisation afresh gives.
-  bool refined_solve(int32_t k, Extended* v, bool transposed) {
+  bool refined_solve(int32_t k, Extended* v, bool transposed, const Extended* start = nullptr) {
     constexpr int32_t kMostSteps = 6;
     constexpr Extended kRounding = 16 * std::numeric_limits<Extended>::epsilon();
     constexpr Extended kAccepted = 1e-13L;  // the least correction a converged solve stops at
     refine_b.assign(v, v + k);
     refine_d.resize(size_t(k));
-    auto solve = [&](Extended* x) {
-      // On factors in another order: W x = b is W0 y = b with b's entries at their rows'
-      // places in W0 and x the entries of y at its columns' places (the transpose likewise).
-      const std::vector<int32_t>& into = transposed ? column_map : row_map;
-      const std::vector<int32_t>& out = transposed ? row_map : column_map;
-      if (permuted) {
-        permute_work.resize(size_t(k));
-        for (int32_t q = 0; q < k; ++q) permute_work[size_t(into[size_t(q)])] = x[q];
-        std::copy(permute_work.begin(), permute_work.end(), x);
-      }
-      if (transposed)
-        lu_solve_transposed(*base_factors, base_pivots, x);
-      else
-        lu_solve(k, base_pivots, x, *base_factors);
-      if (permuted) {
-        for (int32_t q = 0; q < k; ++q) permute_work[size_t(q)] = x[out[size_t(q)]];
-        std::copy(permute_work.begin(), permute_work.end(), x);
-      }
-    };
-    solve(v);
+    auto solve = [&](Extended* x) { near_solve(k, x, transposed); };
+    if (start)
+      std::copy(start, start + k, v);
+    else
+      solve(v);
     Extended last = std::numeric_limits<Extended>::infinity();
     for (int32_t step = 0; step < kMostSteps; ++step) {
       Extended* d = refine_d.data();
@@ -1258,18 +1359,14 @@ struct problem {
 
   // v (k) receives the solve on the base's factors, over their listed nonzeros.
   void factors_solve(int32_t k, Extended* v) {
-    if (refined && refined_solve(k, v, false)) return;
-    if (refined) {
-      refactor_base(k);
-      std::copy(refine_b.begin(), refine_b.end(), v);
-    }
+    if (refined && (refined_solve(k, v, false) || refactor_base(k, v, false))) return;
 #if SK_VALIDATE
     std::vector<Extended> plain(v, v + k);
     lu_solve(s.work_matrix, k, s.pivots, plain.data());
 #endif
-    lu_solve(k, base_pivots, v, *base_factors);
+    lu_solve(k, s.pivots, v, base_lists);
 #if SK_VALIDATE
-    if (!refined) validate(listed_solve_fault(*base_factors, k, plain.data(), v, false));
+    validate(listed_solve_fault(base_lists, k, plain.data(), v, false));
 #endif
   }
   // factors_solve of two vectors (distinct) at once, each as by itself.
@@ -1284,26 +1381,25 @@ struct problem {
     lu_solve(s.work_matrix, k, s.pivots, plain_v.data());
     lu_solve(s.work_matrix, k, s.pivots, plain_w.data());
 #endif
-    lu_solve(k, base_pivots, v, w, *base_factors);
+    lu_solve(k, s.pivots, v, w, base_lists);
 #if SK_VALIDATE
-    validate(listed_solve_fault(*base_factors, k, plain_v.data(), v, false));
-    validate(listed_solve_fault(*base_factors, k, plain_w.data(), w, false));
+    validate(listed_solve_fault(base_lists, k, plain_v.data(), v, false));
+    validate(listed_solve_fault(base_lists, k, plain_w.data(), w, false));
 #endif
   }
   // The transposed solve: v (k) over the basic forces receives the solve over the tight rows.
   void factors_solve_transposed([[maybe_unused]] int32_t k, Extended* v) {
-    if (refined && refined_solve(k, v, true)) return;
     if (refined) {
-      refactor_base(k);
-      std::copy(refine_b.begin(), refine_b.end(), v);
+      const bool converged = pricing_duals ? duals_from_last(k, v) : refined_solve(k, v, true);
+      if (converged || refactor_base(k, v, true)) return;
     }
 #if SK_VALIDATE
     std::vector<Extended> plain(v, v + k);
     lu_solve_transposed(s.work_matrix, k, s.pivots, plain.data());
 #endif
-    lu_solve_transposed(*base_factors, base_pivots, v);
+    lu_solve_transposed(base_lists, s.pivots, v);
 #if SK_VALIDATE
-    if (!refined) validate(listed_solve_fault(*base_factors, k, plain.data(), v, true));
+    validate(listed_solve_fault(base_lists, k, plain.data(), v, true));
 #endif
   }
 
@@ -1319,10 +1415,10 @@ struct problem {
     lu_solve_transposed(s.work_matrix, k, s.pivots, plain_v.data());
     lu_solve_transposed(s.work_matrix, k, s.pivots, plain_w.data());
 #endif
-    lu_solve_transposed(*base_factors, base_pivots, v, w);
+    lu_solve_transposed(base_lists, s.pivots, v, w);
 #if SK_VALIDATE
-    validate(listed_solve_fault(*base_factors, k, plain_v.data(), v, true));
-    validate(listed_solve_fault(*base_factors, k, plain_w.data(), w, true));
+    validate(listed_solve_fault(base_lists, k, plain_v.data(), v, true));
+    validate(listed_solve_fault(base_lists, k, plain_w.data(), w, true));
 #endif
   }
 
@@ -1677,7 +1773,9 @@ struct problem {
       const int32_t j = s.lp_columns[q];
       s.lp_dual[q] = cost(j, e);
     }
+    pricing_duals = etas.count() == 0;  // the base's own dual values
     basis_solve_transposed(k, s.lp_dual);
+    pricing_duals = false;
     Extended largest = 0;
     for (int32_t q = 0; q < k; ++q) largest = real_max(largest, std::fabs(s.lp_dual[q]));
     entering best;
@@ -2378,7 +2476,8 @@ struct problem {
   // One program through the ladder; the basis it ends at is kept for the next solve of the
   // same rows (force solves only).
   int32_t program(int32_t m, int32_t e, int32_t u, int32_t which) {
-    base_valid = false;  // W was written since
+    // W was written since: factors in it are lost, refined ones (kept apart) stand.
+    if (!refined) base_valid = false;
     contact_solver::kept_vertex* kept =
         s.warm_start ? &kept_of_component(which == 0 ? s.kept_first : s.kept_second, m) : nullptr;
     // An impact's first program keeps its basis for the next impact program of the rows.

@@ -259,12 +259,20 @@ class contact_solver {
     // The tight rows' keys with their places, sorted, then the basic forces' likewise.
     std::vector<std::pair<int64_t, int32_t>> order;
     uint64_t sum = 0;  // a sum over the keys that their order within a part does not change
+    bool unique = false;  // no key twice in a part
     std::vector<int32_t> pivots;
-    lu_lists lists;
+    lu_lists_of<double> lists;  // in double precision: every solve on them is refined
+    // The dual values of the last pricing of a basis on them, in their order (the start of
+    // the next one's refined solve), or empty.
+    std::vector<Extended> duals;
     int64_t used = 0;  // kept_clock when a solve last took or made them
   };
   static constexpr int32_t kKeptFactors = 2 * kKeptComponents;
   kept_factors factors[kKeptFactors];
+  // The double factors of the basis last factored afresh, before they are kept (or of an
+  // impact solve's, which keeps none), and their work space.
+  kept_factors fresh_factors;
+  lu_double_work double_work;
   // Of the programs in this run, per first and second program: how many were solved, how
   // many answered by the kept basis as it stood (the second's by its first program's basis:
   // from_first_optima), with the Extended pivots from a basis and the answers they gave.

@@ -422,9 +422,11 @@ namespace {
 
 // The column lists of the factors, from their row lists taken in the order of the rows:
 // ascending rows. Each column's count is at the place after it.
-void transpose_factors(int32_t n, lu_lists& lists) {
+template <class Real>
+void transpose_factors(int32_t n, lu_lists_of<Real>& lists) {
+  using lines = typename lu_lists_of<Real>::lines;
   lists.cursor.resize(size_t(n));
-  auto transpose = [&](const lu_lists::lines& rows, lu_lists::lines& columns) {
+  auto transpose = [&](const lines& rows, lines& columns) {
     for (int32_t j = 0; j < n; ++j) columns.start[size_t(j) + 1] += columns.start[size_t(j)];
     columns.index.resize(rows.index.size());
     columns.value.resize(rows.value.size());
@@ -441,16 +443,36 @@ void transpose_factors(int32_t n, lu_lists& lists) {
   transpose(lists.upper_rows, lists.upper_columns);
 }
 
-void start_lists(int32_t n, lu_lists& lists) {
+template <class Real>
+void start_lists(int32_t n, lu_lists_of<Real>& lists) {
   lists.n = n;
   lists.diagonal.resize(size_t(n));
-  for (lu_lists::lines* l : {&lists.lower_rows, &lists.upper_rows}) {
+  for (auto* l : {&lists.lower_rows, &lists.upper_rows}) {
     l->start.assign(size_t(n) + 1, 0);
     l->index.clear();
     l->value.clear();
   }
-  for (lu_lists::lines* l : {&lists.lower_columns, &lists.upper_columns})
-    l->start.assign(size_t(n) + 1, 0);
+  for (auto* l : {&lists.lower_columns, &lists.upper_columns}) l->start.assign(size_t(n) + 1, 0);
+}
+
+// Entry (i, j) of the factors into the lists (the diagonal's apart), row i's entries in
+// ascending columns, each row ended by end_listed_row.
+template <class Real>
+void list_entry(lu_lists_of<Real>& lists, int32_t i, int32_t j, Real x) {
+  if (j == i) {
+    lists.diagonal[size_t(i)] = x;
+    return;
+  }
+  auto& line = j < i ? lists.lower_rows : lists.upper_rows;
+  line.index.push_back(j);
+  line.value.push_back(x);
+  ++(j < i ? lists.lower_columns : lists.upper_columns).start[size_t(j) + 1];
+}
+
+template <class Real>
+void end_listed_row(lu_lists_of<Real>& lists, int32_t i) {
+  lists.lower_rows.start[size_t(i) + 1] = int32_t(lists.lower_rows.index.size());
+  lists.upper_rows.start[size_t(i) + 1] = int32_t(lists.upper_rows.index.size());
 }
 
 }  // namespace
@@ -461,27 +483,15 @@ void list_factors(matrix_rows a, int32_t n, const lu_sparse_work& work, lu_lists
     return;
   }
   start_lists(n, lists);
-  lu_lists::lines& lr = lists.lower_rows;
-  lu_lists::lines& ur = lists.upper_rows;
   std::vector<int32_t>& order = lists.cursor;
   for (int32_t i = 0; i < n; ++i) {
     const Extended* row = a[i];
     const std::vector<int32_t>& listed = work.row_columns[size_t(work.row_at[size_t(i)])];
     order.assign(listed.begin(), listed.end());
     std::sort(order.begin(), order.end());
-    for (const int32_t j : order) {
-      if (j == i) {
-        lists.diagonal[size_t(i)] = row[i];
-        continue;
-      }
-      if (is_zero(row[j])) continue;
-      lu_lists::lines& line = j < i ? lr : ur;
-      line.index.push_back(j);
-      line.value.push_back(row[j]);
-      ++(j < i ? lists.lower_columns : lists.upper_columns).start[size_t(j) + 1];
-    }
-    lr.start[size_t(i) + 1] = int32_t(lr.index.size());
-    ur.start[size_t(i) + 1] = int32_t(ur.index.size());
+    for (const int32_t j : order)
+      if (j == i || !is_zero(row[j])) list_entry(lists, i, j, row[j]);
+    end_listed_row(lists, i);
   }
   transpose_factors(n, lists);
 }
@@ -580,25 +590,35 @@ void lu_solve(int32_t n, const int32_t* pivots, Extended* b, const lu_lists& lis
       [&](int32_t i, Extended s, bool finite) { return upper_terms(lists, n, b, i, s, finite); });
 }
 
-void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b) {
-  // The plain transposed solve skips the zero factors itself: the same terms in the same
-  // order, whatever the values.
+namespace {
+
+// The transposed solve over the listed factors, in either precision.
+template <class Real>
+void solve_listed_transposed(const lu_lists_of<Real>& lists, const int32_t* pivots, Real* b) {
   const int32_t n = lists.n;
-  const lu_lists::lines& upper = lists.upper_columns;
-  const lu_lists::lines& lower = lists.lower_columns;
+  const auto& upper = lists.upper_columns;
+  const auto& lower = lists.lower_columns;
   for (int32_t i = 0; i < n; ++i) {
-    Extended s = b[i];
+    Real s = b[i];
     for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
       s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];
     b[i] = s / lists.diagonal[size_t(i)];
   }
   for (int32_t i = n - 1; i >= 0; --i) {
-    Extended s = b[i];
+    Real s = b[i];
     for (int32_t l = lower.start[size_t(i)]; l < lower.start[size_t(i) + 1]; ++l)
       s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
     b[i] = s;
   }
   for (int32_t i = n - 1; i >= 0; --i) std::swap(b[i], b[pivots[i]]);
+}
+
+}  // namespace
+
+void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b) {
+  // The plain transposed solve skips the zero factors itself: the same terms in the same
+  // order, whatever the values.
+  solve_listed_transposed(lists, pivots, b);
 }
 
 void lu_solve(int32_t n, const int32_t* pivots, Extended* b, Extended* c, const lu_lists& lists) {
@@ -678,6 +698,112 @@ void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended*
     std::swap(b[i], b[pivots[i]]);
     std::swap(c[i], c[pivots[i]]);
   }
+}
+
+// ---- factors in double precision, for refined solves -------------------------------------
+
+int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* index,
+                            const Extended* value, int32_t* pivots, lu_double_work& dense,
+                            lu_lists_of<double>& lists) {
+  if (n > kDoubleFactorRows) return kSingularMatrix;
+  if (dense.entries.size() < size_t(n) * size_t(n)) dense.entries.resize(size_t(n) * size_t(n));
+  dense.rows.resize(size_t(n));
+  dense.scale.resize(size_t(n));
+  std::vector<double*>& rows = dense.rows;
+  double* scale = dense.scale.data();
+  for (int32_t i = 0; i < n; ++i) {
+    double* row = rows[size_t(i)] = dense.entries.data() + size_t(i) * size_t(n);
+    std::fill(row, row + n, 0.0);
+    double largest = 0;
+    for (int32_t l = row_start[i]; l < row_start[i + 1]; ++l) {
+      const double x = static_cast<double>(value[l]);
+      if (!std::isfinite(x)) return kSingularMatrix;
+      row[index[l]] = x;
+      largest = std::max(largest, std::fabs(x));
+    }
+    if (largest == 0) return kSingularMatrix;
+    scale[i] = 1 / largest;
+  }
+  // Column j eliminated from the rows below it at step j, on the pivot of the largest scaled
+  // magnitude (on equal ones the later row), as lu_decompose_listed chooses it.
+  for (int32_t j = 0; j < n; ++j) {
+    report_count(j, n);
+    double big = 0;
+    int32_t imax = j;
+    for (int32_t i = j; i < n; ++i) {
+      const double d = scale[i] * std::fabs(rows[size_t(i)][j]);
+      if (d != 0 && (d > big || (d == big && i > imax))) {
+        big = d;
+        imax = i;
+      }
+    }
+    if (big == 0) imax = n - 1;
+    if (imax != j) {
+      std::swap(rows[size_t(imax)], rows[size_t(j)]);
+      std::swap(scale[imax], scale[j]);
+    }
+    pivots[j] = imax;
+    const double* pivot = rows[size_t(j)];
+    if (!(std::fabs(pivot[j]) * scale[j] >= 1e-15)) return kSingularMatrix;
+    const double inverse = 1 / pivot[j];
+    for (int32_t i = j + 1; i < n; ++i) {
+      double* row = rows[size_t(i)];
+      if (row[j] == 0) continue;
+      const double l = row[j] * inverse;
+      row[j] = l;
+      for (int32_t c = j + 1; c < n; ++c) row[c] -= l * pivot[c];
+    }
+  }
+  start_lists(n, lists);
+  for (int32_t i = 0; i < n; ++i) {
+    const double* row = rows[size_t(i)];
+    for (int32_t j = 0; j < n; ++j)
+      if (j == i || row[j] != 0) list_entry(lists, i, j, row[j]);
+    end_listed_row(lists, i);
+  }
+  transpose_factors(n, lists);
+  return 0;
+}
+
+void round_factors(const lu_lists& factors, lu_lists_of<double>& rounded) {
+  rounded.n = factors.n;
+  auto round = [](const std::vector<Extended>& from, std::vector<double>& to) {
+    to.resize(from.size());
+    for (size_t e = 0; e < from.size(); ++e) to[e] = static_cast<double>(from[e]);
+  };
+  const lu_lists::lines* from[] = {&factors.lower_rows, &factors.lower_columns,
+                                   &factors.upper_rows, &factors.upper_columns};
+  lu_lists_of<double>::lines* to[] = {&rounded.lower_rows, &rounded.lower_columns,
+                                      &rounded.upper_rows, &rounded.upper_columns};
+  for (int l = 0; l < 4; ++l) {
+    to[l]->start = from[l]->start;
+    to[l]->index = from[l]->index;
+    round(from[l]->value, to[l]->value);
+  }
+  round(factors.diagonal, rounded.diagonal);
+}
+
+void lu_solve(int32_t n, const int32_t* pivots, double* b, const lu_lists_of<double>& lists) {
+  const auto& lower = lists.lower_rows;
+  const auto& upper = lists.upper_rows;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t p = pivots[i];
+    double s = b[p];
+    b[p] = b[i];
+    for (int32_t l = lower.start[size_t(i)]; l < lower.start[size_t(i) + 1]; ++l)
+      s -= lower.value[size_t(l)] * b[lower.index[size_t(l)]];
+    b[i] = s;
+  }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    double s = b[i];
+    for (int32_t l = upper.start[size_t(i)]; l < upper.start[size_t(i) + 1]; ++l)
+      s -= upper.value[size_t(l)] * b[upper.index[size_t(l)]];
+    b[i] = s / lists.diagonal[size_t(i)];
+  }
+}
+
+void lu_solve_transposed(const lu_lists_of<double>& lists, const int32_t* pivots, double* b) {
+  solve_listed_transposed(lists, pivots, b);
 }
 
 // ---- product-form updates of a basis ---------------------------------------------------

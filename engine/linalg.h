@@ -81,17 +81,19 @@ void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extend
 // diagonal ones implied) and the upper one (strictly above) each listed by row and by
 // column, every line's entries in ascending order, the diagonal kept apart. Filled by
 // list_factors; the storage is kept, so a refilling of no larger factors allocates nothing.
-struct lu_lists {
+template <class Real>
+struct lu_lists_of {
   struct lines {
     std::vector<int32_t> start;  // n + 1: where each line's entries begin, the last the end
     std::vector<int32_t> index;  // each entry's column (in a row) or row (in a column)
-    std::vector<Extended> value;
+    std::vector<Real> value;
   };
   int32_t n = 0;
   lines lower_rows, lower_columns, upper_rows, upper_columns;
-  std::vector<Extended> diagonal;
+  std::vector<Real> diagonal;
   std::vector<int32_t> cursor;  // work space of the filling
 };
+using lu_lists = lu_lists_of<Extended>;
 void list_factors(matrix_rows a, int32_t n, lu_lists& lists);
 // The same lists of the factors lu_decompose_listed left, read from its work space's lists
 // (from the whole of a when it factored the whole matrix).
@@ -109,6 +111,29 @@ void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended*
 // what the solve of it alone gives, bit for bit: the two sums of a row are independent, so
 // they run side by side over one reading of the factors.
 void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b, Extended* c);
+
+// Factors in double precision of a matrix (n x n, n at most kDoubleFactorRows) given by its
+// rows' nonzeros (row i's in index/value from row_start[i] to row_start[i + 1], each column
+// once), for solves whose results a caller refines against the matrix in Extended
+// arithmetic: the elimination of lu_decompose_listed (implicit row scaling, partial pivoting
+// by the same rule) over dense rows of the entries rounded to double, which for a basis of
+// up to a few hundred rows costs less than the bookkeeping of a sparse elimination. Answers
+// 0 with the factors in `lists` and the row exchanges in pivots (n), or kSingularMatrix: a
+// zero row, an entry that is not finite in double, a negligible scaled pivot, or more rows
+// than kDoubleFactorRows. `dense` is work space kept from one factorisation to the next.
+constexpr int32_t kDoubleFactorRows = 320;
+struct lu_double_work {
+  std::vector<double> entries, scale;
+  std::vector<double*> rows;
+};
+int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* index,
+                            const Extended* value, int32_t* pivots, lu_double_work& dense,
+                            lu_lists_of<double>& lists);
+// Factors in Extended arithmetic rounded to double precision, for refined solves likewise.
+void round_factors(const lu_lists& factors, lu_lists_of<double>& rounded);
+// A x = b and A^T x = b on those factors: b (n) receives x.
+void lu_solve(int32_t n, const int32_t* pivots, double* b, const lu_lists_of<double>& lists);
+void lu_solve_transposed(const lu_lists_of<double>& lists, const int32_t* pivots, double* b);
 
 // The product form of a square basis B (n x n) after column exchanges: B = B0 E1 ... Et,
 // B0 the basis last factored (its solves are the caller's) and each Ei the identity but for

@@ -390,6 +390,36 @@ TEST(ContactSolver, AKeptBasisIsSolvedOnTheFactorsOfTheLastSolve) {
   EXPECT_LE(largest_change(on_kept, on_fresh, n), largest * 1e-15L);
 }
 
+// A basis factored afresh is solved to Extended rounding, not to double's, near singular
+// too: ten contacts, two of them nearly parallel (A = [1, 1 - d; 1 - d, 1] over
+// rows 0 and 1, every force 1 at the optimum). Each row held tight is met by the forces to
+// Extended rounding of its terms, which a solve in double precision (the rounding of
+// 1e-16 of them) does not reach, and a second solve on the factors kept from the first
+// (refined from them) does as well.
+TEST(ContactSolver, ABasisFactoredAfreshIsSolvedToExtendedRounding) {
+  for (const Extended d : {Extended(0.25L), Extended(1e-4L), Extended(1e-7L)}) {
+    SCOPED_TRACE(::testing::Message() << "d " << double(d));
+    rows_case c{"nearly parallel contacts", {}, identity(10), {}, {}};
+    c.modes.assign(10, 1);
+    c.a[1] = c.a[10] = 1 - d;
+    c.rhs.assign(10, 1);
+    c.rhs[0] = c.rhs[1] = 2 - d;
+    eng::contact_solver s;
+    for (int solve_count = 0; solve_count < 2; ++solve_count) {
+      const std::vector<Extended> f = solve(s, c).forces;
+      for (int32_t i = 0; i < 10; ++i) {
+        ASSERT_GT(f[size_t(i)], 0.5L) << "row " << i;
+        Extended r = -c.rhs[size_t(i)], size = std::fabs(c.rhs[size_t(i)]);
+        for (int32_t j = 0; j < 10; ++j) {
+          r += c.a[size_t(i * 10 + j)] * f[size_t(j)];
+          size += std::fabs(c.a[size_t(i * 10 + j)] * f[size_t(j)]);
+        }
+        EXPECT_LE(std::fabs(r), size * 1e-17L) << "row " << i << ", solve " << solve_count;
+      }
+    }
+  }
+}
+
 // A program solved again with its rows in another order (as a new detection pass finds the
 // contacts). Where each row keeps its key, the kept factors are taken with their rows and
 // columns mapped onto the new order; where the rows share their keys (the contacts of one

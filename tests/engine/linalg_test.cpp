@@ -417,6 +417,115 @@ TEST(LuLists, SolvesOverTheNonzerosGiveThePlainSolves) {
   }
 }
 
+std::vector<Extended> identity_matrix(int32_t n) {
+  std::vector<Extended> a(size_t(n) * n, 0);
+  for (int32_t i = 0; i < n; ++i) a[size_t(i) * n + i] = 1;
+  return a;
+}
+
+// A matrix by its rows' nonzeros, as lu_decompose_double takes it.
+struct nonzeros {
+  std::vector<int32_t> start{0}, index;
+  std::vector<Extended> value;
+  nonzeros(const std::vector<Extended>& a, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = 0; j < n; ++j) {
+        if (a[size_t(i) * n + j] == 0) continue;
+        index.push_back(j);
+        value.push_back(a[size_t(i) * n + j]);
+      }
+      start.push_back(int32_t(index.size()));
+    }
+  }
+};
+
+// The worst row of |A^T y - b| against the size of its terms.
+Extended transposed_residual(const std::vector<Extended>& a, int32_t n,
+                             const std::vector<Extended>& y, const std::vector<Extended>& b) {
+  std::vector<Extended> t(size_t(n) * n);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) t[size_t(j) * n + i] = a[size_t(i) * n + j];
+  return residual(t, n, n, y, b);
+}
+
+// Factors in double precision of sparse draws (rows dominated by their diagonal entry, put
+// in a drawn order): the pivots of the Extended decomposition (the same rule on the same
+// entries), and solves of both systems that meet them to double rounding, as do the solves
+// on the Extended factors rounded to double. One work space serves every draw, whatever its
+// size.
+TEST(LuDecomposeDouble, FactorsOfSparseDrawsSolveBothSystems) {
+  std::mt19937 random(29);
+  eng::lu_double_work dense;
+  eng::lu_lists_of<double> factors, rounded;
+  eng::lu_lists extended;
+  for (int t = 0; t < 300; ++t) {
+    const int32_t n = 1 + int32_t(random() % (t % 5 == 4 ? 120 : 14));
+    std::vector<int32_t> order(n);
+    for (int32_t i = 0; i < n; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<Extended> a(size_t(n) * n, 0), b(n);
+    for (int32_t i = 0; i < n; ++i) {
+      Extended* row = &a[size_t(order[i]) * n];
+      row[i] = 4 + Extended(int(random() % 9)) / 3;
+      for (int32_t k = int32_t(random() % 4); k > 0; --k) {
+        const int32_t j = int32_t(random() % n);
+        if (j != i) row[j] = Extended(int(random() % 11) - 5) / 10;
+      }
+      b[i] = t % 3 == 1 && i < n / 2 ? 0 : Extended(int(random() % 19) - 9) / 7;
+    }
+    const nonzeros z(a, n);
+    std::vector<int32_t> pivots(n), plain_pivots(n);
+    ASSERT_EQ(eng::lu_decompose_double(n, z.start.data(), z.index.data(), z.value.data(),
+                                       pivots.data(), dense, factors),
+              0)
+        << t;
+    matrix plain(n, n, a);
+    std::vector<Extended> scale(n);
+    ASSERT_EQ(eng::lu_decompose(plain.rows_table(), n, plain_pivots.data(), scale.data()), 0);
+    ASSERT_EQ(pivots, plain_pivots) << t;
+    eng::list_factors(plain.rows_table(), n, extended);
+    eng::round_factors(extended, rounded);
+    for (const eng::lu_lists_of<double>* f : {&factors, &rounded}) {
+      std::vector<double> x(b.begin(), b.end()), y(b.begin(), b.end());
+      eng::lu_solve(n, pivots.data(), x.data(), *f);
+      eng::lu_solve_transposed(*f, pivots.data(), y.data());
+      EXPECT_LE(residual(a, n, n, std::vector<Extended>(x.begin(), x.end()), b), 1e-14L) << t;
+      EXPECT_LE(transposed_residual(a, n, std::vector<Extended>(y.begin(), y.end()), b), 1e-14L)
+          << t;
+    }
+  }
+}
+
+// What the double factors refuse, and so leave to the Extended decomposition: entries
+// beyond double's range or below it (a row that rounds to zeros), a singular matrix, and
+// matrices larger than the dense rows serve.
+TEST(LuDecomposeDouble, RefusesWhatDoublePrecisionCannotHold) {
+  const int32_t large = eng::kDoubleFactorRows + 1;
+  struct row {
+    const char* what;
+    int32_t n;
+    std::vector<Extended> a;
+    int32_t code;
+  };
+  const std::vector<row> rows = {
+      {"beyond double's range", 2, {1e400L, 1, 1, 1}, eng::kSingularMatrix},
+      {"a row below double's range", 2, {1, 1, 1e-400L, 2e-400L}, eng::kSingularMatrix},
+      {"dependent rows", 3, {1, 2, 3, 2, 4, 6, 0, 1, 1}, eng::kSingularMatrix},
+      {"more rows than the dense rows serve", large, identity_matrix(large), eng::kSingularMatrix},
+      {"as many as they serve", large - 1, identity_matrix(large - 1), 0},
+  };
+  eng::lu_double_work dense;
+  eng::lu_lists_of<double> factors;
+  for (const row& r : rows) {
+    const nonzeros z(r.a, r.n);
+    std::vector<int32_t> pivots(size_t(r.n));
+    EXPECT_EQ(eng::lu_decompose_double(r.n, z.start.data(), z.index.data(), z.value.data(),
+                                       pivots.data(), dense, factors),
+              r.code)
+        << r.what;
+  }
+}
+
 // A basis walked through column exchanges, each kept as an eta over the last factorisation
 // and factored afresh after every fourth, or when an eta is refused: every solve and
 // transposed solve on the updated factors meets the system the fresh factors of the same
