@@ -547,7 +547,7 @@ void retire_contacts(broad_phase_state* s, pointer_list& list) {
 }
 
 void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& bodies,
-                   pointer_list& contacts, int32_t pass) {
+                   pointer_list& contacts, int32_t pass, const pair_pass& each_pair) {
   for (int32_t i = 0; i < bodies.count(); ++i) {
     body* a = bodies.at<body>(i);
     if (!a || !a->collides) continue;
@@ -567,6 +567,16 @@ void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& b
           if (sa && sb) collide_shapes(w, s, *sa, *sb, contacts);
         }
       drop_duplicate_contacts(s, contacts, first);
+      // The pair's contacts are still in the caches: what the pass wants of them is done now
+      // rather than in a walk over the whole list.
+      if (each_pair.keep_identities) keep_contact_identities(s, contacts, first);
+      if (each_pair.deepest) {
+        for (int32_t k = first; k < contacts.count(); ++k) {
+          const Extended depth =
+              -link_position_components(contacts.at<force_element>(k)->embedded_link).x;
+          if (depth > *each_pair.deepest) *each_pair.deepest = depth;
+        }
+      }
     }
   }
 }

@@ -58,10 +58,17 @@ void broad_phase(broad_phase_state& s, world_objects& w);
 void free_broad_phase(broad_phase_state& s);
 // The body's box is brought up to date and its endpoints moved to their places.
 void update_body_endpoints(broad_phase_state& s, body& b);
+// What the narrow phase does with each pair's contacts as soon as they are made: keep their
+// identities (keep_contact_identities, from the contacts in force indexed before the pass),
+// and fold their deepest penetration into *deepest.
+struct pair_pass {
+  bool keep_identities = false;
+  Extended* deepest = nullptr;
+};
 // The narrow phase for the bodies of one cluster: contacts are appended to the list,
 // which owns them. pass numbers the collision pass (kept in the bodies' marks).
 void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& bodies,
-                   pointer_list& contacts, int32_t pass);
+                   pointer_list& contacts, int32_t pass, const pair_pass& each_pair = {});
 void collide_shapes(world_objects& w, broad_phase_state& s, shape& a, shape& b,
                     pointer_list& contacts);
 // Before the first cluster of a pass: the contacts in force (none: no list) indexed by pair.
