@@ -501,6 +501,7 @@ void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32
     force_element& c = *contacts.at<force_element>(k);
     int32_t owner;
     const auto [from, to] = range_of(c, owner);
+    c.contact.pair_in_force = from != to ? 1 : 0;
     for (entry* e = from; e < to; ++e) {
       if (e->taken) continue;
       body *a, *b;

@@ -76,6 +76,7 @@ void index_contacts_in_force(broad_phase_state& s, const pointer_list* before);
 // Each contact of the list from `first` on keeps the identity (contact.serial) of the contact
 // in force of its pair and features; one whose features changed (the pair's reference edge
 // now on the other body) that of the nearest contact of its pair left; others a new one.
+// Each notes whether its pair had a contact in force (contact.pair_in_force).
 void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32_t first);
 // The list's contacts are no longer in force: kept as spares of the run whose collision state
 // `s` is while it keeps them, destroyed otherwise (also with no state). The list is left empty.

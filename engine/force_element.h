@@ -46,6 +46,8 @@ struct contact_fields {
   // What the contact is from one detection pass to the next: the contact of the pass before
   // of the same pair and features has the same serial (0: none given yet).
   uint32_t serial = 0;
+  // 1 when a contact of the same pair of bodies was in force before the pass that made it.
+  int32_t pair_in_force = 0;
 };
 
 class force_element : public world_object {

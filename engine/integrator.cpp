@@ -218,19 +218,6 @@ void correct_constraints(integration_group& g, int32_t buffer, Extended t) {
   }
 }
 
-bool pair_order(const std::pair<body*, body*>& l, const std::pair<body*, body*>& r) {
-  if (l.first != r.first) return std::less<body*>()(l.first, r.first);
-  return std::less<body*>()(l.second, r.second);
-}
-
-// The bodies of a contact's pair, the lower address first: two contacts are of one pair of
-// bodies when their keys are equal.
-std::pair<body*, body*> pair_key(force_element& c) {
-  body *a, *b;
-  pair_bodies(c, 0, a, b);
-  return std::less<body*>()(b, a) ? std::make_pair(b, a) : std::make_pair(a, b);
-}
-
 // The speed tolerance of the limit checks is the accuracy over the group's step limit.
 void item_verdict(integration_group& g, force_element& item, bool is_new, Extended h,
                   int32_t& verdict, Extended& offset) {
@@ -265,15 +252,11 @@ int32_t collision_verdict(integration_group& g, Extended h, pointer_list* before
     else if (has_engaged_limit(e)) item_verdict(g, e, false, h, verdict, offset);
     else e.impact_flag = 0;
   });
-  // A contact is new when no contact in force before was of its pair of bodies.
-  std::vector<std::pair<body*, body*>>& known = world(g).contact_pairs;
-  known.clear();
-  if (before)
-    for (int32_t j = 0; j < before->count(); ++j) known.push_back(pair_key(*before->at<force_element>(j)));
-  std::sort(known.begin(), known.end(), pair_order);
+  // A contact is new when no contact in force before was of its pair of bodies: the
+  // detection pass that made `after` from `before` noted which pairs were.
   for (int32_t i = 0; i < after.count(); ++i) {
     force_element& c = *after.at<force_element>(i);
-    const bool is_new = !std::binary_search(known.begin(), known.end(), pair_key(c), pair_order);
+    const bool is_new = !before || !c.contact.pair_in_force;
     item_verdict(g, c, is_new, h, verdict, offset);
   }
   return verdict;
