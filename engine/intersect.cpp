@@ -65,12 +65,16 @@ void set_pair(polygon_work_buffer& buffer, const convex_piece& a, const convex_p
 
 namespace {
 
+// The cyclic neighbours of index i of n (0 <= i < n), without a division.
+int32_t next_index(int32_t i, int32_t n) { return i + 1 == n ? 0 : i + 1; }
+int32_t previous_index(int32_t i, int32_t n) { return i == 0 ? n - 1 : i - 1; }
+
 struct pair_view {
   polygon_work_buffer& w;
   const convex_piece& p(int s) const { return *w.piece[s]; }
   int32_t n(int s) const { return w.piece[s]->count; }
   segment edge(int s, int32_t k) const {
-    return segment{&p(s).vertex(k), &p(s).vertex((k + 1) % n(s))};
+    return segment{&p(s).vertex(k), &p(s).vertex(next_index(k, n(s)))};
   }
 };
 
@@ -129,7 +133,7 @@ void mark_inside(const pair_view& v) {
     for (int32_t k = 0; k < v.n(s); ++k) {
       const int32_t start = v.w.run_start[s][k];
       if (start == nq) continue;
-      for (int32_t j = (v.w.run_end[s][k] + 1) % nq; j != start; j = (j + 1) % nq) {
+      for (int32_t j = next_index(v.w.run_end[s][k], nq); j != start; j = next_index(j, nq)) {
         v.w.inside[o][j] = 0;
       }
     }
@@ -165,7 +169,7 @@ void find_crossings(const pair_view& v) {
   const int32_t single = v.w.single_edge[ps];
   if (single >= 0) {
     // The other piece pokes in through this edge only.
-    const int32_t entering = (v.w.run_start[ps][single] + nq - 1) % nq;
+    const int32_t entering = previous_index(v.w.run_start[ps][single], nq);
     const int32_t leaving = v.w.run_end[ps][single];
     v.w.first_crossing[ps][single] = entering;
     v.w.second_crossing[ps][single] = leaving;
@@ -176,11 +180,11 @@ void find_crossings(const pair_view& v) {
   for (int32_t k = 0; k < np; ++k) {
     const int32_t start = v.w.run_start[ps][k];
     if (start == nq) continue;
-    const int32_t candidates[2] = {(start + nq - 1) % nq, v.w.run_end[ps][k]};
+    const int32_t candidates[2] = {previous_index(start, nq), v.w.run_end[ps][k]};
     for (int32_t d : candidates) {
       const int32_t qstart = v.w.run_start[qs][d];
       if (qstart == np) continue;
-      if (k != (qstart + np - 1) % np && k != v.w.run_end[qs][d]) continue;
+      if (k != previous_index(qstart, np) && k != v.w.run_end[qs][d]) continue;
       note_crossing(v.w.first_crossing[ps], v.w.second_crossing[ps], k, d);
       note_crossing(v.w.first_crossing[qs], v.w.second_crossing[qs], d, k);
     }
@@ -200,7 +204,7 @@ Extended edge_depth(const pair_view& v, int s, int32_t k) {
   Extended best = kMinusInfinity;
   for (int32_t i = 0; i < no; ++i) {
     const bool counts = v.w.inside[o][i] == 1 || v.w.first_crossing[o][i] >= 0 ||
-                        v.w.first_crossing[o][(i + no - 1) % no] >= 0;
+                        v.w.first_crossing[o][previous_index(i, no)] >= 0;
     if (!counts) continue;
     vect2 w;
     vect2_sub(w, v.p(o).vertex(i), *e.start);
@@ -224,7 +228,7 @@ edge_choice walk_to_shallowest_edge(const pair_view& v, int s, int32_t k0) {
     return !v.p(s).marked(k) && v.w.run_start[s][k] != other_count;
   };
   int32_t stop = k0;  // where the forward walk stopped; k0 when it went all the way round
-  for (int32_t k = (k0 + 1) % n; k != k0; k = (k + 1) % n) {
+  for (int32_t k = next_index(k0, n); k != k0; k = next_index(k, n)) {
     if (!eligible(k)) continue;
     const Extended d = edge_depth(v, s, k);
     if (d > best.depth) {
@@ -233,7 +237,7 @@ edge_choice walk_to_shallowest_edge(const pair_view& v, int s, int32_t k0) {
     }
     best = edge_choice{d, k};
   }
-  for (int32_t k = (k0 + n - 1) % n; k != stop; k = (k + n - 1) % n) {
+  for (int32_t k = previous_index(k0, n); k != stop; k = previous_index(k, n)) {
     if (!eligible(k)) continue;
     const Extended d = edge_depth(v, s, k);
     if (d > best.depth) break;
