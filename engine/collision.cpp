@@ -453,11 +453,11 @@ void drop_duplicate_contacts(broad_phase_state& s, pointer_list& contacts, int32
 
 namespace {
 
-void pair_ids(force_element& c, int32_t& low, int32_t& high, int32_t& first) {
-  body *a, *b;
-  contact_bodies(c, a, b);
-  first = a ? a->id : -1;
-  const int32_t second = b ? b->id : -1;
+// From the ids kept in the contact, so that a contact in force is looked up without a walk
+// to its bodies.
+void pair_ids(const force_element& c, int32_t& low, int32_t& high, int32_t& first) {
+  first = c.contact.body_ids[0];
+  const int32_t second = c.contact.body_ids[1];
   low = first < second ? first : second;
   high = first < second ? second : first;
 }
@@ -476,7 +476,7 @@ void index_contacts_in_force(broad_phase_state& s, const pointer_list* before) {
     force_element* c = before->at<force_element>(i);
     int32_t low, high, first;
     pair_ids(*c, low, high, first);
-    s.in_force.push_back({low, high, c, 0});
+    s.in_force.push_back({low, high, first, c, 0});
   }
   std::stable_sort(s.in_force.begin(), s.in_force.end(),
                    [](const broad_phase_state::contact_in_force& x,
@@ -503,10 +503,7 @@ void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32
     const auto [from, to] = range_of(c, owner);
     c.contact.pair_in_force = from != to ? 1 : 0;
     for (entry* e = from; e < to; ++e) {
-      if (e->taken) continue;
-      body *a, *b;
-      contact_bodies(*e->contact, a, b);
-      if ((a ? a->id : -1) != owner || !same_contact(*e->contact, c)) continue;
+      if (e->taken || e->owner != owner || !same_contact(*e->contact, c)) continue;
       c.contact.serial = e->contact->contact.serial;
       e->taken = 1;
       break;

@@ -41,6 +41,7 @@ struct broad_phase_state {
   // identity; the last identity given (identities are never reused while the world lasts).
   struct contact_in_force {
     int32_t low, high;
+    int32_t owner;  // the id of the first body of its pair (the reference body)
     force_element* contact;
     int32_t taken;
   };

@@ -151,6 +151,10 @@ void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t 
   c.contact.has_point = at ? 1 : 0;
   c.contact.linked = link ? 1 : 0;
   c.contact.kind = kind;
+  body *first, *second;
+  pair_bodies(c, 0, first, second);
+  c.contact.body_ids[0] = first->id;
+  c.contact.body_ids[1] = second->id;
 }
 
 bool same_contact(const force_element& a, const force_element& b) {

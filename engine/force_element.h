@@ -48,6 +48,8 @@ struct contact_fields {
   uint32_t serial = 0;
   // 1 when a contact of the same pair of bodies was in force before the pass that made it.
   int32_t pair_in_force = 0;
+  // The ids of its pair's bodies, as pair_bodies answers them, from when it was made.
+  int32_t body_ids[2] = {-1, -1};
 };
 
 class force_element : public world_object {
