@@ -476,7 +476,7 @@ void index_contacts_in_force(broad_phase_state& s, const pointer_list* before) {
     force_element* c = before->at<force_element>(i);
     int32_t low, high, first;
     pair_ids(*c, low, high, first);
-    s.in_force.push_back({low, high, first, c, 0});
+    s.in_force.push_back({low, high, first, c->contact, c, 0});
   }
   std::stable_sort(s.in_force.begin(), s.in_force.end(),
                    [](const broad_phase_state::contact_in_force& x,
@@ -503,8 +503,8 @@ void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32
     const auto [from, to] = range_of(c, owner);
     c.contact.pair_in_force = from != to ? 1 : 0;
     for (entry* e = from; e < to; ++e) {
-      if (e->taken || e->owner != owner || !same_contact(*e->contact, c)) continue;
-      c.contact.serial = e->contact->contact.serial;
+      if (e->taken || e->owner != owner || !same_features(e->features, c.contact)) continue;
+      c.contact.serial = e->features.serial;
       e->taken = 1;
       break;
     }
@@ -530,7 +530,7 @@ void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32
       }
     }
     if (best) {
-      c.contact.serial = best->contact->contact.serial;
+      c.contact.serial = best->features.serial;
       best->taken = 1;
     } else {
       if (++s.last_serial == 0) ++s.last_serial;
@@ -568,12 +568,14 @@ void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& b
       // The pair's contacts are still in the caches: what the pass wants of them is done now
       // rather than in a walk over the whole list.
       if (each_pair.keep_identities) keep_contact_identities(s, contacts, first);
-      if (each_pair.deepest) {
-        for (int32_t k = first; k < contacts.count(); ++k) {
-          const Extended depth =
-              -link_position_components(contacts.at<force_element>(k)->embedded_link).x;
+      for (int32_t k = first; k < contacts.count(); ++k) {
+        force_element& c = *contacts.at<force_element>(k);
+        if (each_pair.deepest) {
+          const Extended depth = -link_position_components(c.embedded_link).x;
           if (depth > *each_pair.deepest) *each_pair.deepest = depth;
         }
+        if (each_pair.check_impacts)
+          c.contact.impact = element_impact_check(c, each_pair.impact_scale);
       }
     }
   }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/containers.h"
+#include "engine/force_element.h"
 #include "engine/intersect.h"
 
 #include <cstdint>
@@ -42,6 +43,7 @@ struct broad_phase_state {
   struct contact_in_force {
     int32_t low, high;
     int32_t owner;  // the id of the first body of its pair (the reference body)
+    contact_fields features;  // a copy: matching does not reach back into the contact
     force_element* contact;
     int32_t taken;
   };
@@ -61,10 +63,13 @@ void free_broad_phase(broad_phase_state& s);
 void update_body_endpoints(broad_phase_state& s, body& b);
 // What the narrow phase does with each pair's contacts as soon as they are made: keep their
 // identities (keep_contact_identities, from the contacts in force indexed before the pass),
-// and fold their deepest penetration into *deepest.
+// fold their deepest penetration into *deepest, and make their impact check at the step
+// limit impact_scale (kept in contact.impact).
 struct pair_pass {
   bool keep_identities = false;
   Extended* deepest = nullptr;
+  bool check_impacts = false;
+  Extended impact_scale = 0;
 };
 // The narrow phase for the bodies of one cluster: contacts are appended to the list,
 // which owns them. pass numbers the collision pass (kept in the bodies' marks).

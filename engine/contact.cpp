@@ -157,11 +157,13 @@ void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t 
   c.contact.body_ids[1] = second->id;
 }
 
+bool same_features(const contact_fields& a, const contact_fields& b) {
+  return a.other_vertex == b.other_vertex && a.edge_vertex == b.edge_vertex &&
+         a.has_point == b.has_point && a.linked == b.linked && a.kind == b.kind;
+}
+
 bool same_contact(const force_element& a, const force_element& b) {
-  return a.contact.other_vertex == b.contact.other_vertex &&
-         a.contact.edge_vertex == b.contact.edge_vertex &&
-         a.contact.has_point == b.contact.has_point && a.contact.linked == b.contact.linked &&
-         a.contact.kind == b.contact.kind;
+  return same_features(a.contact, b.contact);
 }
 
 vect2 contact_point(force_element& c) { return link_contact_point(c.embedded_link); }

@@ -23,6 +23,8 @@ void release_contact(force_element& c);
 void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t edge_vertex,
                   int32_t other_vertex, const vect2* point, force_element* link, int16_t kind);
 bool same_contact(const force_element& a, const force_element& b);
+// The same test on the contacts' fields.
+bool same_features(const contact_fields& a, const contact_fields& b);
 vect2 contact_point(force_element& c);
 // The term carrying the contact's friction (the first contact's of a chain), or none.
 element_term* contact_friction_term(force_element& c);

@@ -196,7 +196,7 @@ void detect_contacts(integration_group& g, int32_t buffer, pointer_list& list, E
   begin_collision_pass(w);
   for_each_body(g, [](body& b) { b.update_bounds(); });
   try {
-    for (body_cluster* c = g.clusters; c; c = c->next) narrow_phase(w, *c, list, before);
+    for (body_cluster* c = g.clusters; c; c = c->next) narrow_phase(w, *c, list, before, g.step_limit);
     report_fraction(0);
   } catch (...) {
     clear_contact_list(g, list);
@@ -219,12 +219,21 @@ void correct_constraints(integration_group& g, int32_t buffer, Extended t) {
 }
 
 // The speed tolerance of the limit checks is the accuracy over the group's step limit.
-void item_verdict(integration_group& g, force_element& item, bool is_new, Extended h,
-                  int32_t& verdict, Extended& offset) {
+// `made`: the item's impact check already made on this state at that limit (a contact's, by
+// the detection pass that found it), or none.
+void item_verdict(integration_group& g, force_element& item, const impact_check* made,
+                  bool is_new, Extended h, int32_t& verdict, Extended& offset) {
   const settings_block& s = settings(g);
   bool crossed = false;
   Extended e = 0;
-  const bool approaching = item_impact_check(item, g.step_limit, crossed, e);
+  bool approaching;
+  if (made) {
+    crossed = made->crossed != 0;
+    e = made->crossed ? made->earliest : 0;
+    approaching = made->approaching != 0;
+  } else {
+    approaching = item_impact_check(item, g.step_limit, crossed, e);
+  }
   if (is_new || approaching) item.impact_flag = 1;
   if (!s.collision_check) return;
   verdict = verdict > verdict_touching ? verdict : verdict_touching;
@@ -249,15 +258,16 @@ int32_t collision_verdict(integration_group& g, Extended h, pointer_list* before
   for_each_cluster_element(g, [&](force_element& e) {
     if (!e.has_limit_terms) return;
     if (e.engaged_flag) e.impact_flag = 0;
-    else if (has_engaged_limit(e)) item_verdict(g, e, false, h, verdict, offset);
+    else if (has_engaged_limit(e)) item_verdict(g, e, nullptr, false, h, verdict, offset);
     else e.impact_flag = 0;
   });
   // A contact is new when no contact in force before was of its pair of bodies: the
-  // detection pass that made `after` from `before` noted which pairs were.
+  // detection pass that made `after` from `before` noted which pairs were, and made each
+  // contact's impact check.
   for (int32_t i = 0; i < after.count(); ++i) {
     force_element& c = *after.at<force_element>(i);
     const bool is_new = !before || !c.contact.pair_in_force;
-    item_verdict(g, c, is_new, h, verdict, offset);
+    item_verdict(g, c, &c.contact.impact, is_new, h, verdict, offset);
   }
   return verdict;
 }
