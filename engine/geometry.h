@@ -105,6 +105,7 @@ int point_left_of_edge(const segment& edge, const vect2& q);
 // points: left(q) answers as point_left_of_edge(edge, q) does.
 class edge_side {
  public:
+  // The edge's ends are read where they are (no copy), so they must outlive the test.
   explicit edge_side(const segment& edge) : p0_(*edge.start), p1_(*edge.end) {
     if (vect2_equal(p0_, p1_)) {
       form_ = null_edge;
@@ -151,7 +152,8 @@ class edge_side {
     const bool y_ok = plus_y ? q.y > v.y : q.y < v.y;
     return x_ok && y_ok;
   }
-  vect2 p0_, p1_;
+  const vect2& p0_;
+  const vect2& p1_;
   form_code form_ = null_edge;
   bool forward_ = false;
   bool left_x_ = false, left_y_ = false;
