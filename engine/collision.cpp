@@ -453,48 +453,46 @@ void drop_duplicate_contacts(broad_phase_state& s, pointer_list& contacts, int32
 
 namespace {
 
-// From the ids kept in the contact, so that a contact in force is looked up without a walk
-// to its bodies.
-void pair_ids(const force_element& c, int32_t& low, int32_t& high, int32_t& first) {
+// The pair of a contact as one number, from the ids kept in the contact (so that a contact in
+// force is looked up without a walk to its bodies): pairs sort by their lower id, then by
+// their higher one. `first` is the id of the pair's first body.
+uint64_t pair_of(const force_element& c, int32_t& first) {
   first = c.contact.body_ids[0];
   const int32_t second = c.contact.body_ids[1];
-  low = first < second ? first : second;
-  high = first < second ? second : first;
-}
-
-bool pair_before(const broad_phase_state::contact_in_force& x, int32_t low, int32_t high) {
-  return x.low != low ? x.low < low : x.high < high;
+  const int32_t low = first < second ? first : second;
+  const int32_t high = first < second ? second : first;
+  return uint64_t(uint32_t(low) ^ 0x80000000u) << 32 | (uint32_t(high) ^ 0x80000000u);
 }
 
 }  // namespace
 
 void index_contacts_in_force(broad_phase_state& s, const pointer_list* before) {
   s.in_force.clear();
+  s.in_force_pairs.clear();
   if (!before) return;
   s.in_force.reserve(size_t(before->count()));
   for (int32_t i = 0; i < before->count(); ++i) {
     force_element* c = before->at<force_element>(i);
-    int32_t low, high, first;
-    pair_ids(*c, low, high, first);
-    s.in_force.push_back({low, high, first, c->contact, c, 0});
+    int32_t first;
+    const uint64_t pair = pair_of(*c, first);
+    s.in_force.push_back({pair, first, 0, c->contact, c});
   }
   std::stable_sort(s.in_force.begin(), s.in_force.end(),
                    [](const broad_phase_state::contact_in_force& x,
-                      const broad_phase_state::contact_in_force& y) {
-                     return pair_before(x, y.low, y.high);
-                   });
+                      const broad_phase_state::contact_in_force& y) { return x.pair < y.pair; });
+  s.in_force_pairs.reserve(s.in_force.size());
+  for (const auto& e : s.in_force) s.in_force_pairs.push_back(e.pair);
 }
 
 void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32_t first) {
   using entry = broad_phase_state::contact_in_force;
+  const uint64_t* pairs = s.in_force_pairs.data();
+  const size_t count = s.in_force_pairs.size();
   auto range_of = [&](force_element& c, int32_t& owner) {
-    int32_t low, high;
-    pair_ids(c, low, high, owner);
-    entry* from = std::lower_bound(s.in_force.data(), s.in_force.data() + s.in_force.size(), 0,
-                                   [&](const entry& x, int) { return pair_before(x, low, high); });
-    entry* to = from;
-    while (to < s.in_force.data() + s.in_force.size() && to->low == low && to->high == high) ++to;
-    return std::make_pair(from, to);
+    const uint64_t pair = pair_of(c, owner);
+    size_t from = size_t(std::lower_bound(pairs, pairs + count, pair) - pairs), to = from;
+    while (to < count && pairs[to] == pair) ++to;
+    return std::make_pair(s.in_force.data() + from, s.in_force.data() + to);
   };
   // The same pair, the same reference body and the same features.
   for (int32_t k = first; k < contacts.count(); ++k) {

@@ -39,15 +39,17 @@ struct broad_phase_state {
   int32_t keeps_spares = 0;
   // The contacts in force before the pass, by the ids of their pair of bodies (lower first),
   // in the order of their list, each taken once by a contact of the pass that keeps its
-  // identity; the last identity given (identities are never reused while the world lasts).
+  // identity; their pairs alone, searched; the last identity given (identities are never
+  // reused while the world lasts).
   struct contact_in_force {
-    int32_t low, high;
+    uint64_t pair;
     int32_t owner;  // the id of the first body of its pair (the reference body)
+    int32_t taken;
     contact_fields features;  // a copy: matching does not reach back into the contact
     force_element* contact;
-    int32_t taken;
   };
   std::vector<contact_in_force> in_force;
+  std::vector<uint64_t> in_force_pairs;
   uint32_t last_serial = 0;
   // The ends of the two chains (x, then y).
   bound_endpoint* head[2] = {nullptr, nullptr};
