@@ -475,7 +475,7 @@ void index_contacts_in_force(broad_phase_state& s, const pointer_list* before) {
     force_element* c = before->at<force_element>(i);
     int32_t first;
     const uint64_t pair = pair_of(*c, first);
-    s.in_force.push_back({pair, first, 0, c->contact, c});
+    s.in_force.push_back({pair, first, 0, features_of(*c), c->contact.serial, c});
   }
   std::stable_sort(s.in_force.begin(), s.in_force.end(),
                    [](const broad_phase_state::contact_in_force& x,
@@ -500,9 +500,10 @@ void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32
     int32_t owner;
     const auto [from, to] = range_of(c, owner);
     c.contact.pair_in_force = from != to ? 1 : 0;
+    const contact_features features = features_of(c);
     for (entry* e = from; e < to; ++e) {
-      if (e->taken || e->owner != owner || !same_features(e->features, c.contact)) continue;
-      c.contact.serial = e->features.serial;
+      if (e->taken || e->owner != owner || !(e->features == features)) continue;
+      c.contact.serial = e->serial;
       e->taken = 1;
       break;
     }
@@ -528,7 +529,7 @@ void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32
       }
     }
     if (best) {
-      c.contact.serial = best->features.serial;
+      c.contact.serial = best->serial;
       best->taken = 1;
     } else {
       if (++s.last_serial == 0) ++s.last_serial;

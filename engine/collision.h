@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/containers.h"
-#include "engine/force_element.h"
+#include "engine/contact.h"
 #include "engine/intersect.h"
 
 #include <cstdint>
@@ -45,7 +45,9 @@ struct broad_phase_state {
     uint64_t pair;
     int32_t owner;  // the id of the first body of its pair (the reference body)
     int32_t taken;
-    contact_fields features;  // a copy: matching does not reach back into the contact
+    // Copies: matching does not reach back into the contact.
+    contact_features features;
+    uint32_t serial;
     force_element* contact;
   };
   std::vector<contact_in_force> in_force;

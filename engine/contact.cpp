@@ -157,13 +157,13 @@ void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t 
   c.contact.body_ids[1] = second->id;
 }
 
-bool same_features(const contact_fields& a, const contact_fields& b) {
-  return a.other_vertex == b.other_vertex && a.edge_vertex == b.edge_vertex &&
-         a.has_point == b.has_point && a.linked == b.linked && a.kind == b.kind;
+contact_features features_of(const force_element& c) {
+  return contact_features{c.contact.edge_vertex, c.contact.other_vertex, c.contact.has_point,
+                          c.contact.linked, c.contact.kind};
 }
 
 bool same_contact(const force_element& a, const force_element& b) {
-  return same_features(a.contact, b.contact);
+  return features_of(a) == features_of(b);
 }
 
 vect2 contact_point(force_element& c) { return link_contact_point(c.embedded_link); }
