@@ -23,7 +23,7 @@ void reserve_work_buffer(polygon_work_buffer& buffer, int32_t n) {
   const size_t candidate_bytes =
       checked_size(kCandidatesPerVertex, count, sizeof(polygon_work_buffer::candidate));
   try {
-    // Both sizes are of at most 2^31 entries: their sum does not wrap.
+    // Each size is below 2^38 bytes (n is a 32-bit count): their sum does not wrap.
     buffer.real_block = engine_alloc(depth_bytes + candidate_bytes);
   } catch (...) {
     free_work_buffer(buffer);
