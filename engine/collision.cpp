@@ -475,11 +475,14 @@ void index_contacts_in_force(broad_phase_state& s, const pointer_list* before) {
     force_element* c = before->at<force_element>(i);
     int32_t first;
     const uint64_t pair = pair_of(*c, first);
-    s.in_force.push_back({pair, first, 0, features_of(*c), c->contact.serial, c});
+    s.in_force.push_back({pair, first, 0, i, features_of(*c), c->contact.serial, c});
   }
-  std::stable_sort(s.in_force.begin(), s.in_force.end(),
-                   [](const broad_phase_state::contact_in_force& x,
-                      const broad_phase_state::contact_in_force& y) { return x.pair < y.pair; });
+  // By pair, in list order within a pair (a sort that needs no buffer of its own).
+  std::sort(s.in_force.begin(), s.in_force.end(),
+            [](const broad_phase_state::contact_in_force& x,
+               const broad_phase_state::contact_in_force& y) {
+              return x.pair != y.pair ? x.pair < y.pair : x.order < y.order;
+            });
   s.in_force_pairs.reserve(s.in_force.size());
   for (const auto& e : s.in_force) s.in_force_pairs.push_back(e.pair);
 }

@@ -45,6 +45,7 @@ struct broad_phase_state {
     uint64_t pair;
     int32_t owner;  // the id of the first body of its pair (the reference body)
     int32_t taken;
+    int32_t order;  // its place in the list
     // Copies: matching does not reach back into the contact.
     contact_features features;
     uint32_t serial;

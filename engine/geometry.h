@@ -135,8 +135,9 @@ class edge_side {
       default:
         break;
     }
-    if (vect2_equal(q, p0_) || vect2_equal(q, p1_)) return 1;
+    // An end itself is inside; so is a point in an inner quadrant, which is never an end.
     if (in_quadrant(q, p0_, left_x_, left_y_) || in_quadrant(q, p1_, left_x_, left_y_)) return 1;
+    if (vect2_equal(q, p0_) || vect2_equal(q, p1_)) return 1;
     if (in_quadrant(q, p0_, !left_x_, !left_y_) || in_quadrant(q, p1_, !left_x_, !left_y_))
       return 0;
     vect2 d, w;
