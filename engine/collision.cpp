@@ -453,60 +453,60 @@ void drop_duplicate_contacts(broad_phase_state& s, pointer_list& contacts, int32
 
 namespace {
 
-void pair_ids(force_element& c, int32_t& low, int32_t& high, int32_t& first) {
-  body *a, *b;
-  contact_bodies(c, a, b);
-  first = a ? a->id : -1;
-  const int32_t second = b ? b->id : -1;
-  low = first < second ? first : second;
-  high = first < second ? second : first;
-}
-
-bool pair_before(const broad_phase_state::contact_in_force& x, int32_t low, int32_t high) {
-  return x.low != low ? x.low < low : x.high < high;
+// The pair of a contact as one number, from the ids kept in the contact (so that a contact in
+// force is looked up without a walk to its bodies): pairs sort by their lower id, then by
+// their higher one. `first` is the id of the pair's first body.
+uint64_t pair_of(const force_element& c, int32_t& first) {
+  first = c.contact.body_ids[0];
+  const int32_t second = c.contact.body_ids[1];
+  const int32_t low = first < second ? first : second;
+  const int32_t high = first < second ? second : first;
+  return uint64_t(uint32_t(low) ^ 0x80000000u) << 32 | (uint32_t(high) ^ 0x80000000u);
 }
 
 }  // namespace
 
 void index_contacts_in_force(broad_phase_state& s, const pointer_list* before) {
   s.in_force.clear();
+  s.in_force_pairs.clear();
   if (!before) return;
   s.in_force.reserve(size_t(before->count()));
   for (int32_t i = 0; i < before->count(); ++i) {
     force_element* c = before->at<force_element>(i);
-    int32_t low, high, first;
-    pair_ids(*c, low, high, first);
-    s.in_force.push_back({low, high, c, 0});
+    int32_t first;
+    const uint64_t pair = pair_of(*c, first);
+    s.in_force.push_back({pair, first, 0, i, features_of(*c), c->contact.serial, c});
   }
-  std::stable_sort(s.in_force.begin(), s.in_force.end(),
-                   [](const broad_phase_state::contact_in_force& x,
-                      const broad_phase_state::contact_in_force& y) {
-                     return pair_before(x, y.low, y.high);
-                   });
+  // By pair, in list order within a pair (a sort that needs no buffer of its own).
+  std::sort(s.in_force.begin(), s.in_force.end(),
+            [](const broad_phase_state::contact_in_force& x,
+               const broad_phase_state::contact_in_force& y) {
+              return x.pair != y.pair ? x.pair < y.pair : x.order < y.order;
+            });
+  s.in_force_pairs.reserve(s.in_force.size());
+  for (const auto& e : s.in_force) s.in_force_pairs.push_back(e.pair);
 }
 
 void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32_t first) {
   using entry = broad_phase_state::contact_in_force;
+  const uint64_t* pairs = s.in_force_pairs.data();
+  const size_t count = s.in_force_pairs.size();
   auto range_of = [&](force_element& c, int32_t& owner) {
-    int32_t low, high;
-    pair_ids(c, low, high, owner);
-    entry* from = std::lower_bound(s.in_force.data(), s.in_force.data() + s.in_force.size(), 0,
-                                   [&](const entry& x, int) { return pair_before(x, low, high); });
-    entry* to = from;
-    while (to < s.in_force.data() + s.in_force.size() && to->low == low && to->high == high) ++to;
-    return std::make_pair(from, to);
+    const uint64_t pair = pair_of(c, owner);
+    size_t from = size_t(std::lower_bound(pairs, pairs + count, pair) - pairs), to = from;
+    while (to < count && pairs[to] == pair) ++to;
+    return std::make_pair(s.in_force.data() + from, s.in_force.data() + to);
   };
   // The same pair, the same reference body and the same features.
   for (int32_t k = first; k < contacts.count(); ++k) {
     force_element& c = *contacts.at<force_element>(k);
     int32_t owner;
     const auto [from, to] = range_of(c, owner);
+    c.contact.pair_in_force = from != to ? 1 : 0;
+    const contact_features features = features_of(c);
     for (entry* e = from; e < to; ++e) {
-      if (e->taken) continue;
-      body *a, *b;
-      contact_bodies(*e->contact, a, b);
-      if ((a ? a->id : -1) != owner || !same_contact(*e->contact, c)) continue;
-      c.contact.serial = e->contact->contact.serial;
+      if (e->taken || e->owner != owner || !(e->features == features)) continue;
+      c.contact.serial = e->serial;
       e->taken = 1;
       break;
     }
@@ -532,7 +532,7 @@ void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32
       }
     }
     if (best) {
-      c.contact.serial = best->contact->contact.serial;
+      c.contact.serial = best->serial;
       best->taken = 1;
     } else {
       if (++s.last_serial == 0) ++s.last_serial;
@@ -547,7 +547,7 @@ void retire_contacts(broad_phase_state* s, pointer_list& list) {
 }
 
 void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& bodies,
-                   pointer_list& contacts, int32_t pass) {
+                   pointer_list& contacts, int32_t pass, const pair_pass& each_pair) {
   for (int32_t i = 0; i < bodies.count(); ++i) {
     body* a = bodies.at<body>(i);
     if (!a || !a->collides) continue;
@@ -567,6 +567,18 @@ void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& b
           if (sa && sb) collide_shapes(w, s, *sa, *sb, contacts);
         }
       drop_duplicate_contacts(s, contacts, first);
+      // The pair's contacts are still in the caches: what the pass wants of them is done now
+      // rather than in a walk over the whole list.
+      if (each_pair.keep_identities) keep_contact_identities(s, contacts, first);
+      for (int32_t k = first; k < contacts.count(); ++k) {
+        force_element& c = *contacts.at<force_element>(k);
+        if (each_pair.deepest) {
+          const Extended depth = -link_position_components(c.embedded_link).x;
+          if (depth > *each_pair.deepest) *each_pair.deepest = depth;
+        }
+        if (each_pair.check_impacts)
+          c.contact.impact = element_impact_check(c, each_pair.impact_scale);
+      }
     }
   }
 }

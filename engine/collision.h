@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/containers.h"
+#include "engine/contact.h"
 #include "engine/intersect.h"
 
 #include <cstdint>
@@ -38,13 +39,20 @@ struct broad_phase_state {
   int32_t keeps_spares = 0;
   // The contacts in force before the pass, by the ids of their pair of bodies (lower first),
   // in the order of their list, each taken once by a contact of the pass that keeps its
-  // identity; the last identity given (identities are never reused while the world lasts).
+  // identity; their pairs alone, searched; the last identity given (identities are never
+  // reused while the world lasts).
   struct contact_in_force {
-    int32_t low, high;
-    force_element* contact;
+    uint64_t pair;
+    int32_t owner;  // the id of the first body of its pair (the reference body)
     int32_t taken;
+    int32_t order;  // its place in the list
+    // Copies: matching does not reach back into the contact.
+    contact_features features;
+    uint32_t serial;
+    force_element* contact;
   };
   std::vector<contact_in_force> in_force;
+  std::vector<uint64_t> in_force_pairs;
   uint32_t last_serial = 0;
   // The ends of the two chains (x, then y).
   bound_endpoint* head[2] = {nullptr, nullptr};
@@ -58,10 +66,20 @@ void broad_phase(broad_phase_state& s, world_objects& w);
 void free_broad_phase(broad_phase_state& s);
 // The body's box is brought up to date and its endpoints moved to their places.
 void update_body_endpoints(broad_phase_state& s, body& b);
+// What the narrow phase does with each pair's contacts as soon as they are made: keep their
+// identities (keep_contact_identities, from the contacts in force indexed before the pass),
+// fold their deepest penetration into *deepest, and make their impact check at the step
+// limit impact_scale (kept in contact.impact).
+struct pair_pass {
+  bool keep_identities = false;
+  Extended* deepest = nullptr;
+  bool check_impacts = false;
+  Extended impact_scale = 0;
+};
 // The narrow phase for the bodies of one cluster: contacts are appended to the list,
 // which owns them. pass numbers the collision pass (kept in the bodies' marks).
 void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& bodies,
-                   pointer_list& contacts, int32_t pass);
+                   pointer_list& contacts, int32_t pass, const pair_pass& each_pair = {});
 void collide_shapes(world_objects& w, broad_phase_state& s, shape& a, shape& b,
                     pointer_list& contacts);
 // Before the first cluster of a pass: the contacts in force (none: no list) indexed by pair.
@@ -69,6 +87,7 @@ void index_contacts_in_force(broad_phase_state& s, const pointer_list* before);
 // Each contact of the list from `first` on keeps the identity (contact.serial) of the contact
 // in force of its pair and features; one whose features changed (the pair's reference edge
 // now on the other body) that of the nearest contact of its pair left; others a new one.
+// Each notes whether its pair had a contact in force (contact.pair_in_force).
 void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32_t first);
 // The list's contacts are no longer in force: kept as spares of the run whose collision state
 // `s` is while it keeps them, destroyed otherwise (also with no state). The list is left empty.

@@ -151,13 +151,19 @@ void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t 
   c.contact.has_point = at ? 1 : 0;
   c.contact.linked = link ? 1 : 0;
   c.contact.kind = kind;
+  body *first, *second;
+  pair_bodies(c, 0, first, second);
+  c.contact.body_ids[0] = first->id;
+  c.contact.body_ids[1] = second->id;
+}
+
+contact_features features_of(const force_element& c) {
+  return contact_features{c.contact.edge_vertex, c.contact.other_vertex, c.contact.has_point,
+                          c.contact.linked, c.contact.kind};
 }
 
 bool same_contact(const force_element& a, const force_element& b) {
-  return a.contact.other_vertex == b.contact.other_vertex &&
-         a.contact.edge_vertex == b.contact.edge_vertex &&
-         a.contact.has_point == b.contact.has_point && a.contact.linked == b.contact.linked &&
-         a.contact.kind == b.contact.kind;
+  return features_of(a) == features_of(b);
 }
 
 vect2 contact_point(force_element& c) { return link_contact_point(c.embedded_link); }

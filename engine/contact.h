@@ -23,6 +23,13 @@ void release_contact(force_element& c);
 void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t edge_vertex,
                   int32_t other_vertex, const vect2* point, force_element* link, int16_t kind);
 bool same_contact(const force_element& a, const force_element& b);
+// What same_contact compares of a contact.
+struct contact_features {
+  int32_t edge_vertex, other_vertex, has_point, linked;
+  int16_t kind;
+  bool operator==(const contact_features&) const = default;
+};
+contact_features features_of(const force_element& c);
 vect2 contact_point(force_element& c);
 // The term carrying the contact's friction (the first contact's of a chain), or none.
 element_term* contact_friction_term(force_element& c);

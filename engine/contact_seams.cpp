@@ -67,7 +67,7 @@ bool correct_state(world_state& w, Extended* state, int32_t correct, int32_t che
 void begin_collision_pass(world_state& w) { ++w.collision_pass; }
 
 void narrow_phase(world_state& w, body_cluster& cluster, pointer_list& contacts,
-                  const pointer_list* before) {
+                  const pointer_list* before, Extended step_scale) {
   // Every box follows its body before the first cluster of the pass looks for partners,
   // so that pairs across clusters see both moves.
   if (w.endpoints_pass != w.collision_pass) {
@@ -76,15 +76,9 @@ void narrow_phase(world_state& w, body_cluster& cluster, pointer_list& contacts,
     w.endpoints_pass = w.collision_pass;
     index_contacts_in_force(w.collision, before);
   }
-  const int32_t first = contacts.count();
-  find_contacts(*w.objects, w.collision, cluster.bodies, contacts, w.collision_pass);
-  keep_contact_identities(w.collision, contacts, first);
   // The contact error of the frame: its deepest penetration.
-  Extended& deepest = w.statistics.errors[2];
-  for (int32_t i = first; i < contacts.count(); ++i) {
-    const Extended depth = -link_position_components(contacts.at<force_element>(i)->embedded_link).x;
-    if (depth > deepest) deepest = depth;
-  }
+  find_contacts(*w.objects, w.collision, cluster.bodies, contacts, w.collision_pass,
+                pair_pass{true, &w.statistics.errors[2], true, step_scale});
 }
 
 bool item_impact_check(force_element& item, Extended step_scale, bool& crossed, Extended& offset) {

@@ -18,8 +18,8 @@ void element_term::initialize(int32_t type) {
   element = nullptr;
   set_constant(value, 0);
   internal = kind = mode = component = word1 = word2 = 0;
-  solved_force = solved_impulse = integrated_position = last_velocity = last_time = 0;
-  saved_position = saved_velocity = saved_time = 0;
+  set_zero(solved_force, solved_impulse, integrated_position, last_velocity, last_time,
+           saved_position, saved_velocity, saved_time);
 }
 
 // A value beyond 16 bits fits no kind, mode or component: it becomes -1, which none has.

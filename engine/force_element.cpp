@@ -75,14 +75,14 @@ void force_element::initialize_fields(int32_t type) {
   engaged_flag = 1;
   impact_flag = has_limit_terms = 0;
   pair_force = type == type_code::contact ? 1 : 0;
-  direct_forces = constraint_forces = pose{};
+  set_zero(direct_forces, constraint_forces);
   set_constant(strength, 1);
   set_constant(reference_angle, 0);
   set_constant(restitution, 0);
   reference_body_id = -1;
   reference_body = nullptr;
   world = nullptr;
-  contact_vector = vect2{};
+  set_zero(contact_vector);
   contact_word = 0;
   term_count = point_count = pair_total = 0;
   for (auto& t : terms) t = nullptr;

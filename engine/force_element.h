@@ -29,6 +29,15 @@ struct pair_binding {
   pair_binding& operator=(const pair_binding&) = delete;
 };
 
+// The limit terms' verdict on the state at the end of a try: some limit approached faster
+// than the speed tolerance, some limit crossed, and the earliest offset (from the end of the
+// try, negative in the past) at which a crossed limit was reached.
+struct impact_check {
+  int32_t approaching = 0;
+  int32_t crossed = 0;
+  Extended earliest = kPlusInfinity;
+};
+
 // What a contact (an element made as 1302 by collision detection) adds: the contact made
 // just before it for the same pair of pieces, its three own points, and the feature data
 // that identify it from one pass to the next.
@@ -46,6 +55,13 @@ struct contact_fields {
   // What the contact is from one detection pass to the next: the contact of the pass before
   // of the same pair and features has the same serial (0: none given yet).
   uint32_t serial = 0;
+  // 1 when a contact of the same pair of bodies was in force before the pass that made it.
+  int32_t pair_in_force = 0;
+  // The ids of its pair's bodies, as pair_bodies answers them, from when it was made.
+  int32_t body_ids[2] = {-1, -1};
+  // Its limit's impact check at the step limit, made by the pass that found it, on the state
+  // it was found in.
+  impact_check impact;
 };
 
 class force_element : public world_object {
@@ -130,14 +146,6 @@ bool holds_bodies_together(const force_element& e);
 vect2 pair_direction(force_element& e, int32_t i, int32_t end);
 vect2 pair_lever(force_element& e, int32_t i, int32_t end);
 
-// The limit terms' verdict on the state at the end of a try: some limit approached faster
-// than the speed tolerance, some limit crossed, and the earliest offset (from the end of the
-// try, negative in the past) at which a crossed limit was reached.
-struct impact_check {
-  int32_t approaching = 0;
-  int32_t crossed = 0;
-  Extended earliest = kPlusInfinity;
-};
 impact_check element_impact_check(force_element& e, Extended scale);
 
 // The violation of component c by the poses of a state buffer (six reals per body at its

@@ -210,33 +210,7 @@ int segments_intersect(const segment& a, const segment& b, vect2* meet) {
   return 1;
 }
 
-int point_left_of_edge(const segment& edge, const vect2& q) {
-  const vect2& p0 = *edge.start;
-  const vect2& p1 = *edge.end;
-  if (vect2_equal(p0, p1)) return 0;
-  if (vect2_equal(q, p0) || vect2_equal(q, p1)) return 1;
-  // Axis-parallel edges: one comparison, no rounding.
-  if (p0.y == p1.y) return p1.x > p0.x ? (q.y >= p0.y) : (q.y <= p0.y);
-  if (p0.x == p1.x) return p1.y > p0.y ? (q.x <= p0.x) : (q.x >= p0.x);
-  // Oblique: the open quadrant of an endpoint that faces the left normal is wholly inside,
-  // the opposite one wholly outside.
-  const bool right = p1.x > p0.x, up = p1.y > p0.y;
-  // Left quadrant direction signs: up-right edge -> up-left, up-left -> down-left,
-  // down-left -> down-right, down-right -> up-right.
-  const int qx = up ? -1 : 1;
-  const int qy = right ? 1 : -1;
-  auto in_quadrant = [&q](const vect2& v, int sx, int sy) {
-    const bool x_ok = sx < 0 ? q.x < v.x : q.x > v.x;
-    const bool y_ok = sy < 0 ? q.y < v.y : q.y > v.y;
-    return x_ok && y_ok;
-  };
-  if (in_quadrant(p0, qx, qy) || in_quadrant(p1, qx, qy)) return 1;
-  if (in_quadrant(p0, -qx, -qy) || in_quadrant(p1, -qx, -qy)) return 0;
-  vect2 d, w;
-  vect2_sub(d, p1, p0);
-  vect2_sub(w, q, p0);
-  return vect2_cross(d, w) >= 0 ? 1 : 0;
-}
+int point_left_of_edge(const segment& edge, const vect2& q) { return edge_side(edge).left(q); }
 
 int box_overlap(const bound_box& a, const bound_box& b) {
   return (a.xmax >= b.xmin && b.xmax >= a.xmin && b.ymin <= a.ymax && b.ymax >= a.ymin) ? 1 : 0;

@@ -99,6 +99,66 @@ int segments_intersect(const segment& a, const segment& b, vect2* meet);
 int turn_test(const vect2& start, const vect2& direction, const vect2& point);
 // 1 when q lies on the closed left (inner) side of the directed edge; 0 for a null edge.
 int point_left_of_edge(const segment& edge, const vect2& q);
+
+// The side test of point_left_of_edge with the edge's own case (null, level, upright or
+// oblique, and an oblique edge's quadrants) decided once, for an edge tested against many
+// points: left(q) answers as point_left_of_edge(edge, q) does.
+class edge_side {
+ public:
+  // The edge's ends are read where they are (no copy), so they must outlive the test.
+  explicit edge_side(const segment& edge) : p0_(*edge.start), p1_(*edge.end) {
+    if (vect2_equal(p0_, p1_)) {
+      form_ = null_edge;
+    } else if (p0_.y == p1_.y) {
+      form_ = level;
+      forward_ = p1_.x > p0_.x;
+    } else if (p0_.x == p1_.x) {
+      form_ = upright;
+      forward_ = p1_.y > p0_.y;
+    } else {
+      form_ = oblique;
+      // The open quadrant of an endpoint that faces the left normal is wholly inside, the
+      // opposite one wholly outside. Left quadrant direction signs: up-right edge -> up-left,
+      // up-left -> down-left, down-left -> down-right, down-right -> up-right.
+      left_x_ = !(p1_.y > p0_.y);  // the inner quadrant lies towards +x
+      left_y_ = p1_.x > p0_.x;     // and towards +y
+    }
+  }
+  int left(const vect2& q) const {
+    switch (form_) {
+      case null_edge:
+        return 0;
+      case level:  // one comparison, no rounding (an endpoint is on the line)
+        return forward_ ? (q.y >= p0_.y) : (q.y <= p0_.y);
+      case upright:
+        return forward_ ? (q.x <= p0_.x) : (q.x >= p0_.x);
+      default:
+        break;
+    }
+    // An end itself is inside; so is a point in an inner quadrant, which is never an end.
+    if (in_quadrant(q, p0_, left_x_, left_y_) || in_quadrant(q, p1_, left_x_, left_y_)) return 1;
+    if (vect2_equal(q, p0_) || vect2_equal(q, p1_)) return 1;
+    if (in_quadrant(q, p0_, !left_x_, !left_y_) || in_quadrant(q, p1_, !left_x_, !left_y_))
+      return 0;
+    vect2 d, w;
+    vect2_sub(d, p1_, p0_);
+    vect2_sub(w, q, p0_);
+    return vect2_cross(d, w) >= 0 ? 1 : 0;
+  }
+
+ private:
+  enum form_code : uint8_t { null_edge, level, upright, oblique };
+  static bool in_quadrant(const vect2& q, const vect2& v, bool plus_x, bool plus_y) {
+    const bool x_ok = plus_x ? q.x > v.x : q.x < v.x;
+    const bool y_ok = plus_y ? q.y > v.y : q.y < v.y;
+    return x_ok && y_ok;
+  }
+  const vect2& p0_;
+  const vect2& p1_;
+  form_code form_ = null_edge;
+  bool forward_ = false;
+  bool left_x_ = false, left_y_ = false;
+};
 int box_overlap(const bound_box& a, const bound_box& b);
 // 0 the circle misses the edge's line or the segment; 3 the centre projects onto the segment
 // from its outer (right) side; 1 the start lies in the circle; 2 the end does.

@@ -196,7 +196,7 @@ void detect_contacts(integration_group& g, int32_t buffer, pointer_list& list, E
   begin_collision_pass(w);
   for_each_body(g, [](body& b) { b.update_bounds(); });
   try {
-    for (body_cluster* c = g.clusters; c; c = c->next) narrow_phase(w, *c, list, before);
+    for (body_cluster* c = g.clusters; c; c = c->next) narrow_phase(w, *c, list, before, g.step_limit);
     report_fraction(0);
   } catch (...) {
     clear_contact_list(g, list);
@@ -218,26 +218,22 @@ void correct_constraints(integration_group& g, int32_t buffer, Extended t) {
   }
 }
 
-bool pair_order(const std::pair<body*, body*>& l, const std::pair<body*, body*>& r) {
-  if (l.first != r.first) return std::less<body*>()(l.first, r.first);
-  return std::less<body*>()(l.second, r.second);
-}
-
-// The bodies of a contact's pair, the lower address first: two contacts are of one pair of
-// bodies when their keys are equal.
-std::pair<body*, body*> pair_key(force_element& c) {
-  body *a, *b;
-  pair_bodies(c, 0, a, b);
-  return std::less<body*>()(b, a) ? std::make_pair(b, a) : std::make_pair(a, b);
-}
-
 // The speed tolerance of the limit checks is the accuracy over the group's step limit.
-void item_verdict(integration_group& g, force_element& item, bool is_new, Extended h,
-                  int32_t& verdict, Extended& offset) {
+// `made`: the item's impact check already made on this state at that limit (a contact's, by
+// the detection pass that found it), or none.
+void item_verdict(integration_group& g, force_element& item, const impact_check* made,
+                  bool is_new, Extended h, int32_t& verdict, Extended& offset) {
   const settings_block& s = settings(g);
   bool crossed = false;
   Extended e = 0;
-  const bool approaching = item_impact_check(item, g.step_limit, crossed, e);
+  bool approaching;
+  if (made) {
+    crossed = made->crossed != 0;
+    e = made->crossed ? made->earliest : 0;
+    approaching = made->approaching != 0;
+  } else {
+    approaching = item_impact_check(item, g.step_limit, crossed, e);
+  }
   if (is_new || approaching) item.impact_flag = 1;
   if (!s.collision_check) return;
   verdict = verdict > verdict_touching ? verdict : verdict_touching;
@@ -262,19 +258,16 @@ int32_t collision_verdict(integration_group& g, Extended h, pointer_list* before
   for_each_cluster_element(g, [&](force_element& e) {
     if (!e.has_limit_terms) return;
     if (e.engaged_flag) e.impact_flag = 0;
-    else if (has_engaged_limit(e)) item_verdict(g, e, false, h, verdict, offset);
+    else if (has_engaged_limit(e)) item_verdict(g, e, nullptr, false, h, verdict, offset);
     else e.impact_flag = 0;
   });
-  // A contact is new when no contact in force before was of its pair of bodies.
-  std::vector<std::pair<body*, body*>>& known = world(g).contact_pairs;
-  known.clear();
-  if (before)
-    for (int32_t j = 0; j < before->count(); ++j) known.push_back(pair_key(*before->at<force_element>(j)));
-  std::sort(known.begin(), known.end(), pair_order);
+  // A contact is new when no contact in force before was of its pair of bodies: the
+  // detection pass that made `after` from `before` noted which pairs were, and made each
+  // contact's impact check.
   for (int32_t i = 0; i < after.count(); ++i) {
     force_element& c = *after.at<force_element>(i);
-    const bool is_new = !std::binary_search(known.begin(), known.end(), pair_key(c), pair_order);
-    item_verdict(g, c, is_new, h, verdict, offset);
+    const bool is_new = !before || !c.contact.pair_in_force;
+    item_verdict(g, c, &c.contact.impact, is_new, h, verdict, offset);
   }
   return verdict;
 }

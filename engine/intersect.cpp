@@ -7,32 +7,53 @@
 
 namespace eng {
 
-constexpr int kWorkArrays = 10;
+constexpr int kWorkArrays = 12;
+// The crossing points (two a vertex at most) and the inside vertices of the other piece.
+constexpr size_t kCandidatesPerVertex = 3;
 
 polygon_work_buffer::~polygon_work_buffer() { free_work_buffer(*this); }
 
 void reserve_work_buffer(polygon_work_buffer& buffer, int32_t n) {
   if (n <= buffer.capacity) return;
   free_work_buffer(buffer);
-  auto* block = static_cast<int32_t*>(
-      engine_alloc(checked_size(kWorkArrays, static_cast<size_t>(n), sizeof(int32_t))));
+  const size_t count = static_cast<size_t>(n);
+  auto* block = static_cast<int32_t*>(engine_alloc(checked_size(kWorkArrays, count, sizeof(int32_t))));
   buffer.block = block;
+  const size_t depth_bytes = checked_size(2, count, sizeof(Extended));
+  const size_t candidate_bytes =
+      checked_size(kCandidatesPerVertex, count, sizeof(polygon_work_buffer::candidate));
+  try {
+    // Each size is below 2^38 bytes (n is a 32-bit count): their sum does not wrap.
+    buffer.real_block = engine_alloc(depth_bytes + candidate_bytes);
+  } catch (...) {
+    free_work_buffer(buffer);
+    throw;
+  }
   buffer.capacity = n;
   int32_t** arrays[kWorkArrays] = {
       &buffer.run_start[0],      &buffer.run_start[1],       &buffer.run_end[0],
       &buffer.run_end[1],        &buffer.first_crossing[0],  &buffer.first_crossing[1],
       &buffer.second_crossing[0], &buffer.second_crossing[1], &buffer.inside[0],
-      &buffer.inside[1]};
-  for (int i = 0; i < kWorkArrays; ++i) *arrays[i] = block + static_cast<size_t>(i) * static_cast<size_t>(n);
+      &buffer.inside[1],         &buffer.measured[0],        &buffer.measured[1]};
+  for (int i = 0; i < kWorkArrays; ++i) *arrays[i] = block + static_cast<size_t>(i) * count;
+  auto* reals = static_cast<Extended*>(buffer.real_block);
+  buffer.depth[0] = reals;
+  buffer.depth[1] = reals + count;
+  buffer.candidates = reinterpret_cast<polygon_work_buffer::candidate*>(reals + 2 * count);
 }
 
 void free_work_buffer(polygon_work_buffer& buffer) {
   if (buffer.block != nullptr) engine_free(buffer.block);
+  if (buffer.real_block != nullptr) engine_free(buffer.real_block);
   buffer.block = nullptr;
+  buffer.real_block = nullptr;
+  buffer.candidates = nullptr;
   buffer.capacity = 0;
   for (int s = 0; s < 2; ++s) {
     buffer.run_start[s] = buffer.run_end[s] = nullptr;
     buffer.first_crossing[s] = buffer.second_crossing[s] = buffer.inside[s] = nullptr;
+    buffer.measured[s] = nullptr;
+    buffer.depth[s] = nullptr;
   }
 }
 
@@ -44,28 +65,34 @@ void set_pair(polygon_work_buffer& buffer, const convex_piece& a, const convex_p
 
 namespace {
 
+// The cyclic neighbours of index i of n (0 <= i < n), without a division.
+int32_t next_index(int32_t i, int32_t n) { return i + 1 == n ? 0 : i + 1; }
+int32_t previous_index(int32_t i, int32_t n) { return i == 0 ? n - 1 : i - 1; }
+
 struct pair_view {
   polygon_work_buffer& w;
   const convex_piece& p(int s) const { return *w.piece[s]; }
   int32_t n(int s) const { return w.piece[s]->count; }
   segment edge(int s, int32_t k) const {
-    return segment{&p(s).vertex(k), &p(s).vertex((k + 1) % n(s))};
+    return segment{&p(s).vertex(k), &p(s).vertex(next_index(k, n(s)))};
   }
 };
 
 // Step 1: for each edge of each piece, the cyclic run of the other's vertices on its inner
 // side, and the piece's single partial edge when all others hold the whole other piece.
-void find_runs(const pair_view& v) {
+// False as soon as an edge has none of the other's vertices on its inner side: the pieces
+// are apart (the runs are then left unfinished).
+bool find_runs(const pair_view& v) {
   for (int s = 0; s < 2; ++s) {
     const int o = 1 - s;
     const int32_t np = v.n(s), nq = v.n(o);
     int32_t whole = 0, last_partial = -1;
     for (int32_t k = 0; k < np; ++k) {
-      const segment e = v.edge(s, k);
+      const edge_side side(v.edge(s, k));
       int32_t start = -1, end = -1;
       int state = 0;
-      for (int32_t j = 0; j < nq; ++j) {
-        const bool inner = point_left_of_edge(e, v.p(o).vertex(j)) != 0;
+      for (int32_t j = 0; j < nq && state != 3; ++j) {
+        const bool inner = side.left(v.p(o).vertex(j)) != 0;
         switch (state) {
           case 0:
             if (inner) start = end = j, state = 1;
@@ -77,13 +104,12 @@ void find_runs(const pair_view& v) {
               state = 2;
             }
             break;
-          case 2:
-            if (inner) start = j, state = 3;  // wraps round into the first run
-            break;
           default:
+            if (inner) start = j, state = 3;  // wraps round into the first run
             break;
         }
       }
+      if (start == -1) return false;
       if (start == 0 && end == nq - 1) {
         start = nq;
         ++whole;
@@ -95,15 +121,7 @@ void find_runs(const pair_view& v) {
     }
     v.w.single_edge[s] = whole == np - 1 ? last_partial : -1;
   }
-}
-
-bool separated(const pair_view& v) {
-  for (int s = 0; s < 2; ++s) {
-    for (int32_t k = 0; k < v.n(s); ++k) {
-      if (v.w.run_start[s][k] == -1) return true;
-    }
-  }
-  return false;
+  return true;
 }
 
 // Step 3: a vertex is inside the other piece unless some edge's run leaves it out.
@@ -115,7 +133,7 @@ void mark_inside(const pair_view& v) {
     for (int32_t k = 0; k < v.n(s); ++k) {
       const int32_t start = v.w.run_start[s][k];
       if (start == nq) continue;
-      for (int32_t j = (v.w.run_end[s][k] + 1) % nq; j != start; j = (j + 1) % nq) {
+      for (int32_t j = next_index(v.w.run_end[s][k], nq); j != start; j = next_index(j, nq)) {
         v.w.inside[o][j] = 0;
       }
     }
@@ -145,12 +163,13 @@ void find_crossings(const pair_view& v) {
   for (int s = 0; s < 2; ++s) {
     for (int32_t k = 0; k < v.n(s); ++k) {
       v.w.first_crossing[s][k] = v.w.second_crossing[s][k] = -1;
+      v.w.measured[s][k] = 0;
     }
   }
   const int32_t single = v.w.single_edge[ps];
   if (single >= 0) {
     // The other piece pokes in through this edge only.
-    const int32_t entering = (v.w.run_start[ps][single] + nq - 1) % nq;
+    const int32_t entering = previous_index(v.w.run_start[ps][single], nq);
     const int32_t leaving = v.w.run_end[ps][single];
     v.w.first_crossing[ps][single] = entering;
     v.w.second_crossing[ps][single] = leaving;
@@ -161,19 +180,21 @@ void find_crossings(const pair_view& v) {
   for (int32_t k = 0; k < np; ++k) {
     const int32_t start = v.w.run_start[ps][k];
     if (start == nq) continue;
-    const int32_t candidates[2] = {(start + nq - 1) % nq, v.w.run_end[ps][k]};
+    const int32_t candidates[2] = {previous_index(start, nq), v.w.run_end[ps][k]};
     for (int32_t d : candidates) {
       const int32_t qstart = v.w.run_start[qs][d];
       if (qstart == np) continue;
-      if (k != (qstart + np - 1) % np && k != v.w.run_end[qs][d]) continue;
+      if (k != previous_index(qstart, np) && k != v.w.run_end[qs][d]) continue;
       note_crossing(v.w.first_crossing[ps], v.w.second_crossing[ps], k, d);
       note_crossing(v.w.first_crossing[qs], v.w.second_crossing[qs], d, k);
     }
   }
 }
 
-// Step 5: how far the other piece reaches past the line of edge k into piece s.
+// Step 5: how far the other piece reaches past the line of edge k into piece s (measured
+// once an edge for the pair).
 Extended edge_depth(const pair_view& v, int s, int32_t k) {
+  if (v.w.measured[s][k]) return v.w.depth[s][k];
   const int o = 1 - s;
   const int32_t no = v.n(o);
   const segment e = v.edge(s, k);
@@ -183,12 +204,14 @@ Extended edge_depth(const pair_view& v, int s, int32_t k) {
   Extended best = kMinusInfinity;
   for (int32_t i = 0; i < no; ++i) {
     const bool counts = v.w.inside[o][i] == 1 || v.w.first_crossing[o][i] >= 0 ||
-                        v.w.first_crossing[o][(i + no - 1) % no] >= 0;
+                        v.w.first_crossing[o][previous_index(i, no)] >= 0;
     if (!counts) continue;
     vect2 w;
     vect2_sub(w, v.p(o).vertex(i), *e.start);
     best = real_max(vect2_cross(u, w), best);
   }
+  v.w.measured[s][k] = 1;
+  v.w.depth[s][k] = best;
   return best;
 }
 
@@ -205,7 +228,7 @@ edge_choice walk_to_shallowest_edge(const pair_view& v, int s, int32_t k0) {
     return !v.p(s).marked(k) && v.w.run_start[s][k] != other_count;
   };
   int32_t stop = k0;  // where the forward walk stopped; k0 when it went all the way round
-  for (int32_t k = (k0 + 1) % n; k != k0; k = (k + 1) % n) {
+  for (int32_t k = next_index(k0, n); k != k0; k = next_index(k, n)) {
     if (!eligible(k)) continue;
     const Extended d = edge_depth(v, s, k);
     if (d > best.depth) {
@@ -214,7 +237,7 @@ edge_choice walk_to_shallowest_edge(const pair_view& v, int s, int32_t k0) {
     }
     best = edge_choice{d, k};
   }
-  for (int32_t k = (k0 + n - 1) % n; k != stop; k = (k + n - 1) % n) {
+  for (int32_t k = previous_index(k0, n); k != stop; k = previous_index(k, n)) {
     if (!eligible(k)) continue;
     const Extended d = edge_depth(v, s, k);
     if (d > best.depth) break;
@@ -235,8 +258,7 @@ polygon_overlap_result polygon_overlap(polygon_work_buffer& buffer) {
   const pair_view v{buffer};
   if (v.n(0) < 3 || v.n(1) < 3) return out;
 
-  find_runs(v);
-  if (separated(v)) return out;
+  if (!find_runs(v)) return out;
   mark_inside(v);
   find_crossings(v);
 
@@ -298,46 +320,40 @@ polygon_overlap_result polygon_overlap(polygon_work_buffer& buffer) {
   // deepest of the others that lies apart from the first. Where two boxes of one width
   // stand corner above corner, a corner is both a crossing point and an inside vertex:
   // kept twice, it would leave the other corner of the contact carrying nothing.
-  struct candidate {
-    int32_t slot = kSlotEmpty;
-    vect2 at{};
-    Extended depth = kMinusInfinity;
-  };
-  auto each_candidate = [&](auto&& visit) {
-    for (int32_t i = 0; i < v.n(o); ++i) {
-      const int32_t crossings[2] = {buffer.first_crossing[o][i], buffer.second_crossing[o][i]};
-      for (int32_t t : crossings) {
-        if (t < 0 || t == e) continue;
-        vect2 x;
-        // Decided crossings whose meeting point rounding cannot find give no feature.
-        if (!segments_intersect(v.edge(o, i), v.edge(ref, t), &x)) continue;
-        visit(candidate{kSlotCrossing, x, depth_of(x)});
-      }
+  using candidate = polygon_work_buffer::candidate;
+  candidate* const list = buffer.candidates;
+  int32_t count = 0;
+  for (int32_t i = 0; i < v.n(o); ++i) {
+    const int32_t crossings[2] = {buffer.first_crossing[o][i], buffer.second_crossing[o][i]};
+    for (int32_t t : crossings) {
+      if (t < 0 || t == e) continue;
+      vect2 x;
+      // Decided crossings whose meeting point rounding cannot find give no feature.
+      if (!segments_intersect(v.edge(o, i), v.edge(ref, t), &x)) continue;
+      list[count++] = candidate{kSlotCrossing, x, depth_of(x)};
     }
-    for (int32_t i = 0; i < v.n(o); ++i) {
-      if (buffer.inside[o][i] != 1) continue;
-      const vect2& x = v.p(o).vertex(i);
-      visit(candidate{i, x, depth_of(x)});
-    }
-  };
+  }
+  for (int32_t i = 0; i < v.n(o); ++i) {
+    if (buffer.inside[o][i] != 1) continue;
+    const vect2& x = v.p(o).vertex(i);
+    list[count++] = candidate{i, x, depth_of(x)};
+  }
   vect2 edge_vector;
   vect2_sub(edge_vector, *ref_edge.end, *ref_edge.start);
   const Extended apart2 = kDistinctFeatures * kDistinctFeatures * vect2_norm2(edge_vector);
-  candidate first, second;
-  int32_t index = 0, first_index = -1;
-  each_candidate([&](const candidate& c) {
-    if (c.depth > first.depth) {
-      first = c;
-      first_index = index;
+  candidate first{kSlotEmpty, vect2{}, kMinusInfinity}, second = first;
+  int32_t first_index = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (list[i].depth > first.depth) {
+      first = list[i];
+      first_index = i;
     }
-    ++index;
-  });
-  index = 0;
-  each_candidate([&](const candidate& c) {
+  }
+  for (int32_t i = 0; i < count; ++i) {
     vect2 gap;
-    vect2_sub(gap, c.at, first.at);
-    if (index++ != first_index && c.depth > second.depth && vect2_norm2(gap) > apart2) second = c;
-  });
+    vect2_sub(gap, list[i].at, first.at);
+    if (i != first_index && list[i].depth > second.depth && vect2_norm2(gap) > apart2) second = list[i];
+  }
   // Crossing points are read from point[0] on, in slot order.
   int32_t points = 0;
   for (int k = 0; k < 2; ++k) {

@@ -43,6 +43,18 @@ struct polygon_work_buffer {
   int32_t* second_crossing[2] = {nullptr, nullptr};
   // Per vertex of piece s: 1 when it lies on or inside every edge of the other piece.
   int32_t* inside[2] = {nullptr, nullptr};
+  // Per edge of piece s: how far the other piece reaches past its line, once measured
+  // (measured[s][k] is 1 then).
+  int32_t* measured[2] = {nullptr, nullptr};
+  Extended* depth[2] = {nullptr, nullptr};
+  // The features of the other piece that may touch the reference edge, in their fixed order.
+  struct candidate {
+    int32_t slot;
+    vect2 at;
+    Extended depth;
+  };
+  candidate* candidates = nullptr;  // room for three a vertex of the larger piece
+  void* real_block = nullptr;
 
   polygon_work_buffer() = default;
   polygon_work_buffer(const polygon_work_buffer&) = delete;

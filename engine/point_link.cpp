@@ -50,9 +50,8 @@ void point_link::initialize(int32_t type) {
   owner = nullptr;
   d = vect2{1, 0};
   minus_d = vect2{-1, 0};
-  length = 0;
-  lever_a = lever_b = rel_position = rel_velocity = rel_acceleration = pose{};
-  position_components = velocity_components = acceleration_components = pose{};
+  set_zero(length, lever_a, lever_b, rel_position, rel_velocity, rel_acceleration,
+           position_components, velocity_components, acceleration_components);
   link_invalidate(*this);
 }
 

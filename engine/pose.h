@@ -22,8 +22,21 @@ struct frame {
 frame frame_identity();
 frame frame_from_pose(const pose& p);
 frame frame_from_angle(Extended angle);
-vect2 frame_apply(const frame& f, const vect2& p);
-frame frame_inverse(const frame& f);
+// Inline: a frame handed back through memory is read back in 80-bit loads, which wait for
+// their stores.
+inline vect2 frame_apply(const frame& f, const vect2& p) {
+  if (f.angle == 0) return {p.x + f.x, p.y + f.y};
+  return {f.cos * p.x - f.sin * p.y + f.x, f.sin * p.x + f.cos * p.y + f.y};
+}
+inline frame frame_inverse(const frame& f) {
+  frame r;
+  r.angle = -f.angle;
+  r.cos = f.cos;
+  r.sin = -f.sin;
+  r.x = -(f.cos * f.x + f.sin * f.y);
+  r.y = f.sin * f.x - f.cos * f.y;
+  return r;
+}
 inline void vect2_copy(const vect2& source, vect2& destination) { destination = source; }
 
 }  // namespace eng

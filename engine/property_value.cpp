@@ -25,14 +25,13 @@ void clear_value(property_value& v) {
   v.compiled = 0;
   v.is_formula = 0;
   v.forced = 0;
-  v.offset = 0;
+  set_zero(v.offset);
 }
 
 void set_constant(property_value& v, Extended x) {
   clear_value(v);
   v.value = x;
-  v.first_derivative = 0;
-  v.second_derivative = 0;
+  set_zero(v.first_derivative, v.second_derivative);
 }
 
 int32_t set_text(property_value& v, const char* text) {

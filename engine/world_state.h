@@ -74,9 +74,6 @@ class world_state : public handle_object {
   int32_t collision_pass = 0;
   int32_t endpoints_pass = 0;  // the pass whose moves the endpoint chains have followed
   contact_solver solver;
-  // Work space of the collision verdict: the body pairs of the contacts in force before a
-  // try, sorted, each pair with its lower address first.
-  std::vector<std::pair<body*, body*>> contact_pairs;
 };
 
 // Makes the container (reset, unlocked) and the idle reserve.

@@ -285,7 +285,9 @@ TEST_F(Collision, DroppedDuplicateLeavesNoDanglingLink) {
 }
 
 // A contact keeps its identity while its pair and features stay; a contact new to its pair
-// takes one of its own, never one in force elsewhere.
+// takes one of its own, never one in force elsewhere, and is marked as of a pair not in force
+// (what the collision verdict takes as new). The second pass keeps the identities pair by
+// pair as the engine's passes do, and gives the deepest penetration.
 TEST_F(Collision, ContactsKeepTheirIdentityFromPassToPass) {
   world_stream s;
   box(s, 2, 4, 2, 0, -1, 0, 1);
@@ -300,6 +302,7 @@ TEST_F(Collision, ContactsKeepTheirIdentityFromPassToPass) {
   std::vector<uint32_t> first;
   for (int32_t i = 0; i < contacts.count(); ++i) {
     EXPECT_NE(contact(i).contact.serial, 0u);
+    EXPECT_EQ(contact(i).contact.pair_in_force, 0);
     for (uint32_t seen : first) EXPECT_NE(contact(i).contact.serial, seen);
     first.push_back(contact(i).contact.serial);
   }
@@ -313,10 +316,11 @@ TEST_F(Collision, ContactsKeepTheirIdentityFromPassToPass) {
   eng::world_objects& w = enter();
   for (int32_t i = 0; i < w.body_list.count(); ++i)
     eng::update_body_endpoints(state, *w.body_list.at<eng::body>(i));
-  eng::find_contacts(w, state, w.body_list, contacts, pass);
   eng::index_contacts_in_force(state, &before);
-  eng::keep_contact_identities(state, contacts, 0);
+  long double deepest = 0;
+  eng::find_contacts(w, state, w.body_list, contacts, pass, eng::pair_pass{true, &deepest});
   ASSERT_EQ(contacts.count(), 4);
+  EXPECT_NEAR(deepest, 0.05L, 1e-12L);
   int32_t kept = 0;
   for (int32_t i = 0; i < contacts.count(); ++i) {
     eng::force_element& c = contact(i);
@@ -333,6 +337,7 @@ TEST_F(Collision, ContactsKeepTheirIdentityFromPassToPass) {
       found = true;
     }
     EXPECT_NE(found, new_pair);
+    EXPECT_EQ(c.contact.pair_in_force, new_pair ? 0 : 1);
     if (new_pair) {
       for (uint32_t seen : first) EXPECT_NE(c.contact.serial, seen);
     }
