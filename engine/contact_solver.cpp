@@ -115,10 +115,59 @@ void free_storage(contact_solver& s) {
   forget_kept_bases(s);
 }
 
+// The kept bases' rows, held while the storage grows.
+struct held_kept_basis {
+  std::vector<int32_t> keys, basis;
+  std::vector<Extended> x, y;
+  int32_t rows = -1, equalities = 0;
+  int64_t used = 0;
+};
+
+std::vector<held_kept_basis> hold_kept_bases(const contact_solver& s) {
+  std::vector<held_kept_basis> held;
+  for (const contact_solver::kept_vertex* set : {s.kept_first, s.kept_second, s.kept_impact})
+    for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+      const contact_solver::kept_vertex& k = set[c];
+      held_kept_basis h;
+      if (k.rows >= 0) {
+        const size_t rows = size_t(k.rows);
+        h.keys.assign(k.keys, k.keys + rows);
+        h.basis.assign(k.basis, k.basis + rows);
+        h.x.assign(k.x, k.x + rows);
+        h.y.assign(k.y, k.y + rows);
+        h.rows = k.rows;
+        h.equalities = k.equalities;
+        h.used = k.used;
+      }
+      held.push_back(std::move(h));
+    }
+  return held;
+}
+
+void restore_kept_bases(contact_solver& s, const std::vector<held_kept_basis>& held) {
+  size_t i = 0;
+  for (contact_solver::kept_vertex* set : {s.kept_first, s.kept_second, s.kept_impact})
+    for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+      const held_kept_basis& h = held[i++];
+      contact_solver::kept_vertex& k = set[c];
+      if (h.rows < 0) continue;
+      std::copy(h.keys.begin(), h.keys.end(), k.keys);
+      std::copy(h.basis.begin(), h.basis.end(), k.basis);
+      std::copy(h.x.begin(), h.x.end(), k.x);
+      std::copy(h.y.begin(), h.y.end(), k.y);
+      k.rows = h.rows;
+      k.equalities = h.equalities;
+      k.used = h.used;
+    }
+}
+
 }  // namespace
 
 void ensure_solver_capacity(contact_solver& s, int32_t size) {
   if (s.capacity >= size) return;
+  // The kept bases outlive the storage they are kept in: a group that gains a few contacts
+  // (a pile that grows) starts its programs from them as before.
+  std::vector<held_kept_basis> held = hold_kept_bases(s);
   free_storage(s);
   const size_t n = size_t(size);
   try {
@@ -164,6 +213,7 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     throw;
   }
   s.capacity = size;
+  restore_kept_bases(s, held);
 }
 
 void matrix_build_work::release() {
