@@ -2341,8 +2341,13 @@ struct problem {
     }
 
     // Started from the second program's first basis (by the dual simplex), else from the kept
-    // basis mapped onto the rows (an impact solve's from the force solves' kept basis of its
-    // component; by the primal simplex), else from no basis (by the dual simplex).
+    // basis mapped onto the rows, else from no basis (by the dual simplex). A force solve's
+    // own kept basis, of the last solve of its rows over the same costs and a matrix that has
+    // barely moved, still prices about as an optimum where its point is no longer feasible:
+    // by the dual simplex, which takes fewer iterations from it than the primal. An impact
+    // solve's start (the force solves' kept basis of its component, or the last impact
+    // basis) is of a solve of another kind, where the dual simplex wanders from a settling
+    // stack's vertex: by the primal simplex.
     bool searched_vertex() override {
       contact_solver& s = p.s;
 
@@ -2362,7 +2367,7 @@ struct problem {
         }
         if (p.mapped_start(from, m)) {
           start = p.start_basis.data();
-          method = double_search::search_method::primal;
+          method = kept ? double_search::search_method::dual : double_search::search_method::primal;
         }
       }
       return p.searched_optimum(m, e, which, start, method);
