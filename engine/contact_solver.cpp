@@ -2398,13 +2398,13 @@ struct problem {
   }
 
 #if SK_VALIDATE
-  // Of the programs a rung above the tableau answered, every kValidateSampling-th of at most
+  // Of the programs a rung above the tableau answered, every kValidateSampling-th (counted by
+  // each solver, so that a solve samples the same programs whatever ran before it) of at most
   // kValidateRows rows is solved again by the tableau in Extended arithmetic: where the
   // tableau reaches an optimum that meets the rows, the two answers must cost the same to
   // kValidateAgreement of the cost's terms. The answer and its basis stay as they were.
   const char* tableau_disagrees(int32_t m, int32_t e, int32_t u, int32_t which) {
-    static int64_t programs = 0;
-    if (m > kValidateRows || ++programs % kValidateSampling != 0) return nullptr;
+    if (m > kValidateRows || ++s.validated_programs % kValidateSampling != 0) return nullptr;
     const Extended ours = objective(m, e);
     Extended size = 0;
     for (int32_t r = e; r < m; ++r) size += std::fabs(a(r, r) * s.forces[r]);
