@@ -44,10 +44,11 @@ class double_search {
   double_search(const double_search&) = delete;
   double_search& operator=(const double_search&) = delete;
 
-  // The dual simplex suits a start that prices as an optimum (no basis, or a basis of the
-  // same matrix and costs over other right-hand sides); the primal simplex a start that is
-  // near a feasible point (a basis kept from the last solve and mapped onto the rows there
-  // are: in a settling stack it keeps the stack's vertex where the dual simplex wanders).
+  // The dual simplex suits a start that prices as an optimum or nearly (no basis; a basis of
+  // the same matrix and costs over other right-hand sides; the basis a force solve kept,
+  // mapped onto the rows there are); the primal simplex a start taken from a solve of
+  // another kind (an impact program's, from a force solve's basis: there the dual simplex
+  // wanders from a settling stack's vertex).
   enum class search_method { dual, primal };
   // Searches from `start` (m flags, or null for no basis); `basis` (m flags) receives the
   // final basis. True when the search ended at an optimum.

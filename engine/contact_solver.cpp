@@ -117,10 +117,59 @@ void free_storage(contact_solver& s) {
   forget_kept_bases(s);
 }
 
+// The kept bases' rows, held while the storage grows.
+struct held_kept_basis {
+  std::vector<int32_t> keys, basis;
+  std::vector<Extended> x, y;
+  int32_t rows = -1, equalities = 0;
+  int64_t used = 0;
+};
+
+std::vector<held_kept_basis> hold_kept_bases(const contact_solver& s) {
+  std::vector<held_kept_basis> held;
+  for (const contact_solver::kept_vertex* set : {s.kept_first, s.kept_second, s.kept_impact})
+    for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+      const contact_solver::kept_vertex& k = set[c];
+      held_kept_basis h;
+      if (k.rows >= 0) {
+        const size_t rows = size_t(k.rows);
+        h.keys.assign(k.keys, k.keys + rows);
+        h.basis.assign(k.basis, k.basis + rows);
+        h.x.assign(k.x, k.x + rows);
+        h.y.assign(k.y, k.y + rows);
+        h.rows = k.rows;
+        h.equalities = k.equalities;
+        h.used = k.used;
+      }
+      held.push_back(std::move(h));
+    }
+  return held;
+}
+
+void restore_kept_bases(contact_solver& s, const std::vector<held_kept_basis>& held) {
+  size_t i = 0;
+  for (contact_solver::kept_vertex* set : {s.kept_first, s.kept_second, s.kept_impact})
+    for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+      const held_kept_basis& h = held[i++];
+      contact_solver::kept_vertex& k = set[c];
+      if (h.rows < 0) continue;
+      std::copy(h.keys.begin(), h.keys.end(), k.keys);
+      std::copy(h.basis.begin(), h.basis.end(), k.basis);
+      std::copy(h.x.begin(), h.x.end(), k.x);
+      std::copy(h.y.begin(), h.y.end(), k.y);
+      k.rows = h.rows;
+      k.equalities = h.equalities;
+      k.used = h.used;
+    }
+}
+
 }  // namespace
 
 void ensure_solver_capacity(contact_solver& s, int32_t size) {
   if (s.capacity >= size) return;
+  // The kept bases outlive the storage they are kept in: a group that gains a few contacts
+  // (a pile that grows) starts its programs from them as before.
+  std::vector<held_kept_basis> held = hold_kept_bases(s);
   free_storage(s);
   const size_t n = size_t(size);
   try {
@@ -166,6 +215,7 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     throw;
   }
   s.capacity = size;
+  restore_kept_bases(s, held);
 }
 
 void pointer_map::reset(size_t count) {
@@ -2443,8 +2493,13 @@ struct problem {
     }
 
     // Started from the second program's first basis (by the dual simplex), else from the kept
-    // basis mapped onto the rows (an impact solve's from the force solves' kept basis of its
-    // component; by the primal simplex), else from no basis (by the dual simplex).
+    // basis mapped onto the rows, else from no basis (by the dual simplex). A force solve's
+    // own kept basis, of the last solve of its rows over the same costs and a matrix that has
+    // barely moved, still prices about as an optimum where its point is no longer feasible:
+    // by the dual simplex, which takes fewer iterations from it than the primal. An impact
+    // solve's start (the force solves' kept basis of its component, or the last impact
+    // basis) is of a solve of another kind, where the dual simplex wanders from a settling
+    // stack's vertex: by the primal simplex.
     bool searched_vertex() override {
       contact_solver& s = p.s;
 
@@ -2464,7 +2519,7 @@ struct problem {
         }
         if (p.mapped_start(from, m)) {
           start = p.start_basis.data();
-          method = double_search::search_method::primal;
+          method = kept ? double_search::search_method::dual : double_search::search_method::primal;
         }
       }
       return p.searched_optimum(m, e, which, start, method);
@@ -2519,7 +2574,8 @@ struct problem {
     return true;
   }
 
-  // Of the programs a rung above the tableau answered, every kValidateSampling-th of at most
+  // Of the programs a rung above the tableau answered, every kValidateSampling-th (counted by
+  // each solver, so that a solve samples the same programs whatever ran before it) of at most
   // kValidateRows rows is solved again by the tableau in Extended arithmetic. Where the
   // tableau reaches an optimum that meets the rows, the two answers must cost the same to
   // kValidateAgreement of the cost's terms, and where the answer is the only optimum their
@@ -2527,8 +2583,8 @@ struct problem {
   // the answer stands on the ladder's own check, and the program is logged. The answer and
   // its basis stay as they were.
   const char* tableau_disagrees(int32_t m, int32_t e, int32_t u, int32_t which) {
-    static int64_t programs = 0, unchecked = 0;
-    if (m > kValidateRows || ++programs % kValidateSampling != 0) return nullptr;
+    static int64_t unchecked = 0;
+    if (m > kValidateRows || ++s.validated_programs % kValidateSampling != 0) return nullptr;
     const Extended ours = objective(m, e);
     Extended size = 0, largest = 0;
     for (int32_t r = e; r < m; ++r) size += std::fabs(a(r, r) * s.forces[r]);

@@ -237,6 +237,7 @@ class contact_solver {
   // next impact program of the rows (impacts keep no vertex to check).
   kept_vertex kept_impact[kKeptComponents];
   int64_t kept_clock = 0;
+  int64_t validated_programs = 0;  // programs a validation build has counted for its sampling
   Extended* lp_dual = nullptr;  // work space: the dual values of the rows a basis holds tight
   Extended* lp_step = nullptr;  // work space: how the basic forces move as a variable enters
   // The nonzero entries of a program's matrix, by row (columns ascending) and by column

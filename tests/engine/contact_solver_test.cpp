@@ -362,6 +362,26 @@ TEST(ContactSolver, AKeptOptimumIsAnsweredWithoutATableau) {
   }
 }
 
+// The solver's storage grown between two solves of the same rows (a group that gained rows
+// in between): the second solve is still answered by the basis the first kept, with the
+// first's forces to rounding, rather than searched from no basis.
+TEST(ContactSolver, AKeptBasisOutlivesTheGrowthOfTheStorage) {
+  const recorded_rows rec = recorded("rain_program.txt");
+  ASSERT_GT(rec.n, 0) << "fixture missing";
+  eng::contact_solver s;
+  load_recorded(s, rec);
+  const std::vector<Extended> first = warm_solve(s, rec.n);
+  const int32_t searches = s.stats.searches[0];
+  eng::ensure_solver_capacity(s, 2 * s.capacity);
+  load_recorded(s, rec);
+  const std::vector<Extended> again = warm_solve(s, rec.n);
+  EXPECT_EQ(s.kept_optima[0], 1);
+  EXPECT_EQ(s.stats.searches[0], searches);
+  Extended largest = 0;
+  for (const Extended f : first) largest = std::max(largest, std::fabs(f));
+  EXPECT_LE(largest_change(first, again, rec.n), largest * 1e-9L);
+}
+
 // Two evaluations of one step of a resting pyramid: the second's basis is the first's, over
 // a matrix the step has moved. It is solved on the factors the first solve kept, refined
 // against its own matrix, and its forces are those of factors found afresh to rounding.
