@@ -165,11 +165,10 @@ void restore_kept_bases(contact_solver& s, const std::vector<held_kept_basis>& h
 
 }  // namespace
 
-void ensure_solver_capacity(contact_solver& s, int32_t size) {
-  if (s.capacity >= size) return;
-  // The kept bases outlive the storage they are kept in: a group that gains a few contacts
-  // (a pile that grows) starts its programs from them as before.
-  std::vector<held_kept_basis> held = hold_kept_bases(s);
+namespace {
+
+// The storage for `size` rows in place of what there was; none where memory runs out.
+void allocate_storage(contact_solver& s, int32_t size) {
   free_storage(s);
   const size_t n = size_t(size);
   try {
@@ -215,6 +214,28 @@ void ensure_solver_capacity(contact_solver& s, int32_t size) {
     throw;
   }
   s.capacity = size;
+}
+
+}  // namespace
+
+void ensure_solver_capacity(contact_solver& s, int32_t size) {
+  if (s.capacity >= size) return;
+  // The kept bases outlive the storage they are kept in: a group that gains a few contacts
+  // (a pile that grows) starts its programs from them as before.
+  std::vector<held_kept_basis> held = hold_kept_bases(s);
+  // Storage that grows is grown by a quarter at least, so that a pile gaining contacts a few
+  // at a time does not find and clear its matrices afresh at each; where memory does not
+  // hold that much, by what was asked.
+  const int32_t grown = s.capacity > 0 ? std::max(size, s.capacity + s.capacity / 4) : size;
+  if (grown == size) {
+    allocate_storage(s, size);
+  } else {
+    try {
+      allocate_storage(s, grown);
+    } catch (...) {
+      allocate_storage(s, size);
+    }
+  }
   restore_kept_bases(s, held);
 }
 
