@@ -320,11 +320,6 @@ void forget_kept_bases(contact_solver& s) {
 
 void release_solver_storage(contact_solver& s) {
   s.matrix_work.release();
-  for (int32_t i = 0; i < 2; ++i) {
-    s.programs_solved[i] = s.kept_optima[i] = s.warm_optima[i] = s.warm_pivots[i] = 0;
-    s.dual_optima[i] = s.dual_pivots[i] = 0;
-  }
-  s.from_first_optima = 0;
   s.stats = contact_solver::ladder_stats();
   s.search.reset();
   s.lu_work = lu_sparse_work();
@@ -1981,7 +1976,7 @@ struct problem {
       if (in.key < 0) {
         if (etas.count() > 0 && !(solve_afresh(m, e) && basis_is_optimal(m, e))) return false;
         if (!meets_rows(m, e)) return false;
-        s.warm_pivots[which] += pivot;
+        s.stats.warm_pivots[which] += pivot;
         return true;
       }
       if (pivot == s.settings.warm_pivot_limit) return false;
@@ -2148,7 +2143,7 @@ struct problem {
         }
         if (!solve_afresh(m, e)) return false;
         if (!basis_is_optimal(m, e) || !meets_rows(m, e)) return false;
-        s.dual_pivots[which] += pivot;
+        s.stats.dual_pivots[which] += pivot;
         return true;
       }
       if (pivot == s.settings.warm_pivot_limit) return false;
@@ -2415,11 +2410,11 @@ struct problem {
         ++st.searched[which];
         return true;
       case from_basis::primal:
-        ++s.warm_optima[which];
+        ++s.stats.warm_optima[which];
         ++st.searched_pivoted[which];
         return true;
       case from_basis::dual:
-        ++s.dual_optima[which];
+        ++s.stats.dual_optima[which];
         ++st.searched_pivoted[which];
         return true;
       case from_basis::none:
@@ -2494,11 +2489,11 @@ struct problem {
     // optimum of the second too, and only its point moves with the right-hand sides).
     bool kept_vertex() override {
       contact_solver& s = p.s;
-      ++s.programs_solved[which];
+      ++s.stats.programs_solved[which];
       if (kept && p.kept_basis_fits(*kept, m, e)) {
         p.take_kept_basis(*kept, m);
         if (p.basis_checked(m, e)) {
-          ++s.kept_optima[which];
+          ++s.stats.kept_optima[which];
           return true;
         }
       }
@@ -2506,7 +2501,7 @@ struct problem {
         for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = p.first_basis[size_t(r)];
         std::swap(s.lp_basis, s.lp_rows);
         if (p.basis_checked(m, e)) {
-          ++s.from_first_optima;
+          ++s.stats.from_first_optima;
           return true;
         }
       }

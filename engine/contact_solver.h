@@ -274,18 +274,15 @@ class contact_solver {
   // impact solve's, which keeps none), and their work space.
   kept_factors fresh_factors;
   lu_double_work double_work;
-  // Of the programs in this run, per first and second program: how many were solved, how
-  // many answered by the kept basis as it stood (the second's by its first program's basis:
-  // from_first_optima), with the Extended pivots from a basis and the answers they gave.
-  int32_t programs_solved[2] = {};
-  int32_t kept_optima[2] = {};
-  int32_t from_first_optima = 0;
-  int32_t warm_optima[2] = {};
-  int32_t warm_pivots[2] = {};
-  int32_t dual_optima[2] = {};
-  int32_t dual_pivots[2] = {};
   // The ladder's counters of this run, per first and second program.
   struct ladder_stats {
+    int32_t programs_solved[2] = {};    // programs solved
+    int32_t kept_optima[2] = {};        // answered by the kept basis as it stood
+    int32_t from_first_optima = 0;      // second programs answered by their first's basis
+    int32_t warm_optima[2] = {};        // answered by primal Extended pivots from a basis
+    int32_t warm_pivots[2] = {};        // their pivots
+    int32_t dual_optima[2] = {};        // answered by dual Extended pivots from a basis
+    int32_t dual_pivots[2] = {};        // their pivots
     int32_t searches[2] = {};           // double searches run
     int64_t search_iterations[2] = {};  // their iterations
     int32_t searched[2] = {};           // their bases that the Extended check took as they stood

@@ -348,13 +348,13 @@ TEST(ContactSolver, AKeptOptimumIsAnsweredWithoutATableau) {
     eng::contact_solver s;
     load_recorded(s, rec);
     const std::vector<Extended> first = warm_solve(s, rec.n);
-    EXPECT_EQ(s.programs_solved[0], 1);
-    EXPECT_EQ(s.programs_solved[1], r.second_programs);
-    EXPECT_EQ(s.kept_optima[0] + s.kept_optima[1], 0);
+    EXPECT_EQ(s.stats.programs_solved[0], 1);
+    EXPECT_EQ(s.stats.programs_solved[1], r.second_programs);
+    EXPECT_EQ(s.stats.kept_optima[0] + s.stats.kept_optima[1], 0);
     load_recorded(s, rec);
     const std::vector<Extended> again = warm_solve(s, rec.n);
-    EXPECT_EQ(s.kept_optima[0], 1);
-    EXPECT_EQ(s.kept_optima[1], r.second_programs);
+    EXPECT_EQ(s.stats.kept_optima[0], 1);
+    EXPECT_EQ(s.stats.kept_optima[1], r.second_programs);
     EXPECT_EQ(s.stats.tableaux[0] + s.stats.tableaux[1], 0);
     Extended largest = 0;
     for (const Extended f : first) largest = std::max(largest, std::fabs(f));
@@ -375,7 +375,7 @@ TEST(ContactSolver, AKeptBasisOutlivesTheGrowthOfTheStorage) {
   eng::ensure_solver_capacity(s, 2 * s.capacity);
   load_recorded(s, rec);
   const std::vector<Extended> again = warm_solve(s, rec.n);
-  EXPECT_EQ(s.kept_optima[0], 1);
+  EXPECT_EQ(s.stats.kept_optima[0], 1);
   EXPECT_EQ(s.stats.searches[0], searches);
   Extended largest = 0;
   for (const Extended f : first) largest = std::max(largest, std::fabs(f));
@@ -404,7 +404,7 @@ TEST(ContactSolver, AKeptBasisIsSolvedOnTheFactorsOfTheLastSolve) {
   const std::vector<Extended> on_fresh = warm_solve(afresh, n);
   // Within a solve the second program may take the first's factors in either.
   EXPECT_GT(kept.stats.factors_taken - taken, afresh.stats.factors_taken - taken_afresh);
-  EXPECT_EQ(kept.kept_optima[0], afresh.kept_optima[0]);
+  EXPECT_EQ(kept.stats.kept_optima[0], afresh.stats.kept_optima[0]);
   Extended largest = 0;
   for (const Extended f : on_fresh) largest = std::max(largest, std::fabs(f));
   EXPECT_LE(largest_change(on_kept, on_fresh, n), largest * 1e-15L);
@@ -490,7 +490,7 @@ TEST(ContactSolver, AKeptOptimumHoldsEqualityForcesOfEitherSign) {
   warm_solve(s, 25);
   load(s, c);
   const std::vector<Extended> again = warm_solve(s, 25);
-  EXPECT_EQ(s.kept_optima[0], 1);
+  EXPECT_EQ(s.stats.kept_optima[0], 1);
   for (int i = 0; i < 25; ++i) EXPECT_EQ(again[size_t(i)], c.expected[size_t(i)]) << "row " << i;
 }
 
@@ -520,16 +520,16 @@ TEST(ContactSolver, AKeptBasisThatIsNoOptimumIsPivotedToTheLeastCost) {
     EXPECT_NEAR(double(start[1]), 0.4, 1e-15);
     load(s, program(0.5L));
     warm_solve(s, 10);
-    EXPECT_EQ(s.kept_optima[0], 1);
+    EXPECT_EQ(s.stats.kept_optima[0], 1);
     load(s, program(2));
     const std::vector<Extended> moved = warm_solve(s, 10);
-    EXPECT_EQ(s.programs_solved[0], 3);
-    EXPECT_EQ(s.warm_optima[0], limit > 0 ? 1 : 0);
-    EXPECT_EQ(s.warm_pivots[0], limit > 0 ? 1 : 0);
+    EXPECT_EQ(s.stats.programs_solved[0], 3);
+    EXPECT_EQ(s.stats.warm_optima[0], limit > 0 ? 1 : 0);
+    EXPECT_EQ(s.stats.warm_pivots[0], limit > 0 ? 1 : 0);
     EXPECT_EQ(largest_change(moved, least, 10), 0);
     load(s, program(2));
     EXPECT_EQ(largest_change(warm_solve(s, 10), least, 10), 0);
-    EXPECT_EQ(s.kept_optima[0], 2);
+    EXPECT_EQ(s.stats.kept_optima[0], 2);
   }
   eng::contact_solver s;
   load(s, program(0.5L));
@@ -568,8 +568,8 @@ TEST(ContactSolver, ADegenerateProgramBuiltToCycleEnds) {
   }
   load(s, c);
   const std::vector<Extended> forces = warm_solve(s, 10);
-  EXPECT_EQ(s.warm_optima[0], 1);
-  EXPECT_LT(s.warm_pivots[0], s.settings.warm_pivot_limit);
+  EXPECT_EQ(s.stats.warm_optima[0], 1);
+  EXPECT_LT(s.stats.warm_pivots[0], s.settings.warm_pivot_limit);
   EXPECT_NEAR(double(forces[0]), 0.04, 1e-15);
   EXPECT_NEAR(double(forces[2]), 1, 1e-15);
   EXPECT_LE(largest_change(forces, solve(cold, c).forces, 10), 1e-15L);
@@ -671,8 +671,8 @@ TEST(ContactSolver, DrawnDegenerateProgramsPivotOnToTheLeastCost) {
     load(s, after);
     const std::vector<Extended> forces = warm_solve(s, n);
     expect_least_cost(after, forces, solve(cold, after).forces, equalities);
-    warm += s.warm_optima[0];
-    EXPECT_LT(s.warm_pivots[0], s.settings.warm_pivot_limit);
+    warm += s.stats.warm_optima[0];
+    EXPECT_LT(s.stats.warm_pivots[0], s.settings.warm_pivot_limit);
     if (searched) {
       EXPECT_EQ(s.stats.tableaux[0], 0);
     }
@@ -709,17 +709,17 @@ TEST(ContactSolver, AKeptBasisThatMissesNewTargetsIsAnsweredByTheDualSimplex) {
       cold.settings.double_search = false;
       load(s, before);
       warm_solve(s, n);
-      const int32_t pivots = s.dual_pivots[0], duals = s.dual_optima[0];
+      const int32_t pivots = s.stats.dual_pivots[0], duals = s.stats.dual_optima[0];
       const int32_t tableaux = s.stats.tableaux[0];
       load(s, after);
       const std::vector<Extended> forces = warm_solve(s, n);
       const std::vector<Extended> least = solve(cold, after).forces;
       expect_least_cost(after, forces, least, equalities);
-      dual += s.dual_optima[0] - duals;
+      dual += s.stats.dual_optima[0] - duals;
       if (s.stats.tableaux[0] > tableaux) {
         EXPECT_EQ(largest_change(forces, least, n), 0);  // the tableau's own answer
       }
-      EXPECT_LE(s.dual_pivots[0] - pivots, limit);
+      EXPECT_LE(s.stats.dual_pivots[0] - pivots, limit);
     }
     if (limit > 0) {
       EXPECT_GT(dual, 50);
@@ -746,25 +746,25 @@ TEST(ContactSolver, AKeptBasisBelowZeroIsPivotedByTheDualSimplex) {
   s.settings.double_search = false;  // the Extended pivots from the kept basis
   load(s, program(2.4L));
   warm_solve(s, 10);
-  const int32_t pivots = s.dual_pivots[0], duals = s.dual_optima[0];
+  const int32_t pivots = s.stats.dual_pivots[0], duals = s.stats.dual_optima[0];
   load(s, program(12));
   const std::vector<Extended> moved = warm_solve(s, 10);
-  EXPECT_EQ(s.dual_optima[0] - duals, 1);
-  EXPECT_EQ(s.dual_pivots[0] - pivots, 1);
+  EXPECT_EQ(s.stats.dual_optima[0] - duals, 1);
+  EXPECT_EQ(s.stats.dual_pivots[0] - pivots, 1);
   EXPECT_LE(largest_change(moved, least, 10), 1e-15L);
   load(s, program(12));
   warm_solve(s, 10);
-  EXPECT_EQ(s.kept_optima[0], 1);  // the basis it reached is kept
+  EXPECT_EQ(s.stats.kept_optima[0], 1);  // the basis it reached is kept
   // Coupled by 2 instead, the kept basis (both rows tight) misses the rows (force -19 at
   // row 0) and row 0's dual value is -5: it is no start for the dual simplex, which hands
   // over; the answer is a cold tableau's.
   const rows_case other = two_coupled_rows(2, 12);
   load(s, program(2.4L));
   warm_solve(s, 10);
-  const int32_t answered = s.dual_optima[0];
+  const int32_t answered = s.stats.dual_optima[0];
   load(s, other);
   const std::vector<Extended> handed = warm_solve(s, 10);
-  EXPECT_EQ(s.dual_optima[0], answered);
+  EXPECT_EQ(s.stats.dual_optima[0], answered);
   eng::contact_solver fresh;
   fresh.settings.warm_pivot_limit = 0;  // the tableau's answer
   fresh.settings.double_search = false;
@@ -786,7 +786,7 @@ TEST(ContactSolver, AProgramWithNoBasisKeptIsAnsweredFromNone) {
   EXPECT_LE(largest_change(solve(s, c).forces, least, 10), 1e-15L);
   EXPECT_EQ(s.stats.searched[0], 1);
   EXPECT_LE(largest_change(solve(pivoted, c).forces, least, 10), 1e-15L);
-  EXPECT_EQ(pivoted.dual_optima[0], 1);
+  EXPECT_EQ(pivoted.stats.dual_optima[0], 1);
   EXPECT_EQ(pivoted.stats.searches[0] + pivoted.stats.tableaux[0], 0);
 }
 
@@ -941,9 +941,9 @@ TEST(ContactSolver, TheSecondProgramGoesOnFromTheFirstsBasis) {
       eng::solve_rows(s, rec.n);
       forces.assign(s.forces, s.forces + rec.n);
     }
-    EXPECT_EQ(s.programs_solved[1], 1);
+    EXPECT_EQ(s.stats.programs_solved[1], 1);
     EXPECT_EQ(s.stats.tableaux[1], 0);
-    EXPECT_EQ(s.from_first_optima + s.stats.searched[1] + s.stats.searched_pivoted[1], 1);
+    EXPECT_EQ(s.stats.from_first_optima + s.stats.searched[1] + s.stats.searched_pivoted[1], 1);
     // The second program alone: the normal rows over the targets s moved them to.
     cold.settings.warm_pivot_limit = 0;  // the tableau's answer
     cold.settings.double_search = false;
@@ -1005,10 +1005,10 @@ TEST(ContactSolver, AKeptBasisOntoRowsAddedAndDroppedIsOnlyAStart) {
     now.push_back(10);
     const rows_case c = program(dropped);
     load(s, c);
-    const int32_t from_kept = s.kept_optima[0], searched = s.stats.searched[0];
+    const int32_t from_kept = s.stats.kept_optima[0], searched = s.stats.searched[0];
     const std::vector<Extended> forces = keyed_warm_solve(s, now);
     const int32_t n = int32_t(now.size());
-    EXPECT_EQ(s.kept_optima[0], from_kept);
+    EXPECT_EQ(s.stats.kept_optima[0], from_kept);
     EXPECT_EQ(s.stats.searched[0], searched + 1);
     EXPECT_LE(largest_change(forces, solve(cold, c).forces, n), 1e-15L);
   }
@@ -1033,7 +1033,7 @@ TEST(ContactSolver, EachComponentKeepsItsOwnBasis) {
       cold.settings.double_search = false;
       EXPECT_LE(largest_change(forces, solve(cold, piles[p]).forces, 10), 1e-15L);
       EXPECT_EQ(s.stats.searched[0], round == 0 ? p + 1 : 2);
-      EXPECT_EQ(s.kept_optima[0], round == 0 ? 0 : 2 * (round - 1) + p + 1);
+      EXPECT_EQ(s.stats.kept_optima[0], round == 0 ? 0 : 2 * (round - 1) + p + 1);
     }
 }
 
