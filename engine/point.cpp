@@ -83,7 +83,11 @@ pose point::local_pose() {
   const uint16_t stamp = on ? on->current_pose_stamp() : 0;
   if (local_stamp != stamp || varying || !on) {
     local_stamp = stamp;
-    local = pose{evaluate(x), evaluate(y), evaluate(angle)};
+    // Constant coordinates are read where they are, without a call for each.
+    if (!x.is_formula && !y.is_formula && !angle.is_formula)
+      local = pose{x.value, y.value, angle.value};
+    else
+      local = pose{evaluate(x), evaluate(y), evaluate(angle)};
   }
   return local;
 }
@@ -157,26 +161,6 @@ pose compound_offset(point& p) {
   const pose t = b.is_member() ? compose(b.root->relative, b.relative) : b.relative;
   p.compound_offset_value = compose(t, q);
   return p.compound_offset_value;
-}
-
-// A stamp already current is answered without the measure: the measure would keep it.
-uint16_t world_position_stamp(point& p) {
-  if (p.on && !p.varying && p.world_stamp == p.on->current_pose_stamp()) return p.world_stamp;
-  p.world_position();
-  return p.world_stamp;
-}
-
-uint16_t world_velocity_stamp(point& p) {
-  if (p.on && !p.varying && p.velocity_stamp == p.on->current_pose_stamp()) return p.velocity_stamp;
-  p.world_velocity();
-  return p.velocity_stamp;
-}
-
-uint16_t world_acceleration_stamp(point& p) {
-  if (p.on && !p.varying && p.acceleration_stamp == p.on->current_acceleration_stamp())
-    return p.acceleration_stamp;
-  p.world_acceleration();
-  return p.acceleration_stamp;
 }
 
 void place_at_world(point& p, const vect2& position) {

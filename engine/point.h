@@ -66,9 +66,6 @@ pose reference_pose(body& b);
 pose point_arm(point& p);
 // The point's pose in the coordinates of its body's compound; its local pose otherwise.
 pose compound_offset(point& p);
-uint16_t world_position_stamp(point& p);
-uint16_t world_velocity_stamp(point& p);
-uint16_t world_acceleration_stamp(point& p);
 // x and y become constants placing the point at a world position (angle 0).
 void place_at_world(point& p, const vect2& position);
 // x and y become the constants of body vertex i (modulo the vertex count), angle 0.

@@ -14,6 +14,27 @@ namespace {
 enum key_slot { k_direction, k_levers, k_rel_position, k_rel_velocity, k_rel_acceleration,
                 k_position, k_velocity, k_acceleration };
 
+// A point's stamps brought up to date; one already current is answered without the measure,
+// which would keep it.
+inline uint16_t world_position_stamp(point& p) {
+  if (p.on && !p.varying && p.world_stamp == p.on->current_pose_stamp()) return p.world_stamp;
+  p.world_position();
+  return p.world_stamp;
+}
+
+inline uint16_t world_velocity_stamp(point& p) {
+  if (p.on && !p.varying && p.velocity_stamp == p.on->current_pose_stamp()) return p.velocity_stamp;
+  p.world_velocity();
+  return p.velocity_stamp;
+}
+
+inline uint16_t world_acceleration_stamp(point& p) {
+  if (p.on && !p.varying && p.acceleration_stamp == p.on->current_acceleration_stamp())
+    return p.acceleration_stamp;
+  p.world_acceleration();
+  return p.acceleration_stamp;
+}
+
 int16_t stamp_sum(uint16_t a, uint16_t b) { return int16_t(uint16_t(a + b)); }
 
 int16_t position_key(point_link& l) {
