@@ -21,6 +21,7 @@ void put(uint8_t*& cursor, Extended v) {
 
 void point::reset_stamps() {
   local_stamp = arm_stamp = world_stamp = velocity_stamp = acceleration_stamp = kResetStamp;
+  local_constant = 0;
 }
 
 void point::initialize(int32_t type) {
@@ -82,9 +83,15 @@ void point::release_resources() {
 pose point::local_pose() {
   const uint16_t stamp = on ? on->current_pose_stamp() : 0;
   if (local_stamp != stamp || varying || !on) {
+    // Constant coordinates read once stand until a change of them resets the stamp: a move
+    // of the body does not touch them.
+    if (local_constant && local_stamp != kResetStamp && on && !varying) {
+      local_stamp = stamp;
+      return local;
+    }
     local_stamp = stamp;
-    // Constant coordinates are read where they are, without a call for each.
-    if (!x.is_formula && !y.is_formula && !angle.is_formula)
+    local_constant = !x.is_formula && !y.is_formula && !angle.is_formula;
+    if (local_constant)
       local = pose{x.value, y.value, angle.value};
     else
       local = pose{evaluate(x), evaluate(y), evaluate(angle)};
@@ -169,6 +176,7 @@ void place_at_world(point& p, const vect2& position) {
   set_constant(p.x, local.x);
   set_constant(p.y, local.y);
   set_constant(p.angle, 0);
+  p.local_stamp = point::kResetStamp;
 }
 
 void place_at_vertex(point& p, int32_t i) {
@@ -180,6 +188,7 @@ void place_at_vertex(point& p, int32_t i) {
   set_constant(p.x, v.x);
   set_constant(p.y, v.y);
   set_constant(p.angle, 0);
+  p.local_stamp = point::kResetStamp;
 }
 
 void copy_coordinates(point& p, const property_value& cx, const property_value& cy,
@@ -187,6 +196,7 @@ void copy_coordinates(point& p, const property_value& cx, const property_value& 
   copy_constant(p.x, cx);
   copy_constant(p.y, cy);
   copy_constant(p.angle, ca);
+  p.local_stamp = point::kResetStamp;
 }
 
 }  // namespace eng

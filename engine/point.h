@@ -51,6 +51,9 @@ class point : public world_object {
   uint16_t velocity_stamp = kResetStamp;
   uint16_t acceleration_stamp = kResetStamp;
   int16_t varying = 0;  // a formula on the ground: evaluated at every request
+  // The coordinates were constants when `local` was read: it stands until local_stamp is
+  // reset, which whoever changes the coordinates does.
+  int16_t local_constant = 0;
   // While force elements of kinds 6 and 8 hold this point's angle at their reference
   // angle, its own angle waits here; it is given back when the last of them is unprepared.
   property_value own_angle;
