@@ -91,10 +91,9 @@ pose point::local_pose() {
     }
     local_stamp = stamp;
     local_constant = !x.is_formula && !y.is_formula && !angle.is_formula;
-    if (local_constant)
-      local = pose{x.value, y.value, angle.value};
-    else
-      local = pose{evaluate(x), evaluate(y), evaluate(angle)};
+    if (local_constant) return keep_pose(local, x.value, y.value, angle.value);
+    const Extended vx = evaluate(x), vy = evaluate(y), va = evaluate(angle);
+    return keep_pose(local, vx, vy, va);
   }
   return local;
 }
@@ -106,8 +105,8 @@ pose point::world_position() {
     const pose q = local_pose();
     const frame f = body_frame(*on);
     const vect2 at = frame_apply(f, vect2{q.x, q.y});
-    world = pose{at.x, at.y, f.angle + q.angle};
     world_stamp = stamp;
+    return keep_pose(world, at.x, at.y, f.angle + q.angle);
   }
   return world;
 }
@@ -129,8 +128,8 @@ pose point_arm(point& p) {
   if (p.arm_stamp != stamp || p.varying) {
     const pose w = p.world_position();
     const pose r = reference_pose(*p.on);
-    p.arm = pose{w.x - r.x, w.y - r.y, w.angle - r.angle};
     p.arm_stamp = stamp;
+    return keep_pose(p.arm, w.x - r.x, w.y - r.y, w.angle - r.angle);
   }
   return p.arm;
 }
@@ -141,8 +140,8 @@ pose point::world_velocity() {
   if (velocity_stamp != stamp || varying) {
     const pose v = body_velocity(*on);
     const pose r = point_arm(*this);
-    velocity = pose{v.x - v.angle * r.y, v.y + v.angle * r.x, v.angle};
     velocity_stamp = stamp;
+    return keep_pose(velocity, v.x - v.angle * r.y, v.y + v.angle * r.x, v.angle);
   }
   return velocity;
 }
@@ -154,8 +153,9 @@ pose point::world_acceleration() {
     const pose a = body_acceleration(*on);
     const Extended w = body_velocity(*on).angle;
     const pose r = point_arm(*this);
-    acceleration = pose{a.x - w * w * r.x - a.angle * r.y, a.y - w * w * r.y + a.angle * r.x, a.angle};
     acceleration_stamp = stamp;
+    return keep_pose(acceleration, a.x - w * w * r.x - a.angle * r.y, a.y - w * w * r.y + a.angle * r.x,
+                     a.angle);
   }
   return acceleration;
 }
