@@ -38,13 +38,8 @@ class point : public world_object {
 
   int32_t body_id = 0;
   body* on = nullptr;  // the body, resolved at preparation
-  property_value x, y, angle;
-  pose local{};
-  pose world{};
-  pose compound_offset_value{};
-  pose arm{};
-  pose velocity{};
-  pose acceleration{};
+  // The stamps and the measures they keep come first, beside the body: a measure kept is
+  // answered from the object's first cache lines.
   uint16_t local_stamp = kResetStamp;
   uint16_t arm_stamp = kResetStamp;
   uint16_t world_stamp = kResetStamp;
@@ -54,6 +49,13 @@ class point : public world_object {
   // The coordinates were constants when `local` was read: it stands until local_stamp is
   // reset, which whoever changes the coordinates does.
   int16_t local_constant = 0;
+  pose local{};
+  pose world{};
+  pose compound_offset_value{};
+  pose arm{};
+  pose velocity{};
+  pose acceleration{};
+  property_value x, y, angle;
   // While force elements of kinds 6 and 8 hold this point's angle at their reference
   // angle, its own angle waits here; it is given back when the last of them is unprepared.
   property_value own_angle;
