@@ -191,32 +191,35 @@ Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& rat
     kept->element = n == 1 ? e : nullptr;
     kept->have[0] = kept->have[1] = kept->have[2] = false;
   }
-  // Measure m (0 position, 1 velocity, 2 acceleration) of pair i; a one-pair element's
-  // measures are taken from `kept` after the first.
-  auto measure = [&](int32_t m, int32_t i) -> pose {
-    if (kept && kept->element) {
-      if (!kept->have[m]) {
-        kept->at[m] = m == 0 ? pair_position(*e, 0) : m == 1 ? pair_velocity(*e, 0) : pair_acceleration(*e, 0);
-        kept->have[m] = true;
-      }
-      return kept->at[m];
+  // The term's component of measure m (0 position, 1 velocity, 2 acceleration) of pair i; a
+  // one-pair element's measures are taken from `kept` after the first. The component is read
+  // from the pose measured, not from the copy kept: that copy's stores would be waited for.
+  const int16_t c = t.component;
+  auto measure = [&](int32_t m, int32_t i) -> Extended {
+    const bool keeps = kept && kept->element;
+    if (keeps && kept->have[m]) return component_of(kept->at[m], c);
+    const int32_t at = keeps ? 0 : i;
+    const pose p = m == 0 ? pair_position(*e, at) : m == 1 ? pair_velocity(*e, at) : pair_acceleration(*e, at);
+    if (keeps) {
+      kept->at[m] = p;
+      kept->have[m] = true;
     }
-    return m == 0 ? pair_position(*e, i) : m == 1 ? pair_velocity(*e, i) : pair_acceleration(*e, i);
+    return component_of(p, c);
   };
   // A time scale of 0 leaves only the acceleration part: nothing divides by it.
   const Extended inv_tau = tau > 0 ? 1 / tau : 0;
   if (mode == 2) {
     Extended q = 0;
-    for (int32_t i = 0; i < n; ++i) q += component_of(measure(1, i), t.component);
+    for (int32_t i = 0; i < n; ++i) q += measure(1, i);
     return -(1 + term_restitution(t)) * q * inv_tau;
   }
   Extended xs, vs, as;
   term_row_targets(t, xs, vs, as, record);
   Extended ex = xs, ev = vs, ea = as;
   for (int32_t i = 0; i < n; ++i) {
-    ex -= component_of(measure(0, i), t.component);
-    ev -= component_of(measure(1, i), t.component);
-    ea -= component_of(measure(2, i), t.component);
+    ex -= measure(0, i);
+    ev -= measure(1, i);
+    ea -= measure(2, i);
   }
   const Extended gp = t.is_limit() ? limit_ka_gain() : ka_gain();
   const Extended step = t.element->world->rows_step_end;
@@ -239,7 +242,7 @@ Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& rat
   else if (t.mode == 1 || t.mode == 2) {
     // As term_is_approaching, from the kept velocity of pair 0.
     const bool approaching = t.internal && t.kind == 1 &&
-                             (n == 1 && kept ? component_of(measure(1, 0), t.component) < 0
+                             (n == 1 && kept ? measure(1, 0) < 0
                                              : term_is_approaching(t));
     gv = limit_kv_gain() + (approaching ? term_restitution(t) : 0);
   }

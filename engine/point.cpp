@@ -21,6 +21,7 @@ void put(uint8_t*& cursor, Extended v) {
 
 void point::reset_stamps() {
   local_stamp = arm_stamp = world_stamp = velocity_stamp = acceleration_stamp = kResetStamp;
+  local_constant = 0;
 }
 
 void point::initialize(int32_t type) {
@@ -82,8 +83,17 @@ void point::release_resources() {
 pose point::local_pose() {
   const uint16_t stamp = on ? on->current_pose_stamp() : 0;
   if (local_stamp != stamp || varying || !on) {
+    // Constant coordinates read once stand until a change of them resets the stamp: a move
+    // of the body does not touch them.
+    if (local_constant && local_stamp != kResetStamp && on && !varying) {
+      local_stamp = stamp;
+      return local;
+    }
     local_stamp = stamp;
-    local = pose{evaluate(x), evaluate(y), evaluate(angle)};
+    local_constant = !x.is_formula && !y.is_formula && !angle.is_formula;
+    if (local_constant) return keep_pose(local, x.value, y.value, angle.value);
+    const Extended vx = evaluate(x), vy = evaluate(y), va = evaluate(angle);
+    return keep_pose(local, vx, vy, va);
   }
   return local;
 }
@@ -95,8 +105,8 @@ pose point::world_position() {
     const pose q = local_pose();
     const frame f = body_frame(*on);
     const vect2 at = frame_apply(f, vect2{q.x, q.y});
-    world = pose{at.x, at.y, f.angle + q.angle};
     world_stamp = stamp;
+    return keep_pose(world, at.x, at.y, f.angle + q.angle);
   }
   return world;
 }
@@ -118,8 +128,8 @@ pose point_arm(point& p) {
   if (p.arm_stamp != stamp || p.varying) {
     const pose w = p.world_position();
     const pose r = reference_pose(*p.on);
-    p.arm = pose{w.x - r.x, w.y - r.y, w.angle - r.angle};
     p.arm_stamp = stamp;
+    return keep_pose(p.arm, w.x - r.x, w.y - r.y, w.angle - r.angle);
   }
   return p.arm;
 }
@@ -130,8 +140,8 @@ pose point::world_velocity() {
   if (velocity_stamp != stamp || varying) {
     const pose v = body_velocity(*on);
     const pose r = point_arm(*this);
-    velocity = pose{v.x - v.angle * r.y, v.y + v.angle * r.x, v.angle};
     velocity_stamp = stamp;
+    return keep_pose(velocity, v.x - v.angle * r.y, v.y + v.angle * r.x, v.angle);
   }
   return velocity;
 }
@@ -143,8 +153,9 @@ pose point::world_acceleration() {
     const pose a = body_acceleration(*on);
     const Extended w = body_velocity(*on).angle;
     const pose r = point_arm(*this);
-    acceleration = pose{a.x - w * w * r.x - a.angle * r.y, a.y - w * w * r.y + a.angle * r.x, a.angle};
     acceleration_stamp = stamp;
+    return keep_pose(acceleration, a.x - w * w * r.x - a.angle * r.y, a.y - w * w * r.y + a.angle * r.x,
+                     a.angle);
   }
   return acceleration;
 }
@@ -159,32 +170,13 @@ pose compound_offset(point& p) {
   return p.compound_offset_value;
 }
 
-// A stamp already current is answered without the measure: the measure would keep it.
-uint16_t world_position_stamp(point& p) {
-  if (p.on && !p.varying && p.world_stamp == p.on->current_pose_stamp()) return p.world_stamp;
-  p.world_position();
-  return p.world_stamp;
-}
-
-uint16_t world_velocity_stamp(point& p) {
-  if (p.on && !p.varying && p.velocity_stamp == p.on->current_pose_stamp()) return p.velocity_stamp;
-  p.world_velocity();
-  return p.velocity_stamp;
-}
-
-uint16_t world_acceleration_stamp(point& p) {
-  if (p.on && !p.varying && p.acceleration_stamp == p.on->current_acceleration_stamp())
-    return p.acceleration_stamp;
-  p.world_acceleration();
-  return p.acceleration_stamp;
-}
-
 void place_at_world(point& p, const vect2& position) {
   vect2 local = position;
   if (p.on) local = frame_apply(frame_inverse(body_frame(*p.on)), position);
   set_constant(p.x, local.x);
   set_constant(p.y, local.y);
   set_constant(p.angle, 0);
+  p.local_stamp = point::kResetStamp;
 }
 
 void place_at_vertex(point& p, int32_t i) {
@@ -196,6 +188,7 @@ void place_at_vertex(point& p, int32_t i) {
   set_constant(p.x, v.x);
   set_constant(p.y, v.y);
   set_constant(p.angle, 0);
+  p.local_stamp = point::kResetStamp;
 }
 
 void copy_coordinates(point& p, const property_value& cx, const property_value& cy,
@@ -203,6 +196,7 @@ void copy_coordinates(point& p, const property_value& cx, const property_value& 
   copy_constant(p.x, cx);
   copy_constant(p.y, cy);
   copy_constant(p.angle, ca);
+  p.local_stamp = point::kResetStamp;
 }
 
 }  // namespace eng

@@ -38,19 +38,24 @@ class point : public world_object {
 
   int32_t body_id = 0;
   body* on = nullptr;  // the body, resolved at preparation
-  property_value x, y, angle;
-  pose local{};
-  pose world{};
-  pose compound_offset_value{};
-  pose arm{};
-  pose velocity{};
-  pose acceleration{};
+  // The stamps and the measures they keep come first, beside the body: a measure kept is
+  // answered from the object's first cache lines.
   uint16_t local_stamp = kResetStamp;
   uint16_t arm_stamp = kResetStamp;
   uint16_t world_stamp = kResetStamp;
   uint16_t velocity_stamp = kResetStamp;
   uint16_t acceleration_stamp = kResetStamp;
   int16_t varying = 0;  // a formula on the ground: evaluated at every request
+  // The coordinates were constants when `local` was read: it stands until local_stamp is
+  // reset, which whoever changes the coordinates does.
+  int16_t local_constant = 0;
+  pose local{};
+  pose world{};
+  pose compound_offset_value{};
+  pose arm{};
+  pose velocity{};
+  pose acceleration{};
+  property_value x, y, angle;
   // While force elements of kinds 6 and 8 hold this point's angle at their reference
   // angle, its own angle waits here; it is given back when the last of them is unprepared.
   property_value own_angle;
@@ -66,9 +71,6 @@ pose reference_pose(body& b);
 pose point_arm(point& p);
 // The point's pose in the coordinates of its body's compound; its local pose otherwise.
 pose compound_offset(point& p);
-uint16_t world_position_stamp(point& p);
-uint16_t world_velocity_stamp(point& p);
-uint16_t world_acceleration_stamp(point& p);
 // x and y become constants placing the point at a world position (angle 0).
 void place_at_world(point& p, const vect2& position);
 // x and y become the constants of body vertex i (modulo the vertex count), angle 0.

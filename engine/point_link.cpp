@@ -14,6 +14,27 @@ namespace {
 enum key_slot { k_direction, k_levers, k_rel_position, k_rel_velocity, k_rel_acceleration,
                 k_position, k_velocity, k_acceleration };
 
+// A point's stamps brought up to date; one already current is answered without the measure,
+// which would keep it.
+inline uint16_t world_position_stamp(point& p) {
+  if (p.on && !p.varying && p.world_stamp == p.on->current_pose_stamp()) return p.world_stamp;
+  p.world_position();
+  return p.world_stamp;
+}
+
+inline uint16_t world_velocity_stamp(point& p) {
+  if (p.on && !p.varying && p.velocity_stamp == p.on->current_pose_stamp()) return p.velocity_stamp;
+  p.world_velocity();
+  return p.velocity_stamp;
+}
+
+inline uint16_t world_acceleration_stamp(point& p) {
+  if (p.on && !p.varying && p.acceleration_stamp == p.on->current_acceleration_stamp())
+    return p.acceleration_stamp;
+  p.world_acceleration();
+  return p.acceleration_stamp;
+}
+
 int16_t stamp_sum(uint16_t a, uint16_t b) { return int16_t(uint16_t(a + b)); }
 
 int16_t position_key(point_link& l) {
@@ -25,8 +46,6 @@ int16_t velocity_key(point_link& l) {
 int16_t acceleration_key(point_link& l) {
   return stamp_sum(world_acceleration_stamp(*l.a), world_acceleration_stamp(*l.b));
 }
-
-pose difference(const pose& b, const pose& a) { return pose{b.x - a.x, b.y - a.y, b.angle - a.angle}; }
 
 // (x, y) seen in the frame whose first axis is d.
 vect2 into_link(const vect2& d, Extended x, Extended y) {
@@ -145,8 +164,9 @@ pose link_relative_position(point_link& l) {
   if (!l.a || !l.b) return pose{};
   const int16_t key = position_key(l);
   if (key != l.keys[k_rel_position]) {
-    l.rel_position = difference(l.b->world_position(), l.a->world_position());
+    const pose pb = l.b->world_position(), pa = l.a->world_position();
     l.keys[k_rel_position] = key;
+    return keep_pose(l.rel_position, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
   }
   return l.rel_position;
 }
@@ -155,8 +175,9 @@ pose link_relative_velocity(point_link& l) {
   if (!l.a || !l.b) return pose{};
   const int16_t key = velocity_key(l);
   if (key != l.keys[k_rel_velocity]) {
-    l.rel_velocity = difference(l.b->world_velocity(), l.a->world_velocity());
+    const pose pb = l.b->world_velocity(), pa = l.a->world_velocity();
     l.keys[k_rel_velocity] = key;
+    return keep_pose(l.rel_velocity, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
   }
   return l.rel_velocity;
 }
@@ -165,8 +186,9 @@ pose link_relative_acceleration(point_link& l) {
   if (!l.a || !l.b) return pose{};
   const int16_t key = acceleration_key(l);
   if (key != l.keys[k_rel_acceleration]) {
-    l.rel_acceleration = difference(l.b->world_acceleration(), l.a->world_acceleration());
+    const pose pb = l.b->world_acceleration(), pa = l.a->world_acceleration();
     l.keys[k_rel_acceleration] = key;
+    return keep_pose(l.rel_acceleration, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
   }
   return l.rel_acceleration;
 }
@@ -179,8 +201,8 @@ pose link_position_components(point_link& l) {
     if (key != l.keys[k_position] || l.owner) {
       const pose r = link_relative_position(l);
       const vect2 w = into_link(d, r.x, r.y);
-      l.position_components = pose{w.x, w.y, r.angle};
       l.keys[k_position] = key;
+      return keep_pose(l.position_components, w.x, w.y, r.angle);
     }
   } else if (l.kind == -1) {
     // Always recomputed: the length follows the direction.
@@ -201,8 +223,8 @@ pose link_position_components(point_link& l) {
         c0 = d.x * r.x + d.y * r.y;
         if (l.kind == -4) c0 -= radius_of(l.b);
       }
-      l.position_components = pose{c0, 0, 0};
       l.keys[k_position] = key;
+      return keep_pose(l.position_components, c0, 0, 0);
     }
   }
   return l.position_components;
@@ -219,8 +241,8 @@ pose link_velocity_components(point_link& l) {
       body* ba = body_of(l.a);
       const Extended wa = ba ? body_velocity(*ba).angle : 0;
       const vect2 w = into_link(d, v.x + wa * r.y, v.y - wa * r.x);
-      l.velocity_components = pose{w.x, w.y, v.angle};
       l.keys[k_velocity] = key;
+      return keep_pose(l.velocity_components, w.x, w.y, v.angle);
     }
   } else if (l.kind == -1) {
     if (key != l.keys[k_velocity]) {
@@ -228,8 +250,8 @@ pose link_velocity_components(point_link& l) {
       const pose r = link_relative_position(l);
       const pose v = link_relative_velocity(l);
       const Extended along = l.length > 0 ? (r.x * v.x + r.y * v.y) / l.length : d.x * v.x + d.y * v.y;
-      l.velocity_components = pose{along, 0, v.angle};
       l.keys[k_velocity] = key;
+      return keep_pose(l.velocity_components, along, 0, v.angle);
     }
   } else if (is_contact_kind(l.kind)) {
     if (key != l.keys[k_velocity]) {
@@ -242,7 +264,9 @@ pose link_velocity_components(point_link& l) {
         const Extended nr = d.x * r.x + d.y * r.y;
         Extended c1 = u.x * v.x + u.y * v.y - wa * nr;
         if (l.kind == -4) c1 -= wb * radius_of(l.b);
-        l.velocity_components = pose{d.x * v.x + d.y * v.y + wa * cross(d, r.x, r.y), c1, v.angle};
+        l.keys[k_velocity] = key;
+        return keep_pose(l.velocity_components, d.x * v.x + d.y * v.y + wa * cross(d, r.x, r.y), c1,
+                         v.angle);
       } else {
         // Along and across the line of centres; a zero length measures along the last
         // direction instead of dividing by it.
@@ -251,9 +275,9 @@ pose link_velocity_components(point_link& l) {
         Extended c1 = (len > 0 ? (r.x * v.y - r.y * v.x) / len : cross(d, v.x, v.y)) -
                       wa * radius_of(l.a);
         if (l.kind == -5) c1 -= wb * radius_of(l.b);
-        l.velocity_components = pose{c0, c1, 0};
+        l.keys[k_velocity] = key;
+        return keep_pose(l.velocity_components, c0, c1, 0);
       }
-      l.keys[k_velocity] = key;
     }
   }
   return l.velocity_components;
@@ -277,8 +301,8 @@ pose link_acceleration_components(point_link& l) {
         w.x += omega * c.y;
         w.y -= omega * c.x;
       }
-      l.acceleration_components = pose{w.x, w.y, acc.angle};
       l.keys[k_acceleration] = key;
+      return keep_pose(l.acceleration_components, w.x, w.y, acc.angle);
     }
   } else if (l.kind == -1) {
     if (key != l.keys[k_acceleration]) {
@@ -293,8 +317,8 @@ pose link_acceleration_components(point_link& l) {
       } else {
         along = d.x * acc.x + d.y * acc.y;
       }
-      l.acceleration_components = pose{along, 0, acc.angle};
       l.keys[k_acceleration] = key;
+      return keep_pose(l.acceleration_components, along, 0, acc.angle);
     }
   } else if (is_contact_kind(l.kind)) {
     if (key != l.keys[k_acceleration]) {
@@ -311,7 +335,8 @@ pose link_acceleration_components(point_link& l) {
         const Extended c0 = d.x * acc.x + d.y * acc.y + aa * nxr - wa * wa * nr + 2 * wa * nxv;
         Extended c1 = u.x * acc.x + u.y * acc.y - aa * nr - wa * wa * nxr - 2 * wa * nv;
         if (l.kind == -4) c1 -= ab * radius_of(l.b);
-        l.acceleration_components = pose{c0, c1, acc.angle};
+        l.keys[k_acceleration] = key;
+        return keep_pose(l.acceleration_components, c0, c1, acc.angle);
       } else {
         const Extended len = l.length;
         const Extended c0v = link_velocity_components(l).x;
@@ -320,9 +345,9 @@ pose link_acceleration_components(point_link& l) {
         Extended c1 = (len > 0 ? (r.x * acc.y - r.y * acc.x) / len : cross(d, acc.x, acc.y)) -
                       aa * radius_of(l.a);
         if (l.kind == -5) c1 -= ab * radius_of(l.b);
-        l.acceleration_components = pose{c0, c1, 0};
+        l.keys[k_acceleration] = key;
+        return keep_pose(l.acceleration_components, c0, c1, 0);
       }
-      l.keys[k_acceleration] = key;
     }
   }
   return l.acceleration_components;

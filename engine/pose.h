@@ -37,6 +37,14 @@ inline frame frame_inverse(const frame& f) {
   r.y = f.sin * f.x - f.cos * f.y;
   return r;
 }
+// Stores (x, y, angle) in a cache and answers them from the registers they are in, not
+// from the cache just written: an 80-bit load waits for its store to reach memory.
+inline pose keep_pose(pose& cache, Extended x, Extended y, Extended angle) {
+  cache.x = x;
+  cache.y = y;
+  cache.angle = angle;
+  return pose{x, y, angle};
+}
 inline void vect2_copy(const vect2& source, vect2& destination) { destination = source; }
 
 }  // namespace eng

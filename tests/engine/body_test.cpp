@@ -90,6 +90,37 @@ TEST_F(WorldTest, FrameBoundaryAnswersTheSavedState) {
   EXPECT_EQ(p.world_position().x, 6);
 }
 
+// A point's coordinates are read once while they are constants: each way of giving it new
+// ones must be seen at the body's next move, and a formula is evaluated again at each.
+TEST_F(WorldTest, APointsNewCoordinatesAreSeenAtItsBodysNextMove) {
+  world_stream s;
+  s.oval(1, 1).body_record(1, 0, 0, 0, 0, 0, 1, 1).end();
+  s.point(10, 1, 1, 0).end();
+  s.point(11, 1, "2+1", 0).end();
+  ASSERT_EQ(read(s), 0);
+  ASSERT_EQ(prepare(), 0);
+  start_objects(enter());
+  body& b = object<body>(1200, 1);
+  auto& p = object<point>(1500, 10);
+  auto& f = object<point>(1500, 11);
+  EXPECT_EQ(p.world_position().x, 2);
+  EXPECT_EQ(f.world_position().x, 4);
+  set_state(b, pose{5, 0, 0}, pose{});
+  EXPECT_EQ(p.world_position().x, 6);
+  property_value three, zero;
+  set_constant(three, 3);
+  copy_coordinates(p, three, zero, zero);
+  set_state(b, pose{0, 0, 0}, pose{});
+  EXPECT_EQ(p.world_position().x, 3) << "copied coordinates";
+  place_at_world(p, vect2{10, 0});
+  set_state(b, pose{1, 0, 0}, pose{});
+  EXPECT_EQ(p.world_position().x, 11) << "placed at a world position";
+  set_constant(f.x, 7);
+  f.local_stamp = point::kResetStamp;
+  set_state(b, pose{2, 0, 0}, pose{});
+  EXPECT_EQ(f.world_position().x, 9) << "a formula replaced by a constant";
+}
+
 TEST_F(WorldTest, JoiningBodies) {
   world_stream s;
   s.oval(1, 1).body_record(0, 0, 0, 0, 0, 0, 2, 1).end();
