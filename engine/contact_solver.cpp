@@ -2790,6 +2790,13 @@ namespace {
 
 bool is_free(body& b) { return b.id != 0 && b.root_or_self().mode == motion_free; }
 
+// A copy of a value (Extended, or a struct of them) by plain moves of its bytes, not
+// through the floating-point registers (an 80-bit store and load each take several steps).
+template <class T>
+void copy_value(T& to, const T& from) {
+  std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
+}
+
 // The rows of the component at the position (items up to the next null) into rows and
 // row_items, ordered by mode; false when the position holds no component.
 bool build_rows(contact_solver& s, const pointer_list& items, item_view_fn view, int32_t& position,
@@ -2995,13 +3002,13 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       placed_term.row = term.row;
       placed_term.end = at;
       placed_term.turn = term.term->component == 2;
-      placed_term.direction = vect2{};
-      placed_term.arm = 0;
       if (!placed_term.turn && c.root->mode == motion_free) {
         matrix_build_work::edge_term& known_term = w.terms[size_t(t)];
         known(known_term, r.pair, at);
-        placed_term.direction = known_term.direction[at];
-        placed_term.arm = known_term.arm[at];
+        copy_value(placed_term.direction, known_term.direction[at]);
+        copy_value(placed_term.arm, known_term.arm[at]);
+      } else {
+        set_zero(placed_term.direction, placed_term.arm);
       }
     }
   }
@@ -3062,8 +3069,9 @@ void build_matrix(contact_solver& s, item_view_fn view) {
         w.sum[size_t(j)] = 0;
         w.sum_columns.push_back(j);
       }
-      w.sum[size_t(j)] += c;
-      if (j == i) s.diagonal_max = real_max(s.diagonal_max, std::fabs(w.sum[size_t(i)]));
+      const Extended sum = w.sum[size_t(j)] + c;
+      w.sum[size_t(j)] = sum;
+      if (j == i) s.diagonal_max = real_max(s.diagonal_max, std::fabs(sum));
     }
   };
   w.sum.resize(size_t(n));
@@ -3094,7 +3102,12 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
     }
     std::sort(w.sum_columns.begin(), w.sum_columns.end());
-    for (const int32_t j : w.sum_columns) w.lower.push_back({i, j, w.sum[size_t(j)]});
+    for (const int32_t j : w.sum_columns) {
+      matrix_build_work::lower_entry& l = w.lower.emplace_back();
+      l.row = i;
+      l.column = j;
+      copy_value(l.value, w.sum[size_t(j)]);
+    }
   }
   // Each row's entries, ascending: its own (i, j <= i) as row i was built, then those of
   // the later rows it couples with.
@@ -3110,11 +3123,11 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   for (const matrix_build_work::lower_entry& l : w.lower) {
     int32_t at = w.sum_mark[size_t(l.row)]++;
     w.entry_column[size_t(at)] = l.column;
-    w.entry_value[size_t(at)] = l.value;
+    copy_value(w.entry_value[size_t(at)], l.value);
     if (l.column == l.row) continue;
     at = w.sum_mark[size_t(l.column)]++;
     w.entry_column[size_t(at)] = l.row;
-    w.entry_value[size_t(at)] = l.value;
+    copy_value(w.entry_value[size_t(at)], l.value);
   }
   // The entries into A row by row, the last build's that this one does not write cleared
   // (both lists ascend); the spans are those of the listed entries.
