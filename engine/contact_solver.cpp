@@ -80,6 +80,13 @@ void note_warning_2130() { note_warning(kInconsistentRows, &settings_block::warn
 
 namespace {
 
+// A copy of a value (Extended, or a struct of them) by plain moves of its bytes, not
+// through the floating-point registers (an 80-bit store and load each take several steps).
+template <class T>
+void copy_value(T& to, const T& from) {
+  std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
+}
+
 void free_index_rows(int32_t**& m) {
   if (m) free_matrix(reinterpret_cast<void**>(m));
   m = nullptr;
@@ -201,6 +208,7 @@ void allocate_storage(contact_solver& s, int32_t size) {
     s.column_places = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     // A new matrix holds anything: its first build clears it whole.
     s.matrix_work.listed = false;
+    s.matrix_work.written = true;
     for (int32_t i = 0; i < size; ++i) {
       s.matrix_first[i] = s.work_first[i] = 0;
       s.matrix_last[i] = s.work_last[i] = size - 1;
@@ -290,8 +298,9 @@ void matrix_build_work::release() {
   own_pair = {};
   entry_start = {};
   entry_column = {};
-  last_start = {};
-  last_column = {};
+  held_start = {};
+  held_column = {};
+  written = true;
   entry_value = {};
   negated = {};
   negated_span = 0;
@@ -304,6 +313,8 @@ void matrix_build_work::release() {
   coupling_end = {};
   couplings = {};
   friction_normal = {};
+  coupling_value = {};
+  diagonal = {};
 }
 
 void forget_kept_bases(contact_solver& s) {
@@ -366,21 +377,78 @@ void clear_listed_entries(contact_solver& s, int32_t rows) {
 // the row's span; the terms it leaves out have a zero entry, and subtracting a zero
 // product changes no sum that is not itself zero, so where the listed sum comes out zero or
 // not finite, or a force it would multiply is not finite, the dense sum is taken instead.
+}  // namespace
+
+void write_listed_matrix(contact_solver& s) {
+  matrix_build_work& w = s.matrix_work;
+  if (w.written) return;
+  w.written = true;
+  // Row by row, the entries held before that the listing does not have cleared (both lists
+  // ascend); the spans become those of the listed entries. Zeros and entries are stored as
+  // bytes, not through the floating-point registers.
+  const int32_t n = std::max(0, int32_t(w.entry_start.size()) - 1);
+  const int32_t held_rows = std::max(0, int32_t(w.held_start.size()) - 1);
+  const int32_t rows = std::max(n, held_rows);
+  for (int32_t i = 0; i < rows; ++i) {
+    Extended* row = s.system_matrix[i];
+    int32_t l = 0, l_end = 0, k = 0, k_end = 0;
+    if (i < n) {
+      k = w.entry_start[size_t(i)];
+      k_end = w.entry_start[size_t(i) + 1];
+    }
+    if (i < held_rows) {
+      l = w.held_start[size_t(i)];
+      l_end = w.held_start[size_t(i) + 1];
+    }
+    s.matrix_first[i] = s.capacity;
+    s.matrix_last[i] = -1;
+    if (k < k_end) {
+      s.matrix_first[i] = w.entry_column[size_t(k)];
+      s.matrix_last[i] = w.entry_column[size_t(k_end) - 1];
+    }
+    for (; k < k_end; ++k) {
+      const int32_t j = w.entry_column[size_t(k)];
+      for (; l < l_end && w.held_column[size_t(l)] < j; ++l) set_zero(row[w.held_column[size_t(l)]]);
+      if (l < l_end && w.held_column[size_t(l)] == j) ++l;
+      std::memcpy(static_cast<void*>(&row[j]), &w.entry_value[size_t(k)], sizeof(Extended));
+    }
+    for (; l < l_end; ++l) set_zero(row[w.held_column[size_t(l)]]);
+  }
+  for (int32_t i = rows; i < s.capacity; ++i) {
+    s.matrix_first[i] = s.capacity;
+    s.matrix_last[i] = -1;
+  }
+  w.held_start.assign(w.entry_start.begin(), w.entry_start.end());
+  w.held_column.assign(w.entry_column.begin(), w.entry_column.end());
+#if SK_VALIDATE
+  validate(matrix_span_fault(s));  // A is zero outside the listed entries
+#endif
+}
+
+namespace {
+
 // The entries the build listed that `keep` takes, by row: row i's columns (i below rows) at
-// columns[start[i]..end[i]), ascending, each once.
+// columns[start[i]..end[i]), ascending, each once, with A's values there (those the build
+// listed, or A's own where a negation changed A since).
 template <class Keep>
-void listed_by_row(const matrix_build_work& w, int32_t rows, Keep keep, std::vector<int32_t>& start,
-                   std::vector<int32_t>& end, std::vector<int32_t>& columns) {
+void listed_by_row(const contact_solver& s, int32_t rows, Keep keep, std::vector<int32_t>& start,
+                   std::vector<int32_t>& end, std::vector<int32_t>& columns,
+                   std::vector<Extended>& values) {
+  const matrix_build_work& w = s.matrix_work;
   start.assign(size_t(rows), 0);
   end.assign(size_t(rows), 0);
   columns.clear();
+  values.clear();
+  const bool as_built = w.negated.empty();  // a negation wrote A first
   const int32_t listed_rows = std::min(rows, int32_t(w.entry_start.size()) - 1);
   for (int32_t i = 0; i < rows; ++i) {
     start[size_t(i)] = int32_t(columns.size());
     if (i < listed_rows)
       for (int32_t l = w.entry_start[size_t(i)]; l < w.entry_start[size_t(i) + 1]; ++l) {
         const int32_t j = w.entry_column[size_t(l)];
-        if (keep(i, j)) columns.push_back(j);
+        if (!keep(i, j)) continue;
+        columns.push_back(j);
+        values.push_back(as_built ? w.entry_value[size_t(l)] : s.system_matrix[i][j]);
       }
     end[size_t(i)] = int32_t(columns.size());
   }
@@ -393,9 +461,10 @@ class friction_couplings {
     listed_ = w.listed;
     if (!listed_) return;
     listed_by_row(
-        w, n, [&](int32_t i, int32_t j) { return j < n && (i < m) != (j < m); }, w.coupling_start,
-        w.coupling_end, w.couplings);
+        s, n, [&](int32_t i, int32_t j) { return j < n && (i < m) != (j < m); }, w.coupling_start,
+        w.coupling_end, w.couplings, w.coupling_value);
 #if SK_VALIDATE
+    write_listed_matrix(s);
     validate(coupling_list_fault(s, m, n));
 #endif
   }
@@ -422,11 +491,27 @@ class friction_couplings {
       Extended v = start;
       for (int32_t k = w.coupling_start[size_t(i)]; k < w.coupling_end[size_t(i)]; ++k) {
         const int32_t q = w.couplings[size_t(k)];
-        v -= s_.system_matrix[i][q] * x[q];
+        v -= w.coupling_value[size_t(k)] * x[q];
       }
       if (v != 0 && std::isfinite(v)) return v;
     }
     Extended v = start;
+    if (listed_ && !w.written && w.negated.empty()) {
+      // Over the listed entries' span as over A's, A's zeros there being +0 until it is
+      // written: the same terms, zero products included, in the same order.
+      const int32_t l = w.entry_start[size_t(i)], l_end = w.entry_start[size_t(i) + 1];
+      if (l == l_end) return v;
+      const int32_t last = std::min(to - 1, w.entry_column[size_t(l_end) - 1]);
+      int32_t k = w.coupling_start[size_t(i)];
+      const int32_t k_end = w.coupling_end[size_t(i)];
+      const Extended zero = 0;
+      for (int32_t q = std::max(from, w.entry_column[size_t(l)]); q <= last; ++q) {
+        if (k < k_end && w.couplings[size_t(k)] == q) v -= w.coupling_value[size_t(k++)] * x[q];
+        else v -= zero * x[q];
+      }
+      return v;
+    }
+    write_listed_matrix(s_);
     const int32_t last = std::min(to - 1, s_.matrix_last[i]);
     for (int32_t q = std::max(from, s_.matrix_first[i]); q <= last; ++q)
       v -= s_.system_matrix[i][q] * x[q];
@@ -449,7 +534,16 @@ struct problem {
   contact_solver& s;
   int32_t n;
 
-  Extended a(int32_t i, int32_t j) const { return s.system_matrix[i][j]; }
+  // A's entry (i, j), A written from the build's listing at the first read.
+  Extended a(int32_t i, int32_t j) const {
+    if (!s.matrix_work.written) write_listed_matrix(s);
+    return s.system_matrix[i][j];
+  }
+  // A's entry (i, i), from the build's listing where A was built.
+  Extended diagonal(int32_t i) const {
+    const matrix_build_work& w = s.matrix_work;
+    return w.listed && i < int32_t(w.diagonal.size()) ? w.diagonal[size_t(i)] : a(i, i);
+  }
 
   // The nonzero entries of the matrix over rows and columns 0 to m-1 into lp_pattern, found
   // at the first use of a solve (the matrix does not change in it). The revised simplexes'
@@ -474,9 +568,11 @@ struct problem {
       // are those by row. The values are the build's where no row was negated since (read
       // without reaching into A's rows), else A's.
       p.row_value.clear();
+      p.diagonal.resize(size_t(m));
       const bool as_built = w.negated.empty();
       for (int32_t r = 0; r < m; ++r) {
         p.row_start[size_t(r)] = int32_t(p.row_index.size());
+        copy_value(p.diagonal[size_t(r)], w.diagonal[size_t(r)]);
         for (int32_t l = w.entry_start[size_t(r)]; l < w.entry_start[size_t(r) + 1]; ++l) {
           const int32_t j = w.entry_column[size_t(l)];
           if (j >= m) break;
@@ -491,6 +587,8 @@ struct problem {
       p.column_index = p.row_index;
       p.column_value = p.row_value;
     } else {
+      p.diagonal.resize(size_t(m));
+      for (int32_t j = 0; j < m; ++j) p.diagonal[size_t(j)] = a(j, j);
       for (int32_t r = 0; r < m; ++r) {
         p.row_start[size_t(r)] = int32_t(p.row_index.size());
         const int32_t last = std::min(m - 1, s.matrix_last[r]);
@@ -514,8 +612,6 @@ struct problem {
         }
       }
     }
-    p.diagonal.resize(size_t(m));
-    for (int32_t j = 0; j < m; ++j) p.diagonal[size_t(j)] = a(j, j);
     p.sum.assign(size_t(m), 0);
     p.rate.assign(size_t(m), 0);
     p.size.assign(size_t(m), 0);
@@ -570,7 +666,7 @@ struct problem {
   // The cost of a force in the objective the simplexes minimise: 0 for an equality row's free
   // force, A_jj for a unilateral one.
   Extended cost(int32_t j, int32_t e) const {
-    return j < e ? 0 : j < pattern_rows ? s.lp_pattern.diagonal[size_t(j)] : a(j, j);
+    return j < e ? 0 : j < pattern_rows ? s.lp_pattern.diagonal[size_t(j)] : diagonal(j);
   }
   // The double search's model holds this solve's first program, at the optimum it found.
   bool first_searched = false;
@@ -598,6 +694,7 @@ struct problem {
   // was written and given its entries; row_lead and row_last receive bounds of each row's
   // entries, as the decomposition takes them.
   void reduce_system(int32_t k) {
+    write_listed_matrix(s);
     Extended** w = s.work_matrix;
 #if SK_VALIDATE
     validate(work_span_fault(s));
@@ -2230,7 +2327,7 @@ struct problem {
   // The objective of the program at `forces`.
   Extended objective(int32_t m, int32_t e) const {
     Extended z = 0;
-    for (int32_t r = e; r < m; ++r) z -= a(r, r) * s.forces[r];
+    for (int32_t r = e; r < m; ++r) z -= diagonal(r) * s.forces[r];
     return z;
   }
 
@@ -2674,7 +2771,7 @@ struct problem {
     for (int32_t r = m; r < n; ++r) {
       const Extended S = s.static_friction[r] * couplings.normal(r);
       const Extended l = couplings.reduced(r, s.rhs[r], s.forces, 0, m, normals_finite);
-      const Extended arr = a(r, r);
+      const Extended arr = diagonal(r);
       Extended R = s.row_ratio[r] * S * arr;
       if (arr == 0) {
         s.forces[r] = 0;  // a row that nothing moves takes no friction force
@@ -2745,6 +2842,7 @@ struct problem {
 
   void validate_search() const {
 #if SK_VALIDATE
+    write_listed_matrix(s);
     validate(search_result_fault(s, n));
 #endif
   }
@@ -2759,6 +2857,7 @@ void solve_rows(contact_solver& s, int32_t n) {
   // With no coupling at all every force is 0 whatever the tolerance; keep it finite.
   s.tol_x = s.diagonal_max > 0 ? R / s.diagonal_max * kToleranceFactor : s.tol_b;
   auto negate_upper = [&] {
+    if (s.mode_ends[1] < s.mode_ends[2]) write_listed_matrix(s);
     for (int32_t i = s.mode_ends[1]; i < s.mode_ends[2]; ++i) {
       s.rhs[i] = -s.rhs[i];
       for (int32_t j = 0; j < n; ++j) {
@@ -2789,13 +2888,6 @@ void solve_rows(contact_solver& s, int32_t n) {
 namespace {
 
 bool is_free(body& b) { return b.id != 0 && b.root_or_self().mode == motion_free; }
-
-// A copy of a value (Extended, or a struct of them) by plain moves of its bytes, not
-// through the floating-point registers (an 80-bit store and load each take several steps).
-template <class T>
-void copy_value(T& to, const T& from) {
-  std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
-}
 
 // The rows of the component at the position (items up to the next null) into rows and
 // row_items, ordered by mode; false when the position holds no component.
@@ -2877,33 +2969,29 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   validate(matrix_span_fault(s));
 #endif
   matrix_build_work& w = s.matrix_work;
-  // Only what the last build (or a negation of upper-limit rows) wrote is cleared: the
-  // entries it listed, row by row as this build writes its own (those it writes over are
-  // left), or, when it listed none (a new matrix), the rows' spans first. The rest of each
-  // row is zero already. Zeros and entries are stored as bytes, not through the
-  // floating-point registers.
-  auto clear = [](Extended& v) { std::memset(static_cast<void*>(&v), 0, sizeof(Extended)); };
-  std::swap(w.entry_start, w.last_start);
-  std::swap(w.entry_column, w.last_column);
-  if (!w.listed) w.last_start.clear();
+  // The build lists the entries; A takes them when it is first read (write_listed_matrix).
+  // What a negation of upper-limit rows wrote besides the entries A holds is cleared here;
+  // when A holds no listed entries (a new matrix), the rows' spans are cleared. Zeros are
+  // stored as bytes, not through the floating-point registers.
   if (w.listed) {
     for (const int32_t i : w.negated) {
       std::memset(static_cast<void*>(s.system_matrix[i]), 0, size_t(w.negated_span) * sizeof(Extended));
-      for (int32_t j = 0; j < w.negated_span; ++j) clear(s.system_matrix[j][i]);
+      for (int32_t j = 0; j < w.negated_span; ++j) set_zero(s.system_matrix[j][i]);
     }
   } else {
-    for (int32_t i = 0; i < s.capacity; ++i)
+    for (int32_t i = 0; i < s.capacity; ++i) {
       if (s.matrix_first[i] <= s.matrix_last[i])
         std::memset(static_cast<void*>(s.system_matrix[i] + s.matrix_first[i]), 0,
                     size_t(s.matrix_last[i] - s.matrix_first[i] + 1) * sizeof(Extended));
+      s.matrix_first[i] = s.capacity;
+      s.matrix_last[i] = -1;
+    }
+    w.held_start.clear();
+    w.held_column.clear();
   }
   w.negated.clear();
   w.negated_span = 0;
   w.listed = true;
-  for (int32_t i = 0; i < s.capacity; ++i) {
-    s.matrix_first[i] = s.capacity;
-    s.matrix_last[i] = -1;
-  }
   // The elements in the order of their first rows, each once; their pairs between bodies
   // of two compounds are the edges, in that order.
   w.elements.clear();
@@ -3076,6 +3164,8 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   };
   w.sum.resize(size_t(n));
   w.sum_mark.assign(size_t(n), -1);
+  w.diagonal.resize(size_t(n));
+  for (Extended& d : w.diagonal) set_zero(d);  // an entry not listed is zero
   w.lower.clear();
   for (int32_t i = 0; i < n; ++i) {
     element_term& ti = *s.rows.at<element_term>(i);
@@ -3103,6 +3193,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     }
     std::sort(w.sum_columns.begin(), w.sum_columns.end());
     for (const int32_t j : w.sum_columns) {
+      if (j == i) copy_value(w.diagonal[size_t(i)], w.sum[size_t(j)]);
       matrix_build_work::lower_entry& l = w.lower.emplace_back();
       l.row = i;
       l.column = j;
@@ -3129,34 +3220,9 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     w.entry_column[size_t(at)] = l.row;
     copy_value(w.entry_value[size_t(at)], l.value);
   }
-  // The entries into A row by row, the last build's that this one does not write cleared
-  // (both lists ascend); the spans are those of the listed entries.
-  const int32_t last_rows = std::max(0, int32_t(w.last_start.size()) - 1);
-  for (int32_t i = 0; i < std::max(n, last_rows); ++i) {
-    Extended* row = s.system_matrix[i];
-    int32_t l = 0, l_end = 0, k = 0, k_end = 0;
-    if (i < n) {
-      k = w.entry_start[size_t(i)];
-      k_end = w.entry_start[size_t(i) + 1];
-    }
-    if (i < last_rows) {
-      l = w.last_start[size_t(i)];
-      l_end = w.last_start[size_t(i) + 1];
-    }
-    for (; k < k_end; ++k) {
-      const int32_t j = w.entry_column[size_t(k)];
-      for (; l < l_end && w.last_column[size_t(l)] < j; ++l) clear(row[w.last_column[size_t(l)]]);
-      if (l < l_end && w.last_column[size_t(l)] == j) ++l;
-      std::memcpy(static_cast<void*>(&row[j]), &w.entry_value[size_t(k)], sizeof(Extended));
-    }
-    for (; l < l_end; ++l) clear(row[w.last_column[size_t(l)]]);
-    if (i < n && w.entry_start[size_t(i)] < w.entry_start[size_t(i) + 1]) {
-      s.matrix_first[i] = w.entry_column[size_t(w.entry_start[size_t(i)])];
-      s.matrix_last[i] = w.entry_column[size_t(w.entry_start[size_t(i) + 1]) - 1];
-    }
-  }
+  w.written = false;
 #if SK_VALIDATE
-  validate(matrix_span_fault(s));  // A is zero outside the listed entries
+  validate(matrix_span_fault(s));  // A is zero outside its spans
 #endif
 }
 

@@ -113,7 +113,12 @@ struct matrix_build_work {
   // can be nonzero is among them.
   std::vector<int32_t> entry_start, entry_column;
   std::vector<Extended> entry_value;
-  std::vector<int32_t> last_start, last_column;  // work space: the build before's lists
+  // A holds the entries listed at held_column[held_start[i]..held_start[i + 1]) of each row
+  // (those of the build it was last written from), and those of the last build once
+  // `written`: the build leaves A as it was, and its first reader writes the listing into it
+  // (write_listed_matrix), so that a solve that reads only the listing leaves A alone.
+  std::vector<int32_t> held_start, held_column;
+  bool written = true;
   // Rows whose whole row and column over columns 0..negated_span-1 a solve negated after
   // the build (their zeros negative zeros): the next build clears them whole.
   std::vector<int32_t> negated;
@@ -135,6 +140,9 @@ struct matrix_build_work {
   // force.
   std::vector<int32_t> coupling_start, coupling_end, couplings;
   std::vector<Extended> friction_normal;
+  std::vector<Extended> coupling_value;  // A's value at each of `couplings`
+  // A's diagonal as the last build listed it (a negation leaves it).
+  std::vector<Extended> diagonal;
   void release();
 };
 
@@ -355,6 +363,9 @@ void note_warning_2130();
 // in place (n rows, ordered by mode as mode_ends says): upper limits are turned into lower
 // limits, the complementarity problem is solved and the forces are turned back.
 void solve_rows(contact_solver& s, int32_t n);
+// Writes the last build's listed entries into A where it does not hold them yet, with the
+// rows' spans; every reader of A calls it first.
+void write_listed_matrix(contact_solver& s);
 // The engine-wide count of leaves of the complementarity search.
 int32_t& solver_leaf_count();
 
