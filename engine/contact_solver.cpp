@@ -3093,8 +3093,8 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       if (!placed_term.turn && c.root->mode == motion_free) {
         matrix_build_work::edge_term& known_term = w.terms[size_t(t)];
         known(known_term, r.pair, at);
-        copy_value(placed_term.direction, known_term.direction[at]);
-        copy_value(placed_term.arm, known_term.arm[at]);
+        placed_term.direction = known_term.direction[at];
+        placed_term.arm = known_term.arm[at];
       } else {
         set_zero(placed_term.direction, placed_term.arm);
       }

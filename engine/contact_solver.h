@@ -130,6 +130,7 @@ struct matrix_build_work {
   std::vector<Extended> sum;
   std::vector<int32_t> sum_mark, sum_columns;
   struct lower_entry {
+    lower_entry() {}  // left unset: the build writes each field
     int32_t row, column;
     Extended value;
   };
