@@ -557,7 +557,6 @@ struct problem {
     if (pattern_rows == m) return p;
     pattern_rows = m;
     p.row_start.assign(size_t(m) + 1, 0);
-    p.column_start.assign(size_t(m) + 1, 0);
     p.row_index.clear();
     const matrix_build_work& w = s.matrix_work;
     if (w.listed && m < int32_t(w.entry_start.size())) {
@@ -587,6 +586,10 @@ struct problem {
       p.column_index = p.row_index;
       p.column_value = p.row_value;
     } else {
+      std::vector<int32_t>& column_start = p.column_start_list;
+      std::vector<int32_t>& column_index = p.column_index_list;
+      std::vector<Extended>& column_value = p.column_value_list;
+      column_start.assign(size_t(m) + 1, 0);
       p.diagonal.resize(size_t(m));
       for (int32_t j = 0; j < m; ++j) p.diagonal[size_t(j)] = a(j, j);
       for (int32_t r = 0; r < m; ++r) {
@@ -595,22 +598,25 @@ struct problem {
         for (int32_t j = std::max(0, s.matrix_first[r]); j <= last; ++j) {
           if (a(r, j) == 0) continue;
           p.row_index.push_back(j);
-          ++p.column_start[size_t(j) + 1];
+          ++column_start[size_t(j) + 1];
         }
       }
       p.row_start[size_t(m)] = int32_t(p.row_index.size());
-      for (int32_t j = 0; j < m; ++j) p.column_start[size_t(j) + 1] += p.column_start[size_t(j)];
-      p.cursor.assign(p.column_start.begin(), p.column_start.end() - 1);
-      p.column_index.resize(p.row_index.size());
+      for (int32_t j = 0; j < m; ++j) column_start[size_t(j) + 1] += column_start[size_t(j)];
+      p.cursor.assign(column_start.begin(), column_start.end() - 1);
+      column_index.resize(p.row_index.size());
       p.row_value.resize(p.row_index.size());
-      p.column_value.resize(p.row_index.size());
+      column_value.resize(p.row_index.size());
       for (int32_t r = 0; r < m; ++r) {
         for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l) {
           const int32_t j = p.row_index[size_t(l)], at = p.cursor[size_t(j)]++;
-          p.column_index[size_t(at)] = r;
-          p.row_value[size_t(l)] = p.column_value[size_t(at)] = a(r, j);
+          column_index[size_t(at)] = r;
+          p.row_value[size_t(l)] = column_value[size_t(at)] = a(r, j);
         }
       }
+      p.column_start = column_start;
+      p.column_index = column_index;
+      p.column_value = column_value;
     }
     p.sum.assign(size_t(m), 0);
     p.rate.assign(size_t(m), 0);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -252,8 +253,13 @@ class contact_solver {
   // The nonzero entries of a program's matrix, by row (columns ascending) and by column
   // (rows ascending), and sums over them (work space of the revised simplexes).
   struct matrix_pattern {
-    std::vector<int32_t> row_start, row_index, column_start, column_index, cursor;
-    std::vector<Extended> row_value, column_value;  // each listed entry's value
+    std::vector<int32_t> row_start, row_index, cursor;
+    std::vector<Extended> row_value;  // each listed entry's value
+    // By column: the rows' own lists where the matrix is symmetric, else the column lists.
+    std::span<const int32_t> column_start, column_index;
+    std::span<const Extended> column_value;
+    std::vector<int32_t> column_start_list, column_index_list;
+    std::vector<Extended> column_value_list;
     std::vector<Extended> diagonal;                 // A_jj of each row
     std::vector<Extended> sum, rate, size;
   };
