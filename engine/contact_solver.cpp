@@ -315,6 +315,8 @@ void matrix_build_work::release() {
   friction_normal = {};
   coupling_value = {};
   diagonal = {};
+  item_terms = {};
+  term_items = {};
 }
 
 void forget_kept_bases(contact_solver& s) {
@@ -2904,18 +2906,25 @@ bool build_rows(contact_solver& s, const pointer_list& items, item_view_fn view,
   if (position >= items.count() || items[position] == nullptr) return false;
   int32_t end = position;
   while (end < items.count() && items[end] != nullptr) ++end;
+  // Each item's terms of every mode at once, then the rows mode by mode, each mode's in the
+  // order of the items.
+  std::vector<std::pair<element_term*, int32_t>>& terms = s.matrix_work.item_terms;
+  std::vector<int32_t>& term_items = s.matrix_work.term_items;
+  terms.clear();
+  term_items.clear();
+  for (int32_t k = position; k < end; ++k) {
+    const problem_item_view it = view(items[k]);
+    if (!it.element || it.pair != it.element->representative_pair) continue;
+    append_terms_by_mode(*it.element, last_mode, filter, terms);
+    term_items.resize(terms.size(), k);
+  }
   for (int32_t j = 0; j <= last_mode; ++j) {
-    for (int32_t k = position; k < end; ++k) {
-      const problem_item_view it = view(items[k]);
-      if (!it.element || it.pair != it.element->representative_pair) continue;
-      const int32_t count = count_terms(*it.element, j, j, filter);
-      for (int32_t q = 0; q < count; ++q) {
-        element_term* t = select_term(*it.element, j, j, filter, q);
-        if (!t) continue;
-        t->index = s.rows.count();
-        s.rows.append(t);
-        s.row_items.append(items[k]);
-      }
+    for (size_t q = 0; q < terms.size(); ++q) {
+      element_term* t = terms[q].first;
+      if (terms[q].second != j || !t) continue;
+      t->index = s.rows.count();
+      s.rows.append(t);
+      s.row_items.append(items[term_items[q]]);
     }
     s.mode_ends[j] = s.rows.count();
   }

@@ -145,6 +145,9 @@ struct matrix_build_work {
   std::vector<Extended> coupling_value;  // A's value at each of `couplings`
   // A's diagonal as the last build listed it (a negation leaves it).
   std::vector<Extended> diagonal;
+  // Work space of the rows' listing: each item's terms with their modes, and their items.
+  std::vector<std::pair<element_term*, int32_t>> item_terms;
+  std::vector<int32_t> term_items;
   void release();
 };
 
