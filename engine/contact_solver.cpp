@@ -3024,7 +3024,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     force_element* e = element.first;
     const int32_t pairs = element_pair_total(*e);
     for (int32_t q = 0; q < pairs; ++q) {
-      matrix_build_work::edge r{e, q, nullptr, nullptr, 0, 0};
+      matrix_build_work::edge r{e, q, nullptr, nullptr, 0, 0, {false, false}, {}, {}};
       pair_bodies(*e, q, r.a, r.b);
       if (same_compound(*r.a, *r.b)) continue;
       // The edge's rows: its element's terms that are rows of this component.
@@ -3074,11 +3074,27 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     const vect2 l = pair_lever(*t.element, q, end);
     return l.x * d.y - l.y * d.x;
   };
-  // A listed term's direction and lever arm at `end` of its edge's pair, worked out once.
+  // A listed term's direction and lever arm at `end` of its edge's pair q, worked out once,
+  // from the pair's direction and lever, which the edge's terms share: as term_direction
+  // and arm_of give them.
   auto known = [&](matrix_build_work::edge_term& t, int32_t q, int32_t end) {
     if (t.known[end]) return;
-    t.direction[end] = term_direction(*t.term, q, end);
-    t.arm[end] = arm_of(*t.term, q, end, t.direction[end]);
+    matrix_build_work::edge& r = w.edges[size_t(t.edge)];
+    if (t.term->element != r.element || r.pair != q) {
+      t.direction[end] = term_direction(*t.term, q, end);
+      t.arm[end] = arm_of(*t.term, q, end, t.direction[end]);
+      t.known[end] = true;
+      return;
+    }
+    if (!r.measured[end]) {
+      r.direction[end] = pair_direction(*r.element, q, end);
+      r.lever[end] = pair_lever(*r.element, q, end);
+      r.measured[end] = true;
+    }
+    const vect2& d = r.direction[end];
+    t.direction[end] = t.term->component == 1 ? vect2{-d.y, d.x} : d;
+    const vect2& l = r.lever[end];
+    t.arm[end] = l.x * t.direction[end].y - l.y * t.direction[end].x;
     t.known[end] = true;
   };
   // The terms by row, each row's in edge order, then into their compounds' runs.

@@ -67,6 +67,9 @@ struct matrix_build_work {
     body* a;
     body* b;
     int32_t first_term, end_term;  // its rows are terms[first_term..end_term)
+    // The pair's direction and lever arm at either end, once looked at: its terms share them.
+    bool measured[2];
+    vect2 direction[2], lever[2];
   };
   // A row of an edge's element, with the direction and lever arm of its term at either end
   // of the edge's pair, worked out once a build (a rotational term needs neither).
