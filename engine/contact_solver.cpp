@@ -3136,10 +3136,10 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   // inverse mass times the product of the directions plus the inverse moment times the
   // product of the arms, a rotational term's arm being -1 at the pair's first end and 1 at
   // its second.
-  auto gather = [&](int32_t i, element_term& ti, body& x, int32_t q, int32_t end_i) {
+  // The compound's place in `compounds` is looked up unless given (place >= 0).
+  auto gather = [&](int32_t i, element_term& ti, body& x, int32_t q, int32_t end_i, int32_t place) {
     if (!is_free(x)) return;
-    body* root = &x.root_or_self();
-    const int32_t place = w.compound_of.find(root);
+    if (place < 0) place = w.compound_of.find(&x.root_or_self());
     if (place < 0) return;
     matrix_build_work::compound_run* run = &w.compounds[size_t(place)];
     const int32_t first = run->first, end = run->end;
@@ -3213,11 +3213,20 @@ void build_matrix(contact_solver& s, item_view_fn view) {
         pair_bodies(*ti.element, q, ta, tb);
         return same_compound(x, *tb) ? 1 : 0;
       };
-      gather(i, ti, *a, q, end_at(*a));
-      gather(i, ti, *b, q, end_at(*b));
+      gather(i, ti, *a, q, end_at(*a), -1);
+      gather(i, ti, *b, q, end_at(*b), -1);
     };
     w.sum_columns.clear();
-    if (e.set) {
+    // A row of a one-pair element whose pair is an edge: its bodies, the ends they are at
+    // and their compounds are the edge's.
+    const int32_t own = w.own_term[size_t(i)];
+    const matrix_build_work::edge* r =
+        own >= 0 && w.own_pair[size_t(i)] == 0 ? &w.edges[size_t(w.terms[size_t(own)].edge)] : nullptr;
+    if (r && !e.set && ti.element == &e && r->element == &e && r->pair == 0 && e.pair_total == 1) {
+      const int32_t k = w.terms[size_t(own)].edge;
+      gather(i, ti, *r->a, 0, 0, w.end_compound[size_t(2 * k)]);
+      gather(i, ti, *r->b, 0, 1, w.end_compound[size_t(2 * k + 1)]);
+    } else if (e.set) {
       both(it.pair);
     } else {
       for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
