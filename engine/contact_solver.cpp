@@ -80,6 +80,13 @@ void note_warning_2130() { note_warning(kInconsistentRows, &settings_block::warn
 
 namespace {
 
+// A copy of a value (Extended, or a struct of them) by plain moves of its bytes, not
+// through the floating-point registers (an 80-bit store and load each take several steps).
+template <class T>
+void copy_value(T& to, const T& from) {
+  std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
+}
+
 void free_index_rows(int32_t**& m) {
   if (m) free_matrix(reinterpret_cast<void**>(m));
   m = nullptr;
@@ -201,6 +208,7 @@ void allocate_storage(contact_solver& s, int32_t size) {
     s.column_places = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     // A new matrix holds anything: its first build clears it whole.
     s.matrix_work.listed = false;
+    s.matrix_work.written = true;
     for (int32_t i = 0; i < size; ++i) {
       s.matrix_first[i] = s.work_first[i] = 0;
       s.matrix_last[i] = s.work_last[i] = size - 1;
@@ -290,8 +298,9 @@ void matrix_build_work::release() {
   own_pair = {};
   entry_start = {};
   entry_column = {};
-  last_start = {};
-  last_column = {};
+  held_start = {};
+  held_column = {};
+  written = true;
   entry_value = {};
   negated = {};
   negated_span = 0;
@@ -304,6 +313,10 @@ void matrix_build_work::release() {
   coupling_end = {};
   couplings = {};
   friction_normal = {};
+  coupling_value = {};
+  diagonal = {};
+  item_terms = {};
+  term_items = {};
 }
 
 void forget_kept_bases(contact_solver& s) {
@@ -366,21 +379,78 @@ void clear_listed_entries(contact_solver& s, int32_t rows) {
 // the row's span; the terms it leaves out have a zero entry, and subtracting a zero
 // product changes no sum that is not itself zero, so where the listed sum comes out zero or
 // not finite, or a force it would multiply is not finite, the dense sum is taken instead.
+}  // namespace
+
+void write_listed_matrix(contact_solver& s) {
+  matrix_build_work& w = s.matrix_work;
+  if (w.written) return;
+  w.written = true;
+  // Row by row, the entries held before that the listing does not have cleared (both lists
+  // ascend); the spans become those of the listed entries. Zeros and entries are stored as
+  // bytes, not through the floating-point registers.
+  const int32_t n = std::max(0, int32_t(w.entry_start.size()) - 1);
+  const int32_t held_rows = std::max(0, int32_t(w.held_start.size()) - 1);
+  const int32_t rows = std::max(n, held_rows);
+  for (int32_t i = 0; i < rows; ++i) {
+    Extended* row = s.system_matrix[i];
+    int32_t l = 0, l_end = 0, k = 0, k_end = 0;
+    if (i < n) {
+      k = w.entry_start[size_t(i)];
+      k_end = w.entry_start[size_t(i) + 1];
+    }
+    if (i < held_rows) {
+      l = w.held_start[size_t(i)];
+      l_end = w.held_start[size_t(i) + 1];
+    }
+    s.matrix_first[i] = s.capacity;
+    s.matrix_last[i] = -1;
+    if (k < k_end) {
+      s.matrix_first[i] = w.entry_column[size_t(k)];
+      s.matrix_last[i] = w.entry_column[size_t(k_end) - 1];
+    }
+    for (; k < k_end; ++k) {
+      const int32_t j = w.entry_column[size_t(k)];
+      for (; l < l_end && w.held_column[size_t(l)] < j; ++l) set_zero(row[w.held_column[size_t(l)]]);
+      if (l < l_end && w.held_column[size_t(l)] == j) ++l;
+      std::memcpy(static_cast<void*>(&row[j]), &w.entry_value[size_t(k)], sizeof(Extended));
+    }
+    for (; l < l_end; ++l) set_zero(row[w.held_column[size_t(l)]]);
+  }
+  for (int32_t i = rows; i < s.capacity; ++i) {
+    s.matrix_first[i] = s.capacity;
+    s.matrix_last[i] = -1;
+  }
+  w.held_start.assign(w.entry_start.begin(), w.entry_start.end());
+  w.held_column.assign(w.entry_column.begin(), w.entry_column.end());
+#if SK_VALIDATE
+  validate(matrix_span_fault(s));  // A is zero outside the listed entries
+#endif
+}
+
+namespace {
+
 // The entries the build listed that `keep` takes, by row: row i's columns (i below rows) at
-// columns[start[i]..end[i]), ascending, each once.
+// columns[start[i]..end[i]), ascending, each once, with A's values there (those the build
+// listed, or A's own where a negation changed A since).
 template <class Keep>
-void listed_by_row(const matrix_build_work& w, int32_t rows, Keep keep, std::vector<int32_t>& start,
-                   std::vector<int32_t>& end, std::vector<int32_t>& columns) {
+void listed_by_row(const contact_solver& s, int32_t rows, Keep keep, std::vector<int32_t>& start,
+                   std::vector<int32_t>& end, std::vector<int32_t>& columns,
+                   std::vector<Extended>& values) {
+  const matrix_build_work& w = s.matrix_work;
   start.assign(size_t(rows), 0);
   end.assign(size_t(rows), 0);
   columns.clear();
+  values.clear();
+  const bool as_built = w.negated.empty();  // a negation wrote A first
   const int32_t listed_rows = std::min(rows, int32_t(w.entry_start.size()) - 1);
   for (int32_t i = 0; i < rows; ++i) {
     start[size_t(i)] = int32_t(columns.size());
     if (i < listed_rows)
       for (int32_t l = w.entry_start[size_t(i)]; l < w.entry_start[size_t(i) + 1]; ++l) {
         const int32_t j = w.entry_column[size_t(l)];
-        if (keep(i, j)) columns.push_back(j);
+        if (!keep(i, j)) continue;
+        columns.push_back(j);
+        values.push_back(as_built ? w.entry_value[size_t(l)] : s.system_matrix[i][j]);
       }
     end[size_t(i)] = int32_t(columns.size());
   }
@@ -393,9 +463,10 @@ class friction_couplings {
     listed_ = w.listed;
     if (!listed_) return;
     listed_by_row(
-        w, n, [&](int32_t i, int32_t j) { return j < n && (i < m) != (j < m); }, w.coupling_start,
-        w.coupling_end, w.couplings);
+        s, n, [&](int32_t i, int32_t j) { return j < n && (i < m) != (j < m); }, w.coupling_start,
+        w.coupling_end, w.couplings, w.coupling_value);
 #if SK_VALIDATE
+    write_listed_matrix(s);
     validate(coupling_list_fault(s, m, n));
 #endif
   }
@@ -422,11 +493,27 @@ class friction_couplings {
       Extended v = start;
       for (int32_t k = w.coupling_start[size_t(i)]; k < w.coupling_end[size_t(i)]; ++k) {
         const int32_t q = w.couplings[size_t(k)];
-        v -= s_.system_matrix[i][q] * x[q];
+        v -= w.coupling_value[size_t(k)] * x[q];
       }
       if (v != 0 && std::isfinite(v)) return v;
     }
     Extended v = start;
+    if (listed_ && !w.written && w.negated.empty()) {
+      // Over the listed entries' span as over A's, A's zeros there being +0 until it is
+      // written: the same terms, zero products included, in the same order.
+      const int32_t l = w.entry_start[size_t(i)], l_end = w.entry_start[size_t(i) + 1];
+      if (l == l_end) return v;
+      const int32_t last = std::min(to - 1, w.entry_column[size_t(l_end) - 1]);
+      int32_t k = w.coupling_start[size_t(i)];
+      const int32_t k_end = w.coupling_end[size_t(i)];
+      const Extended zero = 0;
+      for (int32_t q = std::max(from, w.entry_column[size_t(l)]); q <= last; ++q) {
+        if (k < k_end && w.couplings[size_t(k)] == q) v -= w.coupling_value[size_t(k++)] * x[q];
+        else v -= zero * x[q];
+      }
+      return v;
+    }
+    write_listed_matrix(s_);
     const int32_t last = std::min(to - 1, s_.matrix_last[i]);
     for (int32_t q = std::max(from, s_.matrix_first[i]); q <= last; ++q)
       v -= s_.system_matrix[i][q] * x[q];
@@ -449,7 +536,16 @@ struct problem {
   contact_solver& s;
   int32_t n;
 
-  Extended a(int32_t i, int32_t j) const { return s.system_matrix[i][j]; }
+  // A's entry (i, j), A written from the build's listing at the first read.
+  Extended a(int32_t i, int32_t j) const {
+    if (!s.matrix_work.written) write_listed_matrix(s);
+    return s.system_matrix[i][j];
+  }
+  // A's entry (i, i), from the build's listing where A was built.
+  Extended diagonal(int32_t i) const {
+    const matrix_build_work& w = s.matrix_work;
+    return w.listed && i < int32_t(w.diagonal.size()) ? w.diagonal[size_t(i)] : a(i, i);
+  }
 
   // The nonzero entries of the matrix over rows and columns 0 to m-1 into lp_pattern, found
   // at the first use of a solve (the matrix does not change in it). The revised simplexes'
@@ -463,7 +559,6 @@ struct problem {
     if (pattern_rows == m) return p;
     pattern_rows = m;
     p.row_start.assign(size_t(m) + 1, 0);
-    p.column_start.assign(size_t(m) + 1, 0);
     p.row_index.clear();
     const matrix_build_work& w = s.matrix_work;
     if (w.listed && m < int32_t(w.entry_start.size())) {
@@ -474,9 +569,11 @@ struct problem {
       // are those by row. The values are the build's where no row was negated since (read
       // without reaching into A's rows), else A's.
       p.row_value.clear();
+      p.diagonal.resize(size_t(m));
       const bool as_built = w.negated.empty();
       for (int32_t r = 0; r < m; ++r) {
         p.row_start[size_t(r)] = int32_t(p.row_index.size());
+        copy_value(p.diagonal[size_t(r)], w.diagonal[size_t(r)]);
         for (int32_t l = w.entry_start[size_t(r)]; l < w.entry_start[size_t(r) + 1]; ++l) {
           const int32_t j = w.entry_column[size_t(l)];
           if (j >= m) break;
@@ -491,31 +588,38 @@ struct problem {
       p.column_index = p.row_index;
       p.column_value = p.row_value;
     } else {
+      std::vector<int32_t>& column_start = p.column_start_list;
+      std::vector<int32_t>& column_index = p.column_index_list;
+      std::vector<Extended>& column_value = p.column_value_list;
+      column_start.assign(size_t(m) + 1, 0);
+      p.diagonal.resize(size_t(m));
+      for (int32_t j = 0; j < m; ++j) p.diagonal[size_t(j)] = a(j, j);
       for (int32_t r = 0; r < m; ++r) {
         p.row_start[size_t(r)] = int32_t(p.row_index.size());
         const int32_t last = std::min(m - 1, s.matrix_last[r]);
         for (int32_t j = std::max(0, s.matrix_first[r]); j <= last; ++j) {
           if (a(r, j) == 0) continue;
           p.row_index.push_back(j);
-          ++p.column_start[size_t(j) + 1];
+          ++column_start[size_t(j) + 1];
         }
       }
       p.row_start[size_t(m)] = int32_t(p.row_index.size());
-      for (int32_t j = 0; j < m; ++j) p.column_start[size_t(j) + 1] += p.column_start[size_t(j)];
-      p.cursor.assign(p.column_start.begin(), p.column_start.end() - 1);
-      p.column_index.resize(p.row_index.size());
+      for (int32_t j = 0; j < m; ++j) column_start[size_t(j) + 1] += column_start[size_t(j)];
+      p.cursor.assign(column_start.begin(), column_start.end() - 1);
+      column_index.resize(p.row_index.size());
       p.row_value.resize(p.row_index.size());
-      p.column_value.resize(p.row_index.size());
+      column_value.resize(p.row_index.size());
       for (int32_t r = 0; r < m; ++r) {
         for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l) {
           const int32_t j = p.row_index[size_t(l)], at = p.cursor[size_t(j)]++;
-          p.column_index[size_t(at)] = r;
-          p.row_value[size_t(l)] = p.column_value[size_t(at)] = a(r, j);
+          column_index[size_t(at)] = r;
+          p.row_value[size_t(l)] = column_value[size_t(at)] = a(r, j);
         }
       }
+      p.column_start = column_start;
+      p.column_index = column_index;
+      p.column_value = column_value;
     }
-    p.diagonal.resize(size_t(m));
-    for (int32_t j = 0; j < m; ++j) p.diagonal[size_t(j)] = a(j, j);
     p.sum.assign(size_t(m), 0);
     p.rate.assign(size_t(m), 0);
     p.size.assign(size_t(m), 0);
@@ -570,7 +674,7 @@ struct problem {
   // The cost of a force in the objective the simplexes minimise: 0 for an equality row's free
   // force, A_jj for a unilateral one.
   Extended cost(int32_t j, int32_t e) const {
-    return j < e ? 0 : j < pattern_rows ? s.lp_pattern.diagonal[size_t(j)] : a(j, j);
+    return j < e ? 0 : j < pattern_rows ? s.lp_pattern.diagonal[size_t(j)] : diagonal(j);
   }
   // The double search's model holds this solve's first program, at the optimum it found.
   bool first_searched = false;
@@ -598,6 +702,7 @@ struct problem {
   // was written and given its entries; row_lead and row_last receive bounds of each row's
   // entries, as the decomposition takes them.
   void reduce_system(int32_t k) {
+    write_listed_matrix(s);
     Extended** w = s.work_matrix;
 #if SK_VALIDATE
     validate(work_span_fault(s));
@@ -2230,7 +2335,7 @@ struct problem {
   // The objective of the program at `forces`.
   Extended objective(int32_t m, int32_t e) const {
     Extended z = 0;
-    for (int32_t r = e; r < m; ++r) z -= a(r, r) * s.forces[r];
+    for (int32_t r = e; r < m; ++r) z -= diagonal(r) * s.forces[r];
     return z;
   }
 
@@ -2674,7 +2779,7 @@ struct problem {
     for (int32_t r = m; r < n; ++r) {
       const Extended S = s.static_friction[r] * couplings.normal(r);
       const Extended l = couplings.reduced(r, s.rhs[r], s.forces, 0, m, normals_finite);
-      const Extended arr = a(r, r);
+      const Extended arr = diagonal(r);
       Extended R = s.row_ratio[r] * S * arr;
       if (arr == 0) {
         s.forces[r] = 0;  // a row that nothing moves takes no friction force
@@ -2745,6 +2850,7 @@ struct problem {
 
   void validate_search() const {
 #if SK_VALIDATE
+    write_listed_matrix(s);
     validate(search_result_fault(s, n));
 #endif
   }
@@ -2759,6 +2865,7 @@ void solve_rows(contact_solver& s, int32_t n) {
   // With no coupling at all every force is 0 whatever the tolerance; keep it finite.
   s.tol_x = s.diagonal_max > 0 ? R / s.diagonal_max * kToleranceFactor : s.tol_b;
   auto negate_upper = [&] {
+    if (s.mode_ends[1] < s.mode_ends[2]) write_listed_matrix(s);
     for (int32_t i = s.mode_ends[1]; i < s.mode_ends[2]; ++i) {
       s.rhs[i] = -s.rhs[i];
       for (int32_t j = 0; j < n; ++j) {
@@ -2799,18 +2906,25 @@ bool build_rows(contact_solver& s, const pointer_list& items, item_view_fn view,
   if (position >= items.count() || items[position] == nullptr) return false;
   int32_t end = position;
   while (end < items.count() && items[end] != nullptr) ++end;
+  // Each item's terms of every mode at once, then the rows mode by mode, each mode's in the
+  // order of the items.
+  std::vector<std::pair<element_term*, int32_t>>& terms = s.matrix_work.item_terms;
+  std::vector<int32_t>& term_items = s.matrix_work.term_items;
+  terms.clear();
+  term_items.clear();
+  for (int32_t k = position; k < end; ++k) {
+    const problem_item_view it = view(items[k]);
+    if (!it.element || it.pair != it.element->representative_pair) continue;
+    append_terms_by_mode(*it.element, last_mode, filter, terms);
+    term_items.resize(terms.size(), k);
+  }
   for (int32_t j = 0; j <= last_mode; ++j) {
-    for (int32_t k = position; k < end; ++k) {
-      const problem_item_view it = view(items[k]);
-      if (!it.element || it.pair != it.element->representative_pair) continue;
-      const int32_t count = count_terms(*it.element, j, j, filter);
-      for (int32_t q = 0; q < count; ++q) {
-        element_term* t = select_term(*it.element, j, j, filter, q);
-        if (!t) continue;
-        t->index = s.rows.count();
-        s.rows.append(t);
-        s.row_items.append(items[k]);
-      }
+    for (size_t q = 0; q < terms.size(); ++q) {
+      element_term* t = terms[q].first;
+      if (terms[q].second != j || !t) continue;
+      t->index = s.rows.count();
+      s.rows.append(t);
+      s.row_items.append(items[term_items[q]]);
     }
     s.mode_ends[j] = s.rows.count();
   }
@@ -2870,33 +2984,29 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   validate(matrix_span_fault(s));
 #endif
   matrix_build_work& w = s.matrix_work;
-  // Only what the last build (or a negation of upper-limit rows) wrote is cleared: the
-  // entries it listed, row by row as this build writes its own (those it writes over are
-  // left), or, when it listed none (a new matrix), the rows' spans first. The rest of each
-  // row is zero already. Zeros and entries are stored as bytes, not through the
-  // floating-point registers.
-  auto clear = [](Extended& v) { std::memset(static_cast<void*>(&v), 0, sizeof(Extended)); };
-  std::swap(w.entry_start, w.last_start);
-  std::swap(w.entry_column, w.last_column);
-  if (!w.listed) w.last_start.clear();
+  // The build lists the entries; A takes them when it is first read (write_listed_matrix).
+  // What a negation of upper-limit rows wrote besides the entries A holds is cleared here;
+  // when A holds no listed entries (a new matrix), the rows' spans are cleared. Zeros are
+  // stored as bytes, not through the floating-point registers.
   if (w.listed) {
     for (const int32_t i : w.negated) {
       std::memset(static_cast<void*>(s.system_matrix[i]), 0, size_t(w.negated_span) * sizeof(Extended));
-      for (int32_t j = 0; j < w.negated_span; ++j) clear(s.system_matrix[j][i]);
+      for (int32_t j = 0; j < w.negated_span; ++j) set_zero(s.system_matrix[j][i]);
     }
   } else {
-    for (int32_t i = 0; i < s.capacity; ++i)
+    for (int32_t i = 0; i < s.capacity; ++i) {
       if (s.matrix_first[i] <= s.matrix_last[i])
         std::memset(static_cast<void*>(s.system_matrix[i] + s.matrix_first[i]), 0,
                     size_t(s.matrix_last[i] - s.matrix_first[i] + 1) * sizeof(Extended));
+      s.matrix_first[i] = s.capacity;
+      s.matrix_last[i] = -1;
+    }
+    w.held_start.clear();
+    w.held_column.clear();
   }
   w.negated.clear();
   w.negated_span = 0;
   w.listed = true;
-  for (int32_t i = 0; i < s.capacity; ++i) {
-    s.matrix_first[i] = s.capacity;
-    s.matrix_last[i] = -1;
-  }
   // The elements in the order of their first rows, each once; their pairs between bodies
   // of two compounds are the edges, in that order.
   w.elements.clear();
@@ -2914,7 +3024,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     force_element* e = element.first;
     const int32_t pairs = element_pair_total(*e);
     for (int32_t q = 0; q < pairs; ++q) {
-      matrix_build_work::edge r{e, q, nullptr, nullptr, 0, 0};
+      matrix_build_work::edge r{e, q, nullptr, nullptr, 0, 0, {false, false}, {}, {}};
       pair_bodies(*e, q, r.a, r.b);
       if (same_compound(*r.a, *r.b)) continue;
       // The edge's rows: its element's terms that are rows of this component.
@@ -2964,11 +3074,27 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     const vect2 l = pair_lever(*t.element, q, end);
     return l.x * d.y - l.y * d.x;
   };
-  // A listed term's direction and lever arm at `end` of its edge's pair, worked out once.
+  // A listed term's direction and lever arm at `end` of its edge's pair q, worked out once,
+  // from the pair's direction and lever, which the edge's terms share: as term_direction
+  // and arm_of give them.
   auto known = [&](matrix_build_work::edge_term& t, int32_t q, int32_t end) {
     if (t.known[end]) return;
-    t.direction[end] = term_direction(*t.term, q, end);
-    t.arm[end] = arm_of(*t.term, q, end, t.direction[end]);
+    matrix_build_work::edge& r = w.edges[size_t(t.edge)];
+    if (t.term->element != r.element || r.pair != q) {
+      t.direction[end] = term_direction(*t.term, q, end);
+      t.arm[end] = arm_of(*t.term, q, end, t.direction[end]);
+      t.known[end] = true;
+      return;
+    }
+    if (!r.measured[end]) {
+      r.direction[end] = pair_direction(*r.element, q, end);
+      r.lever[end] = pair_lever(*r.element, q, end);
+      r.measured[end] = true;
+    }
+    const vect2& d = r.direction[end];
+    t.direction[end] = t.term->component == 1 ? vect2{-d.y, d.x} : d;
+    const vect2& l = r.lever[end];
+    t.arm[end] = l.x * t.direction[end].y - l.y * t.direction[end].x;
     t.known[end] = true;
   };
   // The terms by row, each row's in edge order, then into their compounds' runs.
@@ -2995,13 +3121,13 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       placed_term.row = term.row;
       placed_term.end = at;
       placed_term.turn = term.term->component == 2;
-      placed_term.direction = vect2{};
-      placed_term.arm = 0;
       if (!placed_term.turn && c.root->mode == motion_free) {
         matrix_build_work::edge_term& known_term = w.terms[size_t(t)];
         known(known_term, r.pair, at);
         placed_term.direction = known_term.direction[at];
         placed_term.arm = known_term.arm[at];
+      } else {
+        set_zero(placed_term.direction, placed_term.arm);
       }
     }
   }
@@ -3010,10 +3136,10 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   // inverse mass times the product of the directions plus the inverse moment times the
   // product of the arms, a rotational term's arm being -1 at the pair's first end and 1 at
   // its second.
-  auto gather = [&](int32_t i, element_term& ti, body& x, int32_t q, int32_t end_i) {
+  // The compound's place in `compounds` is looked up unless given (place >= 0).
+  auto gather = [&](int32_t i, element_term& ti, body& x, int32_t q, int32_t end_i, int32_t place) {
     if (!is_free(x)) return;
-    body* root = &x.root_or_self();
-    const int32_t place = w.compound_of.find(root);
+    if (place < 0) place = w.compound_of.find(&x.root_or_self());
     if (place < 0) return;
     matrix_build_work::compound_run* run = &w.compounds[size_t(place)];
     const int32_t first = run->first, end = run->end;
@@ -3062,12 +3188,15 @@ void build_matrix(contact_solver& s, item_view_fn view) {
         w.sum[size_t(j)] = 0;
         w.sum_columns.push_back(j);
       }
-      w.sum[size_t(j)] += c;
-      if (j == i) s.diagonal_max = real_max(s.diagonal_max, std::fabs(w.sum[size_t(i)]));
+      const Extended sum = w.sum[size_t(j)] + c;
+      w.sum[size_t(j)] = sum;
+      if (j == i) s.diagonal_max = real_max(s.diagonal_max, std::fabs(sum));
     }
   };
   w.sum.resize(size_t(n));
   w.sum_mark.assign(size_t(n), -1);
+  w.diagonal.resize(size_t(n));
+  for (Extended& d : w.diagonal) set_zero(d);  // an entry not listed is zero
   w.lower.clear();
   for (int32_t i = 0; i < n; ++i) {
     element_term& ti = *s.rows.at<element_term>(i);
@@ -3084,17 +3213,32 @@ void build_matrix(contact_solver& s, item_view_fn view) {
         pair_bodies(*ti.element, q, ta, tb);
         return same_compound(x, *tb) ? 1 : 0;
       };
-      gather(i, ti, *a, q, end_at(*a));
-      gather(i, ti, *b, q, end_at(*b));
+      gather(i, ti, *a, q, end_at(*a), -1);
+      gather(i, ti, *b, q, end_at(*b), -1);
     };
     w.sum_columns.clear();
-    if (e.set) {
+    // A row of a one-pair element whose pair is an edge: its bodies, the ends they are at
+    // and their compounds are the edge's.
+    const int32_t own = w.own_term[size_t(i)];
+    const matrix_build_work::edge* r =
+        own >= 0 && w.own_pair[size_t(i)] == 0 ? &w.edges[size_t(w.terms[size_t(own)].edge)] : nullptr;
+    if (r && !e.set && ti.element == &e && r->element == &e && r->pair == 0 && e.pair_total == 1) {
+      const int32_t k = w.terms[size_t(own)].edge;
+      gather(i, ti, *r->a, 0, 0, w.end_compound[size_t(2 * k)]);
+      gather(i, ti, *r->b, 0, 1, w.end_compound[size_t(2 * k + 1)]);
+    } else if (e.set) {
       both(it.pair);
     } else {
       for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
     }
     std::sort(w.sum_columns.begin(), w.sum_columns.end());
-    for (const int32_t j : w.sum_columns) w.lower.push_back({i, j, w.sum[size_t(j)]});
+    for (const int32_t j : w.sum_columns) {
+      if (j == i) copy_value(w.diagonal[size_t(i)], w.sum[size_t(j)]);
+      matrix_build_work::lower_entry& l = w.lower.emplace_back();
+      l.row = i;
+      l.column = j;
+      copy_value(l.value, w.sum[size_t(j)]);
+    }
   }
   // Each row's entries, ascending: its own (i, j <= i) as row i was built, then those of
   // the later rows it couples with.
@@ -3110,40 +3254,15 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   for (const matrix_build_work::lower_entry& l : w.lower) {
     int32_t at = w.sum_mark[size_t(l.row)]++;
     w.entry_column[size_t(at)] = l.column;
-    w.entry_value[size_t(at)] = l.value;
+    copy_value(w.entry_value[size_t(at)], l.value);
     if (l.column == l.row) continue;
     at = w.sum_mark[size_t(l.column)]++;
     w.entry_column[size_t(at)] = l.row;
-    w.entry_value[size_t(at)] = l.value;
+    copy_value(w.entry_value[size_t(at)], l.value);
   }
-  // The entries into A row by row, the last build's that this one does not write cleared
-  // (both lists ascend); the spans are those of the listed entries.
-  const int32_t last_rows = std::max(0, int32_t(w.last_start.size()) - 1);
-  for (int32_t i = 0; i < std::max(n, last_rows); ++i) {
-    Extended* row = s.system_matrix[i];
-    int32_t l = 0, l_end = 0, k = 0, k_end = 0;
-    if (i < n) {
-      k = w.entry_start[size_t(i)];
-      k_end = w.entry_start[size_t(i) + 1];
-    }
-    if (i < last_rows) {
-      l = w.last_start[size_t(i)];
-      l_end = w.last_start[size_t(i) + 1];
-    }
-    for (; k < k_end; ++k) {
-      const int32_t j = w.entry_column[size_t(k)];
-      for (; l < l_end && w.last_column[size_t(l)] < j; ++l) clear(row[w.last_column[size_t(l)]]);
-      if (l < l_end && w.last_column[size_t(l)] == j) ++l;
-      std::memcpy(static_cast<void*>(&row[j]), &w.entry_value[size_t(k)], sizeof(Extended));
-    }
-    for (; l < l_end; ++l) clear(row[w.last_column[size_t(l)]]);
-    if (i < n && w.entry_start[size_t(i)] < w.entry_start[size_t(i) + 1]) {
-      s.matrix_first[i] = w.entry_column[size_t(w.entry_start[size_t(i)])];
-      s.matrix_last[i] = w.entry_column[size_t(w.entry_start[size_t(i) + 1]) - 1];
-    }
-  }
+  w.written = false;
 #if SK_VALIDATE
-  validate(matrix_span_fault(s));  // A is zero outside the listed entries
+  validate(matrix_span_fault(s));  // A is zero outside its spans
 #endif
 }
 

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,9 @@ struct matrix_build_work {
     body* a;
     body* b;
     int32_t first_term, end_term;  // its rows are terms[first_term..end_term)
+    // The pair's direction and lever arm at either end, once looked at: its terms share them.
+    bool measured[2];
+    vect2 direction[2], lever[2];
   };
   // A row of an edge's element, with the direction and lever arm of its term at either end
   // of the edge's pair, worked out once a build (a rotational term needs neither).
@@ -113,7 +117,12 @@ struct matrix_build_work {
   // can be nonzero is among them.
   std::vector<int32_t> entry_start, entry_column;
   std::vector<Extended> entry_value;
-  std::vector<int32_t> last_start, last_column;  // work space: the build before's lists
+  // A holds the entries listed at held_column[held_start[i]..held_start[i + 1]) of each row
+  // (those of the build it was last written from), and those of the last build once
+  // `written`: the build leaves A as it was, and its first reader writes the listing into it
+  // (write_listed_matrix), so that a solve that reads only the listing leaves A alone.
+  std::vector<int32_t> held_start, held_column;
+  bool written = true;
   // Rows whose whole row and column over columns 0..negated_span-1 a solve negated after
   // the build (their zeros negative zeros): the next build clears them whole.
   std::vector<int32_t> negated;
@@ -125,6 +134,7 @@ struct matrix_build_work {
   std::vector<Extended> sum;
   std::vector<int32_t> sum_mark, sum_columns;
   struct lower_entry {
+    lower_entry() {}  // left unset: the build writes each field
     int32_t row, column;
     Extended value;
   };
@@ -135,6 +145,12 @@ struct matrix_build_work {
   // force.
   std::vector<int32_t> coupling_start, coupling_end, couplings;
   std::vector<Extended> friction_normal;
+  std::vector<Extended> coupling_value;  // A's value at each of `couplings`
+  // A's diagonal as the last build listed it (a negation leaves it).
+  std::vector<Extended> diagonal;
+  // Work space of the rows' listing: each item's terms with their modes, and their items.
+  std::vector<std::pair<element_term*, int32_t>> item_terms;
+  std::vector<int32_t> term_items;
   void release();
 };
 
@@ -243,8 +259,13 @@ class contact_solver {
   // The nonzero entries of a program's matrix, by row (columns ascending) and by column
   // (rows ascending), and sums over them (work space of the revised simplexes).
   struct matrix_pattern {
-    std::vector<int32_t> row_start, row_index, column_start, column_index, cursor;
-    std::vector<Extended> row_value, column_value;  // each listed entry's value
+    std::vector<int32_t> row_start, row_index, cursor;
+    std::vector<Extended> row_value;  // each listed entry's value
+    // By column: the rows' own lists where the matrix is symmetric, else the column lists.
+    std::span<const int32_t> column_start, column_index;
+    std::span<const Extended> column_value;
+    std::vector<int32_t> column_start_list, column_index_list;
+    std::vector<Extended> column_value_list;
     std::vector<Extended> diagonal;                 // A_jj of each row
     std::vector<Extended> sum, rate, size;
   };
@@ -355,6 +376,9 @@ void note_warning_2130();
 // in place (n rows, ordered by mode as mode_ends says): upper limits are turned into lower
 // limits, the complementarity problem is solved and the forces are turned back.
 void solve_rows(contact_solver& s, int32_t n);
+// Writes the last build's listed entries into A where it does not hold them yet, with the
+// rows' spans; every reader of A calls it first.
+void write_listed_matrix(contact_solver& s);
 // The engine-wide count of leaves of the complementarity search.
 int32_t& solver_leaf_count();
 

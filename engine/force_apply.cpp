@@ -93,6 +93,22 @@ element_term* select_term(force_element& e, int32_t lo, int32_t hi, int32_t filt
   return nullptr;
 }
 
+void append_terms_by_mode(force_element& e, int32_t last_mode, int32_t filter,
+                          std::vector<std::pair<element_term*, int32_t>>& out) {
+  if (filter == 2 && !e.engaged_flag) return;
+  if ((filter == 1 || filter == 2) && !switched_on(e)) return;
+  if (e.kind == 23) {
+    if (last_mode == 4)
+      for (int32_t k = 0; k < 3; ++k) out.emplace_back(k < e.term_count ? e.terms[k] : nullptr, 4);
+    return;
+  }
+  for (int32_t k = 0; k < e.term_count; ++k) {
+    element_term& t = *e.terms[k];
+    if (t.mode >= 0 && t.mode <= last_mode && term_counts(t, t.mode, t.mode, filter))
+      out.emplace_back(&t, int32_t(t.mode));
+  }
+}
+
 bool has_engaged_limit(force_element& e) {
   if (!switched_on(e)) return false;
   for (int32_t k = 0; k < e.term_count; ++k) {

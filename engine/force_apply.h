@@ -6,6 +6,8 @@
 #include "engine/pose.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace eng {
 
@@ -22,6 +24,11 @@ enum force_mode : int32_t { apply_terms = 0, apply_solved = 1, apply_impulses = 
 // while strength is not positive; filter 2: as 1 for the count, and none unless engaged.
 int32_t count_terms(force_element& e, int32_t lo, int32_t hi, int32_t filter);
 element_term* select_term(force_element& e, int32_t lo, int32_t hi, int32_t filter, int32_t k);
+// For every mode j from 0 to last_mode, the terms that select_term(e, j, j, filter, k) gives
+// for k below count_terms(e, j, j, filter), appended to `out` with j, each mode's in that
+// order (a null term where select_term gives none); the element is looked at once.
+void append_terms_by_mode(force_element& e, int32_t last_mode, int32_t filter,
+                          std::vector<std::pair<element_term*, int32_t>>& out);
 // A limit term is active only while its limit is reached; every other term always is.
 bool term_is_active(element_term& t);
 bool has_engaged_limit(force_element& e);

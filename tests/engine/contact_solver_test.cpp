@@ -1224,10 +1224,11 @@ TEST_F(Correction, DependentPinsAreStillCorrected) {
   EXPECT_EQ(eng::run_status(), 2107);
 }
 
-// A build clears only the entries the build before it listed, as it writes its own. In a rain
-// of discs the rows come and go and their number moves from solve to solve: after every
-// frame the matrix holds the last build's listed entries, the same on both sides of the
-// diagonal, and +0 everywhere else, however many rows the builds before it had.
+// A matrix written from a build's listing clears only the entries it held before, as it
+// takes the new ones. In a rain of discs the rows come and go and their number moves from
+// solve to solve: after every frame the matrix, as its readers take it, holds the last
+// build's listed entries, the same on both sides of the diagonal, and +0 everywhere else,
+// however many rows the builds before it had and whichever of them were written.
 TEST(MatrixBuild, ARebuiltMatrixHoldsOnlyItsOwnEntries) {
   ASSERT_EQ(init_engine(), 0);
   const skbench::scene rain = skbench::rain(30);
@@ -1242,9 +1243,10 @@ TEST(MatrixBuild, ARebuiltMatrixHoldsOnlyItsOwnEntries) {
   for (int frame = 0; frame < 150; ++frame) {
     const int32_t answer = run_world(world, inputs, history.data(), int32_t(history.size()), nullptr, nullptr);
     ASSERT_TRUE(answer == 0 || answer > 2101) << "frame " << frame << ": " << answer;
-    const eng::contact_solver& s = eng::world_of(world)->solver;
+    eng::contact_solver& s = eng::world_of(world)->solver;
     const eng::matrix_build_work& w = s.matrix_work;
     if (!w.listed || !w.negated.empty()) continue;
+    eng::write_listed_matrix(s);
     const int32_t rows = int32_t(w.entry_start.size()) - 1;
     if (last_rows >= 0 && rows < last_rows) ++shrunk;
     if (last_rows >= 0 && rows > last_rows) ++grown;
