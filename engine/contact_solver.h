@@ -266,6 +266,10 @@ class contact_solver {
     // The dual values of the last pricing of a basis on them, in their order (the start of
     // the next one's refined solve), or empty.
     std::vector<Extended> duals;
+    // The shape (in its order) of the basis that last took them through maps, and those
+    // maps: each of its tight rows' and basic forces' places in them. Empty: none.
+    std::vector<int64_t> seen_shape;
+    std::vector<int32_t> seen_rows, seen_columns;
     int64_t used = 0;  // kept_clock when a solve last took or made them
   };
   static constexpr int32_t kKeptFactors = 2 * kKeptComponents;
