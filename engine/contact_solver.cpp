@@ -320,7 +320,7 @@ void forget_kept_bases(contact_solver& s) {
   for (contact_solver::kept_factors& f : s.factors) {
     f.shape.clear();
     f.order.clear();
-    f.seen_shape.clear();
+    for (auto& seen : f.seen) seen.shape.clear();
     f.used = 0;
   }
 }
@@ -1136,7 +1136,7 @@ struct problem {
     oldest->sum = shape_sum(oldest->shape, k);
     oldest->unique = shape_unique(oldest->order, k);
     oldest->duals.clear();
-    oldest->seen_shape.clear();
+    for (auto& seen : oldest->seen) seen.shape.clear();
     oldest->used = ++s.kept_clock;
     near_factors = &oldest->lists;
     near_pivots = oldest->pivots.data();
@@ -1154,14 +1154,7 @@ struct problem {
     // so its maps are found once and not sorted and matched afresh at every check. A map
     // whose solve does not converge (two rows of one key that changed places) is found
     // afresh below.
-    for (contact_solver::kept_factors& f : s.factors) {
-      if (f.seen_shape.empty() || f.seen_shape != shape_now) continue;
-      row_map = f.seen_rows;
-      column_map = f.seen_columns;
-      if (solve_on_kept(f, k, true)) return true;
-      f.seen_shape.clear();
-      break;
-    }
+    if (take_seen_map(k)) return true;
     // Of the kept factors whose keys are the basis's, those that map onto it in order (the
     // same keys in the same places, none twice in a part: each row its own place, found
     // without sorting), else the first that maps.
@@ -1193,11 +1186,30 @@ struct problem {
     }
     if (!found || !solve_on_kept(*found, k, !in_order)) return false;
     if (!in_order) {
-      found->seen_shape = shape_now;
-      found->seen_rows = row_map;
-      found->seen_columns = column_map;
+      contact_solver::kept_factors::seen_map& seen = found->seen[found->seen_next];
+      found->seen_next = (found->seen_next + 1) % contact_solver::kept_factors::kSeenMaps;
+      seen.shape = shape_now;
+      seen.rows = row_map;
+      seen.columns = column_map;
     }
     return true;
+  }
+
+  // take_kept_factors through the maps of kept factors that a basis of the shape in shape_now
+  // in its order last took (the first such); a map whose solve does not converge is dropped.
+  bool take_seen_map(int32_t k) {
+    for (contact_solver::kept_factors& f : s.factors) {
+      if (f.shape.size() != shape_now.size()) continue;
+      for (contact_solver::kept_factors::seen_map& seen : f.seen) {
+        if (seen.shape != shape_now) continue;
+        row_map = seen.rows;
+        column_map = seen.columns;
+        if (solve_on_kept(f, k, true)) return true;
+        seen.shape.clear();
+        return false;
+      }
+    }
+    return false;
   }
 
   // The base's solves pointed at kept factors `f` (row_map and column_map their places when
