@@ -1080,15 +1080,20 @@ struct problem {
   std::vector<Extended> refine_b = {}, refine_d = {};  // work space of the refined solves
 
   // The keys of the basis in lp_tight and lp_columns (k of each) into `shape`.
-  void basis_shape(int32_t k, std::vector<int64_t>& shape, std::vector<Extended>& x,
-                   std::vector<Extended>& y) const {
+  void basis_shape(int32_t k, std::vector<int64_t>& shape) const {
     shape.resize(size_t(2 * k));
-    x.resize(size_t(2 * k));
-    y.resize(size_t(2 * k));
     for (int32_t q = 0; q < k; ++q) {
       const int32_t r = s.lp_tight[q], j = s.lp_columns[q];
       shape[size_t(q)] = s.row_keys[r];
       shape[size_t(k + q)] = int64_t(s.row_keys[j]) * 2 + ((s.lp_basis[j] & kBasicNegative) ? 1 : 0);
+    }
+  }
+  // Where each of those rows acts, in the order of the shape.
+  void basis_positions(int32_t k, std::vector<Extended>& x, std::vector<Extended>& y) const {
+    x.resize(size_t(2 * k));
+    y.resize(size_t(2 * k));
+    for (int32_t q = 0; q < k; ++q) {
+      const int32_t r = s.lp_tight[q], j = s.lp_columns[q];
       x[size_t(q)] = s.row_x[r];
       y[size_t(q)] = s.row_y[r];
       x[size_t(k + q)] = s.row_x[j];
@@ -1131,7 +1136,8 @@ struct problem {
       if (f.used < oldest->used) oldest = &f;
     std::swap(oldest->lists, s.fresh_factors.lists);
     std::swap(oldest->pivots, s.fresh_factors.pivots);
-    basis_shape(k, oldest->shape, oldest->x, oldest->y);
+    basis_shape(k, oldest->shape);
+    basis_positions(k, oldest->x, oldest->y);
     shape_order(oldest->shape, k, oldest->order);
     oldest->sum = shape_sum(oldest->shape, k);
     oldest->unique = shape_unique(oldest->order, k);
@@ -1148,7 +1154,7 @@ struct problem {
   // work_rhs then holds that solve. False, with nothing changed, otherwise.
   bool take_kept_factors(int32_t k) {
     if (!s.warm_start) return false;
-    basis_shape(k, shape_now, x_now, y_now);
+    basis_shape(k, shape_now);
     // Factors last taken by a basis of these keys in this order take it again with the same
     // maps: a resting stack's rows keep the order of its last detection pass for many solves,
     // so its maps are found once and not sorted and matched afresh at every check. A map
@@ -1171,6 +1177,7 @@ struct problem {
       break;
     }
     if (!found) {
+      basis_positions(k, x_now, y_now);  // where rows of one key are told apart
       shape_order(shape_now, k, order_now);
       sum_now = shape_sum(shape_now, k);
       unique_now = shape_unique(order_now, k);
