@@ -320,7 +320,7 @@ void forget_kept_bases(contact_solver& s) {
   for (contact_solver::kept_factors& f : s.factors) {
     f.shape.clear();
     f.order.clear();
-    for (auto& seen : f.seen) seen.shape.clear();
+    f.seen.shape.clear();
     f.used = 0;
   }
 }
@@ -1142,7 +1142,7 @@ struct problem {
     oldest->sum = shape_sum(oldest->shape, k);
     oldest->unique = shape_unique(oldest->order, k);
     oldest->duals.clear();
-    for (auto& seen : oldest->seen) seen.shape.clear();
+    oldest->seen.shape.clear();
     oldest->used = ++s.kept_clock;
     near_factors = &oldest->lists;
     near_pivots = oldest->pivots.data();
@@ -1156,10 +1156,10 @@ struct problem {
     if (!s.warm_start) return false;
     basis_shape(k, shape_now);
     // Factors last taken by a basis of these keys in this order take it again with the same
-    // maps: a resting stack's rows keep the order of its last detection pass for many solves,
-    // so its maps are found once and not sorted and matched afresh at every check. A map
-    // whose solve does not converge (two rows of one key that changed places) is found
-    // afresh below.
+    // maps: the solves between two detection passes (a frame's predictor and corrector)
+    // take their rows in one order, so their maps are not sorted and matched afresh at each
+    // check. A map whose solve does not converge (two rows of one key that changed places)
+    // is found afresh below.
     if (take_seen_map(k)) return true;
     // Of the kept factors whose keys are the basis's, those that map onto it in order (the
     // same keys in the same places, none twice in a part: each row its own place, found
@@ -1193,8 +1193,7 @@ struct problem {
     }
     if (!found || !solve_on_kept(*found, k, !in_order)) return false;
     if (!in_order) {
-      contact_solver::kept_factors::seen_map& seen = found->seen[found->seen_next];
-      found->seen_next = (found->seen_next + 1) % contact_solver::kept_factors::kSeenMaps;
+      contact_solver::kept_factors::seen_map& seen = found->seen;
       seen.shape = shape_now;
       seen.rows = row_map;
       seen.columns = column_map;
@@ -1206,15 +1205,12 @@ struct problem {
   // in its order last took (the first such); a map whose solve does not converge is dropped.
   bool take_seen_map(int32_t k) {
     for (contact_solver::kept_factors& f : s.factors) {
-      if (f.shape.size() != shape_now.size()) continue;
-      for (contact_solver::kept_factors::seen_map& seen : f.seen) {
-        if (seen.shape != shape_now) continue;
-        row_map = seen.rows;
-        column_map = seen.columns;
-        if (solve_on_kept(f, k, true)) return true;
-        seen.shape.clear();
-        return false;
-      }
+      if (f.shape.size() != shape_now.size() || f.seen.shape != shape_now) continue;
+      row_map = f.seen.rows;
+      column_map = f.seen.columns;
+      if (solve_on_kept(f, k, true)) return true;
+      f.seen.shape.clear();
+      return false;
     }
     return false;
   }

@@ -266,17 +266,12 @@ class contact_solver {
     // The dual values of the last pricing of a basis on them, in their order (the start of
     // the next one's refined solve), or empty.
     std::vector<Extended> duals;
-    // The shapes (in their order) of the last bases that took them through maps, and those
-    // maps: each tight row's and basic force's place in them (a resting stack's rows come
-    // in one order in the predictor's solves and in another in the corrector's). An empty
-    // shape: none.
+    // The shape (in its order) of the basis that last took them through maps, and those
+    // maps: each tight row's and basic force's place in them. An empty shape: none.
     struct seen_map {
       std::vector<int64_t> shape;
       std::vector<int32_t> rows, columns;
-    };
-    static constexpr int32_t kSeenMaps = 2;
-    seen_map seen[kSeenMaps];
-    int32_t seen_next = 0;  // the one to replace next
+    } seen;
     int64_t used = 0;  // kept_clock when a solve last took or made them
   };
   static constexpr int32_t kKeptFactors = 2 * kKeptComponents;
