@@ -111,6 +111,7 @@ void free_storage(contact_solver& s) {
       free_vector(set[c].y);
       free_vector(set[c].keys);
       free_vector(set[c].basis);
+      set[c].by_key.clear();  // its keys are gone
     }
   for (int32_t** v : {&s.pivots, &s.order, &s.row_state, &s.friction_row, &s.normal_count,
                        &s.peak_column, &s.row_lead, &s.row_last, &s.row_reach,
@@ -126,7 +127,8 @@ void free_storage(contact_solver& s) {
 
 // The kept bases' rows, held while the storage grows.
 struct held_kept_basis {
-  std::vector<int32_t> keys, basis;
+  std::vector<int32_t> keys, basis, by_key;
+  bool unique_keys = false;
   std::vector<Extended> x, y;
   int32_t rows = -1, equalities = 0;
   int64_t used = 0;
@@ -144,6 +146,8 @@ std::vector<held_kept_basis> hold_kept_bases(const contact_solver& s) {
         h.basis.assign(k.basis, k.basis + rows);
         h.x.assign(k.x, k.x + rows);
         h.y.assign(k.y, k.y + rows);
+        h.by_key = k.by_key;
+        h.unique_keys = k.unique_keys;
         h.rows = k.rows;
         h.equalities = k.equalities;
         h.used = k.used;
@@ -164,6 +168,8 @@ void restore_kept_bases(contact_solver& s, const std::vector<held_kept_basis>& h
       std::copy(h.basis.begin(), h.basis.end(), k.basis);
       std::copy(h.x.begin(), h.x.end(), k.x);
       std::copy(h.y.begin(), h.y.end(), k.y);
+      k.by_key = h.by_key;
+      k.unique_keys = h.unique_keys;
       k.rows = h.rows;
       k.equalities = h.equalities;
       k.used = h.used;
@@ -327,6 +333,7 @@ void forget_kept_bases(contact_solver& s) {
   for (contact_solver::kept_factors& f : s.factors) {
     f.shape.clear();
     f.order.clear();
+    f.seen.shape.clear();
     f.used = 0;
   }
 }
@@ -1178,15 +1185,20 @@ struct problem {
   std::vector<Extended> refine_b = {}, refine_d = {};  // work space of the refined solves
 
   // The keys of the basis in lp_tight and lp_columns (k of each) into `shape`.
-  void basis_shape(int32_t k, std::vector<int64_t>& shape, std::vector<Extended>& x,
-                   std::vector<Extended>& y) const {
+  void basis_shape(int32_t k, std::vector<int64_t>& shape) const {
     shape.resize(size_t(2 * k));
-    x.resize(size_t(2 * k));
-    y.resize(size_t(2 * k));
     for (int32_t q = 0; q < k; ++q) {
       const int32_t r = s.lp_tight[q], j = s.lp_columns[q];
       shape[size_t(q)] = s.row_keys[r];
       shape[size_t(k + q)] = int64_t(s.row_keys[j]) * 2 + ((s.lp_basis[j] & kBasicNegative) ? 1 : 0);
+    }
+  }
+  // Where each of those rows acts, in the order of the shape.
+  void basis_positions(int32_t k, std::vector<Extended>& x, std::vector<Extended>& y) const {
+    x.resize(size_t(2 * k));
+    y.resize(size_t(2 * k));
+    for (int32_t q = 0; q < k; ++q) {
+      const int32_t r = s.lp_tight[q], j = s.lp_columns[q];
       x[size_t(q)] = s.row_x[r];
       y[size_t(q)] = s.row_y[r];
       x[size_t(k + q)] = s.row_x[j];
@@ -1229,11 +1241,13 @@ struct problem {
       if (f.used < oldest->used) oldest = &f;
     std::swap(oldest->lists, s.fresh_factors.lists);
     std::swap(oldest->pivots, s.fresh_factors.pivots);
-    basis_shape(k, oldest->shape, oldest->x, oldest->y);
+    basis_shape(k, oldest->shape);
+    basis_positions(k, oldest->x, oldest->y);
     shape_order(oldest->shape, k, oldest->order);
     oldest->sum = shape_sum(oldest->shape, k);
     oldest->unique = shape_unique(oldest->order, k);
     oldest->duals.clear();
+    oldest->seen.shape.clear();
     oldest->used = ++s.kept_clock;
     near_factors = &oldest->lists;
     near_pivots = oldest->pivots.data();
@@ -1245,7 +1259,13 @@ struct problem {
   // work_rhs then holds that solve. False, with nothing changed, otherwise.
   bool take_kept_factors(int32_t k) {
     if (!s.warm_start) return false;
-    basis_shape(k, shape_now, x_now, y_now);
+    basis_shape(k, shape_now);
+    // Factors last taken by a basis of these keys in this order take it again with the same
+    // maps: the solves between two detection passes (a frame's predictor and corrector)
+    // take their rows in one order, so their maps are not sorted and matched afresh at each
+    // check. A map whose solve does not converge (two rows of one key that changed places)
+    // is found afresh below.
+    if (take_seen_map(k)) return true;
     // Of the kept factors whose keys are the basis's, those that map onto it in order (the
     // same keys in the same places, none twice in a part: each row its own place, found
     // without sorting), else the first that maps.
@@ -1262,6 +1282,7 @@ struct problem {
       break;
     }
     if (!found) {
+      basis_positions(k, x_now, y_now);  // where rows of one key are told apart
       shape_order(shape_now, k, order_now);
       sum_now = shape_sum(shape_now, k);
       unique_now = shape_unique(order_now, k);
@@ -1275,21 +1296,49 @@ struct problem {
       }
       if (found && !in_order) map_onto(*found, k);
     }
-    if (!found) return false;
-    contact_solver::kept_factors& f = *found;
+    if (!found || !solve_on_kept(*found, k, !in_order)) return false;
+    if (!in_order) {
+      contact_solver::kept_factors::seen_map& seen = found->seen;
+      seen.shape = shape_now;
+      seen.rows = row_map;
+      seen.columns = column_map;
+    }
+    return true;
+  }
+
+  // take_kept_factors through the maps of kept factors that a basis of the shape in shape_now
+  // in its order last took (the first such); a map whose solve does not converge is dropped.
+  bool take_seen_map(int32_t k) {
+    for (contact_solver::kept_factors& f : s.factors) {
+      if (f.shape.size() != shape_now.size() || f.seen.shape != shape_now) continue;
+      row_map = f.seen.rows;
+      column_map = f.seen.columns;
+      if (solve_on_kept(f, k, true)) return true;
+      f.seen.shape.clear();
+      return false;
+    }
+    return false;
+  }
+
+  // The base's solves pointed at kept factors `f` (row_map and column_map their places when
+  // `mapped`), and the solve of work_rhs refined on them: true, with work_rhs holding it,
+  // when it converges.
+  bool solve_on_kept(contact_solver::kept_factors& f, int32_t k, bool mapped) {
     near_factors = &f.lists;
     near_pivots = f.pivots.data();
     near_slot = &f;
     near_own = false;
     refined = true;
-    permuted = !in_order;
-    std::vector<Extended> x(s.work_rhs, s.work_rhs + k);
+    permuted = mapped;
+    std::vector<Extended>& x = kept_solve;
+    x.assign(s.work_rhs, s.work_rhs + k);
     if (!refined_solve(k, x.data(), false)) return false;
     std::copy(x.begin(), x.end(), s.work_rhs);
     f.used = ++s.kept_clock;
     ++s.stats.factors_taken;
     return true;
   }
+  std::vector<Extended> kept_solve = {};  // work space of solve_on_kept
 
   // Whether no key of a shape's sorted keys (shape_order) is there twice in its part.
   static bool shape_unique(const std::vector<std::pair<int64_t, int32_t>>& order, int32_t k) {
@@ -2036,8 +2085,12 @@ struct problem {
   // Whether the basis solve_on_basis found feasible is an optimum too (price_basis).
   bool basis_is_optimal(int32_t m, int32_t e) {
     const entering in = price_basis(m, e, pricing::first);
-    return in.key < 0 && !in.fault;
+    const bool optimal = in.key < 0 && !in.fault;
+    if (optimal && etas.count() == 0) optimal_basis.assign(s.lp_basis, s.lp_basis + m);
+    return optimal;
   }
+  // The basis this solve last priced as an optimum on its base's own factors, or empty.
+  std::vector<int32_t> optimal_basis = {};
 
   // One variable that bounds a step of warm_simplex: the step at which it does, its key as
   // price_basis orders them, and the basic force's place or the row that comes to hold tight.
@@ -2343,6 +2396,7 @@ struct problem {
   // nearest to where it acts, each taken once. False when some row has none.
   bool kept_basis_fits(const contact_solver::kept_vertex& kept, int32_t m, int32_t e) const {
     if (!s.warm_start || kept.rows != m || kept.equalities != e) return false;
+    if (matched == &kept && matched_rows == m) return matched_count == m;  // kept_map holds it
     return match_kept_rows(kept, m) == m;
   }
 
@@ -2387,8 +2441,15 @@ struct problem {
       s.lp_columns[best] = 1;
       ++mapped;
     }
+    matched = &kept;
+    matched_rows = m;
+    matched_count = mapped;
     return mapped;
   }
+  // The kept basis whose map of m rows kept_map last received (until it is kept again),
+  // and how many rows it maps.
+  mutable const contact_solver::kept_vertex* matched = nullptr;
+  mutable int32_t matched_rows = -1, matched_count = 0;
 
   // The basis of `kept` in this solve's row order into lp_basis, the basis there before into
   // lp_rows (the tableau's row map, free until the next tableau), after kept_basis_fits.
@@ -2437,13 +2498,47 @@ struct problem {
   // The basis in lp_basis kept in `kept` for the next solve of the same rows (none when the
   // solve found no optimum).
   void keep_basis(contact_solver::kept_vertex& kept, int32_t m, int32_t e, int32_t result) {
+    // Every row mapped onto a kept row of its key, one for one (kept_map): the same keys,
+    // perhaps in another order.
+    const bool mapped = matched == &kept && matched_rows == m && matched_count == m &&
+                        kept.rows == m && kept.by_key.size() == size_t(m);
+    if (matched == &kept) matched = nullptr;
+    // The keys as they were, row for row (a resting stack's, from one solve to the next):
+    // their order by key stands.
+    bool same_keys = kept.by_key.size() == size_t(m);
     kept.rows = result == kSimplexOptimum ? m : -1;
     kept.equalities = e;
     for (int32_t r = 0; r < m; ++r) {
+      same_keys = same_keys && kept.keys[r] == s.row_keys[r];
       kept.keys[r] = s.row_keys[r];
       kept.basis[r] = s.lp_basis[r];
       kept.x[r] = s.row_x[r];
       kept.y[r] = s.row_y[r];
+    }
+    if (same_keys) return;
+    if (mapped) {
+      // The kept order by key, each kept row replaced by the row that mapped onto it: ordered
+      // by key still, only rows of one key (a handful) out of their order among themselves.
+      std::vector<int32_t>& now = key_work;
+      now.resize(size_t(m));
+      for (int32_t r = 0; r < m; ++r) now[size_t(s.kept_map[r])] = r;
+      int32_t* by_key = kept.by_key.data();
+      for (int32_t q = 0; q < m; ++q) by_key[q] = now[size_t(by_key[q])];
+      for (int32_t q = 1; q < m; ++q) {
+        const int32_t row = by_key[q], key = kept.keys[row];
+        int32_t at = q;
+        for (; at > 0 && kept.keys[by_key[at - 1]] == key && by_key[at - 1] > row; --at)
+          by_key[at] = by_key[at - 1];
+        by_key[at] = row;
+      }
+#if SK_VALIDATE
+      std::vector<int32_t> sorted = kept.by_key;
+      std::sort(sorted.begin(), sorted.end(), [&](int32_t x, int32_t y) {
+        return kept.keys[x] != kept.keys[y] ? kept.keys[x] < kept.keys[y] : x < y;
+      });
+      validate(sorted == kept.by_key ? nullptr : "a kept basis's rows by key are out of order");
+#endif
+      return;
     }
     kept.by_key.resize(size_t(m));
     for (int32_t q = 0; q < m; ++q) kept.by_key[size_t(q)] = q;
@@ -2454,6 +2549,8 @@ struct problem {
     for (int32_t q = 1; q < m && kept.unique_keys; ++q)
       kept.unique_keys = kept.keys[kept.by_key[size_t(q)]] != kept.keys[kept.by_key[size_t(q - 1)]];
   }
+
+  std::vector<int32_t> key_work = {};  // work space of keep_basis
 
   // ---- The ladder's rungs ----
   // The optimum of a statically indeterminate stack is not unique, and which of its vertices
@@ -2482,9 +2579,17 @@ struct problem {
   // its point feasible (solve_on_basis) and priced as an optimum (basis_is_optimal).
   // `forces` then hold its point. Otherwise lp_basis is the basis there before (in lp_rows).
   bool basis_checked(int32_t m, int32_t e) {
-    if (solve_on_basis(m, e) && basis_is_optimal(m, e)) return true;
+    if (solve_on_basis(m, e) && (priced_before(m) || basis_is_optimal(m, e))) return true;
     std::swap(s.lp_basis, s.lp_rows);
     return false;
+  }
+  // Whether the basis in lp_basis is the one a check of this solve priced as an optimum:
+  // its dual values and reduced costs depend only on the matrix and the costs, which the
+  // programs of one solve share (only the right-hand sides move between them), so its
+  // pricing would give the same numbers and the same verdict again.
+  bool priced_before(int32_t m) const {
+    return int32_t(optimal_basis.size()) == m &&
+           std::equal(optimal_basis.begin(), optimal_basis.end(), s.lp_basis);
   }
 
   // The double search from `start` (m flags, or null: no basis), its final basis checked in

@@ -287,6 +287,12 @@ class contact_solver {
     // The dual values of the last pricing of a basis on them, in their order (the start of
     // the next one's refined solve), or empty.
     std::vector<Extended> duals;
+    // The shape (in its order) of the basis that last took them through maps, and those
+    // maps: each tight row's and basic force's place in them. An empty shape: none.
+    struct seen_map {
+      std::vector<int64_t> shape;
+      std::vector<int32_t> rows, columns;
+    } seen;
     int64_t used = 0;  // kept_clock when a solve last took or made them
   };
   static constexpr int32_t kKeptFactors = 2 * kKeptComponents;

@@ -446,16 +446,22 @@ TEST(ContactSolver, ABasisFactoredAfreshIsSolvedToExtendedRounding) {
 // pair of bodies, at one place), the factors are of a matrix far from the new one, their
 // refined solves do not converge, and the basis is factored afresh. Either way the forces
 // are the tableau's.
-TEST(ContactSolver, KeptFactorsFollowTheirRowsIntoAnotherOrder) {
-  const rows_case start = two_coupled_rows(2);
+// Rows and columns 1 and 9 of a case of ten rows exchanged.
+int32_t swap_index(int32_t i) { return i == 1 ? 9 : i == 9 ? 1 : i; }
+rows_case turned_rows(const rows_case& start) {
   rows_case turned = start;
-  // Rows and columns 1 and 9 exchanged: row 9 is now the one coupled to row 0.
-  auto swap_index = [](int32_t i) { return i == 1 ? 9 : i == 9 ? 1 : i; };
   for (int32_t i = 0; i < 10; ++i) {
     turned.rhs[size_t(i)] = start.rhs[size_t(swap_index(i))];
     for (int32_t j = 0; j < 10; ++j)
       turned.a[size_t(i * 10 + j)] = start.a[size_t(swap_index(i) * 10 + swap_index(j))];
   }
+  return turned;
+}
+
+TEST(ContactSolver, KeptFactorsFollowTheirRowsIntoAnotherOrder) {
+  const rows_case start = two_coupled_rows(2);
+  // Row 9 is now the one coupled to row 0.
+  const rows_case turned = turned_rows(start);
   for (const bool keyed : {true, false}) {
     SCOPED_TRACE(keyed ? "each row its own key" : "one key for all");
     std::vector<int32_t> keys(10, 0), turned_keys(10, 0);
@@ -477,6 +483,38 @@ TEST(ContactSolver, KeptFactorsFollowTheirRowsIntoAnotherOrder) {
       EXPECT_GT(s.stats.factors_taken, taken);
     }
   }
+}
+
+// Rows that come in one order and in another by turns (a resting stack's from one detection
+// pass to the next), each of its own key: every solve is answered by the basis kept from the
+// last, on the factors kept from the first, both mapped onto the order there is, and has the
+// tableau's forces, whichever order came before.
+TEST(ContactSolver, KeptBasesAndFactorsFollowRowsBackAndForth) {
+  const rows_case start = two_coupled_rows(2);
+  const rows_case turned = turned_rows(start);
+  std::vector<int32_t> keys(10), turned_keys(10);
+  for (int32_t i = 0; i < 10; ++i) {
+    keys[size_t(i)] = i;
+    turned_keys[size_t(i)] = swap_index(i);
+  }
+  eng::contact_solver s, cold;
+  cold.settings.warm_pivot_limit = 0;  // the tableau's answer
+  cold.settings.double_search = false;
+  const std::vector<Extended> at_start = solve(cold, start).forces;
+  const std::vector<Extended> at_turned = solve(cold, turned).forces;
+  load(s, start);
+  keyed_warm_solve(s, keys);
+  for (int32_t round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const bool is_turned = round % 2 == 0;
+    const int32_t kept = s.stats.kept_optima[0], taken = s.stats.factors_taken;
+    load(s, is_turned ? turned : start);
+    const std::vector<Extended> forces = keyed_warm_solve(s, is_turned ? turned_keys : keys);
+    EXPECT_LE(largest_change(forces, is_turned ? at_turned : at_start, 10), 1e-15L);
+    EXPECT_EQ(s.stats.kept_optima[0], kept + 1);
+    EXPECT_GT(s.stats.factors_taken, taken);
+  }
+  EXPECT_EQ(s.stats.tableaux[0], 0);
 }
 
 // Equality rows in the fallback's program are forces free in sign (each the difference of two
