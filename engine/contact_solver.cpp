@@ -3174,10 +3174,11 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     placed += c.end;
     c.end = c.first;
   }
+  // The lever arm of a direction d about a compound from a lever l.
+  auto arm_along = [](const vect2& l, const vect2& d) -> Extended { return l.x * d.y - l.y * d.x; };
   // A term's lever arm about x's compound along its direction at `end` of pair `q`.
-  auto arm_of = [](element_term& t, int32_t q, int32_t end, const vect2& d) -> Extended {
-    const vect2 l = pair_lever(*t.element, q, end);
-    return l.x * d.y - l.y * d.x;
+  auto arm_of = [&](element_term& t, int32_t q, int32_t end, const vect2& d) -> Extended {
+    return arm_along(pair_lever(*t.element, q, end), d);
   };
   // A listed term's direction and lever arm at `end` of its edge's pair q, worked out once,
   // from the pair's direction and lever, which the edge's terms share: as term_direction
@@ -3196,10 +3197,8 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       r.lever[end] = pair_lever(*r.element, q, end);
       r.measured[end] = true;
     }
-    const vect2& d = r.direction[end];
-    t.direction[end] = t.term->component == 1 ? vect2{-d.y, d.x} : d;
-    const vect2& l = r.lever[end];
-    t.arm[end] = l.x * t.direction[end].y - l.y * t.direction[end].x;
+    t.direction[end] = term_direction_along(*t.term, r.direction[end]);
+    t.arm[end] = arm_along(r.lever[end], t.direction[end]);
     t.known[end] = true;
   };
   // The terms by row, each row's in edge order, then into their compounds' runs.

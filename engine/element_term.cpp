@@ -257,9 +257,7 @@ Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& rat
 }
 
 vect2 term_direction(element_term& t, int32_t pair, int32_t end) {
-  vect2 d = pair_direction(*t.element, pair, end);
-  if (t.component == 1) d = vect2{-d.y, d.x};
-  return d;
+  return term_direction_along(t, pair_direction(*t.element, pair, end));
 }
 
 // Which end of the pair body x is on: 1 when it belongs to the compound of the second body.

@@ -80,6 +80,11 @@ Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& rat
 // Body x's share of the matrix entry of rows i and j (x a free body of both pairs).
 Extended term_coupling(element_term& i, int32_t pair_i, element_term& j, int32_t pair_j, body& x);
 vect2 term_direction(element_term& t, int32_t pair, int32_t end);
+// The direction of term t given its pair's direction at that end: the pair's own, or for
+// the second component the perpendicular to it.
+inline vect2 term_direction_along(const element_term& t, const vect2& pair_direction) {
+  return t.component == 1 ? vect2{-pair_direction.y, pair_direction.x} : pair_direction;
+}
 // The static and dynamic coefficients of the bodies of pair 0.
 void contact_friction(element_term& t, Extended& static_mu, Extended& dynamic_mu);
 Extended term_violation(element_term& t, const Extended* buffer, Extended& measure);

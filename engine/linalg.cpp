@@ -702,6 +702,10 @@ void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended*
 
 // ---- factors in double precision, for refined solves -------------------------------------
 
+// The least scaled pivot (a pivot over its row's largest entry) a factorisation in double
+// precision takes; a smaller one leaves the basis to the Extended factorisation.
+constexpr double kDoublePivotFloor = 1e-15;
+
 int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* index,
                             const Extended* value, int32_t* pivots, lu_double_work& dense,
                             lu_lists_of<double>& lists) {
@@ -744,7 +748,7 @@ int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* 
     }
     pivots[j] = imax;
     const double* pivot = rows[size_t(j)];
-    if (!(std::fabs(pivot[j]) * scale[j] >= 1e-15)) return kSingularMatrix;
+    if (!(std::fabs(pivot[j]) * scale[j] >= kDoublePivotFloor)) return kSingularMatrix;
     const double inverse = 1 / pivot[j];
     for (int32_t i = j + 1; i < n; ++i) {
       double* row = rows[size_t(i)];
