@@ -251,10 +251,9 @@ struct clear_marks {
 // each row at its own place, scale its rows' scales). Column j is eliminated from the rows
 // below it at step j. Each entry takes its terms in the order of the steps, which is the
 // order of the inner products of lu_decompose, and the pivot is chosen from the same values
-// with the same rule. With `cleared` every entry outside the lists is a zero; otherwise only
-// the listed entries are read, moved and written.
+// with the same rule. Only the listed entries are read, moved and written.
 int32_t eliminate_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
-                         lu_sparse_work& work, bool cleared) {
+                         lu_sparse_work& work) {
   const size_t stride = work.row_columns.size();
   int32_t* columns = work.columns.data();
   for (int32_t j = 0; j < n; ++j) {
@@ -275,15 +274,11 @@ int32_t eliminate_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* sc
     if (big == 0) imax = n - 1;  // every entry measured 0: the last row, as by the rule
     if (imax != j) {
       const int32_t r = work.row_at[size_t(imax)], q = work.row_at[size_t(j)];
-      if (cleared) {
-        swap_entries(a[imax], a[j], n);
-      } else {
-        // The entries either row lists; the others are zeros in both.
-        const uint8_t* r_marks = work.listed.data() + size_t(r) * stride;
-        for (const int32_t c : work.row_columns[size_t(r)]) swap_entries(a[imax] + c, a[j] + c, 1);
-        for (const int32_t c : work.row_columns[size_t(q)])
-          if (!r_marks[c]) swap_entries(a[imax] + c, a[j] + c, 1);
-      }
+      // The entries either row lists; the others are zeros in both.
+      const uint8_t* r_marks = work.listed.data() + size_t(r) * stride;
+      for (const int32_t c : work.row_columns[size_t(r)]) swap_entries(a[imax] + c, a[j] + c, 1);
+      for (const int32_t c : work.row_columns[size_t(q)])
+        if (!r_marks[c]) swap_entries(a[imax] + c, a[j] + c, 1);
       std::swap(scale[imax], scale[j]);
       work.row_at[size_t(j)] = r;
       work.row_at[size_t(imax)] = q;
@@ -292,7 +287,7 @@ int32_t eliminate_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* sc
     }
     pivots[j] = imax;
     const bool diagonal_listed =
-        cleared || work.listed[size_t(work.row_at[size_t(j)]) * stride + size_t(j)];
+        work.listed[size_t(work.row_at[size_t(j)]) * stride + size_t(j)] != 0;
     if (!diagonal_listed || !(magnitude(a[j][j]) * scale[j] >= 1e-15L)) return kSingularMatrix;
     const Extended inverse = 1 / a[j][j];
     const Extended* pivot = a[j];
@@ -309,16 +304,14 @@ int32_t eliminate_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* sc
       uint8_t* marks = work.listed.data() + size_t(r) * stride;
       for (int32_t q = 0; q < count; ++q) {
         const int32_t c = columns[q];
-        if (!marks[c]) {  // fill-in, listed for the steps to come
+        if (marks[c]) {
+          row[c] -= l * pivot[c];
+        } else {  // fill-in, listed for the steps to come
           marks[c] = 1;
           work.row_columns[size_t(r)].push_back(c);
           work.column_rows[size_t(c)].push_back(r);
-          if (!cleared) {
-            row[c] = Extended(0) - l * pivot[c];  // what the subtraction from a zero gives
-            continue;
-          }
+          row[c] = Extended(0) - l * pivot[c];  // what the subtraction from a zero gives
         }
-        row[c] -= l * pivot[c];
       }
     }
   }
@@ -327,37 +320,6 @@ int32_t eliminate_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* sc
 
 }  // namespace
 
-int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
-                            lu_sparse_work& work) {
-  size_sparse_work(work, n);
-  const size_t stride = work.row_columns.size();
-  // Rows are listed by the row they were in A (their place changes with the exchanges).
-  clear_marks clearing{work, 0};
-  for (int32_t j = 0; j < n; ++j) work.column_rows[size_t(j)].clear();
-  for (int32_t i = 0; i < n; ++i) {
-    std::vector<int32_t>& listed_columns = work.row_columns[size_t(i)];
-    listed_columns.clear();
-    clearing.rows = i + 1;
-    Extended largest = 0;
-    bool finite = true;
-    const Extended* row = a[i];
-    for (int32_t j = 0; j < n; ++j) {
-      if (is_zero(row[j])) continue;
-      largest = std::max(largest, magnitude(row[j]));
-      finite = finite && std::isfinite(row[j]);
-      listed_columns.push_back(j);
-      work.column_rows[size_t(j)].push_back(i);
-      work.listed[size_t(i) * stride + size_t(j)] = 1;
-    }
-    if (largest == 0) return kSingularMatrix;
-    // A zero times an entry that is not finite is not a number: no term is skipped then.
-    if (!finite) return lu_decompose(a, n, pivots, scale);
-    scale[i] = 1 / largest;
-    work.place[size_t(i)] = work.row_at[size_t(i)] = i;
-  }
-  return eliminate_listed(a, n, pivots, scale, work, true);
-}
-
 int32_t lu_decompose_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
                             lu_sparse_work& work) {
   size_sparse_work(work, n);
@@ -365,8 +327,8 @@ int32_t lu_decompose_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended*
   work.factors_listed = false;
   clear_marks clearing{work, n};
   for (int32_t j = 0; j < n; ++j) work.column_rows[size_t(j)].clear();
-  // The rows measured as lu_decompose_sparse measures them: the first that is zero, or that
-  // holds an entry that is not finite, decides.
+  // The rows measured in order: the first that is zero, or that holds an entry that is not
+  // finite, decides.
   bool finite = true;
   for (int32_t i = 0; i < n; ++i) {
     Extended largest = 0;
@@ -393,7 +355,7 @@ int32_t lu_decompose_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended*
     }
     return lu_decompose(a, n, pivots, scale);
   }
-  const int32_t code = eliminate_listed(a, n, pivots, scale, work, false);
+  const int32_t code = eliminate_listed(a, n, pivots, scale, work);
   work.factors_listed = code == 0;
   return code;
 }

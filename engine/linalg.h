@@ -41,45 +41,42 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
 void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,
               const lu_profile* profile = nullptr);
 
-// Work space of lu_decompose_sparse, kept from one decomposition to the next: the lists of
+// Work space of lu_decompose_listed, kept from one decomposition to the next: the lists of
 // where each row (by the row it was in A) and each column may hold a nonzero, every row's
 // place, and a mark of each listed entry (all clear between decompositions).
 struct lu_sparse_work {
   std::vector<std::vector<int32_t>> row_columns, column_rows;
   std::vector<int32_t> place, row_at, columns;
   std::vector<uint8_t> listed;
-  // lu_decompose_listed: the factors lie at the listed entries only (not when an entry was
-  // not finite, and lu_decompose factored the whole matrix).
+  // The factors lie at the listed entries only (not when an entry was not finite, and
+  // lu_decompose factored the whole matrix).
   bool factors_listed = false;
 };
 
-// The factors and pivots lu_decompose gives without a profile, the same values but for the
-// sign of a zero, found column by column with a term taken only where both its factors are
-// nonzero: each column's rows and the pivot row's columns are read from lists of the
-// nonzeros, grown with the fill-in, so that after one reading of A (n^2) a decomposition
-// takes time of its nonzero updates, for sparse matrices that no band describes (a basis of
-// contact rows). A matrix with an entry that is not finite is factored by lu_decompose
-// itself.
-int32_t lu_decompose_sparse(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
-                            lu_sparse_work& work);
 // Grows the work space to n rows and columns (its lists and marks as they were).
 void size_sparse_work(lu_sparse_work& work, int32_t n);
-// lu_decompose_sparse of a matrix given by its nonzeros, for a caller that has them at hand:
-// row i's entries are a[i][c] for the columns c of work.row_columns[i] (each listed once,
-// none of them a zero), and every other entry of a, whatever it holds, is taken for a zero
-// and left as it is: a need not be cleared. The same verdict, pivots and factors as
-// lu_decompose_sparse of the matrix with those zeros, but that the factors lie only at the
-// entries work then lists (work.factors_listed; list_factors with `work` reads them).
+// The factors and pivots lu_decompose gives without a profile of a matrix given by its
+// nonzeros, for a caller that has them at hand: row i's entries are a[i][c] for the columns
+// c of work.row_columns[i] (each listed once, none of them a zero), and every other entry of
+// a, whatever it holds, is taken for a zero and left as it is: a need not be cleared. The
+// elimination runs column by column with a term taken only where both its factors are
+// nonzero: each column's rows and the pivot row's columns are read from the lists, grown
+// with the fill-in, so that a decomposition takes time of its nonzero updates, for sparse
+// matrices that no band describes (a basis of contact rows). The same verdict, pivots and
+// factor values (but for the sign of a zero) as lu_decompose of the matrix with those zeros,
+// but that the factors lie only at the entries work then lists (work.factors_listed;
+// list_factors with `work` reads them). A matrix with a listed entry that is not finite is
+// factored whole by lu_decompose, its other entries written as zeros first.
 int32_t lu_decompose_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
                             lu_sparse_work& work);
 // The transposed system: b (n) holds the right-hand side of A^T x = b and receives x, with
-// the factors of A that lu_decompose (without a profile) or lu_decompose_sparse left.
+// the factors of A that lu_decompose left without a profile.
 void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b);
 
-// The nonzero entries of the factors lu_decompose (without a profile) or lu_decompose_sparse
-// left, so that a solve visits only them: the lower factor (strictly below the diagonal, its
-// diagonal ones implied) and the upper one (strictly above) each listed by row and by
-// column, every line's entries in ascending order, the diagonal kept apart. Filled by
+// The nonzero entries of the factors lu_decompose left without a profile, so that a solve
+// visits only them: the lower factor (strictly below the diagonal, its diagonal ones
+// implied) and the upper one (strictly above) each listed by row and by column, every
+// line's entries in ascending order, the diagonal kept apart. Filled by
 // list_factors; the storage is kept, so a refilling of no larger factors allocates nothing.
 template <class Real>
 struct lu_lists_of {

@@ -212,104 +212,19 @@ sparse_draw draw_sparse(std::mt19937& random, int t, bool zero_rows) {
   return {n, std::move(a), std::move(b), infinite};
 }
 
-// Sparse draws: skipping the zeros gives the plain decomposition's verdict, pivots and
-// factors, and the same solution bit for bit. One work space serves every draw, whatever its
-// size and however the last one ended.
-TEST(LuDecompose, SkippingZerosGivesThePlainFactors) {
-  std::mt19937 random(11);
-  eng::lu_sparse_work work;
-  for (int t = 0; t < 600; ++t) {
-    const auto [n, a, b, infinite] = draw_sparse(random, t, false);
-    matrix plain(n, n, a), sparse(n, n, a);
-    std::vector<int32_t> pp(n), ps(n);
-    std::vector<Extended> sp(n), ss(n);
-    const int32_t cp = eng::lu_decompose(plain.rows_table(), n, pp.data(), sp.data());
-    const int32_t cs =
-        eng::lu_decompose_sparse(sparse.rows_table(), n, ps.data(), ss.data(), work);
-    ASSERT_EQ(cp, cs) << t;
-    if (cp != 0) continue;
-    ASSERT_EQ(pp, ps) << t;
-    std::vector<Extended> xp = b, xs = b;
-    eng::lu_solve(plain.rows_table(), n, pp.data(), xp.data());
-    eng::lu_solve(sparse.rows_table(), n, ps.data(), xs.data());
-    if (infinite) {
-      for (size_t e = 0; e < plain.store.size(); ++e)
-        ASSERT_EQ(std::isnan(plain.store[e]), std::isnan(sparse.store[e])) << t;
-      continue;
-    }
-    ASSERT_EQ(plain.store, sparse.store) << t;  // a zero's sign may differ, no value does
-    ASSERT_TRUE(same_bits(xp.data(), xs.data(), size_t(n))) << t;
-    // The transposed system, met to rounding against the sizes of its terms.
-    std::vector<Extended> y = b;
-    eng::lu_solve_transposed(sparse.rows_table(), n, ps.data(), y.data());
-    Extended worst = 0, size = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      Extended r = -b[i], terms = std::fabs(b[i]);
-      for (int32_t j = 0; j < n; ++j) {
-        r += a[size_t(j) * n + i] * y[j];
-        terms += std::fabs(a[size_t(j) * n + i] * y[j]);
-      }
-      worst = std::max(worst, std::fabs(r));
-      size = std::max(size, terms);
-    }
-    ASSERT_LE(worst, size * 1e-15L) << t;
+// Factors m (n x n) by its nonzeros: each row's nonzero columns listed in work (an entry
+// that is no number counts as one), then lu_decompose_listed. One work space serves
+// matrices of every size, however the last decomposition ended.
+int32_t decompose_listed(matrix& m, int32_t n, int32_t* pivots, Extended* scale,
+                         eng::lu_sparse_work& work) {
+  eng::size_sparse_work(work, n);
+  for (int32_t i = 0; i < n; ++i) {
+    std::vector<int32_t>& listed = work.row_columns[size_t(i)];
+    listed.clear();
+    for (int32_t j = 0; j < n; ++j)
+      if (m.row[size_t(i)][j] != 0) listed.push_back(j);
   }
-}
-
-// The same draws given by their nonzeros alone, every other entry of the matrix holding a
-// value that is no number or a large one: the listed decomposition never reads them, and
-// gives the plain one's verdict and pivots, and factors whose lists equal the plain
-// factors' lists bit for bit (the whole matrix factored, its zeros written, where an entry
-// is not finite). One work space serves every draw, whatever its size and however the last
-// one ended.
-TEST(LuDecompose, FactorsOfTheListedNonzerosIgnoreTheOtherEntries) {
-  std::mt19937 random(17);
-  eng::lu_sparse_work work;
-  eng::lu_lists expected, got;
-  for (int t = 0; t < 600; ++t) {
-    const auto [n, a, b, infinite] = draw_sparse(random, t, true);
-    const Extended garbage = t % 2 ? Extended(1e3) : std::numeric_limits<Extended>::quiet_NaN();
-    matrix plain(n, n, a), listed(n, n, a);
-    eng::size_sparse_work(work, n);
-    for (int32_t i = 0; i < n; ++i) {
-      work.row_columns[size_t(i)].clear();
-      for (int32_t j = 0; j < n; ++j) {
-        Extended& x = listed.row[size_t(i)][j];
-        if (x == 0)
-          x = garbage;
-        else
-          work.row_columns[size_t(i)].push_back(j);
-      }
-    }
-    std::vector<int32_t> pp(n), pl(n);
-    std::vector<Extended> sp(n), sl(n);
-    const int32_t cp = eng::lu_decompose(plain.rows_table(), n, pp.data(), sp.data());
-    const int32_t cl =
-        eng::lu_decompose_listed(listed.rows_table(), n, pl.data(), sl.data(), work);
-    ASSERT_EQ(cp, cl) << t;
-    if (cp != 0) continue;
-    ASSERT_EQ(pp, pl) << t;
-    ASSERT_EQ(work.factors_listed, !infinite) << t;
-    eng::list_factors(plain.rows_table(), n, expected);
-    eng::list_factors(listed.rows_table(), n, work, got);
-    for (auto [x, y] : {std::pair{&expected.lower_rows, &got.lower_rows},
-                        std::pair{&expected.upper_rows, &got.upper_rows},
-                        std::pair{&expected.lower_columns, &got.lower_columns},
-                        std::pair{&expected.upper_columns, &got.upper_columns}}) {
-      ASSERT_EQ(x->start, y->start) << t;
-      ASSERT_EQ(x->index, y->index) << t;
-      ASSERT_EQ(x->value.size(), y->value.size()) << t;
-      for (size_t e = 0; e < x->value.size(); ++e)
-        ASSERT_TRUE(std::isnan(x->value[e]) ? std::isnan(y->value[e])
-                                            : same_bits(&x->value[e], &y->value[e], 1))
-            << t;
-    }
-    for (int32_t i = 0; i < n; ++i)
-      ASSERT_TRUE(std::isnan(expected.diagonal[size_t(i)])
-                      ? std::isnan(got.diagonal[size_t(i)])
-                      : same_bits(&expected.diagonal[size_t(i)], &got.diagonal[size_t(i)], 1))
-          << t;
-  }
+  return eng::lu_decompose_listed(m.rows_table(), n, pivots, scale, work);
 }
 
 // Whether two solutions agree bit for bit but for the signs of their zeros.
@@ -319,6 +234,92 @@ bool same_but_zero_signs(const Extended* x, const Extended* y, size_t count) {
     if (std::memcmp(&x[e], &y[e], 10) != 0) return false;
   }
   return true;
+}
+
+bool same_or_both_nan(const Extended& x, const Extended& y) {
+  return std::isnan(x) ? std::isnan(y) : same_bits(&x, &y, 1);
+}
+
+// Sparse draws given by their nonzeros alone, every other entry of the matrix holding a value
+// that is no number or a large one: the listed decomposition never reads them, and gives the
+// plain one's verdict and pivots, factors whose lists equal the plain factors' lists bit for
+// bit (the whole matrix factored, its zeros written, where an entry is not finite), and the
+// plain factors' solutions of both systems. Draws with zero rows and without; one work space
+// serves every draw, whatever its size and however the last one ended.
+TEST(LuDecompose, FactorsOfTheListedNonzerosIgnoreTheOtherEntries) {
+  for (const auto& [seed, zero_rows] : {std::pair{11u, false}, std::pair{17u, true}}) {
+    std::mt19937 random(seed);
+    eng::lu_sparse_work work;
+    eng::lu_lists expected, got;
+    for (int t = 0; t < 600; ++t) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " draw " << t);
+      const auto [n, a, b, infinite] = draw_sparse(random, t, zero_rows);
+      const Extended garbage =
+          t % 2 ? Extended(1e3) : std::numeric_limits<Extended>::quiet_NaN();
+      matrix plain(n, n, a), listed(n, n, a);
+      eng::size_sparse_work(work, n);
+      for (int32_t i = 0; i < n; ++i) {
+        work.row_columns[size_t(i)].clear();
+        for (int32_t j = 0; j < n; ++j) {
+          Extended& x = listed.row[size_t(i)][j];
+          if (x == 0)
+            x = garbage;
+          else
+            work.row_columns[size_t(i)].push_back(j);
+        }
+      }
+      std::vector<int32_t> pp(n), pl(n);
+      std::vector<Extended> sp(n), sl(n);
+      const int32_t cp = eng::lu_decompose(plain.rows_table(), n, pp.data(), sp.data());
+      const int32_t cl =
+          eng::lu_decompose_listed(listed.rows_table(), n, pl.data(), sl.data(), work);
+      ASSERT_EQ(cp, cl);
+      if (cp != 0) continue;
+      ASSERT_EQ(pp, pl);
+      ASSERT_EQ(work.factors_listed, !infinite);
+      eng::list_factors(plain.rows_table(), n, expected);
+      eng::list_factors(listed.rows_table(), n, work, got);
+      for (auto [x, y] : {std::pair{&expected.lower_rows, &got.lower_rows},
+                          std::pair{&expected.upper_rows, &got.upper_rows},
+                          std::pair{&expected.lower_columns, &got.lower_columns},
+                          std::pair{&expected.upper_columns, &got.upper_columns}}) {
+        ASSERT_EQ(x->start, y->start);
+        ASSERT_EQ(x->index, y->index);
+        ASSERT_EQ(x->value.size(), y->value.size());
+        for (size_t e = 0; e < x->value.size(); ++e)
+          ASSERT_TRUE(same_or_both_nan(x->value[e], y->value[e]));
+      }
+      for (int32_t i = 0; i < n; ++i)
+        ASSERT_TRUE(same_or_both_nan(expected.diagonal[size_t(i)], got.diagonal[size_t(i)]));
+      // The solves on the listed factors give the plain factors' solutions.
+      std::vector<Extended> xp = b, xl = b, yp = b, yl = b;
+      eng::lu_solve(plain.rows_table(), n, pp.data(), xp.data());
+      eng::lu_solve(n, pl.data(), xl.data(), got);
+      eng::lu_solve_transposed(plain.rows_table(), n, pp.data(), yp.data());
+      eng::lu_solve_transposed(got, pl.data(), yl.data());
+      if (infinite) {
+        for (int32_t q = 0; q < n; ++q) {
+          ASSERT_EQ(std::isnan(xp[size_t(q)]), std::isnan(xl[size_t(q)]));
+          ASSERT_EQ(std::isnan(yp[size_t(q)]), std::isnan(yl[size_t(q)]));
+        }
+        continue;
+      }
+      ASSERT_TRUE(same_but_zero_signs(xp.data(), xl.data(), size_t(n)));
+      ASSERT_TRUE(same_bits(yp.data(), yl.data(), size_t(n)));
+      // The transposed system, met to rounding against the sizes of its terms.
+      Extended worst = 0, size = 0;
+      for (int32_t i = 0; i < n; ++i) {
+        Extended r = -b[size_t(i)], terms = std::fabs(b[size_t(i)]);
+        for (int32_t j = 0; j < n; ++j) {
+          r += a[size_t(j) * n + i] * yl[size_t(j)];
+          terms += std::fabs(a[size_t(j) * n + i] * yl[size_t(j)]);
+        }
+        worst = std::max(worst, std::fabs(r));
+        size = std::max(size, terms);
+      }
+      ASSERT_LE(worst, size * 1e-15L);
+    }
+  }
 }
 
 // The solves over the listed nonzeros of the factors against the plain solves on the same
@@ -371,19 +372,21 @@ TEST(LuLists, SolvesOverTheNonzerosGiveThePlainSolves) {
   }
   eng::lu_lists lists;
   for (const row& r : rows) {
-    for (const bool sparse : {true, false}) {
+    for (const bool listed_entries : {true, false}) {
       SCOPED_TRACE(::testing::Message() << r.what << " (n " << r.n << ", "
-                                        << (sparse ? "sparse" : "plain") << " factors)");
+                                        << (listed_entries ? "listed" : "plain") << " factors)");
       matrix m(r.n, r.n, r.a);
       std::vector<int32_t> pivots(size_t(r.n));
       eng::lu_sparse_work work;
       std::vector<Extended> scale(size_t(r.n));
       const int32_t code =
-          sparse ? eng::lu_decompose_sparse(m.rows_table(), r.n, pivots.data(), scale.data(),
-                                            work)
-                 : eng::lu_decompose(m.rows_table(), r.n, pivots.data(), scale.data());
+          listed_entries ? decompose_listed(m, r.n, pivots.data(), scale.data(), work)
+                         : eng::lu_decompose(m.rows_table(), r.n, pivots.data(), scale.data());
       if (code != 0) continue;  // a singular draw
-      eng::list_factors(m.rows_table(), r.n, lists);
+      if (listed_entries)
+        eng::list_factors(m.rows_table(), r.n, work, lists);
+      else
+        eng::list_factors(m.rows_table(), r.n, lists);
       std::vector<Extended> plain = r.b, listed = r.b;
       eng::lu_solve(m.rows_table(), r.n, pivots.data(), plain.data());
       eng::lu_solve(r.n, pivots.data(), listed.data(), lists);
@@ -577,9 +580,7 @@ TEST(EtaFile, UpdatedFactorsSolveAsFreshOnes) {
     int refactored = 0;
     auto refactor = [&] {
       base = matrix(n, n, as_rows());
-      ASSERT_EQ(eng::lu_decompose_sparse(base.rows_table(), n, pivots.data(), scale.data(),
-                                         work),
-                0);
+      ASSERT_EQ(decompose_listed(base, n, pivots.data(), scale.data(), work), 0);
       etas.clear();
       ++refactored;
     };
@@ -629,9 +630,7 @@ TEST(EtaFile, UpdatedFactorsSolveAsFreshOnes) {
       // And the answers a fresh factorisation gives, to rounding.
       matrix fresh(n, n, a);
       std::vector<int32_t> fresh_pivots(n);
-      ASSERT_EQ(eng::lu_decompose_sparse(fresh.rows_table(), n, fresh_pivots.data(),
-                                         scale.data(), work),
-                0);
+      ASSERT_EQ(decompose_listed(fresh, n, fresh_pivots.data(), scale.data(), work), 0);
       std::vector<Extended> xf = b, yf = b;
       eng::lu_solve(fresh.rows_table(), n, fresh_pivots.data(), xf.data());
       eng::lu_solve_transposed(fresh.rows_table(), n, fresh_pivots.data(), yf.data());
