@@ -9,6 +9,8 @@
 #include "engine/world_objects.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace eng {
 
@@ -57,6 +59,36 @@ struct placed {
   bool free;
 };
 
+// The cosine and sine of a body's angle in Extended arithmetic, which for an angle past a
+// quarter turn cost a multiple-precision reduction each. A position pass places a body's
+// points at each of its joints, a few placements apart (a chain's link at the pin before
+// it and at the pin after it), so the values of the last angles are kept, each found by its
+// bits: the same bits give the same values.
+struct turn {
+  Extended c, s;
+};
+turn turn_of(const Extended& angle) {
+  struct kept_turn {
+    unsigned char bits[10];
+    bool set;
+    turn t;
+  };
+  constexpr int kKeptBits = 6;
+  thread_local kept_turn kept[1 << kKeptBits] = {};
+  uint64_t significand;
+  uint16_t top;
+  std::memcpy(&significand, &angle, sizeof significand);
+  std::memcpy(&top, reinterpret_cast<const unsigned char*>(&angle) + sizeof significand, sizeof top);
+  const uint64_t mixed = (significand ^ (significand >> 29) ^ top) * 0x9e3779b97f4a7c15ULL;
+  kept_turn& k = kept[mixed >> (64 - kKeptBits)];
+  if (!k.set || std::memcmp(k.bits, &angle, sizeof k.bits) != 0) {
+    k.t = turn{std::cos(angle), std::sin(angle)};
+    std::memcpy(k.bits, &angle, sizeof k.bits);
+    k.set = true;
+  }
+  return k.t;
+}
+
 placed place_point(point* p, const Extended* buffer) {
   placed r{0, 0, 0, 0, {}, -1, false};
   if (!p) return r;
@@ -70,7 +102,8 @@ placed place_point(point* p, const Extended* buffer) {
   }
   body& root = b->root_or_self();
   const Extended* s = buffer + size_t(root.index) * 6;
-  const Extended c = std::cos(s[2]), sn = std::sin(s[2]);
+  const turn t = turn_of(s[2]);
+  const Extended c = t.c, sn = t.s;
   r.arm = vect2{c * q.x - sn * q.y, sn * q.x + c * q.y};
   r.x = s[0] + r.arm.x;
   r.y = s[1] + r.arm.y;

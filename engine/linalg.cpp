@@ -32,6 +32,26 @@ inline bool is_zero(const Extended& x) {
 }
 inline bool is_zero(double x) { return x == 0; }
 
+// The progress reports of an elimination over n columns, one every kReportSpan / n columns
+// (every column from kReportSpan on) and always at the first: a banded system of a hundred
+// rows, eliminated in a few microseconds, then reports three times instead of a hundred (a
+// callback that reads a clock costs about as much as one of its columns), while one of a
+// thousand rows still reports at every fourth column.
+constexpr int32_t kReportSpan = 4096;
+class column_reports {
+ public:
+  explicit column_reports(int32_t n)
+      : n_(n), every_(n > 0 && n < kReportSpan ? kReportSpan / n : 1) {}
+  void at(int32_t j) {
+    if (left_-- > 0) return;
+    left_ = every_ - 1;
+    report_count(j, n_);
+  }
+
+ private:
+  int32_t n_, every_, left_ = 0;
+};
+
 // Exchanges `count` entries of two rows as raw bytes, which moves every value unchanged.
 void swap_entries(Extended* x, Extended* y, int32_t count) {
   for (int32_t k = 0; k < count; ++k) {
@@ -112,8 +132,9 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
   // entry of the upper factor past its row's reach is zero and is not computed.
   auto first_term = [&](int32_t i) { return lead ? lead[i] : 0; };
   int32_t top = 0;  // rows of the upper factor above it reach no further column
+  column_reports reports(n);
   for (int32_t j = 0; j < n; ++j) {
-    report_count(j, n);
+    reports.at(j);
     if (reach) {
       while (top < j && reach[top] < j) ++top;
     }
@@ -256,8 +277,9 @@ int32_t eliminate_listed(matrix_rows a, int32_t n, int32_t* pivots, Extended* sc
                          lu_sparse_work& work) {
   const size_t stride = work.row_columns.size();
   int32_t* columns = work.columns.data();
+  column_reports reports(n);
   for (int32_t j = 0; j < n; ++j) {
-    report_count(j, n);
+    reports.at(j);
     Extended big = 0;
     int32_t imax = j;
     for (const int32_t r : work.column_rows[size_t(j)]) {
@@ -692,8 +714,9 @@ int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* 
   }
   // Column j eliminated from the rows below it at step j, on the pivot of the largest scaled
   // magnitude (on equal ones the later row), as lu_decompose_listed chooses it.
+  column_reports reports(n);
   for (int32_t j = 0; j < n; ++j) {
-    report_count(j, n);
+    reports.at(j);
     double big = 0;
     int32_t imax = j;
     for (int32_t i = j; i < n; ++i) {
@@ -1297,6 +1320,7 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
   int32_t g = r;
   bool extended = *check <= 0;
   int32_t dependent = 0;
+  column_reports reports(c);
   auto steps = [&] {
     for (int32_t j = 0; j < r; ++j) {
       if (j == c) {  // every column has its pivot
@@ -1305,7 +1329,7 @@ int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows
         if (dependent == 0 && *check > j) dependent = *check - j;
         break;
       }
-      report_count(j, c);
+      reports.at(j);
       if (*check <= j) extended = true;
       pivot_choice p = search(j, extended ? r : std::min(*check, r));
       if (p.size < eps) {

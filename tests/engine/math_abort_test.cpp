@@ -1,7 +1,10 @@
 // Progress aborts and allocation failures inside the geometry and linear algebra.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/call_frame.h"
@@ -19,6 +22,11 @@ int g_calls = 0;
 int g_abort_at = 0;
 void abort_later(int32_t* answer, long double*, long double*, long double*) {
   if (++g_calls >= g_abort_at) *answer = 1;
+}
+
+std::vector<Extended> g_fractions;
+void record_fraction(int32_t*, long double*, long double* current, long double*) {
+  g_fractions.push_back(*current);
 }
 
 // Installs the aborting callback for one test and removes it afterwards.
@@ -70,6 +78,72 @@ TEST(MathAbort, ProgressAbortPassesThrough) {
     Extended scale[2];
     aborting a(1);
     EXPECT_EQ(code_of([&] { eng::lu_decompose(rows, 2, piv, scale); }), 2101);
+  }
+}
+
+// The eliminations of a system of 200 rows (lu_decompose with and without its profile, by
+// its listed nonzeros, in double precision, and the rank-revealing one) report at their
+// first column and on to near their last, and a stop asked at their last report stops them
+// with 2101.
+TEST(MathAbort, LongEliminationsReportAlongTheWay) {
+  constexpr int32_t n = 200;
+  std::vector<Extended> entries(size_t(n) * n), b(n), scale(n);
+  std::vector<Extended*> rows(n);
+  std::vector<int32_t> pivots(n), start{0}, index, spans(3 * n);
+  std::vector<Extended> value;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      index.push_back(j);
+      value.push_back(i == j ? 2 * n : Extended((i * 7 + j * 3) % 11 - 5));
+    }
+    start.push_back(int32_t(index.size()));
+  }
+  eng::lu_sparse_work listed;
+  eng::lu_double_work dense;
+  eng::lu_lists_of<double> factors;
+  auto fill = [&] {
+    std::copy(value.begin(), value.end(), entries.begin());
+    for (int32_t i = 0; i < n; ++i) rows[size_t(i)] = &entries[size_t(i) * n];
+    std::fill(b.begin(), b.end(), 1);
+    eng::size_sparse_work(listed, n);
+    for (int32_t i = 0; i < n; ++i)
+      listed.row_columns[size_t(i)].assign(index.begin() + start[size_t(i)],
+                                           index.begin() + start[size_t(i) + 1]);
+  };
+  const std::vector<std::pair<const char*, std::function<int32_t()>>> eliminations = {
+      {"plain", [&] { return eng::lu_decompose(rows.data(), n, pivots.data(), scale.data()); }},
+      {"profile",
+       [&] {
+         eng::lu_profile profile{spans.data(), spans.data() + n, spans.data() + 2 * n};
+         return eng::lu_decompose(rows.data(), n, pivots.data(), scale.data(), &profile);
+       }},
+      {"listed",
+       [&] { return eng::lu_decompose_listed(rows.data(), n, pivots.data(), scale.data(), listed); }},
+      {"double",
+       [&] {
+         return eng::lu_decompose_double(n, start.data(), index.data(), value.data(),
+                                         pivots.data(), dense, factors);
+       }},
+      {"rank",
+       [&] {
+         int32_t check = n, independent = 0;
+         return eng::rank_eliminate(rows.data(), b.data(), pivots.data(), n, n, &check,
+                                    &independent, 0);
+       }},
+  };
+  for (const auto& [what, eliminate] : eliminations) {
+    SCOPED_TRACE(what);
+    g_fractions.clear();
+    eng::set_progress_callback(record_fraction);
+    fill();
+    EXPECT_EQ(eliminate(), 0);
+    eng::set_progress_callback(nullptr);
+    ASSERT_FALSE(g_fractions.empty());
+    EXPECT_EQ(g_fractions.front(), 0);
+    EXPECT_GT(g_fractions.back(), 0.85L);
+    aborting a(int(g_fractions.size()));
+    fill();
+    EXPECT_EQ(code_of(eliminate), 2101);
   }
 }
 
