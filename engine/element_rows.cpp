@@ -62,8 +62,8 @@ struct placed {
 // The cosine and sine of a body's angle in Extended arithmetic, which for an angle past a
 // quarter turn cost a multiple-precision reduction each. A position pass places a body's
 // points at each of its joints, a few placements apart (a chain's link at the pin before
-// it and at the pin after it), so the values of the last angles are kept, each found by its
-// bits: the same bits give the same values.
+// it and at the pin after it), so the values of recent angles are kept in a small table,
+// each found by its bits: the same bits give the same values.
 struct turn {
   Extended c, s;
 };
@@ -78,7 +78,8 @@ turn turn_of(const Extended& angle) {
   uint64_t significand;
   uint16_t top;
   std::memcpy(&significand, &angle, sizeof significand);
-  std::memcpy(&top, reinterpret_cast<const unsigned char*>(&angle) + sizeof significand, sizeof top);
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&angle);
+  std::memcpy(&top, bytes + sizeof significand, sizeof top);
   const uint64_t mixed = (significand ^ (significand >> 29) ^ top) * 0x9e3779b97f4a7c15ULL;
   kept_turn& k = kept[mixed >> (64 - kKeptBits)];
   if (!k.set || std::memcmp(k.bits, &angle, sizeof k.bits) != 0) {

@@ -42,6 +42,27 @@ Extended residual(const std::vector<Extended>& a, int32_t r, int32_t c,
   return worst;
 }
 
+// The worst row of |Ax - b| (of |A^T x - b| when `transposed`) against the largest sum of
+// the sizes of a row's terms, A n x n: what rounding leaves of a stable solve, whatever the
+// sizes of the single rows.
+Extended worst_against_terms(const std::vector<Extended>& a, int32_t n,
+                             const std::vector<Extended>& x, const std::vector<Extended>& b,
+                             bool transposed = false) {
+  Extended worst = 0, size = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    Extended r = -b[size_t(i)], terms = std::fabs(b[size_t(i)]);
+    for (int32_t j = 0; j < n; ++j) {
+      const Extended entry = transposed ? a[size_t(j) * n + i] : a[size_t(i) * n + j];
+      const Extended term = entry * x[size_t(j)];
+      r += term;
+      terms += std::fabs(term);
+    }
+    worst = std::max(worst, std::fabs(r));
+    size = std::max(size, terms);
+  }
+  return size > 0 ? worst / size : worst;
+}
+
 TEST(LuDecompose, Cases) {
   const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
   struct row {
@@ -307,17 +328,7 @@ TEST(LuDecompose, FactorsOfTheListedNonzerosIgnoreTheOtherEntries) {
       ASSERT_TRUE(same_but_zero_signs(xp.data(), xl.data(), size_t(n)));
       ASSERT_TRUE(same_bits(yp.data(), yl.data(), size_t(n)));
       // The transposed system, met to rounding against the sizes of its terms.
-      Extended worst = 0, size = 0;
-      for (int32_t i = 0; i < n; ++i) {
-        Extended r = -b[size_t(i)], terms = std::fabs(b[size_t(i)]);
-        for (int32_t j = 0; j < n; ++j) {
-          r += a[size_t(j) * n + i] * yl[size_t(j)];
-          terms += std::fabs(a[size_t(j) * n + i] * yl[size_t(j)]);
-        }
-        worst = std::max(worst, std::fabs(r));
-        size = std::max(size, terms);
-      }
-      ASSERT_LE(worst, size * 1e-15L);
+      ASSERT_LE(worst_against_terms(a, n, yl, b, true), 1e-15L);
     }
   }
 }
@@ -557,21 +568,6 @@ TEST(EtaFile, UpdatedFactorsSolveAsFreshOnes) {
         for (int32_t j = 0; j < n; ++j) a[size_t(i) * n + j] = basis[size_t(j)][size_t(i)];
       return a;
     };
-    // The worst row of |Ax - b| against the largest sum of the terms of a row.
-    auto worst_row = [n](const std::vector<Extended>& a, const std::vector<Extended>& x,
-                         const std::vector<Extended>& b) {
-      Extended worst = 0, size = 0;
-      for (int32_t i = 0; i < n; ++i) {
-        Extended r = -b[size_t(i)], terms = std::fabs(b[size_t(i)]);
-        for (int32_t j = 0; j < n; ++j) {
-          r += a[size_t(i) * n + j] * x[size_t(j)];
-          terms += std::fabs(a[size_t(i) * n + j] * x[size_t(j)]);
-        }
-        worst = std::max(worst, std::fabs(r));
-        size = std::max(size, terms);
-      }
-      return worst / size;
-    };
     matrix base(n, n);
     std::vector<int32_t> pivots(n);
     eng::lu_sparse_work work;
@@ -619,14 +615,11 @@ TEST(EtaFile, UpdatedFactorsSolveAsFreshOnes) {
       as_alone(b, reversed, [&](Extended* u, Extended* v) { etas.backward(u, v); },
                [&](Extended* u) { etas.backward(u); });
       etas.forward(x.data());
-      EXPECT_LE(worst_row(a, x, b), 1e-17L);
+      EXPECT_LE(worst_against_terms(a, n, x, b), 1e-17L);
       y = b;
       etas.backward(y.data());
       eng::lu_solve_transposed(base.rows_table(), n, pivots.data(), y.data());
-      std::vector<Extended> at(size_t(n) * n);
-      for (int32_t i = 0; i < n; ++i)
-        for (int32_t j = 0; j < n; ++j) at[size_t(j) * n + i] = a[size_t(i) * n + j];
-      EXPECT_LE(worst_row(at, y, b), 1e-17L);
+      EXPECT_LE(worst_against_terms(a, n, y, b, true), 1e-17L);
       // And the answers a fresh factorisation gives, to rounding.
       matrix fresh(n, n, a);
       std::vector<int32_t> fresh_pivots(n);

@@ -118,7 +118,9 @@ TEST(MathAbort, LongEliminationsReportAlongTheWay) {
          return eng::lu_decompose(rows.data(), n, pivots.data(), scale.data(), &profile);
        }},
       {"listed",
-       [&] { return eng::lu_decompose_listed(rows.data(), n, pivots.data(), scale.data(), listed); }},
+       [&] {
+         return eng::lu_decompose_listed(rows.data(), n, pivots.data(), scale.data(), listed);
+       }},
       {"double",
        [&] {
          return eng::lu_decompose_double(n, start.data(), index.data(), value.data(),
