@@ -149,8 +149,8 @@ void give_back_endpoints(broad_phase_state& s) {
 
 void destroy_spare_contacts(broad_phase_state& s) {
   s.keeps_spares = 0;
-  engine_manager* m = manager_object();
   if (s.spare_contacts.count() == 0) return;
+  engine_manager* m = manager_object();
   for (int32_t i = 0; i < s.spare_contacts.count(); ++i)
     if (m) destroy_object(*m, s.spare_contacts.at<world_object>(i));
   s.spare_contacts.clear();
@@ -269,67 +269,13 @@ void prefetch_spares(const pointer_list& spares) {
   }
 }
 
-// The pair of bodies as one number: pairs sort by their lower id, then by their higher one.
-uint64_t pair_key(int32_t first, int32_t second) {
-  const int32_t low = first < second ? first : second;
-  const int32_t high = first < second ? second : first;
-  return uint64_t(uint32_t(low) ^ 0x80000000u) << 32 | (uint32_t(high) ^ 0x80000000u);
-}
-
-// The contacts in force of the pair of bodies with these ids.
-std::pair<broad_phase_state::contact_in_force*, broad_phase_state::contact_in_force*> in_force_of(
-    broad_phase_state& s, int32_t first, int32_t second) {
-  const uint64_t pair = pair_key(first, second);
-  const uint64_t* pairs = s.in_force_pairs.data();
-  const size_t count = s.in_force_pairs.size();
-  size_t from = size_t(std::lower_bound(pairs, pairs + count, pair) - pairs), to = from;
-  while (to < count && pairs[to] == pair) ++to;
-  return {s.in_force.data() + from, s.in_force.data() + to};
-}
-
-// The first contact in force not taken yet of the pair, reference body and features.
-broad_phase_state::contact_in_force* same_in_force(broad_phase_state& s, body& a, body& b,
-                                                   const contact_features& features) {
-  const auto [from, to] = in_force_of(s, a.id, b.id);
-  for (auto* e = from; e < to; ++e)
-    if (!e->taken && e->owner == a.id && e->features == features) return e;
-  return nullptr;
-}
-
-// What the pass wants of each contact's state once it is placed.
-void measure_contact(const pair_pass& each, force_element& c) {
-  if (each.deepest) {
-    const Extended depth = -link_position_components(c.embedded_link).x;
-    if (depth > *each.deepest) *each.deepest = depth;
-  }
-  if (each.check_impacts) c.contact.impact = element_impact_check(c, each.impact_scale);
-}
-
-// A contact made, filled and appended to the list: the contact in force of its pair and
-// features kept where the pass keeps objects, else a spare one of the run made anew where
-// there is one, else a new one. A linked contact that repeats one of its pair is not made
-// (answer nullptr). A failure while it is made destroys what was made and passes on.
+// A contact made and filled, a spare one of the run's made anew where there is one; a
+// failure while it is made destroys it and passes on.
 force_element* new_contact(world_objects& w, broad_phase_state& s, body& a, body& b, int32_t edge,
-                           int32_t vertex, const vect2* at, force_element* link, int16_t kind,
-                           pointer_list& contacts) {
-  const contact_features features{edge, vertex, at ? 1 : 0, link ? 1 : 0, kind};
-  if (link && !frictionless_pair(a, b) && repeats_contact(contacts, s.pair_first, a, b, features))
-    return nullptr;
+                           int32_t vertex, const vect2* at, force_element* link, int16_t kind) {
   engine_manager& m = current_manager();
-  const pair_pass* each = s.each_pair;
-  broad_phase_state::contact_in_force* same =
-      each && each->keep_identities ? same_in_force(s, a, b, features) : nullptr;
-  if (same) same->taken = 1;
-  force_element* c = nullptr;
-  if (same && each->keep_objects && !same->contact->contact.kept_into) {
-    c = same->contact;
-    contacts.append(c);
-    keep_contact(*c, a, b, edge, vertex, at, link, kind, &contacts);
-    c->contact.serial = same->serial;
-    measure_contact(*each, *c);
-    return c;
-  }
   pointer_list* spares = s.keeps_spares ? &s.spare_contacts : nullptr;
+  force_element* c = nullptr;
   if (spares && spares->count() > 0) {
     c = static_cast<force_element*>(spares->pop());
     prefetch_spares(*spares);
@@ -344,13 +290,10 @@ force_element* new_contact(world_objects& w, broad_phase_state& s, body& a, body
   }
   try {
     make_contact(w, *c, a, b, edge, vertex, at, link, kind);
-    contacts.append(c);
   } catch (...) {
     destroy_object(m, c);
     throw;
   }
-  if (same) c->contact.serial = same->serial;
-  if (each) measure_contact(*each, *c);
   return c;
 }
 
@@ -359,7 +302,7 @@ void circle_circle_contact(world_objects& w, broad_phase_state& s, shape& a, sha
   const Extended dx = cb.x - ca.x, dy = cb.y - ca.y;
   const Extended d = std::sqrt(dx * dx + dy * dy);
   if (!(d - a.owner_radius() - b.owner_radius() < 0)) return;
-  new_contact(w, s, *a.owner, *b.owner, 0, 0, nullptr, nullptr, -5, contacts);
+  contacts.append(new_contact(w, s, *a.owner, *b.owner, 0, 0, nullptr, nullptr, -5));
 }
 
 bool closed_overlap(const bound_box& a, const bound_box& b) {
@@ -397,13 +340,13 @@ void circle_polygon_contact(world_objects& w, broad_phase_state& s, shape& circl
   body& pb = *piece.owner;
   body& cb_body = *circle.owner;
   if (edge_hit >= 0) {
-    new_contact(w, s, pb, cb_body, piece.entry_vertex(edge_hit), 0, nullptr, nullptr, -4, contacts);
+    contacts.append(new_contact(w, s, pb, cb_body, piece.entry_vertex(edge_hit), 0, nullptr, nullptr, -4));
   } else if (vertex_hit >= 0) {
-    new_contact(w, s, cb_body, pb, 0, piece.entry_vertex(vertex_hit), nullptr, nullptr, -3, contacts);
+    contacts.append(new_contact(w, s, cb_body, pb, 0, piece.entry_vertex(vertex_hit), nullptr, nullptr, -3));
   } else if (piece.contains_point(centre)) {
     note_status(kCentreInside);
     const int32_t e = piece.nearest_edge(centre);
-    new_contact(w, s, pb, cb_body, piece.entry_vertex(e), 0, nullptr, nullptr, -4, contacts);
+    contacts.append(new_contact(w, s, pb, cb_body, piece.entry_vertex(e), 0, nullptr, nullptr, -4));
   }
 }
 
@@ -442,31 +385,25 @@ void polygon_pair_contacts(world_objects& w, broad_phase_state& s, shape& a, sha
   shape& O = r.reference == 0 ? b : a;
   const int32_t E = R.entry_vertex(r.edge);
   force_element* previous = nullptr;
-  // A repeated contact is not made: the next links to the one before it.
   for (int32_t k = 0; k < r.point_count; ++k) {
-    if (force_element* c = new_contact(w, s, *R.owner, *O.owner, E, 0, &r.point[k], previous, -2, contacts))
-      previous = c;
+    force_element* c = new_contact(w, s, *R.owner, *O.owner, E, 0, &r.point[k], previous, -2);
+    contacts.append(c);
+    previous = c;
   }
   for (int32_t k = 0; k < r.vertex_count; ++k) {
     const int32_t slot = r.slot[k];
     if (slot < 0) continue;
-    if (force_element* c = new_contact(w, s, *R.owner, *O.owner, E, O.entry_vertex(slot), nullptr,
-                                       previous, -2, contacts))
-      previous = c;
+    force_element* c = new_contact(w, s, *R.owner, *O.owner, E, O.entry_vertex(slot), nullptr, previous, -2);
+    contacts.append(c);
+    previous = c;
   }
 }
 
 void contact_bodies(force_element& c, body*& a, body*& b) { pair_bodies(c, 0, a, b); }
 
 // A contact no longer in force joins the run's spares, or is destroyed when there is no run,
-// the run keeps none or the spares cannot grow. One that a pass kept stays with the other list
-// that holds it (`list` is the one retired).
-void retire_one(broad_phase_state* s, force_element* c, const pointer_list& list) {
-  if (c->contact.kept_into) {
-    if (c->contact.kept_into != &list) settle_kept_contact(*c);
-    else restore_kept_contact(*c);
-    return;
-  }
+// the run keeps none or the spares cannot grow.
+void retire_one(broad_phase_state* s, force_element* c) {
   if (s && s->keeps_spares && c->kind_code() == type_code::contact) {
     try {
       s->spare_contacts.append(c);
@@ -490,24 +427,41 @@ void collide_shapes(world_objects& w, broad_phase_state& s, shape& a, shape& b,
   else circle_polygon_contact(w, s, b, a, contacts);
 }
 
-bool repeats_contact(const pointer_list& contacts, int32_t first, body& a, body& b,
-                     const contact_features& features) {
-  for (int32_t i = first; i < contacts.count(); ++i) {
-    force_element& c = *contacts.at<force_element>(i);
-    body *ca, *cb;
-    contact_bodies(c, ca, cb);
-    if (ca == &a && cb == &b && features_of(c) == features) return true;
+void drop_duplicate_contacts(broad_phase_state& s, pointer_list& contacts, int32_t first) {
+  for (int32_t k = contacts.count() - 1; k > first; --k) {
+    auto* ck = contacts.at<force_element>(k);
+    if (!ck->contact.link) continue;
+    body *ka, *kb;
+    contact_bodies(*ck, ka, kb);
+    bool duplicate = false;
+    for (int32_t i = first; i < k && !duplicate; ++i) {
+      auto* ci = contacts.at<force_element>(i);
+      body *ia, *ib;
+      contact_bodies(*ci, ia, ib);
+      duplicate = ia == ka && ib == kb && same_contact(*ci, *ck);
+    }
+    if (!duplicate) continue;
+    // Later members of the chain link past the dropped contact.
+    for (int32_t m = k + 1; m < contacts.count(); ++m) {
+      auto* cm = contacts.at<force_element>(m);
+      if (cm->contact.link == ck) cm->contact.link = ck->contact.link;
+    }
+    contacts.remove_at(k);
+    retire_one(&s, ck);
   }
-  return false;
 }
 
 namespace {
 
 // The pair of a contact as one number, from the ids kept in the contact (so that a contact in
-// force is looked up without a walk to its bodies). `first` is the id of the pair's first body.
+// force is looked up without a walk to its bodies): pairs sort by their lower id, then by
+// their higher one. `first` is the id of the pair's first body.
 uint64_t pair_of(const force_element& c, int32_t& first) {
   first = c.contact.body_ids[0];
-  return pair_key(first, c.contact.body_ids[1]);
+  const int32_t second = c.contact.body_ids[1];
+  const int32_t low = first < second ? first : second;
+  const int32_t high = first < second ? second : first;
+  return uint64_t(uint32_t(low) ^ 0x80000000u) << 32 | (uint32_t(high) ^ 0x80000000u);
 }
 
 }  // namespace
@@ -535,18 +489,20 @@ void index_contacts_in_force(broad_phase_state& s, const pointer_list* before) {
 
 void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32_t first) {
   using entry = broad_phase_state::contact_in_force;
+  const uint64_t* pairs = s.in_force_pairs.data();
+  const size_t count = s.in_force_pairs.size();
   auto range_of = [&](force_element& c, int32_t& owner) {
-    pair_of(c, owner);
-    return in_force_of(s, c.contact.body_ids[0], c.contact.body_ids[1]);
+    const uint64_t pair = pair_of(c, owner);
+    size_t from = size_t(std::lower_bound(pairs, pairs + count, pair) - pairs), to = from;
+    while (to < count && pairs[to] == pair) ++to;
+    return std::make_pair(s.in_force.data() + from, s.in_force.data() + to);
   };
-  // The same pair, the same reference body and the same features (a pass that keeps
-  // identities gave them as it made its contacts).
+  // The same pair, the same reference body and the same features.
   for (int32_t k = first; k < contacts.count(); ++k) {
     force_element& c = *contacts.at<force_element>(k);
     int32_t owner;
     const auto [from, to] = range_of(c, owner);
     c.contact.pair_in_force = from != to ? 1 : 0;
-    if (c.contact.serial != 0) continue;
     const contact_features features = features_of(c);
     for (entry* e = from; e < to; ++e) {
       if (e->taken || e->owner != owner || !(e->features == features)) continue;
@@ -586,18 +542,12 @@ void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32
 }
 
 void retire_contacts(broad_phase_state* s, pointer_list& list) {
-  for (int32_t i = 0; i < list.count(); ++i) retire_one(s, list.at<force_element>(i), list);
+  for (int32_t i = 0; i < list.count(); ++i) retire_one(s, list.at<force_element>(i));
   list.clear();
 }
 
 void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& bodies,
                    pointer_list& contacts, int32_t pass, const pair_pass& each_pair) {
-  // Each contact is measured as it is made, while it is in the caches.
-  struct pass_scope {
-    broad_phase_state& s;
-    ~pass_scope() { s.each_pair = nullptr; }
-  } scope{s};
-  s.each_pair = &each_pair;
   for (int32_t i = 0; i < bodies.count(); ++i) {
     body* a = bodies.at<body>(i);
     if (!a || !a->collides) continue;
@@ -610,14 +560,25 @@ void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& b
       if (b->mark == pass) continue;
       if (!box_overlap(a->bounds, b->bounds)) continue;
       const int32_t first = contacts.count();
-      s.pair_first = first;
       for (int32_t p = 0; p < a->shape_count(); ++p)
         for (int32_t q = 0; q < b->shape_count(); ++q) {
           shape* sa = a->shape_at(p);
           shape* sb = b->shape_at(q);
           if (sa && sb) collide_shapes(w, s, *sa, *sb, contacts);
         }
+      drop_duplicate_contacts(s, contacts, first);
+      // The pair's contacts are still in the caches: what the pass wants of them is done now
+      // rather than in a walk over the whole list.
       if (each_pair.keep_identities) keep_contact_identities(s, contacts, first);
+      for (int32_t k = first; k < contacts.count(); ++k) {
+        force_element& c = *contacts.at<force_element>(k);
+        if (each_pair.deepest) {
+          const Extended depth = -link_position_components(c.embedded_link).x;
+          if (depth > *each_pair.deepest) *each_pair.deepest = depth;
+        }
+        if (each_pair.check_impacts)
+          c.contact.impact = element_impact_check(c, each_pair.impact_scale);
+      }
     }
   }
 }

@@ -21,7 +21,6 @@ class shape;
 class world_objects;
 
 struct bound_endpoint;
-struct pair_pass;
 
 struct broad_phase_state {
   broad_phase_state() = default;
@@ -55,10 +54,6 @@ struct broad_phase_state {
   std::vector<contact_in_force> in_force;
   std::vector<uint64_t> in_force_pairs;
   uint32_t last_serial = 0;
-  // During a pass (find_contacts): what it does with each contact as it is made, and where
-  // the contacts of the pair of bodies being looked at begin in its list.
-  const pair_pass* each_pair = nullptr;
-  int32_t pair_first = 0;
   // The ends of the two chains (x, then y).
   bound_endpoint* head[2] = {nullptr, nullptr};
   bound_endpoint* tail[2] = {nullptr, nullptr};
@@ -74,16 +69,12 @@ void update_body_endpoints(broad_phase_state& s, body& b);
 // What the narrow phase does with each pair's contacts as soon as they are made: keep their
 // identities (keep_contact_identities, from the contacts in force indexed before the pass),
 // fold their deepest penetration into *deepest, and make their impact check at the step
-// limit impact_scale (kept in contact.impact). With keep_objects (and identities) a contact
-// found again stays the same object, placed anew (keep_contact); the list before is then read
-// only until it or the pass's list is retired (retire_contacts), for a read-out of its forces
-// or for a try taken again.
+// limit impact_scale (kept in contact.impact).
 struct pair_pass {
   bool keep_identities = false;
   Extended* deepest = nullptr;
   bool check_impacts = false;
   Extended impact_scale = 0;
-  bool keep_objects = false;
 };
 // The narrow phase for the bodies of one cluster: contacts are appended to the list,
 // which owns them. pass numbers the collision pass (kept in the bodies' marks).
@@ -99,14 +90,9 @@ void index_contacts_in_force(broad_phase_state& s, const pointer_list* before);
 // Each notes whether its pair had a contact in force (contact.pair_in_force).
 void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32_t first);
 // The list's contacts are no longer in force: kept as spares of the run whose collision state
-// `s` is while it keeps them, destroyed otherwise (also with no state). A contact that a pass
-// kept stays with the other list that holds it: the list before gone, it is the pass's
-// contact (settle_kept_contact); the pass's list gone, it is again the contact it was
-// (restore_kept_contact). The list is left empty.
+// `s` is while it keeps them, destroyed otherwise (also with no state). The list is left empty.
 void retire_contacts(broad_phase_state* s, pointer_list& list);
-// Whether a linked contact of bodies a and b (in pair_bodies order) with these features
-// repeats one of the list from `first` on: the narrow phase does not make it.
-bool repeats_contact(const pointer_list& contacts, int32_t first, body& a, body& b,
-                     const contact_features& features);
+// Drops the linked contacts from `first` on that repeat an earlier one of the same pair.
+void drop_duplicate_contacts(broad_phase_state& s, pointer_list& contacts, int32_t first);
 
 }  // namespace eng

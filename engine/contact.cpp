@@ -51,14 +51,6 @@ void place(point& p, body& b, const vect2& at) {
   place_at_world(p, at);
 }
 
-// x and y become the given constants in the point's body (angle 0).
-void place_at_local(point& p, const vect2& local) {
-  set_constant(p.x, local.x);
-  set_constant(p.y, local.y);
-  set_constant(p.angle, 0);
-  p.local_stamp = point::kResetStamp;
-}
-
 Extended solved_component(element_term* t, int16_t component) {
   if (!t) return 0;
   pose triple{};
@@ -116,14 +108,17 @@ void release_contact(force_element& c) {
   c.contact.parked_term = nullptr;
 }
 
-namespace {
-
-// Points that the contact's link reads for its kind, in the order of contact.points.
-int32_t placed_points(int16_t kind) { return kind == -2 ? 3 : kind == -4 ? 2 : kind == -3 ? 1 : 0; }
-
-// The contact's points placed and its link set for its features at this state.
-void place_geometry(force_element& c, body& a, body& b, int32_t e, int32_t v, const vect2* at,
-                    int16_t kind) {
+void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t e, int32_t v,
+                  const vect2* at, force_element* link, int16_t kind) {
+  c.world = &w;
+  // The separation may not fall below minus the link tolerance.
+  set_constant(c.terms[0]->value, -w.settings.link_tolerance);
+  c.contact.link = link;
+  if (link) park_friction_term(c);  // the chain's friction is carried by its first
+  if (frictionless(a) || frictionless(b)) {
+    c.contact.link = nullptr;
+    park_friction_term(c);
+  }
   point_link& l = c.embedded_link;
   point** p = c.contact.points;
   switch (kind) {
@@ -151,24 +146,6 @@ void place_geometry(force_element& c, body& a, body& b, int32_t e, int32_t v, co
     default:
       break;
   }
-}
-
-}  // namespace
-
-bool frictionless_pair(body& a, body& b) { return frictionless(a) || frictionless(b); }
-
-void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t e, int32_t v,
-                  const vect2* at, force_element* link, int16_t kind) {
-  c.world = &w;
-  // The separation may not fall below minus the link tolerance.
-  set_constant(c.terms[0]->value, -w.settings.link_tolerance);
-  c.contact.link = link;
-  if (link) park_friction_term(c);  // the chain's friction is carried by its first
-  if (frictionless_pair(a, b)) {
-    c.contact.link = nullptr;
-    park_friction_term(c);
-  }
-  place_geometry(c, a, b, e, v, at, kind);
   c.contact.edge_vertex = e;
   c.contact.other_vertex = v;
   c.contact.has_point = at ? 1 : 0;
@@ -178,76 +155,6 @@ void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t 
   pair_bodies(c, 0, first, second);
   c.contact.body_ids[0] = first->id;
   c.contact.body_ids[1] = second->id;
-}
-
-namespace {
-
-// The contact carries its friction term (terms[1]) or parks it, as `carries` says.
-void carry_friction(force_element& c, bool carries) {
-  if (!carries) {
-    park_friction_term(c);
-  } else if (c.term_count < 2) {
-    c.terms[1] = c.contact.parked_term;
-    c.contact.parked_term = nullptr;
-    c.term_count = 2;
-  }
-}
-
-// The contact's points take these coordinates, its link (the same points) its measures afresh.
-void place_kept_points(force_element& c, const vect2* at) {
-  const int32_t n = placed_points(c.contact.kind);
-  for (int32_t i = 0; i < n; ++i) {
-    point& q = *c.contact.points[i];
-    give_body(q, *q.on);
-    place_at_local(q, at[i]);
-  }
-  point_link& l = c.embedded_link;
-  point *pa = l.a, *pb = l.b, *pc = l.c;
-  const int16_t kind = l.kind;
-  l.initialize(type_code::point_link);
-  link_set(l, pa, pb, pc, kind);
-}
-
-}  // namespace
-
-void keep_contact(force_element& c, body& a, body& b, int32_t e, int32_t v, const vect2* at,
-                  force_element* link, int16_t kind, const pointer_list* into) {
-  // What the list before reads of it, kept to be given back.
-  const int32_t n = placed_points(kind);
-  for (int32_t i = 0; i < n; ++i) {
-    const point& q = *c.contact.points[i];
-    c.contact.kept_at[i] = vect2{q.x.value, q.y.value};
-  }
-  c.contact.kept_link = c.contact.link;
-  c.contact.kept_friction = c.term_count == 2 ? 1 : 0;
-  c.contact.kept_into = into;
-  // Placed as make_contact places a contact: the chain, the friction and the geometry at this
-  // state, its link's measures afresh (coinciding points keep the direction of a new link).
-  const bool frictionless = frictionless_pair(a, b);
-  c.contact.link = frictionless ? nullptr : link;
-  carry_friction(c, !link && !frictionless);
-  c.embedded_link.initialize(type_code::point_link);
-  place_geometry(c, a, b, e, v, at, kind);
-  // The collision verdict of the pass's list starts from a new contact's flag.
-  c.impact_flag = 0;
-}
-
-void settle_kept_contact(force_element& c) {
-  c.contact.kept_into = nullptr;
-  // The last solves' results and scratch go, as a renewed contact's; the geometry stays.
-  c.mark = 0;
-  c.engaged_flag = 1;
-  set_zero(c.direct_forces, c.constraint_forces);
-  element_term* friction = c.term_count == 2 ? c.terms[1] : c.contact.parked_term;
-  make_internal_term(*c.terms[0], 1, 1, 0, &c, -c.world->settings.link_tolerance);
-  make_internal_term(*friction, 2, 3, 1, &c, 0);
-}
-
-void restore_kept_contact(force_element& c) {
-  c.contact.kept_into = nullptr;
-  c.contact.link = c.contact.kept_link;
-  carry_friction(c, c.contact.kept_friction != 0);
-  place_kept_points(c, c.contact.kept_at);
 }
 
 contact_features features_of(const force_element& c) {

@@ -22,18 +22,6 @@ void release_contact(force_element& c);
 // against a polygon vertex (a the circle), -2 polygon against polygon (a owns the edge).
 void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t edge_vertex,
                   int32_t other_vertex, const vect2* point, force_element* link, int16_t kind);
-// A contact of the list before found again by a pass (the same pair and features) for its
-// list `into`: it is placed as make_contact would place it at this state, and what the list
-// before reads of it (its points' coordinates, its chain and friction) is kept in it.
-void keep_contact(force_element& c, body& a, body& b, int32_t edge_vertex, int32_t other_vertex,
-                  const vect2* point, force_element* link, int16_t kind, const pointer_list* into);
-// The list before is retired: the kept contact becomes what renew_contact and make_contact
-// would have made of it (its identity, impact check and pair note as the pass gave them).
-void settle_kept_contact(force_element& c);
-// The pass's list is retired: the kept contact is again the contact of the list before.
-void restore_kept_contact(force_element& c);
-// Either body has no friction: the pair's contacts carry none.
-bool frictionless_pair(body& a, body& b);
 bool same_contact(const force_element& a, const force_element& b);
 // What same_contact compares of a contact.
 struct contact_features {

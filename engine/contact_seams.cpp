@@ -67,7 +67,7 @@ bool correct_state(world_state& w, Extended* state, int32_t correct, int32_t che
 void begin_collision_pass(world_state& w) { ++w.collision_pass; }
 
 void narrow_phase(world_state& w, body_cluster& cluster, pointer_list& contacts,
-                  const pointer_list* before, Extended step_scale, bool keep_objects) {
+                  const pointer_list* before, Extended step_scale) {
   // Every box follows its body before the first cluster of the pass looks for partners,
   // so that pairs across clusters see both moves.
   if (w.endpoints_pass != w.collision_pass) {
@@ -78,7 +78,7 @@ void narrow_phase(world_state& w, body_cluster& cluster, pointer_list& contacts,
   }
   // The contact error of the frame: its deepest penetration.
   find_contacts(*w.objects, w.collision, cluster.bodies, contacts, w.collision_pass,
-                pair_pass{true, &w.statistics.errors[2], true, step_scale, keep_objects && before});
+                pair_pass{true, &w.statistics.errors[2], true, step_scale});
 }
 
 bool item_impact_check(force_element& item, Extended step_scale, bool& crossed, Extended& offset) {

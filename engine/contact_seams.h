@@ -33,10 +33,8 @@ bool correct_state(world_state& w, Extended* state, int32_t correct, int32_t che
 // contacts in force before, or none) of its pair and features, with its impact check at the
 // step limit `step_scale` made (contact.impact).
 void begin_collision_pass(world_state& w);
-// keep_objects: a contact found again stays the object it was in `before` (the list before
-// then read only until it or the new list is retired).
 void narrow_phase(world_state& w, body_cluster& cluster, pointer_list& contacts,
-                  const pointer_list* before, Extended step_scale, bool keep_objects = false);
+                  const pointer_list* before, Extended step_scale);
 
 // The limit terms of an item against the end of a try: whether one is crossed and, if so,
 // the earliest offset (negative in the past) at which its limit was reached, measured from

@@ -15,7 +15,6 @@ namespace eng {
 
 class body;
 class pair_set;
-class pointer_list;
 class world_objects;
 
 // Binds the formula words self and other to the two bodies of a pair of a pair set while
@@ -63,14 +62,6 @@ struct contact_fields {
   // Its limit's impact check at the step limit, made by the pass that found it, on the state
   // it was found in.
   impact_check impact;
-  // A contact a pass found again (same pair and features) stays the same object in the
-  // pass's list `kept_into`; the list before holds it as it was while it may be read (a try
-  // taken again, the read-outs of the frame). Its new geometry waits here: the chain's
-  // contact before it, whether it carries the friction, and its points' coordinates.
-  const pointer_list* kept_into = nullptr;
-  force_element* kept_link = nullptr;
-  int32_t kept_friction = 0;
-  vect2 kept_at[3] = {};
 };
 
 class force_element : public world_object {

@@ -187,19 +187,16 @@ void evaluate_derivatives(integration_group& g, int32_t buffer, pointer_list* co
   gather_derivatives(g, buffer, record);
 }
 
-// `before`: the contacts in force before the try, whose identities the new ones keep; with
-// keep_objects a contact found again is the same object, for a driver that reads `before`
-// after the pass only to take the try again.
+// `before`: the contacts in force before the try, whose identities the new ones keep.
 void detect_contacts(integration_group& g, int32_t buffer, pointer_list& list, Extended t,
-                     const pointer_list* before, bool keep_objects = false) {
+                     const pointer_list* before) {
   world_state& w = world(g);
   w.objects->set_time(t);
   load_state(g, buffer);
   begin_collision_pass(w);
   for_each_body(g, [](body& b) { b.update_bounds(); });
   try {
-    for (body_cluster* c = g.clusters; c; c = c->next)
-      narrow_phase(w, *c, list, before, g.step_limit, keep_objects);
+    for (body_cluster* c = g.clusters; c; c = c->next) narrow_phase(w, *c, list, before, g.step_limit);
     report_fraction(0);
   } catch (...) {
     clear_contact_list(g, list);
@@ -393,7 +390,7 @@ try_result fixed_step_driver(integration_group& g, step_routine step) {
   const Extended h = g.step, t = g.clock, t1 = t + h;
   step(g, a, b, c, &g.start_contacts, h, t, g.record_step);
   correct_constraints(g, b, t1);
-  detect_contacts(g, b, g.end_contacts, t1, &g.start_contacts, true);
+  detect_contacts(g, b, g.end_contacts, t1, &g.start_contacts);
   Extended offset;
   try_result r{b, collision_verdict(g, h, &g.start_contacts, g.end_contacts, offset), kPlusInfinity};
   if (r.verdict >= verdict_impact) {

@@ -262,9 +262,7 @@ TEST_F(Collision, BroadPhaseFollowsMoves) {
   EXPECT_EQ(contacts.count(), 0);
 }
 
-// A linked contact repeats one of its pair only with the same bodies in the same order and
-// the same features (linked included), among the pair's contacts from `first` on.
-TEST_F(Collision, ALinkedContactRepeatsOnlyTheSameFeaturesOfItsPair) {
+TEST_F(Collision, DroppedDuplicateLeavesNoDanglingLink) {
   detect_stacked_boxes();
   eng::retire_contacts(nullptr, contacts);
   eng::engine_manager& m = eng::current_manager();
@@ -274,25 +272,16 @@ TEST_F(Collision, ALinkedContactRepeatsOnlyTheSameFeaturesOfItsPair) {
     contacts.append(c);
     return c;
   };
-  make(3, make(2, nullptr));
-  struct probe {
-    int32_t first, vertex, linked;
-    bool swapped, repeats;
-  } cases[] = {
-      {0, 3, 1, false, true},   // the second contact again
-      {0, 2, 1, false, false},  // the first's vertex, but the first is not linked
-      {0, 2, 0, false, true},   // the first itself
-      {1, 3, 1, false, true},
-      {2, 3, 1, false, false},  // the pair's contacts begin after both
-      {0, 3, 1, true, false},   // the other body as the reference
-  };
-  for (const probe& c : cases) {
-    SCOPED_TRACE(testing::Message() << "first " << c.first << " vertex " << c.vertex);
-    const eng::contact_features f{0, c.vertex, 0, c.linked, -2};
-    eng::body& a = body(c.swapped ? 3 : 2);
-    eng::body& b = body(c.swapped ? 2 : 3);
-    EXPECT_EQ(eng::repeats_contact(contacts, c.first, a, b, f), c.repeats);
-  }
+  eng::force_element* c0 = make(2, nullptr);
+  eng::force_element* c1 = make(3, c0);
+  eng::force_element* c2 = make(3, c1);  // repeats c1
+  make(2, c2);  // same vertex as c0, but linked: not a repeat
+  eng::drop_duplicate_contacts(state, contacts, 0);
+  ASSERT_EQ(contacts.count(), 3);
+  EXPECT_EQ(contact(0).contact.link, nullptr);
+  EXPECT_EQ(contact(1).contact.link, c0);
+  EXPECT_EQ(contact(2).contact.link, c1);  // relinked past the dropped one
+  EXPECT_EQ(eng::contact_friction_term(contact(2)), c0->terms[1]);
 }
 
 // A contact keeps its identity while its pair and features stay; a contact new to its pair
@@ -356,74 +345,6 @@ TEST_F(Collision, ContactsKeepTheirIdentityFromPassToPass) {
   }
   EXPECT_EQ(kept, 3);
   eng::retire_contacts(nullptr, before);
-}
-
-// A pass that keeps objects hands each contact found again (same pair and features) on as the
-// same object. Its list retired first (a try taken again), the contacts are again what the
-// list before held; the list before retired first, each is what a new contact of that pass
-// would be, its last solve's results gone.
-TEST_F(Collision, AContactFoundAgainStaysTheSameObject) {
-  detect_stacked_boxes();
-  ASSERT_EQ(contacts.count(), 2);
-  eng::index_contacts_in_force(state, nullptr);
-  eng::keep_contact_identities(state, contacts, 0);
-  eng::world_objects& w = enter();
-  auto coordinates = [](eng::force_element& c) {
-    std::vector<long double> at;
-    for (eng::point* p : c.contact.points) at.insert(at.end(), {p->x.value, p->y.value});
-    return at;
-  };
-  auto pass_keeping = [&](eng::pointer_list& before, eng::pointer_list& after) {
-    ++pass;
-    for (int32_t i = 0; i < w.body_list.count(); ++i)
-      eng::update_body_endpoints(state, *w.body_list.at<eng::body>(i));
-    eng::index_contacts_in_force(state, &before);
-    eng::find_contacts(w, state, w.body_list, after, pass, eng::pair_pass{true, nullptr, false, 0, true});
-  };
-  std::vector<std::vector<long double>> was;
-  for (int32_t i = 0; i < 2; ++i) {
-    was.push_back(coordinates(contact(i)));
-    contact(i).terms[0]->solved_force = 7;
-  }
-  for (bool retry : {true, false}) {
-    SCOPED_TRACE(retry ? "the pass's list retired first" : "the list before retired first");
-    move(3, 0.01L, 0.94L);
-    eng::pointer_list after;
-    pass_keeping(contacts, after);
-    ASSERT_EQ(after.count(), 2);
-    for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(after[i], contacts[i]);
-    if (retry) {
-      eng::retire_contacts(&state, after);
-      for (int32_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(coordinates(contact(i)), was[size_t(i)]);
-        EXPECT_EQ(contact(i).terms[0]->solved_force, 7);
-      }
-      move(3, 0, 0.95L);
-      continue;
-    }
-    eng::retire_contacts(&state, contacts);
-    contacts.append_all(after);
-    // What a pass that keeps nothing makes at this state.
-    eng::pointer_list fresh;
-    ++pass;
-    eng::find_contacts(w, state, w.body_list, fresh, pass);
-    ASSERT_EQ(fresh.count(), 2);
-    for (int32_t i = 0; i < 2; ++i) {
-      eng::force_element& c = contact(i);
-      eng::force_element& f = *fresh.at<eng::force_element>(i);
-      EXPECT_TRUE(eng::same_contact(c, f));
-      EXPECT_EQ(coordinates(c), coordinates(f));
-      EXPECT_NE(coordinates(c), was[size_t(i)]);
-      EXPECT_EQ(c.term_count, f.term_count);
-      EXPECT_EQ(c.terms[0]->solved_force, 0);
-      EXPECT_EQ(c.contact.link == nullptr, f.contact.link == nullptr);
-      const eng::pose p = eng::link_position_components(c.embedded_link);
-      const eng::pose q = eng::link_position_components(f.embedded_link);
-      EXPECT_EQ(double(p.x), double(q.x));
-    }
-    EXPECT_EQ(contact(1).contact.link, &contact(0));
-    eng::retire_contacts(nullptr, fresh);
-  }
 }
 
 // A contact renewed from a retired one is the contact a new one would be, whatever the
