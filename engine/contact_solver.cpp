@@ -2489,6 +2489,8 @@ struct problem {
         most = mapped;
         best = c;
       }
+      // No later set maps more than every row, and kept_map holds this one's map.
+      if (m > 0 && mapped == m) break;
     }
     contact_solver::kept_vertex& kept = set[best >= 0 ? best : oldest];
     kept.used = ++s.kept_clock;
