@@ -469,12 +469,38 @@ class friction_couplings {
     matrix_build_work& w = s.matrix_work;
     listed_ = w.listed;
     if (!listed_) return;
-    listed_by_row(
-        s, n, [&](int32_t i, int32_t j) { return j < n && (i < m) != (j < m); }, w.coupling_start,
-        w.coupling_end, w.couplings, w.coupling_value);
+    if (w.negated.empty()) {
+      // A's entries are the listed ones as built, and a row's ascend by column: a unilateral
+      // row's couplings are the run of its entries from column m on, a friction row's those
+      // before column m. The runs are taken where they lie.
+      w.coupling_start.resize(size_t(n));
+      w.coupling_end.resize(size_t(n));
+      const int32_t listed_rows = std::min(n, int32_t(w.entry_start.size()) - 1);
+      const int32_t* column = w.entry_column.data();
+      for (int32_t i = 0; i < n; ++i) {
+        int32_t first = 0, end = 0;
+        if (i < listed_rows) {
+          first = w.entry_start[size_t(i)];
+          end = w.entry_start[size_t(i) + 1];
+          const int32_t at_m = int32_t(std::lower_bound(column + first, column + end, m) - column);
+          if (i < m) first = at_m;
+          else end = at_m;
+        }
+        w.coupling_start[size_t(i)] = first;
+        w.coupling_end[size_t(i)] = end;
+      }
+      columns_ = column;
+      values_ = w.entry_value.data();
+    } else {
+      listed_by_row(
+          s, n, [&](int32_t i, int32_t j) { return j < n && (i < m) != (j < m); }, w.coupling_start,
+          w.coupling_end, w.couplings, w.coupling_value);
+      columns_ = w.couplings.data();
+      values_ = w.coupling_value.data();
+    }
 #if SK_VALIDATE
     write_listed_matrix(s);
-    validate(coupling_list_fault(s, m, n));
+    validate(coupling_list_fault(s, m, n, columns_));
 #endif
   }
 
@@ -499,8 +525,8 @@ class friction_couplings {
     if (listed_ && x_finite) {
       Extended v = start;
       for (int32_t k = w.coupling_start[size_t(i)]; k < w.coupling_end[size_t(i)]; ++k) {
-        const int32_t q = w.couplings[size_t(k)];
-        v -= w.coupling_value[size_t(k)] * x[q];
+        const int32_t q = columns_[k];
+        v -= values_[k] * x[q];
       }
       if (v != 0 && std::isfinite(v)) return v;
     }
@@ -515,7 +541,7 @@ class friction_couplings {
       const int32_t k_end = w.coupling_end[size_t(i)];
       const Extended zero = 0;
       for (int32_t q = std::max(from, w.entry_column[size_t(l)]); q <= last; ++q) {
-        if (k < k_end && w.couplings[size_t(k)] == q) v -= w.coupling_value[size_t(k++)] * x[q];
+        if (k < k_end && columns_[k] == q) v -= values_[k++] * x[q];
         else v -= zero * x[q];
       }
       return v;
@@ -537,6 +563,10 @@ class friction_couplings {
   contact_solver& s_;
   int32_t m_, n_;
   bool listed_ = false;
+  // Each row's couplings at columns_[coupling_start[i]..coupling_end[i]), their values at
+  // values_ likewise: the listing's own runs, or copies of A's entries.
+  const int32_t* columns_ = nullptr;
+  const Extended* values_ = nullptr;
 };
 
 struct problem {
