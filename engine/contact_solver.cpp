@@ -87,6 +87,17 @@ void copy_value(T& to, const T& from) {
   std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
 }
 
+// Whether x is a zero of either sign, read from its bits: a zero mantissa under a zero
+// exponent.
+bool is_zero_bits(const Extended& x) {
+  uint64_t mantissa;
+  uint16_t sign_exponent;
+  std::memcpy(&mantissa, &x, sizeof mantissa);
+  std::memcpy(&sign_exponent, reinterpret_cast<const unsigned char*>(&x) + sizeof mantissa,
+              sizeof sign_exponent);
+  return mantissa == 0 && (sign_exponent & 0x7fff) == 0;
+}
+
 void free_index_rows(int32_t**& m) {
   if (m) free_matrix(reinterpret_cast<void**>(m));
   m = nullptr;
@@ -605,22 +616,37 @@ struct problem {
       // built matrix is symmetric, negated rows and columns included: its entries by column
       // are those by row. The values are the build's where no row was negated since (read
       // without reaching into A's rows), else A's.
-      p.row_value.clear();
       p.diagonal.resize(size_t(m));
       const bool as_built = w.negated.empty();
+      // Room for every entry of the rows, then each kept one moved as bytes (a zero told by
+      // its bits), not through the floating-point registers.
+      const size_t most = size_t(w.entry_start[size_t(m)]);
+      p.row_index.resize(most);
+      p.row_value.resize(most);
+      int32_t* index = p.row_index.data();
+      Extended* value = p.row_value.data();
+      int32_t at = 0;
       for (int32_t r = 0; r < m; ++r) {
-        p.row_start[size_t(r)] = int32_t(p.row_index.size());
+        p.row_start[size_t(r)] = at;
         copy_value(p.diagonal[size_t(r)], w.diagonal[size_t(r)]);
         for (int32_t l = w.entry_start[size_t(r)]; l < w.entry_start[size_t(r) + 1]; ++l) {
           const int32_t j = w.entry_column[size_t(l)];
           if (j >= m) break;
-          const Extended v = as_built ? w.entry_value[size_t(l)] : a(r, j);
-          if (v == 0) continue;
-          p.row_index.push_back(j);
-          p.row_value.push_back(v);
+          if (as_built) {
+            const Extended& v = w.entry_value[size_t(l)];
+            if (is_zero_bits(v)) continue;
+            copy_value(value[at], v);
+          } else {
+            const Extended v = a(r, j);
+            if (v == 0) continue;
+            value[at] = v;
+          }
+          index[at++] = j;
         }
       }
-      p.row_start[size_t(m)] = int32_t(p.row_index.size());
+      p.row_start[size_t(m)] = at;
+      p.row_index.resize(size_t(at));
+      p.row_value.resize(size_t(at));
       p.column_start = p.row_start;
       p.column_index = p.row_index;
       p.column_value = p.row_value;
@@ -657,9 +683,10 @@ struct problem {
       p.column_index = column_index;
       p.column_value = column_value;
     }
-    p.sum.assign(size_t(m), 0);
-    p.rate.assign(size_t(m), 0);
-    p.size.assign(size_t(m), 0);
+    // Work space: each user writes a row's sums before it reads them.
+    p.sum.resize(size_t(m));
+    p.rate.resize(size_t(m));
+    p.size.resize(size_t(m));
     return p;
   }
 
