@@ -606,6 +606,7 @@ struct problem {
     contact_solver::matrix_pattern& p = s.lp_pattern;
     if (pattern_rows == m) return p;
     pattern_rows = m;
+    band_rows = -1;
     p.row_start.assign(size_t(m) + 1, 0);
     p.row_index.clear();
     const matrix_build_work& w = s.matrix_work;
@@ -1178,13 +1179,45 @@ struct problem {
   }
 
   // The basis's matrix factored in double precision into fresh_factors, its solves refined
-  // on them (refined, in the basis's own order). False when that factorisation fails, with
-  // the base's factors as they were.
+  // on them (refined). Its tight rows and basic forces are factored in the order of the rows'
+  // band (band_order), in which the rows of neighbouring contacts lie near one another and
+  // the factors stay sparse: row_map and column_map give each one's place there (permuted).
+  // False when that factorisation fails, with the base's factors as they were.
   bool factor_in_double(int32_t k) {
     contact_solver::kept_factors& f = s.fresh_factors;
     f.pivots.resize(size_t(k));
-    const int32_t code = lu_decompose_double(k, basis_start.data(), basis_index.data(),
-                                             basis_value.data(), f.pivots.data(), s.double_work,
+    const std::vector<int32_t>& rank = band_order();
+    std::vector<int32_t>& rows = band_tight;
+    std::vector<int32_t>& columns = band_columns;
+    for (std::vector<int32_t>* part : {&rows, &columns}) {
+      part->resize(size_t(k));
+      for (int32_t q = 0; q < k; ++q) (*part)[size_t(q)] = q;
+    }
+    std::sort(rows.begin(), rows.end(), [&](int32_t x, int32_t y) {
+      return rank[size_t(s.lp_tight[x])] < rank[size_t(s.lp_tight[y])];
+    });
+    std::sort(columns.begin(), columns.end(), [&](int32_t x, int32_t y) {
+      return rank[size_t(s.lp_columns[x])] < rank[size_t(s.lp_columns[y])];
+    });
+    row_map.resize(size_t(k));
+    column_map.resize(size_t(k));
+    for (int32_t q = 0; q < k; ++q) {
+      row_map[size_t(rows[size_t(q)])] = q;
+      column_map[size_t(columns[size_t(q)])] = q;
+    }
+    band_start.assign(1, 0);
+    band_index.clear();
+    band_value.clear();
+    for (int32_t q = 0; q < k; ++q) {
+      const int32_t p = rows[size_t(q)];
+      for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l) {
+        band_index.push_back(column_map[size_t(basis_index[size_t(l)])]);
+        band_value.push_back(basis_value[size_t(l)]);
+      }
+      band_start.push_back(int32_t(band_index.size()));
+    }
+    const int32_t code = lu_decompose_double(k, band_start.data(), band_index.data(),
+                                             band_value.data(), f.pivots.data(), s.double_work,
                                              f.lists);
     if (code != 0) return false;
     near_factors = &f.lists;
@@ -1192,9 +1225,56 @@ struct problem {
     near_slot = nullptr;
     near_own = true;
     refined = true;
-    permuted = false;
+    permuted = true;
     return true;
   }
+  // Work space of factor_in_double: the basis's tight rows and basic forces (by their
+  // places) in the band's order, and its matrix in that order.
+  std::vector<int32_t> band_tight = {}, band_columns = {}, band_start = {}, band_index = {};
+  std::vector<Extended> band_value = {};
+
+  // Each row's place in an order of the rows 0 to m-1 (the pattern's) along a narrow band
+  // of the matrix: reverse Cuthill-McKee over the pattern's nonzeros, a walk breadth first
+  // from a row of the fewest, each row's neighbours taken by their counts, then reversed.
+  // Found once a solve.
+  const std::vector<int32_t>& band_order() {
+    const int32_t m = pattern_rows;
+    if (band_rows == m) return band_rank;
+    band_rows = m;
+    const contact_solver::matrix_pattern& p = s.lp_pattern;
+    auto degree = [&](int32_t r) { return p.row_start[size_t(r) + 1] - p.row_start[size_t(r)]; };
+    std::vector<int32_t>& order = band_walk;
+    order.clear();
+    band_rank.assign(size_t(m), -1);  // -1: not reached
+    std::vector<int32_t>& next = band_next;
+    for (int32_t reached = 0; reached < m;) {
+      int32_t root = -1;
+      for (int32_t r = 0; r < m; ++r)
+        if (band_rank[size_t(r)] < 0 && (root < 0 || degree(r) < degree(root))) root = r;
+      band_rank[size_t(root)] = 0;
+      order.push_back(root);
+      ++reached;
+      for (size_t q = order.size() - 1; q < order.size(); ++q) {
+        const int32_t r = order[q];
+        next.clear();
+        for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l) {
+          const int32_t j = p.row_index[size_t(l)];
+          if (band_rank[size_t(j)] >= 0) continue;
+          band_rank[size_t(j)] = 0;
+          next.push_back(j);
+        }
+        std::sort(next.begin(), next.end(), [&](int32_t x, int32_t y) {
+          return degree(x) != degree(y) ? degree(x) < degree(y) : x < y;
+        });
+        order.insert(order.end(), next.begin(), next.end());
+        reached += int32_t(next.size());
+      }
+    }
+    for (int32_t q = 0; q < m; ++q) band_rank[size_t(order[size_t(q)])] = m - 1 - q;
+    return band_rank;
+  }
+  int32_t band_rows = -1;  // the rows band_rank is of
+  std::vector<int32_t> band_rank = {}, band_walk = {}, band_next = {};
 
   // The basis's matrix (basis_start...) factored in Extended arithmetic into W and listed in
   // base_lists, the base's solves then taken on them as they are, and kept rounded to double.
@@ -1300,11 +1380,30 @@ struct problem {
     std::swap(oldest->pivots, s.fresh_factors.pivots);
     basis_shape(k, oldest->shape);
     basis_positions(k, oldest->x, oldest->y);
+    oldest->seen.shape.clear();
+    if (permuted) {
+      // Factors in another order than the basis's: kept with the keys in their own order,
+      // and with the maps that this basis, in its order, takes them through.
+      oldest->seen.shape = oldest->shape;
+      oldest->seen.rows = row_map;
+      oldest->seen.columns = column_map;
+      std::vector<Extended>& x = refine_b;  // free between solves
+      for (std::vector<Extended>* part : {&oldest->x, &oldest->y}) {
+        x.assign(part->begin(), part->end());
+        for (int32_t q = 0; q < k; ++q) {
+          (*part)[size_t(row_map[size_t(q)])] = x[size_t(q)];
+          (*part)[size_t(k + column_map[size_t(q)])] = x[size_t(k + q)];
+        }
+      }
+      for (int32_t q = 0; q < k; ++q) {
+        oldest->shape[size_t(row_map[size_t(q)])] = oldest->seen.shape[size_t(q)];
+        oldest->shape[size_t(k + column_map[size_t(q)])] = oldest->seen.shape[size_t(k + q)];
+      }
+    }
     shape_order(oldest->shape, k, oldest->order);
     oldest->sum = shape_sum(oldest->shape, k);
     oldest->unique = shape_unique(oldest->order, k);
     oldest->duals.clear();
-    oldest->seen.shape.clear();
     oldest->used = ++s.kept_clock;
     near_factors = &oldest->lists;
     near_pivots = oldest->pivots.data();
