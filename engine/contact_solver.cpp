@@ -1321,6 +1321,19 @@ struct problem {
   bool refined = false;
   std::vector<Extended> refine_b = {}, refine_d = {};  // work space of the refined solves
 
+  // row_x and row_y of this solve's rows (a contact's point; 0 for other rows), where they
+  // are not found yet.
+  void row_points() const {
+    if (!s.row_points_pending) return;
+    s.row_points_pending = false;
+    for (int32_t i = 0; i < s.rows.count(); ++i) {
+      const element_term& t = *s.rows.at<element_term>(i);
+      const vect2 p = t.element->pair_force ? contact_point(*t.element) : vect2{};
+      s.row_x[i] = p.x;
+      s.row_y[i] = p.y;
+    }
+  }
+
   // The keys of the basis in lp_tight and lp_columns (k of each) into `shape`.
   void basis_shape(int32_t k, std::vector<int64_t>& shape) const {
     shape.resize(size_t(2 * k));
@@ -1332,6 +1345,7 @@ struct problem {
   }
   // Where each of those rows acts, in the order of the shape.
   void basis_positions(int32_t k, std::vector<Extended>& x, std::vector<Extended>& y) const {
+    row_points();
     x.resize(size_t(2 * k));
     y.resize(size_t(2 * k));
     for (int32_t q = 0; q < k; ++q) {
@@ -2582,6 +2596,16 @@ struct problem {
       }
       const int32_t* from = std::lower_bound(
           by_key, by_key + rows, key, [&](int32_t q, int32_t k) { return kept.keys[q] < k; });
+      if (kept.unique_keys) {
+        // The one kept row of the key, where it is not taken.
+        const bool found = from < by_key + rows && kept.keys[*from] == key && !s.lp_columns[*from];
+        s.kept_map[r] = found ? *from : -1;
+        if (!found) continue;
+        s.lp_columns[*from] = 1;
+        ++mapped;
+        continue;
+      }
+      row_points();
       for (const int32_t* p = from; p < by_key + rows && kept.keys[*p] == key; ++p) {
         const int32_t q = *p;
         if (s.lp_columns[q]) continue;
@@ -2670,10 +2694,20 @@ struct problem {
       same_keys = same_keys && kept.keys[r] == s.row_keys[r];
       kept.keys[r] = s.row_keys[r];
       kept.basis[r] = s.lp_basis[r];
-      kept.x[r] = s.row_x[r];
-      kept.y[r] = s.row_y[r];
     }
-    if (same_keys) return;
+    // Where the rows act, which tells the rows of one key apart (none where keys are unique).
+    auto keep_points = [&] {
+      if (kept.unique_keys) return;
+      row_points();
+      for (int32_t r = 0; r < m; ++r) {
+        kept.x[r] = s.row_x[r];
+        kept.y[r] = s.row_y[r];
+      }
+    };
+    if (same_keys) {
+      keep_points();
+      return;
+    }
     if (mapped) {
       // The kept order by key, each kept row replaced by the row that mapped onto it: ordered
       // by key still, only rows of one key (a handful) out of their order among themselves.
@@ -2696,6 +2730,7 @@ struct problem {
       });
       validate(sorted == kept.by_key ? nullptr : "a kept basis's rows by key are out of order");
 #endif
+      keep_points();
       return;
     }
     kept.by_key.resize(size_t(m));
@@ -2706,6 +2741,7 @@ struct problem {
     kept.unique_keys = true;
     for (int32_t q = 1; q < m && kept.unique_keys; ++q)
       kept.unique_keys = kept.keys[kept.by_key[size_t(q)]] != kept.keys[kept.by_key[size_t(q - 1)]];
+    keep_points();
   }
 
   std::vector<int32_t> key_work = {};  // work space of keep_basis
@@ -3586,15 +3622,11 @@ int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn
     // kept for the rows onto its own; only force solves keep their bases as kept vertices.
     s.warm_start = mode == kForceMode;
     s.rows_keyed = true;
-    for (int32_t i = 0; i < n; ++i) {
-      element_term& t = *s.rows.at<element_term>(i);
-      s.row_keys[i] = row_key(t);
-      const vect2 p = t.element->pair_force ? contact_point(*t.element) : vect2{};
-      s.row_x[i] = p.x;
-      s.row_y[i] = p.y;
-    }
+    for (int32_t i = 0; i < n; ++i) s.row_keys[i] = row_key(*s.rows.at<element_term>(i));
+    // Where the rows act matters only where rows of one key are told apart: found then.
+    s.row_points_pending = true;
     solve_rows(s, n);
-    s.warm_start = s.rows_keyed = false;
+    s.warm_start = s.rows_keyed = s.row_points_pending = false;
     for (int32_t i = 0; i < n; ++i) store_term_result(*s.rows.at<element_term>(i), mode, s.forces[i]);
   }
   return 0;
