@@ -1451,10 +1451,18 @@ struct problem {
       }
       break;
     }
+    // Kept factors of the same keys in another order have the same sum of keys: where none
+    // has, the keys are not sorted to look for them.
+    bool candidate = false;
     if (!found) {
+      sum_now = shape_sum(shape_now, k);
+      for (const contact_solver::kept_factors& f : s.factors)
+        candidate = candidate || (f.shape.size() == shape_now.size() &&
+                                  f.order.size() == size_t(2 * k) && f.sum == sum_now);
+    }
+    if (candidate) {
       basis_positions(k, x_now, y_now);  // where rows of one key are told apart
       shape_order(shape_now, k, order_now);
-      sum_now = shape_sum(shape_now, k);
       unique_now = shape_unique(order_now, k);
       for (contact_solver::kept_factors& f : s.factors) {
         if (f.shape.size() != shape_now.size() || !map_onto(f, k)) continue;
