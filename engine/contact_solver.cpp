@@ -87,6 +87,17 @@ void copy_value(T& to, const T& from) {
   std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(T));
 }
 
+// Whether x is a zero of either sign, read from its bits: a zero mantissa under a zero
+// exponent.
+bool is_zero_bits(const Extended& x) {
+  uint64_t mantissa;
+  uint16_t sign_exponent;
+  std::memcpy(&mantissa, &x, sizeof mantissa);
+  std::memcpy(&sign_exponent, reinterpret_cast<const unsigned char*>(&x) + sizeof mantissa,
+              sizeof sign_exponent);
+  return mantissa == 0 && (sign_exponent & 0x7fff) == 0;
+}
+
 void free_index_rows(int32_t**& m) {
   if (m) free_matrix(reinterpret_cast<void**>(m));
   m = nullptr;
@@ -469,12 +480,38 @@ class friction_couplings {
     matrix_build_work& w = s.matrix_work;
     listed_ = w.listed;
     if (!listed_) return;
-    listed_by_row(
-        s, n, [&](int32_t i, int32_t j) { return j < n && (i < m) != (j < m); }, w.coupling_start,
-        w.coupling_end, w.couplings, w.coupling_value);
+    if (w.negated.empty()) {
+      // A's entries are the listed ones as built, and a row's ascend by column: a unilateral
+      // row's couplings are the run of its entries from column m on, a friction row's those
+      // before column m. The runs are taken where they lie.
+      w.coupling_start.resize(size_t(n));
+      w.coupling_end.resize(size_t(n));
+      const int32_t listed_rows = std::min(n, int32_t(w.entry_start.size()) - 1);
+      const int32_t* column = w.entry_column.data();
+      for (int32_t i = 0; i < n; ++i) {
+        int32_t first = 0, end = 0;
+        if (i < listed_rows) {
+          first = w.entry_start[size_t(i)];
+          end = w.entry_start[size_t(i) + 1];
+          const int32_t at_m = int32_t(std::lower_bound(column + first, column + end, m) - column);
+          if (i < m) first = at_m;
+          else end = at_m;
+        }
+        w.coupling_start[size_t(i)] = first;
+        w.coupling_end[size_t(i)] = end;
+      }
+      columns_ = column;
+      values_ = w.entry_value.data();
+    } else {
+      listed_by_row(
+          s, n, [&](int32_t i, int32_t j) { return j < n && (i < m) != (j < m); }, w.coupling_start,
+          w.coupling_end, w.couplings, w.coupling_value);
+      columns_ = w.couplings.data();
+      values_ = w.coupling_value.data();
+    }
 #if SK_VALIDATE
     write_listed_matrix(s);
-    validate(coupling_list_fault(s, m, n));
+    validate(coupling_list_fault(s, m, n, columns_));
 #endif
   }
 
@@ -499,8 +536,8 @@ class friction_couplings {
     if (listed_ && x_finite) {
       Extended v = start;
       for (int32_t k = w.coupling_start[size_t(i)]; k < w.coupling_end[size_t(i)]; ++k) {
-        const int32_t q = w.couplings[size_t(k)];
-        v -= w.coupling_value[size_t(k)] * x[q];
+        const int32_t q = columns_[k];
+        v -= values_[k] * x[q];
       }
       if (v != 0 && std::isfinite(v)) return v;
     }
@@ -515,7 +552,7 @@ class friction_couplings {
       const int32_t k_end = w.coupling_end[size_t(i)];
       const Extended zero = 0;
       for (int32_t q = std::max(from, w.entry_column[size_t(l)]); q <= last; ++q) {
-        if (k < k_end && w.couplings[size_t(k)] == q) v -= w.coupling_value[size_t(k++)] * x[q];
+        if (k < k_end && columns_[k] == q) v -= values_[k++] * x[q];
         else v -= zero * x[q];
       }
       return v;
@@ -537,6 +574,10 @@ class friction_couplings {
   contact_solver& s_;
   int32_t m_, n_;
   bool listed_ = false;
+  // Each row's couplings at columns_[coupling_start[i]..coupling_end[i]), their values at
+  // values_ likewise: the listing's own runs, or copies of A's entries.
+  const int32_t* columns_ = nullptr;
+  const Extended* values_ = nullptr;
 };
 
 struct problem {
@@ -565,6 +606,7 @@ struct problem {
     contact_solver::matrix_pattern& p = s.lp_pattern;
     if (pattern_rows == m) return p;
     pattern_rows = m;
+    band_rows = -1;
     p.row_start.assign(size_t(m) + 1, 0);
     p.row_index.clear();
     const matrix_build_work& w = s.matrix_work;
@@ -575,22 +617,37 @@ struct problem {
       // built matrix is symmetric, negated rows and columns included: its entries by column
       // are those by row. The values are the build's where no row was negated since (read
       // without reaching into A's rows), else A's.
-      p.row_value.clear();
       p.diagonal.resize(size_t(m));
       const bool as_built = w.negated.empty();
+      // Room for every entry of the rows, then each kept one moved as bytes (a zero told by
+      // its bits), not through the floating-point registers.
+      const size_t most = size_t(w.entry_start[size_t(m)]);
+      p.row_index.resize(most);
+      p.row_value.resize(most);
+      int32_t* index = p.row_index.data();
+      Extended* value = p.row_value.data();
+      int32_t at = 0;
       for (int32_t r = 0; r < m; ++r) {
-        p.row_start[size_t(r)] = int32_t(p.row_index.size());
+        p.row_start[size_t(r)] = at;
         copy_value(p.diagonal[size_t(r)], w.diagonal[size_t(r)]);
         for (int32_t l = w.entry_start[size_t(r)]; l < w.entry_start[size_t(r) + 1]; ++l) {
           const int32_t j = w.entry_column[size_t(l)];
           if (j >= m) break;
-          const Extended v = as_built ? w.entry_value[size_t(l)] : a(r, j);
-          if (v == 0) continue;
-          p.row_index.push_back(j);
-          p.row_value.push_back(v);
+          if (as_built) {
+            const Extended& v = w.entry_value[size_t(l)];
+            if (is_zero_bits(v)) continue;
+            copy_value(value[at], v);
+          } else {
+            const Extended v = a(r, j);
+            if (v == 0) continue;
+            value[at] = v;
+          }
+          index[at++] = j;
         }
       }
-      p.row_start[size_t(m)] = int32_t(p.row_index.size());
+      p.row_start[size_t(m)] = at;
+      p.row_index.resize(size_t(at));
+      p.row_value.resize(size_t(at));
       p.column_start = p.row_start;
       p.column_index = p.row_index;
       p.column_value = p.row_value;
@@ -627,9 +684,10 @@ struct problem {
       p.column_index = column_index;
       p.column_value = column_value;
     }
-    p.sum.assign(size_t(m), 0);
-    p.rate.assign(size_t(m), 0);
-    p.size.assign(size_t(m), 0);
+    // Work space: each user writes a row's sums before it reads them.
+    p.sum.resize(size_t(m));
+    p.rate.resize(size_t(m));
+    p.size.resize(size_t(m));
     return p;
   }
 
@@ -1121,13 +1179,45 @@ struct problem {
   }
 
   // The basis's matrix factored in double precision into fresh_factors, its solves refined
-  // on them (refined, in the basis's own order). False when that factorisation fails, with
-  // the base's factors as they were.
+  // on them (refined). Its tight rows and basic forces are factored in the order of the rows'
+  // band (band_order), in which the rows of neighbouring contacts lie near one another and
+  // the factors stay sparse: row_map and column_map give each one's place there (permuted).
+  // False when that factorisation fails, with the base's factors as they were.
   bool factor_in_double(int32_t k) {
     contact_solver::kept_factors& f = s.fresh_factors;
     f.pivots.resize(size_t(k));
-    const int32_t code = lu_decompose_double(k, basis_start.data(), basis_index.data(),
-                                             basis_value.data(), f.pivots.data(), s.double_work,
+    const std::vector<int32_t>& rank = band_order();
+    std::vector<int32_t>& rows = band_tight;
+    std::vector<int32_t>& columns = band_columns;
+    for (std::vector<int32_t>* part : {&rows, &columns}) {
+      part->resize(size_t(k));
+      for (int32_t q = 0; q < k; ++q) (*part)[size_t(q)] = q;
+    }
+    std::sort(rows.begin(), rows.end(), [&](int32_t x, int32_t y) {
+      return rank[size_t(s.lp_tight[x])] < rank[size_t(s.lp_tight[y])];
+    });
+    std::sort(columns.begin(), columns.end(), [&](int32_t x, int32_t y) {
+      return rank[size_t(s.lp_columns[x])] < rank[size_t(s.lp_columns[y])];
+    });
+    row_map.resize(size_t(k));
+    column_map.resize(size_t(k));
+    for (int32_t q = 0; q < k; ++q) {
+      row_map[size_t(rows[size_t(q)])] = q;
+      column_map[size_t(columns[size_t(q)])] = q;
+    }
+    band_start.assign(1, 0);
+    band_index.clear();
+    band_value.clear();
+    for (int32_t q = 0; q < k; ++q) {
+      const int32_t p = rows[size_t(q)];
+      for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l) {
+        band_index.push_back(column_map[size_t(basis_index[size_t(l)])]);
+        band_value.push_back(basis_value[size_t(l)]);
+      }
+      band_start.push_back(int32_t(band_index.size()));
+    }
+    const int32_t code = lu_decompose_double(k, band_start.data(), band_index.data(),
+                                             band_value.data(), f.pivots.data(), s.double_work,
                                              f.lists);
     if (code != 0) return false;
     near_factors = &f.lists;
@@ -1135,9 +1225,56 @@ struct problem {
     near_slot = nullptr;
     near_own = true;
     refined = true;
-    permuted = false;
+    permuted = true;
     return true;
   }
+  // Work space of factor_in_double: the basis's tight rows and basic forces (by their
+  // places) in the band's order, and its matrix in that order.
+  std::vector<int32_t> band_tight = {}, band_columns = {}, band_start = {}, band_index = {};
+  std::vector<Extended> band_value = {};
+
+  // Each row's place in an order of the rows 0 to m-1 (the pattern's) along a narrow band
+  // of the matrix: reverse Cuthill-McKee over the pattern's nonzeros, a walk breadth first
+  // from a row of the fewest, each row's neighbours taken by their counts, then reversed.
+  // Found once a solve.
+  const std::vector<int32_t>& band_order() {
+    const int32_t m = pattern_rows;
+    if (band_rows == m) return band_rank;
+    band_rows = m;
+    const contact_solver::matrix_pattern& p = s.lp_pattern;
+    auto degree = [&](int32_t r) { return p.row_start[size_t(r) + 1] - p.row_start[size_t(r)]; };
+    std::vector<int32_t>& order = band_walk;
+    order.clear();
+    band_rank.assign(size_t(m), -1);  // -1: not reached
+    std::vector<int32_t>& next = band_next;
+    for (int32_t reached = 0; reached < m;) {
+      int32_t root = -1;
+      for (int32_t r = 0; r < m; ++r)
+        if (band_rank[size_t(r)] < 0 && (root < 0 || degree(r) < degree(root))) root = r;
+      band_rank[size_t(root)] = 0;
+      order.push_back(root);
+      ++reached;
+      for (size_t q = order.size() - 1; q < order.size(); ++q) {
+        const int32_t r = order[q];
+        next.clear();
+        for (int32_t l = p.row_start[size_t(r)]; l < p.row_start[size_t(r) + 1]; ++l) {
+          const int32_t j = p.row_index[size_t(l)];
+          if (band_rank[size_t(j)] >= 0) continue;
+          band_rank[size_t(j)] = 0;
+          next.push_back(j);
+        }
+        std::sort(next.begin(), next.end(), [&](int32_t x, int32_t y) {
+          return degree(x) != degree(y) ? degree(x) < degree(y) : x < y;
+        });
+        order.insert(order.end(), next.begin(), next.end());
+        reached += int32_t(next.size());
+      }
+    }
+    for (int32_t q = 0; q < m; ++q) band_rank[size_t(order[size_t(q)])] = m - 1 - q;
+    return band_rank;
+  }
+  int32_t band_rows = -1;  // the rows band_rank is of
+  std::vector<int32_t> band_rank = {}, band_walk = {}, band_next = {};
 
   // The basis's matrix (basis_start...) factored in Extended arithmetic into W and listed in
   // base_lists, the base's solves then taken on them as they are, and kept rounded to double.
@@ -1184,6 +1321,19 @@ struct problem {
   bool refined = false;
   std::vector<Extended> refine_b = {}, refine_d = {};  // work space of the refined solves
 
+  // row_x and row_y of this solve's rows (a contact's point; 0 for other rows), where they
+  // are not found yet.
+  void row_points() const {
+    if (!s.row_points_pending) return;
+    s.row_points_pending = false;
+    for (int32_t i = 0; i < s.rows.count(); ++i) {
+      const element_term& t = *s.rows.at<element_term>(i);
+      const vect2 p = t.element->pair_force ? contact_point(*t.element) : vect2{};
+      s.row_x[i] = p.x;
+      s.row_y[i] = p.y;
+    }
+  }
+
   // The keys of the basis in lp_tight and lp_columns (k of each) into `shape`.
   void basis_shape(int32_t k, std::vector<int64_t>& shape) const {
     shape.resize(size_t(2 * k));
@@ -1195,6 +1345,7 @@ struct problem {
   }
   // Where each of those rows acts, in the order of the shape.
   void basis_positions(int32_t k, std::vector<Extended>& x, std::vector<Extended>& y) const {
+    row_points();
     x.resize(size_t(2 * k));
     y.resize(size_t(2 * k));
     for (int32_t q = 0; q < k; ++q) {
@@ -1243,11 +1394,30 @@ struct problem {
     std::swap(oldest->pivots, s.fresh_factors.pivots);
     basis_shape(k, oldest->shape);
     basis_positions(k, oldest->x, oldest->y);
+    oldest->seen.shape.clear();
+    if (permuted) {
+      // Factors in another order than the basis's: kept with the keys in their own order,
+      // and with the maps that this basis, in its order, takes them through.
+      oldest->seen.shape = oldest->shape;
+      oldest->seen.rows = row_map;
+      oldest->seen.columns = column_map;
+      std::vector<Extended>& x = refine_b;  // free between solves
+      for (std::vector<Extended>* part : {&oldest->x, &oldest->y}) {
+        x.assign(part->begin(), part->end());
+        for (int32_t q = 0; q < k; ++q) {
+          (*part)[size_t(row_map[size_t(q)])] = x[size_t(q)];
+          (*part)[size_t(k + column_map[size_t(q)])] = x[size_t(k + q)];
+        }
+      }
+      for (int32_t q = 0; q < k; ++q) {
+        oldest->shape[size_t(row_map[size_t(q)])] = oldest->seen.shape[size_t(q)];
+        oldest->shape[size_t(k + column_map[size_t(q)])] = oldest->seen.shape[size_t(k + q)];
+      }
+    }
     shape_order(oldest->shape, k, oldest->order);
     oldest->sum = shape_sum(oldest->shape, k);
     oldest->unique = shape_unique(oldest->order, k);
     oldest->duals.clear();
-    oldest->seen.shape.clear();
     oldest->used = ++s.kept_clock;
     near_factors = &oldest->lists;
     near_pivots = oldest->pivots.data();
@@ -1281,10 +1451,18 @@ struct problem {
       }
       break;
     }
+    // Kept factors of the same keys in another order have the same sum of keys: where none
+    // has, the keys are not sorted to look for them.
+    bool candidate = false;
     if (!found) {
+      sum_now = shape_sum(shape_now, k);
+      for (const contact_solver::kept_factors& f : s.factors)
+        candidate = candidate || (f.shape.size() == shape_now.size() &&
+                                  f.order.size() == size_t(2 * k) && f.sum == sum_now);
+    }
+    if (candidate) {
       basis_positions(k, x_now, y_now);  // where rows of one key are told apart
       shape_order(shape_now, k, order_now);
-      sum_now = shape_sum(shape_now, k);
       unique_now = shape_unique(order_now, k);
       for (contact_solver::kept_factors& f : s.factors) {
         if (f.shape.size() != shape_now.size() || !map_onto(f, k)) continue;
@@ -2426,6 +2604,16 @@ struct problem {
       }
       const int32_t* from = std::lower_bound(
           by_key, by_key + rows, key, [&](int32_t q, int32_t k) { return kept.keys[q] < k; });
+      if (kept.unique_keys) {
+        // The one kept row of the key, where it is not taken.
+        const bool found = from < by_key + rows && kept.keys[*from] == key && !s.lp_columns[*from];
+        s.kept_map[r] = found ? *from : -1;
+        if (!found) continue;
+        s.lp_columns[*from] = 1;
+        ++mapped;
+        continue;
+      }
+      row_points();
       for (const int32_t* p = from; p < by_key + rows && kept.keys[*p] == key; ++p) {
         const int32_t q = *p;
         if (s.lp_columns[q]) continue;
@@ -2489,6 +2677,8 @@ struct problem {
         most = mapped;
         best = c;
       }
+      // No later set maps more than every row, and kept_map holds this one's map.
+      if (m > 0 && mapped == m) break;
     }
     contact_solver::kept_vertex& kept = set[best >= 0 ? best : oldest];
     kept.used = ++s.kept_clock;
@@ -2512,10 +2702,20 @@ struct problem {
       same_keys = same_keys && kept.keys[r] == s.row_keys[r];
       kept.keys[r] = s.row_keys[r];
       kept.basis[r] = s.lp_basis[r];
-      kept.x[r] = s.row_x[r];
-      kept.y[r] = s.row_y[r];
     }
-    if (same_keys) return;
+    // Where the rows act, which tells the rows of one key apart (none where keys are unique).
+    auto keep_points = [&] {
+      if (kept.unique_keys) return;
+      row_points();
+      for (int32_t r = 0; r < m; ++r) {
+        kept.x[r] = s.row_x[r];
+        kept.y[r] = s.row_y[r];
+      }
+    };
+    if (same_keys) {
+      keep_points();
+      return;
+    }
     if (mapped) {
       // The kept order by key, each kept row replaced by the row that mapped onto it: ordered
       // by key still, only rows of one key (a handful) out of their order among themselves.
@@ -2538,6 +2738,7 @@ struct problem {
       });
       validate(sorted == kept.by_key ? nullptr : "a kept basis's rows by key are out of order");
 #endif
+      keep_points();
       return;
     }
     kept.by_key.resize(size_t(m));
@@ -2548,6 +2749,7 @@ struct problem {
     kept.unique_keys = true;
     for (int32_t q = 1; q < m && kept.unique_keys; ++q)
       kept.unique_keys = kept.keys[kept.by_key[size_t(q)]] != kept.keys[kept.by_key[size_t(q - 1)]];
+    keep_points();
   }
 
   std::vector<int32_t> key_work = {};  // work space of keep_basis
@@ -3428,15 +3630,11 @@ int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn
     // kept for the rows onto its own; only force solves keep their bases as kept vertices.
     s.warm_start = mode == kForceMode;
     s.rows_keyed = true;
-    for (int32_t i = 0; i < n; ++i) {
-      element_term& t = *s.rows.at<element_term>(i);
-      s.row_keys[i] = row_key(t);
-      const vect2 p = t.element->pair_force ? contact_point(*t.element) : vect2{};
-      s.row_x[i] = p.x;
-      s.row_y[i] = p.y;
-    }
+    for (int32_t i = 0; i < n; ++i) s.row_keys[i] = row_key(*s.rows.at<element_term>(i));
+    // Where the rows act matters only where rows of one key are told apart: found then.
+    s.row_points_pending = true;
     solve_rows(s, n);
-    s.warm_start = s.rows_keyed = false;
+    s.warm_start = s.rows_keyed = s.row_points_pending = false;
     for (int32_t i = 0; i < n; ++i) store_term_result(*s.rows.at<element_term>(i), mode, s.forces[i]);
   }
   return 0;

@@ -348,6 +348,7 @@ class contact_solver {
   std::unique_ptr<double_search> search;  // made at the first search
   bool warm_start = false;      // this solve may use the kept basis, and keeps its own
   bool rows_keyed = false;      // row_keys, row_x and row_y hold this solve's rows
+  bool row_points_pending = false;  // row_x and row_y are found from the rows at their first use
   int32_t capacity = 0;
 
   // Solver passes (decompositions) since the counters were last read by the run.

@@ -20,6 +20,10 @@
 #include "engine/world_state.h"
 #include "engine/world_words.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace eng {
 
 namespace {
@@ -339,11 +343,20 @@ int32_t collect_group_problem(world_state& w, integration_group& g, pointer_list
     return 0;
   }
   if (with_contacts) {
-    int32_t i = 0;
+    // The contacts' edges in the order of their serials, not of the list: a contact keeps its
+    // serial while it keeps its pair and features, so the components of a resting stack list
+    // their contacts in the same order at every solve, however detection found them, and the
+    // bases and factors kept from the last solve fit their rows as they are.
+    std::vector<std::pair<uint32_t, int32_t>>& order = w.contact_order;
+    order.resize(size_t(contacts->count()));
+    for (int32_t i = 0; i < contacts->count(); ++i)
+      order[size_t(i)] = {contacts->at<force_element>(i)->contact.serial, i};
+    if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
+    size_t i = 0;
     try {
-      for (; i < contacts->count(); ++i) add_element_edges(w.graph, *contacts->at<force_element>(i));
+      for (; i < order.size(); ++i) add_element_edges(w.graph, *contacts->at<force_element>(order[i].second));
     } catch (...) {
-      for (int32_t k = 0; k < i; ++k) remove_element_edges(w.graph, *contacts->at<force_element>(k));
+      for (size_t k = 0; k < i; ++k) remove_element_edges(w.graph, *contacts->at<force_element>(order[k].second));
       throw;
     }
   }

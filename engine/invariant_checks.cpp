@@ -101,13 +101,14 @@ const char* matrix_span_fault(const contact_solver& s) {
   return nullptr;
 }
 
-const char* coupling_list_fault(const contact_solver& s, int32_t m, int32_t n) {
+const char* coupling_list_fault(const contact_solver& s, int32_t m, int32_t n,
+                                const int32_t* columns) {
   const matrix_build_work& w = s.matrix_work;
   for (int32_t i = 0; i < n; ++i) {
     for (int32_t j = i < m ? m : 0; j < (i < m ? n : m); ++j) {
       if (s.system_matrix[i][j] == 0) continue;
-      const auto first = w.couplings.begin() + w.coupling_start[size_t(i)];
-      const auto last = w.couplings.begin() + w.coupling_end[size_t(i)];
+      const int32_t* first = columns + w.coupling_start[size_t(i)];
+      const int32_t* last = columns + w.coupling_end[size_t(i)];
       if (std::binary_search(first, last, j)) continue;
       std::snprintf(message, sizeof message,
                     "the friction pass misses %.12Lg of the system matrix: row %d, column %d",

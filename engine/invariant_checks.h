@@ -29,8 +29,10 @@ const char* fallback_forces_fault(const contact_solver& s, int32_t e, int32_t u)
 const char* matrix_span_fault(const contact_solver& s);
 
 // Before the fallback's friction pass: every entry of A coupling a row below m with a row
-// from m to n-1 that is not a zero is in its row's list of couplings.
-const char* coupling_list_fault(const contact_solver& s, int32_t m, int32_t n);
+// from m to n-1 that is not a zero is in its row's list of couplings (row i's at
+// columns[coupling_start[i]..coupling_end[i])).
+const char* coupling_list_fault(const contact_solver& s, int32_t m, int32_t n,
+                                const int32_t* columns);
 
 // Before the work matrix is cleared for a decomposition or a correction: every entry
 // outside its row's recorded span is a zero.

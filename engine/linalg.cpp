@@ -697,29 +697,40 @@ int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* 
   if (dense.entries.size() < size_t(n) * size_t(n)) dense.entries.resize(size_t(n) * size_t(n));
   dense.rows.resize(size_t(n));
   dense.scale.resize(size_t(n));
+  dense.lead.resize(size_t(n));
+  dense.last.resize(size_t(n));
   std::vector<double*>& rows = dense.rows;
   double* scale = dense.scale.data();
+  int32_t* lead = dense.lead.data();
+  int32_t* last = dense.last.data();
   for (int32_t i = 0; i < n; ++i) {
     double* row = rows[size_t(i)] = dense.entries.data() + size_t(i) * size_t(n);
     std::fill(row, row + n, 0.0);
     double largest = 0;
+    lead[i] = n;
+    last[i] = 0;
     for (int32_t l = row_start[i]; l < row_start[i + 1]; ++l) {
       const double x = static_cast<double>(value[l]);
       if (!std::isfinite(x)) return kSingularMatrix;
       row[index[l]] = x;
       largest = std::max(largest, std::fabs(x));
+      lead[i] = std::min(lead[i], index[l]);
+      last[i] = std::max(last[i], index[l]);
     }
     if (largest == 0) return kSingularMatrix;
     scale[i] = 1 / largest;
   }
   // Column j eliminated from the rows below it at step j, on the pivot of the largest scaled
-  // magnitude (on equal ones the later row), as lu_decompose_listed chooses it.
+  // magnitude (on equal ones the later row), as lu_decompose_listed chooses it. A row is zero
+  // outside its lead and last columns (an elimination fills it only between the pivot's
+  // column and the pivot row's last): rows zero in column j are passed over unread.
   column_reports reports(n);
   for (int32_t j = 0; j < n; ++j) {
     reports.at(j);
     double big = 0;
     int32_t imax = j;
     for (int32_t i = j; i < n; ++i) {
+      if (lead[i] > j) continue;
       const double d = scale[i] * std::fabs(rows[size_t(i)][j]);
       if (d != 0 && (d > big || (d == big && i > imax))) {
         big = d;
@@ -730,23 +741,31 @@ int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* 
     if (imax != j) {
       std::swap(rows[size_t(imax)], rows[size_t(j)]);
       std::swap(scale[imax], scale[j]);
+      std::swap(lead[imax], lead[j]);
+      std::swap(last[imax], last[j]);
     }
     pivots[j] = imax;
     const double* pivot = rows[size_t(j)];
     if (!(std::fabs(pivot[j]) * scale[j] >= kDoublePivotFloor)) return kSingularMatrix;
     const double inverse = 1 / pivot[j];
+    // The pivot row is zero past its last column: subtracting those zeros changes no entry
+    // that is not itself a zero, and zeros are never listed nor pivoted on.
+    const int32_t pivot_last = last[j];
     for (int32_t i = j + 1; i < n; ++i) {
+      if (lead[i] > j) continue;
       double* row = rows[size_t(i)];
       if (row[j] == 0) continue;
       const double l = row[j] * inverse;
       row[j] = l;
-      for (int32_t c = j + 1; c < n; ++c) row[c] -= l * pivot[c];
+      for (int32_t c = j + 1; c <= pivot_last; ++c) row[c] -= l * pivot[c];
+      last[i] = std::max(last[i], pivot_last);
     }
   }
   start_lists(n, lists);
   for (int32_t i = 0; i < n; ++i) {
     const double* row = rows[size_t(i)];
-    for (int32_t j = 0; j < n; ++j)
+    const int32_t to = std::max(i, last[i]);
+    for (int32_t j = std::min(i, lead[i]); j <= to; ++j)
       if (j == i || row[j] != 0) list_entry(lists, i, j, row[j]);
     end_listed_row(lists, i);
   }

@@ -122,6 +122,7 @@ constexpr int32_t kDoubleFactorRows = 320;
 struct lu_double_work {
   std::vector<double> entries, scale;
   std::vector<double*> rows;
+  std::vector<int32_t> lead, last;  // each row's first and last columns that may be nonzero
 };
 int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* index,
                             const Extended* value, int32_t* pivots, lu_double_work& dense,

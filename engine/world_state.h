@@ -58,6 +58,8 @@ class world_state : public handle_object {
   run_statistics statistics;
   pointer_list problem_bodies;
   pointer_list problem_items;
+  // Work space of collect_group_problem: the contacts' serials with their places in the list.
+  std::vector<std::pair<uint32_t, int32_t>> contact_order;
   world_objects* objects = nullptr;
   stream_reader* reader = nullptr;  // the read context while read_world runs
   history_cursor cursor;

@@ -2,12 +2,17 @@
 // their analytic answers.
 #include "run_scene.h"
 
+#include "engine/body_graph.h"
 #include "engine/call_frame.h"
+#include "engine/force_element.h"
+#include "engine/frame_run.h"
+#include "engine/integration_group.h"
 #include "engine/world_objects.h"
 #include "engine/world_state.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -394,6 +399,58 @@ TEST_F(Scene, TallStackGoesThroughTheFallback) {
     EXPECT_NEAR(double(w.body(100, i, 4)), 0, 1e-4);
   }
   EXPECT_NEAR(double(w.value(100, (n + 1) * 8 + n * 3) / (n * kG)), 1, 1e-4);
+}
+
+// A group's problem lists its contacts in one order however its contact list holds them
+// (detection lists them in the order it meets them, which changes from pass to pass), so
+// that a resting stack's rows come in the same order at every solve.
+TEST_F(Scene, AGroupsProblemListsItsContactsInOneOrderWhateverTheirListsOrder) {
+  world_stream s;
+  settings_record(s, 1, rk4(0.01L, 1));
+  s.rectangle(2, 10, 1).body_record(0, -0.5L, 0, 0, 0, 0, 1, 1, 1).end();
+  std::vector<int> ids{2};
+  for (int i = 0; i < 4; ++i) {
+    // Two columns of two boxes side by side.
+    const long double x = i % 2 == 0 ? -0.6L : 0.6L;
+    const int level = i / 2;
+    s.rectangle(3 + i, 1, 1).body_record(x, 0.5L + level * (1 - 0.0005L) - 0.0005L, 0, 0, 0, 0, 1, 1.0L / 6).end();
+    s.point(20 + i, 3 + i, 0, 0).end();
+    gravity(s, 40 + i, 20 + i, 1);
+    ids.push_back(3 + i);
+  }
+  s.pair_set(60, 1, -1, ids, true).end();
+  world_run w(s, 12);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(10), 0);
+  eng::world_state& ws = *eng::world_of(w.handle);
+  eng::enter_world(w.handle);
+  {
+    eng::running_world scope(ws);
+    eng::integration_group* g = ws.group_head;
+    while (g && g->start_contacts.count() == 0) g = g->next;
+    ASSERT_NE(g, nullptr);
+    const int32_t n = g->start_contacts.count();
+    EXPECT_EQ(n, 8);  // each box's two corners
+    using item = std::pair<const eng::force_element*, int32_t>;
+    // The problem's items with a contact list of the group's contacts in the order `at` gives.
+    auto items_of = [&](auto at) {
+      eng::pointer_list contacts;
+      for (int32_t i = 0; i < n; ++i) contacts.append(g->start_contacts[at(i)]);
+      EXPECT_GT(eng::collect_group_problem(ws, *g, &contacts), 0);
+      std::vector<item> items;
+      for (int32_t i = 0; i < ws.problem_items.count(); ++i) {
+        const auto* edge = ws.problem_items.at<eng::graph_edge>(i);
+        items.push_back(edge ? item{edge->element, edge->pair} : item{nullptr, -1});
+      }
+      eng::release_group_problem(ws, &contacts);
+      return items;
+    };
+    const std::vector<item> forward = items_of([](int32_t i) { return i; });
+    EXPECT_EQ(std::count_if(forward.begin(), forward.end(), [](const item& i) { return i.first; }), n);
+    EXPECT_EQ(items_of([&](int32_t i) { return n - 1 - i; }), forward);
+    EXPECT_EQ(items_of([&](int32_t i) { return (i * 3 + 1) % n; }), forward);
+  }
+  eng::leave_world(w.handle, eng::leave_mode::hold);
 }
 
 TEST_F(Scene, DiscSkidsThenRolls) {
