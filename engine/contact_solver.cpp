@@ -314,7 +314,10 @@ void matrix_build_work::release() {
   sum = {};
   sum_mark = {};
   sum_columns = {};
-  lower = {};
+  lower_start = {};
+  lower_column = {};
+  lower_value = {};
+  upper_count = {};
   coupling_start = {};
   coupling_end = {};
   couplings = {};
@@ -3269,8 +3272,15 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       d_i = term_direction(ti, q, end_i);
       arm_i = arm_of(ti, q, end_i, d_i);
     }
+    // The work arrays do not move while a row is gathered: their bases are read once.
+    Extended* const sums = w.sum.data();
+    int32_t* const marks = w.sum_mark.data();
+    int32_t* const columns = w.sum_columns.data();
+    int32_t listed = w.sum_count;
+    const matrix_build_work::compound_term* const at_body = w.at_body.data();
+    Extended diagonal_max = s.diagonal_max;
     for (int32_t k = first; k < end; ++k) {
-      const matrix_build_work::compound_term& at = w.at_body[size_t(k)];
+      const matrix_build_work::compound_term& at = at_body[k];
       const int32_t j = at.row;
       if (j > i) break;
       const int32_t end_j = at.end;
@@ -3287,21 +3297,29 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       else
         c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
       // Every entry (i, j <= i) is summed while row i is built, in w.sum from 0.
-      if (w.sum_mark[size_t(j)] != i) {
-        w.sum_mark[size_t(j)] = i;
-        w.sum[size_t(j)] = 0;
-        w.sum_columns.push_back(j);
+      Extended sum;
+      if (marks[j] != i) {
+        marks[j] = i;
+        columns[listed++] = j;
+        sum = Extended(0) + c;
+      } else {
+        sum = sums[j] + c;
       }
-      const Extended sum = w.sum[size_t(j)] + c;
-      w.sum[size_t(j)] = sum;
-      if (j == i) s.diagonal_max = real_max(s.diagonal_max, std::fabs(sum));
+      sums[j] = sum;
+      if (j == i) diagonal_max = real_max(diagonal_max, std::fabs(sum));
     }
+    w.sum_count = listed;
+    s.diagonal_max = diagonal_max;
   };
   w.sum.resize(size_t(n));
   w.sum_mark.assign(size_t(n), -1);
+  w.sum_columns.resize(size_t(n));  // a row's columns, each once
   w.diagonal.resize(size_t(n));
   for (Extended& d : w.diagonal) set_zero(d);  // an entry not listed is zero
-  w.lower.clear();
+  w.lower_start.resize(size_t(n) + 1);
+  w.lower_column.clear();
+  w.lower_value.clear();
+  w.upper_count.assign(size_t(n), 0);
   for (int32_t i = 0; i < n; ++i) {
     element_term& ti = *s.rows.at<element_term>(i);
     const problem_item_view it = view(s.row_items[i]);
@@ -3320,7 +3338,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       gather(i, ti, *a, q, end_at(*a), -1);
       gather(i, ti, *b, q, end_at(*b), -1);
     };
-    w.sum_columns.clear();
+    w.sum_count = 0;
     // A row of a one-pair element whose pair is an edge: its bodies, the ends they are at
     // and their compounds are the edge's.
     const int32_t own = w.own_term[size_t(i)];
@@ -3335,34 +3353,53 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     } else {
       for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
     }
-    std::sort(w.sum_columns.begin(), w.sum_columns.end());
-    for (const int32_t j : w.sum_columns) {
+    // Row i's entries (i, j <= i), ascending; each j < i is also an entry of row j's.
+    int32_t* const columns = w.sum_columns.data();
+    const int32_t count = w.sum_count;
+    std::sort(columns, columns + count);
+    const size_t at = w.lower_column.size();
+    w.lower_start[size_t(i)] = int32_t(at);
+    w.lower_column.insert(w.lower_column.end(), columns, columns + count);
+    w.lower_value.resize(at + size_t(count));
+    Extended* const values = w.lower_value.data() + at;
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t j = columns[k];
+      copy_value(values[k], w.sum[size_t(j)]);
       if (j == i) copy_value(w.diagonal[size_t(i)], w.sum[size_t(j)]);
-      matrix_build_work::lower_entry& l = w.lower.emplace_back();
-      l.row = i;
-      l.column = j;
-      copy_value(l.value, w.sum[size_t(j)]);
+      else ++w.upper_count[size_t(j)];
     }
   }
+  w.lower_start[size_t(n)] = int32_t(w.lower_column.size());
   // Each row's entries, ascending: its own (i, j <= i) as row i was built, then those of
-  // the later rows it couples with.
-  w.entry_start.assign(size_t(n) + 1, 0);
-  for (const matrix_build_work::lower_entry& l : w.lower) {
-    ++w.entry_start[size_t(l.row) + 1];
-    if (l.column != l.row) ++w.entry_start[size_t(l.column) + 1];
-  }
-  for (int32_t i = 0; i < n; ++i) w.entry_start[size_t(i) + 1] += w.entry_start[size_t(i)];
+  // the later rows it couples with, in the order of those rows.
+  w.entry_start.resize(size_t(n) + 1);
+  w.entry_start[0] = 0;
+  for (int32_t i = 0; i < n; ++i)
+    w.entry_start[size_t(i) + 1] = w.entry_start[size_t(i)] + w.lower_start[size_t(i) + 1] -
+                                   w.lower_start[size_t(i)] + w.upper_count[size_t(i)];
   w.entry_column.resize(size_t(w.entry_start[size_t(n)]));
   w.entry_value.resize(w.entry_column.size());
-  w.sum_mark.assign(w.entry_start.begin(), w.entry_start.end() - 1);  // each row's next place
-  for (const matrix_build_work::lower_entry& l : w.lower) {
-    int32_t at = w.sum_mark[size_t(l.row)]++;
-    w.entry_column[size_t(at)] = l.column;
-    copy_value(w.entry_value[size_t(at)], l.value);
-    if (l.column == l.row) continue;
-    at = w.sum_mark[size_t(l.column)]++;
-    w.entry_column[size_t(at)] = l.row;
-    copy_value(w.entry_value[size_t(at)], l.value);
+  // Each row's next place for the entries of later rows.
+  int32_t* const next = w.sum_mark.data();
+  for (int32_t i = 0; i < n; ++i)
+    next[i] = w.entry_start[size_t(i)] + w.lower_start[size_t(i) + 1] - w.lower_start[size_t(i)];
+  int32_t* const entry_column = w.entry_column.data();
+  Extended* const entry_value = w.entry_value.data();
+  const int32_t* const lower_column = w.lower_column.data();
+  const Extended* const lower_value = w.lower_value.data();
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t first = w.lower_start[size_t(i)], end = w.lower_start[size_t(i) + 1];
+    const int32_t to = w.entry_start[size_t(i)];
+    std::memcpy(entry_column + to, lower_column + first, size_t(end - first) * sizeof(int32_t));
+    std::memcpy(static_cast<void*>(entry_value + to), lower_value + first,
+                size_t(end - first) * sizeof(Extended));
+    for (int32_t l = first; l < end; ++l) {
+      const int32_t j = lower_column[l];
+      if (j == i) continue;
+      const int32_t place = next[j]++;
+      entry_column[place] = i;
+      copy_value(entry_value[place], lower_value[l]);
+    }
   }
   w.written = false;
 #if SK_VALIDATE
