@@ -3124,33 +3124,43 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     if (w.element_of.find_or_add(e, int32_t(w.elements.size())) == int32_t(w.elements.size()))
       w.elements.emplace_back(e, i);
   }
-  w.edges.clear();
-  w.terms.clear();
+  // The edges and their terms fill the work lists from the front, which keep their length
+  // from build to build (a slot is written whole before it is read).
+  int32_t edge_count = 0, term_count = 0;
   w.own_term.assign(size_t(n), -1);
   w.own_pair.assign(size_t(n), -1);
   for (const auto& element : w.elements) {
     force_element* e = element.first;
     const int32_t pairs = element_pair_total(*e);
     for (int32_t q = 0; q < pairs; ++q) {
-      matrix_build_work::edge r{e, q, nullptr, nullptr, 0, 0, {false, false}, {}, {}};
+      if (int32_t(w.edges.size()) == edge_count) w.edges.emplace_back();
+      matrix_build_work::edge& r = w.edges[size_t(edge_count)];
       pair_bodies(*e, q, r.a, r.b);
       if (same_compound(*r.a, *r.b)) continue;
-      // The edge's rows: its element's terms that are rows of this component.
-      r.first_term = int32_t(w.terms.size());
-      const int32_t count = count_terms(*e, 0, 3, 1);
-      for (int32_t m = 0; m < count; ++m) {
-        element_term* tj = select_term(*e, 0, 3, 1, m);
+      r.element = e;
+      r.pair = q;
+      r.measured[0] = r.measured[1] = false;
+      // The edge's rows: its element's terms that are rows of this component (the rows
+      // are those terms that count, in the element's order of terms).
+      r.first_term = term_count;
+      for (int32_t m = 0; m < e->term_count; ++m) {
+        element_term* tj = e->terms[m];
         if (!tj) continue;
         const int32_t j = tj->index;
         if (j < 0 || j >= n || s.rows[j] != tj) continue;
         if (w.own_term[size_t(j)] < 0) {
-          w.own_term[size_t(j)] = int32_t(w.terms.size());
+          w.own_term[size_t(j)] = term_count;
           w.own_pair[size_t(j)] = q;
         }
-        w.terms.push_back({tj, j, int32_t(w.edges.size()), {false, false}, {}, {}});
+        if (int32_t(w.terms.size()) == term_count) w.terms.emplace_back();
+        matrix_build_work::edge_term& added = w.terms[size_t(term_count++)];
+        added.term = tj;
+        added.row = j;
+        added.edge = edge_count;
+        added.known[0] = added.known[1] = false;
       }
-      r.end_term = int32_t(w.terms.size());
-      w.edges.push_back(r);
+      r.end_term = term_count;
+      ++edge_count;
     }
   }
   // The listed terms at each compound, by row and, for one row, in edge order: each entry
@@ -3159,9 +3169,9 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   // The compounds in the order the edges reach them, each edge end's among them (by its
   // place 2 edge + end), with the count of their terms.
   w.compounds.clear();
-  w.compound_of.reset(2 * w.edges.size());
-  w.end_compound.resize(2 * w.edges.size());
-  for (int32_t k = 0; k < int32_t(w.edges.size()); ++k) {
+  w.compound_of.reset(2 * size_t(edge_count));
+  w.end_compound.resize(2 * size_t(edge_count));
+  for (int32_t k = 0; k < edge_count; ++k) {
     const matrix_build_work::edge& r = w.edges[size_t(k)];
     for (int32_t end = 0; end < 2; ++end) {
       body* root = &(end == 0 ? r.a : r.b)->root_or_self();
@@ -3206,10 +3216,10 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   };
   // The terms by row, each row's in edge order, then into their compounds' runs.
   w.row_terms.assign(size_t(n) + 1, 0);
-  for (const matrix_build_work::edge_term& t : w.terms) ++w.row_terms[size_t(t.row) + 1];
+  for (int32_t t = 0; t < term_count; ++t) ++w.row_terms[size_t(w.terms[size_t(t)].row) + 1];
   for (int32_t i = 0; i < n; ++i) w.row_terms[size_t(i) + 1] += w.row_terms[size_t(i)];
-  w.term_order.resize(w.terms.size());
-  for (int32_t t = 0; t < int32_t(w.terms.size()); ++t)
+  w.term_order.resize(size_t(term_count));
+  for (int32_t t = 0; t < term_count; ++t)
     w.term_order[size_t(w.row_terms[size_t(w.terms[size_t(t)].row)]++)] = t;
   w.at_body.resize(size_t(placed));
   for (const int32_t t : w.term_order) {

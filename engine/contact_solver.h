@@ -81,6 +81,7 @@ struct matrix_build_work {
     Extended arm[2];
   };
   std::vector<std::pair<force_element*, int32_t>> elements;  // each row's element, first row
+  // A build's edges and terms are at the front of these lists, which do not shrink.
   std::vector<edge> edges;
   std::vector<edge_term> terms;
   // A listed term at a compound: its row, the end of its edge's pair that the compound is
