@@ -3196,22 +3196,34 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   // A listed term's direction and lever arm at `end` of its edge's pair q, worked out once,
   // from the pair's direction and lever, which the edge's terms share: as term_direction
   // and arm_of give them.
-  auto known = [&](matrix_build_work::edge_term& t, int32_t q, int32_t end) {
-    if (t.known[end]) return;
-    matrix_build_work::edge& r = w.edges[size_t(t.edge)];
-    if (t.term->element != r.element || r.pair != q) {
-      t.direction[end] = term_direction(*t.term, q, end);
-      t.arm[end] = arm_of(*t.term, q, end, t.direction[end]);
-      t.known[end] = true;
+  // Both are given in d and arm as they are worked out, not read back from where they were
+  // just stored. A contact's pair is measured at both ends at once.
+  auto known = [&](matrix_build_work::edge_term& t, int32_t q, int32_t end, vect2& d, Extended& arm) {
+    if (t.known[end]) {
+      d = t.direction[end];
+      arm = t.arm[end];
       return;
     }
-    if (!r.measured[end]) {
-      r.direction[end] = pair_direction(*r.element, q, end);
-      r.lever[end] = pair_lever(*r.element, q, end);
-      r.measured[end] = true;
+    matrix_build_work::edge& r = w.edges[size_t(t.edge)];
+    if (t.term->element != r.element || r.pair != q) {
+      d = term_direction(*t.term, q, end);
+      arm = arm_of(*t.term, q, end, d);
+    } else {
+      if (!r.measured[end]) {
+        point_link* l = r.element->set ? nullptr : pair_link(*r.element, q);
+        if (l && link_contact_ends(*l, r.direction, r.lever)) {
+          r.measured[0] = r.measured[1] = true;
+        } else {
+          r.direction[end] = pair_direction(*r.element, q, end);
+          r.lever[end] = pair_lever(*r.element, q, end);
+          r.measured[end] = true;
+        }
+      }
+      d = term_direction_along(*t.term, r.direction[end]);
+      arm = arm_along(r.lever[end], d);
     }
-    t.direction[end] = term_direction_along(*t.term, r.direction[end]);
-    t.arm[end] = arm_along(r.lever[end], t.direction[end]);
+    t.direction[end] = d;
+    t.arm[end] = arm;
     t.known[end] = true;
   };
   // The terms by row, each row's in edge order, then into their compounds' runs.
@@ -3239,10 +3251,11 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       placed_term.end = at;
       placed_term.turn = term.term->component == 2;
       if (!placed_term.turn && c.root->mode == motion_free) {
-        matrix_build_work::edge_term& known_term = w.terms[size_t(t)];
-        known(known_term, r.pair, at);
-        placed_term.direction = known_term.direction[at];
-        placed_term.arm = known_term.arm[at];
+        vect2 d;
+        Extended arm;
+        known(w.terms[size_t(t)], r.pair, at, d, arm);
+        placed_term.direction = d;
+        placed_term.arm = arm;
       } else {
         set_zero(placed_term.direction, placed_term.arm);
       }
@@ -3275,9 +3288,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     vect2 d_i{};
     if (!turn_i && w.own_term[size_t(i)] >= 0 && w.own_pair[size_t(i)] == q) {
       matrix_build_work::edge_term& o = w.terms[size_t(w.own_term[size_t(i)])];
-      known(o, q, end_i);
-      d_i = o.direction[end_i];
-      arm_i = o.arm[end_i];
+      known(o, q, end_i, d_i, arm_i);
     } else if (!turn_i) {
       d_i = term_direction(ti, q, end_i);
       arm_i = arm_of(ti, q, end_i, d_i);

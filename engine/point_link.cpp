@@ -355,7 +355,8 @@ pose link_acceleration_components(point_link& l) {
 
 vect2 link_direction_for(point_link& l, int32_t end) {
   link_direction(l);
-  return end == 1 ? l.d : l.minus_d;
+  // -d negated here rather than read back from minus_d, just stored.
+  return end == 1 ? l.d : vect2{-l.d.x, -l.d.y};
 }
 
 vect2 link_contact_point(point_link& l) {
@@ -389,6 +390,20 @@ pose link_lever(point_link& l, int32_t end) {
   const vect2 p = link_contact_point(l);
   const pose c = centre_of(end == 1 ? l.b : l.a);
   return pose{p.x - c.x, p.y - c.y, -c.angle};
+}
+
+bool link_contact_ends(point_link& l, vect2 direction[2], vect2 lever[2]) {
+  if (!l.a || !l.b || !is_contact_kind(l.kind)) return false;
+  link_direction(l);
+  direction[1] = l.d;
+  direction[0] = vect2{-l.d.x, -l.d.y};
+  const vect2 p = link_contact_point(l);
+  for (int32_t end = 0; end < 2; ++end) {
+    point* q = end == 1 ? l.b : l.a;
+    const pose c = q->on ? reference_pose(*q->on) : pose{};
+    lever[end] = vect2{p.x - c.x, p.y - c.y};
+  }
+  return true;
 }
 
 pose link_to_world(point_link& l, const pose& t) {

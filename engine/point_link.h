@@ -57,6 +57,10 @@ vect2 link_direction_for(point_link& l, int32_t end);
 vect2 link_contact_point(point_link& l);
 // The lever of an end about the centre of its body's compound.
 pose link_lever(point_link& l, int32_t end);
+// A contact's direction and lever (x and y) at both ends, as link_direction_for and
+// link_lever give them, the contact point found once; false (nothing written) for a link
+// that is not a contact's or lacks a point.
+bool link_contact_ends(point_link& l, vect2 direction[2], vect2 lever[2]);
 // A triple in link components turned into the world.
 pose link_to_world(point_link& l, const pose& t);
 
