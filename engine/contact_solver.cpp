@@ -3338,8 +3338,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   w.diagonal.resize(size_t(n));
   for (Extended& d : w.diagonal) set_zero(d);  // an entry not listed is zero
   w.lower_start.resize(size_t(n) + 1);
-  w.lower_column.clear();
-  w.lower_value.clear();
+  int32_t lower_count = 0;  // the lower entries listed so far
   w.upper_count.assign(size_t(n), 0);
   for (int32_t i = 0; i < n; ++i) {
     element_term& ti = *s.rows.at<element_term>(i);
@@ -3365,32 +3364,47 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     const int32_t own = w.own_term[size_t(i)];
     const matrix_build_work::edge* r =
         own >= 0 && w.own_pair[size_t(i)] == 0 ? &w.edges[size_t(w.terms[size_t(own)].edge)] : nullptr;
+    // The columns of row i's entries ascend from 0 to `ascending` and from there on (each
+    // body's run of terms ascends by row, and a body lists the columns the one before it
+    // did not); where more than two bodies add to the row they are sorted.
+    int32_t ascending = 0;
     if (r && !e.set && ti.element == &e && r->element == &e && r->pair == 0 && e.pair_total == 1) {
       const int32_t k = w.terms[size_t(own)].edge;
       gather(i, ti, *r->a, 0, 0, w.end_compound[size_t(2 * k)]);
+      ascending = w.sum_count;
       gather(i, ti, *r->b, 0, 1, w.end_compound[size_t(2 * k + 1)]);
-    } else if (e.set) {
-      both(it.pair);
     } else {
-      for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
+      if (e.set) {
+        both(it.pair);
+      } else {
+        for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
+      }
+      std::sort(w.sum_columns.data(), w.sum_columns.data() + w.sum_count);
+      ascending = w.sum_count;
     }
-    // Row i's entries (i, j <= i), ascending; each j < i is also an entry of row j's.
-    int32_t* const columns = w.sum_columns.data();
+    // Row i's entries (i, j <= i), ascending (the two ascending parts merged); each j < i is
+    // also an entry of row j's.
+    const int32_t* const columns = w.sum_columns.data();
     const int32_t count = w.sum_count;
-    std::sort(columns, columns + count);
-    const size_t at = w.lower_column.size();
-    w.lower_start[size_t(i)] = int32_t(at);
-    w.lower_column.insert(w.lower_column.end(), columns, columns + count);
-    w.lower_value.resize(at + size_t(count));
+    const size_t at = size_t(lower_count);
+    w.lower_start[size_t(i)] = lower_count;
+    lower_count += count;
+    if (w.lower_column.size() < size_t(lower_count)) {  // the lists keep their length
+      const size_t size = std::max(size_t(lower_count), 2 * w.lower_column.size());
+      w.lower_column.resize(size);
+      w.lower_value.resize(size);
+    }
+    int32_t* const listed = w.lower_column.data() + at;
     Extended* const values = w.lower_value.data() + at;
-    for (int32_t k = 0; k < count; ++k) {
-      const int32_t j = columns[k];
+    for (int32_t k = 0, p = 0, q = ascending; k < count; ++k) {
+      const int32_t j = q == count || (p < ascending && columns[p] < columns[q]) ? columns[p++] : columns[q++];
+      listed[k] = j;
       copy_value(values[k], w.sum[size_t(j)]);
       if (j == i) copy_value(w.diagonal[size_t(i)], w.sum[size_t(j)]);
       else ++w.upper_count[size_t(j)];
     }
   }
-  w.lower_start[size_t(n)] = int32_t(w.lower_column.size());
+  w.lower_start[size_t(n)] = lower_count;
   // Each row's entries, ascending: its own (i, j <= i) as row i was built, then those of
   // the later rows it couples with, in the order of those rows.
   w.entry_start.resize(size_t(n) + 1);
