@@ -215,6 +215,11 @@ Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& rat
   }
   Extended xs, vs, as;
   term_row_targets(t, xs, vs, as, record);
+  // A contact's three measures are taken at once.
+  if (kept && kept->element && !kept->have[0] && !kept->have[1] && !kept->have[2] && !e->set) {
+    point_link* l = pair_link(*e, 0);
+    if (l && link_contact_measures(*l, kept->at)) kept->have[0] = kept->have[1] = kept->have[2] = true;
+  }
   Extended ex = xs, ev = vs, ea = as;
   for (int32_t i = 0; i < n; ++i) {
     ex -= measure(0, i);

@@ -120,6 +120,64 @@ vect2 owner_direction(force_element& e) {
   return e.fixed_direction;
 }
 
+namespace {
+
+// The relative position, velocity and acceleration at the links' keys of their stamps, as
+// link_relative_position, link_relative_velocity and link_relative_acceleration give them.
+inline pose relative_position_at(point_link& l, int16_t key) {
+  if (key != l.keys[k_rel_position]) {
+    const pose pb = l.b->world_position(), pa = l.a->world_position();
+    l.keys[k_rel_position] = key;
+    return keep_pose(l.rel_position, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
+  }
+  return l.rel_position;
+}
+
+inline pose relative_velocity_at(point_link& l, int16_t key) {
+  if (key != l.keys[k_rel_velocity]) {
+    const pose pb = l.b->world_velocity(), pa = l.a->world_velocity();
+    l.keys[k_rel_velocity] = key;
+    return keep_pose(l.rel_velocity, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
+  }
+  return l.rel_velocity;
+}
+
+inline pose relative_acceleration_at(point_link& l, int16_t key) {
+  if (key != l.keys[k_rel_acceleration]) {
+    const pose pb = l.b->world_acceleration(), pa = l.a->world_acceleration();
+    l.keys[k_rel_acceleration] = key;
+    return keep_pose(l.rel_acceleration, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
+  }
+  return l.rel_acceleration;
+}
+
+// A link's direction (of a kind other than 0) at the key of its points' positions.
+inline void direction_at(point_link& l, int16_t key) {
+  if (l.kind == -1 || l.kind == -3 || l.kind == -5) {
+    if (key != l.keys[k_direction]) {
+      const pose r = relative_position_at(l, key);
+      const Extended len = safe_sqrt(r.x * r.x + r.y * r.y);
+      l.length = is_no_value(len) ? 0 : len;
+      // Coinciding points keep the last direction: no division by a zero length.
+      if (l.length > 0) l.d = vect2{r.x / l.length, r.y / l.length};
+      l.keys[k_direction] = key;
+    }
+  } else if (l.kind == -2 || l.kind == -4) {
+    if (key != l.keys[k_direction] && l.c) {
+      const pose pa = l.a->world_position(), pc = l.c->world_position();
+      vect2 u{pc.x - pa.x, pc.y - pa.y};
+      vect2_normalize(u);
+      l.d = vect2{u.y, -u.x};
+      const pose r = relative_position_at(l, key);
+      l.length = safe_sqrt(r.x * r.x + r.y * r.y);
+      l.keys[k_direction] = key;
+    }
+  }
+  l.minus_d = vect2{-l.d.x, -l.d.y};
+}
+
+}  // namespace
+
 vect2 link_direction(point_link& l) {
   if (!l.a || !l.b) return l.d;
   if (l.kind == 0) {
@@ -129,29 +187,10 @@ vect2 link_direction(point_link& l) {
       l.d = l.owner ? owner_direction(*l.owner) : vect2{1, 0};
       l.keys[k_direction] = key;
     }
-  } else if (l.kind == -1 || l.kind == -3 || l.kind == -5) {
-    const int16_t key = position_key(l);
-    if (key != l.keys[k_direction]) {
-      const pose r = link_relative_position(l);
-      const Extended len = safe_sqrt(r.x * r.x + r.y * r.y);
-      l.length = is_no_value(len) ? 0 : len;
-      // Coinciding points keep the last direction: no division by a zero length.
-      if (l.length > 0) l.d = vect2{r.x / l.length, r.y / l.length};
-      l.keys[k_direction] = key;
-    }
-  } else if (l.kind == -2 || l.kind == -4) {
-    const int16_t key = position_key(l);
-    if (key != l.keys[k_direction] && l.c) {
-      const pose pa = l.a->world_position(), pc = l.c->world_position();
-      vect2 u{pc.x - pa.x, pc.y - pa.y};
-      vect2_normalize(u);
-      l.d = vect2{u.y, -u.x};
-      const pose r = link_relative_position(l);
-      l.length = safe_sqrt(r.x * r.x + r.y * r.y);
-      l.keys[k_direction] = key;
-    }
+    l.minus_d = vect2{-l.d.x, -l.d.y};
+    return l.d;
   }
-  l.minus_d = vect2{-l.d.x, -l.d.y};
+  direction_at(l, position_key(l));
   return l.d;
 }
 
@@ -162,35 +201,17 @@ Extended link_length(point_link& l) {
 
 pose link_relative_position(point_link& l) {
   if (!l.a || !l.b) return pose{};
-  const int16_t key = position_key(l);
-  if (key != l.keys[k_rel_position]) {
-    const pose pb = l.b->world_position(), pa = l.a->world_position();
-    l.keys[k_rel_position] = key;
-    return keep_pose(l.rel_position, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
-  }
-  return l.rel_position;
+  return relative_position_at(l, position_key(l));
 }
 
 pose link_relative_velocity(point_link& l) {
   if (!l.a || !l.b) return pose{};
-  const int16_t key = velocity_key(l);
-  if (key != l.keys[k_rel_velocity]) {
-    const pose pb = l.b->world_velocity(), pa = l.a->world_velocity();
-    l.keys[k_rel_velocity] = key;
-    return keep_pose(l.rel_velocity, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
-  }
-  return l.rel_velocity;
+  return relative_velocity_at(l, velocity_key(l));
 }
 
 pose link_relative_acceleration(point_link& l) {
   if (!l.a || !l.b) return pose{};
-  const int16_t key = acceleration_key(l);
-  if (key != l.keys[k_rel_acceleration]) {
-    const pose pb = l.b->world_acceleration(), pa = l.a->world_acceleration();
-    l.keys[k_rel_acceleration] = key;
-    return keep_pose(l.rel_acceleration, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
-  }
-  return l.rel_acceleration;
+  return relative_acceleration_at(l, acceleration_key(l));
 }
 
 pose link_position_components(point_link& l) {
@@ -351,6 +372,90 @@ pose link_acceleration_components(point_link& l) {
     }
   }
   return l.acceleration_components;
+}
+
+bool link_contact_measures(point_link& l, pose measures[3]) {
+  if (!l.a || !l.b || !is_contact_kind(l.kind)) return false;
+  // As link_position_components, link_velocity_components and link_acceleration_components
+  // give them, each point's stamps looked at once.
+  const int16_t position = position_key(l);
+  int16_t key = position;
+  if (l.c) key = int16_t(key + int16_t(world_position_stamp(*l.c)));
+  direction_at(l, position);
+  const vect2 d = l.d;
+  if (key != l.keys[k_position]) {
+    Extended c0;
+    if (l.kind == -5) {
+      c0 = l.length - radius_of(l.a) - radius_of(l.b);
+    } else if (l.kind == -3) {
+      c0 = l.length - radius_of(l.a);
+    } else {
+      const pose r = relative_position_at(l, position);
+      c0 = d.x * r.x + d.y * r.y;
+      if (l.kind == -4) c0 -= radius_of(l.b);
+    }
+    l.keys[k_position] = key;
+    measures[0] = keep_pose(l.position_components, c0, 0, 0);
+  } else {
+    measures[0] = l.position_components;
+  }
+  const int16_t velocity = velocity_key(l), acceleration = acceleration_key(l);
+  const bool new_velocity = velocity != l.keys[k_velocity];
+  const bool new_acceleration = acceleration != l.keys[k_acceleration];
+  if (!new_velocity && !new_acceleration) {
+    measures[1] = l.velocity_components;
+    measures[2] = l.acceleration_components;
+    return true;
+  }
+  const pose r = relative_position_at(l, position);
+  const pose v = relative_velocity_at(l, velocity);
+  const Extended wa = spin_of(l.a->world_velocity());
+  if (new_velocity) {
+    const Extended wb = spin_of(l.b->world_velocity());
+    l.keys[k_velocity] = velocity;
+    if (l.kind == -2 || l.kind == -4) {
+      const vect2 u{-d.y, d.x};  // the edge direction
+      const Extended nr = d.x * r.x + d.y * r.y;
+      Extended c1 = u.x * v.x + u.y * v.y - wa * nr;
+      if (l.kind == -4) c1 -= wb * radius_of(l.b);
+      measures[1] = keep_pose(l.velocity_components, d.x * v.x + d.y * v.y + wa * cross(d, r.x, r.y), c1,
+                              v.angle);
+    } else {
+      const Extended len = l.length;
+      const Extended c0 = len > 0 ? (r.x * v.x + r.y * v.y) / len : d.x * v.x + d.y * v.y;
+      Extended c1 = (len > 0 ? (r.x * v.y - r.y * v.x) / len : cross(d, v.x, v.y)) - wa * radius_of(l.a);
+      if (l.kind == -5) c1 -= wb * radius_of(l.b);
+      measures[1] = keep_pose(l.velocity_components, c0, c1, 0);
+    }
+  } else {
+    measures[1] = l.velocity_components;
+  }
+  if (new_acceleration) {
+    const pose acc = relative_acceleration_at(l, acceleration);
+    const Extended aa = spin_of(l.a->world_acceleration()), ab = spin_of(l.b->world_acceleration());
+    l.keys[k_acceleration] = acceleration;
+    if (l.kind == -2 || l.kind == -4) {
+      const vect2 u{-d.y, d.x};
+      const Extended nr = d.x * r.x + d.y * r.y, nxr = cross(d, r.x, r.y);
+      const Extended nv = d.x * v.x + d.y * v.y, nxv = cross(d, v.x, v.y);
+      const Extended c0 = d.x * acc.x + d.y * acc.y + aa * nxr - wa * wa * nr + 2 * wa * nxv;
+      Extended c1 = u.x * acc.x + u.y * acc.y - aa * nr - wa * wa * nxr - 2 * wa * nv;
+      if (l.kind == -4) c1 -= ab * radius_of(l.b);
+      measures[2] = keep_pose(l.acceleration_components, c0, c1, acc.angle);
+    } else {
+      const Extended len = l.length;
+      const Extended c0v = measures[1].x;
+      const Extended c0 = len > 0 ? (r.x * acc.x + r.y * acc.y + v.x * v.x + v.y * v.y - c0v * c0v) / len
+                                  : d.x * acc.x + d.y * acc.y;
+      Extended c1 = (len > 0 ? (r.x * acc.y - r.y * acc.x) / len : cross(d, acc.x, acc.y)) -
+                    aa * radius_of(l.a);
+      if (l.kind == -5) c1 -= ab * radius_of(l.b);
+      measures[2] = keep_pose(l.acceleration_components, c0, c1, 0);
+    }
+  } else {
+    measures[2] = l.acceleration_components;
+  }
+  return true;
 }
 
 vect2 link_direction_for(point_link& l, int32_t end) {
