@@ -3065,7 +3065,11 @@ void build_rhs(contact_solver& s, const pointer_list& items, item_view_fn view, 
   };
   for (int32_t i = 0; i < n; ++i) {
     element_term& t = *s.rows.at<element_term>(i);
-    s.rhs[i] = term_row_rhs(t, mode, tau, s.row_ratio[i], record, measures_of(t));
+    pair_measures* kept = measures_of(t);
+    s.rhs[i] = term_row_rhs(t, mode, tau, s.row_ratio[i], record, kept);
+    // An element's rows share its item (its representative pair) and so its bodies: they
+    // are looked at once, at the row its measures are kept at.
+    if (kept && kept != &w.measures[size_t(i)]) continue;
     const problem_item_view it = view(s.row_items[i]);
     body *a, *b;
     pair_bodies(*it.element, it.pair, a, b);
