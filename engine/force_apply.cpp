@@ -157,14 +157,16 @@ void link_apply_force(point_link& l, int32_t mode, const pose& f) {
   if (not_a_number) return;
   link_direction(l);
   const pose F = link_to_world(l, f);
-  const pose pb = l.b->world_position();
-  vect2 at_b{pb.x, pb.y};
-  vect2 at_a = at_b;
-  if (l.kind == -1) {
-    const pose pa = l.a->world_position();
-    at_a = vect2{pa.x, pa.y};
-  } else if (l.kind < -1) {
+  vect2 at_b, at_a;
+  if (l.kind < -1) {
     at_a = at_b = link_contact_point(l);  // a contact's forces act where it touches
+  } else {
+    const pose pb = l.b->world_position();
+    at_a = at_b = vect2{pb.x, pb.y};
+    if (l.kind == -1) {
+      const pose pa = l.a->world_position();
+      at_a = vect2{pa.x, pa.y};
+    }
   }
   if (l.b->on) l.b->on->apply_force(mode, F, at_b);
   if (l.a->on) l.a->on->apply_force(mode, negated(F), at_a);

@@ -374,7 +374,7 @@ pose link_acceleration_components(point_link& l) {
   return l.acceleration_components;
 }
 
-bool link_contact_measures(point_link& l, pose measures[3]) {
+bool link_contact_measures(point_link& l, pose measures[3], bool with_acceleration) {
   if (!l.a || !l.b || !is_contact_kind(l.kind)) return false;
   // As link_position_components, link_velocity_components and link_acceleration_components
   // give them, each point's stamps looked at once.
@@ -399,12 +399,13 @@ bool link_contact_measures(point_link& l, pose measures[3]) {
   } else {
     measures[0] = l.position_components;
   }
-  const int16_t velocity = velocity_key(l), acceleration = acceleration_key(l);
+  const int16_t velocity = velocity_key(l);
+  const int16_t acceleration = with_acceleration ? acceleration_key(l) : l.keys[k_acceleration];
   const bool new_velocity = velocity != l.keys[k_velocity];
-  const bool new_acceleration = acceleration != l.keys[k_acceleration];
+  const bool new_acceleration = with_acceleration && acceleration != l.keys[k_acceleration];
   if (!new_velocity && !new_acceleration) {
     measures[1] = l.velocity_components;
-    measures[2] = l.acceleration_components;
+    if (with_acceleration) measures[2] = l.acceleration_components;
     return true;
   }
   const pose r = relative_position_at(l, position);
@@ -452,7 +453,7 @@ bool link_contact_measures(point_link& l, pose measures[3]) {
       if (l.kind == -5) c1 -= ab * radius_of(l.b);
       measures[2] = keep_pose(l.acceleration_components, c0, c1, 0);
     }
-  } else {
+  } else if (with_acceleration) {
     measures[2] = l.acceleration_components;
   }
   return true;

@@ -50,10 +50,10 @@ pose link_relative_acceleration(point_link& l);
 pose link_position_components(point_link& l);
 pose link_velocity_components(point_link& l);
 pose link_acceleration_components(point_link& l);
-// A contact's position, velocity and acceleration components at once, as the three
-// functions above give them; false (nothing measured) for a link that is not a contact's or
-// lacks a point.
-bool link_contact_measures(point_link& l, pose measures[3]);
+// A contact's position, velocity and (with_acceleration) acceleration components at once,
+// as the three functions above give them; false (nothing measured) for a link that is not a
+// contact's or lacks a point.
+bool link_contact_measures(point_link& l, pose measures[3], bool with_acceleration);
 // d for end 1 (the second point), -d for end 0.
 vect2 link_direction_for(point_link& l, int32_t end);
 // Where a contact's forces act: between the circles, on the circle's surface facing the
