@@ -3507,7 +3507,20 @@ int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn
     for (int32_t i = 0; i < n; ++i) {
       element_term& t = *s.rows.at<element_term>(i);
       s.row_keys[i] = row_key(t);
-      const vect2 p = t.element->pair_force ? contact_point(*t.element) : vect2{};
+      // A contact's rows act at its one point: a row after another of its contact's takes
+      // that row's.
+      force_element& e = *t.element;
+      int32_t earlier = -1;
+      for (int32_t k = 0; e.pair_force && k < e.term_count && earlier < 0; ++k) {
+        const element_term* u = e.terms[k];
+        if (u && u != &t && u->index >= 0 && u->index < i && s.rows[u->index] == u) earlier = u->index;
+      }
+      if (earlier >= 0) {
+        s.row_x[i] = s.row_x[earlier];
+        s.row_y[i] = s.row_y[earlier];
+        continue;
+      }
+      const vect2 p = e.pair_force ? contact_point(e) : vect2{};
       s.row_x[i] = p.x;
       s.row_y[i] = p.y;
     }
