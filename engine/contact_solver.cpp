@@ -325,7 +325,10 @@ void matrix_build_work::release() {
   sum = {};
   sum_mark = {};
   sum_columns = {};
-  lower = {};
+  lower_start = {};
+  lower_column = {};
+  lower_value = {};
+  upper_count = {};
   coupling_start = {};
   coupling_end = {};
   couplings = {};
@@ -3264,7 +3267,11 @@ void build_rhs(contact_solver& s, const pointer_list& items, item_view_fn view, 
   };
   for (int32_t i = 0; i < n; ++i) {
     element_term& t = *s.rows.at<element_term>(i);
-    s.rhs[i] = term_row_rhs(t, mode, tau, s.row_ratio[i], record, measures_of(t));
+    pair_measures* kept = measures_of(t);
+    s.rhs[i] = term_row_rhs(t, mode, tau, s.row_ratio[i], record, kept);
+    // An element's rows share its item (its representative pair) and so its bodies: they
+    // are looked at once, at the row its measures are kept at.
+    if (kept && kept != &w.measures[size_t(i)]) continue;
     const problem_item_view it = view(s.row_items[i]);
     body *a, *b;
     pair_bodies(*it.element, it.pair, a, b);
@@ -3323,33 +3330,43 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     if (w.element_of.find_or_add(e, int32_t(w.elements.size())) == int32_t(w.elements.size()))
       w.elements.emplace_back(e, i);
   }
-  w.edges.clear();
-  w.terms.clear();
+  // The edges and their terms fill the work lists from the front, which keep their length
+  // from build to build (a slot is written whole before it is read).
+  int32_t edge_count = 0, term_count = 0;
   w.own_term.assign(size_t(n), -1);
   w.own_pair.assign(size_t(n), -1);
   for (const auto& element : w.elements) {
     force_element* e = element.first;
     const int32_t pairs = element_pair_total(*e);
     for (int32_t q = 0; q < pairs; ++q) {
-      matrix_build_work::edge r{e, q, nullptr, nullptr, 0, 0, {false, false}, {}, {}};
+      if (int32_t(w.edges.size()) == edge_count) w.edges.emplace_back();
+      matrix_build_work::edge& r = w.edges[size_t(edge_count)];
       pair_bodies(*e, q, r.a, r.b);
       if (same_compound(*r.a, *r.b)) continue;
-      // The edge's rows: its element's terms that are rows of this component.
-      r.first_term = int32_t(w.terms.size());
-      const int32_t count = count_terms(*e, 0, 3, 1);
-      for (int32_t m = 0; m < count; ++m) {
-        element_term* tj = select_term(*e, 0, 3, 1, m);
+      r.element = e;
+      r.pair = q;
+      r.measured[0] = r.measured[1] = false;
+      // The edge's rows: its element's terms that are rows of this component (the rows
+      // are those terms that count, in the element's order of terms).
+      r.first_term = term_count;
+      for (int32_t m = 0; m < e->term_count; ++m) {
+        element_term* tj = e->terms[m];
         if (!tj) continue;
         const int32_t j = tj->index;
         if (j < 0 || j >= n || s.rows[j] != tj) continue;
         if (w.own_term[size_t(j)] < 0) {
-          w.own_term[size_t(j)] = int32_t(w.terms.size());
+          w.own_term[size_t(j)] = term_count;
           w.own_pair[size_t(j)] = q;
         }
-        w.terms.push_back({tj, j, int32_t(w.edges.size()), {false, false}, {}, {}});
+        if (int32_t(w.terms.size()) == term_count) w.terms.emplace_back();
+        matrix_build_work::edge_term& added = w.terms[size_t(term_count++)];
+        added.term = tj;
+        added.row = j;
+        added.edge = edge_count;
+        added.known[0] = added.known[1] = false;
       }
-      r.end_term = int32_t(w.terms.size());
-      w.edges.push_back(r);
+      r.end_term = term_count;
+      ++edge_count;
     }
   }
   // The listed terms at each compound, by row and, for one row, in edge order: each entry
@@ -3358,9 +3375,9 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   // The compounds in the order the edges reach them, each edge end's among them (by its
   // place 2 edge + end), with the count of their terms.
   w.compounds.clear();
-  w.compound_of.reset(2 * w.edges.size());
-  w.end_compound.resize(2 * w.edges.size());
-  for (int32_t k = 0; k < int32_t(w.edges.size()); ++k) {
+  w.compound_of.reset(2 * size_t(edge_count));
+  w.end_compound.resize(2 * size_t(edge_count));
+  for (int32_t k = 0; k < edge_count; ++k) {
     const matrix_build_work::edge& r = w.edges[size_t(k)];
     for (int32_t end = 0; end < 2; ++end) {
       body* root = &(end == 0 ? r.a : r.b)->root_or_self();
@@ -3385,30 +3402,42 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   // A listed term's direction and lever arm at `end` of its edge's pair q, worked out once,
   // from the pair's direction and lever, which the edge's terms share: as term_direction
   // and arm_of give them.
-  auto known = [&](matrix_build_work::edge_term& t, int32_t q, int32_t end) {
-    if (t.known[end]) return;
-    matrix_build_work::edge& r = w.edges[size_t(t.edge)];
-    if (t.term->element != r.element || r.pair != q) {
-      t.direction[end] = term_direction(*t.term, q, end);
-      t.arm[end] = arm_of(*t.term, q, end, t.direction[end]);
-      t.known[end] = true;
+  // Both are given in d and arm as they are worked out, not read back from where they were
+  // just stored. A contact's pair is measured at both ends at once.
+  auto known = [&](matrix_build_work::edge_term& t, int32_t q, int32_t end, vect2& d, Extended& arm) {
+    if (t.known[end]) {
+      d = t.direction[end];
+      arm = t.arm[end];
       return;
     }
-    if (!r.measured[end]) {
-      r.direction[end] = pair_direction(*r.element, q, end);
-      r.lever[end] = pair_lever(*r.element, q, end);
-      r.measured[end] = true;
+    matrix_build_work::edge& r = w.edges[size_t(t.edge)];
+    if (t.term->element != r.element || r.pair != q) {
+      d = term_direction(*t.term, q, end);
+      arm = arm_of(*t.term, q, end, d);
+    } else {
+      if (!r.measured[end]) {
+        point_link* l = r.element->set ? nullptr : pair_link(*r.element, q);
+        if (l && link_contact_ends(*l, r.direction, r.lever)) {
+          r.measured[0] = r.measured[1] = true;
+        } else {
+          r.direction[end] = pair_direction(*r.element, q, end);
+          r.lever[end] = pair_lever(*r.element, q, end);
+          r.measured[end] = true;
+        }
+      }
+      d = term_direction_along(*t.term, r.direction[end]);
+      arm = arm_along(r.lever[end], d);
     }
-    t.direction[end] = term_direction_along(*t.term, r.direction[end]);
-    t.arm[end] = arm_along(r.lever[end], t.direction[end]);
+    t.direction[end] = d;
+    t.arm[end] = arm;
     t.known[end] = true;
   };
   // The terms by row, each row's in edge order, then into their compounds' runs.
   w.row_terms.assign(size_t(n) + 1, 0);
-  for (const matrix_build_work::edge_term& t : w.terms) ++w.row_terms[size_t(t.row) + 1];
+  for (int32_t t = 0; t < term_count; ++t) ++w.row_terms[size_t(w.terms[size_t(t)].row) + 1];
   for (int32_t i = 0; i < n; ++i) w.row_terms[size_t(i) + 1] += w.row_terms[size_t(i)];
-  w.term_order.resize(w.terms.size());
-  for (int32_t t = 0; t < int32_t(w.terms.size()); ++t)
+  w.term_order.resize(size_t(term_count));
+  for (int32_t t = 0; t < term_count; ++t)
     w.term_order[size_t(w.row_terms[size_t(w.terms[size_t(t)].row)]++)] = t;
   w.at_body.resize(size_t(placed));
   for (const int32_t t : w.term_order) {
@@ -3428,10 +3457,11 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       placed_term.end = at;
       placed_term.turn = term.term->component == 2;
       if (!placed_term.turn && c.root->mode == motion_free) {
-        matrix_build_work::edge_term& known_term = w.terms[size_t(t)];
-        known(known_term, r.pair, at);
-        placed_term.direction = known_term.direction[at];
-        placed_term.arm = known_term.arm[at];
+        vect2 d;
+        Extended arm;
+        known(w.terms[size_t(t)], r.pair, at, d, arm);
+        placed_term.direction = d;
+        placed_term.arm = arm;
       } else {
         set_zero(placed_term.direction, placed_term.arm);
       }
@@ -3464,15 +3494,20 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     vect2 d_i{};
     if (!turn_i && w.own_term[size_t(i)] >= 0 && w.own_pair[size_t(i)] == q) {
       matrix_build_work::edge_term& o = w.terms[size_t(w.own_term[size_t(i)])];
-      known(o, q, end_i);
-      d_i = o.direction[end_i];
-      arm_i = o.arm[end_i];
+      known(o, q, end_i, d_i, arm_i);
     } else if (!turn_i) {
       d_i = term_direction(ti, q, end_i);
       arm_i = arm_of(ti, q, end_i, d_i);
     }
+    // The work arrays do not move while a row is gathered: their bases are read once.
+    Extended* const sums = w.sum.data();
+    int32_t* const marks = w.sum_mark.data();
+    int32_t* const columns = w.sum_columns.data();
+    int32_t listed = w.sum_count;
+    const matrix_build_work::compound_term* const at_body = w.at_body.data();
+    Extended diagonal_max = s.diagonal_max;
     for (int32_t k = first; k < end; ++k) {
-      const matrix_build_work::compound_term& at = w.at_body[size_t(k)];
+      const matrix_build_work::compound_term& at = at_body[k];
       const int32_t j = at.row;
       if (j > i) break;
       const int32_t end_j = at.end;
@@ -3489,21 +3524,28 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       else
         c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
       // Every entry (i, j <= i) is summed while row i is built, in w.sum from 0.
-      if (w.sum_mark[size_t(j)] != i) {
-        w.sum_mark[size_t(j)] = i;
-        w.sum[size_t(j)] = 0;
-        w.sum_columns.push_back(j);
+      Extended sum;
+      if (marks[j] != i) {
+        marks[j] = i;
+        columns[listed++] = j;
+        sum = Extended(0) + c;
+      } else {
+        sum = sums[j] + c;
       }
-      const Extended sum = w.sum[size_t(j)] + c;
-      w.sum[size_t(j)] = sum;
-      if (j == i) s.diagonal_max = real_max(s.diagonal_max, std::fabs(sum));
+      sums[j] = sum;
+      if (j == i) diagonal_max = real_max(diagonal_max, std::fabs(sum));
     }
+    w.sum_count = listed;
+    s.diagonal_max = diagonal_max;
   };
   w.sum.resize(size_t(n));
   w.sum_mark.assign(size_t(n), -1);
+  w.sum_columns.resize(size_t(n));  // a row's columns, each once
   w.diagonal.resize(size_t(n));
   for (Extended& d : w.diagonal) set_zero(d);  // an entry not listed is zero
-  w.lower.clear();
+  w.lower_start.resize(size_t(n) + 1);
+  int32_t lower_count = 0;  // the lower entries listed so far
+  w.upper_count.assign(size_t(n), 0);
   for (int32_t i = 0; i < n; ++i) {
     element_term& ti = *s.rows.at<element_term>(i);
     const problem_item_view it = view(s.row_items[i]);
@@ -3522,49 +3564,83 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       gather(i, ti, *a, q, end_at(*a), -1);
       gather(i, ti, *b, q, end_at(*b), -1);
     };
-    w.sum_columns.clear();
+    w.sum_count = 0;
     // A row of a one-pair element whose pair is an edge: its bodies, the ends they are at
     // and their compounds are the edge's.
     const int32_t own = w.own_term[size_t(i)];
     const matrix_build_work::edge* r =
         own >= 0 && w.own_pair[size_t(i)] == 0 ? &w.edges[size_t(w.terms[size_t(own)].edge)] : nullptr;
+    // The columns of row i's entries ascend from 0 to `ascending` and from there on (each
+    // body's run of terms ascends by row, and a body lists the columns the one before it
+    // did not); where more than two bodies add to the row they are sorted.
+    int32_t ascending = 0;
     if (r && !e.set && ti.element == &e && r->element == &e && r->pair == 0 && e.pair_total == 1) {
       const int32_t k = w.terms[size_t(own)].edge;
       gather(i, ti, *r->a, 0, 0, w.end_compound[size_t(2 * k)]);
+      ascending = w.sum_count;
       gather(i, ti, *r->b, 0, 1, w.end_compound[size_t(2 * k + 1)]);
-    } else if (e.set) {
-      both(it.pair);
     } else {
-      for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
+      if (e.set) {
+        both(it.pair);
+      } else {
+        for (int32_t q = 0; q < element_pair_total(e); ++q) both(q);
+      }
+      std::sort(w.sum_columns.data(), w.sum_columns.data() + w.sum_count);
+      ascending = w.sum_count;
     }
-    std::sort(w.sum_columns.begin(), w.sum_columns.end());
-    for (const int32_t j : w.sum_columns) {
+    // Row i's entries (i, j <= i), ascending (the two ascending parts merged); each j < i is
+    // also an entry of row j's.
+    const int32_t* const columns = w.sum_columns.data();
+    const int32_t count = w.sum_count;
+    const size_t at = size_t(lower_count);
+    w.lower_start[size_t(i)] = lower_count;
+    lower_count += count;
+    if (w.lower_column.size() < size_t(lower_count)) {  // the lists keep their length
+      const size_t size = std::max(size_t(lower_count), 2 * w.lower_column.size());
+      w.lower_column.resize(size);
+      w.lower_value.resize(size);
+    }
+    int32_t* const listed = w.lower_column.data() + at;
+    Extended* const values = w.lower_value.data() + at;
+    for (int32_t k = 0, p = 0, q = ascending; k < count; ++k) {
+      const int32_t j = q == count || (p < ascending && columns[p] < columns[q]) ? columns[p++] : columns[q++];
+      listed[k] = j;
+      copy_value(values[k], w.sum[size_t(j)]);
       if (j == i) copy_value(w.diagonal[size_t(i)], w.sum[size_t(j)]);
-      matrix_build_work::lower_entry& l = w.lower.emplace_back();
-      l.row = i;
-      l.column = j;
-      copy_value(l.value, w.sum[size_t(j)]);
+      else ++w.upper_count[size_t(j)];
     }
   }
+  w.lower_start[size_t(n)] = lower_count;
   // Each row's entries, ascending: its own (i, j <= i) as row i was built, then those of
-  // the later rows it couples with.
-  w.entry_start.assign(size_t(n) + 1, 0);
-  for (const matrix_build_work::lower_entry& l : w.lower) {
-    ++w.entry_start[size_t(l.row) + 1];
-    if (l.column != l.row) ++w.entry_start[size_t(l.column) + 1];
-  }
-  for (int32_t i = 0; i < n; ++i) w.entry_start[size_t(i) + 1] += w.entry_start[size_t(i)];
+  // the later rows it couples with, in the order of those rows.
+  w.entry_start.resize(size_t(n) + 1);
+  w.entry_start[0] = 0;
+  for (int32_t i = 0; i < n; ++i)
+    w.entry_start[size_t(i) + 1] = w.entry_start[size_t(i)] + w.lower_start[size_t(i) + 1] -
+                                   w.lower_start[size_t(i)] + w.upper_count[size_t(i)];
   w.entry_column.resize(size_t(w.entry_start[size_t(n)]));
   w.entry_value.resize(w.entry_column.size());
-  w.sum_mark.assign(w.entry_start.begin(), w.entry_start.end() - 1);  // each row's next place
-  for (const matrix_build_work::lower_entry& l : w.lower) {
-    int32_t at = w.sum_mark[size_t(l.row)]++;
-    w.entry_column[size_t(at)] = l.column;
-    copy_value(w.entry_value[size_t(at)], l.value);
-    if (l.column == l.row) continue;
-    at = w.sum_mark[size_t(l.column)]++;
-    w.entry_column[size_t(at)] = l.row;
-    copy_value(w.entry_value[size_t(at)], l.value);
+  // Each row's next place for the entries of later rows.
+  int32_t* const next = w.sum_mark.data();
+  for (int32_t i = 0; i < n; ++i)
+    next[i] = w.entry_start[size_t(i)] + w.lower_start[size_t(i) + 1] - w.lower_start[size_t(i)];
+  int32_t* const entry_column = w.entry_column.data();
+  Extended* const entry_value = w.entry_value.data();
+  const int32_t* const lower_column = w.lower_column.data();
+  const Extended* const lower_value = w.lower_value.data();
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t first = w.lower_start[size_t(i)], end = w.lower_start[size_t(i) + 1];
+    const int32_t to = w.entry_start[size_t(i)];
+    std::memcpy(entry_column + to, lower_column + first, size_t(end - first) * sizeof(int32_t));
+    std::memcpy(static_cast<void*>(entry_value + to), lower_value + first,
+                size_t(end - first) * sizeof(Extended));
+    for (int32_t l = first; l < end; ++l) {
+      const int32_t j = lower_column[l];
+      if (j == i) continue;
+      const int32_t place = next[j]++;
+      entry_column[place] = i;
+      copy_value(entry_value[place], lower_value[l]);
+    }
   }
   w.written = false;
 #if SK_VALIDATE

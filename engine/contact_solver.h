@@ -81,6 +81,7 @@ struct matrix_build_work {
     Extended arm[2];
   };
   std::vector<std::pair<force_element*, int32_t>> elements;  // each row's element, first row
+  // A build's edges and terms are at the front of these lists, which do not shrink.
   std::vector<edge> edges;
   std::vector<edge_term> terms;
   // A listed term at a compound: its row, the end of its edge's pair that the compound is
@@ -129,16 +130,14 @@ struct matrix_build_work {
   int32_t negated_span = 0;
   bool listed = false;
   // Work space of the build: each row's entries with the rows before it as they are summed
-  // (sum_mark[j] == i: column j of row i has a sum), then all rows' by row (row, column,
-  // value).
+  // (sum_mark[j] == i: column j of row i has a sum, sum_columns[0..sum_count) the columns
+  // summed), then all rows' by row: row i's columns j <= i at lower_column[lower_start[i]..
+  // lower_start[i + 1]) with their values, and how many later rows couple with each row.
   std::vector<Extended> sum;
   std::vector<int32_t> sum_mark, sum_columns;
-  struct lower_entry {
-    lower_entry() {}  // left unset: the build writes each field
-    int32_t row, column;
-    Extended value;
-  };
-  std::vector<lower_entry> lower;
+  int32_t sum_count = 0;
+  std::vector<int32_t> lower_start, lower_column, upper_count;
+  std::vector<Extended> lower_value;
   // The fallback's friction pass, from the listed entries: the columns of each row that couple a
   // unilateral row (below m) with a friction row (from m), at couplings[coupling_start[i]..
   // coupling_end[i]), ascending without repeats; each friction row's ratio-weighted normal

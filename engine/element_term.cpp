@@ -117,8 +117,15 @@ int32_t term_impact_check(element_term& t, int32_t& crossed, Extended& offset, E
   offset = 0;
   if (!t.element) return 0;
   const Extended tol = scale > 0 ? accuracy(t) / scale : 0;
-  const Extended d = component_of(pair_position(*t.element, 0), t.component);
-  const Extended f = component_of(pair_velocity(*t.element, 0), t.component);
+  // A contact's position and velocity are taken at once.
+  pose m[3];
+  point_link* l = t.element->set ? nullptr : pair_link(*t.element, 0);
+  if (!l || !link_contact_measures(*l, m, false)) {
+    m[0] = pair_position(*t.element, 0);
+    m[1] = pair_velocity(*t.element, 0);
+  }
+  const Extended d = component_of(m[0], t.component);
+  const Extended f = component_of(m[1], t.component);
   const Extended g = term_target(t), h = penetration_threshold(t);
   int32_t approaching = 0;
   if (t.mode == 1) {
@@ -215,6 +222,11 @@ Extended term_row_rhs(element_term& t, int32_t mode, Extended tau, Extended& rat
   }
   Extended xs, vs, as;
   term_row_targets(t, xs, vs, as, record);
+  // A contact's three measures are taken at once.
+  if (kept && kept->element && !kept->have[0] && !kept->have[1] && !kept->have[2] && !e->set) {
+    point_link* l = pair_link(*e, 0);
+    if (l && link_contact_measures(*l, kept->at, true)) kept->have[0] = kept->have[1] = kept->have[2] = true;
+  }
   Extended ex = xs, ev = vs, ea = as;
   for (int32_t i = 0; i < n; ++i) {
     ex -= measure(0, i);

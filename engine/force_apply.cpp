@@ -148,23 +148,26 @@ Extended element_radius(force_element& e) {
 
 void link_apply_force(point_link& l, int32_t mode, const pose& f) {
   if (!l.a || !l.b || l.kind < -5 || l.kind > 0) return;
-  const Extended c[3] = {f.x, f.y, f.angle};
-  bool not_a_number = false;
-  for (Extended x : c) {
-    if (std::isnan(x)) not_a_number = true;
-    if (std::isnan(x) || std::fabs(x) > kForceCeiling) note_status(kForceTrouble);
+  // Each component that is not a number or beyond the ceiling is noted; the components are
+  // read where they are (a copy of them would be stored and read back).
+  const auto troubled = [](Extended x) { return std::isnan(x) || std::fabs(x) > kForceCeiling; };
+  if (troubled(f.x) || troubled(f.y) || troubled(f.angle)) {
+    for (Extended x : {f.x, f.y, f.angle})
+      if (troubled(x)) note_status(kForceTrouble);
+    if (std::isnan(f.x) || std::isnan(f.y) || std::isnan(f.angle)) return;
   }
-  if (not_a_number) return;
   link_direction(l);
   const pose F = link_to_world(l, f);
-  const pose pb = l.b->world_position();
-  vect2 at_b{pb.x, pb.y};
-  vect2 at_a = at_b;
-  if (l.kind == -1) {
-    const pose pa = l.a->world_position();
-    at_a = vect2{pa.x, pa.y};
-  } else if (l.kind < -1) {
+  vect2 at_b, at_a;
+  if (l.kind < -1) {
     at_a = at_b = link_contact_point(l);  // a contact's forces act where it touches
+  } else {
+    const pose pb = l.b->world_position();
+    at_a = at_b = vect2{pb.x, pb.y};
+    if (l.kind == -1) {
+      const pose pa = l.a->world_position();
+      at_a = vect2{pa.x, pa.y};
+    }
   }
   if (l.b->on) l.b->on->apply_force(mode, F, at_b);
   if (l.a->on) l.a->on->apply_force(mode, negated(F), at_a);

@@ -120,6 +120,117 @@ vect2 owner_direction(force_element& e) {
   return e.fixed_direction;
 }
 
+namespace {
+
+// The relative position, velocity or acceleration (the points' `measure`) at the key of
+// their stamps, kept in `kept` under `slot`: as link_relative_position,
+// link_relative_velocity and link_relative_acceleration give them.
+template <pose (point::*measure)()>
+inline pose relative_at(point_link& l, int16_t key, key_slot slot, pose& kept) {
+  if (key != l.keys[slot]) {
+    const pose pb = (l.b->*measure)(), pa = (l.a->*measure)();
+    l.keys[slot] = key;
+    return keep_pose(kept, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
+  }
+  return kept;
+}
+inline pose relative_position_at(point_link& l, int16_t key) {
+  return relative_at<&point::world_position>(l, key, k_rel_position, l.rel_position);
+}
+inline pose relative_velocity_at(point_link& l, int16_t key) {
+  return relative_at<&point::world_velocity>(l, key, k_rel_velocity, l.rel_velocity);
+}
+inline pose relative_acceleration_at(point_link& l, int16_t key) {
+  return relative_at<&point::world_acceleration>(l, key, k_rel_acceleration, l.rel_acceleration);
+}
+
+// A link's direction (of a kind other than 0) at the key of its points' positions.
+inline void direction_at(point_link& l, int16_t key) {
+  if (l.kind == -1 || l.kind == -3 || l.kind == -5) {
+    if (key != l.keys[k_direction]) {
+      const pose r = relative_position_at(l, key);
+      const Extended len = safe_sqrt(r.x * r.x + r.y * r.y);
+      l.length = is_no_value(len) ? 0 : len;
+      // Coinciding points keep the last direction: no division by a zero length.
+      if (l.length > 0) l.d = vect2{r.x / l.length, r.y / l.length};
+      l.keys[k_direction] = key;
+    }
+  } else if (l.kind == -2 || l.kind == -4) {
+    if (key != l.keys[k_direction] && l.c) {
+      const pose pa = l.a->world_position(), pc = l.c->world_position();
+      vect2 u{pc.x - pa.x, pc.y - pa.y};
+      vect2_normalize(u);
+      l.d = vect2{u.y, -u.x};
+      const pose r = relative_position_at(l, key);
+      l.length = safe_sqrt(r.x * r.x + r.y * r.y);
+      l.keys[k_direction] = key;
+    }
+  }
+  l.minus_d = vect2{-l.d.x, -l.d.y};
+}
+
+// A contact's components, each kept under its key: the position's along its direction d
+// (its points' positions at key `position`), the velocity's from the relative position r
+// and velocity v and the first point's spin wa (the second's wb), the acceleration's also
+// from the relative acceleration acc, the points' angular accelerations aa and ab and the
+// velocity's first component c0v (circles only).
+inline pose contact_position(point_link& l, const vect2& d, int16_t position, int16_t key) {
+  Extended c0;
+  if (l.kind == -5) {
+    c0 = l.length - radius_of(l.a) - radius_of(l.b);
+  } else if (l.kind == -3) {
+    c0 = l.length - radius_of(l.a);
+  } else {
+    const pose r = relative_position_at(l, position);
+    c0 = d.x * r.x + d.y * r.y;
+    if (l.kind == -4) c0 -= radius_of(l.b);
+  }
+  l.keys[k_position] = key;
+  return keep_pose(l.position_components, c0, 0, 0);
+}
+
+inline pose contact_velocity(point_link& l, const vect2& d, const pose& r, const pose& v, Extended wa,
+                             Extended wb, int16_t key) {
+  l.keys[k_velocity] = key;
+  if (l.kind == -2 || l.kind == -4) {
+    const vect2 u{-d.y, d.x};  // the edge direction
+    const Extended nr = d.x * r.x + d.y * r.y;
+    Extended c1 = u.x * v.x + u.y * v.y - wa * nr;
+    if (l.kind == -4) c1 -= wb * radius_of(l.b);
+    return keep_pose(l.velocity_components, d.x * v.x + d.y * v.y + wa * cross(d, r.x, r.y), c1, v.angle);
+  }
+  // Along and across the line of centres; a zero length measures along the last direction
+  // instead of dividing by it.
+  const Extended len = l.length;
+  const Extended c0 = len > 0 ? (r.x * v.x + r.y * v.y) / len : d.x * v.x + d.y * v.y;
+  Extended c1 = (len > 0 ? (r.x * v.y - r.y * v.x) / len : cross(d, v.x, v.y)) - wa * radius_of(l.a);
+  if (l.kind == -5) c1 -= wb * radius_of(l.b);
+  return keep_pose(l.velocity_components, c0, c1, 0);
+}
+
+inline pose contact_acceleration(point_link& l, const vect2& d, const pose& r, const pose& v,
+                                 const pose& acc, Extended wa, Extended aa, Extended ab, Extended c0v,
+                                 int16_t key) {
+  l.keys[k_acceleration] = key;
+  if (l.kind == -2 || l.kind == -4) {
+    const vect2 u{-d.y, d.x};
+    const Extended nr = d.x * r.x + d.y * r.y, nxr = cross(d, r.x, r.y);
+    const Extended nv = d.x * v.x + d.y * v.y, nxv = cross(d, v.x, v.y);
+    const Extended c0 = d.x * acc.x + d.y * acc.y + aa * nxr - wa * wa * nr + 2 * wa * nxv;
+    Extended c1 = u.x * acc.x + u.y * acc.y - aa * nr - wa * wa * nxr - 2 * wa * nv;
+    if (l.kind == -4) c1 -= ab * radius_of(l.b);
+    return keep_pose(l.acceleration_components, c0, c1, acc.angle);
+  }
+  const Extended len = l.length;
+  const Extended c0 = len > 0 ? (r.x * acc.x + r.y * acc.y + v.x * v.x + v.y * v.y - c0v * c0v) / len
+                              : d.x * acc.x + d.y * acc.y;
+  Extended c1 = (len > 0 ? (r.x * acc.y - r.y * acc.x) / len : cross(d, acc.x, acc.y)) - aa * radius_of(l.a);
+  if (l.kind == -5) c1 -= ab * radius_of(l.b);
+  return keep_pose(l.acceleration_components, c0, c1, 0);
+}
+
+}  // namespace
+
 vect2 link_direction(point_link& l) {
   if (!l.a || !l.b) return l.d;
   if (l.kind == 0) {
@@ -129,29 +240,10 @@ vect2 link_direction(point_link& l) {
       l.d = l.owner ? owner_direction(*l.owner) : vect2{1, 0};
       l.keys[k_direction] = key;
     }
-  } else if (l.kind == -1 || l.kind == -3 || l.kind == -5) {
-    const int16_t key = position_key(l);
-    if (key != l.keys[k_direction]) {
-      const pose r = link_relative_position(l);
-      const Extended len = safe_sqrt(r.x * r.x + r.y * r.y);
-      l.length = is_no_value(len) ? 0 : len;
-      // Coinciding points keep the last direction: no division by a zero length.
-      if (l.length > 0) l.d = vect2{r.x / l.length, r.y / l.length};
-      l.keys[k_direction] = key;
-    }
-  } else if (l.kind == -2 || l.kind == -4) {
-    const int16_t key = position_key(l);
-    if (key != l.keys[k_direction] && l.c) {
-      const pose pa = l.a->world_position(), pc = l.c->world_position();
-      vect2 u{pc.x - pa.x, pc.y - pa.y};
-      vect2_normalize(u);
-      l.d = vect2{u.y, -u.x};
-      const pose r = link_relative_position(l);
-      l.length = safe_sqrt(r.x * r.x + r.y * r.y);
-      l.keys[k_direction] = key;
-    }
+    l.minus_d = vect2{-l.d.x, -l.d.y};
+    return l.d;
   }
-  l.minus_d = vect2{-l.d.x, -l.d.y};
+  direction_at(l, position_key(l));
   return l.d;
 }
 
@@ -162,35 +254,17 @@ Extended link_length(point_link& l) {
 
 pose link_relative_position(point_link& l) {
   if (!l.a || !l.b) return pose{};
-  const int16_t key = position_key(l);
-  if (key != l.keys[k_rel_position]) {
-    const pose pb = l.b->world_position(), pa = l.a->world_position();
-    l.keys[k_rel_position] = key;
-    return keep_pose(l.rel_position, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
-  }
-  return l.rel_position;
+  return relative_position_at(l, position_key(l));
 }
 
 pose link_relative_velocity(point_link& l) {
   if (!l.a || !l.b) return pose{};
-  const int16_t key = velocity_key(l);
-  if (key != l.keys[k_rel_velocity]) {
-    const pose pb = l.b->world_velocity(), pa = l.a->world_velocity();
-    l.keys[k_rel_velocity] = key;
-    return keep_pose(l.rel_velocity, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
-  }
-  return l.rel_velocity;
+  return relative_velocity_at(l, velocity_key(l));
 }
 
 pose link_relative_acceleration(point_link& l) {
   if (!l.a || !l.b) return pose{};
-  const int16_t key = acceleration_key(l);
-  if (key != l.keys[k_rel_acceleration]) {
-    const pose pb = l.b->world_acceleration(), pa = l.a->world_acceleration();
-    l.keys[k_rel_acceleration] = key;
-    return keep_pose(l.rel_acceleration, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
-  }
-  return l.rel_acceleration;
+  return relative_acceleration_at(l, acceleration_key(l));
 }
 
 pose link_position_components(point_link& l) {
@@ -209,23 +283,10 @@ pose link_position_components(point_link& l) {
     const Extended len = link_length(l);
     l.position_components = pose{len, 0, link_relative_position(l).angle};
   } else if (is_contact_kind(l.kind)) {
-    int16_t key = position_key(l);
+    const int16_t position = position_key(l);
+    int16_t key = position;
     if (l.c) key = int16_t(key + int16_t(world_position_stamp(*l.c)));
-    if (key != l.keys[k_position]) {
-      const vect2 d = link_direction(l);
-      Extended c0;
-      if (l.kind == -5) {
-        c0 = l.length - radius_of(l.a) - radius_of(l.b);
-      } else if (l.kind == -3) {
-        c0 = l.length - radius_of(l.a);
-      } else {
-        const pose r = link_relative_position(l);
-        c0 = d.x * r.x + d.y * r.y;
-        if (l.kind == -4) c0 -= radius_of(l.b);
-      }
-      l.keys[k_position] = key;
-      return keep_pose(l.position_components, c0, 0, 0);
-    }
+    if (key != l.keys[k_position]) return contact_position(l, link_direction(l), position, key);
   }
   return l.position_components;
 }
@@ -259,25 +320,7 @@ pose link_velocity_components(point_link& l) {
       const pose r = link_relative_position(l);
       const pose v = link_relative_velocity(l);
       const Extended wa = spin_of(l.a->world_velocity()), wb = spin_of(l.b->world_velocity());
-      if (l.kind == -2 || l.kind == -4) {
-        const vect2 u{-d.y, d.x};  // the edge direction
-        const Extended nr = d.x * r.x + d.y * r.y;
-        Extended c1 = u.x * v.x + u.y * v.y - wa * nr;
-        if (l.kind == -4) c1 -= wb * radius_of(l.b);
-        l.keys[k_velocity] = key;
-        return keep_pose(l.velocity_components, d.x * v.x + d.y * v.y + wa * cross(d, r.x, r.y), c1,
-                         v.angle);
-      } else {
-        // Along and across the line of centres; a zero length measures along the last
-        // direction instead of dividing by it.
-        const Extended len = l.length;
-        const Extended c0 = len > 0 ? (r.x * v.x + r.y * v.y) / len : d.x * v.x + d.y * v.y;
-        Extended c1 = (len > 0 ? (r.x * v.y - r.y * v.x) / len : cross(d, v.x, v.y)) -
-                      wa * radius_of(l.a);
-        if (l.kind == -5) c1 -= wb * radius_of(l.b);
-        l.keys[k_velocity] = key;
-        return keep_pose(l.velocity_components, c0, c1, 0);
-      }
+      return contact_velocity(l, d, r, v, wa, wb, key);
     }
   }
   return l.velocity_components;
@@ -328,34 +371,51 @@ pose link_acceleration_components(point_link& l) {
       const pose acc = link_relative_acceleration(l);
       const Extended wa = spin_of(l.a->world_velocity());
       const Extended aa = spin_of(l.a->world_acceleration()), ab = spin_of(l.b->world_acceleration());
-      if (l.kind == -2 || l.kind == -4) {
-        const vect2 u{-d.y, d.x};
-        const Extended nr = d.x * r.x + d.y * r.y, nxr = cross(d, r.x, r.y);
-        const Extended nv = d.x * v.x + d.y * v.y, nxv = cross(d, v.x, v.y);
-        const Extended c0 = d.x * acc.x + d.y * acc.y + aa * nxr - wa * wa * nr + 2 * wa * nxv;
-        Extended c1 = u.x * acc.x + u.y * acc.y - aa * nr - wa * wa * nxr - 2 * wa * nv;
-        if (l.kind == -4) c1 -= ab * radius_of(l.b);
-        l.keys[k_acceleration] = key;
-        return keep_pose(l.acceleration_components, c0, c1, acc.angle);
-      } else {
-        const Extended len = l.length;
-        const Extended c0v = link_velocity_components(l).x;
-        const Extended c0 = len > 0 ? (r.x * acc.x + r.y * acc.y + v.x * v.x + v.y * v.y - c0v * c0v) / len
-                                    : d.x * acc.x + d.y * acc.y;
-        Extended c1 = (len > 0 ? (r.x * acc.y - r.y * acc.x) / len : cross(d, acc.x, acc.y)) -
-                      aa * radius_of(l.a);
-        if (l.kind == -5) c1 -= ab * radius_of(l.b);
-        l.keys[k_acceleration] = key;
-        return keep_pose(l.acceleration_components, c0, c1, 0);
-      }
+      const Extended c0v = l.kind == -3 || l.kind == -5 ? link_velocity_components(l).x : 0;
+      return contact_acceleration(l, d, r, v, acc, wa, aa, ab, c0v, key);
     }
   }
   return l.acceleration_components;
 }
 
+bool link_contact_measures(point_link& l, pose measures[3], bool with_acceleration) {
+  if (!l.a || !l.b || !is_contact_kind(l.kind)) return false;
+  // As link_position_components, link_velocity_components and link_acceleration_components
+  // give them, each point's stamps looked at once.
+  const int16_t position = position_key(l);
+  int16_t key = position;
+  if (l.c) key = int16_t(key + int16_t(world_position_stamp(*l.c)));
+  direction_at(l, position);
+  const vect2 d = l.d;
+  measures[0] = key != l.keys[k_position] ? contact_position(l, d, position, key) : l.position_components;
+  const int16_t velocity = velocity_key(l);
+  const int16_t acceleration = with_acceleration ? acceleration_key(l) : l.keys[k_acceleration];
+  const bool new_velocity = velocity != l.keys[k_velocity];
+  const bool new_acceleration = with_acceleration && acceleration != l.keys[k_acceleration];
+  if (!new_velocity && !new_acceleration) {
+    measures[1] = l.velocity_components;
+    if (with_acceleration) measures[2] = l.acceleration_components;
+    return true;
+  }
+  const pose r = relative_position_at(l, position);
+  const pose v = relative_velocity_at(l, velocity);
+  const Extended wa = spin_of(l.a->world_velocity());
+  measures[1] = new_velocity ? contact_velocity(l, d, r, v, wa, spin_of(l.b->world_velocity()), velocity)
+                             : l.velocity_components;
+  if (new_acceleration) {
+    const pose acc = relative_acceleration_at(l, acceleration);
+    const Extended aa = spin_of(l.a->world_acceleration()), ab = spin_of(l.b->world_acceleration());
+    measures[2] = contact_acceleration(l, d, r, v, acc, wa, aa, ab, measures[1].x, acceleration);
+  } else if (with_acceleration) {
+    measures[2] = l.acceleration_components;
+  }
+  return true;
+}
+
 vect2 link_direction_for(point_link& l, int32_t end) {
   link_direction(l);
-  return end == 1 ? l.d : l.minus_d;
+  // -d negated here rather than read back from minus_d, just stored.
+  return end == 1 ? l.d : vect2{-l.d.x, -l.d.y};
 }
 
 vect2 link_contact_point(point_link& l) {
@@ -389,6 +449,20 @@ pose link_lever(point_link& l, int32_t end) {
   const vect2 p = link_contact_point(l);
   const pose c = centre_of(end == 1 ? l.b : l.a);
   return pose{p.x - c.x, p.y - c.y, -c.angle};
+}
+
+bool link_contact_ends(point_link& l, vect2 direction[2], vect2 lever[2]) {
+  if (!l.a || !l.b || !is_contact_kind(l.kind)) return false;
+  link_direction(l);
+  direction[1] = l.d;
+  direction[0] = vect2{-l.d.x, -l.d.y};
+  const vect2 p = link_contact_point(l);
+  for (int32_t end = 0; end < 2; ++end) {
+    point* q = end == 1 ? l.b : l.a;
+    const pose c = q->on ? reference_pose(*q->on) : pose{};
+    lever[end] = vect2{p.x - c.x, p.y - c.y};
+  }
+  return true;
 }
 
 pose link_to_world(point_link& l, const pose& t) {

@@ -50,6 +50,10 @@ pose link_relative_acceleration(point_link& l);
 pose link_position_components(point_link& l);
 pose link_velocity_components(point_link& l);
 pose link_acceleration_components(point_link& l);
+// A contact's position, velocity and (with_acceleration) acceleration components at once,
+// as the three functions above give them; false (nothing measured) for a link that is not a
+// contact's or lacks a point.
+bool link_contact_measures(point_link& l, pose measures[3], bool with_acceleration);
 // d for end 1 (the second point), -d for end 0.
 vect2 link_direction_for(point_link& l, int32_t end);
 // Where a contact's forces act: between the circles, on the circle's surface facing the
@@ -57,6 +61,10 @@ vect2 link_direction_for(point_link& l, int32_t end);
 vect2 link_contact_point(point_link& l);
 // The lever of an end about the centre of its body's compound.
 pose link_lever(point_link& l, int32_t end);
+// A contact's direction and lever (x and y) at both ends, as link_direction_for and
+// link_lever give them, the contact point found once; false (nothing written) for a link
+// that is not a contact's or lacks a point.
+bool link_contact_ends(point_link& l, vect2 direction[2], vect2 lever[2]);
 // A triple in link components turned into the world.
 pose link_to_world(point_link& l, const pose& t);
 

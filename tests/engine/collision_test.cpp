@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -174,6 +175,65 @@ TEST_F(Collision, StackedBoxesShareOneFrictionTerm) {
     const eng::vect2 d = eng::link_direction(c.embedded_link);
     EXPECT_NEAR(double(std::fabs(d.y)), 1, 1e-15);  // one of the two facing edges
   }
+}
+
+TEST_F(Collision, ContactMeasuresAtOnceAreTheMeasuresOneByOne) {
+  // Each kind of contact, its bodies moving and turning: the three components taken at once
+  // have the bits of those taken one by one, from a link whose kept values are stale.
+  struct row {
+    const char* what;
+    int kind;
+  };
+  const row rows[] = {{"two discs", -5}, {"disc on an edge", -4}, {"disc over a corner", -3},
+                      {"box on a box", -2}};
+  auto same_bits = [](const eng::pose& a, const eng::pose& b) {
+    return std::memcmp(&a.x, &b.x, 10) == 0 && std::memcmp(&a.y, &b.y, 10) == 0 &&
+           std::memcmp(&a.angle, &b.angle, 10) == 0;
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    world_stream s;
+    if (r.kind == -5) {
+      disc(s, 2, 2, 0, 0);
+      disc(s, 3, 6, 3.5L, 0.3L);
+    } else if (r.kind == -2) {
+      box(s, 2, 4, 2, 0, -1, 0);
+      box(s, 3, 2, 2, 0.3L, 0.95L, 0.01L);
+    } else {
+      box(s, 2, 10, 4, 0, -2, 0);
+      disc(s, 3, 2, r.kind == -3 ? 5.5L : 0, r.kind == -3 ? 0.5L : 0.9L);
+    }
+    colliding(s, 10, {2, 3});
+    detect(s);
+    ASSERT_GE(contacts.count(), 1);
+    eng::force_element& c = contact(0);
+    ASSERT_EQ(c.contact.kind, r.kind);
+    for (int32_t id : {2, 3}) {
+      const eng::pose p = eng::body_pose(body(id));
+      eng::set_state(body(id), p, eng::pose{0.3L * id, 0.5L - 0.7L * id, 0.9L - 0.4L * id});
+    }
+    eng::point_link& l = c.embedded_link;
+    eng::link_invalidate(l);
+    const eng::pose one_by_one[3] = {eng::link_position_components(l), eng::link_velocity_components(l),
+                                     eng::link_acceleration_components(l)};
+    EXPECT_NE(one_by_one[1].x, 0);
+    for (bool with_acceleration : {true, false}) {
+      eng::link_invalidate(l);
+      eng::pose at_once[3];
+      ASSERT_TRUE(eng::link_contact_measures(l, at_once, with_acceleration));
+      for (int m = 0; m < (with_acceleration ? 3 : 2); ++m)
+        EXPECT_TRUE(same_bits(at_once[m], one_by_one[m])) << m;
+      // Kept: the measures one by one answer what was taken at once.
+      EXPECT_TRUE(same_bits(eng::link_position_components(l), one_by_one[0]));
+      EXPECT_TRUE(same_bits(eng::link_velocity_components(l), one_by_one[1]));
+    }
+    TearDown();
+    SetUp();
+    pass = 0;
+  }
+  eng::point_link unattached;
+  eng::pose at_once[3];
+  EXPECT_FALSE(eng::link_contact_measures(unattached, at_once, true));
 }
 
 TEST_F(Collision, FrictionlessBodyGivesOneTermAndNoLink) {
