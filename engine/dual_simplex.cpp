@@ -103,6 +103,12 @@ bool dual_simplex::load_rhs(const program_form& p) {
   return true;
 }
 
+// Whether an exchange's pivot, from the entering column, agrees with the pivot row's (both
+// solved on the same factors: they differ by the factors' error).
+bool dual_simplex::pivots_agree(double pivot, double alpha) {
+  return std::fabs(pivot - alpha) <= kPivotAgreement * std::fabs(alpha);
+}
+
 // The reduced cost's tolerance of variable v.
 double dual_simplex::dual_tolerance(int32_t v) const {
   return v < m_ ? tol_dual_ : tol_dual_ / column_scale_[size_t(v - m_)];
@@ -392,7 +398,7 @@ void dual_simplex::compute_duals() {
 bool dual_simplex::prices_feasible() const {
   const int32_t m = m_;
   for (int32_t v = 0; v < 2 * m; ++v) {
-    if (pos_of_[size_t(v)] >= 0 || (v >= m && v - m < e_)) continue;
+    if (!may_enter(v)) continue;
     const double d = d_[size_t(v)], tol = dual_tolerance(v);
     if (v < e_ ? !(std::fabs(d) <= tol) : !(d >= -tol)) return false;
   }
@@ -405,7 +411,7 @@ bool dual_simplex::mend_prices() {
   const int32_t m = m_;
   bool shifted = false;
   for (int32_t v = 0; v < 2 * m; ++v) {
-    if (pos_of_[size_t(v)] >= 0 || (v >= m && v - m < e_)) continue;
+    if (!may_enter(v)) continue;
     const double d = d_[size_t(v)], tol = dual_tolerance(v);
     if (v < e_ ? std::fabs(d) <= tol : d >= -tol) continue;
     shift_[size_t(v)] -= d;
@@ -483,7 +489,7 @@ dual_simplex::outcome dual_simplex::iterate(int32_t limit) {
     double largest = 0;
     candidates_.clear();
     for (int32_t v = 0; v < 2 * m; ++v) {
-      if (pos_of_[size_t(v)] >= 0 || (v >= m && v - m < e_)) continue;
+      if (!may_enter(v)) continue;
       const double alpha = alpha_[size_t(v)];
       const double g = to_lower ? -alpha : alpha;
       const double size = (v < e_ ? std::fabs(g) : g) / (v < m ? column_scale_[size_t(v)] : 1.0);
@@ -529,9 +535,8 @@ dual_simplex::outcome dual_simplex::iterate(int32_t limit) {
     entering_column(q);
     const double alpha_q = alpha_[size_t(q)];
     const double pivot = column_[size_t(r)];
-    if (!(std::fabs(pivot - alpha_q) <= kPivotAgreement * std::fabs(alpha_q))) {
-      if (fresh || ++disagreements > 3) return outcome::singular;
-      if (!refactor()) return outcome::singular;
+    if (!pivots_agree(pivot, alpha_q)) {
+      if (fresh || ++disagreements > 3 || !refactor()) return outcome::singular;
       fresh = true;
       continue;
     }
@@ -557,7 +562,7 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
   const double pivot = column_[size_t(r)];
   if (theta_d != 0)
     for (int32_t v = 0; v < 2 * m; ++v) {
-      if (pos_of_[size_t(v)] >= 0 || (v >= m && v - m < e_)) continue;
+      if (!may_enter(v)) continue;
       d_[size_t(v)] -= theta_d * alpha_[size_t(v)];
     }
   // The weights, as a reference framework's (each row's weight at least its share of the
@@ -601,7 +606,7 @@ void dual_simplex::pivot_row(int32_t r) {
   work_[size_t(r)] = 1;
   btran(work_.data(), rho_.data());
   for (int32_t v = 0; v < 2 * m; ++v) {
-    if (pos_of_[size_t(v)] >= 0 || (v >= m && v - m < e_)) continue;
+    if (!may_enter(v)) continue;
     alpha_[size_t(v)] = v < m ? row_dot(v, rho_.data()) : -rho_[size_t(v - m)];
   }
 }
@@ -631,7 +636,7 @@ dual_simplex::outcome dual_simplex::primal(int32_t limit) {
     int32_t q = -1;
     double best = 0;
     for (int32_t v = 0; v < 2 * m; ++v) {
-      if (pos_of_[size_t(v)] >= 0 || (v >= m && v - m < e_)) continue;
+      if (!may_enter(v)) continue;
       const double d = d_[size_t(v)], tol = dual_tolerance(v);
       const double wrong = v < e_ ? std::fabs(d) - tol : -d - tol;
       if (!(wrong > 0)) continue;
@@ -666,7 +671,7 @@ dual_simplex::outcome dual_simplex::primal(int32_t limit) {
       if (v < e_) continue;  // free
       const double tol = v < m ? tol_force_ : tol_row_;
       const double x = xb_[size_t(p)];
-      const bool fixed = v >= m && v - m < e_;
+      const bool fixed = is_fixed(v);
       if (rate < 0)
         step = std::min(step, (std::max(x, 0.0) + tol) / -rate);
       else if (fixed)
@@ -680,7 +685,7 @@ dual_simplex::outcome dual_simplex::primal(int32_t limit) {
       const int32_t v = var_at_[size_t(p)];
       if (v < e_) continue;
       const double x = xb_[size_t(p)];
-      const bool fixed = v >= m && v - m < e_;
+      const bool fixed = is_fixed(v);
       double ratio;
       if (rate < 0)
         ratio = std::max(x, 0.0) / -rate;
@@ -699,9 +704,8 @@ dual_simplex::outcome dual_simplex::primal(int32_t limit) {
     pivot_row(r);
     const double alpha_q = alpha_[size_t(q)];
     const double pivot = column_[size_t(r)];
-    if (!(std::fabs(pivot - alpha_q) <= kPivotAgreement * std::fabs(alpha_q))) {
-      if (fresh || ++disagreements > 3) return outcome::singular;
-      if (!refactor()) return outcome::singular;
+    if (!pivots_agree(pivot, alpha_q)) {
+      if (fresh || ++disagreements > 3 || !refactor()) return outcome::singular;
       fresh = true;
       continue;
     }

@@ -78,6 +78,11 @@ class dual_simplex {
   bool held_ = false;
 
   double dual_tolerance(int32_t v) const;
+  // An equality row's slack, fixed at 0.
+  bool is_fixed(int32_t v) const { return v >= m_ && v - m_ < e_; }
+  // A nonbasic variable that is not fixed.
+  bool may_enter(int32_t v) const { return pos_of_[size_t(v)] < 0 && !is_fixed(v); }
+  static bool pivots_agree(double pivot, double alpha);
   bool set_start(const int32_t* start);
   bool refactor();
   bool factor_kernel();
