@@ -625,13 +625,18 @@ void dual_simplex::entering_column(int32_t q) {
 }
 
 // The primal simplex from a basis whose values are feasible (within the tolerances) to one
-// whose prices are too: the entering variable the one whose reduced cost is the most
-// wrong for its column's scale, the leaving one by Harris's two passes over the basic
+// whose prices are too: the entering variable the one whose reduced cost is the most wrong
+// over its reference weight (devex), the leaving one by Harris's two passes over the basic
 // values.
 dual_simplex::outcome dual_simplex::primal(int32_t limit) {
   const int32_t m = m_;
   bool fresh = false;
   int32_t disagreements = 0;
+  // Reference weights of the columns (a force's by its column's scale), each at least its
+  // share of the entering column's by the pivot row.
+  column_weight_.resize(size_t(2 * m));
+  for (int32_t v = 0; v < 2 * m; ++v)
+    column_weight_[size_t(v)] = v < m ? column_scale_[size_t(v)] * column_scale_[size_t(v)] : 1.0;
   for (;;) {
     int32_t q = -1;
     double best = 0;
@@ -640,7 +645,7 @@ dual_simplex::outcome dual_simplex::primal(int32_t limit) {
       const double d = d_[size_t(v)], tol = dual_tolerance(v);
       const double wrong = v < e_ ? std::fabs(d) - tol : -d - tol;
       if (!(wrong > 0)) continue;
-      const double score = std::fabs(d) / (v < m ? column_scale_[size_t(v)] : 1.0);
+      const double score = d * d / column_weight_[size_t(v)];
       if (score > best) {
         best = score;
         q = v;
@@ -708,6 +713,17 @@ dual_simplex::outcome dual_simplex::primal(int32_t limit) {
       if (fresh || ++disagreements > 3 || !refactor()) return outcome::singular;
       fresh = true;
       continue;
+    }
+    {  // the reference weights after the exchange
+      const double wq = column_weight_[size_t(q)];
+      for (int32_t v = 0; v < 2 * m; ++v) {
+        if (!may_enter(v) || v == q) continue;
+        const double ratio = alpha_[size_t(v)] / alpha_q;
+        column_weight_[size_t(v)] = std::max(column_weight_[size_t(v)], ratio * ratio * wq);
+      }
+      const int32_t leaving = var_at_[size_t(r)];
+      const double own = leaving < m ? column_scale_[size_t(leaving)] * column_scale_[size_t(leaving)] : 1.0;
+      column_weight_[size_t(leaving)] = std::max(wq / (alpha_q * alpha_q), own);
     }
     // The leaving value reaches its bound exactly; the entering one's value follows.
     if (!exchange(r, q, dir * ratio_r, d_[size_t(q)] / alpha_q)) return outcome::singular;

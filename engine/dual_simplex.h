@@ -59,7 +59,7 @@ class dual_simplex {
   // The basis: the variable at each position, each variable's position (-1 nonbasic), the
   // basic values by position, reduced costs by variable, dual steepest-edge weights.
   std::vector<int32_t> var_at_, pos_of_;
-  std::vector<double> xb_, d_, weight_, weight_of_;
+  std::vector<double> xb_, d_, weight_, weight_of_, column_weight_;
   std::vector<uint8_t> flags_;
   // The kernel's factors: its rows (T) and columns (X) in order, the pivot rows, each row's
   // place in T (-1 outside), L and U listed by columns.
