@@ -668,41 +668,34 @@ dual_simplex::outcome dual_simplex::primal(int32_t limit) {
     double biggest = 0;
     for (int32_t p = 0; p < m; ++p) biggest = std::max(biggest, std::fabs(column_[size_t(p)]));
     const double least = kPivotShare * biggest;
+    // The distance position p's value may go before it passes its bound (within the
+    // tolerance `slack` in the first pass, exactly in the second), or -1 where it does not
+    // block: free, moving away from its bound, or moving too little.
+    auto room = [&](int32_t p, bool slack) {
+      const double rate = -dir * column_[size_t(p)];
+      const int32_t v = var_at_[size_t(p)];
+      if (std::fabs(rate) <= least || v < e_) return -1.0;
+      const double tol = slack ? (v < m ? tol_force_ : tol_row_) : 0.0;
+      const double x = xb_[size_t(p)];
+      if (rate < 0) return (std::max(x, 0.0) + tol) / -rate;
+      if (is_fixed(v)) return (std::max(-x, 0.0) + tol) / rate;
+      return -1.0;
+    };
     double step = std::numeric_limits<double>::infinity();
     for (int32_t p = 0; p < m; ++p) {
-      const double rate = -dir * column_[size_t(p)];
-      if (std::fabs(rate) <= least) continue;
-      const int32_t v = var_at_[size_t(p)];
-      if (v < e_) continue;  // free
-      const double tol = v < m ? tol_force_ : tol_row_;
-      const double x = xb_[size_t(p)];
-      const bool fixed = is_fixed(v);
-      if (rate < 0)
-        step = std::min(step, (std::max(x, 0.0) + tol) / -rate);
-      else if (fixed)
-        step = std::min(step, (std::max(-x, 0.0) + tol) / rate);
+      const double t = room(p, true);
+      if (t >= 0) step = std::min(step, t);
     }
     int32_t r = -1;
     double pivot_size = 0, ratio_r = 0;
     for (int32_t p = 0; p < m; ++p) {
-      const double rate = -dir * column_[size_t(p)];
-      if (std::fabs(rate) <= least) continue;
-      const int32_t v = var_at_[size_t(p)];
-      if (v < e_) continue;
-      const double x = xb_[size_t(p)];
-      const bool fixed = is_fixed(v);
-      double ratio;
-      if (rate < 0)
-        ratio = std::max(x, 0.0) / -rate;
-      else if (fixed)
-        ratio = std::max(-x, 0.0) / rate;
-      else
-        continue;
-      if (ratio > step) continue;
-      if (std::fabs(rate) > pivot_size) {
-        pivot_size = std::fabs(rate);
+      const double t = room(p, false);
+      if (t < 0 || t > step) continue;
+      const double size = std::fabs(column_[size_t(p)]);
+      if (size > pivot_size) {
+        pivot_size = size;
         r = p;
-        ratio_r = ratio;
+        ratio_r = t;
       }
     }
     if (r < 0) return outcome::unbounded;
