@@ -1,6 +1,7 @@
 #include "engine/contact_ladder.h"
 
 #include "engine/call_frame.h"
+#include "engine/dual_simplex.h"
 
 #include <coin/ClpEventHandler.hpp>
 #include <coin/ClpSimplex.hpp>
@@ -55,6 +56,11 @@ class search_progress : public ClpEventHandler {
 }  // namespace
 
 struct double_search::impl {
+  dual_simplex own;
+  // Whether the last search ended at an optimum of the own simplex, its final basis in
+  // held_basis.
+  bool own_held = false;
+  std::vector<int32_t> held_basis;
   ClpSimplex model;
   std::vector<CoinBigIndex> start;
   std::vector<double> value, column_lower, column_upper, cost, row_lower, row_upper;
@@ -62,25 +68,20 @@ struct double_search::impl {
   int32_t limit = 0;  // the iterations a search may take
   int32_t reported = 0;  // the iterations reported
   std::exception_ptr abort;
-  // The rows and equality rows of the program the model holds with its final basis (-1:
-  // none), and that basis.
-  int32_t held_rows = -1, held_equalities = 0;
-  std::vector<int32_t> held_basis;
   impl() {
     model.setLogLevel(0);
     const search_progress progress{&abort, &reported, &limit};
     model.passInEventHandler(&progress);  // the model keeps a copy
   }
   void set_status(const int32_t* from, int32_t m, int32_t e);
-  bool run(int32_t m, int32_t e, int32_t* basis, search_method method, int32_t options);
+  bool own_answer(dual_simplex::outcome o, int32_t m, int32_t* basis);
+  bool library_search(const program_form& p, const int32_t* start, int32_t* basis,
+                      search_method method);
 };
 
-// Kept from one search to the next: the library's work areas and factors (its arrays are
-// not taken and given back at every program, which cost page faults a program), and for a
-// search of the same program over other right-hand sides its factors of the basis it starts
-// from.
+// The library keeps its work areas from one search to the next (its arrays are not taken
+// and given back at every program, which cost page faults a program).
 constexpr int32_t kKeepWorkAreas = 1;
-constexpr int32_t kFactorsOfStart = 2;
 
 double_search::double_search() : impl_(std::make_unique<impl>()) {}
 double_search::~double_search() = default;
@@ -90,80 +91,82 @@ int32_t double_search::iterations() const { return impl_->iterations; }
 bool double_search::solve(const program_form& p, const int32_t* start, int32_t* basis,
                           search_method method) {
   impl& w = *impl_;
-  const int32_t m = p.m, e = p.e;
   w.iterations = 0;
-  w.held_rows = -1;
+  w.own_held = false;
+  w.limit = std::max(kSearchLeastIterations, kSearchIterationsPerRow * p.m);
+  if (method == search_method::dual) {
+    if (!w.own.load(p)) return false;  // beyond a double's range
+    if (w.own_answer(w.own.solve(start, w.limit), p.m, basis)) return true;
+  }
+  return w.library_search(p, start, basis, method);
+}
+
+bool double_search::resolve(const program_form& p, const int32_t* start, int32_t* basis) {
+  impl& w = *impl_;
+  const int32_t m = p.m;
+  if (start && w.own_held && w.own.rows() == m && w.own.equalities() == p.e &&
+      w.own.holds_optimum() && std::equal(start, start + m, w.held_basis.begin())) {
+    w.iterations = 0;
+    w.own_held = false;
+    if (!w.own.load_rhs(p)) return false;  // beyond a double's range
+    if (w.own_answer(w.own.resume(w.limit), m, basis)) return true;
+  }
+  return solve(p, start, basis);
+}
+
+// The library's search (where the own simplex gave no optimum, and for the primal simplex).
+bool double_search::impl::library_search(const program_form& p, const int32_t* from,
+                                         int32_t* basis, search_method method) {
+  const int32_t m = p.m, e = p.e;
   const double inf = std::numeric_limits<double>::infinity();
   const int32_t entries = p.column_start[m];
-  w.start.assign(p.column_start, p.column_start + m + 1);  // widened where the library's is
-  w.value.resize(size_t(entries));
+  start.assign(p.column_start, p.column_start + m + 1);  // widened where the library's is
+  value.resize(size_t(entries));
   for (int32_t l = 0; l < entries; ++l) {
     const double x = double(p.column_value[l]);
     if (!std::isfinite(x)) return false;  // beyond a double's range
-    w.value[size_t(l)] = x;
+    value[size_t(l)] = x;
   }
-  w.column_lower.resize(size_t(m));
-  w.column_upper.assign(size_t(m), inf);
-  w.cost.resize(size_t(m));
-  w.row_lower.resize(size_t(m));
-  w.row_upper.resize(size_t(m));
+  column_lower.resize(size_t(m));
+  column_upper.assign(size_t(m), inf);
+  cost.resize(size_t(m));
+  row_lower.resize(size_t(m));
+  row_upper.resize(size_t(m));
   for (int32_t j = 0; j < m; ++j) {
     const double b = double(p.rhs[j]);
     const double c = j < e ? 0 : double(p.diagonal[j]);
     // The library stops the process on a cost or bound that is not finite: no search then.
     if (!std::isfinite(b) || !std::isfinite(c)) return false;
-    w.column_lower[size_t(j)] = j < e ? -inf : 0;
-    w.cost[size_t(j)] = c;
-    w.row_lower[size_t(j)] = b;
-    w.row_upper[size_t(j)] = j < e ? b : inf;
+    column_lower[size_t(j)] = j < e ? -inf : 0;
+    cost[size_t(j)] = c;
+    row_lower[size_t(j)] = b;
+    row_upper[size_t(j)] = j < e ? b : inf;
   }
-  ClpSimplex& model = w.model;
-  model.loadProblem(m, m, w.start.data(), p.column_index, w.value.data(), w.column_lower.data(),
-                    w.column_upper.data(), w.cost.data(), w.row_lower.data(),
-                    w.row_upper.data());
+  model.loadProblem(m, m, start.data(), p.column_index, value.data(), column_lower.data(),
+                    column_upper.data(), cost.data(), row_lower.data(), row_upper.data());
   model.setPrimalTolerance(kSearchPrimalTolerance);
   model.setDualTolerance(kSearchDualTolerance);
-  w.limit = std::max(kSearchLeastIterations, kSearchIterationsPerRow * m);
-  model.setMaximumIterations(w.limit);
+  model.setMaximumIterations(limit);
   model.createStatus();
-  if (start) w.set_status(start, m, e);
-  const bool ended = w.run(m, e, basis, method, kKeepWorkAreas);
-  if (ended) {
-    w.held_rows = m;
-    w.held_equalities = e;
-  }
-  return ended;
-}
-
-bool double_search::resolve(const program_form& p, const int32_t* start, int32_t* basis) {
-  impl& w = *impl_;
-  const int32_t m = p.m, e = p.e;
-  if (!start || w.held_rows != m || w.held_equalities != e) return solve(p, start, basis);
-  w.iterations = 0;
-  w.held_rows = -1;
-  ClpSimplex& model = w.model;
-  double* lower = model.rowLower();
-  double* upper = model.rowUpper();
-  for (int32_t j = 0; j < m; ++j) {
-    const double b = double(p.rhs[j]);
-    if (!std::isfinite(b)) return false;
-    lower[j] = b;
-    upper[j] = j < e ? b : std::numeric_limits<double>::infinity();
-  }
-  // The row bounds changed (the library's marks of what did not change say otherwise).
-  constexpr int32_t kRowLowerSame = 16, kRowUpperSame = 32;
-  model.setWhatsChanged(model.whatsChanged() & ~(kRowLowerSame | kRowUpperSame));
-  int32_t options = kKeepWorkAreas;
-  if (std::equal(start, start + m, w.held_basis.begin()))
-    options |= kFactorsOfStart;
+  if (from) set_status(from, m, e);
+  abort = nullptr;
+  reported = 0;
+  if (method == search_method::primal)
+    model.primal(0, kKeepWorkAreas);
   else
-    w.set_status(start, m, e);
-  const bool ended = w.run(m, e, basis, search_method::dual, options);
-  if (ended) {
-    w.held_rows = m;
-    w.held_equalities = e;
+    model.dual(0, kKeepWorkAreas);
+  iterations += model.numberIterations();
+  if (abort) std::rethrow_exception(std::exchange(abort, nullptr));
+  if (model.status() != 0) return false;
+  const double* x = model.primalColumnSolution();
+  for (int32_t j = 0; j < m; ++j) {
+    int32_t f = 0;
+    if (model.getColumnStatus(j) == ClpSimplex::basic)
+      f |= (j < e && x[j] < 0) ? kBasicNegative : kBasicPositive;
+    if (model.getRowStatus(j) != ClpSimplex::basic) f |= kTight;
+    basis[j] = f;
   }
-  return ended;
+  return true;
 }
 
 void double_search::impl::set_status(const int32_t* from, int32_t m, int32_t e) {
@@ -177,29 +180,14 @@ void double_search::impl::set_status(const int32_t* from, int32_t m, int32_t e) 
   }
 }
 
-// The search from the statuses the model holds; its final basis into `basis` and
-// held_basis. True when it ended at an optimum.
-bool double_search::impl::run(int32_t m, int32_t e, int32_t* basis, search_method method,
-                              int32_t options) {
-  abort = nullptr;
-  reported = 0;
-  if (method == search_method::primal)
-    model.primal(0, options);
-  else
-    model.dual(0, options);
-  iterations = model.numberIterations();
-  if (abort) std::rethrow_exception(std::exchange(abort, nullptr));
-  if (model.status() != 0) return false;
-  const double* x = model.primalColumnSolution();
-  held_basis.resize(size_t(m));
-  for (int32_t j = 0; j < m; ++j) {
-    int32_t f = 0;
-    if (model.getColumnStatus(j) == ClpSimplex::basic)
-      f |= (j < e && x[j] < 0) ? kBasicNegative : kBasicPositive;
-    if (model.getRowStatus(j) != ClpSimplex::basic) f |= kTight;
-    basis[j] = f;
-    held_basis[size_t(j)] = f;
-  }
+// The own simplex's outcome: at an optimum its final basis goes into `basis` and
+// held_basis. The iterations it took count either way.
+bool double_search::impl::own_answer(dual_simplex::outcome o, int32_t m, int32_t* basis) {
+  iterations += own.iterations();
+  if (o != dual_simplex::outcome::optimal) return false;
+  own.basis(basis);
+  held_basis.assign(basis, basis + m);
+  own_held = true;
   return true;
 }
 

@@ -33,10 +33,12 @@ struct program_form {
   const Extended* diagonal = nullptr;
 };
 
-// A dual simplex in double precision over the program's sparse form, started from a given
+// A simplex search in double precision over the program's sparse form, started from a given
 // basis (a warm start) or from the one with no row tight and no force basic, which prices as
-// an optimum since every cost A_jj is at least 0. Its final basis is no answer by itself: the
-// caller checks it in Extended arithmetic.
+// an optimum since every cost A_jj is at least 0. The dual simplex is the engine's own
+// (dual_simplex.h); where it ends at no optimum, and for the primal simplex, the library's
+// (Debian's Clp) searches. Its final basis is no answer by itself: the caller checks it in
+// Extended arithmetic.
 class double_search {
  public:
   double_search();
@@ -56,10 +58,9 @@ class double_search {
              search_method method = search_method::dual);
   // The program of the last solve that ended at an optimum, over other right-hand sides (the
   // same matrix, costs and rows: a second program after its first), by the dual simplex
-  // from `start` (m flags), on the factors the model kept where `start` is the basis that
-  // solve ended at; a solve afresh where the model holds no such program. The caller
-  // vouches that the matrix and costs are the last solve's. A null `start` (no basis)
-  // searches afresh.
+  // from `start` (m flags), on the factors the own simplex kept where `start` is the basis
+  // that solve ended at; a solve afresh otherwise. The caller vouches that the matrix and
+  // costs are the last solve's. A null `start` (no basis) searches afresh.
   bool resolve(const program_form& p, const int32_t* start, int32_t* basis);
   // The simplex iterations of the last solve.
   int32_t iterations() const;

@@ -1,0 +1,739 @@
+#include "engine/dual_simplex.h"
+
+#include "engine/call_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace eng {
+
+namespace {
+
+// Feasibility of the basic values, relative to the largest right-hand side (a row's
+// slack; a force's over the largest cost, its row's scale).
+constexpr double kPrimalTolerance = 1e-13;
+// Dual feasibility of the reduced costs, relative to the largest cost (a slack's over its
+// row's largest entry).
+constexpr double kDualTolerance = 1e-11;
+// A pivot of the ratio test is taken only above this share of the row's largest
+// (each entry measured against its column's largest entry of A).
+constexpr double kPivotShare = 1e-9;
+// A kernel's pivot below this share of A's largest entry makes it singular; a diagonal
+// pivot stands while it is at least this share of its column's largest.
+constexpr double kSingularPivot = 1e-12;
+constexpr double kDiagonalPreference = 0.1;
+// The basis is factored afresh after this many exchanges.
+constexpr int32_t kRefactorEvery = 40;
+// An exchange whose pivot in the entering column differs from the one in the pivot row by
+// more than this share of it factors the basis afresh instead.
+constexpr double kPivotAgreement = 1e-7;
+constexpr double kLeastWeight = 1e-12;
+
+// The sum of value[l] x[index[l]] over l < n, in four partial sums (a single sum waits on
+// each addition before the next).
+inline double sparse_dot(const double* value, const int32_t* index, int32_t n, const double* x) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  int32_t l = 0;
+  for (; l + 4 <= n; l += 4) {
+    s0 += value[l] * x[index[l]];
+    s1 += value[l + 1] * x[index[l + 1]];
+    s2 += value[l + 2] * x[index[l + 2]];
+    s3 += value[l + 3] * x[index[l + 3]];
+  }
+  for (; l < n; ++l) s0 += value[l] * x[index[l]];
+  return (s0 + s1) + (s2 + s3);
+}
+
+}  // namespace
+
+bool dual_simplex::load(const program_form& p) {
+  held_ = false;
+  const int32_t m = p.m;
+  m_ = m;
+  e_ = p.e;
+  col_start_.assign(p.column_start, p.column_start + m + 1);
+  const int32_t entries = col_start_[size_t(m)];
+  col_index_.assign(p.column_index, p.column_index + entries);
+  col_value_.resize(size_t(entries));
+  scale_ = 0;
+  for (int32_t l = 0; l < entries; ++l) {
+    const double x = double(p.column_value[l]);
+    if (!std::isfinite(x)) return false;
+    col_value_[size_t(l)] = x;
+    scale_ = std::max(scale_, std::fabs(x));
+  }
+  cost_.assign(size_t(2 * m), 0.0);
+  shift_.assign(size_t(2 * m), 0.0);
+  column_scale_.assign(size_t(m), 0.0);
+  double largest_cost = 0;
+  for (int32_t j = 0; j < m; ++j) {
+    const double c = j < e_ ? 0 : double(p.diagonal[j]);
+    if (!std::isfinite(c)) return false;
+    cost_[size_t(j)] = c;
+    largest_cost = std::max(largest_cost, std::fabs(c));
+    double big = 0;
+    for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l)
+      big = std::max(big, std::fabs(col_value_[size_t(l)]));
+    column_scale_[size_t(j)] = big > 0 ? big : 1;
+  }
+  if (!load_rhs(p)) return false;
+  tol_dual_ = kDualTolerance * (largest_cost > 0 ? largest_cost : (scale_ > 0 ? scale_ : 1));
+  return true;
+}
+
+bool dual_simplex::load_rhs(const program_form& p) {
+  const int32_t m = m_;
+  rhs_.resize(size_t(m));
+  double largest = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const double b = double(p.rhs[i]);
+    if (!std::isfinite(b)) {
+      held_ = false;
+      return false;
+    }
+    rhs_[size_t(i)] = b;
+    largest = std::max(largest, std::fabs(b));
+  }
+  double largest_cost = 0;
+  for (int32_t j = e_; j < m; ++j) largest_cost = std::max(largest_cost, cost_[size_t(j)]);
+  const double least = std::numeric_limits<double>::min();
+  tol_row_ = std::max(kPrimalTolerance * largest, least);
+  tol_force_ = std::max(largest_cost > 0 ? tol_row_ / largest_cost : tol_row_, least);
+  return true;
+}
+
+// Whether an exchange's pivot, from the entering column, agrees with the pivot row's (both
+// solved on the same factors: they differ by the factors' error).
+bool dual_simplex::pivots_agree(double pivot, double alpha) {
+  return std::fabs(pivot - alpha) <= kPivotAgreement * std::fabs(alpha);
+}
+
+// The reduced cost's tolerance of variable v.
+double dual_simplex::dual_tolerance(int32_t v) const {
+  return v < m_ ? tol_dual_ : tol_dual_ / column_scale_[size_t(v - m_)];
+}
+
+bool dual_simplex::set_start(const int32_t* start) {
+  const int32_t m = m_;
+  pos_of_.assign(size_t(2 * m), -1);
+  var_at_.assign(size_t(m), -1);
+  weight_.assign(size_t(m), 1.0);
+  std::vector<uint8_t>& basic = flags_;
+  basic.assign(size_t(2 * m), 0);  // forces, then slacks
+  if (!start) {
+    for (int32_t i = 0; i < m; ++i) basic[size_t(m + i)] = 1;
+  } else {
+    int32_t forces = 0, tight = 0;
+    for (int32_t j = 0; j < m; ++j) {
+      if (start[j] & (kBasicPositive | kBasicNegative)) {
+        basic[size_t(j)] = 1;
+        ++forces;
+      }
+      if (start[j] & kTight)
+        ++tight;
+      else
+        basic[size_t(m + j)] = 1;
+    }
+    // A start of more tight rows than basic forces (or fewer) is made square: rows whose
+    // own force is not basic leave the tight set first, unilateral ones before equalities;
+    // forces whose own row is not tight leave the basis first.
+    for (int32_t pass = 0; pass < 3 && tight > forces; ++pass)
+      for (int32_t i = m - 1; i >= 0 && tight > forces; --i) {
+        if (basic[size_t(m + i)]) continue;
+        if (pass == 0 && (basic[size_t(i)] || i < e_)) continue;
+        if (pass == 1 && basic[size_t(i)]) continue;
+        basic[size_t(m + i)] = 1;
+        --tight;
+      }
+    for (int32_t pass = 0; pass < 3 && forces > tight; ++pass)
+      for (int32_t j = m - 1; j >= 0 && forces > tight; --j) {
+        if (!basic[size_t(j)]) continue;
+        if (pass == 0 && (!basic[size_t(m + j)] || j < e_)) continue;
+        if (pass == 1 && !basic[size_t(m + j)]) continue;
+        basic[size_t(j)] = 0;
+        --forces;
+      }
+  }
+  int32_t p = 0;
+  for (int32_t v = 0; v < 2 * m; ++v)
+    if (basic[size_t(v)]) {
+      var_at_[size_t(p)] = v;
+      pos_of_[size_t(v)] = p;
+      weight_[size_t(p)] = v < m ? 1.0 / (column_scale_[size_t(v)] * column_scale_[size_t(v)]) : 1.0;
+      ++p;
+    }
+  return p == m;
+}
+
+// The kernel A[T, X] factored column by column (each column updated by the earlier columns
+// of L where its entry in their pivot row is nonzero, over a dense work column): K = L U,
+// L's columns listed over the kernel's rows (pivot row perm_[c] at step c, unit diagonal),
+// U's over the steps. A diagonal pivot stands while it is at least a share of its column's
+// largest entry outside the rows already pivoted.
+bool dual_simplex::factor_kernel() {
+  const int32_t k = k_;
+  const size_t n = size_t(k);
+  dense_.assign(n, 0.0);
+  double* x = dense_.data();
+  perm_.resize(n);
+  step_of_.assign(n, -1);
+  l_start_.assign(n + 1, 0);
+  u_start_.assign(n + 1, 0);
+  l_index_.clear();
+  l_value_.clear();
+  u_index_.clear();
+  u_value_.clear();
+  u_diag_.resize(n);
+  const double floor = kSingularPivot * scale_;
+  for (int32_t c = 0; c < k; ++c) {
+    const int32_t j = kcol_[size_t(c)];
+    for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l) {
+      const int32_t r = row_place_[size_t(col_index_[size_t(l)])];
+      if (r >= 0) x[r] = col_value_[size_t(l)];
+    }
+    for (int32_t q = 0; q < c; ++q) {
+      const double xr = x[perm_[size_t(q)]];
+      if (xr == 0) continue;
+      u_index_.push_back(q);
+      u_value_.push_back(xr);
+      for (int32_t l = l_start_[size_t(q)]; l < l_start_[size_t(q) + 1]; ++l)
+        x[l_index_[size_t(l)]] -= l_value_[size_t(l)] * xr;
+    }
+    u_start_[size_t(c) + 1] = int32_t(u_index_.size());
+    double big = 0;
+    int32_t at = -1;
+    for (int32_t i = 0; i < k; ++i) {
+      if (step_of_[size_t(i)] >= 0) continue;
+      const double v = std::fabs(x[i]);
+      if (v > big) {
+        big = v;
+        at = i;
+      }
+    }
+    if (!(big > floor)) {
+      std::fill(x, x + n, 0.0);
+      return false;
+    }
+    if (step_of_[size_t(c)] < 0 && std::fabs(x[c]) >= kDiagonalPreference * big) at = c;
+    const double pivot = x[at];
+    perm_[size_t(c)] = at;
+    step_of_[size_t(at)] = c;
+    u_diag_[size_t(c)] = pivot;
+    for (int32_t i = 0; i < k; ++i) {
+      const double v = x[i];
+      if (v == 0) continue;
+      x[i] = 0;
+      if (step_of_[size_t(i)] >= 0) continue;  // U's entries (taken above) and the pivot
+      l_index_.push_back(i);
+      l_value_.push_back(v / pivot);
+    }
+    l_start_[size_t(c) + 1] = int32_t(l_index_.size());
+  }
+  return true;
+}
+
+// v (k, by the kernel's rows) receives the solution of A[T, X] z = v (by its columns).
+void dual_simplex::kernel_solve(double* v) {
+  const int32_t k = k_;
+  double* t = kwork2_.data();
+  std::copy(v, v + k, t);
+  for (int32_t c = 0; c < k; ++c) {
+    const double x = t[perm_[size_t(c)]];
+    v[c] = x;
+    if (x == 0) continue;
+    for (int32_t l = l_start_[size_t(c)]; l < l_start_[size_t(c) + 1]; ++l)
+      t[l_index_[size_t(l)]] -= l_value_[size_t(l)] * x;
+  }
+  for (int32_t c = k - 1; c >= 0; --c) {
+    const double x = v[c] / u_diag_[size_t(c)];
+    v[c] = x;
+    if (x == 0) continue;
+    for (int32_t l = u_start_[size_t(c)]; l < u_start_[size_t(c) + 1]; ++l)
+      v[u_index_[size_t(l)]] -= u_value_[size_t(l)] * x;
+  }
+}
+
+// v (k, by the kernel's columns) receives the solution of A[T, X]^T u = v (by its rows).
+void dual_simplex::kernel_solve_transposed(double* v) {
+  const int32_t k = k_;
+  double* t = kwork2_.data();
+  for (int32_t c = 0; c < k; ++c) {
+    const int32_t from = u_start_[size_t(c)];
+    const double s = v[c] - sparse_dot(u_value_.data() + from, u_index_.data() + from,
+                                       u_start_[size_t(c) + 1] - from, t);
+    t[c] = s / u_diag_[size_t(c)];
+  }
+  // The rows of L's column c were pivoted after step c: their values are in v already.
+  for (int32_t c = k - 1; c >= 0; --c) {
+    const int32_t from = l_start_[size_t(c)];
+    v[perm_[size_t(c)]] =
+        t[c] - sparse_dot(l_value_.data() + from, l_index_.data() + from, l_start_[size_t(c) + 1] - from, v);
+  }
+}
+
+// z (by positions) = B^-1 a (a by rows). At the factorisation the force kcol_[c] stands at
+// position krow_[c] and the slack of each row outside the kernel at the row's own.
+void dual_simplex::ftran(const double* a, double* z) {
+  const int32_t m = m_, k = k_;
+  double* u = kwork_.data();
+  for (int32_t r = 0; r < k; ++r) u[r] = a[krow_[size_t(r)]];
+  kernel_solve(u);
+  for (int32_t i = 0; i < m; ++i) z[i] = row_place_[size_t(i)] < 0 ? -a[i] : 0.0;
+  for (int32_t c = 0; c < k; ++c) {
+    const double x = u[c];
+    z[krow_[size_t(c)]] = x;
+    if (x == 0) continue;
+    const int32_t j = kcol_[size_t(c)];
+    for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l) {
+      const int32_t i = col_index_[size_t(l)];
+      if (row_place_[size_t(i)] < 0) z[i] += col_value_[size_t(l)] * x;
+    }
+  }
+  const int32_t etas = int32_t(eta_pivot_.size());
+  for (int32_t q = 0; q < etas; ++q) {
+    const int32_t r = eta_pivot_[size_t(q)];
+    const double x = z[r] / eta_diag_[size_t(q)];
+    z[r] = x;
+    if (x == 0) continue;
+    for (int32_t l = eta_start_[size_t(q)]; l < eta_start_[size_t(q) + 1]; ++l)
+      z[eta_index_[size_t(l)]] -= eta_value_[size_t(l)] * x;
+  }
+}
+
+// rho (by rows) = B^-T g (g by positions, overwritten).
+void dual_simplex::btran(double* g, double* rho) {
+  const int32_t m = m_, k = k_;
+  for (int32_t q = int32_t(eta_pivot_.size()) - 1; q >= 0; --q) {
+    const int32_t r = eta_pivot_[size_t(q)];
+    const int32_t from = eta_start_[size_t(q)];
+    const double s = g[r] - sparse_dot(eta_value_.data() + from, eta_index_.data() + from,
+                                       eta_start_[size_t(q) + 1] - from, g);
+    g[r] = s / eta_diag_[size_t(q)];
+  }
+  double* h = kwork_.data();
+  for (int32_t c = 0; c < k; ++c) {
+    const int32_t j = kcol_[size_t(c)];
+    double s = g[krow_[size_t(c)]];
+    for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l) {
+      const int32_t i = col_index_[size_t(l)];
+      if (row_place_[size_t(i)] < 0) s += col_value_[size_t(l)] * g[i];
+    }
+    h[c] = s;
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (row_place_[size_t(i)] < 0) rho[i] = -g[i];
+  kernel_solve_transposed(h);
+  for (int32_t r = 0; r < k; ++r) rho[krow_[size_t(r)]] = h[r];
+}
+
+bool dual_simplex::refactor() {
+  const int32_t m = m_;
+  // The weights go with their variables, whose positions change.
+  weight_of_.resize(size_t(2 * m));
+  for (int32_t p = 0; p < m; ++p) weight_of_[size_t(var_at_[size_t(p)])] = weight_[size_t(p)];
+  krow_.clear();
+  kcol_.clear();
+  row_place_.assign(size_t(m), -1);
+  for (int32_t i = 0; i < m; ++i)
+    if (pos_of_[size_t(m + i)] < 0) {
+      row_place_[size_t(i)] = int32_t(krow_.size());
+      krow_.push_back(i);
+    }
+  for (int32_t j = 0; j < m; ++j)
+    if (pos_of_[size_t(j)] >= 0) kcol_.push_back(j);
+  if (krow_.size() != kcol_.size()) return false;
+  k_ = int32_t(krow_.size());
+  kwork_.resize(size_t(std::max(k_, 1)));
+  kwork2_.resize(size_t(std::max(k_, 1)));
+  eta_pivot_.clear();
+  eta_diag_.clear();
+  eta_start_.assign(1, 0);
+  eta_index_.clear();
+  eta_value_.clear();
+  if (!factor_kernel()) return false;
+  for (int32_t i = 0; i < m; ++i)
+    if (row_place_[size_t(i)] < 0) {
+      var_at_[size_t(i)] = m + i;
+      pos_of_[size_t(m + i)] = i;
+    }
+  for (int32_t c = 0; c < k_; ++c) {
+    var_at_[size_t(krow_[size_t(c)])] = kcol_[size_t(c)];
+    pos_of_[size_t(kcol_[size_t(c)])] = krow_[size_t(c)];
+  }
+  for (int32_t p = 0; p < m; ++p) weight_[size_t(p)] = weight_of_[size_t(var_at_[size_t(p)])];
+  compute_primal();
+  compute_duals();
+  return true;
+}
+
+void dual_simplex::compute_primal() {
+  xb_.resize(size_t(m_));
+  ftran(rhs_.data(), xb_.data());
+}
+
+double dual_simplex::row_dot(int32_t j, const double* rho) const {
+  const int32_t from = col_start_[size_t(j)];
+  return sparse_dot(col_value_.data() + from, col_index_.data() + from, col_start_[size_t(j) + 1] - from, rho);
+}
+
+void dual_simplex::compute_duals() {
+  const int32_t m = m_;
+  work_.resize(size_t(m));
+  rho_.resize(size_t(m));
+  for (int32_t p = 0; p < m; ++p) {
+    const int32_t v = var_at_[size_t(p)];
+    work_[size_t(p)] = cost_[size_t(v)] + shift_[size_t(v)];
+  }
+  btran(work_.data(), rho_.data());
+  d_.resize(size_t(2 * m));
+  for (int32_t j = 0; j < m; ++j)
+    d_[size_t(j)] = pos_of_[size_t(j)] >= 0 ? 0.0 : cost_[size_t(j)] + shift_[size_t(j)] - row_dot(j, rho_.data());
+  for (int32_t i = 0; i < m; ++i)
+    d_[size_t(m + i)] = pos_of_[size_t(m + i)] >= 0 ? 0.0 : shift_[size_t(m + i)] + rho_[size_t(i)];
+}
+
+// Whether every nonbasic variable's reduced cost is of the right sign within its tolerance
+// (an equality row's slack is fixed: any).
+bool dual_simplex::prices_feasible() const {
+  const int32_t m = m_;
+  for (int32_t v = 0; v < 2 * m; ++v) {
+    if (!may_enter(v)) continue;
+    const double d = d_[size_t(v)], tol = dual_tolerance(v);
+    if (v < e_ ? !(std::fabs(d) <= tol) : !(d >= -tol)) return false;
+  }
+  return true;
+}
+
+// Shifts the cost of each variable whose reduced cost is of the wrong sign so that it is
+// 0. True when any was shifted.
+bool dual_simplex::mend_prices() {
+  const int32_t m = m_;
+  bool shifted = false;
+  for (int32_t v = 0; v < 2 * m; ++v) {
+    if (!may_enter(v)) continue;
+    const double d = d_[size_t(v)], tol = dual_tolerance(v);
+    if (v < e_ ? std::fabs(d) <= tol : d >= -tol) continue;
+    shift_[size_t(v)] -= d;
+    d_[size_t(v)] = 0;
+    shifted = true;
+  }
+  return shifted;
+}
+
+dual_simplex::outcome dual_simplex::solve(const int32_t* start, int32_t limit) {
+  held_ = false;
+  iterations_ = 0;
+  std::fill(shift_.begin(), shift_.end(), 0.0);
+  if (!set_start(start) || !refactor()) return outcome::singular;
+  mend_prices();
+  return iterate(limit);
+}
+
+dual_simplex::outcome dual_simplex::resume(int32_t limit) {
+  iterations_ = 0;
+  if (!held_) return outcome::singular;
+  held_ = false;
+  compute_primal();
+  return iterate(limit);
+}
+
+dual_simplex::outcome dual_simplex::iterate(int32_t limit) {
+  const int32_t m = m_;
+  column_.resize(size_t(m));
+  rho_.resize(size_t(m));
+  work_.resize(size_t(m));
+  alpha_.resize(size_t(2 * m));
+  bool fresh = false;  // the basis was factored since the last exchange
+  int32_t disagreements = 0;
+  for (;;) {
+    // The leaving variable: the largest infeasibility over its weight.
+    int32_t r = -1;
+    double best = 0;
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t v = var_at_[size_t(p)];
+      const double x = xb_[size_t(p)];
+      bool out;
+      if (v < m)
+        out = v >= e_ && x < -tol_force_;
+      else
+        out = v - m >= e_ ? x < -tol_row_ : std::fabs(x) > tol_row_;
+      if (!out) continue;
+      const double score = x * x / weight_[size_t(p)];
+      if (score > best) {
+        best = score;
+        r = p;
+      }
+    }
+    if (r < 0) {
+      if (!fresh && !eta_pivot_.empty()) {
+        // The values afresh from the factors and etas, in case the updates drifted.
+        compute_primal();
+        fresh = true;
+        continue;
+      }
+      if (std::any_of(shift_.begin(), shift_.end(), [](double s) { return s != 0; })) {
+        std::fill(shift_.begin(), shift_.end(), 0.0);
+        compute_duals();
+      }
+      if (!prices_feasible()) return primal(limit);
+      held_ = true;
+      return outcome::optimal;
+    }
+    if (iterations_ >= limit) return outcome::limit;
+    const double delta = xb_[size_t(r)];  // every bound is 0
+    const bool to_lower = delta < 0;
+    pivot_row(r);
+    // Candidates: the nonbasic variables that move the leaving one toward its bound, each
+    // entry measured against its column's scale.
+    double largest = 0;
+    candidates_.clear();
+    for (int32_t v = 0; v < 2 * m; ++v) {
+      if (!may_enter(v)) continue;
+      const double alpha = alpha_[size_t(v)];
+      const double g = to_lower ? -alpha : alpha;
+      const double size = (v < e_ ? std::fabs(g) : g) / (v < m ? column_scale_[size_t(v)] : 1.0);
+      if (!(size > 0)) continue;
+      largest = std::max(largest, size);
+      candidates_.push_back(v);
+    }
+    // Harris's two passes: the largest step that keeps every candidate's reduced cost
+    // within its tolerance, then of the candidates within that step the largest pivot.
+    const double least = kPivotShare * largest;
+    double step = std::numeric_limits<double>::infinity();
+    size_t kept = 0;
+    for (const int32_t v : candidates_) {
+      const double alpha = alpha_[size_t(v)];
+      const double g = std::fabs(alpha);
+      if (g / (v < m ? column_scale_[size_t(v)] : 1.0) < least) continue;
+      candidates_[kept++] = v;
+      const double d = v < e_ ? std::fabs(d_[size_t(v)]) : d_[size_t(v)];
+      step = std::min(step, (std::max(d, 0.0) + dual_tolerance(v)) / g);
+    }
+    candidates_.resize(kept);
+    int32_t q = -1;
+    double pivot_size = 0;
+    for (const int32_t v : candidates_) {
+      const double alpha = alpha_[size_t(v)];
+      const double g = std::fabs(alpha);
+      const double d = v < e_ ? std::fabs(d_[size_t(v)]) : d_[size_t(v)];
+      if (d / g > step) continue;
+      const double size = g / (v < m ? column_scale_[size_t(v)] : 1.0);
+      if (size > pivot_size) {
+        pivot_size = size;
+        q = v;
+      }
+    }
+    if (q < 0) {
+      if (!fresh && !eta_pivot_.empty()) {
+        if (!refactor()) return outcome::singular;
+        fresh = true;
+        continue;
+      }
+      return outcome::infeasible;
+    }
+    entering_column(q);
+    const double alpha_q = alpha_[size_t(q)];
+    const double pivot = column_[size_t(r)];
+    if (!pivots_agree(pivot, alpha_q)) {
+      if (fresh || ++disagreements > 3 || !refactor()) return outcome::singular;
+      fresh = true;
+      continue;
+    }
+    // The dual step; a reduced cost of the wrong sign (within its tolerance) taken up by
+    // shifting its cost to 0.
+    double dq = d_[size_t(q)];
+    if (q < e_ || dq < 0) {
+      shift_[size_t(q)] -= dq;
+      dq = 0;
+    }
+    if (!exchange(r, q, delta / pivot, dq / alpha_q)) return outcome::singular;
+    fresh = eta_pivot_.empty();
+    report_count(Extended(iterations_), Extended(limit + 1));
+  }
+}
+
+// Position r's variable leaves the basis and q enters with the value `entering`, the
+// reduced costs moving by theta_d times the pivot row (alpha_, by variables): column_ holds
+// B^-1 a_q, rho_ the pivot row's B^-T e_r. False where the basis factored afresh is
+// singular.
+bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_d) {
+  const int32_t m = m_;
+  const double pivot = column_[size_t(r)];
+  if (theta_d != 0)
+    for (int32_t v = 0; v < 2 * m; ++v) {
+      if (!may_enter(v)) continue;
+      d_[size_t(v)] -= theta_d * alpha_[size_t(v)];
+    }
+  // The weights, as a reference framework's (each row's weight at least its share of the
+  // pivot row's, the pivot row's own the norm of rho).
+  double wr = 0;
+  for (int32_t i = 0; i < m; ++i) wr += rho_[size_t(i)] * rho_[size_t(i)];
+  for (int32_t p = 0; p < m; ++p) {
+    const double z = column_[size_t(p)];
+    if (z == 0 || p == r) continue;
+    xb_[size_t(p)] -= entering * z;
+    const double ratio = z / pivot;
+    weight_[size_t(p)] = std::max(weight_[size_t(p)], ratio * ratio * wr);
+  }
+  xb_[size_t(r)] = entering;
+  weight_[size_t(r)] = std::max(wr / (pivot * pivot), kLeastWeight);
+  const int32_t leaving = var_at_[size_t(r)];
+  pos_of_[size_t(leaving)] = -1;
+  d_[size_t(leaving)] = -theta_d;
+  var_at_[size_t(r)] = q;
+  pos_of_[size_t(q)] = r;
+  d_[size_t(q)] = 0;
+  eta_pivot_.push_back(r);
+  eta_diag_.push_back(pivot);
+  for (int32_t p = 0; p < m; ++p) {
+    const double z = column_[size_t(p)];
+    if (z == 0 || p == r) continue;
+    eta_index_.push_back(p);
+    eta_value_.push_back(z);
+  }
+  eta_start_.push_back(int32_t(eta_index_.size()));
+  ++iterations_;
+  if (int32_t(eta_pivot_.size()) >= kRefactorEvery) return refactor();
+  return true;
+}
+
+// The pivot row of position r: rho_ = B^-T e_r, alpha_ over the nonbasic variables that
+// may enter (a fixed slack never does).
+void dual_simplex::pivot_row(int32_t r) {
+  const int32_t m = m_;
+  std::fill(work_.begin(), work_.end(), 0.0);
+  work_[size_t(r)] = 1;
+  btran(work_.data(), rho_.data());
+  for (int32_t v = 0; v < 2 * m; ++v) {
+    if (!may_enter(v)) continue;
+    alpha_[size_t(v)] = v < m ? row_dot(v, rho_.data()) : -rho_[size_t(v - m)];
+  }
+}
+
+// column_ = B^-1 a_q.
+void dual_simplex::entering_column(int32_t q) {
+  const int32_t m = m_;
+  std::fill(work_.begin(), work_.end(), 0.0);
+  if (q < m) {
+    for (int32_t l = col_start_[size_t(q)]; l < col_start_[size_t(q) + 1]; ++l)
+      work_[size_t(col_index_[size_t(l)])] = col_value_[size_t(l)];
+  } else {
+    work_[size_t(q - m)] = -1;
+  }
+  ftran(work_.data(), column_.data());
+}
+
+// The primal simplex from a basis whose values are feasible (within the tolerances) to one
+// whose prices are too: the entering variable the one whose reduced cost is the most wrong
+// over its reference weight (devex), the leaving one by Harris's two passes over the basic
+// values.
+dual_simplex::outcome dual_simplex::primal(int32_t limit) {
+  const int32_t m = m_;
+  bool fresh = false;
+  int32_t disagreements = 0;
+  // Reference weights of the columns (a force's by its column's scale), each at least its
+  // share of the entering column's by the pivot row.
+  column_weight_.resize(size_t(2 * m));
+  for (int32_t v = 0; v < 2 * m; ++v)
+    column_weight_[size_t(v)] = v < m ? column_scale_[size_t(v)] * column_scale_[size_t(v)] : 1.0;
+  for (;;) {
+    int32_t q = -1;
+    double best = 0;
+    for (int32_t v = 0; v < 2 * m; ++v) {
+      if (!may_enter(v)) continue;
+      const double d = d_[size_t(v)], tol = dual_tolerance(v);
+      const double wrong = v < e_ ? std::fabs(d) - tol : -d - tol;
+      if (!(wrong > 0)) continue;
+      const double score = d * d / column_weight_[size_t(v)];
+      if (score > best) {
+        best = score;
+        q = v;
+      }
+    }
+    if (q < 0) {
+      if (!fresh && !eta_pivot_.empty()) {
+        compute_duals();
+        fresh = true;
+        continue;
+      }
+      held_ = true;
+      return outcome::optimal;
+    }
+    if (iterations_ >= limit) return outcome::limit;
+    const double dir = d_[size_t(q)] < 0 ? 1.0 : -1.0;  // a free force may move either way
+    entering_column(q);
+    // Basic values move by -dir t z: each bounded one falling toward 0 (an equality row's
+    // fixed slack either way) blocks.
+    double biggest = 0;
+    for (int32_t p = 0; p < m; ++p) biggest = std::max(biggest, std::fabs(column_[size_t(p)]));
+    const double least = kPivotShare * biggest;
+    // The distance position p's value may go before it passes its bound (within the
+    // tolerance `slack` in the first pass, exactly in the second), or -1 where it does not
+    // block: free, moving away from its bound, or moving too little.
+    auto room = [&](int32_t p, bool slack) {
+      const double rate = -dir * column_[size_t(p)];
+      const int32_t v = var_at_[size_t(p)];
+      if (std::fabs(rate) <= least || v < e_) return -1.0;
+      const double tol = slack ? (v < m ? tol_force_ : tol_row_) : 0.0;
+      const double x = xb_[size_t(p)];
+      if (rate < 0) return (std::max(x, 0.0) + tol) / -rate;
+      if (is_fixed(v)) return (std::max(-x, 0.0) + tol) / rate;
+      return -1.0;
+    };
+    double step = std::numeric_limits<double>::infinity();
+    for (int32_t p = 0; p < m; ++p) {
+      const double t = room(p, true);
+      if (t >= 0) step = std::min(step, t);
+    }
+    int32_t r = -1;
+    double pivot_size = 0, ratio_r = 0;
+    for (int32_t p = 0; p < m; ++p) {
+      const double t = room(p, false);
+      if (t < 0 || t > step) continue;
+      const double size = std::fabs(column_[size_t(p)]);
+      if (size > pivot_size) {
+        pivot_size = size;
+        r = p;
+        ratio_r = t;
+      }
+    }
+    if (r < 0) return outcome::unbounded;
+    pivot_row(r);
+    const double alpha_q = alpha_[size_t(q)];
+    const double pivot = column_[size_t(r)];
+    if (!pivots_agree(pivot, alpha_q)) {
+      if (fresh || ++disagreements > 3 || !refactor()) return outcome::singular;
+      fresh = true;
+      continue;
+    }
+    {  // the reference weights after the exchange
+      const double wq = column_weight_[size_t(q)];
+      for (int32_t v = 0; v < 2 * m; ++v) {
+        if (!may_enter(v) || v == q) continue;
+        const double ratio = alpha_[size_t(v)] / alpha_q;
+        column_weight_[size_t(v)] = std::max(column_weight_[size_t(v)], ratio * ratio * wq);
+      }
+      const int32_t leaving = var_at_[size_t(r)];
+      const double own = leaving < m ? column_scale_[size_t(leaving)] * column_scale_[size_t(leaving)] : 1.0;
+      column_weight_[size_t(leaving)] = std::max(wq / (alpha_q * alpha_q), own);
+    }
+    // The leaving value reaches its bound exactly; the entering one's value follows.
+    if (!exchange(r, q, dir * ratio_r, d_[size_t(q)] / alpha_q)) return outcome::singular;
+    fresh = eta_pivot_.empty();
+    report_count(Extended(iterations_), Extended(limit + 1));
+  }
+}
+
+void dual_simplex::basis(int32_t* flags) const {
+  const int32_t m = m_;
+  for (int32_t j = 0; j < m; ++j) {
+    int32_t f = 0;
+    const int32_t p = pos_of_[size_t(j)];
+    if (p >= 0) f |= (j < e_ && xb_[size_t(p)] < 0) ? kBasicNegative : kBasicPositive;
+    if (pos_of_[size_t(m + j)] < 0) f |= kTight;
+    flags[j] = f;
+  }
+}
+
+}  // namespace eng

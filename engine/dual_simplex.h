@@ -1,0 +1,105 @@
+// A bounded dual simplex in double precision over the contact program (see contact_ladder.h),
+// working on the basis's kernel: the tight rows T over the basic forces X, the k x k matrix
+// A[T, X]. The basic forces solve A[T, X] x_X = b_T, the rows outside T have their slacks
+// basic. The kernel is factored by dense LU with threshold partial pivoting (its factors
+// then listed sparse), and each exchange of the simplex adds an eta to the basis's product
+// form until the next factorisation.
+//
+// Variables: force j (0 <= j < m; at least 0 for a unilateral row, free for an equality
+// row) and the slack m + i of row i ((Ax)_i - s_i = b_i; at least 0 for a unilateral row,
+// fixed at 0 for an equality row). Every nonbasic variable is at 0.
+#pragma once
+
+#include "engine/contact_ladder.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace eng {
+
+class dual_simplex {
+ public:
+  enum class outcome : int32_t {
+    optimal = 0,
+    infeasible = 1,         // no feasible point (the dual is unbounded)
+    limit = 2,              // the iteration limit was reached
+    singular = 3,           // a kernel could not be factored
+    unbounded = 4,          // the objective falls without bound
+  };
+
+  // Takes the program's matrix, costs and right-hand sides in double precision. False
+  // where one of them is beyond a double's range (nothing is then held).
+  bool load(const program_form& p);
+  // Only the right-hand sides of a program with the matrix, costs and rows of the last
+  // load. False where one is beyond a double's range.
+  bool load_rhs(const program_form& p);
+  // Searches from `start` (m flags as contact_ladder.h gives them, or null: no row tight
+  // and no force basic). At most `limit` iterations; each is reported to the progress
+  // callback (a stop raised there leaves the object usable for the next load).
+  outcome solve(const int32_t* start, int32_t limit);
+  // Searches on from the basis and factors the last solve ended at (at an optimum), after
+  // load_rhs. Only where holds_optimum().
+  outcome resume(int32_t limit);
+  // Whether the factors and prices of the last solve's optimum are held (the matrix and
+  // costs unchanged since).
+  bool holds_optimum() const { return held_; }
+  // The final basis (m flags).
+  void basis(int32_t* flags) const;
+  int32_t iterations() const { return iterations_; }
+  int32_t rows() const { return m_; }
+  int32_t equalities() const { return e_; }
+
+ private:
+  // The program.
+  int32_t m_ = 0, e_ = 0;
+  std::vector<int32_t> col_start_, col_index_;
+  std::vector<double> col_value_, rhs_, cost_, shift_;
+  std::vector<double> column_scale_;  // each column's largest entry of A (1 for none)
+  double tol_row_ = 0, tol_force_ = 0, tol_dual_ = 0, scale_ = 0;
+  // The basis: the variable at each position, each variable's position (-1 nonbasic), the
+  // basic values by position, reduced costs by variable, dual steepest-edge weights.
+  std::vector<int32_t> var_at_, pos_of_;
+  std::vector<double> xb_, d_, weight_, weight_of_, column_weight_;
+  std::vector<uint8_t> flags_;
+  // The kernel's factors: its rows (T) and columns (X) in order, the pivot rows, each row's
+  // place in T (-1 outside), L and U listed by columns.
+  int32_t k_ = 0;
+  std::vector<int32_t> krow_, kcol_, perm_, step_of_, row_place_;
+  std::vector<double> dense_;
+  std::vector<int32_t> l_start_, l_index_, u_start_, u_index_;
+  std::vector<double> l_value_, u_value_, u_diag_;
+  // The etas since the factorisation: pivot position, start of its entries.
+  std::vector<int32_t> eta_pivot_, eta_start_, eta_index_;
+  std::vector<double> eta_value_, eta_diag_;
+  // Work vectors.
+  std::vector<double> work_, column_, rho_, alpha_, kwork_, kwork2_;
+  std::vector<int32_t> candidates_, rows_;
+  int32_t iterations_ = 0;
+  bool held_ = false;
+
+  double dual_tolerance(int32_t v) const;
+  // An equality row's slack, fixed at 0.
+  bool is_fixed(int32_t v) const { return v >= m_ && v - m_ < e_; }
+  // A nonbasic variable that is not fixed.
+  bool may_enter(int32_t v) const { return pos_of_[size_t(v)] < 0 && !is_fixed(v); }
+  static bool pivots_agree(double pivot, double alpha);
+  bool set_start(const int32_t* start);
+  bool refactor();
+  bool factor_kernel();
+  void kernel_solve(double* v);
+  void kernel_solve_transposed(double* v);
+  void ftran(const double* a, double* z);
+  void btran(double* g, double* rho);
+  void compute_primal();
+  void compute_duals();
+  bool mend_prices();
+  bool prices_feasible() const;
+  double row_dot(int32_t j, const double* rho) const;
+  outcome iterate(int32_t limit);
+  outcome primal(int32_t limit);
+  bool exchange(int32_t r, int32_t q, double entering, double theta_d);
+  void pivot_row(int32_t r);
+  void entering_column(int32_t q);
+};
+
+}  // namespace eng

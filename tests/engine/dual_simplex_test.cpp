@@ -1,0 +1,257 @@
+// The own simplex of the contact program's double search, on small programs whose optimum
+// is found by trying every basis: it ends at a basis whose point is feasible and costs the
+// optimum, answers a program with no feasible point or an unbounded objective as such, and
+// a stop raised by the progress callback leaves it usable.
+#include "engine/call_frame.h"
+#include "engine/dual_simplex.h"
+#include "engine/fault.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using eng::dual_simplex;
+using outcome = dual_simplex::outcome;
+
+// A program of m rows (the first e equalities) given by its dense symmetric matrix.
+struct dense_program {
+  int32_t m = 0, e = 0;
+  std::vector<std::vector<long double>> a;
+  std::vector<long double> b;
+  std::vector<int32_t> start, index;
+  std::vector<long double> value, diagonal;
+
+  dense_program(int32_t equalities, std::vector<std::vector<long double>> matrix,
+                std::vector<long double> rhs)
+      : m(int32_t(matrix.size())), e(equalities), a(std::move(matrix)), b(std::move(rhs)) {
+    start.push_back(0);
+    for (int32_t j = 0; j < m; ++j) {
+      for (int32_t i = 0; i < m; ++i)
+        if (a[size_t(i)][size_t(j)] != 0) {
+          index.push_back(i);
+          value.push_back(a[size_t(i)][size_t(j)]);
+        }
+      start.push_back(int32_t(index.size()));
+      diagonal.push_back(a[size_t(j)][size_t(j)]);
+    }
+  }
+  eng::program_form form() const {
+    eng::program_form f;
+    f.m = m;
+    f.e = e;
+    f.column_start = start.data();
+    f.column_index = index.data();
+    f.column_value = value.data();
+    f.rhs = b.data();
+    f.diagonal = diagonal.data();
+    return f;
+  }
+  long double cost(const std::vector<long double>& x) const {
+    long double c = 0;
+    for (int32_t j = e; j < m; ++j) c += a[size_t(j)][size_t(j)] * x[size_t(j)];
+    return c;
+  }
+  // The point of a basis given by its tight rows and basic forces (all others 0), or none
+  // where its kernel is singular.
+  std::optional<std::vector<long double>> point(const std::vector<int32_t>& tight,
+                                                const std::vector<int32_t>& basic) const {
+    const size_t k = tight.size();
+    std::vector<std::vector<long double>> s(k, std::vector<long double>(k + 1));
+    for (size_t r = 0; r < k; ++r) {
+      for (size_t c = 0; c < k; ++c) s[r][c] = a[size_t(tight[r])][size_t(basic[c])];
+      s[r][k] = b[size_t(tight[r])];
+    }
+    for (size_t c = 0; c < k; ++c) {
+      size_t p = c;
+      for (size_t r = c; r < k; ++r)
+        if (std::fabs(s[r][c]) > std::fabs(s[p][c])) p = r;
+      if (std::fabs(s[p][c]) < 1e-12L) return std::nullopt;
+      std::swap(s[c], s[p]);
+      for (size_t r = 0; r < k; ++r) {
+        if (r == c) continue;
+        const long double l = s[r][c] / s[c][c];
+        for (size_t q = c; q <= k; ++q) s[r][q] -= l * s[c][q];
+      }
+    }
+    std::vector<long double> x(size_t(m), 0);
+    for (size_t c = 0; c < k; ++c) x[size_t(basic[c])] = s[c][k] / s[c][c];
+    return x;
+  }
+  bool feasible(const std::vector<long double>& x) const {
+    for (int32_t i = 0; i < m; ++i) {
+      long double y = 0;
+      for (int32_t j = 0; j < m; ++j) y += a[size_t(i)][size_t(j)] * x[size_t(j)];
+      if (i < e ? std::fabs(y - b[size_t(i)]) > 1e-9L : y < b[size_t(i)] - 1e-9L) return false;
+      if (i >= e && x[size_t(i)] < -1e-9L) return false;
+    }
+    return true;
+  }
+  // The least cost over the feasible points of every basis (none: no feasible basis).
+  std::optional<long double> least_cost() const {
+    std::optional<long double> best;
+    for (uint32_t t = 0; t < (1u << m); ++t)
+      for (uint32_t x = 0; x < (1u << m); ++x) {
+        if (__builtin_popcount(t) != __builtin_popcount(x)) continue;
+        std::vector<int32_t> tight, basic;
+        for (int32_t i = 0; i < m; ++i) {
+          if (t & (1u << i)) tight.push_back(i);
+          if (x & (1u << i)) basic.push_back(i);
+        }
+        const auto p = point(tight, basic);
+        if (!p || !feasible(*p)) continue;
+        const long double c = cost(*p);
+        if (!best || c < *best) best = c;
+      }
+    return best;
+  }
+  // The point of a basis in the flags the search gives.
+  std::optional<std::vector<long double>> point(const std::vector<int32_t>& flags) const {
+    std::vector<int32_t> tight, basic;
+    for (int32_t i = 0; i < m; ++i) {
+      if (flags[size_t(i)] & eng::kTight) tight.push_back(i);
+      if (flags[size_t(i)] & (eng::kBasicPositive | eng::kBasicNegative)) basic.push_back(i);
+    }
+    if (tight.size() != basic.size()) return std::nullopt;
+    return point(tight, basic);
+  }
+};
+
+// A contact-like matrix: a chain of n rows, d on the diagonal and -1 beside it.
+std::vector<std::vector<long double>> chain(int32_t n, long double d) {
+  std::vector<std::vector<long double>> a(size_t(n), std::vector<long double>(size_t(n), 0));
+  for (int32_t i = 0; i < n; ++i) {
+    a[size_t(i)][size_t(i)] = d;
+    if (i > 0) a[size_t(i)][size_t(i - 1)] = a[size_t(i - 1)][size_t(i)] = -1;
+  }
+  return a;
+}
+
+struct known_case {
+  std::string what;
+  dense_program program;
+  std::vector<int32_t> start;  // empty: no basis
+};
+
+TEST(DualSimplex, EndsAtTheLeastCostOfEveryBasis) {
+  // Two equal contacts side by side: their rows and columns are the same.
+  std::vector<std::vector<long double>> twins = {{2, 2, 1, 0}, {2, 2, 1, 0}, {1, 1, 3, -1}, {0, 0, -1, 2}};
+  const std::vector<known_case> cases = {
+      {"rows that ask for forces", dense_program(0, chain(6, 4), {1, -1, 2, 0.5L, -2, 1}), {}},
+      {"a degenerate program (most right-hand sides 0)", dense_program(0, chain(6, 3), {0, 0, 1, 0, 0, 0}), {}},
+      {"every right-hand side 0", dense_program(0, chain(5, 3), {0, 0, 0, 0, 0}), {}},
+      {"twin contacts", dense_program(0, twins, {1, 1, 0.5L, 0}), {}},
+      {"equalities first", dense_program(2, chain(6, 4), {1, -2, 0.5L, 0, 1, -1}), {}},
+      {"equalities with a free force below 0", dense_program(1, chain(4, 2), {-1, 1, 0, 0.5L}), {}},
+      {"a warm start of two rows", dense_program(0, chain(6, 4), {1, 2, -1, 0.5L, 1, -2}),
+       {eng::kTight | eng::kBasicPositive, eng::kTight | eng::kBasicPositive, 0, 0, 0, 0}},
+      {"a warm start that does not price as an optimum", dense_program(0, chain(6, 4), {1, -1, 2, 0.5L, -2, 1}),
+       {0, 0, eng::kTight, eng::kBasicPositive, eng::kTight | eng::kBasicPositive, 0}},
+      {"a start with more tight rows than basic forces", dense_program(1, chain(5, 3), {0.5L, 1, 0, 1, 0}),
+       {eng::kTight, eng::kTight, eng::kTight | eng::kBasicPositive, 0, eng::kTight}},
+  };
+  for (const known_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const dense_program& p = c.program;
+    const std::optional<long double> least = p.least_cost();
+    ASSERT_TRUE(least.has_value());
+    dual_simplex s;
+    ASSERT_TRUE(s.load(p.form()));
+    ASSERT_EQ(s.solve(c.start.empty() ? nullptr : c.start.data(), 200), outcome::optimal);
+    std::vector<int32_t> flags(size_t(p.m));
+    s.basis(flags.data());
+    const auto x = p.point(flags);
+    ASSERT_TRUE(x.has_value());
+    EXPECT_TRUE(p.feasible(*x));
+    EXPECT_NEAR(double(p.cost(*x)), double(*least), 1e-9);
+    for (int32_t j = 0; j < p.e; ++j) {
+      if (flags[size_t(j)] & eng::kBasicNegative) {
+        EXPECT_LT((*x)[size_t(j)], 0);
+      }
+    }
+  }
+}
+
+TEST(DualSimplex, AnswersNoFeasiblePointAndAnUnboundedObjectiveAsSuch) {
+  struct answer_case {
+    std::string what;
+    dense_program program;
+    outcome expected;
+  };
+  const std::vector<answer_case> cases = {
+      // x0 + x1 = 1 and x0 + x1 = 2.
+      {"equalities that contradict", dense_program(2, {{1, 1}, {1, 1}}, {1, 2}), outcome::infeasible},
+      // A row that no force at or above 0 can push up.
+      {"a row only forces below 0 would meet", dense_program(0, {{1, -1}, {-1, 0}}, {0, 1}), outcome::infeasible},
+      // -x0 + x1 >= -1, x0 >= 0: the cost -x0 falls without bound.
+      {"a negative cost with room to fall", dense_program(0, {{-1, 1}, {1, 0}}, {-1, 0}), outcome::unbounded},
+  };
+  for (const answer_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dual_simplex s;
+    ASSERT_TRUE(s.load(c.program.form()));
+    EXPECT_EQ(s.solve(nullptr, 200), c.expected);
+  }
+}
+
+TEST(DualSimplex, SearchesAgainOverOtherRightHandSidesFromItsOptimum) {
+  const dense_program first(1, chain(6, 4), {1, -1, 2, 0.5L, -2, 1});
+  const dense_program second(1, chain(6, 4), {0.5L, 1, -2, 1, 1, -1});
+  dual_simplex s;
+  ASSERT_TRUE(s.load(first.form()));
+  ASSERT_EQ(s.solve(nullptr, 200), outcome::optimal);
+  ASSERT_TRUE(s.holds_optimum());
+  ASSERT_TRUE(s.load_rhs(second.form()));
+  ASSERT_EQ(s.resume(200), outcome::optimal);
+  std::vector<int32_t> flags(6);
+  s.basis(flags.data());
+  const auto x = second.point(flags);
+  ASSERT_TRUE(x.has_value());
+  EXPECT_TRUE(second.feasible(*x));
+  EXPECT_NEAR(double(second.cost(*x)), double(*second.least_cost()), 1e-9);
+}
+
+int32_t g_reports = 0, g_stop_at = 0;
+void count_reports(int32_t* answer, long double*, long double*, long double*) {
+  if (++g_reports == g_stop_at) *answer = 1;
+}
+
+// Every iteration is reported; a stop asked at one of them leaves the search by 2101, and
+// the same object then searches the next program to its optimum.
+TEST(DualSimplex, AStopDuringASearchLeavesItUsable) {
+  const dense_program p(0, chain(6, 4), {1, -1, 2, 0.5L, -2, 1});
+  dual_simplex s;
+  ASSERT_TRUE(s.load(p.form()));
+  eng::set_progress_callback(count_reports);
+  g_reports = g_stop_at = 0;
+  ASSERT_EQ(s.solve(nullptr, 200), outcome::optimal);
+  const int32_t iterations = s.iterations();
+  EXPECT_EQ(g_reports, iterations);
+  ASSERT_GE(iterations, 2);
+  std::vector<int32_t> expected(6), flags(6);
+  s.basis(expected.data());
+  g_reports = 0;
+  g_stop_at = 2;
+  try {
+    (void)s.solve(nullptr, 200);
+    ADD_FAILURE() << "not stopped";
+  } catch (const eng::engine_failure& f) {
+    EXPECT_EQ(f.code, eng::kAborted);
+  }
+  EXPECT_FALSE(s.holds_optimum());
+  g_stop_at = 0;
+  ASSERT_TRUE(s.load(p.form()));
+  EXPECT_EQ(s.solve(nullptr, 200), outcome::optimal);
+  s.basis(flags.data());
+  EXPECT_EQ(flags, expected);
+  // The iteration limit: a search given fewer iterations than it needs stops at the limit.
+  EXPECT_EQ(s.solve(nullptr, iterations - 1), outcome::limit);
+  eng::set_progress_callback(nullptr);
+}
+
+}  // namespace
