@@ -91,6 +91,9 @@ TEST(Instruments, AGraphStyleChosenInTheMetersDialogDrawsTheRun) {
   ASSERT_TRUE(w);
   DrawCircle(sk, w, {40, 200}, {80, 240});
   SetXVelocity(sk, "1");
+  // The screen the meter is measured against, once the closed dialog's area is redrawn.
+  sk.WaitIdle();
+  WaitForStillScreen(ms(300), kDefaultWait, sk.Pid());
   const QImage empty = GrabScreen();
   ASSERT_TRUE(ChooseMenuAndPlace(sk, w, 'm', "p", w.At(120, 20)));
   ASSERT_TRUE(sk.WaitForNoPopup()) << "the Measure menu's popup closes";
