@@ -375,8 +375,9 @@ int32_t collect_group_problem(world_state& w, integration_group& g, pointer_list
 
 void release_group_problem(world_state& w, pointer_list* contacts) {
   if (contacts && contacts->count() > 0 && w.graph.edge_heads) {
-    // In the reverse of the order collect_group_problem added them in, where that order is
-    // the list's: each contact's edges are then the last of their chains.
+    // In the reverse of the order collect_group_problem added them in (the order kept for
+    // this list; any order takes them all away): each contact's edges are then the last of
+    // their chains.
     const auto& order = w.contact_order;
     const int32_t n = contacts->count();
     const bool ordered = order.size() == size_t(n);
