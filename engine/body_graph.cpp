@@ -30,38 +30,57 @@ graph_edge* new_edge(int32_t from, int32_t to, force_element* e, int32_t pair) {
   edge->to = to;
   edge->element = e;
   edge->pair = pair;
-  edge->next = nullptr;
+  edge->next = edge->previous = nullptr;
   return edge;
 }
 
 void link_edge(body_graph& g, graph_edge* edge, bool constraining) {
   const int32_t a = edge->from;
+  graph_edge*& head = g.edge_heads[a];
+  graph_edge*& tail = g.chain_tails[a];
   if (!constraining) {
-    edge->next = g.edge_heads[a];
-    g.edge_heads[a] = edge;
+    edge->next = head;
+    if (head) head->previous = edge;
+    else tail = edge;
+    head = edge;
     return;
   }
-  if (!g.edge_heads[a]) {
-    g.edge_heads[a] = edge;
-  } else {
-    graph_edge* tail = g.edge_heads[a];
-    while (tail->next) tail = tail->next;
-    tail->next = edge;
-  }
+  edge->previous = tail;
+  if (tail) tail->next = edge;
+  else head = edge;
+  tail = edge;
   if (!g.constraint_starts[a]) g.constraint_starts[a] = edge;
 }
 
-// Unlinks and returns to the pool the edge of the chain of `from` that matches.
+bool matches(const graph_edge& edge, int32_t to, const force_element* e, int32_t pair) {
+  return edge.to == to && edge.element == e && edge.pair == pair;
+}
+
+// Unlinks and returns to the pool an edge of the chain of `from` that matches. An element's
+// edges are all in one part of the chain: the constraint part is looked through from its
+// tail (the edges added last, which are taken away first), then the force-only part.
 void drop_edge(body_graph& g, int32_t from, int32_t to, force_element* e, int32_t pair) {
-  graph_edge* previous = nullptr;
-  for (graph_edge* edge = g.edge_heads[from]; edge; previous = edge, edge = edge->next) {
-    if (edge->to != to || edge->element != e || edge->pair != pair) continue;
-    if (g.constraint_starts[from] == edge) g.constraint_starts[from] = edge->next;
-    if (previous) previous->next = edge->next;
-    else g.edge_heads[from] = edge->next;
-    record_pool_give(current_manager(), kGraphEdgeCode, edge);
-    return;
+  graph_edge* const start = g.constraint_starts[from];
+  graph_edge* edge = nullptr;
+  if (start)
+    for (graph_edge* k = g.chain_tails[from];; k = k->previous) {
+      if (matches(*k, to, e, pair)) {
+        edge = k;
+        break;
+      }
+      if (k == start) break;
+    }
+  if (!edge) {
+    edge = g.edge_heads[from];
+    while (edge != start && !matches(*edge, to, e, pair)) edge = edge->next;
+    if (edge == start) return;  // none: the constraint part was looked through already
   }
+  if (start == edge) g.constraint_starts[from] = edge->next;
+  if (edge->previous) edge->previous->next = edge->next;
+  else g.edge_heads[from] = edge->next;
+  if (edge->next) edge->next->previous = edge->previous;
+  else g.chain_tails[from] = edge->previous;
+  record_pool_give(current_manager(), kGraphEdgeCode, edge);
 }
 
 void pair_indexes(const body_graph& g, force_element& e, int32_t j, int32_t& a, int32_t& b) {
@@ -75,7 +94,7 @@ bool visited(const body_graph& g, int32_t i) { return g.visit_marks[i] == g.stam
 
 // Elements whose rows enter a cluster's solver list: a term of a kind other than 0 with a
 // mode from 0 to 2.
-bool has_solver_rows(force_element& e) { return count_terms(e, 0, 2, 0) > 0; }
+bool has_solver_rows(force_element& e) { return has_terms(e, 0, 2); }
 
 void gather_component(body_graph& g, int32_t a, force_element* via) {
   if (a == g.ground_index) {
@@ -124,7 +143,7 @@ void gather_problem_component(body_graph& g, int32_t a) {
 
 }  // namespace
 
-bool is_constraining(force_element& e) { return count_terms(e, 0, 4, 0) > 0; }
+bool is_constraining(force_element& e) { return has_terms(e, 0, 4); }
 
 bool is_free_body(const world_objects& w, const body* b) {
   if (!b || b == &w.ground) return false;
@@ -139,6 +158,7 @@ void prepare_graph(body_graph& g, world_objects& w) {
   try {
     g.edge_heads = static_cast<graph_edge**>(engine_alloc(checked_size(n, sizeof(graph_edge*))));
     g.constraint_starts = static_cast<graph_edge**>(engine_alloc(checked_size(n, sizeof(graph_edge*))));
+    g.chain_tails = static_cast<graph_edge**>(engine_alloc(checked_size(n, sizeof(graph_edge*))));
     g.visit_marks = static_cast<int32_t*>(engine_alloc(checked_size(n, sizeof(int32_t))));
     g.component_tags = static_cast<body_cluster**>(engine_alloc(checked_size(n, sizeof(body_cluster*))));
   } catch (...) {
@@ -146,7 +166,7 @@ void prepare_graph(body_graph& g, world_objects& w) {
     throw;
   }
   for (size_t i = 0; i < n; ++i) {
-    g.edge_heads[i] = g.constraint_starts[i] = nullptr;
+    g.edge_heads[i] = g.constraint_starts[i] = g.chain_tails[i] = nullptr;
     g.visit_marks[i] = 0;
     g.component_tags[i] = nullptr;
   }
@@ -166,9 +186,10 @@ void release_graph(body_graph& g) {
   }
   engine_free(g.edge_heads);
   engine_free(g.constraint_starts);
+  engine_free(g.chain_tails);
   engine_free(g.visit_marks);
   engine_free(g.component_tags);
-  g.edge_heads = g.constraint_starts = nullptr;
+  g.edge_heads = g.constraint_starts = g.chain_tails = nullptr;
   g.visit_marks = nullptr;
   g.component_tags = nullptr;
   g.ground_index = -1;

@@ -28,11 +28,13 @@ struct graph_edge {
   force_element* element;
   int32_t pair;
   graph_edge* next;
+  graph_edge* previous;  // the edge before it in its chain, null for the head
 };
 
 struct body_graph {
   graph_edge** edge_heads = nullptr;
   graph_edge** constraint_starts = nullptr;
+  graph_edge** chain_tails = nullptr;  // the last edge of each chain
   int32_t* visit_marks = nullptr;
   body_cluster** component_tags = nullptr;
   world_objects* objects = nullptr;  // the world whose bodies the graph joins, once prepared

@@ -84,6 +84,13 @@ int32_t count_terms(force_element& e, int32_t lo, int32_t hi, int32_t filter) {
   return n;
 }
 
+bool has_terms(force_element& e, int32_t lo, int32_t hi) {
+  if (e.kind == 23) return hi == 4;
+  for (int32_t k = 0; k < e.term_count; ++k)
+    if (term_counts(*e.terms[k], lo, hi, 0)) return true;
+  return false;
+}
+
 element_term* select_term(force_element& e, int32_t lo, int32_t hi, int32_t filter, int32_t k) {
   if (e.kind == 23 && hi > 3) return k >= 0 && k < e.term_count ? e.terms[k] : nullptr;
   for (int32_t j = 0; j < e.term_count; ++j) {

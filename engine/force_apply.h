@@ -23,6 +23,8 @@ enum force_mode : int32_t { apply_terms = 0, apply_solved = 1, apply_impulses = 
 // Terms of a kind above 0 with a mode from lo to hi. Filter 1: active terms only, and none
 // while strength is not positive; filter 2: as 1 for the count, and none unless engaged.
 int32_t count_terms(force_element& e, int32_t lo, int32_t hi, int32_t filter);
+// Whether count_terms(e, lo, hi, 0) is above 0, from the terms up to the first that counts.
+bool has_terms(force_element& e, int32_t lo, int32_t hi);
 element_term* select_term(force_element& e, int32_t lo, int32_t hi, int32_t filter, int32_t k);
 // For every mode j from 0 to last_mode, the terms that select_term(e, j, j, filter, k) gives
 // for k below count_terms(e, j, j, filter), appended to `out` with j, each mode's in that

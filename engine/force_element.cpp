@@ -280,15 +280,25 @@ point_link* pair_link(force_element& e, int32_t i) {
 }
 
 void pair_bodies(force_element& e, int32_t i, body*& a, body*& b) {
-  a = b = &e.world->ground;
-  if (i < 0 || i >= element_pair_total(e)) return;
+  if (i < 0 || i >= element_pair_total(e)) {
+    a = b = &e.world->ground;
+    return;
+  }
   if (e.set) {
     pair_at(*e.set, i, a, b);
     return;
   }
-  point_link* l = e.links[i];
-  if (l && l->a && l->a->on) a = l->a->on;
-  if (l && l->b && l->b->on) b = l->b->on;
+  // The world (for its ground) is looked up only for an end that is on no body.
+  const point_link* l = e.links[i];
+  body* on_a = l && l->a ? l->a->on : nullptr;
+  body* on_b = l && l->b ? l->b->on : nullptr;
+  if (!on_a || !on_b) {
+    body* ground = &e.world->ground;
+    if (!on_a) on_a = ground;
+    if (!on_b) on_b = ground;
+  }
+  a = on_a;
+  b = on_b;
 }
 
 namespace {

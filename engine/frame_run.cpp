@@ -375,8 +375,16 @@ int32_t collect_group_problem(world_state& w, integration_group& g, pointer_list
 
 void release_group_problem(world_state& w, pointer_list* contacts) {
   if (contacts && contacts->count() > 0 && w.graph.edge_heads) {
-    for (int32_t i = 0; i < contacts->count(); ++i)
-      remove_element_edges(w.graph, *contacts->at<force_element>(i));
+    // In the reverse of the order collect_group_problem added them in (the order kept for
+    // this list; any order takes them all away): each contact's edges are then the last of
+    // their chains.
+    const auto& order = w.contact_order;
+    const int32_t n = contacts->count();
+    const bool ordered = order.size() == size_t(n);
+    for (int32_t i = n - 1; i >= 0; --i) {
+      const int32_t k = ordered ? order[size_t(i)].second : i;
+      remove_element_edges(w.graph, *contacts->at<force_element>(k));
+    }
   }
   w.problem_bodies.clear();
   w.problem_items.clear();

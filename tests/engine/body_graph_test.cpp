@@ -1,6 +1,7 @@
 // The body graph of a prepared run: clusters, groups and the chains of constraint edges.
 #include "engine/body_cluster.h"
 #include "engine/body_graph.h"
+#include "engine/force_element.h"
 #include "engine/frame_run.h"
 #include "engine/integration_group.h"
 #include "read_world_fixture.h"
@@ -94,6 +95,75 @@ TEST_F(BodyGraph, ForceOnlyEdgesComeFirstAndConstraintEdgesFromTheirStart) {
   EXPECT_EQ(w.group_head->clusters->force_elements.count(), 0);
   EXPECT_EQ(w.group_head->clusters->force_pairs.count(), 2);
   EXPECT_EQ(w.group_head->constraining, 1);
+}
+
+// The chain of node i as element ids from its head, checked against the chain read back from
+// its tail, with the id of the element its constraint part starts at (0: none).
+std::vector<int> chain_ids(const body_graph& g, int i, int& constraint_start) {
+  std::vector<int> ids;
+  const graph_edge* last = nullptr;
+  for (const graph_edge* e = g.edge_heads[i]; e; last = e, e = e->next) {
+    EXPECT_EQ(e->previous, last);
+    ids.push_back(e->element->id);
+  }
+  EXPECT_EQ(g.chain_tails[i], last);
+  std::vector<int> back;
+  for (const graph_edge* e = g.chain_tails[i]; e; e = e->previous) back.insert(back.begin(), e->element->id);
+  EXPECT_EQ(back, ids);
+  constraint_start = g.constraint_starts[i] ? g.constraint_starts[i]->element->id : 0;
+  return ids;
+}
+
+TEST_F(BodyGraph, ChainsKeepTheirOrderAsElementsAreTakenAwayAndAddedAgain) {
+  world_stream s = bodies(3);
+  s.element(30, -1, 0, {20, 21}, {{0, 0, 0, 1}}).end();  // a force only
+  s.element(31, 0, 0, {20, 21}, {{1, 1, 0, 0}}).end();   // a lower limit
+  s.element(32, 0, 0, {20, 21}, {{1, 1, 0, 0}}).end();
+  s.element(33, 0, 0, {21, 20}, {{1, 1, 0, 0}}).end();
+  s.element(34, -1, 0, {21, 20}, {{0, 0, 0, 2}}).end();  // a force only
+  world_state& w = prepared(s);
+  body_graph& g = w.graph;
+  auto element = [&](int id) -> force_element& {
+    return *static_cast<force_element*>(w.objects->find_object(type_code::force_element, id));
+  };
+  int start = -1;
+  // Force-only edges at the head, the last added first; constraint edges in the order added.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(chain_ids(g, i, start), (std::vector<int>{34, 30, 31, 32, 33}));
+    EXPECT_EQ(start, 31);
+  }
+  struct step {
+    bool add;
+    int id;
+    std::vector<int> chain;
+    int start;
+  };
+  const step steps[] = {
+      {false, 33, {34, 30, 31, 32}, 31},  // the tail
+      {false, 31, {34, 30, 32}, 32},      // the constraint part's start
+      {true, 33, {34, 30, 32, 33}, 32},   // back at the tail
+      {false, 34, {30, 32, 33}, 32},      // the head
+      {false, 30, {32, 33}, 32},          // the last force-only edge
+      {false, 32, {33}, 33},
+      {true, 30, {30, 33}, 33},
+      {false, 33, {30}, 0},               // the last constraint edge: the tail is the force edge
+      {true, 31, {30, 31}, 31},
+      {false, 30, {31}, 31},
+      {false, 31, {}, 0},
+      {true, 32, {32}, 32},
+  };
+  for (const step& k : steps) {
+    if (k.add) add_element_edges(g, element(k.id));
+    else remove_element_edges(g, element(k.id));
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(chain_ids(g, i, start), k.chain) << (k.add ? "adding " : "removing ") << k.id;
+      EXPECT_EQ(start, k.start) << (k.add ? "adding " : "removing ") << k.id;
+    }
+  }
+  EXPECT_EQ(chain_ids(g, 2, start), std::vector<int>{});
+  remove_element_edges(g, element(32));
+  add_element_edges(g, element(30));  // the run's own edges again, for the end of the run
+  for (int id : {31, 32, 33, 34}) add_element_edges(g, element(id));
 }
 
 }  // namespace
