@@ -112,7 +112,7 @@ void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t 
                   const vect2* at, force_element* link, int16_t kind) {
   c.world = &w;
   // The separation may not fall below minus the link tolerance.
-  store_constant(c.terms[0]->value, -w.settings.link_tolerance);
+  set_constant(c.terms[0]->value, -w.settings.link_tolerance);
   c.contact.link = link;
   if (link) park_friction_term(c);  // the chain's friction is carried by its first
   if (frictionless(a) || frictionless(b)) {

@@ -13,22 +13,13 @@ namespace {
 constexpr int32_t kStartViolation = 2115;
 }
 
-namespace {
-
-// Every field but the value as initialize leaves it.
-void reset_term(element_term& t, int32_t type) {
-  t.world_object::initialize(type);
-  t.element = nullptr;
-  t.internal = t.kind = t.mode = t.component = t.word1 = t.word2 = 0;
-  set_zero(t.solved_force, t.solved_impulse, t.integrated_position, t.last_velocity, t.last_time,
-           t.saved_position, t.saved_velocity, t.saved_time);
-}
-
-}  // namespace
-
 void element_term::initialize(int32_t type) {
-  reset_term(*this, type);
+  world_object::initialize(type);
+  element = nullptr;
   set_constant(value, 0);
+  internal = kind = mode = component = word1 = word2 = 0;
+  set_zero(solved_force, solved_impulse, integrated_position, last_velocity, last_time,
+           saved_position, saved_velocity, saved_time);
 }
 
 // A value beyond 16 bits fits no kind, mode or component: it becomes -1, which none has.
@@ -54,14 +45,13 @@ void element_term::release_resources() {
 
 void make_internal_term(element_term& t, int16_t kind, int16_t mode, int16_t component,
                         force_element* element, Extended v) {
-  // The engine's own terms are never given a text: their value is stored over as it stands.
-  reset_term(t, type_code::element_term);
+  t.initialize(type_code::element_term);
   t.internal = 1;
   t.kind = kind;
   t.mode = mode;
   t.component = component;
   t.element = element;
-  store_constant(t.value, v);
+  set_constant(t.value, v);
 }
 
 static Extended component_of(const pose& p, int16_t c) {

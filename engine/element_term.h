@@ -42,8 +42,6 @@ class element_term : public world_object {
   Extended saved_time = 0;
 };
 
-// Makes a term of the engine's own (a contact's) afresh, as initialize would, with the given
-// fields and constant value; its value has only ever held constants.
 void make_internal_term(element_term& t, int16_t kind, int16_t mode, int16_t component,
                         force_element* element, Extended value);
 // At the start of a run a position constraint adopts the configuration the world starts in

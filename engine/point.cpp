@@ -173,9 +173,9 @@ pose compound_offset(point& p) {
 void place_at_world(point& p, const vect2& position) {
   vect2 local = position;
   if (p.on) local = frame_apply(frame_inverse(body_frame(*p.on)), position);
-  store_constant(p.x, local.x);
-  store_constant(p.y, local.y);
-  store_constant(p.angle, 0);
+  set_constant(p.x, local.x);
+  set_constant(p.y, local.y);
+  set_constant(p.angle, 0);
   p.local_stamp = point::kResetStamp;
 }
 
@@ -185,9 +185,9 @@ void place_at_vertex(point& p, int32_t i) {
     const int32_t n = p.on->vertex_count();
     v = p.on->body_vertex(((i % n) + n) % n);
   }
-  store_constant(p.x, v.x);
-  store_constant(p.y, v.y);
-  store_constant(p.angle, 0);
+  set_constant(p.x, v.x);
+  set_constant(p.y, v.y);
+  set_constant(p.angle, 0);
   p.local_stamp = point::kResetStamp;
 }
 

@@ -71,11 +71,9 @@ pose reference_pose(body& b);
 pose point_arm(point& p);
 // The point's pose in the coordinates of its body's compound; its local pose otherwise.
 pose compound_offset(point& p);
-// x and y become constants placing the point at a world position (angle 0). For a point
-// the engine made (a contact's), whose coordinates have only ever held constants.
+// x and y become constants placing the point at a world position (angle 0).
 void place_at_world(point& p, const vect2& position);
-// x and y become the constants of body vertex i (modulo the vertex count), angle 0; for such
-// a point too.
+// x and y become the constants of body vertex i (modulo the vertex count), angle 0.
 void place_at_vertex(point& p, int32_t i);
 // Each coordinate takes over the given constant.
 void copy_coordinates(point& p, const property_value& x, const property_value& y,

@@ -1,6 +1,5 @@
 #include "engine/property_value.h"
 
-#include "engine/invariant_checks.h"
 #include "engine/memory.h"
 #include "engine/world_objects.h"
 
@@ -15,10 +14,10 @@ const char* property_value::text() const {
   return long_text ? long_text : short_text;
 }
 
-namespace {
-
-// The fields of a value without text or code, once whatever it held is freed.
-void clear_fields(property_value& v) {
+void clear_value(property_value& v) {
+  // Most values hold no text or code: a constant is set without a call to free.
+  if (v.long_text) engine_free(v.long_text);
+  if (v.code) engine_free(v.code);
   v.long_text = nullptr;
   v.code = nullptr;
   v.code_length = 0;
@@ -29,26 +28,8 @@ void clear_fields(property_value& v) {
   set_zero(v.offset);
 }
 
-}  // namespace
-
-void clear_value(property_value& v) {
-  // Most values hold no text or code: a constant is set without a call to free.
-  if (v.long_text) engine_free(v.long_text);
-  if (v.code) engine_free(v.code);
-  clear_fields(v);
-}
-
 void set_constant(property_value& v, Extended x) {
   clear_value(v);
-  v.value = x;
-  set_zero(v.first_derivative, v.second_derivative);
-}
-
-void store_constant(property_value& v, Extended x) {
-#if SK_VALIDATE
-  if (v.long_text || v.code) validation_failed("store_constant on a value holding a text or code");
-#endif
-  clear_fields(v);
   v.value = x;
   set_zero(v.first_derivative, v.second_derivative);
 }

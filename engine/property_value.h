@@ -40,10 +40,6 @@ class property_value : public handle_object {
 void clear_value(property_value& v);
 // Clears, then stores x as the constant.
 void set_constant(property_value& v, Extended x);
-// For a value that has only ever held constants (one of the engine's own objects, never
-// given a text): the same stores as set_constant, without reading the value first, so that
-// a value out of the caches is written without waiting for its line.
-void store_constant(property_value& v, Extended x);
 // Clears, then stores the text as the formula (not compiled). Raises 1202 when the copy
 // cannot be had. A bad formula is found only when it is compiled.
 int32_t set_text(property_value& v, const char* text);
