@@ -219,6 +219,7 @@ TEST_F(ObjectDialogs, TheUnitsTheSettingsAndTheForceFieldsOpenAndCancelLeavesThe
 // is saved with the world.
 TEST_F(ObjectDialogs, ABackgroundColourCountsAsAChange) {
   const std::string kept = Saved();
+  WaitForStillScreen(ms(300), kDefaultWait, sk.Pid());
   const QImage before = GrabScreen();
   ASSERT_TRUE(ChooseMenu(sk, 'w', "k")) << "World > Background Colour...";
   ASSERT_TRUE(sk.WaitForWindow("Select Color", ms(4000)));
@@ -230,6 +231,8 @@ TEST_F(ObjectDialogs, ABackgroundColourCountsAsAChange) {
   Keys("Return");
   ASSERT_TRUE(sk.WaitForNoWindow("Select Color"));
   sk.WaitIdle();
+  // The view redrawn in its new colour where the dialog was.
+  WaitForStillScreen(ms(300), kDefaultWait, sk.Pid());
   const QImage after = GrabScreen();
   Save(after, "1-yellow");
   const QPoint empty = w.At(380, 260);
