@@ -3,6 +3,7 @@
 #include "engine/contact_ladder.h"
 
 #include "engine/ext80.h"
+#include "tests/engine/listed_program.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,11 @@ using eng::Extended;
 
 // A program over m rows in the double search's form, its matrix tridiagonal (4 on the
 // diagonal, -1 beside it: every optimum a vertex with no ties of its costs).
-struct tridiagonal_program {
-  int32_t m;
-  std::vector<int32_t> start, index;
-  std::vector<Extended> value, rhs, diagonal;
-  tridiagonal_program(int32_t rows, int32_t equalities, std::vector<Extended> b)
-      : m(rows), rhs(std::move(b)), equalities_(equalities) {
+struct tridiagonal_program : eng_test::listed_program {
+  tridiagonal_program(int32_t rows, int32_t equalities, std::vector<Extended> b) {
+    m = rows;
+    e = equalities;
+    rhs = std::move(b);
     start.push_back(0);
     for (int32_t j = 0; j < m; ++j) {
       for (int32_t i = j - 1; i <= j + 1; ++i) {
@@ -34,20 +34,6 @@ struct tridiagonal_program {
       diagonal.push_back(4);
     }
   }
-  eng::program_form form() const {
-    eng::program_form f;
-    f.m = m;
-    f.e = equalities_;
-    f.column_start = start.data();
-    f.column_index = index.data();
-    f.column_value = value.data();
-    f.rhs = rhs.data();
-    f.diagonal = diagonal.data();
-    return f;
-  }
-
- private:
-  int32_t equalities_;
 };
 
 TEST(DoubleSearch, AProgramSearchedAgainOverOtherRightHandSidesEndsWhereASearchAfreshDoes) {

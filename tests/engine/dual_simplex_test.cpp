@@ -5,6 +5,7 @@
 #include "engine/call_frame.h"
 #include "engine/dual_simplex.h"
 #include "engine/fault.h"
+#include "tests/engine/listed_program.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,15 @@ using eng::dual_simplex;
 using outcome = dual_simplex::outcome;
 
 // A program of m rows (the first e equalities) given by its dense symmetric matrix.
-struct dense_program {
-  int32_t m = 0, e = 0;
+struct dense_program : eng_test::listed_program {
   std::vector<std::vector<long double>> a;
-  std::vector<long double> b;
-  std::vector<int32_t> start, index;
-  std::vector<long double> value, diagonal;
 
   dense_program(int32_t equalities, std::vector<std::vector<long double>> matrix,
-                std::vector<long double> rhs)
-      : m(int32_t(matrix.size())), e(equalities), a(std::move(matrix)), b(std::move(rhs)) {
+                std::vector<long double> right)
+      : a(std::move(matrix)) {
+    m = int32_t(a.size());
+    e = equalities;
+    rhs = std::move(right);
     start.push_back(0);
     for (int32_t j = 0; j < m; ++j) {
       for (int32_t i = 0; i < m; ++i)
@@ -40,17 +40,6 @@ struct dense_program {
       start.push_back(int32_t(index.size()));
       diagonal.push_back(a[size_t(j)][size_t(j)]);
     }
-  }
-  eng::program_form form() const {
-    eng::program_form f;
-    f.m = m;
-    f.e = e;
-    f.column_start = start.data();
-    f.column_index = index.data();
-    f.column_value = value.data();
-    f.rhs = b.data();
-    f.diagonal = diagonal.data();
-    return f;
   }
   long double cost(const std::vector<long double>& x) const {
     long double c = 0;
@@ -65,7 +54,7 @@ struct dense_program {
     std::vector<std::vector<long double>> s(k, std::vector<long double>(k + 1));
     for (size_t r = 0; r < k; ++r) {
       for (size_t c = 0; c < k; ++c) s[r][c] = a[size_t(tight[r])][size_t(basic[c])];
-      s[r][k] = b[size_t(tight[r])];
+      s[r][k] = rhs[size_t(tight[r])];
     }
     for (size_t c = 0; c < k; ++c) {
       size_t p = c;
@@ -87,7 +76,7 @@ struct dense_program {
     for (int32_t i = 0; i < m; ++i) {
       long double y = 0;
       for (int32_t j = 0; j < m; ++j) y += a[size_t(i)][size_t(j)] * x[size_t(j)];
-      if (i < e ? std::fabs(y - b[size_t(i)]) > 1e-9L : y < b[size_t(i)] - 1e-9L) return false;
+      if (i < e ? std::fabs(y - rhs[size_t(i)]) > 1e-9L : y < rhs[size_t(i)] - 1e-9L) return false;
       if (i >= e && x[size_t(i)] < -1e-9L) return false;
     }
     return true;
