@@ -104,14 +104,18 @@ bool double_search::solve(const program_form& p, const int32_t* start, int32_t* 
 bool double_search::resolve(const program_form& p, const int32_t* start, int32_t* basis) {
   impl& w = *impl_;
   const int32_t m = p.m;
+  int32_t resumed = 0;  // the iterations of a resumption that ended at no optimum
   if (start && w.own_held && w.own.rows() == m && w.own.equalities() == p.e &&
       w.own.holds_optimum() && std::equal(start, start + m, w.held_basis.begin())) {
     w.iterations = 0;
     w.own_held = false;
     if (!w.own.load_rhs(p)) return false;  // beyond a double's range
     if (w.own_answer(w.own.resume(w.limit), m, basis)) return true;
+    resumed = w.iterations;
   }
-  return solve(p, start, basis);
+  const bool ended = solve(p, start, basis);
+  w.iterations += resumed;
+  return ended;
 }
 
 // The library's search (where the own simplex gave no optimum, and for the primal simplex).
