@@ -29,6 +29,8 @@ constexpr int32_t kRefactorEvery = 40;
 // more than this share of it factors the basis afresh instead.
 constexpr double kPivotAgreement = 1e-7;
 constexpr double kLeastWeight = 1e-12;
+// The largest kernel put in an order of little fill before it is factored.
+constexpr int32_t kOrderedKernel = 2048;
 
 // The sum of value[l] x[index[l]] over l < n, in four partial sums (a single sum waits on
 // each addition before the next).
@@ -43,6 +45,14 @@ inline double sparse_dot(const double* value, const int32_t* index, int32_t n, c
   }
   for (; l < n; ++l) s0 += value[l] * x[index[l]];
   return (s0 + s1) + (s2 + s3);
+}
+
+// The bits set in x (without the processor's own count, which the build does not assume).
+inline int32_t bit_count(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return int32_t((x * 0x0101010101010101u) >> 56);
 }
 
 }  // namespace
@@ -166,11 +176,104 @@ bool dual_simplex::set_start(const int32_t* start) {
   return p == m;
 }
 
-// The kernel A[T, X] factored column by column (each column updated by the earlier columns
-// of L where its entry in their pivot row is nonzero, over a dense work column): K = L U,
-// L's columns listed over the kernel's rows (pivot row perm_[c] at step c, unit diagonal),
-// U's over the steps. A diagonal pivot stands while it is at least a share of its column's
-// largest entry outside the rows already pivoted.
+// The kernel's pairs (row krow_[c], column kcol_[c]) put in an order of little fill: the
+// minimum degree over the pattern of K + K^T, the pairs as its nodes, on bit rows of the
+// elimination graph (each step joins the eliminated node's neighbours into a clique). The
+// pairs themselves, and so the basis's positions, stay as they are. Kernels above
+// kOrderedKernel pairs keep their order (the bit rows grow as the square).
+void dual_simplex::order_kernel() {
+  const int32_t k = k_;
+  if (k < 3 || k > kOrderedKernel) return;
+  const size_t words = size_t(k + 63) / 64;
+  adjacent_.assign(size_t(k) * words, 0);
+  alive_.assign(words, 0);
+  for (int32_t c = 0; c < k; ++c) alive_[size_t(c) / 64] |= uint64_t(1) << (c % 64);
+  col_place_.assign(size_t(m_), -1);
+  for (int32_t c = 0; c < k; ++c) col_place_[size_t(kcol_[size_t(c)])] = c;
+  auto join = [&](int32_t a, int32_t b) {
+    if (a == b) return;
+    adjacent_[size_t(a) * words + size_t(b) / 64] |= uint64_t(1) << (b % 64);
+    adjacent_[size_t(b) * words + size_t(a) / 64] |= uint64_t(1) << (a % 64);
+  };
+  for (int32_t c = 0; c < k; ++c) {
+    // Column kcol_[c] over the kernel's rows; row krow_[c] (A is symmetric: column krow_[c])
+    // over its columns.
+    const int32_t j = kcol_[size_t(c)], i = krow_[size_t(c)];
+    for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l) {
+      const int32_t r = row_place_[size_t(col_index_[size_t(l)])];
+      if (r >= 0) join(c, r);
+    }
+    for (int32_t l = col_start_[size_t(i)]; l < col_start_[size_t(i) + 1]; ++l) {
+      const int32_t q = col_place_[size_t(col_index_[size_t(l)])];
+      if (q >= 0) join(c, q);
+    }
+  }
+  // Each node in the list of its degree (head_[d], linked by next_ and prev_).
+  degree_.resize(size_t(k));
+  head_.assign(size_t(k), -1);
+  next_.resize(size_t(k));
+  prev_.resize(size_t(k));
+  auto unlink = [&](int32_t c) {
+    const int32_t d = degree_[size_t(c)];
+    if (prev_[size_t(c)] >= 0) next_[size_t(prev_[size_t(c)])] = next_[size_t(c)];
+    else head_[size_t(d)] = next_[size_t(c)];
+    if (next_[size_t(c)] >= 0) prev_[size_t(next_[size_t(c)])] = prev_[size_t(c)];
+  };
+  auto link = [&](int32_t c, int32_t d) {
+    degree_[size_t(c)] = d;
+    prev_[size_t(c)] = -1;
+    next_[size_t(c)] = head_[size_t(d)];
+    if (head_[size_t(d)] >= 0) prev_[size_t(head_[size_t(d)])] = c;
+    head_[size_t(d)] = c;
+  };
+  for (int32_t c = k - 1; c >= 0; --c) {
+    int32_t d = 0;
+    for (size_t w = 0; w < words; ++w) d += bit_count(adjacent_[size_t(c) * words + w]);
+    link(c, d);
+  }
+  order_.clear();
+  int32_t least = 0;
+  for (int32_t step = 0; step < k; ++step) {
+    while (head_[size_t(least)] < 0) ++least;
+    const int32_t p = head_[size_t(least)];
+    unlink(p);
+    order_.push_back(p);
+    alive_[size_t(p) / 64] &= ~(uint64_t(1) << (p % 64));
+    const uint64_t* np = adjacent_.data() + size_t(p) * words;
+    for (size_t w = 0; w < words; ++w) {
+      uint64_t bits = np[w] & alive_[w];
+      while (bits) {
+        const int32_t n = int32_t(w * 64) + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        uint64_t* nn = adjacent_.data() + size_t(n) * words;
+        int32_t d = 0;
+        for (size_t x = 0; x < words; ++x) {
+          nn[x] = (nn[x] | np[x]) & alive_[x];
+          d += bit_count(nn[x]);
+        }
+        nn[size_t(n) / 64] &= ~(uint64_t(1) << (n % 64));
+        unlink(n);
+        link(n, d - 1);
+        least = std::min(least, d - 1);
+      }
+    }
+  }
+  std::vector<int32_t>& rows = rows_;
+  rows.resize(size_t(k));
+  for (int32_t s = 0; s < k; ++s) rows[size_t(s)] = krow_[size_t(order_[size_t(s)])];
+  for (int32_t s = 0; s < k; ++s) order_[size_t(s)] = kcol_[size_t(order_[size_t(s)])];
+  krow_.assign(rows.begin(), rows.end());
+  kcol_.assign(order_.begin(), order_.end());
+  for (int32_t s = 0; s < k; ++s) row_place_[size_t(krow_[size_t(s)])] = s;
+}
+
+// The kernel A[T, X] factored column by column, left-looking: column c is solved against
+// the columns of L found so far, L x = a_c, over a dense work column, visiting only the rows
+// its solution reaches (a depth-first search from a_c's rows through L's columns gives them,
+// and an order in which each row's value is final before it is used). K = L U, L's columns
+// listed over the kernel's rows (pivot row perm_[c] at step c, unit diagonal), U's over the
+// steps. A diagonal pivot stands while it is at least a share of its column's largest entry
+// outside the rows already pivoted.
 bool dual_simplex::factor_kernel() {
   const int32_t k = k_;
   const size_t n = size_t(k);
@@ -178,6 +281,10 @@ bool dual_simplex::factor_kernel() {
   double* x = dense_.data();
   perm_.resize(n);
   step_of_.assign(n, -1);
+  mark_.assign(n, -1);
+  stack_.resize(n);
+  child_.resize(n);
+  reached_.resize(n);
   l_start_.assign(n + 1, 0);
   u_start_.assign(n + 1, 0);
   l_index_.clear();
@@ -186,14 +293,50 @@ bool dual_simplex::factor_kernel() {
   u_value_.clear();
   u_diag_.resize(n);
   const double floor = kSingularPivot * scale_;
+  int32_t* mark = mark_.data();
+  int32_t* stack = stack_.data();
+  int32_t* child = child_.data();
+  int32_t* reached = reached_.data();  // the rows reached, each after every row it waits on
   for (int32_t c = 0; c < k; ++c) {
     const int32_t j = kcol_[size_t(c)];
+    int32_t count = 0;
     for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l) {
       const int32_t r = row_place_[size_t(col_index_[size_t(l)])];
-      if (r >= 0) x[r] = col_value_[size_t(l)];
+      if (r < 0) continue;
+      x[r] = col_value_[size_t(l)];
+      if (mark[r] == c) continue;
+      // Depth first from r: a pivoted row's successors are the rows of its L column.
+      int32_t depth = 0;
+      stack[0] = r;
+      mark[r] = c;
+      child[0] = step_of_[size_t(r)] >= 0 ? l_start_[size_t(step_of_[size_t(r)])] : 0;
+      while (depth >= 0) {
+        const int32_t t = stack[depth];
+        const int32_t q = step_of_[size_t(t)];
+        bool deeper = false;
+        if (q >= 0)
+          for (int32_t& e = child[depth]; e < l_start_[size_t(q) + 1]; ++e) {
+            const int32_t i = l_index_[size_t(e)];
+            if (mark[i] == c) continue;
+            mark[i] = c;
+            ++e;
+            stack[++depth] = i;
+            child[depth] = step_of_[size_t(i)] >= 0 ? l_start_[size_t(step_of_[size_t(i)])] : 0;
+            deeper = true;
+            break;
+          }
+        if (deeper) continue;
+        reached[count++] = t;  // after every row below it
+        --depth;
+      }
     }
-    for (int32_t q = 0; q < c; ++q) {
-      const double xr = x[perm_[size_t(q)]];
+    // The rows in reverse order of finishing: each pivoted row's value final before it is
+    // used.
+    for (int32_t h = count - 1; h >= 0; --h) {
+      const int32_t r = reached[h];
+      const int32_t q = step_of_[size_t(r)];
+      if (q < 0) continue;
+      const double xr = x[r];
       if (xr == 0) continue;
       u_index_.push_back(q);
       u_value_.push_back(xr);
@@ -203,28 +346,29 @@ bool dual_simplex::factor_kernel() {
     u_start_[size_t(c) + 1] = int32_t(u_index_.size());
     double big = 0;
     int32_t at = -1;
-    for (int32_t i = 0; i < k; ++i) {
+    for (int32_t h = 0; h < count; ++h) {
+      const int32_t i = reached[h];
       if (step_of_[size_t(i)] >= 0) continue;
       const double v = std::fabs(x[i]);
-      if (v > big) {
+      if (v > big || (v == big && at >= 0 && i < at)) {
         big = v;
         at = i;
       }
     }
     if (!(big > floor)) {
-      std::fill(x, x + n, 0.0);
+      for (int32_t h = 0; h < count; ++h) x[reached[h]] = 0;
       return false;
     }
-    if (step_of_[size_t(c)] < 0 && std::fabs(x[c]) >= kDiagonalPreference * big) at = c;
+    if (mark[c] == c && step_of_[size_t(c)] < 0 && std::fabs(x[c]) >= kDiagonalPreference * big) at = c;
     const double pivot = x[at];
     perm_[size_t(c)] = at;
     step_of_[size_t(at)] = c;
     u_diag_[size_t(c)] = pivot;
-    for (int32_t i = 0; i < k; ++i) {
+    for (int32_t h = 0; h < count; ++h) {
+      const int32_t i = reached[h];
       const double v = x[i];
-      if (v == 0) continue;
       x[i] = 0;
-      if (step_of_[size_t(i)] >= 0) continue;  // U's entries (taken above) and the pivot
+      if (v == 0 || step_of_[size_t(i)] >= 0) continue;  // U's entries (taken above) and the pivot
       l_index_.push_back(i);
       l_value_.push_back(v / pivot);
     }
@@ -351,6 +495,7 @@ bool dual_simplex::refactor() {
   eta_start_.assign(1, 0);
   eta_index_.clear();
   eta_value_.clear();
+  order_kernel();
   if (!factor_kernel()) return false;
   for (int32_t i = 0; i < m; ++i)
     if (row_place_[size_t(i)] < 0) {

@@ -67,6 +67,11 @@ class dual_simplex {
   int32_t k_ = 0;
   std::vector<int32_t> krow_, kcol_, perm_, step_of_, row_place_;
   std::vector<double> dense_;
+  // Work of the kernel's ordering: the pattern as bit rows, degrees, the order.
+  std::vector<uint64_t> adjacent_, alive_;
+  std::vector<int32_t> degree_, order_, col_place_, head_, next_, prev_;
+  // Work of the factorisation's searches for each column's rows.
+  std::vector<int32_t> mark_, stack_, child_, reached_;
   std::vector<int32_t> l_start_, l_index_, u_start_, u_index_;
   std::vector<double> l_value_, u_value_, u_diag_;
   // The etas since the factorisation: pivot position, start of its entries.
@@ -86,6 +91,7 @@ class dual_simplex {
   static bool pivots_agree(double pivot, double alpha);
   bool set_start(const int32_t* start);
   bool refactor();
+  void order_kernel();
   bool factor_kernel();
   void kernel_solve(double* v);
   void kernel_solve_transposed(double* v);

@@ -121,6 +121,34 @@ std::vector<std::vector<long double>> chain(int32_t n, long double d) {
   return a;
 }
 
+// A contact that touches every other (the first row beside each): eliminated first, it would
+// fill the whole kernel.
+std::vector<std::vector<long double>> hub(int32_t n, long double d) {
+  std::vector<std::vector<long double>> a(size_t(n), std::vector<long double>(size_t(n), 0));
+  for (int32_t i = 0; i < n; ++i) {
+    a[size_t(i)][size_t(i)] = d;
+    if (i > 0) a[0][size_t(i)] = a[size_t(i)][0] = -1;
+  }
+  return a;
+}
+
+// Contacts in a grid of two rows of n: each row beside its neighbours along and across, so
+// that eliminating rows fills in between others.
+std::vector<std::vector<long double>> grid(int32_t n, long double d) {
+  const int32_t m = 2 * n;
+  std::vector<std::vector<long double>> a(size_t(m), std::vector<long double>(size_t(m), 0));
+  auto join = [&](int32_t i, int32_t j) { a[size_t(i)][size_t(j)] = a[size_t(j)][size_t(i)] = -1; };
+  for (int32_t i = 0; i < m; ++i) a[size_t(i)][size_t(i)] = d;
+  for (int32_t c = 0; c < n; ++c) {
+    join(c, n + c);
+    if (c + 1 < n) {
+      join(c, c + 1);
+      join(n + c, n + c + 1);
+    }
+  }
+  return a;
+}
+
 struct known_case {
   std::string what;
   dense_program program;
@@ -143,6 +171,17 @@ TEST(DualSimplex, EndsAtTheLeastCostOfEveryBasis) {
        {0, 0, eng::kTight, eng::kBasicPositive, eng::kTight | eng::kBasicPositive, 0}},
       {"a start with more tight rows than basic forces", dense_program(1, chain(5, 3), {0.5L, 1, 0, 1, 0}),
        {eng::kTight, eng::kTight, eng::kTight | eng::kBasicPositive, 0, eng::kTight}},
+      // Started from a basis of every row, the kernels of these two are factored whole.
+      {"a contact that touches every other", dense_program(0, hub(7, 7), {2, -1, 0.5L, -1, -1, 2, 1}),
+       std::vector<int32_t>(7, eng::kTight | eng::kBasicPositive)},
+      {"a grid of contacts", dense_program(0, grid(4, 4), {1, -2, 0.5L, 1, -1, -1, 1, 0.5L}),
+       std::vector<int32_t>(8, eng::kTight | eng::kBasicPositive)},
+      {"a grid of contacts, five of them equalities", dense_program(5, grid(4, 3.05L), {0.1L, -0.1L, 1, -1, 1, 1, -1, 1}),
+       std::vector<int32_t>(8, eng::kTight | eng::kBasicPositive)},
+      {"a grid of contacts from a start whose tight rows are not its basic forces' rows",
+       dense_program(0, grid(4, 4), {1, 2, 0.5L, 1, 2, -1, 1, 0.5L}),
+       {eng::kTight, eng::kBasicPositive, eng::kTight | eng::kBasicPositive, eng::kTight, eng::kBasicPositive,
+        eng::kTight | eng::kBasicPositive, 0, eng::kBasicPositive}},
   };
   for (const known_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,11 +197,10 @@ TEST(DualSimplex, EndsAtTheLeastCostOfEveryBasis) {
     ASSERT_TRUE(x.has_value());
     EXPECT_TRUE(p.feasible(*x));
     EXPECT_NEAR(double(p.cost(*x)), double(*least), 1e-9);
-    for (int32_t j = 0; j < p.e; ++j) {
-      if (flags[size_t(j)] & eng::kBasicNegative) {
-        EXPECT_LT((*x)[size_t(j)], 0);
-      }
-    }
+    // An equality row's free force is told basic below 0 exactly where its value is.
+    for (int32_t j = 0; j < p.e; ++j)
+      if (std::fabs((*x)[size_t(j)]) > 1e-9L)
+        EXPECT_EQ(bool(flags[size_t(j)] & eng::kBasicNegative), (*x)[size_t(j)] < 0) << "row " << j;
   }
 }
 
