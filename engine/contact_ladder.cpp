@@ -17,16 +17,6 @@ namespace eng {
 
 namespace {
 
-// The double search's feasibility and optimality tolerances (on the program as the search
-// scales it): tighter than its defaults, so that its final basis mostly passes the Extended
-// check, which is tighter still.
-constexpr double kSearchPrimalTolerance = 1e-10;
-constexpr double kSearchDualTolerance = 1e-10;
-// The most iterations a search takes per row of its program before it gives up (its answer
-// then goes on to the next rung).
-constexpr int32_t kSearchIterationsPerRow = 20;
-constexpr int32_t kSearchLeastIterations = 200;
-
 // Reports the search's progress at the end of every iteration, so that the program's
 // callback can stop a long search. The report's abort cannot pass through the library's
 // frames: it is caught, the search is told to stop, and it is raised again once the search
@@ -56,6 +46,7 @@ class search_progress : public ClpEventHandler {
 }  // namespace
 
 struct double_search::impl {
+  const search_settings& settings;
   dual_simplex own;
   // Whether the last search ended at an optimum of the own simplex, its final basis in
   // held_basis.
@@ -68,7 +59,7 @@ struct double_search::impl {
   int32_t limit = 0;  // the iterations a search may take
   int32_t reported = 0;  // the iterations reported
   std::exception_ptr abort;
-  impl() {
+  explicit impl(const search_settings& settings) : settings(settings) {
     model.setLogLevel(0);
     const search_progress progress{&abort, &reported, &limit};
     model.passInEventHandler(&progress);  // the model keeps a copy
@@ -79,11 +70,18 @@ struct double_search::impl {
                       search_method method);
 };
 
+namespace {
+// The thresholds of a search made without the solver's.
+const search_settings default_settings{};
+}  // namespace
+
 // The library keeps its work areas from one search to the next (its arrays are not taken
 // and given back at every program, which cost page faults a program).
 constexpr int32_t kKeepWorkAreas = 1;
 
-double_search::double_search() : impl_(std::make_unique<impl>()) {}
+double_search::double_search() : double_search(default_settings) {}
+double_search::double_search(const search_settings& settings)
+    : impl_(std::make_unique<impl>(settings)) {}
 double_search::~double_search() = default;
 
 int32_t double_search::iterations() const { return impl_->iterations; }
@@ -93,9 +91,9 @@ bool double_search::solve(const program_form& p, const int32_t* start, int32_t* 
   impl& w = *impl_;
   w.iterations = 0;
   w.own_held = false;
-  w.limit = std::max(kSearchLeastIterations, kSearchIterationsPerRow * p.m);
+  w.limit = std::max(w.settings.least_iterations, w.settings.iterations_per_row * p.m);
   if (method == search_method::dual) {
-    if (!w.own.load(p)) return false;  // beyond a double's range
+    if (!w.own.load(p, w.settings)) return false;  // beyond a double's range
     if (w.own_answer(w.own.solve(start, w.limit), p.m, basis)) return true;
   }
   return w.library_search(p, start, basis, method);
@@ -148,8 +146,8 @@ bool double_search::impl::library_search(const program_form& p, const int32_t* f
   }
   model.loadProblem(m, m, start.data(), p.column_index, value.data(), column_lower.data(),
                     column_upper.data(), cost.data(), row_lower.data(), row_upper.data());
-  model.setPrimalTolerance(kSearchPrimalTolerance);
-  model.setDualTolerance(kSearchDualTolerance);
+  model.setPrimalTolerance(settings.library_primal_tolerance);
+  model.setDualTolerance(settings.library_dual_tolerance);
   model.setMaximumIterations(limit);
   model.createStatus();
   if (from) set_status(from, m, e);

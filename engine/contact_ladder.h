@@ -33,6 +33,42 @@ struct program_form {
   const Extended* diagonal = nullptr;
 };
 
+// The double search's thresholds. Tolerances and shares are fractions of the sizes named.
+struct search_settings {
+  // The library's feasibility and optimality tolerances, on the program as it scales it:
+  // tighter than its defaults, so that its final basis mostly passes the Extended check,
+  // which is tighter still.
+  double library_primal_tolerance = 1e-10;
+  double library_dual_tolerance = 1e-10;
+  // The most iterations (a count) a search takes per row of its program, and at least,
+  // before it gives up (its program then goes on to the next rung).
+  int32_t iterations_per_row = 20;
+  int32_t least_iterations = 200;
+  // The own simplex (dual_simplex.h). Feasibility of the basic values: of the largest
+  // right-hand side (a row's slack; a force's over the largest cost, its row's scale).
+  double primal_tolerance = 1e-13;
+  // Dual feasibility of the reduced costs: of the largest cost (a slack's over its row's
+  // largest entry).
+  double dual_tolerance = 1e-11;
+  // A pivot of the ratio test is taken only above this share of the row's largest (each
+  // entry measured against its column's largest entry of A).
+  double pivot_share = 1e-9;
+  // A kernel's pivot below this share of A's largest entry makes it singular; a diagonal
+  // pivot stands while it is at least diagonal_preference of its column's largest.
+  double singular_pivot = 1e-12;
+  double diagonal_preference = 0.1;
+  // The basis is factored afresh after this many exchanges (a count).
+  int32_t refactor_every = 40;
+  // An exchange whose pivot in the entering column differs from the one in the pivot row
+  // by more than this share of it factors the basis afresh instead.
+  double pivot_agreement = 1e-7;
+  // The least reference weight of a row (of the squared sizes of its entries).
+  double least_weight = 1e-12;
+  // The largest kernel (pairs, a count) put in an order of little fill before it is
+  // factored; the order's bit rows grow as the square of its pairs.
+  int32_t ordered_kernel = 2048;
+};
+
 // A simplex search in double precision over the program's sparse form, started from a given
 // basis (a warm start) or from the one with no row tight and no force basic, which prices as
 // an optimum since every cost A_jj is at least 0. The dual simplex is the engine's own
@@ -41,7 +77,10 @@ struct program_form {
 // Extended arithmetic.
 class double_search {
  public:
+  // The search reads `settings` (which must outlive it) at every search; the first form
+  // goes by the thresholds as they stand in search_settings.
   double_search();
+  explicit double_search(const search_settings& settings);
   ~double_search();
   double_search(const double_search&) = delete;
   double_search& operator=(const double_search&) = delete;

@@ -2805,7 +2805,7 @@ struct problem {
                         double_search::search_method method) {
     contact_solver::ladder_stats& st = s.stats;
     if (s.settings.double_search) {
-      if (!s.search) s.search = std::make_unique<double_search>();
+      if (!s.search) s.search = std::make_unique<double_search>(s.settings.search);
       ++st.searches[which];
       // A second program after a first that the search answered: the model holds its
       // matrix and costs, and only the right-hand sides change.

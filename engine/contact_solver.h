@@ -343,6 +343,8 @@ class contact_solver {
     // entry makes a basis that counts as singular.
     int32_t etas_before_refactoring = 32;
     Extended eta_pivot = 1e-8L;
+    // The double search's own (contact_ladder.h).
+    search_settings search;
   } settings;
   std::unique_ptr<double_search> search;  // made at the first search
   bool warm_start = false;      // this solve may use the kept basis, and keeps its own

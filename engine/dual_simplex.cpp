@@ -10,28 +10,6 @@ namespace eng {
 
 namespace {
 
-// Feasibility of the basic values, relative to the largest right-hand side (a row's
-// slack; a force's over the largest cost, its row's scale).
-constexpr double kPrimalTolerance = 1e-13;
-// Dual feasibility of the reduced costs, relative to the largest cost (a slack's over its
-// row's largest entry).
-constexpr double kDualTolerance = 1e-11;
-// A pivot of the ratio test is taken only above this share of the row's largest
-// (each entry measured against its column's largest entry of A).
-constexpr double kPivotShare = 1e-9;
-// A kernel's pivot below this share of A's largest entry makes it singular; a diagonal
-// pivot stands while it is at least this share of its column's largest.
-constexpr double kSingularPivot = 1e-12;
-constexpr double kDiagonalPreference = 0.1;
-// The basis is factored afresh after this many exchanges.
-constexpr int32_t kRefactorEvery = 40;
-// An exchange whose pivot in the entering column differs from the one in the pivot row by
-// more than this share of it factors the basis afresh instead.
-constexpr double kPivotAgreement = 1e-7;
-constexpr double kLeastWeight = 1e-12;
-// The largest kernel put in an order of little fill before it is factored.
-constexpr int32_t kOrderedKernel = 2048;
-
 // The sum of value[l] x[index[l]] over l < n, in four partial sums (a single sum waits on
 // each addition before the next).
 inline double sparse_dot(const double* value, const int32_t* index, int32_t n, const double* x) {
@@ -57,7 +35,8 @@ inline int32_t bit_count(uint64_t x) {
 
 }  // namespace
 
-bool dual_simplex::load(const program_form& p) {
+bool dual_simplex::load(const program_form& p, const search_settings& settings) {
+  settings_ = settings;
   held_ = false;
   const int32_t m = p.m;
   m_ = m;
@@ -88,7 +67,7 @@ bool dual_simplex::load(const program_form& p) {
     column_scale_[size_t(j)] = big > 0 ? big : 1;
   }
   if (!load_rhs(p)) return false;
-  tol_dual_ = kDualTolerance * (largest_cost > 0 ? largest_cost : (scale_ > 0 ? scale_ : 1));
+  tol_dual_ = settings_.dual_tolerance * (largest_cost > 0 ? largest_cost : (scale_ > 0 ? scale_ : 1));
   return true;
 }
 
@@ -108,15 +87,15 @@ bool dual_simplex::load_rhs(const program_form& p) {
   double largest_cost = 0;
   for (int32_t j = e_; j < m; ++j) largest_cost = std::max(largest_cost, cost_[size_t(j)]);
   const double least = std::numeric_limits<double>::min();
-  tol_row_ = std::max(kPrimalTolerance * largest, least);
+  tol_row_ = std::max(settings_.primal_tolerance * largest, least);
   tol_force_ = std::max(largest_cost > 0 ? tol_row_ / largest_cost : tol_row_, least);
   return true;
 }
 
 // Whether an exchange's pivot, from the entering column, agrees with the pivot row's (both
 // solved on the same factors: they differ by the factors' error).
-bool dual_simplex::pivots_agree(double pivot, double alpha) {
-  return std::fabs(pivot - alpha) <= kPivotAgreement * std::fabs(alpha);
+bool dual_simplex::pivots_agree(double pivot, double alpha) const {
+  return std::fabs(pivot - alpha) <= settings_.pivot_agreement * std::fabs(alpha);
 }
 
 // The reduced cost's tolerance of variable v.
@@ -180,10 +159,10 @@ bool dual_simplex::set_start(const int32_t* start) {
 // minimum degree over the pattern of K + K^T, the pairs as its nodes, on bit rows of the
 // elimination graph (each step joins the eliminated node's neighbours into a clique). The
 // pairs themselves, and so the basis's positions, stay as they are. Kernels above
-// kOrderedKernel pairs keep their order (the bit rows grow as the square).
+// the settings' ordered_kernel pairs keep their order (the bit rows grow as the square).
 void dual_simplex::order_kernel() {
   const int32_t k = k_;
-  if (k < 3 || k > kOrderedKernel) return;
+  if (k < 3 || k > settings_.ordered_kernel) return;
   const size_t words = size_t(k + 63) / 64;
   adjacent_.assign(size_t(k) * words, 0);
   alive_.assign(words, 0);
@@ -292,7 +271,7 @@ bool dual_simplex::factor_kernel() {
   u_index_.clear();
   u_value_.clear();
   u_diag_.resize(n);
-  const double floor = kSingularPivot * scale_;
+  const double floor = settings_.singular_pivot * scale_;
   int32_t* mark = mark_.data();
   int32_t* stack = stack_.data();
   int32_t* child = child_.data();
@@ -359,7 +338,7 @@ bool dual_simplex::factor_kernel() {
       for (int32_t h = 0; h < count; ++h) x[reached[h]] = 0;
       return false;
     }
-    if (mark[c] == c && step_of_[size_t(c)] < 0 && std::fabs(x[c]) >= kDiagonalPreference * big) at = c;
+    if (mark[c] == c && step_of_[size_t(c)] < 0 && std::fabs(x[c]) >= settings_.diagonal_preference * big) at = c;
     const double pivot = x[at];
     perm_[size_t(c)] = at;
     step_of_[size_t(at)] = c;
@@ -644,7 +623,7 @@ dual_simplex::outcome dual_simplex::iterate(int32_t limit) {
     }
     // Harris's two passes: the largest step that keeps every candidate's reduced cost
     // within its tolerance, then of the candidates within that step the largest pivot.
-    const double least = kPivotShare * largest;
+    const double least = settings_.pivot_share * largest;
     double step = std::numeric_limits<double>::infinity();
     size_t kept = 0;
     for (const int32_t v : candidates_) {
@@ -722,7 +701,7 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
     weight_[size_t(p)] = std::max(weight_[size_t(p)], ratio * ratio * wr);
   }
   xb_[size_t(r)] = entering;
-  weight_[size_t(r)] = std::max(wr / (pivot * pivot), kLeastWeight);
+  weight_[size_t(r)] = std::max(wr / (pivot * pivot), settings_.least_weight);
   const int32_t leaving = var_at_[size_t(r)];
   pos_of_[size_t(leaving)] = -1;
   d_[size_t(leaving)] = -theta_d;
@@ -739,7 +718,7 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
   }
   eta_start_.push_back(int32_t(eta_index_.size()));
   ++iterations_;
-  if (int32_t(eta_pivot_.size()) >= kRefactorEvery) return refactor();
+  if (int32_t(eta_pivot_.size()) >= settings_.refactor_every) return refactor();
   return true;
 }
 
@@ -812,7 +791,7 @@ dual_simplex::outcome dual_simplex::primal(int32_t limit) {
     // fixed slack either way) blocks.
     double biggest = 0;
     for (int32_t p = 0; p < m; ++p) biggest = std::max(biggest, std::fabs(column_[size_t(p)]));
-    const double least = kPivotShare * biggest;
+    const double least = settings_.pivot_share * biggest;
     // The distance position p's value may go before it passes its bound (within the
     // tolerance `slack` in the first pass, exactly in the second), or -1 where it does not
     // block: free, moving away from its bound, or moving too little.

@@ -28,9 +28,10 @@ class dual_simplex {
     unbounded = 4,          // the objective falls without bound
   };
 
-  // Takes the program's matrix, costs and right-hand sides in double precision. False
-  // where one of them is beyond a double's range (nothing is then held).
-  bool load(const program_form& p);
+  // Takes the program's matrix, costs and right-hand sides in double precision, and the
+  // thresholds the searches until the next load go by. False where one of them is beyond a
+  // double's range (nothing is then held).
+  bool load(const program_form& p, const search_settings& settings = search_settings{});
   // Only the right-hand sides of a program with the matrix, costs and rows of the last
   // load. False where one is beyond a double's range.
   bool load_rhs(const program_form& p);
@@ -51,7 +52,8 @@ class dual_simplex {
   int32_t equalities() const { return e_; }
 
  private:
-  // The program.
+  // The program and the thresholds.
+  search_settings settings_;
   int32_t m_ = 0, e_ = 0;
   std::vector<int32_t> col_start_, col_index_;
   std::vector<double> col_value_, rhs_, cost_, shift_;
@@ -88,7 +90,7 @@ class dual_simplex {
   bool is_fixed(int32_t v) const { return v >= m_ && v - m_ < e_; }
   // A nonbasic variable that is not fixed.
   bool may_enter(int32_t v) const { return pos_of_[size_t(v)] < 0 && !is_fixed(v); }
-  static bool pivots_agree(double pivot, double alpha);
+  bool pivots_agree(double pivot, double alpha) const;
   bool set_start(const int32_t* start);
   bool refactor();
   void order_kernel();

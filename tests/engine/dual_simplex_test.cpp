@@ -183,13 +183,19 @@ TEST(DualSimplex, EndsAtTheLeastCostOfEveryBasis) {
        {eng::kTight, eng::kBasicPositive, eng::kTight | eng::kBasicPositive, eng::kTight, eng::kBasicPositive,
         eng::kTight | eng::kBasicPositive, 0, eng::kBasicPositive}},
   };
+  // The thresholds as they stand, and a basis factored afresh at every exchange, its kernels
+  // in the order they come.
+  eng::search_settings refactoring;
+  refactoring.refactor_every = 1;
+  refactoring.ordered_kernel = 0;
+  for (const eng::search_settings& settings : {eng::search_settings{}, refactoring})
   for (const known_case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.what + (settings.refactor_every == 1 ? ", factored at every exchange" : ""));
     const dense_program& p = c.program;
     const std::optional<long double> least = p.least_cost();
     ASSERT_TRUE(least.has_value());
     dual_simplex s;
-    ASSERT_TRUE(s.load(p.form()));
+    ASSERT_TRUE(s.load(p.form(), settings));
     ASSERT_EQ(s.solve(c.start.empty() ? nullptr : c.start.data(), 200), outcome::optimal);
     std::vector<int32_t> flags(size_t(p.m));
     s.basis(flags.data());
@@ -198,9 +204,11 @@ TEST(DualSimplex, EndsAtTheLeastCostOfEveryBasis) {
     EXPECT_TRUE(p.feasible(*x));
     EXPECT_NEAR(double(p.cost(*x)), double(*least), 1e-9);
     // An equality row's free force is told basic below 0 exactly where its value is.
-    for (int32_t j = 0; j < p.e; ++j)
-      if (std::fabs((*x)[size_t(j)]) > 1e-9L)
+    for (int32_t j = 0; j < p.e; ++j) {
+      if (std::fabs((*x)[size_t(j)]) > 1e-9L) {
         EXPECT_EQ(bool(flags[size_t(j)] & eng::kBasicNegative), (*x)[size_t(j)] < 0) << "row " << j;
+      }
+    }
   }
 }
 
