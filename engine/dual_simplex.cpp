@@ -152,6 +152,9 @@ bool dual_simplex::set_start(const int32_t* start) {
       weight_[size_t(p)] = v < m ? 1.0 / (column_scale_[size_t(v)] * column_scale_[size_t(v)]) : 1.0;
       ++p;
     }
+  nonbasic_.clear();
+  for (int32_t v = 0; v < 2 * m; ++v)
+    if (may_enter(v)) nonbasic_.push_back(v);
   return p == m;
 }
 
@@ -520,9 +523,7 @@ void dual_simplex::compute_duals() {
 // Whether every nonbasic variable's reduced cost is of the right sign within its tolerance
 // (an equality row's slack is fixed: any).
 bool dual_simplex::prices_feasible() const {
-  const int32_t m = m_;
-  for (int32_t v = 0; v < 2 * m; ++v) {
-    if (!may_enter(v)) continue;
+  for (const int32_t v : nonbasic_) {
     const double d = d_[size_t(v)], tol = dual_tolerance(v);
     if (v < e_ ? !(std::fabs(d) <= tol) : !(d >= -tol)) return false;
   }
@@ -532,10 +533,8 @@ bool dual_simplex::prices_feasible() const {
 // Shifts the cost of each variable whose reduced cost is of the wrong sign so that it is
 // 0. True when any was shifted.
 bool dual_simplex::mend_prices() {
-  const int32_t m = m_;
   bool shifted = false;
-  for (int32_t v = 0; v < 2 * m; ++v) {
-    if (!may_enter(v)) continue;
+  for (const int32_t v : nonbasic_) {
     const double d = d_[size_t(v)], tol = dual_tolerance(v);
     if (v < e_ ? std::fabs(d) <= tol : d >= -tol) continue;
     shift_[size_t(v)] -= d;
@@ -612,8 +611,7 @@ dual_simplex::outcome dual_simplex::iterate(int32_t limit) {
     // entry measured against its column's scale.
     double largest = 0;
     candidates_.clear();
-    for (int32_t v = 0; v < 2 * m; ++v) {
-      if (!may_enter(v)) continue;
+    for (const int32_t v : nonbasic_) {
       const double alpha = alpha_[size_t(v)];
       const double g = to_lower ? -alpha : alpha;
       const double size = (v < e_ ? std::fabs(g) : g) / (v < m ? column_scale_[size_t(v)] : 1.0);
@@ -685,10 +683,7 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
   const int32_t m = m_;
   const double pivot = column_[size_t(r)];
   if (theta_d != 0)
-    for (int32_t v = 0; v < 2 * m; ++v) {
-      if (!may_enter(v)) continue;
-      d_[size_t(v)] -= theta_d * alpha_[size_t(v)];
-    }
+    for (const int32_t v : nonbasic_) d_[size_t(v)] -= theta_d * alpha_[size_t(v)];
   // The weights, as a reference framework's (each row's weight at least its share of the
   // pivot row's, the pivot row's own the norm of rho).
   double wr = 0;
@@ -708,6 +703,10 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
   var_at_[size_t(r)] = q;
   pos_of_[size_t(q)] = r;
   d_[size_t(q)] = 0;
+  // The list of the variables that may enter stays in their order.
+  nonbasic_.erase(std::lower_bound(nonbasic_.begin(), nonbasic_.end(), q));
+  if (!is_fixed(leaving))
+    nonbasic_.insert(std::lower_bound(nonbasic_.begin(), nonbasic_.end(), leaving), leaving);
   eta_pivot_.push_back(r);
   eta_diag_.push_back(pivot);
   for (int32_t p = 0; p < m; ++p) {
@@ -729,8 +728,7 @@ void dual_simplex::pivot_row(int32_t r) {
   std::fill(work_.begin(), work_.end(), 0.0);
   work_[size_t(r)] = 1;
   btran(work_.data(), rho_.data());
-  for (int32_t v = 0; v < 2 * m; ++v) {
-    if (!may_enter(v)) continue;
+  for (const int32_t v : nonbasic_) {
     alpha_[size_t(v)] = v < m ? row_dot(v, rho_.data()) : -rho_[size_t(v - m)];
   }
 }
@@ -764,8 +762,7 @@ dual_simplex::outcome dual_simplex::primal(int32_t limit) {
   for (;;) {
     int32_t q = -1;
     double best = 0;
-    for (int32_t v = 0; v < 2 * m; ++v) {
-      if (!may_enter(v)) continue;
+    for (const int32_t v : nonbasic_) {
       const double d = d_[size_t(v)], tol = dual_tolerance(v);
       const double wrong = v < e_ ? std::fabs(d) - tol : -d - tol;
       if (!(wrong > 0)) continue;
@@ -833,8 +830,8 @@ dual_simplex::outcome dual_simplex::primal(int32_t limit) {
     }
     {  // the reference weights after the exchange
       const double wq = column_weight_[size_t(q)];
-      for (int32_t v = 0; v < 2 * m; ++v) {
-        if (!may_enter(v) || v == q) continue;
+      for (const int32_t v : nonbasic_) {
+        if (v == q) continue;
         const double ratio = alpha_[size_t(v)] / alpha_q;
         column_weight_[size_t(v)] = std::max(column_weight_[size_t(v)], ratio * ratio * wq);
       }

@@ -64,6 +64,8 @@ class dual_simplex {
   std::vector<int32_t> var_at_, pos_of_;
   std::vector<double> xb_, d_, weight_, weight_of_, column_weight_;
   std::vector<uint8_t> flags_;
+  // The nonbasic variables that may enter (every fixed slack left out), in their order.
+  std::vector<int32_t> nonbasic_;
   // The kernel's factors: its rows (T) and columns (X) in order, the pivot rows, each row's
   // place in T (-1 outside), L and U listed by columns.
   int32_t k_ = 0;
