@@ -152,9 +152,12 @@ void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t 
   c.contact.linked = link ? 1 : 0;
   c.contact.kind = kind;
   body *first, *second;
+  c.contact_bodies[0] = c.contact_bodies[1] = nullptr;
   pair_bodies(c, 0, first, second);
   c.contact.body_ids[0] = first->id;
   c.contact.body_ids[1] = second->id;
+  c.contact_bodies[0] = first;
+  c.contact_bodies[1] = second;
 }
 
 contact_features features_of(const force_element& c) {

@@ -82,6 +82,7 @@ void force_element::initialize_fields(int32_t type) {
   reference_body_id = -1;
   reference_body = nullptr;
   world = nullptr;
+  contact_bodies[0] = contact_bodies[1] = nullptr;
   set_zero(contact_vector);
   contact_word = 0;
   term_count = point_count = pair_total = 0;
@@ -286,6 +287,11 @@ void pair_bodies(force_element& e, int32_t i, body*& a, body*& b) {
   }
   if (e.set) {
     pair_at(*e.set, i, a, b);
+    return;
+  }
+  if (e.contact_bodies[0]) {
+    a = e.contact_bodies[0];
+    b = e.contact_bodies[1];
     return;
   }
   // The world (for its ground) is looked up only for an end that is on no body.

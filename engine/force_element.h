@@ -98,6 +98,9 @@ class force_element : public world_object {
   // The world the element was prepared in (a contact: made in); its read-outs and pairs
   // find the world's ground, settings and clock there.
   world_objects* world = nullptr;
+  // A contact's pair of bodies as pair_bodies answers them, from when it was made (null
+  // until then): its link's points keep their bodies while it lives.
+  body* contact_bodies[2] = {};
   element_term* terms[kMaxItems] = {};
   point_link* links[kMaxItems] = {};
   contact_fields contact;
