@@ -70,15 +70,19 @@ void force_element::initialize(int32_t type) {
 }
 
 void force_element::initialize_fields(int32_t type) {
+  set_constant(strength, 1);
+  set_constant(reference_angle, 0);
+  set_constant(restitution, 0);
+  initialize_state(type);
+}
+
+void force_element::initialize_state(int32_t type) {
   world_object::initialize(type);
   kind = 0;
   engaged_flag = 1;
   impact_flag = has_limit_terms = 0;
   pair_force = type == type_code::contact ? 1 : 0;
   set_zero(direct_forces, constraint_forces);
-  set_constant(strength, 1);
-  set_constant(reference_angle, 0);
-  set_constant(restitution, 0);
   reference_body_id = -1;
   reference_body = nullptr;
   world = nullptr;

@@ -83,6 +83,10 @@ class force_element : public world_object {
   void initialize(int32_t type) override;
   // The fields as initialize sets them, the contact's own terms and points not made.
   void initialize_fields(int32_t type);
+  // As initialize_fields, but for the strength, reference angle and restitution, which are
+  // left as they are: a contact's keep the constants it was made with (nothing changes
+  // them), so a contact renewed for another pair has them already.
+  void initialize_state(int32_t type);
   void release_resources() override;
 
   // The members every solve and force application reads come first, on the object's first

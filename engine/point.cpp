@@ -170,16 +170,16 @@ pose compound_offset(point& p) {
   return p.compound_offset_value;
 }
 
-void place_at_world(point& p, const vect2& position) {
+void place_at_world(point& p, const vect2& position, bool set_angle) {
   vect2 local = position;
   if (p.on) local = frame_apply(frame_inverse(body_frame(*p.on)), position);
   set_constant(p.x, local.x);
   set_constant(p.y, local.y);
-  set_constant(p.angle, 0);
+  if (set_angle) set_constant(p.angle, 0);
   p.local_stamp = point::kResetStamp;
 }
 
-void place_at_vertex(point& p, int32_t i) {
+void place_at_vertex(point& p, int32_t i, bool set_angle) {
   vect2 v{};
   if (p.on && p.on->vertex_count() > 0) {
     const int32_t n = p.on->vertex_count();
@@ -187,7 +187,7 @@ void place_at_vertex(point& p, int32_t i) {
   }
   set_constant(p.x, v.x);
   set_constant(p.y, v.y);
-  set_constant(p.angle, 0);
+  if (set_angle) set_constant(p.angle, 0);
   p.local_stamp = point::kResetStamp;
 }
 

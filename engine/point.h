@@ -71,10 +71,12 @@ pose reference_pose(body& b);
 pose point_arm(point& p);
 // The point's pose in the coordinates of its body's compound; its local pose otherwise.
 pose compound_offset(point& p);
-// x and y become constants placing the point at a world position (angle 0).
-void place_at_world(point& p, const vect2& position);
-// x and y become the constants of body vertex i (modulo the vertex count), angle 0.
-void place_at_vertex(point& p, int32_t i);
+// x and y become constants placing the point at a world position (angle 0; with
+// set_angle false the angle is left as it is).
+void place_at_world(point& p, const vect2& position, bool set_angle = true);
+// x and y become the constants of body vertex i (modulo the vertex count), angle 0 (or
+// left as it is, as for place_at_world).
+void place_at_vertex(point& p, int32_t i, bool set_angle = true);
 // Each coordinate takes over the given constant.
 void copy_coordinates(point& p, const property_value& x, const property_value& y,
                       const property_value& angle);
