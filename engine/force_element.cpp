@@ -6,6 +6,7 @@
 #include "engine/element_kind.h"
 #include "engine/engine_manager.h"
 #include "engine/fault.h"
+#include "engine/invariant_checks.h"
 #include "engine/pair_set.h"
 #include "engine/world_objects.h"
 
@@ -294,6 +295,9 @@ void pair_bodies(force_element& e, int32_t i, body*& a, body*& b) {
     return;
   }
   if (e.contact_bodies[0]) {
+#if SK_VALIDATE
+    validate(contact_bodies_fault(e));
+#endif
     a = e.contact_bodies[0];
     b = e.contact_bodies[1];
     return;
