@@ -381,9 +381,7 @@ pose link_acceleration_components(point_link& l) {
 bool link_contact_measures(point_link& l, pose measures[3], bool with_acceleration) {
   if (!l.a || !l.b || !is_contact_kind(l.kind)) return false;
   // As link_position_components, link_velocity_components and link_acceleration_components
-  // give them, each point's stamps looked at once. The third point's line is asked for
-  // before the first two are looked at: its load would otherwise wait for theirs.
-  if (l.c) __builtin_prefetch(l.c);
+  // give them, each point's stamps looked at once.
   const int16_t position = position_key(l);
   int16_t key = position;
   if (l.c) key = int16_t(key + int16_t(world_position_stamp(*l.c)));
