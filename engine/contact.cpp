@@ -41,14 +41,16 @@ void give_body(point& p, body& b) {
       point::kResetStamp;
 }
 
+// A contact's own points only ever take constant coordinates with the angle 0 (from
+// their making on), so placing one leaves its angle as it is.
 void place(point& p, body& b, int32_t vertex) {
   give_body(p, b);
-  place_at_vertex(p, vertex);
+  place_at_vertex(p, vertex, false);
 }
 
 void place(point& p, body& b, const vect2& at) {
   give_body(p, b);
-  place_at_world(p, at);
+  place_at_world(p, at, false);
 }
 
 Extended solved_component(element_term* t, int16_t component) {
@@ -84,7 +86,7 @@ void init_contact(force_element& c) {
 void renew_contact(force_element& c) {
   element_term* terms[2] = {c.terms[0], c.term_count == 2 ? c.terms[1] : c.contact.parked_term};
   point* points[3] = {c.contact.points[0], c.contact.points[1], c.contact.points[2]};
-  c.initialize_fields(type_code::contact);
+  c.initialize_state(type_code::contact);
   // Its points are read only through its link, whose points make_contact places afresh
   // (body, coordinates and caches), so they keep what they hold until then.
   for (int i = 0; i < 3; ++i) c.contact.points[i] = points[i];
@@ -152,9 +154,12 @@ void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t 
   c.contact.linked = link ? 1 : 0;
   c.contact.kind = kind;
   body *first, *second;
+  c.contact_bodies[0] = c.contact_bodies[1] = nullptr;
   pair_bodies(c, 0, first, second);
   c.contact.body_ids[0] = first->id;
   c.contact.body_ids[1] = second->id;
+  c.contact_bodies[0] = first;
+  c.contact_bodies[1] = second;
 }
 
 contact_features features_of(const force_element& c) {

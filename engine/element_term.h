@@ -25,14 +25,16 @@ class element_term : public world_object {
 
   bool is_limit() const { return kind == 1 && (mode == 1 || mode == 2); }
 
+  // What every solve reads of a term comes first, beside the element: its kind and mode,
+  // its force, then its value.
   force_element* element = nullptr;
-  property_value value;
   int16_t internal = 0;
   int16_t kind = 0;       // 0 force, 1 position, 2 velocity, 3 acceleration
   int16_t mode = 0;       // 0 equality, 1 lower, 2 upper limit, 3 friction, 4 correction only
   int16_t component = 0;  // 0, 1 or 2 of the pair's relative triple
   int16_t word1 = 0, word2 = 0;
   Extended solved_force = 0;
+  property_value value;
   Extended solved_impulse = 0;
   Extended integrated_position = 0;
   Extended last_velocity = 0;

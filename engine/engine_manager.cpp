@@ -39,20 +39,21 @@ void* record_pool::take() {
       used_.set_item<int32_t>(b, 0);
     }
     uint8_t* blk = block(b);
+    int32_t& used = used_count(b);
     if (!blk) {
       blk = static_cast<uint8_t*>(
           engine_alloc(checked_size(kRecordsPerBlock, static_cast<size_t>(record_size_))));
       for (int32_t s = 0; s < kRecordsPerBlock; ++s) *record_at(blk, s) = {0, -1};
       blocks_.set_item(b, blk);
-      used_.set_item<int32_t>(b, 0);
+      used = 0;
     }
-    if (used_.item<int32_t>(b) == kRecordsPerBlock) continue;
+    if (used == kRecordsPerBlock) continue;
     for (int32_t s = (b == first ? next_hint_ % kRecordsPerBlock : 0); s < kRecordsPerBlock; ++s) {
       pool_record_header* rec = record_at(blk, s);
       if (rec->in_use) continue;
       rec->in_use = 1;
       rec->block = b;
-      used_.set_item<int32_t>(b, used_.item<int32_t>(b) + 1);
+      ++used;
       next_hint_ = b * kRecordsPerBlock + s + 1;
       return rec;
     }
@@ -66,6 +67,8 @@ int32_t record_pool::record_number(const void* record) const {
          static_cast<int32_t>((static_cast<const uint8_t*>(record) - base) / record_size_);
 }
 
+// A block whose records all came back stays for the next ones: the body graph gives back
+// and takes again every contact's edges at each evaluation. The blocks go with the pool.
 void record_pool::give(void* record) {
   if (!record) return;
   auto* rec = static_cast<pool_record_header*>(record);
@@ -74,13 +77,8 @@ void record_pool::give(void* record) {
   const int32_t number = record_number(record);
   rec->in_use = 0;
   rec->block = -1;
-  const int32_t used = used_.item<int32_t>(b) - 1;
-  used_.set_item<int32_t>(b, used);
+  --used_count(b);
   if (number < next_hint_) next_hint_ = number;
-  if (used == 0) {
-    engine_free(block(b));
-    blocks_.set_item<uint8_t*>(b, nullptr);
-  }
 }
 
 // ---- engine_manager ----

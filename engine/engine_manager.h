@@ -20,7 +20,7 @@ struct pool_record_header {
 };
 
 // Records come in blocks of 100; blocks are added as needed, so the pool never runs
-// full. A record's number is block * 100 + slot.
+// full, and kept while the pool lives. A record's number is block * 100 + slot.
 class record_pool {
  public:
   static constexpr int32_t kRecordsPerBlock = 100;
@@ -38,6 +38,7 @@ class record_pool {
 
  private:
   uint8_t* block(int32_t b) const { return blocks_.item<uint8_t*>(b); }
+  int32_t& used_count(int32_t b) { return *static_cast<int32_t*>(used_.get(b)); }
   pool_record_header* record_at(uint8_t* block, int32_t slot) const {
     return reinterpret_cast<pool_record_header*>(block + static_cast<size_t>(slot) * record_size_);
   }

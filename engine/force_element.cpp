@@ -6,6 +6,7 @@
 #include "engine/element_kind.h"
 #include "engine/engine_manager.h"
 #include "engine/fault.h"
+#include "engine/invariant_checks.h"
 #include "engine/pair_set.h"
 #include "engine/world_objects.h"
 
@@ -70,18 +71,23 @@ void force_element::initialize(int32_t type) {
 }
 
 void force_element::initialize_fields(int32_t type) {
+  set_constant(strength, 1);
+  set_constant(reference_angle, 0);
+  set_constant(restitution, 0);
+  initialize_state(type);
+}
+
+void force_element::initialize_state(int32_t type) {
   world_object::initialize(type);
   kind = 0;
   engaged_flag = 1;
   impact_flag = has_limit_terms = 0;
   pair_force = type == type_code::contact ? 1 : 0;
   set_zero(direct_forces, constraint_forces);
-  set_constant(strength, 1);
-  set_constant(reference_angle, 0);
-  set_constant(restitution, 0);
   reference_body_id = -1;
   reference_body = nullptr;
   world = nullptr;
+  contact_bodies[0] = contact_bodies[1] = nullptr;
   set_zero(contact_vector);
   contact_word = 0;
   term_count = point_count = pair_total = 0;
@@ -286,6 +292,14 @@ void pair_bodies(force_element& e, int32_t i, body*& a, body*& b) {
   }
   if (e.set) {
     pair_at(*e.set, i, a, b);
+    return;
+  }
+  if (e.contact_bodies[0]) {
+#if SK_VALIDATE
+    validate(contact_bodies_fault(e));
+#endif
+    a = e.contact_bodies[0];
+    b = e.contact_bodies[1];
     return;
   }
   // The world (for its ground) is looked up only for an end that is on no body.

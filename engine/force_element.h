@@ -42,6 +42,13 @@ struct impact_check {
 // just before it for the same pair of pieces, its three own points, and the feature data
 // that identify it from one pass to the next.
 struct contact_fields {
+  // What the contact is from one detection pass to the next: the contact of the pass before
+  // of the same pair and features has the same serial (0: none given yet).
+  uint32_t serial = 0;
+  // 1 when a contact of the same pair of bodies was in force before the pass that made it.
+  int32_t pair_in_force = 0;
+  // The ids of its pair's bodies, as pair_bodies answers them, from when it was made.
+  int32_t body_ids[2] = {-1, -1};
   force_element* link = nullptr;
   point* points[3] = {};
   int32_t edge_vertex = 0;   // kinds -4 and -2: the start of the edge
@@ -52,13 +59,6 @@ struct contact_fields {
   // The friction term of a contact that carries none (a later member of a chain, or of a
   // frictionless body), kept for the contact's next use.
   element_term* parked_term = nullptr;
-  // What the contact is from one detection pass to the next: the contact of the pass before
-  // of the same pair and features has the same serial (0: none given yet).
-  uint32_t serial = 0;
-  // 1 when a contact of the same pair of bodies was in force before the pass that made it.
-  int32_t pair_in_force = 0;
-  // The ids of its pair's bodies, as pair_bodies answers them, from when it was made.
-  int32_t body_ids[2] = {-1, -1};
   // Its limit's impact check at the step limit, made by the pass that found it, on the state
   // it was found in.
   impact_check impact;
@@ -83,43 +83,52 @@ class force_element : public world_object {
   void initialize(int32_t type) override;
   // The fields as initialize sets them, the contact's own terms and points not made.
   void initialize_fields(int32_t type);
+  // As initialize_fields, but for the strength, reference angle and restitution, which are
+  // left as they are: a contact's keep the constants it was made with (nothing changes
+  // them), so a contact renewed for another pair has them already.
+  void initialize_state(int32_t type);
   void release_resources() override;
 
+  // The members every solve and force application reads come first, on the object's first
+  // lines: the kind and flags, the strength, the set and world, the terms and links.
   int16_t kind = 0;
   int32_t engaged_flag = 1;
+  int32_t pair_force = 0;  // 1: made as a contact
+  int32_t term_count = 0;
+  int32_t pair_total = 0;
+  int32_t representative_pair = 0;
+  pair_set* set = nullptr;
+  property_value strength;
+  // The world the element was prepared in (a contact: made in); its read-outs and pairs
+  // find the world's ground, settings and clock there.
+  world_objects* world = nullptr;
+  // A contact's pair of bodies as pair_bodies answers them, from when it was made (null
+  // until then): its link's points keep their bodies while it lives.
+  body* contact_bodies[2] = {};
+  element_term* terms[kMaxItems] = {};
+  point_link* links[kMaxItems] = {};
+  contact_fields contact;
   int32_t impact_flag = 0;
   int32_t has_limit_terms = 0;
-  int32_t pair_force = 0;  // 1: made as a contact
   pose direct_forces{};
   pose constraint_forces{};
-  property_value strength;
   int32_t reference_body_id = -1;  // -1 none, 0 the ground; an id beyond 16 bits names no body
   body* reference_body = nullptr;
   property_value reference_angle;
   vect2 contact_vector{};
   int32_t contact_word = 0;
   property_value restitution;
-  int32_t term_count = 0;
-  element_term* terms[kMaxItems] = {};
   int32_t point_count = 0;
   int32_t point_ids[kMaxItems] = {};
   point* points[kMaxItems] = {};
-  pair_set* set = nullptr;
   int32_t pair_set_id = 0;
-  int32_t pair_total = 0;
-  int32_t representative_pair = 0;
   point_link embedded_link;
-  point_link* links[kMaxItems] = {};
   // The owner's reference direction as its links read it: -1 not decided, 0 follows the
   // reference body, 1 fixed.
   int32_t direction_mode = -1;
   vect2 fixed_direction{1, 0};
   body* element_body = nullptr;  // kinds 6 and 8: the body of point 0
   point* lent_angle_point = nullptr;
-  contact_fields contact;
-  // The world the element was prepared in (a contact: made in); its read-outs and pairs
-  // find the world's ground, settings and clock there.
-  world_objects* world = nullptr;
 
  private:
   void destroy_terms();

@@ -21,7 +21,7 @@ class handle_object {
   virtual void unlock() { locked = 0; }
 
   // Engine objects come from engine_alloc, so running out raises 1202 like any other block.
-  static void* operator new(size_t size) { return engine_alloc(size); }
+  static void* operator new(size_t size) { return engine_alloc_lines(size); }
   static void operator delete(void* block) { engine_free(block); }
 
   int32_t locked = 1;  // a freshly made object is locked

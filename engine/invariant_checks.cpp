@@ -1,5 +1,9 @@
 #include "engine/invariant_checks.h"
 
+#include "engine/body.h"
+#include "engine/point_link.h"
+#include "engine/world_objects.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -157,6 +161,17 @@ const char* history_frame_fault(int64_t slot, int64_t written_to, int32_t s) {
   std::snprintf(message, sizeof message,
                 "a history frame of %d values took %lld bytes instead of %lld", s,
                 static_cast<long long>(written_to - slot), static_cast<long long>(expected - slot));
+  return message;
+}
+
+const char* contact_bodies_fault(const force_element& e) {
+  const point_link* l = e.links[0];
+  const body* ground = e.world ? &e.world->ground : nullptr;
+  const body* a = l && l->a && l->a->on ? l->a->on : ground;
+  const body* b = l && l->b && l->b->on ? l->b->on : ground;
+  if (a == e.contact_bodies[0] && b == e.contact_bodies[1]) return nullptr;
+  std::snprintf(message, sizeof message, "contact %u keeps bodies other than its link's",
+                e.contact.serial);
   return message;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/contact_solver.h"
+#include "engine/force_element.h"
 #include "engine/linalg.h"
 
 #include <cstdint>
@@ -47,6 +48,10 @@ const char* listed_solve_fault(const lu_lists& lists, int32_t k, const Extended*
 // After a frame is written from byte `slot` of the history block: the objects wrote
 // exactly the frame size the header gives, s values of 10 bytes.
 const char* history_frame_fault(int64_t slot, int64_t written_to, int32_t s);
+
+// When pair_bodies answers a contact's pair from the bodies it kept: they are the bodies of
+// its link's points, as when it was made.
+const char* contact_bodies_fault(const force_element& e);
 
 // Prints the broken invariant and aborts: a result known to be wrong is never passed on,
 // and nothing is thrown across the engine's C boundary.

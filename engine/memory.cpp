@@ -25,6 +25,13 @@ void* engine_alloc(size_t size) {
   return p;
 }
 
+void* engine_alloc_lines(size_t size) {
+  if (refused_by_hook(size)) raise_error(kOutOfMemory);
+  void* p = nullptr;
+  if (posix_memalign(&p, 64, size == 0 ? 1 : size) != 0 || !p) raise_error(kOutOfMemory);
+  return p;
+}
+
 void engine_free(void* block) { std::free(block); }
 
 size_t checked_size(size_t a, size_t b) {

@@ -11,6 +11,9 @@ namespace eng {
 void* engine_alloc(size_t size);
 // Frees a block from engine_alloc; null is ignored.
 void engine_free(void* block);
+// A block of `size` bytes that starts on a cache line, freed by engine_free like any
+// other; raises 1202 when refused.
+void* engine_alloc_lines(size_t size);
 
 // size = a * b (* c) in bytes, raising 1202 when the product does not fit in size_t.
 size_t checked_size(size_t a, size_t b);

@@ -170,25 +170,39 @@ pose compound_offset(point& p) {
   return p.compound_offset_value;
 }
 
-void place_at_world(point& p, const vect2& position) {
-  vect2 local = position;
-  if (p.on) local = frame_apply(frame_inverse(body_frame(*p.on)), position);
-  set_constant(p.x, local.x);
-  set_constant(p.y, local.y);
-  set_constant(p.angle, 0);
-  p.local_stamp = point::kResetStamp;
+namespace {
+
+// x and y become the constants of a local position. A point whose angle is the constant 0
+// already keeps it and has its local pose at once, as local_pose would read it from the
+// three values: it stands until the coordinates change.
+void place_at_local(point& p, const vect2& at, bool set_angle) {
+  set_constant(p.x, at.x);
+  set_constant(p.y, at.y);
+  if (set_angle) {
+    set_constant(p.angle, 0);
+    p.local_stamp = point::kResetStamp;
+    return;
+  }
+  p.local = pose{at.x, at.y, 0};
+  p.local_constant = 1;
+  p.local_stamp = point::kPlacedStamp;
 }
 
-void place_at_vertex(point& p, int32_t i) {
+}  // namespace
+
+void place_at_world(point& p, const vect2& position, bool set_angle) {
+  vect2 local = position;
+  if (p.on) local = frame_apply(frame_inverse(body_frame(*p.on)), position);
+  place_at_local(p, local, set_angle);
+}
+
+void place_at_vertex(point& p, int32_t i, bool set_angle) {
   vect2 v{};
   if (p.on && p.on->vertex_count() > 0) {
     const int32_t n = p.on->vertex_count();
     v = p.on->body_vertex(((i % n) + n) % n);
   }
-  set_constant(p.x, v.x);
-  set_constant(p.y, v.y);
-  set_constant(p.angle, 0);
-  p.local_stamp = point::kResetStamp;
+  place_at_local(p, v, set_angle);
 }
 
 void copy_coordinates(point& p, const property_value& cx, const property_value& cy,

@@ -18,6 +18,9 @@ extern int32_t frame_boundary;
 class point : public world_object {
  public:
   static constexpr uint16_t kResetStamp = 64036;
+  // The local stamp of a point placed with its local pose kept: not reset, so the pose
+  // stands (whatever the body's stamp) while the coordinates are constants.
+  static constexpr uint16_t kPlacedStamp = kResetStamp - 1;
 
   int32_t kind_code() const override { return type_code::point; }
   int32_t record_type() const override { return type_code::point; }
@@ -71,10 +74,13 @@ pose reference_pose(body& b);
 pose point_arm(point& p);
 // The point's pose in the coordinates of its body's compound; its local pose otherwise.
 pose compound_offset(point& p);
-// x and y become constants placing the point at a world position (angle 0).
-void place_at_world(point& p, const vect2& position);
-// x and y become the constants of body vertex i (modulo the vertex count), angle 0.
-void place_at_vertex(point& p, int32_t i);
+// x and y become constants placing the point at a world position (angle 0). With
+// set_angle false, for a point whose angle is the constant 0 already, the angle is left as
+// it is and the local pose kept at once.
+void place_at_world(point& p, const vect2& position, bool set_angle = true);
+// x and y become the constants of body vertex i (modulo the vertex count), angle 0 (or
+// left as it is, as for place_at_world).
+void place_at_vertex(point& p, int32_t i, bool set_angle = true);
 // Each coordinate takes over the given constant.
 void copy_coordinates(point& p, const property_value& x, const property_value& y,
                       const property_value& angle);

@@ -21,21 +21,23 @@ class point_link : public world_object {
   int32_t record_type() const override { return type_code::point_link; }
   void initialize(int32_t type) override;
 
-  point* a = nullptr;
-  point* b = nullptr;
-  point* c = nullptr;
+  // The kind, the keys and the points come first, then the direction: a measure kept is
+  // answered from the object's first lines.
   int16_t kind = 0;
-  force_element* owner = nullptr;
-  vect2 d{1, 0};
-  vect2 minus_d{-1, 0};
-  Extended length = 0;
-  pose lever_a{}, lever_b{};
-  pose rel_position{}, rel_velocity{}, rel_acceleration{};
-  pose position_components{}, velocity_components{}, acceleration_components{};
   // Sums of the stamps each result was computed from, in the order: direction, levers,
   // relative position, velocity, acceleration, position, velocity, acceleration components.
   int16_t keys[8] = {kStaleKey, kStaleKey, kStaleKey, kStaleKey,
                      kStaleKey, kStaleKey, kStaleKey, kStaleKey};
+  point* a = nullptr;
+  point* b = nullptr;
+  point* c = nullptr;
+  force_element* owner = nullptr;
+  vect2 d{1, 0};
+  vect2 minus_d{-1, 0};
+  Extended length = 0;
+  pose position_components{}, velocity_components{}, acceleration_components{};
+  pose rel_position{}, rel_velocity{}, rel_acceleration{};
+  pose lever_a{}, lever_b{};
 };
 
 void link_invalidate(point_link& l);

@@ -62,8 +62,7 @@ int32_t compile_value(property_value& v, equation_context& context) {
   return 0;
 }
 
-Extended evaluate(property_value& v) {
-  if (!v.is_formula || v.busy) return v.value;
+Extended evaluate_formula(property_value& v) {
   run_formula(v, 0);
   return v.value;
 }

@@ -53,9 +53,15 @@ void collect_formula(world_objects& world, property_value& v);
 // uncompiled, so the next preparation reports it again; a plain number becomes a constant.
 int32_t compile_value(property_value& v, equation_context& context);
 
+// A formula's current value (not busy): its code is run; without code raises 1310.
+Extended evaluate_formula(property_value& v);
 // The current value. Constants (and formulas while busy) answer the stored value; a
-// formula without code raises 1310.
-Extended evaluate(property_value& v);
+// formula without code raises 1310. The constant's answer is inline: the strengths and
+// limits of every element are asked at each force application and solve.
+inline Extended evaluate(property_value& v) {
+  if (!v.is_formula || v.busy) return v.value;
+  return evaluate_formula(v);
+}
 // The current value with its first (and second) time derivative; constants, and formulas
 // while busy, answer the stored value with derivatives 0. A forcing offset is added to the
 // value only.

@@ -130,10 +130,15 @@ TEST_F(Factory, RecordPoolsGrowPastTenThousandRecords) {
   for (int i = 0; i < 10001; ++i) taken.push_back(pool.take());
   EXPECT_EQ(pool.block_count(), 101);
   EXPECT_EQ(pool.record_number(taken.back()), 10000);
-  // A block whose records all come back is freed.
+  // A block whose records all come back is kept, and its records are taken again first.
   for (int i = 10000; i < 10001; ++i) pool.give(taken[i]);
   for (int i = 0; i < 10000; ++i) pool.give(taken[i]);
   EXPECT_EQ(pool.used_in_block(0), 0);
+  EXPECT_EQ(pool.block_count(), 101);
+  for (int i = 0; i < 150; ++i) EXPECT_EQ(pool.take(), taken[size_t(i)]) << i;
+  EXPECT_EQ(pool.used_in_block(0), 100);
+  EXPECT_EQ(pool.used_in_block(1), 50);
+  for (int i = 0; i < 150; ++i) pool.give(taken[size_t(i)]);
 }
 
 TEST_F(Factory, ContainerFindsGroundAndObjectsByTypeAndId) {
