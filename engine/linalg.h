@@ -76,7 +76,8 @@ void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extend
 // The nonzero entries of the factors lu_decompose left without a profile, so that a solve
 // visits only them: the lower factor (strictly below the diagonal, its diagonal ones
 // implied) and the upper one (strictly above) each listed by row and by column, every
-// line's entries in ascending order, the diagonal kept apart. Filled by
+// line's entries in ascending order (but the lower factor's columns of lu_decompose_double,
+// in the order its elimination reached their rows), the diagonal kept apart. Filled by
 // list_factors; the storage is kept, so a refilling of no larger factors allocates nothing.
 template <class Real>
 struct lu_lists_of {
