@@ -689,87 +689,173 @@ void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended*
 // The least scaled pivot (a pivot over its row's largest entry) a factorisation in double
 // precision takes; a smaller one leaves the basis to the Extended factorisation.
 constexpr double kDoublePivotFloor = 1e-15;
+// The least share of a column's largest scaled magnitude at which its own row stays its pivot.
+constexpr double kDoublePivotThreshold = 0.1;
 
 int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* index,
-                            const Extended* value, int32_t* pivots, lu_double_work& dense,
+                            const Extended* value, int32_t* pivots, lu_double_work& w,
                             lu_lists_of<double>& lists) {
-  if (n > kDoubleFactorRows) return kSingularMatrix;
-  if (dense.entries.size() < size_t(n) * size_t(n)) dense.entries.resize(size_t(n) * size_t(n));
-  dense.rows.resize(size_t(n));
-  dense.scale.resize(size_t(n));
-  dense.lead.resize(size_t(n));
-  dense.last.resize(size_t(n));
-  std::vector<double*>& rows = dense.rows;
-  double* scale = dense.scale.data();
-  int32_t* lead = dense.lead.data();
-  int32_t* last = dense.last.data();
+  // The rows' scales, and the matrix by columns rounded to double.
+  w.scale.resize(size_t(n));
+  w.column_start.assign(size_t(n) + 1, 0);
   for (int32_t i = 0; i < n; ++i) {
-    double* row = rows[size_t(i)] = dense.entries.data() + size_t(i) * size_t(n);
-    std::fill(row, row + n, 0.0);
     double largest = 0;
-    lead[i] = n;
-    last[i] = 0;
     for (int32_t l = row_start[i]; l < row_start[i + 1]; ++l) {
       const double x = static_cast<double>(value[l]);
       if (!std::isfinite(x)) return kSingularMatrix;
-      row[index[l]] = x;
       largest = std::max(largest, std::fabs(x));
-      lead[i] = std::min(lead[i], index[l]);
-      last[i] = std::max(last[i], index[l]);
+      ++w.column_start[size_t(index[l]) + 1];
     }
     if (largest == 0) return kSingularMatrix;
-    scale[i] = 1 / largest;
+    w.scale[size_t(i)] = 1 / largest;
   }
-  // Column j eliminated from the rows below it at step j, on the pivot of the largest scaled
-  // magnitude (on equal ones the later row), as lu_decompose_listed chooses it. A row is zero
-  // outside its lead and last columns (an elimination fills it only between the pivot's
-  // column and the pivot row's last): rows zero in column j are passed over unread.
+  for (int32_t j = 0; j < n; ++j) w.column_start[size_t(j) + 1] += w.column_start[size_t(j)];
+  w.column_index.resize(size_t(row_start[n]));
+  w.column_value.resize(size_t(row_start[n]));
+  w.cursor.assign(w.column_start.begin(), w.column_start.end() - 1);
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t l = row_start[i]; l < row_start[i + 1]; ++l) {
+      const int32_t at = w.cursor[size_t(index[l])]++;
+      w.column_index[size_t(at)] = i;
+      w.column_value[size_t(at)] = static_cast<double>(value[l]);
+    }
+  }
+
+  // Column q eliminated at step q, left-looking: the earlier steps that reach it (through
+  // its nonzeros' rows and the lower factor's columns of the steps they reach) are applied
+  // in the order of the steps over a work column that is zero elsewhere, so a step costs
+  // its own arithmetic. The steps and rows a column reaches are one set of bits: step s's
+  // bit s, and the bit open + i of row i while it is not pivoted (its step_of until then),
+  // so each term marks what it reaches without a branch (which one it is, nothing foretells)
+  // and the steps come out of the set in order. The pivot is the column's own row where its
+  // scaled magnitude is at least kDoublePivotThreshold of the largest among the rows not yet
+  // pivoted, else the largest (on equal ones the later row).
+  const int32_t words = (n + 63) / 64, open = words * 64;
+  w.x.assign(size_t(n), 0.0);
+  w.step_of.resize(size_t(n));
+  for (int32_t i = 0; i < n; ++i) w.step_of[size_t(i)] = open + i;
+  w.reach.resize(size_t(n));
+  w.row_of.resize(size_t(n));
+  w.steps.assign(2 * size_t(words), 0);
+  // The factors' columns are listed as they are found: the lower factor's over A's rows
+  // until every row has its step.
+  start_lists(n, lists);
+  lu_lists_of<double>::lines& lower = lists.lower_columns;
+  lu_lists_of<double>::lines& upper = lists.upper_columns;
+  for (auto* line : {&lower, &upper}) {
+    line->index.clear();
+    line->value.clear();
+  }
+  double* x = w.x.data();
+  int32_t* step_of = w.step_of.data();
+  int32_t* row_of = w.row_of.data();
+  int32_t* rows = w.reach.data();  // the rows not yet pivoted that a column reaches
+  uint64_t* steps = w.steps.data();
   column_reports reports(n);
-  for (int32_t j = 0; j < n; ++j) {
-    reports.at(j);
-    double big = 0;
-    int32_t imax = j;
-    for (int32_t i = j; i < n; ++i) {
-      if (lead[i] > j) continue;
-      const double d = scale[i] * std::fabs(rows[size_t(i)][j]);
-      if (d != 0 && (d > big || (d == big && i > imax))) {
-        big = d;
-        imax = i;
+  for (int32_t q = 0; q < n; ++q) {
+    reports.at(q);
+    auto reach = [&](int32_t i) {
+      const int32_t s = step_of[i];
+      steps[s >> 6] |= uint64_t(1) << (s & 63);
+    };
+    for (int32_t l = w.column_start[size_t(q)]; l < w.column_start[size_t(q) + 1]; ++l) {
+      const int32_t i = w.column_index[size_t(l)];
+      x[i] = w.column_value[size_t(l)];
+      reach(i);
+    }
+    const int32_t* l_start = lower.start.data();
+    const int32_t* l_index = lower.index.data();
+    const double* l_value = lower.value.data();
+    for (int32_t word = 0; word < words; ++word) {
+      while (steps[word] != 0) {
+        const uint64_t bits = steps[word];
+        steps[word] = bits & (bits - 1);
+        const int32_t s = word * 64 + __builtin_ctzll(bits);
+        const int32_t i = row_of[s];
+        const double u = x[i];
+        x[i] = 0;
+        if (u == 0) continue;
+        upper.index.push_back(s);
+        upper.value.push_back(u);
+        for (int32_t e = l_start[s]; e < l_start[s + 1]; ++e) {
+          const int32_t r = l_index[e];
+          x[r] -= l_value[e] * u;
+          reach(r);
+        }
       }
     }
-    if (big == 0) imax = n - 1;
-    if (imax != j) {
-      std::swap(rows[size_t(imax)], rows[size_t(j)]);
-      std::swap(scale[imax], scale[j]);
-      std::swap(lead[imax], lead[j]);
-      std::swap(last[imax], last[j]);
+    // The rows not yet pivoted that the column reaches, in ascending order.
+    int32_t count = 0;
+    for (int32_t word = words; word < 2 * words; ++word) {
+      for (uint64_t bits = steps[word]; bits != 0; bits &= bits - 1)
+        rows[count++] = (word - words) * 64 + __builtin_ctzll(bits);
+      steps[word] = 0;
     }
-    pivots[j] = imax;
-    const double* pivot = rows[size_t(j)];
-    if (!(std::fabs(pivot[j]) * scale[j] >= kDoublePivotFloor)) return kSingularMatrix;
-    const double inverse = 1 / pivot[j];
-    // The pivot row is zero past its last column: subtracting those zeros changes no entry
-    // that is not itself a zero, and zeros are never listed nor pivoted on.
-    const int32_t pivot_last = last[j];
-    for (int32_t i = j + 1; i < n; ++i) {
-      if (lead[i] > j) continue;
-      double* row = rows[size_t(i)];
-      if (row[j] == 0) continue;
-      const double l = row[j] * inverse;
-      row[j] = l;
-      for (int32_t c = j + 1; c <= pivot_last; ++c) row[c] -= l * pivot[c];
-      last[i] = std::max(last[i], pivot_last);
+    double big = 0;
+    int32_t p = -1;
+    for (int32_t t = 0; t < count; ++t) {
+      const int32_t i = rows[t];
+      const double d = w.scale[size_t(i)] * std::fabs(x[i]);
+      if (d > big || (d == big && d != 0 && i > p)) {
+        big = d;
+        p = i;
+      }
     }
+    if (!(big >= kDoublePivotFloor)) {
+      for (int32_t t = 0; t < count; ++t) x[rows[t]] = 0;
+      return kSingularMatrix;
+    }
+    if (step_of[q] >= open &&
+        w.scale[size_t(q)] * std::fabs(x[q]) >= kDoublePivotThreshold * big)
+      p = q;
+    const double pivot = x[p];
+    step_of[p] = q;
+    row_of[q] = p;
+    lists.diagonal[size_t(q)] = pivot;
+    for (int32_t t = 0; t < count; ++t) {
+      const int32_t i = rows[t];
+      const double v = x[i];
+      x[i] = 0;
+      if (v == 0 || i == p) continue;
+      lower.index.push_back(i);
+      lower.value.push_back(v / pivot);
+    }
+    lower.start[size_t(q) + 1] = int32_t(lower.index.size());
+    upper.start[size_t(q) + 1] = int32_t(upper.index.size());
   }
-  start_lists(n, lists);
-  for (int32_t i = 0; i < n; ++i) {
-    const double* row = rows[size_t(i)];
-    const int32_t to = std::max(i, last[i]);
-    for (int32_t j = std::min(i, lead[i]); j <= to; ++j)
-      if (j == i || row[j] != 0) list_entry(lists, i, j, row[j]);
-    end_listed_row(lists, i);
+
+  // The lower factor's rows by their steps, and the lists by rows from those by columns
+  // (each row's entries in ascending columns).
+  for (int32_t& r : lower.index) r = step_of[r];
+  auto list_rows = [&](const lu_lists_of<double>::lines& columns, lu_lists_of<double>::lines& rows) {
+    rows.index.resize(columns.index.size());
+    rows.value.resize(columns.index.size());
+    for (const int32_t r : columns.index) ++rows.start[size_t(r) + 1];
+    for (int32_t i = 0; i < n; ++i) rows.start[size_t(i) + 1] += rows.start[size_t(i)];
+    lists.cursor.assign(rows.start.begin(), rows.start.end() - 1);
+    for (int32_t j = 0; j < n; ++j) {
+      for (int32_t e = columns.start[size_t(j)]; e < columns.start[size_t(j) + 1]; ++e) {
+        const int32_t place = lists.cursor[size_t(columns.index[size_t(e)])]++;
+        rows.index[size_t(place)] = j;
+        rows.value[size_t(place)] = columns.value[size_t(e)];
+      }
+    }
+  };
+  list_rows(lower, lists.lower_rows);
+  list_rows(upper, lists.upper_rows);
+
+  // The row pivoted at each step as the exchanges of the rows as given that bring it there.
+  std::vector<int32_t>& at = w.step_of;  // the row at each place (the steps used up)
+  std::vector<int32_t>& place = w.reach;  // each row's place
+  for (int32_t i = 0; i < n; ++i) at[size_t(i)] = place[size_t(i)] = i;
+  for (int32_t q = 0; q < n; ++q) {
+    const int32_t r = w.row_of[size_t(q)], from = place[size_t(r)];
+    pivots[q] = from;
+    at[size_t(from)] = at[size_t(q)];
+    place[size_t(at[size_t(q)])] = from;
+    at[size_t(q)] = r;
+    place[size_t(r)] = q;
   }
-  transpose_factors(n, lists);
   return 0;
 }
 

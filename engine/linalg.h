@@ -76,7 +76,8 @@ void lu_solve_transposed(matrix_rows a, int32_t n, const int32_t* pivots, Extend
 // The nonzero entries of the factors lu_decompose left without a profile, so that a solve
 // visits only them: the lower factor (strictly below the diagonal, its diagonal ones
 // implied) and the upper one (strictly above) each listed by row and by column, every
-// line's entries in ascending order, the diagonal kept apart. Filled by
+// line's entries in ascending order (but the lower factor's columns of lu_decompose_double,
+// in the order its elimination reached their rows), the diagonal kept apart. Filled by
 // list_factors; the storage is kept, so a refilling of no larger factors allocates nothing.
 template <class Real>
 struct lu_lists_of {
@@ -109,23 +110,29 @@ void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended*
 // they run side by side over one reading of the factors.
 void lu_solve_transposed(const lu_lists& lists, const int32_t* pivots, Extended* b, Extended* c);
 
-// Factors in double precision of a matrix (n x n, n at most kDoubleFactorRows) given by its
-// rows' nonzeros (row i's in index/value from row_start[i] to row_start[i + 1], each column
-// once), for solves whose results a caller refines against the matrix in Extended
-// arithmetic: the elimination of lu_decompose_listed (implicit row scaling, partial pivoting
-// by the same rule) over dense rows of the entries rounded to double, which for a basis of
-// up to a few hundred rows costs less than the bookkeeping of a sparse elimination. Answers
-// 0 with the factors in `lists` and the row exchanges in pivots (n), or kSingularMatrix: a
-// zero row, an entry that is not finite in double, a negligible scaled pivot, or more rows
-// than kDoubleFactorRows. `dense` is work space kept from one factorisation to the next.
-constexpr int32_t kDoubleFactorRows = 320;
+// Factors in double precision of a matrix (n x n) given by its rows' nonzeros (row i's in
+// index/value from row_start[i] to row_start[i + 1], each column once), for solves whose
+// results a caller refines against the matrix in Extended arithmetic; the caller orders the
+// rows and columns so that the factors stay sparse (row i paired with column i). A sparse
+// left-looking elimination, column by column over the rows the column's nonzeros reach
+// through the lower factor, so that the work is that of the factors' own arithmetic, not
+// n x n: a column's pivot is its paired row while that row's magnitude over its row's
+// largest entry is at least a tenth of the largest such among the rows not yet pivoted (the
+// order's sparsity is kept so), else that largest. Answers 0 with the factors in `lists` and
+// the row exchanges in pivots (n), as lu_decompose gives them, or kSingularMatrix: a zero
+// row, an entry that is not finite in double, or a column whose largest scaled magnitude is
+// negligible. `work` is work space kept from one factorisation to the next.
 struct lu_double_work {
-  std::vector<double> entries, scale;
-  std::vector<double*> rows;
-  std::vector<int32_t> lead, last;  // each row's first and last columns that may be nonzero
+  std::vector<double> scale, x;  // each row's scale; the column being eliminated
+  std::vector<int32_t> column_start, column_index, cursor;  // the matrix by columns
+  std::vector<double> column_value;
+  // Each row's step (pivoted) or mark (not yet), each step's row, the rows a column reaches,
+  // and the set of bits of the steps and rows it reaches.
+  std::vector<int32_t> step_of, row_of, reach;
+  std::vector<uint64_t> steps;
 };
 int32_t lu_decompose_double(int32_t n, const int32_t* row_start, const int32_t* index,
-                            const Extended* value, int32_t* pivots, lu_double_work& dense,
+                            const Extended* value, int32_t* pivots, lu_double_work& work,
                             lu_lists_of<double>& lists);
 // Factors in Extended arithmetic rounded to double precision, for refined solves likewise.
 void round_factors(const lu_lists& factors, lu_lists_of<double>& rounded);

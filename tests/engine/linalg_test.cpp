@@ -431,12 +431,6 @@ TEST(LuLists, SolvesOverTheNonzerosGiveThePlainSolves) {
   }
 }
 
-std::vector<Extended> identity_matrix(int32_t n) {
-  std::vector<Extended> a(size_t(n) * n, 0);
-  for (int32_t i = 0; i < n; ++i) a[size_t(i) * n + i] = 1;
-  return a;
-}
-
 // A matrix by its rows' nonzeros, as lu_decompose_double takes it.
 struct nonzeros {
   std::vector<int32_t> start{0}, index;
@@ -463,20 +457,19 @@ Extended transposed_residual(const std::vector<Extended>& a, int32_t n,
 }
 
 // Factors in double precision of sparse draws (rows dominated by their diagonal entry, put
-// in a drawn order): the pivots of the Extended decomposition (the same rule on the same
-// entries), and solves of both systems that meet them to double rounding, as do the solves
-// on the Extended factors rounded to double. One work space serves every draw, whatever its
-// size.
+// in a drawn order, so that a column's own row is seldom its pivot): solves of both systems
+// that meet them to double rounding, as do the solves on the Extended factors rounded to
+// double. One work space serves every draw, whatever its size.
 TEST(LuDecomposeDouble, FactorsOfSparseDrawsSolveBothSystems) {
   std::mt19937 random(29);
-  eng::lu_double_work dense;
+  eng::lu_double_work work;
   eng::lu_lists_of<double> factors, rounded;
   eng::lu_lists extended;
   for (int t = 0; t < 300; ++t) {
     const int32_t n = 1 + int32_t(random() % (t % 5 == 4 ? 120 : 14));
     std::vector<int32_t> order(n);
     for (int32_t i = 0; i < n; ++i) order[i] = i;
-    std::shuffle(order.begin(), order.end(), random);
+    if (t % 2 == 0) std::shuffle(order.begin(), order.end(), random);
     std::vector<Extended> a(size_t(n) * n, 0), b(n);
     for (int32_t i = 0; i < n; ++i) {
       Extended* row = &a[size_t(order[i]) * n];
@@ -490,19 +483,18 @@ TEST(LuDecomposeDouble, FactorsOfSparseDrawsSolveBothSystems) {
     const nonzeros z(a, n);
     std::vector<int32_t> pivots(n), plain_pivots(n);
     ASSERT_EQ(eng::lu_decompose_double(n, z.start.data(), z.index.data(), z.value.data(),
-                                       pivots.data(), dense, factors),
+                                       pivots.data(), work, factors),
               0)
         << t;
     matrix plain(n, n, a);
     std::vector<Extended> scale(n);
     ASSERT_EQ(eng::lu_decompose(plain.rows_table(), n, plain_pivots.data(), scale.data()), 0);
-    ASSERT_EQ(pivots, plain_pivots) << t;
     eng::list_factors(plain.rows_table(), n, extended);
     eng::round_factors(extended, rounded);
-    for (const eng::lu_lists_of<double>* f : {&factors, &rounded}) {
+    for (const auto& [f, p] : {std::pair{&factors, &pivots}, std::pair{&rounded, &plain_pivots}}) {
       std::vector<double> x(b.begin(), b.end()), y(b.begin(), b.end());
-      eng::lu_solve(n, pivots.data(), x.data(), *f);
-      eng::lu_solve_transposed(*f, pivots.data(), y.data());
+      eng::lu_solve(n, p->data(), x.data(), *f);
+      eng::lu_solve_transposed(*f, p->data(), y.data());
       EXPECT_LE(residual(a, n, n, std::vector<Extended>(x.begin(), x.end()), b), 1e-14L) << t;
       EXPECT_LE(transposed_residual(a, n, std::vector<Extended>(y.begin(), y.end()), b), 1e-14L)
           << t;
@@ -510,11 +502,53 @@ TEST(LuDecomposeDouble, FactorsOfSparseDrawsSolveBothSystems) {
   }
 }
 
+// A column's own row stays its pivot while its magnitude over its row's largest is at least a
+// tenth of the largest such below it (where the plain decomposition takes the largest), and
+// gives way to the largest under that; the factors solve the system either way.
+TEST(LuDecomposeDouble, OwnRowPivotsDownToATenthOfTheLargest) {
+  struct row {
+    const char* what;
+    Extended own;     // the first column's entry in the first row
+    int32_t pivot;    // the row that first column's step takes
+  };
+  const std::vector<row> rows = {
+      {"own row as large", 1, 0},
+      {"own row a fifth of the largest", 0.2L, 0},
+      {"own row a tenth", 0.1L, 0},
+      {"own row under a tenth", 0.099L, 1},
+      {"own row zero", 0, 1},
+  };
+  eng::lu_double_work work;
+  eng::lu_lists_of<double> factors;
+  for (const row& r : rows) {
+    // The rows' largest entries are 1 (the first row's in its second column) and 1.
+    const std::vector<Extended> a = {r.own, 1, 0, 1, 0.5L, 0.25L, 0, 0.5L, 1};
+    const nonzeros z(a, 3);
+    std::vector<int32_t> pivots(3);
+    ASSERT_EQ(eng::lu_decompose_double(3, z.start.data(), z.index.data(), z.value.data(),
+                                       pivots.data(), work, factors),
+              0)
+        << r.what;
+    EXPECT_EQ(pivots[0], r.pivot) << r.what;
+    const std::vector<Extended> b = {1, -2, 3};
+    std::vector<double> x(b.begin(), b.end());
+    eng::lu_solve(3, pivots.data(), x.data(), factors);
+    EXPECT_LE(residual(a, 3, 3, std::vector<Extended>(x.begin(), x.end()), b), 1e-15L) << r.what;
+  }
+}
+
 // What the double factors refuse, and so leave to the Extended decomposition: entries
-// beyond double's range or below it (a row that rounds to zeros), a singular matrix, and
-// matrices larger than the dense rows serve.
+// beyond double's range or below it (a row that rounds to zeros), a singular matrix (its
+// rows dependent, or a column without an entry); a large sparse one they factor.
 TEST(LuDecomposeDouble, RefusesWhatDoublePrecisionCannotHold) {
-  const int32_t large = eng::kDoubleFactorRows + 1;
+  // A tridiagonal matrix of 1,000 rows, its diagonal dominant.
+  const int32_t large = 1000;
+  std::vector<Extended> band(size_t(large) * large, 0);
+  for (int32_t i = 0; i < large; ++i) {
+    band[size_t(i) * large + i] = 4;
+    if (i > 0) band[size_t(i) * large + i - 1] = -1;
+    if (i + 1 < large) band[size_t(i) * large + i + 1] = -1;
+  }
   struct row {
     const char* what;
     int32_t n;
@@ -525,19 +559,22 @@ TEST(LuDecomposeDouble, RefusesWhatDoublePrecisionCannotHold) {
       {"beyond double's range", 2, {1e400L, 1, 1, 1}, eng::kSingularMatrix},
       {"a row below double's range", 2, {1, 1, 1e-400L, 2e-400L}, eng::kSingularMatrix},
       {"dependent rows", 3, {1, 2, 3, 2, 4, 6, 0, 1, 1}, eng::kSingularMatrix},
-      {"more rows than the dense rows serve", large, identity_matrix(large), eng::kSingularMatrix},
-      {"as many as they serve", large - 1, identity_matrix(large - 1), 0},
+      {"a column without an entry", 3, {1, 0, 2, 3, 0, 1, 0, 0, 1}, eng::kSingularMatrix},
+      {"a large sparse matrix", large, band, 0},
   };
-  eng::lu_double_work dense;
+  eng::lu_double_work work;
   eng::lu_lists_of<double> factors;
   for (const row& r : rows) {
     const nonzeros z(r.a, r.n);
     std::vector<int32_t> pivots(size_t(r.n));
     EXPECT_EQ(eng::lu_decompose_double(r.n, z.start.data(), z.index.data(), z.value.data(),
-                                       pivots.data(), dense, factors),
+                                       pivots.data(), work, factors),
               r.code)
         << r.what;
   }
+  // The large one's factors hold its band and no more.
+  EXPECT_EQ(factors.lower_rows.index.size() + factors.upper_rows.index.size(),
+            size_t(2 * (large - 1)));
 }
 
 // A basis walked through column exchanges, each kept as an eta over the last factorisation
