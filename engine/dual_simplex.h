@@ -1,10 +1,11 @@
 // A bounded dual simplex in double precision over the contact program (see contact_ladder.h),
 // working on the basis's kernel: the tight rows T over the basic forces X, the k x k matrix
 // A[T, X]. The basic forces solve A[T, X] x_X = b_T, the rows outside T have their slacks
-// basic. The kernel is factored column by column (left-looking, each column eliminated in a
-// dense work vector) with threshold partial pivoting that prefers the diagonal, its factors
-// listed sparse, and each exchange of the simplex adds an eta to the basis's product form
-// until the next factorisation.
+// basic. The kernel is put in a minimum-degree order and factored column by column
+// (left-looking, each column eliminated over a work vector on just the rows its solve
+// reaches) with threshold partial pivoting that prefers the diagonal, its factors listed
+// sparse, and each exchange of the simplex adds an eta to the basis's product form until the
+// next factorisation.
 //
 // Variables: force j (0 <= j < m; at least 0 for a unilateral row, free for an equality
 // row) and the slack m + i of row i ((Ax)_i - s_i = b_i; at least 0 for a unilateral row,
