@@ -52,6 +52,10 @@ struct double_search::impl {
   // held_basis.
   bool own_held = false;
   std::vector<int32_t> held_basis;
+  // Whether the own simplex holds the factored start begun_basis of the program last given
+  // to far_infeasible (a dual solve from that start goes on from there).
+  bool begun = false;
+  std::vector<int32_t> begun_basis;
   ClpSimplex model;
   std::vector<CoinBigIndex> start;
   std::vector<double> value, column_lower, column_upper, cost, row_lower, row_upper;
@@ -92,6 +96,7 @@ bool double_search::solve(const program_form& p, const int32_t* start, int32_t* 
   w.iterations = 0;
   w.own_held = false;
   w.limit = std::max(w.settings.least_iterations, w.settings.iterations_per_row * p.m);
+  w.begun = false;
   if (method == search_method::dual) {
     if (!w.own.load(p, w.settings)) return false;  // beyond a double's range
     if (w.own_answer(w.own.solve(start, w.limit), p.m, basis)) return true;
@@ -99,10 +104,33 @@ bool double_search::solve(const program_form& p, const int32_t* start, int32_t* 
   return w.library_search(p, start, basis, method);
 }
 
+bool double_search::solve_screened(const program_form& p, const int32_t* start, int32_t* basis) {
+  impl& w = *impl_;
+  if (!std::exchange(w.begun, false) || !start || w.own.rows() != p.m ||
+      !std::equal(start, start + p.m, w.begun_basis.begin()))
+    return solve(p, start, basis);
+  w.iterations = 0;
+  w.own_held = false;
+  w.limit = std::max(w.settings.least_iterations, w.settings.iterations_per_row * p.m);
+  if (w.own_answer(w.own.go_on(w.limit), p.m, basis)) return true;
+  return w.library_search(p, start, basis, search_method::dual);
+}
+
+bool double_search::far_infeasible(const program_form& p, const int32_t* start) {
+  impl& w = *impl_;
+  w.begun = false;
+  w.own_held = false;
+  if (!w.own.load(p, w.settings) || !w.own.begin(start)) return false;
+  w.begun = true;
+  w.begun_basis.assign(start, start + p.m);
+  return w.own.far_infeasible(w.settings.far_infeasible);
+}
+
 bool double_search::resolve(const program_form& p, const int32_t* start, int32_t* basis) {
   impl& w = *impl_;
   const int32_t m = p.m;
   int32_t resumed = 0;  // the iterations of a resumption that ended at no optimum
+  w.begun = false;
   if (start && w.own_held && w.own.rows() == m && w.own.equalities() == p.e &&
       w.own.holds_optimum() && std::equal(start, start + m, w.held_basis.begin())) {
     w.iterations = 0;

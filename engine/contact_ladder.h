@@ -64,6 +64,10 @@ struct search_settings {
   double pivot_agreement = 1e-7;
   // The least reference weight of a row (of the squared sizes of its entries).
   double least_weight = 1e-12;
+  // A start is infeasible by far where one of its values is below its bound by this many
+  // times its tolerance (of the own simplex: a share of the largest right-hand side far
+  // above what a double solve of a basis can be off by).
+  double far_infeasible = 1e8;
   // The largest kernel (pairs, a count) put in an order of little fill before it is
   // factored; the order's bit rows grow as the square of its pairs.
   int32_t ordered_kernel = 2048;
@@ -95,6 +99,14 @@ class double_search {
   // final basis. True when the search ended at an optimum.
   bool solve(const program_form& p, const int32_t* start, int32_t* basis,
              search_method method = search_method::dual);
+  // Whether the point of `start` (m flags) is infeasible by far in double precision: a basic
+  // force, or a row's slack, below 0 by far more than any check's tolerance (an Extended
+  // check then finds it infeasible too). The factored start is held for solve_screened.
+  bool far_infeasible(const program_form& p, const int32_t* start);
+  // The dual search of the program last given to far_infeasible, from the start it was
+  // given, going on from the factors that found (the caller vouches that the program is the
+  // same); as solve otherwise, or where anything but solve_screened came between.
+  bool solve_screened(const program_form& p, const int32_t* start, int32_t* basis);
   // The program of the last solve that ended at an optimum, over other right-hand sides (the
   // same matrix, costs and rows: a second program after its first), by the dual simplex
   // from `start` (m flags), on the factors the own simplex kept where `start` is the basis
@@ -114,8 +126,9 @@ class double_search {
 class program_rungs {
  public:
   virtual ~program_rungs() = default;
-  // The basis kept from the last solve of the same rows, checked in Extended arithmetic and,
-  // where it is feasible or priced as an optimum, a few Extended pivots continued from it.
+  // The basis kept from the last solve of the same rows, checked in Extended arithmetic (a
+  // first program's screened in double precision before: a point infeasible by far is no
+  // answer, and the search goes on from its factors).
   virtual bool kept_vertex() = 0;
   // The double search from the best start at hand (the kept basis mapped onto the rows
   // there are, the first program's basis for the second), its final basis checked in

@@ -30,6 +30,9 @@ constexpr Extended kMassRatioLimit = 1000;
 constexpr int32_t kMostSearchedRows = 8;
 constexpr int32_t kFewRows = 4;
 constexpr int32_t kSmallSystem = 24;
+// A first program's kept basis is screened in double precision before its Extended check
+// once it was no answer at this many solves in a row.
+constexpr int32_t kScreenAfterMisses = 3;
 constexpr Extended kLeafReportDivisor = 1000;
 constexpr Extended kFrictionShrink = 0.7L;
 // The pivot tolerances of the second and the third try of a program reported infeasible
@@ -2788,6 +2791,13 @@ struct problem {
     std::swap(s.lp_basis, s.lp_rows);
     return false;
   }
+  // Whether the point of the basis in lp_basis is infeasible by far, as the double search
+  // finds it (its factored basis then starts the search of this program).
+  bool far_infeasible(int32_t m, int32_t e) {
+    if (!s.search) s.search = std::make_unique<double_search>(s.settings.search);
+    return s.search->far_infeasible(form(m, e), s.lp_basis);
+  }
+
   // Whether the basis in lp_basis is the one a check of this solve priced as an optimum:
   // its dual values and reduced costs depend only on the matrix and the costs, which the
   // programs of one solve share (only the right-hand sides move between them), so its
@@ -2802,7 +2812,7 @@ struct problem {
   // (optimum_from_basis). With the double search off, the start itself is checked and
   // pivoted on. `forces` and lp_basis then hold the optimum.
   bool searched_optimum(int32_t m, int32_t e, int32_t which, const int32_t* start,
-                        double_search::search_method method) {
+                        double_search::search_method method, bool screened = false) {
     contact_solver::ladder_stats& st = s.stats;
     if (s.settings.double_search) {
       if (!s.search) s.search = std::make_unique<double_search>(s.settings.search);
@@ -2810,9 +2820,12 @@ struct problem {
       // A second program after a first that the search answered: the model holds its
       // matrix and costs, and only the right-hand sides change.
       // (An empty first basis has no data: a null start is never the first program's.)
-      const bool ended = which == 1 && first_searched && start && start == first_basis.data()
-                             ? s.search->resolve(form(m, e), start, s.lp_rows)
-                             : s.search->solve(form(m, e), start, s.lp_rows, method);
+      const bool ended =
+          which == 1 && first_searched && start && start == first_basis.data()
+              ? s.search->resolve(form(m, e), start, s.lp_rows)
+          : screened && method == double_search::search_method::dual
+              ? s.search->solve_screened(form(m, e), start, s.lp_rows)
+              : s.search->solve(form(m, e), start, s.lp_rows, method);
       first_searched = which == 0 && ended;
       st.search_iterations[which] += s.search->iterations();
       if (!ended) return false;
@@ -2895,6 +2908,7 @@ struct problem {
     problem& p;
     int32_t m, e, u, which;
     contact_solver::kept_vertex* kept;  // this component's kept basis (force solves only)
+    bool screened = false;  // the double search screened the kept basis (far_infeasible)
     program_ladder(problem& p, int32_t m, int32_t e, int32_t u, int32_t which,
                    contact_solver::kept_vertex* kept)
         : p(p), m(m), e(e), u(u), which(which), kept(kept) {}
@@ -2907,10 +2921,22 @@ struct problem {
       ++s.stats.programs_solved[which];
       if (kept && p.kept_basis_fits(*kept, m, e)) {
         p.take_kept_basis(*kept, m);
-        if (p.basis_checked(m, e)) {
+        // Where the kept basis was no answer at its last solve (the contacts keep changing),
+        // a first program's is screened in double precision before the Extended check (the
+        // second program's search goes on from the first's). A resting stack's, an answer
+        // at every solve and checked on factors kept from the last, is not.
+        screened = which == 0 && kept->misses >= kScreenAfterMisses && s.settings.double_search;
+        ++kept->misses;
+        if (screened && p.far_infeasible(m, e)) {
+          ++s.stats.kept_screened;
+          std::swap(s.lp_basis, s.lp_rows);
+        } else if (p.basis_checked(m, e)) {
           ++s.stats.kept_optima[which];
+          kept->misses = 0;
           return true;
         }
+      } else if (kept) {
+        ++kept->misses;
       }
       if (which == 1 && int32_t(p.first_basis.size()) == m) {
         for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = p.first_basis[size_t(r)];
@@ -2953,7 +2979,7 @@ struct problem {
           method = kept ? double_search::search_method::dual : double_search::search_method::primal;
         }
       }
-      return p.searched_optimum(m, e, which, start, method);
+      return p.searched_optimum(m, e, which, start, method, screened);
     }
 
     int32_t tableau() override { return p.tableau_answer(m, e, u, which, kept); }

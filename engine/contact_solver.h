@@ -243,6 +243,10 @@ class contact_solver {
     int32_t rows = -1;       // the rows of the kept basis; -1 none
     int32_t equalities = 0;  // its equality rows
     int64_t used = 0;        // kept_clock when a solve last took it
+    // The solves in a row that took it and found it no answer as it stood (from
+    // kScreenAfterMisses on its next is screened in double precision before the Extended
+    // check: see the ladder's kept rung).
+    int32_t misses = 0;
   };
   // Each of the last components solved keeps its own (a scene of many piles solves them in
   // turn); a solve takes the one that most of its rows map to.
@@ -304,6 +308,7 @@ class contact_solver {
   struct ladder_stats {
     int32_t programs_solved[2] = {};    // programs solved
     int32_t kept_optima[2] = {};        // answered by the kept basis as it stood
+    int32_t kept_screened = 0;          // first programs' kept bases the double search found far infeasible
     int32_t from_first_optima = 0;      // second programs answered by their first's basis
     int32_t warm_optima[2] = {};        // answered by primal Extended pivots from a basis
     int32_t warm_pivots[2] = {};        // their pivots

@@ -545,10 +545,32 @@ bool dual_simplex::mend_prices() {
 }
 
 dual_simplex::outcome dual_simplex::solve(const int32_t* start, int32_t limit) {
+  if (!begin(start)) return outcome::singular;
+  return go_on(limit);
+}
+
+bool dual_simplex::begin(const int32_t* start) {
   held_ = false;
   iterations_ = 0;
   std::fill(shift_.begin(), shift_.end(), 0.0);
-  if (!set_start(start) || !refactor()) return outcome::singular;
+  return set_start(start) && refactor();
+}
+
+bool dual_simplex::far_infeasible(double margin) const {
+  const int32_t m = m_;
+  for (int32_t p = 0; p < m; ++p) {
+    const int32_t v = var_at_[size_t(p)];
+    const double x = xb_[size_t(p)];
+    if (v < m) {
+      if (v >= e_ && x < -margin * tol_force_) return true;
+    } else if (v - m >= e_ ? x < -margin * tol_row_ : std::fabs(x) > margin * tol_row_) {
+      return true;
+    }
+  }
+  return false;
+}
+
+dual_simplex::outcome dual_simplex::go_on(int32_t limit) {
   mend_prices();
   return iterate(limit);
 }

@@ -40,6 +40,13 @@ class dual_simplex {
   // and no force basic). At most `limit` iterations; each is reported to the progress
   // callback (a stop raised there leaves the object usable for the next load).
   outcome solve(const int32_t* start, int32_t limit);
+  // The first part of solve: the start factored and its values found (false where its
+  // kernel is singular); then, before go_on, whether a basic force or a unilateral row's
+  // slack lies below 0, or an equality row's slack off 0, by more than `margin` times its
+  // tolerance; and the search from there, as solve goes on.
+  bool begin(const int32_t* start);
+  bool far_infeasible(double margin) const;
+  outcome go_on(int32_t limit);
   // Searches on from the basis and factors the last solve ended at (at an optimum), after
   // load_rhs. Only where holds_optimum().
   outcome resume(int32_t limit);

@@ -112,3 +112,53 @@ TEST(DoubleSearch, AProgramWithANumberThatIsNotFiniteIsNotSearched) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kept basis whose point is far from feasible is told so by the double search, and the
+// search that follows from it ends where one afresh from the same start does; a feasible
+// start, or one off only by what a double solve may be off, is not.
+TEST(DoubleSearch, TellsAStartFarFromFeasibleAndGoesOnFromIt) {
+  const tridiagonal_program p(8, 0, {1, -1, 2, 0.5L, -2, 1, 0.25L, 3});
+  const size_t rows = 8;
+  std::vector<int32_t> optimum(rows);
+  {
+    eng::double_search search;
+    ASSERT_TRUE(search.solve(p.form(), nullptr, optimum.data()));
+  }
+  struct start_case {
+    std::string what;
+    std::vector<int32_t> start;
+    bool far;
+  };
+  const int32_t both = eng::kTight | eng::kBasicPositive;
+  const std::vector<start_case> cases = {
+      {"every row tight (rows asking for no force get forces below 0)", std::vector<int32_t>(rows, both), true},
+      {"the optimum", optimum, false},
+      {"no row tight and no force basic (rows asking for forces unmet)", std::vector<int32_t>(rows, 0), true},
+  };
+  for (const start_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::double_search screened, fresh;
+    std::vector<int32_t> on(rows), afresh(rows);
+    EXPECT_EQ(screened.far_infeasible(p.form(), c.start.data()), c.far);
+    ASSERT_TRUE(screened.solve_screened(p.form(), c.start.data(), on.data()));
+    ASSERT_TRUE(fresh.solve(p.form(), c.start.data(), afresh.data()));
+    EXPECT_EQ(on, afresh);
+    EXPECT_EQ(screened.iterations(), fresh.iterations());
+    EXPECT_EQ(on, optimum);
+  }
+  // Anything between the screen and its search (here a search of another program) makes the
+  // search one afresh.
+  const tridiagonal_program other(8, 0, {1, 1, 1, 1, 1, 1, 1, 1});
+  eng::double_search screened, fresh;
+  const std::vector<int32_t> start(rows, both);
+  std::vector<int32_t> between(rows), on(rows), afresh(rows);
+  ASSERT_TRUE(screened.far_infeasible(p.form(), start.data()));
+  ASSERT_TRUE(screened.solve(other.form(), nullptr, between.data()));
+  ASSERT_TRUE(screened.solve_screened(p.form(), start.data(), on.data()));
+  ASSERT_TRUE(fresh.solve(p.form(), start.data(), afresh.data()));
+  EXPECT_EQ(on, afresh);
+}
+
+}  // namespace
