@@ -68,6 +68,14 @@ struct double_search::impl {
     const search_progress progress{&abort, &reported, &limit};
     model.passInEventHandler(&progress);  // the model keeps a copy
   }
+  // A search of a program of m rows begins: no iterations yet, no optimum held, no
+  // screened start held, its iteration limit.
+  void begin_search(int32_t m) {
+    iterations = 0;
+    own_held = false;
+    begun = false;
+    limit = std::max(settings.least_iterations, settings.iterations_per_row * m);
+  }
   void set_status(const int32_t* from, int32_t m, int32_t e);
   bool own_answer(dual_simplex::outcome o, int32_t m, int32_t* basis);
   bool library_search(const program_form& p, const int32_t* start, int32_t* basis,
@@ -93,10 +101,7 @@ int32_t double_search::iterations() const { return impl_->iterations; }
 bool double_search::solve(const program_form& p, const int32_t* start, int32_t* basis,
                           search_method method) {
   impl& w = *impl_;
-  w.iterations = 0;
-  w.own_held = false;
-  w.limit = std::max(w.settings.least_iterations, w.settings.iterations_per_row * p.m);
-  w.begun = false;
+  w.begin_search(p.m);
   if (method == search_method::dual) {
     if (!w.own.load(p, w.settings)) return false;  // beyond a double's range
     if (w.own_answer(w.own.solve(start, w.limit), p.m, basis)) return true;
@@ -109,17 +114,14 @@ bool double_search::solve_screened(const program_form& p, const int32_t* start, 
   if (!std::exchange(w.begun, false) || !start || w.own.rows() != p.m ||
       !std::equal(start, start + p.m, w.begun_basis.begin()))
     return solve(p, start, basis);
-  w.iterations = 0;
-  w.own_held = false;
-  w.limit = std::max(w.settings.least_iterations, w.settings.iterations_per_row * p.m);
+  w.begin_search(p.m);
   if (w.own_answer(w.own.go_on(w.limit), p.m, basis)) return true;
   return w.library_search(p, start, basis, search_method::dual);
 }
 
 bool double_search::far_infeasible(const program_form& p, const int32_t* start) {
   impl& w = *impl_;
-  w.begun = false;
-  w.own_held = false;
+  w.begin_search(p.m);
   if (!w.own.load(p, w.settings) || !w.own.begin(start)) return false;
   w.begun = true;
   w.begun_basis.assign(start, start + p.m);
@@ -130,11 +132,10 @@ bool double_search::resolve(const program_form& p, const int32_t* start, int32_t
   impl& w = *impl_;
   const int32_t m = p.m;
   int32_t resumed = 0;  // the iterations of a resumption that ended at no optimum
-  w.begun = false;
+  w.begun = false;  // whatever it holds is not this program's
   if (start && w.own_held && w.own.rows() == m && w.own.equalities() == p.e &&
       w.own.holds_optimum() && std::equal(start, start + m, w.held_basis.begin())) {
-    w.iterations = 0;
-    w.own_held = false;
+    w.begin_search(m);
     if (!w.own.load_rhs(p)) return false;  // beyond a double's range
     if (w.own_answer(w.own.resume(w.limit), m, basis)) return true;
     resumed = w.iterations;

@@ -2793,9 +2793,11 @@ struct problem {
   }
   // Whether the point of the basis in lp_basis is infeasible by far, as the double search
   // finds it (its factored basis then starts the search of this program).
-  bool far_infeasible(int32_t m, int32_t e) {
+  bool far_infeasible(int32_t m, int32_t e) { return search().far_infeasible(form(m, e), s.lp_basis); }
+  // The double search, made at its first use.
+  double_search& search() {
     if (!s.search) s.search = std::make_unique<double_search>(s.settings.search);
-    return s.search->far_infeasible(form(m, e), s.lp_basis);
+    return *s.search;
   }
 
   // Whether the basis in lp_basis is the one a check of this solve priced as an optimum:
@@ -2815,19 +2817,19 @@ struct problem {
                         double_search::search_method method, bool screened = false) {
     contact_solver::ladder_stats& st = s.stats;
     if (s.settings.double_search) {
-      if (!s.search) s.search = std::make_unique<double_search>(s.settings.search);
+      double_search& search = this->search();
       ++st.searches[which];
       // A second program after a first that the search answered: the model holds its
       // matrix and costs, and only the right-hand sides change.
       // (An empty first basis has no data: a null start is never the first program's.)
       const bool ended =
           which == 1 && first_searched && start && start == first_basis.data()
-              ? s.search->resolve(form(m, e), start, s.lp_rows)
+              ? search.resolve(form(m, e), start, s.lp_rows)
           : screened && method == double_search::search_method::dual
-              ? s.search->solve_screened(form(m, e), start, s.lp_rows)
-              : s.search->solve(form(m, e), start, s.lp_rows, method);
+              ? search.solve_screened(form(m, e), start, s.lp_rows)
+              : search.solve(form(m, e), start, s.lp_rows, method);
       first_searched = which == 0 && ended;
-      st.search_iterations[which] += s.search->iterations();
+      st.search_iterations[which] += search.iterations();
       if (!ended) return false;
     } else {
       for (int32_t r = 0; r < m; ++r) s.lp_rows[r] = start ? start[r] : 0;

@@ -557,16 +557,8 @@ bool dual_simplex::begin(const int32_t* start) {
 }
 
 bool dual_simplex::far_infeasible(double margin) const {
-  const int32_t m = m_;
-  for (int32_t p = 0; p < m; ++p) {
-    const int32_t v = var_at_[size_t(p)];
-    const double x = xb_[size_t(p)];
-    if (v < m) {
-      if (v >= e_ && x < -margin * tol_force_) return true;
-    } else if (v - m >= e_ ? x < -margin * tol_row_ : std::fabs(x) > margin * tol_row_) {
-      return true;
-    }
-  }
+  for (int32_t p = 0; p < m_; ++p)
+    if (off_bound(p, margin)) return true;
   return false;
 }
 
@@ -596,14 +588,8 @@ dual_simplex::outcome dual_simplex::iterate(int32_t limit) {
     int32_t r = -1;
     double best = 0;
     for (int32_t p = 0; p < m; ++p) {
-      const int32_t v = var_at_[size_t(p)];
+      if (!off_bound(p, 1)) continue;
       const double x = xb_[size_t(p)];
-      bool out;
-      if (v < m)
-        out = v >= e_ && x < -tol_force_;
-      else
-        out = v - m >= e_ ? x < -tol_row_ : std::fabs(x) > tol_row_;
-      if (!out) continue;
       const double score = x * x / weight_[size_t(p)];
       if (score > best) {
         best = score;

@@ -14,6 +14,7 @@
 
 #include "engine/contact_ladder.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -98,6 +99,15 @@ class dual_simplex {
   double dual_tolerance(int32_t v) const;
   // An equality row's slack, fixed at 0.
   bool is_fixed(int32_t v) const { return v >= m_ && v - m_ < e_; }
+  // Whether the basic value at position p lies beyond its bound by more than `margin` times
+  // its tolerance (a force below 0, a unilateral row's slack below 0, an equality row's off
+  // 0; an equality row's free force never).
+  bool off_bound(int32_t p, double margin) const {
+    const int32_t v = var_at_[size_t(p)];
+    const double x = xb_[size_t(p)];
+    if (v < m_) return v >= e_ && x < -margin * tol_force_;
+    return v - m_ >= e_ ? x < -margin * tol_row_ : std::fabs(x) > margin * tol_row_;
+  }
   // A nonbasic variable that is not fixed.
   bool may_enter(int32_t v) const { return pos_of_[size_t(v)] < 0 && !is_fixed(v); }
   bool pivots_agree(double pivot, double alpha) const;

@@ -117,7 +117,7 @@ namespace {
 
 // A kept basis whose point is far from feasible is told so by the double search, and the
 // search that follows from it ends where one afresh from the same start does; a feasible
-// start, or one off only by what a double solve may be off, is not.
+// start is not.
 TEST(DoubleSearch, TellsAStartFarFromFeasibleAndGoesOnFromIt) {
   const tridiagonal_program p(8, 0, {1, -1, 2, 0.5L, -2, 1, 0.25L, 3});
   const size_t rows = 8;
