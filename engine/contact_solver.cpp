@@ -1545,10 +1545,11 @@ struct problem {
       refine_start.resize(size_t(k));
       for (int32_t q = 0; q < k; ++q)
         refine_start[size_t(q)] = last[size_t(permuted ? row_map[size_t(q)] : q)];
-      if (near_solution(k, v, refine_start.data())) {
-        const std::vector<Extended> costs(v, v + k);
-        converged = refined_solve(k, v, true, refine_start.data());
-        if (!converged) std::copy(costs.begin(), costs.end(), v);
+      refine_b.assign(v, v + k);
+      if (near_solution(k, refine_start.data(), true)) {
+        // The check's residual is the refinement's first.
+        converged = refined_solve(k, v, true, refine_start.data(), true);
+        if (!converged) std::copy(refine_b.begin(), refine_b.end(), v);
       }
     }
     if (!converged) converged = refined_solve(k, v, true);
@@ -1560,18 +1561,16 @@ struct problem {
   std::vector<Extended> refine_start = {};
   contact_solver::kept_factors* near_slot = nullptr;  // the kept factors near_factors are
 
-  // Whether y (k, over the tight rows) meets the basis's transposed system of c to a small
-  // fraction of c: near enough to its solution to start the refinement from.
-  bool near_solution(int32_t k, const Extended* c, const Extended* y) {
+  // Whether y (k) meets the basis's system of refine_b (its transpose with `transposed`) to
+  // a small fraction of refine_b: near enough to its solution to start the refinement from.
+  // refine_d then holds the residual, as refined_solve's first step takes it.
+  bool near_solution(int32_t k, const Extended* y, bool transposed) {
     constexpr Extended kNear = 1e-8L;
-    refine_d.assign(c, c + k);
-    Extended* r = refine_d.data();
-    for (int32_t p = 0; p < k; ++p) {
-      for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l)
-        r[basis_index[size_t(l)]] -= basis_value[size_t(l)] * y[p];
-    }
+    refine_d.resize(size_t(k));
+    residual(k, y, transposed);
+    const Extended* r = refine_d.data();
     Extended largest_c = 0;
-    for (int32_t q = 0; q < k; ++q) largest_c = std::max(largest_c, std::fabs(c[q]));
+    for (int32_t q = 0; q < k; ++q) largest_c = std::max(largest_c, std::fabs(refine_b[size_t(q)]));
     for (int32_t q = 0; q < k; ++q)
       if (!(std::fabs(r[q]) <= kNear * largest_c)) return false;  // not a number fails too
     return true;
@@ -1687,12 +1686,15 @@ struct problem {
   // on factors of a matrix near it, refined in Extended arithmetic: each step solves the
   // residual on the factors and adds the correction, until the correction is at the
   // rounding of the solution or stops shrinking. True when it converged so: the solution
-  // is then as close as a factorisation afresh gives.
-  bool refined_solve(int32_t k, Extended* v, bool transposed, const Extended* start = nullptr) {
+  // is then as close as a factorisation afresh gives. With `start` the refinement starts
+  // from it; `residual_given`: refine_b holds v already and refine_d the residual of the
+  // start (near_solution).
+  bool refined_solve(int32_t k, Extended* v, bool transposed, const Extended* start = nullptr,
+                     bool residual_given = false) {
     constexpr int32_t kMostSteps = 6;
     constexpr Extended kRounding = 16 * std::numeric_limits<Extended>::epsilon();
     constexpr Extended kAccepted = 1e-13L;  // the least correction a converged solve stops at
-    refine_b.assign(v, v + k);
+    if (!residual_given) refine_b.assign(v, v + k);
     refine_d.resize(size_t(k));
     auto solve = [&](Extended* x) { near_solve(k, x, transposed); };
     if (start)
@@ -1702,22 +1704,7 @@ struct problem {
     Extended last = std::numeric_limits<Extended>::infinity();
     for (int32_t step = 0; step < kMostSteps; ++step) {
       Extended* d = refine_d.data();
-      if (transposed) {
-        for (int32_t q = 0; q < k; ++q) d[q] = refine_b[size_t(q)];
-        for (int32_t p = 0; p < k; ++p) {
-          const Extended y = v[p];
-          if (y == 0) continue;
-          for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l)
-            d[basis_index[size_t(l)]] -= basis_value[size_t(l)] * y;
-        }
-      } else {
-        for (int32_t p = 0; p < k; ++p) {
-          Extended r = refine_b[size_t(p)];
-          for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l)
-            r -= basis_value[size_t(l)] * v[basis_index[size_t(l)]];
-          d[p] = r;
-        }
-      }
+      if (step > 0 || !residual_given) residual(k, v, transposed);
       solve(d);
       Extended size = 0, change = 0;
       for (int32_t q = 0; q < k; ++q) {
@@ -1731,6 +1718,27 @@ struct problem {
       last = change;
     }
     return false;
+  }
+  // Into refine_d, refine_b minus the basis's matrix (its transpose with `transposed`) times
+  // x (k).
+  void residual(int32_t k, const Extended* x, bool transposed) {
+    Extended* d = refine_d.data();
+    if (transposed) {
+      for (int32_t q = 0; q < k; ++q) d[q] = refine_b[size_t(q)];
+      for (int32_t p = 0; p < k; ++p) {
+        const Extended y = x[p];
+        if (y == 0) continue;
+        for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l)
+          d[basis_index[size_t(l)]] -= basis_value[size_t(l)] * y;
+      }
+    } else {
+      for (int32_t p = 0; p < k; ++p) {
+        Extended r = refine_b[size_t(p)];
+        for (int32_t l = basis_start[size_t(p)]; l < basis_start[size_t(p) + 1]; ++l)
+          r -= basis_value[size_t(l)] * x[basis_index[size_t(l)]];
+        d[p] = r;
+      }
+    }
   }
 
   // ---- The factors of a simplex's basis, updated at each pivot ----
