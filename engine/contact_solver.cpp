@@ -1706,12 +1706,26 @@ struct problem {
       Extended* d = refine_d.data();
       if (step > 0 || !residual_given) residual(k, v, transposed);
       solve(d);
-      Extended size = 0, change = 0;
-      for (int32_t q = 0; q < k; ++q) {
+      // The largest magnitudes over the even and the odd places apart, then together: the
+      // same maxima (a maximum passes over a value that is not a number either way) in two
+      // chains of comparisons each.
+      Extended size = 0, change = 0, size_odd = 0, change_odd = 0;
+      int32_t q = 0;
+      for (; q + 1 < k; q += 2) {
+        v[q] += d[q];
+        v[q + 1] += d[q + 1];
+        size = std::max(size, std::fabs(v[q]));
+        size_odd = std::max(size_odd, std::fabs(v[q + 1]));
+        change = std::max(change, std::fabs(d[q]));
+        change_odd = std::max(change_odd, std::fabs(d[q + 1]));
+      }
+      if (q < k) {
         v[q] += d[q];
         size = std::max(size, std::fabs(v[q]));
         change = std::max(change, std::fabs(d[q]));
       }
+      size = std::max(size, size_odd);
+      change = std::max(change, change_odd);
       if (!std::isfinite(size) || !std::isfinite(change)) return false;
       if (change <= kRounding * size) return true;
       if (change > last / 2) return change <= kAccepted * size;  // no longer shrinking
