@@ -613,10 +613,9 @@ struct problem {
     if (pattern_rows == m) return p;
     pattern_rows = m;
     band_rows = -1;
-    p.row_start.assign(size_t(m) + 1, 0);
-    p.row_index.clear();
     const matrix_build_work& w = s.matrix_work;
     if (w.listed && m < int32_t(w.entry_start.size())) {
+      p.row_start.resize(size_t(m) + 1);
       // Every entry that can be nonzero is among those the build listed (its clearing
       // relies on it): each row's, ascending, are looked at instead of the row's whole span
       // (which the rows of one body, far apart in the order of the rows, make wide). A
@@ -628,13 +627,18 @@ struct problem {
       // Room for every entry of the rows, then each kept one moved as bytes (a zero told by
       // its bits), not through the floating-point registers.
       const size_t most = size_t(w.entry_start[size_t(m)]);
+      // The entries as they were listed last (each compared before it is written over).
+      const int32_t held = p.rows == m ? int32_t(p.row_index.size()) : -1;
       p.row_index.resize(most);
       p.row_value.resize(most);
       int32_t* index = p.row_index.data();
       Extended* value = p.row_value.data();
       int32_t at = 0;
+      int32_t* row_start = p.row_start.data();
+      bool same = held >= 0;
       for (int32_t r = 0; r < m; ++r) {
-        p.row_start[size_t(r)] = at;
+        same = same && row_start[r] == at;
+        row_start[r] = at;
         copy_value(p.diagonal[size_t(r)], w.diagonal[size_t(r)]);
         for (int32_t l = w.entry_start[size_t(r)]; l < w.entry_start[size_t(r) + 1]; ++l) {
           const int32_t j = w.entry_column[size_t(l)];
@@ -648,9 +652,12 @@ struct problem {
             if (v == 0) continue;
             value[at] = v;
           }
+          same = same && at < held && index[at] == j;
           index[at++] = j;
         }
       }
+      same = same && at == held;
+      if (!same) ++p.structure;
       p.row_start[size_t(m)] = at;
       p.row_index.resize(size_t(at));
       p.row_value.resize(size_t(at));
@@ -658,6 +665,9 @@ struct problem {
       p.column_index = p.row_index;
       p.column_value = p.row_value;
     } else {
+      ++p.structure;
+      p.row_start.assign(size_t(m) + 1, 0);
+      p.row_index.clear();
       std::vector<int32_t>& column_start = p.column_start_list;
       std::vector<int32_t>& column_index = p.column_index_list;
       std::vector<Extended>& column_value = p.column_value_list;
@@ -690,6 +700,7 @@ struct problem {
       p.column_index = column_index;
       p.column_value = column_value;
     }
+    p.rows = m;
     // Work space: each user writes a row's sums before it reads them.
     p.sum.resize(size_t(m));
     p.rate.resize(size_t(m));
@@ -1139,15 +1150,43 @@ struct problem {
     base_valid = false;
     // Each tight row's entries over the basic forces, from the row's listed nonzeros (a basis
     // of a large stack is hundreds of rows square, of about a dozen nonzeros each).
+    gather_basis(m, k);
+    if (k > 0 && !take_kept_factors(k) && !factor_afresh(k)) return false;
+    record_base(m, k);
+    return true;
+  }
+
+  // The basis matrix of the basis in lp_basis (k tight rows, lp_tight, over k basic forces,
+  // lp_columns) into basis_start..., and its right-hand sides into work_rhs. Where the
+  // pattern's entries and the basis are those of the last gathering (a resting stack's,
+  // from one solve to the next), its entries lie at the same places: only their values are
+  // read again.
+  void gather_basis(int32_t m, int32_t k) {
     const contact_solver::matrix_pattern& pat = pattern(m);
+    contact_solver::basis_rows& g = s.gathered;
+    for (int32_t p = 0; p < k; ++p) s.work_rhs[p] = s.rhs[s.lp_tight[p]];
+    if (g.structure == pat.structure && int32_t(g.basis.size()) == m &&
+        std::equal(g.basis.begin(), g.basis.end(), s.lp_basis)) {
+      const Extended* value = pat.row_value.data();
+      const int32_t* column = pat.row_index.data();
+      bool nonzero = true;
+      const size_t entries = g.at.size();
+      for (size_t e = 0; e < entries; ++e) {
+        const int32_t l = g.at[e];
+        const Extended x = column_sign(column[l]) * value[l];
+        nonzero = nonzero && x != 0;
+        basis_value[e] = x;
+      }
+      if (nonzero) return;  // else gathered afresh: an entry that is zero now is left out
+    }
     column_place.assign(size_t(m), -1);
     for (int32_t q = 0; q < k; ++q) column_place[size_t(s.lp_columns[q])] = q;
     basis_start.assign(1, 0);
     basis_index.clear();
     basis_value.clear();
+    g.at.clear();
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.lp_tight[p];
-      s.work_rhs[p] = s.rhs[r];
       for (int32_t l = pat.row_start[size_t(r)]; l < pat.row_start[size_t(r) + 1]; ++l) {
         const int32_t j = pat.row_index[size_t(l)], q = column_place[size_t(j)];
         if (q < 0) continue;
@@ -1155,12 +1194,12 @@ struct problem {
         if (x == 0) continue;
         basis_index.push_back(q);
         basis_value.push_back(x);
+        g.at.push_back(l);
       }
       basis_start.push_back(int32_t(basis_index.size()));
     }
-    if (k > 0 && !take_kept_factors(k) && !factor_afresh(k)) return false;
-    record_base(m, k);
-    return true;
+    g.structure = pat.structure;
+    g.basis.assign(s.lp_basis, s.lp_basis + m);
   }
 
   // The basis (k > 0, its matrix in basis_start...) factored afresh, its right-hand sides in
@@ -1314,8 +1353,9 @@ struct problem {
   // ---- Factors kept from one solve to the next ----
   // The basis's matrix (its tight rows over its basic forces, with their signs) by row, as
   // factor_basis last wrote it: what the refined solves take their residuals against.
-  std::vector<int32_t> basis_start = {}, basis_index = {};
-  std::vector<Extended> basis_value = {};
+  std::vector<int32_t>& basis_start = s.gathered.start;
+  std::vector<int32_t>& basis_index = s.gathered.index;
+  std::vector<Extended>& basis_value = s.gathered.value;
   // The factors the base's solves run on: in double precision (refined: its own, found
   // afresh, or kept ones of an earlier matrix of the same basis, near_factors and
   // near_pivots), every solve refined against the base's matrix; or, where those solves do

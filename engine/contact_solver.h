@@ -271,8 +271,22 @@ class contact_solver {
     std::vector<Extended> column_value_list;
     std::vector<Extended> diagonal;                 // A_jj of each row
     std::vector<Extended> sum, rate, size;
+    // A count that moves on whenever the listed entries change places (the rows' number, a
+    // row's entries or their columns), so that what was gathered from them may keep them.
+    int64_t structure = 0;
+    int32_t rows = -1;  // the rows listed
   };
   matrix_pattern lp_pattern;
+  // The basis matrix (its tight rows over its basic forces, with their signs) by row, as a
+  // basis was last gathered from lp_pattern: each entry's column (the basic force's place)
+  // and value, and where in the pattern's row lists it was read; with the pattern's
+  // structure and the basis (its flags) it was gathered for.
+  struct basis_rows {
+    std::vector<int32_t> start, index, at, basis;
+    std::vector<Extended> value;
+    int64_t structure = -1;
+  };
+  basis_rows gathered;
   lu_sparse_work lu_work;  // work space of the factorisations of bases
   // The factors of the bases last factored afresh in force solves, each with the keys of its
   // tight rows and of its basic forces (with their signs). A basis of a later solve with the
