@@ -2736,18 +2736,10 @@ struct problem {
   // to (match_kept_rows), or when none does the one used the longest ago, which this solve
   // then takes for its own.
   contact_solver::kept_vertex& kept_of_component(contact_solver::kept_vertex* set, int32_t m) {
-    int32_t best = -1, most = 0, oldest = 0;
-    for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+    int32_t oldest = 0, most = 0;
+    for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c)
       if (set[c].used < set[oldest].used) oldest = c;
-      if (set[c].rows < 0) continue;
-      const int32_t mapped = match_kept_rows(set[c], m);
-      if (mapped > most) {
-        most = mapped;
-        best = c;
-      }
-      // No later set maps more than every row, and kept_map holds this one's map.
-      if (m > 0 && mapped == m) break;
-    }
+    const int32_t best = most_mapped(set, m, most);
     contact_solver::kept_vertex& kept = set[best >= 0 ? best : oldest];
     kept.used = ++s.kept_clock;
     return kept;
@@ -2766,10 +2758,13 @@ struct problem {
     bool same_keys = kept.by_key.size() == size_t(m);
     kept.rows = result == kSimplexOptimum ? m : -1;
     kept.equalities = e;
+    for (uint64_t& word : kept.key_bits) word = 0;
     for (int32_t r = 0; r < m; ++r) {
       same_keys = same_keys && kept.keys[r] == s.row_keys[r];
       kept.keys[r] = s.row_keys[r];
       kept.basis[r] = s.lp_basis[r];
+      const int32_t b = contact_solver::key_bit(s.row_keys[r]);
+      kept.key_bits[b >> 6] |= uint64_t(1) << (b & 63);
     }
     // Where the rows act, which tells the rows of one key apart (none where keys are unique).
     auto keep_points = [&] {
@@ -2917,25 +2912,64 @@ struct problem {
 
   // Of the kept bases in `set`, the one that most of the rows map to (match_kept_rows), or
   // null when none has a row that maps.
-  contact_solver::kept_vertex* best_kept(contact_solver::kept_vertex* set, int32_t m) const {
-    contact_solver::kept_vertex* best = nullptr;
-    int32_t most = 0;
-    for (int32_t c = 0; c < contact_solver::kKeptComponents; ++c) {
+  // null when none has a row that maps; `most` receives how many map onto it.
+  contact_solver::kept_vertex* best_kept(contact_solver::kept_vertex* set, int32_t m, int32_t& most) {
+    const int32_t best = most_mapped(set, m, most);
+    return best >= 0 ? &set[best] : nullptr;
+  }
+
+  // Of the kept bases in `set`, the place of the one that the most of the rows map to
+  // (match_kept_rows), the first of them where several do, its count into `most`; -1 when
+  // none has a row that maps. Each is bounded first by the rows whose keys it may hold
+  // (key_bits), and searched, the highest bounds first, only where its bound could make it
+  // that one.
+  int32_t most_mapped(const contact_solver::kept_vertex* set, int32_t m, int32_t& most) {
+    constexpr int32_t kSets = contact_solver::kKeptComponents;
+    int32_t bound[kSets] = {}, order[kSets] = {}, sets = 0;
+    for (int32_t c = 0; c < kSets; ++c) {
       if (set[c].rows < 0) continue;
+      bound[c] = mappable_rows(set[c], m);
+      if (bound[c] == 0) continue;
+      int32_t at = sets++;
+      for (; at > 0 && bound[order[at - 1]] < bound[c]; --at) order[at] = order[at - 1];
+      order[at] = c;
+    }
+    int32_t best = -1;
+    most = 0;
+    for (int32_t t = 0; t < sets; ++t) {
+      const int32_t c = order[t];
+      if (bound[c] < most || (bound[c] == most && c > best)) continue;
       const int32_t mapped = match_kept_rows(set[c], m);
-      if (mapped > most) {
+      if (mapped > most || (mapped == most && mapped > 0 && c < best)) {
         most = mapped;
-        best = &set[c];
+        best = c;
       }
     }
     return best;
   }
+  // How many of the rows could map onto `kept` at most: those whose keys' bits it holds.
+  int32_t mappable_rows(const contact_solver::kept_vertex& kept, int32_t m) {
+    if (int32_t(row_bits.size()) != m) {
+      row_bits.resize(size_t(m));
+      for (int32_t r = 0; r < m; ++r) row_bits[size_t(r)] = contact_solver::key_bit(s.row_keys[r]);
+    }
+    int32_t count = 0;
+    for (int32_t r = 0; r < m; ++r) {
+      const int32_t b = row_bits[size_t(r)];
+      count += int32_t((kept.key_bits[b >> 6] >> (b & 63)) & 1);
+    }
+    return std::min(count, kept.rows);
+  }
+  std::vector<int32_t> row_bits = {};  // each row's key_bit, found at the first use of a solve
 
   // The basis of `kept` mapped onto this solve's rows (each row that a kept row is takes
   // that row's standing; a row new since stands neither tight nor with a force; a kept row
   // lost is left out) into `start`. False when no row maps.
   bool mapped_start(const contact_solver::kept_vertex* kept, int32_t m) {
-    if (!kept || kept->rows < 0 || match_kept_rows(*kept, m) == 0) return false;
+    if (!kept || kept->rows < 0) return false;
+    // kept_map holds the map of the kept basis last matched.
+    const bool held = matched == kept && matched_rows == m;
+    if ((held ? matched_count : match_kept_rows(*kept, m)) == 0) return false;
     start_basis.resize(size_t(m));
     for (int32_t r = 0; r < m; ++r)
       start_basis[size_t(r)] = s.kept_map[r] >= 0 ? kept->basis[s.kept_map[r]] : 0;
@@ -3029,14 +3063,15 @@ struct problem {
       if (which == 1 && int32_t(p.first_basis.size()) == m) {
         start = p.first_basis.data();
       } else {
+        int32_t from_rows = 0;
         const contact_solver::kept_vertex* from =
-            kept ? kept : p.best_kept(which == 0 ? s.kept_first : s.kept_second, m);
+            kept ? kept : p.best_kept(which == 0 ? s.kept_first : s.kept_second, m, from_rows);
         if (!kept && which == 0 && s.rows_keyed) {
           // An impact program: the basis of the last impact program of the rows, where more
           // of the rows map to it than to the force solves' basis.
-          const contact_solver::kept_vertex* impact = p.best_kept(s.kept_impact, m);
-          if (impact && (!from || p.match_kept_rows(*impact, m) >= p.match_kept_rows(*from, m)))
-            from = impact;
+          int32_t impact_rows = 0;
+          const contact_solver::kept_vertex* impact = p.best_kept(s.kept_impact, m, impact_rows);
+          if (impact && (!from || impact_rows >= from_rows)) from = impact;
         }
         if (p.mapped_start(from, m)) {
           start = p.start_basis.data();

@@ -247,7 +247,13 @@ class contact_solver {
     // kScreenAfterMisses on its next is screened in double precision before the Extended
     // check: see the ladder's kept rung).
     int32_t misses = 0;
+    // A bit of each kept row's key (key_bit), so that rows whose keys it cannot hold are told
+    // without a search.
+    static constexpr int32_t kKeyWords = 16;
+    uint64_t key_bits[kKeyWords] = {};
   };
+  // The bit of a row's key among a kept basis's key bits.
+  static int32_t key_bit(int32_t key) { return int32_t((uint32_t(key) * 2654435761u) >> 22); }
   // Each of the last components solved keeps its own (a scene of many piles solves them in
   // turn); a solve takes the one that most of its rows map to.
   static constexpr int32_t kKeptComponents = 8;
