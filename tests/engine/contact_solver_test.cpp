@@ -1075,6 +1075,52 @@ TEST(ContactSolver, EachComponentKeepsItsOwnBasis) {
     }
 }
 
+// The rows of a case as a build lists them (each row's nonzeros, ascending, with A written
+// from them already).
+void load_listed(eng::contact_solver& s, const rows_case& c) {
+  load(s, c);
+  const int32_t n = int32_t(c.modes.size());
+  eng::matrix_build_work& w = s.matrix_work;
+  w.entry_start.assign(1, 0);
+  w.entry_column.clear();
+  w.entry_value.clear();
+  w.diagonal.clear();
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      const Extended x = c.a[size_t(i * n + j)];
+      if (x == 0) continue;
+      w.entry_column.push_back(j);
+      w.entry_value.push_back(x);
+    }
+    w.entry_start.push_back(int32_t(w.entry_column.size()));
+    w.diagonal.push_back(c.a[size_t(i * n + i)]);
+  }
+  w.negated.clear();
+  w.listed = true;
+  w.written = true;
+}
+
+// Solves of one component whose kept basis stays the optimum while its matrix's values move
+// (the coupling of rows 0 and 1) and, in the last, its nonzeros too (no coupling): each is
+// answered by the kept basis with the forces of its own matrix, those a solve with no
+// history gives.
+TEST(ContactSolver, AKeptBasisIsCheckedOnItsMatrixAsItIsNow) {
+  std::vector<int32_t> keys(10);
+  for (int32_t i = 0; i < 10; ++i) keys[size_t(i)] = 7 * i + 3;
+  eng::contact_solver s;
+  int32_t round = 0;
+  for (const Extended coupling : {0.5L, 0.6L, 0.7L, 0.0L}) {
+    SCOPED_TRACE(double(coupling));
+    const rows_case c = two_coupled_rows(coupling);
+    load_listed(s, c);
+    const std::vector<Extended> forces = keyed_warm_solve(s, keys);
+    EXPECT_EQ(s.stats.kept_optima[0], round++);
+    eng::contact_solver cold;
+    load_listed(cold, c);
+    EXPECT_LE(largest_change(forces, keyed_warm_solve(cold, keys), 10), 1e-18L);
+  }
+}
+
 // The second evaluation's normal rows solved with no basis kept (contacts that have just
 // changed). At the standard pivot tolerance the tableau grows and stops at an "optimum"
 // whose forces cost 13,717, nearly twice the least (7,020.22), and do not meet the rows. The
