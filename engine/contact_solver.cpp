@@ -607,7 +607,7 @@ struct problem {
   // over every entry that skips the zeros (a contact row has about a dozen nonzeros in
   // hundreds).
   int32_t pattern_rows = -1;
-  std::vector<int32_t> column_place = {};  // factor_basis: each basic force's place, or -1
+  std::vector<int32_t> column_place = {};  // gather_basis: each basic force's place, or -1
   const contact_solver::matrix_pattern& pattern(int32_t m) {
     contact_solver::matrix_pattern& p = s.lp_pattern;
     if (pattern_rows == m) return p;
