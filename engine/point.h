@@ -54,10 +54,10 @@ class point : public world_object {
   int16_t local_constant = 0;
   pose local{};
   pose world{};
+  pose compound_offset_value{};
   pose arm{};
   pose velocity{};
   pose acceleration{};
-  pose compound_offset_value{};  // asked for when compounds are formed, not by the measures
   property_value x, y, angle;
   // While force elements of kinds 6 and 8 hold this point's angle at their reference
   // angle, its own angle waits here; it is given back when the last of them is unprepared.

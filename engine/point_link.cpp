@@ -47,47 +47,6 @@ int16_t acceleration_key(point_link& l) {
   return stamp_sum(world_acceleration_stamp(*l.a), world_acceleration_stamp(*l.b));
 }
 
-// A point's measure brought up to date, as its stamp helper above does, with the pose kept
-// where the measure was made: a later read of it takes that copy instead of asking the point
-// again. A point already current is asked when its pose is first wanted (`pose_of`).
-template <pose (point::*measure)()>
-struct measured {
-  point& p;
-  pose at{};
-  bool have = false;
-  explicit measured(point& q) : p(q) {}
-  const pose& pose_of() {
-    if (!have) {
-      at = (p.*measure)();
-      have = true;
-    }
-    return at;
-  }
-};
-using measured_position = measured<&point::world_position>;
-using measured_velocity = measured<&point::world_velocity>;
-using measured_acceleration = measured<&point::world_acceleration>;
-
-inline uint16_t position_stamp(measured_position& m) {
-  point& p = m.p;
-  if (p.on && !p.varying && p.world_stamp == p.on->current_pose_stamp()) return p.world_stamp;
-  m.pose_of();
-  return p.world_stamp;
-}
-inline uint16_t velocity_stamp(measured_velocity& m) {
-  point& p = m.p;
-  if (p.on && !p.varying && p.velocity_stamp == p.on->current_pose_stamp()) return p.velocity_stamp;
-  m.pose_of();
-  return p.velocity_stamp;
-}
-inline uint16_t acceleration_stamp(measured_acceleration& m) {
-  point& p = m.p;
-  if (p.on && !p.varying && p.acceleration_stamp == p.on->current_acceleration_stamp())
-    return p.acceleration_stamp;
-  m.pose_of();
-  return p.acceleration_stamp;
-}
-
 // (x, y) seen in the frame whose first axis is d.
 vect2 into_link(const vect2& d, Extended x, Extended y) {
   if (d.x == 1) return vect2{x, y};
@@ -183,18 +142,6 @@ inline pose relative_velocity_at(point_link& l, int16_t key) {
 }
 inline pose relative_acceleration_at(point_link& l, int16_t key) {
   return relative_at<&point::world_acceleration>(l, key, k_rel_acceleration, l.rel_acceleration);
-}
-
-// As relative_at, from the points' measures taken once.
-template <class Measured>
-inline pose relative_of(point_link& l, int16_t key, key_slot slot, pose& kept, Measured& a, Measured& b) {
-  if (key != l.keys[slot]) {
-    const pose& pb = b.pose_of();
-    const pose& pa = a.pose_of();
-    l.keys[slot] = key;
-    return keep_pose(kept, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
-  }
-  return kept;
 }
 
 // A link's direction (of a kind other than 0) at the key of its points' positions.
@@ -434,56 +381,15 @@ pose link_acceleration_components(point_link& l) {
 bool link_contact_measures(point_link& l, pose measures[3], bool with_acceleration) {
   if (!l.a || !l.b || !is_contact_kind(l.kind)) return false;
   // As link_position_components, link_velocity_components and link_acceleration_components
-  // give them, each point's stamps looked at once and each of its measures asked for once.
-  measured_position pa(*l.a), pb(*l.b);
-  const int16_t position = stamp_sum(position_stamp(pa), position_stamp(pb));
+  // give them, each point's stamps looked at once.
+  const int16_t position = position_key(l);
   int16_t key = position;
   if (l.c) key = int16_t(key + int16_t(world_position_stamp(*l.c)));
-  // The direction, as direction_at gives it.
-  if (l.kind == -1 || l.kind == -3 || l.kind == -5) {
-    if (position != l.keys[k_direction]) {
-      const pose r = relative_of(l, position, k_rel_position, l.rel_position, pa, pb);
-      const Extended len = safe_sqrt(r.x * r.x + r.y * r.y);
-      l.length = is_no_value(len) ? 0 : len;
-      if (l.length > 0) l.d = vect2{r.x / l.length, r.y / l.length};
-      l.keys[k_direction] = position;
-    }
-  } else if (l.kind == -2 || l.kind == -4) {
-    if (position != l.keys[k_direction] && l.c) {
-      const pose& a = pa.pose_of();
-      const pose c = l.c->world_position();
-      vect2 u{c.x - a.x, c.y - a.y};
-      vect2_normalize(u);
-      l.d = vect2{u.y, -u.x};
-      const pose r = relative_of(l, position, k_rel_position, l.rel_position, pa, pb);
-      l.length = safe_sqrt(r.x * r.x + r.y * r.y);
-      l.keys[k_direction] = position;
-    }
-  }
-  l.minus_d = vect2{-l.d.x, -l.d.y};
+  direction_at(l, position);
   const vect2 d = l.d;
-  if (key != l.keys[k_position]) {
-    // As contact_position, its relative position from the measures taken here.
-    Extended c0;
-    if (l.kind == -5) {
-      c0 = l.length - radius_of(l.a) - radius_of(l.b);
-    } else if (l.kind == -3) {
-      c0 = l.length - radius_of(l.a);
-    } else {
-      const pose r = relative_of(l, position, k_rel_position, l.rel_position, pa, pb);
-      c0 = d.x * r.x + d.y * r.y;
-      if (l.kind == -4) c0 -= radius_of(l.b);
-    }
-    l.keys[k_position] = key;
-    measures[0] = keep_pose(l.position_components, c0, 0, 0);
-  } else {
-    measures[0] = l.position_components;
-  }
-  measured_velocity va(*l.a), vb(*l.b);
-  const int16_t velocity = stamp_sum(velocity_stamp(va), velocity_stamp(vb));
-  measured_acceleration aa(*l.a), ab(*l.b);
-  const int16_t acceleration =
-      with_acceleration ? stamp_sum(acceleration_stamp(aa), acceleration_stamp(ab)) : l.keys[k_acceleration];
+  measures[0] = key != l.keys[k_position] ? contact_position(l, d, position, key) : l.position_components;
+  const int16_t velocity = velocity_key(l);
+  const int16_t acceleration = with_acceleration ? acceleration_key(l) : l.keys[k_acceleration];
   const bool new_velocity = velocity != l.keys[k_velocity];
   const bool new_acceleration = with_acceleration && acceleration != l.keys[k_acceleration];
   if (!new_velocity && !new_acceleration) {
@@ -491,15 +397,15 @@ bool link_contact_measures(point_link& l, pose measures[3], bool with_accelerati
     if (with_acceleration) measures[2] = l.acceleration_components;
     return true;
   }
-  const pose r = relative_of(l, position, k_rel_position, l.rel_position, pa, pb);
-  const pose v = relative_of(l, velocity, k_rel_velocity, l.rel_velocity, va, vb);
-  const Extended wa = spin_of(va.pose_of());
-  measures[1] = new_velocity ? contact_velocity(l, d, r, v, wa, spin_of(vb.pose_of()), velocity)
+  const pose r = relative_position_at(l, position);
+  const pose v = relative_velocity_at(l, velocity);
+  const Extended wa = spin_of(l.a->world_velocity());
+  measures[1] = new_velocity ? contact_velocity(l, d, r, v, wa, spin_of(l.b->world_velocity()), velocity)
                              : l.velocity_components;
   if (new_acceleration) {
-    const pose acc = relative_of(l, acceleration, k_rel_acceleration, l.rel_acceleration, aa, ab);
-    const Extended a_spin = spin_of(aa.pose_of()), b_spin = spin_of(ab.pose_of());
-    measures[2] = contact_acceleration(l, d, r, v, acc, wa, a_spin, b_spin, measures[1].x, acceleration);
+    const pose acc = relative_acceleration_at(l, acceleration);
+    const Extended aa = spin_of(l.a->world_acceleration()), ab = spin_of(l.b->world_acceleration());
+    measures[2] = contact_acceleration(l, d, r, v, acc, wa, aa, ab, measures[1].x, acceleration);
   } else if (with_acceleration) {
     measures[2] = l.acceleration_components;
   }
