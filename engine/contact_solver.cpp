@@ -3370,6 +3370,43 @@ bool build_rows(contact_solver& s, const pointer_list& items, item_view_fn view,
   return true;
 }
 
+// Friction data of row r (term t): a friction row's coefficients, a unilateral row's
+// friction row.
+void friction_of_row(contact_solver& s, element_term& t, int32_t r) {
+  const int32_t n = s.rows.count();
+  s.friction_row[r] = -1;
+  if (r >= s.mode_ends[2]) {
+    contact_friction(t, s.static_friction[r], s.row_ratio[r]);
+  } else if (r >= s.mode_ends[0] && t.element) {
+    element_term* f = contact_friction_term(*t.element);
+    if (f && f->index >= s.mode_ends[2] && f->index < n && s.rows[f->index] == f)
+      s.friction_row[r] = f->index;
+  }
+}
+
+// What a row is from one solve to the next, mixed into one number: a contact's identity
+// (kept by its pair and features from one detection pass to the next), another element's
+// id, and the term's mode and component.
+int32_t row_key(const element_term& t) {
+  uint32_t h = 2166136261u;
+  auto mix = [&](int32_t v) {
+    h ^= uint32_t(v);
+    h *= 16777619u;
+  };
+  force_element& e = *t.element;
+  if (e.pair_force) {
+    mix(-1);  // apart from the elements' ids
+    mix(int32_t(e.contact.serial));
+  } else {
+    mix(e.id);
+  }
+  mix(t.mode);
+  mix(t.component);
+  return int32_t(h);
+}
+
+// The rows' right-hand sides, and with them (while each row's term and element are at hand)
+// their friction data and keys.
 void build_rhs(contact_solver& s, const pointer_list& items, item_view_fn view, int32_t mode,
                Extended tau, int32_t record) {
   (void)items;
@@ -3394,6 +3431,10 @@ void build_rhs(contact_solver& s, const pointer_list& items, item_view_fn view, 
     element_term& t = *s.rows.at<element_term>(i);
     pair_measures* kept = measures_of(t);
     s.rhs[i] = term_row_rhs(t, mode, tau, s.row_ratio[i], record, kept);
+    friction_of_row(s, t, i);
+    // Every solve's rows have their keys, so that an impact's program too maps the bases
+    // kept for the rows onto its own.
+    s.row_keys[i] = row_key(t);
     // An element's rows share its item (its representative pair) and so its bodies: they
     // are looked at once, at the row its measures are kept at.
     if (kept && kept != &w.measures[size_t(i)]) continue;
@@ -3773,49 +3814,11 @@ void build_matrix(contact_solver& s, item_view_fn view) {
 #endif
 }
 
-// Friction data of the rows: each friction row's coefficients, each unilateral row's
-// friction row.
-void friction_setup(contact_solver& s) {
-  const int32_t n = s.rows.count();
-  for (int32_t r = 0; r < n; ++r) {
-    element_term& t = *s.rows.at<element_term>(r);
-    s.friction_row[r] = -1;
-    if (r >= s.mode_ends[2]) {
-      contact_friction(t, s.static_friction[r], s.row_ratio[r]);
-    } else if (r >= s.mode_ends[0] && t.element) {
-      element_term* f = contact_friction_term(*t.element);
-      if (f && f->index >= s.mode_ends[2] && f->index < n && s.rows[f->index] == f)
-        s.friction_row[r] = f->index;
-    }
-  }
-}
-
 }  // namespace
 
 namespace {
 
 constexpr int32_t kForceMode = 1;
-
-// What a row is from one solve to the next, mixed into one number: a contact's identity
-// (kept by its pair and features from one detection pass to the next), another element's
-// id, and the term's mode and component.
-int32_t row_key(const element_term& t) {
-  uint32_t h = 2166136261u;
-  auto mix = [&](int32_t v) {
-    h ^= uint32_t(v);
-    h *= 16777619u;
-  };
-  force_element& e = *t.element;
-  if (e.pair_force) {
-    mix(-1);  // apart from the elements' ids
-    mix(int32_t(e.contact.serial));
-  } else {
-    mix(e.id);
-  }
-  mix(t.mode);
-  mix(t.component);
-  return int32_t(h);
-}
 
 }  // namespace
 
@@ -3826,12 +3829,9 @@ int32_t solve_problem(contact_solver& s, const pointer_list& items, item_view_fn
     const int32_t n = s.rows.count();
     build_rhs(s, items, view, mode, tau, record);
     build_matrix(s, view);
-    friction_setup(s);
-    // Every solve's rows have their keys, so that an impact's program too maps the bases
-    // kept for the rows onto its own; only force solves keep their bases as kept vertices.
+    // Only force solves keep their bases as kept vertices.
     s.warm_start = mode == kForceMode;
     s.rows_keyed = true;
-    for (int32_t i = 0; i < n; ++i) s.row_keys[i] = row_key(*s.rows.at<element_term>(i));
     // Where the rows act matters only where rows of one key are told apart: found then.
     s.row_points_pending = true;
     solve_rows(s, n);

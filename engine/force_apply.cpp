@@ -165,25 +165,33 @@ void link_apply_force(point_link& l, int32_t mode, const pose& f) {
   }
   link_direction(l);
   const pose F = link_to_world(l, f);
-  vect2 at_b, at_a;
+  // Both ends take their points as they are worked out, not copies of one another (each
+  // copy would wait for the store before it).
   if (l.kind < -1) {
-    at_a = at_b = link_contact_point(l);  // a contact's forces act where it touches
-  } else {
-    const pose pb = l.b->world_position();
-    at_a = at_b = vect2{pb.x, pb.y};
-    if (l.kind == -1) {
-      const pose pa = l.a->world_position();
-      at_a = vect2{pa.x, pa.y};
-    }
+    const vect2 at = link_contact_point(l);  // a contact's forces act where it touches
+    if (l.b->on) l.b->on->apply_force(mode, F, at);
+    if (l.a->on) l.a->on->apply_force(mode, negated(F), at);
+    return;
+  }
+  const pose pb = l.b->world_position();
+  const vect2 at_b{pb.x, pb.y};
+  if (l.kind == -1) {
+    const pose pa = l.a->world_position();
+    const vect2 at_a{pa.x, pa.y};
+    if (l.b->on) l.b->on->apply_force(mode, F, at_b);
+    if (l.a->on) l.a->on->apply_force(mode, negated(F), at_a);
+    return;
   }
   if (l.b->on) l.b->on->apply_force(mode, F, at_b);
-  if (l.a->on) l.a->on->apply_force(mode, negated(F), at_a);
+  if (l.a->on) l.a->on->apply_force(mode, negated(F), at_b);
 }
 
 void apply_pair_forces(force_element& e, int32_t i, int32_t mode) {
   if (!switched_on(e)) return;
   pose& target = mode == apply_terms ? e.direct_forces : e.constraint_forces;
-  target = pose{};
+  // Zeros stored as bytes: through the floating-point registers the second and third are
+  // copies of the first, each waiting for the store before it.
+  set_zero(target);
   if (e.set) {
     body *a, *b;
     pair_at(*e.set, i, a, b);
