@@ -300,7 +300,7 @@ force_element* hand_on(world_objects& w, broad_phase_state& s, body& a, body& b,
     if (e->taken || e->owner != a.id || !(e->features == features)) continue;
     force_element& c = *e->contact;
     if (c.contact_bodies[0] != &a || c.contact_bodies[1] != &b) return nullptr;
-    if (!hand_on_contact(w, c, a, b, edge, vertex, at, link, kind, s.hands_on)) return nullptr;
+    if (!hand_on_contact(w, c, a, b, at, link, s.hands_on)) return nullptr;
     e->taken = 1;
     return &c;
   }

@@ -131,22 +131,21 @@ void place_contact_points(force_element& c, body& a, body& b, int32_t e, int32_t
       place(*p[0], b, v);
       link_set(l, &a.reference_point, p[0], nullptr, -3);
       break;
-    case -2: {
-      const int32_t n = a.vertex_count() > 0 ? a.vertex_count() : 1;
-      place(*p[0], a, a.world_vertex(e));
-      place(*p[1], a, a.world_vertex((e + 1) % n));
+    case -2:
+      place(*p[0], a, e);
+      place(*p[1], a, e + 1);
       if (at) place(*p[2], b, *at);
       else place(*p[2], b, v);
       link_set(l, p[0], p[2], p[1], -2);
       break;
-    }
     default:
       break;
   }
 }
 
-// Kind -2 places its points by world positions: they are what a contact handed on moves.
-constexpr int32_t kMovedPoints = 3;
+// A point placed at a vertex stays there: what a contact handed on moves is only its point
+// given by a world position (kind -2's third).
+bool moves(const force_element& c) { return c.contact.kind == -2 && c.contact.has_point; }
 
 }  // namespace
 
@@ -176,16 +175,15 @@ void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t 
   c.contact_bodies[1] = second;
 }
 
-bool hand_on_contact(world_objects& w, force_element& c, body& a, body& b, int32_t e, int32_t v,
-                     const vect2* at, force_element* link, int16_t kind, const pointer_list* from) {
+bool hand_on_contact(world_objects& w, force_element& c, body& a, body& b, const vect2* at,
+                     force_element* link, const pointer_list* from) {
   const bool friction_free = frictionless(a) || frictionless(b);
   const int32_t terms = link || friction_free ? 1 : 2;
   if (c.term_count != terms || c.world != &w || c.contact.handed_from) return false;
   contact_fields::held_state& h = c.contact.held;
   point_link& l = c.embedded_link;
-  if (kind == -2)
-    for (int32_t i = 0; i < kMovedPoints; ++i)
-      h.local[i] = vect2{c.contact.points[i]->x.value, c.contact.points[i]->y.value};
+  point& moving = *c.contact.points[2];
+  if (moves(c)) h.local = vect2{moving.x.value, moving.y.value};
   h.direction = l.d;
   h.length = l.length;
   h.link = c.contact.link;
@@ -199,10 +197,8 @@ bool hand_on_contact(world_objects& w, force_element& c, body& a, body& b, int32
     set_constant(c.terms[0]->value, floor);
   c.contact.link = friction_free ? nullptr : link;
   c.contact.pair_in_force = 1;
-  // The points of vertices stand where they are; kind -2's are placed afresh, as a contact
-  // made anew places them.
-  if (kind == -2) place_contact_points(c, a, b, e, v, at, kind);
-  else link_invalidate(l);
+  if (moves(c)) place(moving, b, *at);
+  link_invalidate(l);
   l.d = vect2{1, 0};
   l.minus_d = vect2{-1, 0};
   l.length = 0;
@@ -213,12 +209,11 @@ void give_back_contact(force_element& c) {
   contact_fields::held_state& h = c.contact.held;
   point_link& l = c.embedded_link;
   c.contact.handed_from = nullptr;
-  if (c.contact.kind == -2)
-    for (int32_t i = 0; i < kMovedPoints; ++i) {
-      point& p = *c.contact.points[i];
-      give_body(p, *p.on);
-      place_at_body(p, h.local[i], false);
-    }
+  if (moves(c)) {
+    point& p = *c.contact.points[2];
+    give_body(p, *p.on);
+    place_at_body(p, h.local, false);
+  }
   link_invalidate(l);
   l.d = h.direction;
   l.minus_d = vect2{-h.direction.x, -h.direction.y};

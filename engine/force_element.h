@@ -69,7 +69,7 @@ struct contact_fields {
   // the pass's list goes first (a try taken again).
   const pointer_list* handed_from = nullptr;
   struct held_state {
-    vect2 local[3];  // its points' coordinates on their bodies
+    vect2 local;  // the coordinates of its point given by a world position
     vect2 direction;
     Extended length = 0;
     force_element* link = nullptr;
