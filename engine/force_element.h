@@ -64,9 +64,10 @@ struct contact_fields {
   // it was found in.
   impact_check impact;
   // A contact in force found again by the next pass (the same pair and features) is handed on
-  // to that pass's list as it is, its points placed where the pass finds them: while both
-  // lists hold it, the list it was in force in, and what it held there, given back to it when
-  // the pass's list goes first (a try taken again).
+  // to that pass's list as it is, its point given by a world position placed where the pass
+  // finds it (its points at vertices stay): while both lists hold it, the list it was in force
+  // in, and what it held there, given back to it when the pass's list goes first (a try taken
+  // again).
   const pointer_list* handed_from = nullptr;
   struct held_state {
     vect2 local;  // the coordinates of its point given by a world position
