@@ -269,10 +269,50 @@ void prefetch_spares(const pointer_list& spares) {
   }
 }
 
-// A contact made and filled, a spare one of the run's made anew where there is one; a
+// A pair of body ids as one number: pairs sort by their lower id, then by their higher one.
+uint64_t pair_key(int32_t first, int32_t second) {
+  const int32_t low = first < second ? first : second;
+  const int32_t high = first < second ? second : first;
+  return uint64_t(uint32_t(low) ^ 0x80000000u) << 32 | (uint32_t(high) ^ 0x80000000u);
+}
+
+using in_force_entry = broad_phase_state::contact_in_force;
+
+// The contacts in force of the pair of bodies with these ids.
+std::pair<in_force_entry*, in_force_entry*> in_force_range(broad_phase_state& s, int32_t first,
+                                                             int32_t second) {
+  const uint64_t pair = pair_key(first, second);
+  const uint64_t* pairs = s.in_force_pairs.data();
+  const size_t count = s.in_force_pairs.size();
+  size_t from = size_t(std::lower_bound(pairs, pairs + count, pair) - pairs), to = from;
+  while (to < count && pairs[to] == pair) ++to;
+  return {s.in_force.data() + from, s.in_force.data() + to};
+}
+
+// Where the pass hands contacts on: the contact in force of the pair (a the reference body)
+// and features, handed on to the pass as it is, with its identity; none where there is none.
+force_element* hand_on(world_objects& w, broad_phase_state& s, body& a, body& b, int32_t edge,
+                       int32_t vertex, const vect2* at, force_element* link, int16_t kind) {
+  if (!s.hands_on) return nullptr;
+  const contact_features features{edge, vertex, at ? 1 : 0, link ? 1 : 0, kind};
+  const auto [from, to] = in_force_range(s, a.id, b.id);
+  for (in_force_entry* e = from; e < to; ++e) {
+    if (e->taken || e->owner != a.id || !(e->features == features)) continue;
+    force_element& c = *e->contact;
+    if (c.contact_bodies[0] != &a || c.contact_bodies[1] != &b) return nullptr;
+    if (!hand_on_contact(w, c, a, b, at, link, s.hands_on)) return nullptr;
+    e->taken = 1;
+    return &c;
+  }
+  return nullptr;
+}
+
+// A contact made and filled: the contact in force of its pair and features handed on where
+// the pass hands them on, else a spare one of the run's made anew where there is one; a
 // failure while it is made destroys it and passes on.
 force_element* new_contact(world_objects& w, broad_phase_state& s, body& a, body& b, int32_t edge,
                            int32_t vertex, const vect2* at, force_element* link, int16_t kind) {
+  if (force_element* kept = hand_on(w, s, a, b, edge, vertex, at, link, kind)) return kept;
   engine_manager& m = current_manager();
   pointer_list* spares = s.keeps_spares ? &s.spare_contacts : nullptr;
   force_element* c = nullptr;
@@ -402,8 +442,15 @@ void polygon_pair_contacts(world_objects& w, broad_phase_state& s, shape& a, sha
 void contact_bodies(force_element& c, body*& a, body*& b) { pair_bodies(c, 0, a, b); }
 
 // A contact no longer in force joins the run's spares, or is destroyed when there is no run,
-// the run keeps none or the spares cannot grow.
-void retire_one(broad_phase_state* s, force_element* c) {
+// the run keeps none or the spares cannot grow. A contact handed on stays with the other list
+// that holds it: when `list` is the one it was in force in (or with no run, when both go) it
+// is handed over, otherwise given back.
+void retire_one(broad_phase_state* s, force_element* c, const pointer_list* list) {
+  if (c->contact.handed_from) {
+    if (!s || list == c->contact.handed_from) hand_over_contact(*c);
+    else give_back_contact(*c);
+    return;
+  }
   if (s && s->keeps_spares && c->kind_code() == type_code::contact) {
     try {
       s->spare_contacts.append(c);
@@ -447,28 +494,31 @@ void drop_duplicate_contacts(broad_phase_state& s, pointer_list& contacts, int32
       if (cm->contact.link == ck) cm->contact.link = ck->contact.link;
     }
     contacts.remove_at(k);
-    retire_one(&s, ck);
+    if (ck->contact.handed_from) {
+      // Given back, it is untaken again: the pair's identities are found as without it.
+      const auto [from, to] = in_force_range(s, ck->contact.body_ids[0], ck->contact.body_ids[1]);
+      for (in_force_entry* e = from; e < to; ++e)
+        if (e->contact == ck) e->taken = 0;
+    }
+    retire_one(&s, ck, nullptr);
   }
 }
 
 namespace {
 
 // The pair of a contact as one number, from the ids kept in the contact (so that a contact in
-// force is looked up without a walk to its bodies): pairs sort by their lower id, then by
-// their higher one. `first` is the id of the pair's first body.
+// force is looked up without a walk to its bodies). `first` is the id of the pair's first body.
 uint64_t pair_of(const force_element& c, int32_t& first) {
   first = c.contact.body_ids[0];
-  const int32_t second = c.contact.body_ids[1];
-  const int32_t low = first < second ? first : second;
-  const int32_t high = first < second ? second : first;
-  return uint64_t(uint32_t(low) ^ 0x80000000u) << 32 | (uint32_t(high) ^ 0x80000000u);
+  return pair_key(first, c.contact.body_ids[1]);
 }
 
 }  // namespace
 
-void index_contacts_in_force(broad_phase_state& s, const pointer_list* before) {
+void index_contacts_in_force(broad_phase_state& s, const pointer_list* before, bool hand_on) {
   s.in_force.clear();
   s.in_force_pairs.clear();
+  s.hands_on = hand_on ? before : nullptr;
   if (!before) return;
   s.in_force.reserve(size_t(before->count()));
   for (int32_t i = 0; i < before->count(); ++i) {
@@ -489,17 +539,15 @@ void index_contacts_in_force(broad_phase_state& s, const pointer_list* before) {
 
 void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32_t first) {
   using entry = broad_phase_state::contact_in_force;
-  const uint64_t* pairs = s.in_force_pairs.data();
-  const size_t count = s.in_force_pairs.size();
   auto range_of = [&](force_element& c, int32_t& owner) {
-    const uint64_t pair = pair_of(c, owner);
-    size_t from = size_t(std::lower_bound(pairs, pairs + count, pair) - pairs), to = from;
-    while (to < count && pairs[to] == pair) ++to;
-    return std::make_pair(s.in_force.data() + from, s.in_force.data() + to);
+    owner = c.contact.body_ids[0];
+    return in_force_range(s, owner, c.contact.body_ids[1]);
   };
-  // The same pair, the same reference body and the same features.
+  // The same pair, the same reference body and the same features (a contact handed on has
+  // its identity already).
   for (int32_t k = first; k < contacts.count(); ++k) {
     force_element& c = *contacts.at<force_element>(k);
+    if (c.contact.handed_from) continue;
     int32_t owner;
     const auto [from, to] = range_of(c, owner);
     c.contact.pair_in_force = from != to ? 1 : 0;
@@ -542,7 +590,7 @@ void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32
 }
 
 void retire_contacts(broad_phase_state* s, pointer_list& list) {
-  for (int32_t i = 0; i < list.count(); ++i) retire_one(s, list.at<force_element>(i));
+  for (int32_t i = 0; i < list.count(); ++i) retire_one(s, list.at<force_element>(i), &list);
   list.clear();
 }
 

@@ -53,6 +53,9 @@ struct broad_phase_state {
   };
   std::vector<contact_in_force> in_force;
   std::vector<uint64_t> in_force_pairs;
+  // The list of the contacts in force while the pass hands them on (none: every contact of
+  // the pass is made anew).
+  const pointer_list* hands_on = nullptr;
   uint32_t last_serial = 0;
   // The ends of the two chains (x, then y).
   bound_endpoint* head[2] = {nullptr, nullptr};
@@ -83,7 +86,10 @@ void find_contacts(world_objects& w, broad_phase_state& s, const pointer_list& b
 void collide_shapes(world_objects& w, broad_phase_state& s, shape& a, shape& b,
                     pointer_list& contacts);
 // Before the first cluster of a pass: the contacts in force (none: no list) indexed by pair.
-void index_contacts_in_force(broad_phase_state& s, const pointer_list* before);
+// With hand_on, a contact of the pass of the same pair and features as one in force is that
+// contact, handed on (both lists then hold it, see retire_contacts): for a caller that keeps
+// the list before as it is until it lets go of it, and takes a try again only from it.
+void index_contacts_in_force(broad_phase_state& s, const pointer_list* before, bool hand_on = false);
 // Each contact of the list from `first` on keeps the identity (contact.serial) of the contact
 // in force of its pair and features; one whose features changed (the pair's reference edge
 // now on the other body) that of the nearest contact of its pair left; others a new one.
@@ -91,6 +97,8 @@ void index_contacts_in_force(broad_phase_state& s, const pointer_list* before);
 void keep_contact_identities(broad_phase_state& s, pointer_list& contacts, int32_t first);
 // The list's contacts are no longer in force: kept as spares of the run whose collision state
 // `s` is while it keeps them, destroyed otherwise (also with no state). The list is left empty.
+// A contact handed on stays with the other list: it is handed over where the list is the one
+// it was in force in (and with no state), given back to that one otherwise.
 void retire_contacts(broad_phase_state* s, pointer_list& list);
 // Drops the linked contacts from `first` on that repeat an earlier one of the same pair.
 void drop_duplicate_contacts(broad_phase_state& s, pointer_list& contacts, int32_t first);

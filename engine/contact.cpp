@@ -110,17 +110,12 @@ void release_contact(force_element& c) {
   c.contact.parked_term = nullptr;
 }
 
-void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t e, int32_t v,
-                  const vect2* at, force_element* link, int16_t kind) {
-  c.world = &w;
-  // The separation may not fall below minus the link tolerance.
-  set_constant(c.terms[0]->value, -w.settings.link_tolerance);
-  c.contact.link = link;
-  if (link) park_friction_term(c);  // the chain's friction is carried by its first
-  if (frictionless(a) || frictionless(b)) {
-    c.contact.link = nullptr;
-    park_friction_term(c);
-  }
+namespace {
+
+// The contact's link and its own points as the kind has them: the edge's ends on a, the
+// touching point on b (or the bodies' reference points).
+void place_contact_points(force_element& c, body& a, body& b, int32_t e, int32_t v, const vect2* at,
+                          int16_t kind) {
   point_link& l = c.embedded_link;
   point** p = c.contact.points;
   switch (kind) {
@@ -136,18 +131,36 @@ void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t 
       place(*p[0], b, v);
       link_set(l, &a.reference_point, p[0], nullptr, -3);
       break;
-    case -2: {
-      const int32_t n = a.vertex_count() > 0 ? a.vertex_count() : 1;
-      place(*p[0], a, a.world_vertex(e));
-      place(*p[1], a, a.world_vertex((e + 1) % n));
+    case -2:
+      place(*p[0], a, e);
+      place(*p[1], a, e + 1);
       if (at) place(*p[2], b, *at);
       else place(*p[2], b, v);
       link_set(l, p[0], p[2], p[1], -2);
       break;
-    }
     default:
       break;
   }
+}
+
+// A point placed at a vertex stays there: what a contact handed on moves is only its point
+// given by a world position (kind -2's third).
+bool moves(const force_element& c) { return c.contact.kind == -2 && c.contact.has_point; }
+
+}  // namespace
+
+void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t e, int32_t v,
+                  const vect2* at, force_element* link, int16_t kind) {
+  c.world = &w;
+  // The separation may not fall below minus the link tolerance.
+  set_constant(c.terms[0]->value, -w.settings.link_tolerance);
+  c.contact.link = link;
+  if (link) park_friction_term(c);  // the chain's friction is carried by its first
+  if (frictionless(a) || frictionless(b)) {
+    c.contact.link = nullptr;
+    park_friction_term(c);
+  }
+  place_contact_points(c, a, b, e, v, at, kind);
   c.contact.edge_vertex = e;
   c.contact.other_vertex = v;
   c.contact.has_point = at ? 1 : 0;
@@ -160,6 +173,61 @@ void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t 
   c.contact.body_ids[1] = second->id;
   c.contact_bodies[0] = first;
   c.contact_bodies[1] = second;
+}
+
+bool hand_on_contact(world_objects& w, force_element& c, body& a, body& b, const vect2* at,
+                     force_element* link, const pointer_list* from) {
+  const bool friction_free = frictionless(a) || frictionless(b);
+  const int32_t terms = link || friction_free ? 1 : 2;
+  if (c.term_count != terms || c.world != &w || c.contact.handed_from) return false;
+  contact_fields::held_state& h = c.contact.held;
+  point_link& l = c.embedded_link;
+  point& moving = *c.contact.points[2];
+  if (moves(c)) h.local = vect2{moving.x.value, moving.y.value};
+  h.direction = l.d;
+  h.length = l.length;
+  h.link = c.contact.link;
+  h.impact = c.contact.impact;
+  h.pair_in_force = c.contact.pair_in_force;
+  h.impact_flag = c.impact_flag;
+  c.contact.handed_from = from;
+  c.impact_flag = 0;
+  const Extended floor = -w.settings.link_tolerance;
+  if (c.terms[0]->value.is_formula || c.terms[0]->value.value != floor)
+    set_constant(c.terms[0]->value, floor);
+  c.contact.link = friction_free ? nullptr : link;
+  c.contact.pair_in_force = 1;
+  if (moves(c)) place(moving, b, *at);
+  link_invalidate(l);
+  l.d = vect2{1, 0};
+  l.minus_d = vect2{-1, 0};
+  l.length = 0;
+  return true;
+}
+
+void give_back_contact(force_element& c) {
+  contact_fields::held_state& h = c.contact.held;
+  point_link& l = c.embedded_link;
+  c.contact.handed_from = nullptr;
+  if (moves(c)) {
+    point& p = *c.contact.points[2];
+    give_body(p, *p.on);
+    place_at_body(p, h.local, false);
+  }
+  link_invalidate(l);
+  l.d = h.direction;
+  l.minus_d = vect2{-h.direction.x, -h.direction.y};
+  l.length = h.length;
+  c.contact.link = h.link;
+  c.contact.impact = h.impact;
+  c.contact.pair_in_force = h.pair_in_force;
+  c.impact_flag = h.impact_flag;
+}
+
+void hand_over_contact(force_element& c) {
+  c.contact.handed_from = nullptr;
+  for (int32_t i = 0; i < c.term_count; ++i) set_zero(c.terms[i]->solved_force, c.terms[i]->solved_impulse);
+  set_zero(c.direct_forces, c.constraint_forces);
 }
 
 contact_features features_of(const force_element& c) {

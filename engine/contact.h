@@ -22,6 +22,20 @@ void release_contact(force_element& c);
 // against a polygon vertex (a the circle), -2 polygon against polygon (a owns the edge).
 void make_contact(world_objects& w, force_element& c, body& a, body& b, int32_t edge_vertex,
                   int32_t other_vertex, const vect2* point, force_element* link, int16_t kind);
+// A contact in force found again by the next pass with the same pair (a, b) and features,
+// handed on to that pass's list (which then holds it beside `from`, the list it is in force
+// in): its impact flag cleared, its chain, floor and point given by a world position set as
+// make_contact sets them (its points at vertices stay), its link's measures to be made afresh;
+// false (nothing changed) where it cannot be, its friction term carried where it must now be
+// parked or the reverse.
+bool hand_on_contact(world_objects& w, force_element& c, body& a, body& b, const vect2* point,
+                     force_element* link, const pointer_list* from);
+// The pass's list lets go of a contact handed on (a try taken again): it is as it was in the
+// list it was in force in.
+void give_back_contact(force_element& c);
+// The list it was in force in lets go of a contact handed on: the results of its solves are
+// cleared, as a contact made anew has them.
+void hand_over_contact(force_element& c);
 bool same_contact(const force_element& a, const force_element& b);
 // What same_contact compares of a contact.
 struct contact_features {

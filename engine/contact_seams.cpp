@@ -67,14 +67,14 @@ bool correct_state(world_state& w, Extended* state, int32_t correct, int32_t che
 void begin_collision_pass(world_state& w) { ++w.collision_pass; }
 
 void narrow_phase(world_state& w, body_cluster& cluster, pointer_list& contacts,
-                  const pointer_list* before, Extended step_scale) {
+                  const pointer_list* before, Extended step_scale, bool hand_on) {
   // Every box follows its body before the first cluster of the pass looks for partners,
   // so that pairs across clusters see both moves.
   if (w.endpoints_pass != w.collision_pass) {
     for (int32_t i = 0; i < w.objects->body_list.count(); ++i)
       update_body_endpoints(w.collision, *w.objects->body_list.at<body>(i));
     w.endpoints_pass = w.collision_pass;
-    index_contacts_in_force(w.collision, before);
+    index_contacts_in_force(w.collision, before, hand_on);
   }
   // The contact error of the frame: its deepest penetration.
   find_contacts(*w.objects, w.collision, cluster.bodies, contacts, w.collision_pass,

@@ -31,10 +31,11 @@ bool correct_state(world_state& w, Extended* state, int32_t correct, int32_t che
 // A new collision pass; the bounds of a cluster's bodies; the contacts of a cluster that
 // touch now, appended to the list, each keeping the identity of the contact of `before` (the
 // contacts in force before, or none) of its pair and features, with its impact check at the
-// step limit `step_scale` made (contact.impact).
+// step limit `step_scale` made (contact.impact); with hand_on, the contacts of `before`
+// found again are handed on (index_contacts_in_force).
 void begin_collision_pass(world_state& w);
 void narrow_phase(world_state& w, body_cluster& cluster, pointer_list& contacts,
-                  const pointer_list* before, Extended step_scale);
+                  const pointer_list* before, Extended step_scale, bool hand_on = false);
 
 // The limit terms of an item against the end of a try: whether one is crossed and, if so,
 // the earliest offset (negative in the past) at which its limit was reached, measured from

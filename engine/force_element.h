@@ -15,6 +15,7 @@ namespace eng {
 
 class body;
 class pair_set;
+class pointer_list;
 class world_objects;
 
 // Binds the formula words self and other to the two bodies of a pair of a pair set while
@@ -62,6 +63,21 @@ struct contact_fields {
   // Its limit's impact check at the step limit, made by the pass that found it, on the state
   // it was found in.
   impact_check impact;
+  // A contact in force found again by the next pass (the same pair and features) is handed on
+  // to that pass's list as it is, its point given by a world position placed where the pass
+  // finds it (its points at vertices stay): while both lists hold it, the list it was in force
+  // in, and what it held there, given back to it when the pass's list goes first (a try taken
+  // again).
+  const pointer_list* handed_from = nullptr;
+  struct held_state {
+    vect2 local;  // the coordinates of its point given by a world position
+    vect2 direction;
+    Extended length = 0;
+    force_element* link = nullptr;
+    impact_check impact;
+    int32_t pair_in_force = 0;
+    int32_t impact_flag = 0;
+  } held;
 };
 
 class force_element : public world_object {

@@ -187,16 +187,18 @@ void evaluate_derivatives(integration_group& g, int32_t buffer, pointer_list* co
   gather_derivatives(g, buffer, record);
 }
 
-// `before`: the contacts in force before the try, whose identities the new ones keep.
+// `before`: the contacts in force before the try, whose identities the new ones keep; with
+// hand_on, those found again are handed on to the list (a driver that steps again only from
+// `before` and lets go of it once it takes the list).
 void detect_contacts(integration_group& g, int32_t buffer, pointer_list& list, Extended t,
-                     const pointer_list* before) {
+                     const pointer_list* before, bool hand_on = false) {
   world_state& w = world(g);
   w.objects->set_time(t);
   load_state(g, buffer);
   begin_collision_pass(w);
   for_each_body(g, [](body& b) { b.update_bounds(); });
   try {
-    for (body_cluster* c = g.clusters; c; c = c->next) narrow_phase(w, *c, list, before, g.step_limit);
+    for (body_cluster* c = g.clusters; c; c = c->next) narrow_phase(w, *c, list, before, g.step_limit, hand_on);
     report_fraction(0);
   } catch (...) {
     clear_contact_list(g, list);
@@ -390,7 +392,7 @@ try_result fixed_step_driver(integration_group& g, step_routine step) {
   const Extended h = g.step, t = g.clock, t1 = t + h;
   step(g, a, b, c, &g.start_contacts, h, t, g.record_step);
   correct_constraints(g, b, t1);
-  detect_contacts(g, b, g.end_contacts, t1, &g.start_contacts);
+  detect_contacts(g, b, g.end_contacts, t1, &g.start_contacts, true);
   Extended offset;
   try_result r{b, collision_verdict(g, h, &g.start_contacts, g.end_contacts, offset), kPlusInfinity};
   if (r.verdict >= verdict_impact) {

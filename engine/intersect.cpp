@@ -20,11 +20,12 @@ void reserve_work_buffer(polygon_work_buffer& buffer, int32_t n) {
   auto* block = static_cast<int32_t*>(engine_alloc(checked_size(kWorkArrays, count, sizeof(int32_t))));
   buffer.block = block;
   const size_t depth_bytes = checked_size(2, count, sizeof(Extended));
+  const size_t vector_bytes = checked_size(4, count, sizeof(vect2));
   const size_t candidate_bytes =
       checked_size(kCandidatesPerVertex, count, sizeof(polygon_work_buffer::candidate));
   try {
     // Each size is below 2^38 bytes (n is a 32-bit count): their sum does not wrap.
-    buffer.real_block = engine_alloc(depth_bytes + candidate_bytes);
+    buffer.real_block = engine_alloc(depth_bytes + vector_bytes + candidate_bytes);
   } catch (...) {
     free_work_buffer(buffer);
     throw;
@@ -39,7 +40,12 @@ void reserve_work_buffer(polygon_work_buffer& buffer, int32_t n) {
   auto* reals = static_cast<Extended*>(buffer.real_block);
   buffer.depth[0] = reals;
   buffer.depth[1] = reals + count;
-  buffer.candidates = reinterpret_cast<polygon_work_buffer::candidate*>(reals + 2 * count);
+  auto* vectors = reinterpret_cast<vect2*>(reals + 2 * count);
+  buffer.direction[0] = vectors;
+  buffer.direction[1] = vectors + count;
+  buffer.vertices[0] = vectors + 2 * count;
+  buffer.vertices[1] = vectors + 3 * count;
+  buffer.candidates = reinterpret_cast<polygon_work_buffer::candidate*>(vectors + 4 * count);
 }
 
 void free_work_buffer(polygon_work_buffer& buffer) {
@@ -54,6 +60,7 @@ void free_work_buffer(polygon_work_buffer& buffer) {
     buffer.first_crossing[s] = buffer.second_crossing[s] = buffer.inside[s] = nullptr;
     buffer.measured[s] = nullptr;
     buffer.depth[s] = nullptr;
+    buffer.direction[s] = buffer.vertices[s] = nullptr;
   }
 }
 
@@ -73,8 +80,9 @@ struct pair_view {
   polygon_work_buffer& w;
   const convex_piece& p(int s) const { return *w.piece[s]; }
   int32_t n(int s) const { return w.piece[s]->count; }
+  const vect2& vertex(int s, int32_t k) const { return w.vertices[s][k]; }
   segment edge(int s, int32_t k) const {
-    return segment{&p(s).vertex(k), &p(s).vertex(next_index(k, n(s)))};
+    return segment{&vertex(s, k), &vertex(s, next_index(k, n(s)))};
   }
 };
 
@@ -92,7 +100,7 @@ bool find_runs(const pair_view& v) {
       int32_t start = -1, end = -1;
       int state = 0;
       for (int32_t j = 0; j < nq && state != 3; ++j) {
-        const bool inner = side.left(v.p(o).vertex(j)) != 0;
+        const bool inner = side.left(v.vertex(o, j)) != 0;
         switch (state) {
           case 0:
             if (inner) start = end = j, state = 1;
@@ -207,11 +215,12 @@ Extended edge_depth(const pair_view& v, int s, int32_t k) {
                         v.w.first_crossing[o][previous_index(i, no)] >= 0;
     if (!counts) continue;
     vect2 w;
-    vect2_sub(w, v.p(o).vertex(i), *e.start);
+    vect2_sub(w, v.vertex(o, i), *e.start);
     best = real_max(vect2_cross(u, w), best);
   }
   v.w.measured[s][k] = 1;
   v.w.depth[s][k] = best;
+  v.w.direction[s][k] = u;
   return best;
 }
 
@@ -257,6 +266,8 @@ polygon_overlap_result polygon_overlap(polygon_work_buffer& buffer) {
   if (buffer.piece[0] == nullptr || buffer.piece[1] == nullptr) return out;
   const pair_view v{buffer};
   if (v.n(0) < 3 || v.n(1) < 3) return out;
+  for (int s = 0; s < 2; ++s)
+    for (int32_t k = 0; k < v.n(s); ++k) buffer.vertices[s][k] = v.p(s).vertex(k);
 
   if (!find_runs(v)) return out;
   mark_inside(v);
@@ -307,9 +318,8 @@ polygon_overlap_result polygon_overlap(polygon_work_buffer& buffer) {
   const int o = 1 - ref;
   const int32_t e = chosen[ref].edge;
   const segment ref_edge = v.edge(ref, e);
-  vect2 u;
-  vect2_sub(u, *ref_edge.end, *ref_edge.start);
-  vect2_normalize(u);
+  edge_depth(v, ref, e);  // measured already by the walk that chose it
+  const vect2 u = buffer.direction[ref][e];
   auto depth_of = [&](const vect2& x) {
     vect2 w;
     vect2_sub(w, x, *ref_edge.start);
@@ -335,7 +345,7 @@ polygon_overlap_result polygon_overlap(polygon_work_buffer& buffer) {
   }
   for (int32_t i = 0; i < v.n(o); ++i) {
     if (buffer.inside[o][i] != 1) continue;
-    const vect2& x = v.p(o).vertex(i);
+    const vect2& x = v.vertex(o, i);
     list[count++] = candidate{i, x, depth_of(x)};
   }
   vect2 edge_vector;

@@ -47,6 +47,10 @@ struct polygon_work_buffer {
   // (measured[s][k] is 1 then).
   int32_t* measured[2] = {nullptr, nullptr};
   Extended* depth[2] = {nullptr, nullptr};
+  // Per edge of piece s, measured with its depth: the unit vector along it.
+  vect2* direction[2] = {nullptr, nullptr};
+  // Per entry of piece s: its world vertex, read once a test.
+  vect2* vertices[2] = {nullptr, nullptr};
   // The features of the other piece that may touch the reference edge, in their fixed order.
   struct candidate {
     int32_t slot;

@@ -190,6 +190,8 @@ void place_at_local(point& p, const vect2& at, bool set_angle) {
 
 }  // namespace
 
+void place_at_body(point& p, const vect2& local, bool set_angle) { place_at_local(p, local, set_angle); }
+
 void place_at_world(point& p, const vect2& position, bool set_angle) {
   vect2 local = position;
   if (p.on) local = frame_apply(frame_inverse(body_frame(*p.on)), position);

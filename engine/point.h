@@ -81,6 +81,9 @@ void place_at_world(point& p, const vect2& position, bool set_angle = true);
 // x and y become the constants of body vertex i (modulo the vertex count), angle 0 (or
 // left as it is, as for place_at_world).
 void place_at_vertex(point& p, int32_t i, bool set_angle = true);
+// x and y become the constants of a position on the point's body (angle as for
+// place_at_world).
+void place_at_body(point& p, const vect2& local, bool set_angle = true);
 // Each coordinate takes over the given constant.
 void copy_coordinates(point& p, const property_value& x, const property_value& y,
                       const property_value& angle);

@@ -447,3 +447,91 @@ TEST_F(Collision, RenewedContactIsAsNew) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a later pass reads of a contact, bit for bit.
+struct contact_view {
+  eng::contact_features features;
+  uint32_t serial;
+  int32_t pair_in_force;
+  eng::vect2 at;
+  eng::pose position;
+  bool operator==(const contact_view& o) const {
+    auto same = [](long double x, long double y) { return std::memcmp(&x, &y, 10) == 0; };
+    return features == o.features && serial == o.serial && pair_in_force == o.pair_in_force &&
+           same(at.x, o.at.x) && same(at.y, o.at.y) && same(position.x, o.position.x) &&
+           same(position.y, o.position.y);
+  }
+};
+
+contact_view view_of(eng::force_element& c) {
+  return contact_view{eng::features_of(c), c.contact.serial, c.contact.pair_in_force,
+                      eng::contact_point(c), eng::link_position_components(c.embedded_link)};
+}
+
+}  // namespace
+
+// A box over the corner of a fixed one: a contact at a vertex and one at a crossing of their
+// outlines. A pass that hands contacts on gives the list a pass that makes them anew gives,
+// its contacts found again the very objects in force; when the pass's list goes first (a try
+// taken again) the contacts in force are as they were, when the list in force goes first they
+// stay in the pass's list with the results of their solves cleared.
+TEST_F(Collision, ContactsFoundAgainAreHandedOn) {
+  world_stream s;
+  box(s, 2, 4, 2, 0, -1, 0, 1);
+  box(s, 3, 2, 2, 2, 0.95L);
+  colliding(s, 10, {2, 3});
+  detect(s);
+  eng::index_contacts_in_force(state, nullptr);
+  eng::keep_contact_identities(state, contacts, 0);
+  ASSERT_EQ(contacts.count(), 2);
+  EXPECT_NE(eng::features_of(contact(0)).has_point, eng::features_of(contact(1)).has_point);
+  eng::pointer_list before;
+  before.append_all(contacts);
+  contacts.clear();
+  move(3, 2.01L, 0.951L);
+  // The contacts in force measured on the new state, their points where the last pass put them.
+  std::vector<contact_view> in_force;
+  for (int32_t i = 0; i < before.count(); ++i) in_force.push_back(view_of(*before.at<eng::force_element>(i)));
+  eng::world_objects& w = enter();
+  auto pass_from_before = [&](bool hand_on) {
+    ++pass;
+    for (int32_t i = 0; i < w.body_list.count(); ++i)
+      eng::update_body_endpoints(state, *w.body_list.at<eng::body>(i));
+    eng::index_contacts_in_force(state, &before, hand_on);
+    eng::find_contacts(w, state, w.body_list, contacts, pass, eng::pair_pass{true});
+  };
+  pass_from_before(false);
+  std::vector<contact_view> made;
+  for (int32_t i = 0; i < contacts.count(); ++i) made.push_back(view_of(contact(i)));
+  eng::retire_contacts(&state, contacts);
+  ASSERT_EQ(made.size(), in_force.size());
+  EXPECT_FALSE(made[0] == in_force[0] && made[1] == in_force[1]);  // a point moved
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the pass's list goes first" : "the list in force goes first");
+    for (int32_t i = 0; i < before.count(); ++i) before.at<eng::force_element>(i)->terms[0]->solved_force = 5;
+    pass_from_before(true);
+    ASSERT_EQ(contacts.count(), int32_t(made.size()));
+    for (int32_t i = 0; i < contacts.count(); ++i) {
+      EXPECT_TRUE(view_of(contact(i)) == made[size_t(i)]) << i;
+      EXPECT_EQ(contacts[i], before[i]);  // the same pair and features: handed on
+    }
+    const int32_t spares = state.spare_contacts.count();
+    if (round == 0) {
+      eng::retire_contacts(&state, contacts);
+      for (int32_t i = 0; i < before.count(); ++i) {
+        eng::force_element& c = *before.at<eng::force_element>(i);
+        EXPECT_TRUE(view_of(c) == in_force[size_t(i)]) << i;
+        EXPECT_EQ(c.terms[0]->solved_force, 5);
+      }
+    } else {
+      eng::retire_contacts(&state, before);
+      for (int32_t i = 0; i < contacts.count(); ++i) {
+        EXPECT_TRUE(view_of(contact(i)) == made[size_t(i)]) << i;
+        EXPECT_EQ(contact(i).terms[0]->solved_force, 0);
+      }
+    }
+    EXPECT_EQ(state.spare_contacts.count(), spares);  // none retired: the other list has them
+  }
+}
