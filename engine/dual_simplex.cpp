@@ -410,11 +410,8 @@ void dual_simplex::ftran(const double* a, double* z) {
     const double x = u[c];
     z[krow_[size_t(c)]] = x;
     if (x == 0) continue;
-    const int32_t j = kcol_[size_t(c)];
-    for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l) {
-      const int32_t i = col_index_[size_t(l)];
-      if (row_place_[size_t(i)] < 0) z[i] += col_value_[size_t(l)] * x;
-    }
+    for (int32_t l = border_start_[size_t(c)]; l < border_start_[size_t(c) + 1]; ++l)
+      z[border_index_[size_t(l)]] += border_value_[size_t(l)] * x;
   }
   const int32_t etas = int32_t(eta_pivot_.size());
   for (int32_t q = 0; q < etas; ++q) {
@@ -422,8 +419,15 @@ void dual_simplex::ftran(const double* a, double* z) {
     const double x = z[r] / eta_diag_[size_t(q)];
     z[r] = x;
     if (x == 0) continue;
-    for (int32_t l = eta_start_[size_t(q)]; l < eta_start_[size_t(q) + 1]; ++l)
-      z[eta_index_[size_t(l)]] -= eta_value_[size_t(l)] * x;
+    const int32_t from = eta_start_[size_t(q)], to = eta_start_[size_t(q) + 1];
+    if (4 * (to - from) >= m) {
+      // A dense eta over every position (its own is 0 there): no indices to follow.
+      double* __restrict y = z;
+      const double* __restrict e = eta_dense_.data() + size_t(q) * size_t(m);
+      for (int32_t p = 0; p < m; ++p) y[p] -= e[p] * x;
+    } else {
+      for (int32_t l = from; l < to; ++l) z[eta_index_[size_t(l)]] -= eta_value_[size_t(l)] * x;
+    }
   }
 }
 
@@ -439,18 +443,94 @@ void dual_simplex::btran(double* g, double* rho) {
   }
   double* h = kwork_.data();
   for (int32_t c = 0; c < k; ++c) {
-    const int32_t j = kcol_[size_t(c)];
     double s = g[krow_[size_t(c)]];
-    for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l) {
-      const int32_t i = col_index_[size_t(l)];
-      if (row_place_[size_t(i)] < 0) s += col_value_[size_t(l)] * g[i];
-    }
+    for (int32_t l = border_start_[size_t(c)]; l < border_start_[size_t(c) + 1]; ++l)
+      s += border_value_[size_t(l)] * g[border_index_[size_t(l)]];
     h[c] = s;
   }
   for (int32_t i = 0; i < m; ++i)
     if (row_place_[size_t(i)] < 0) rho[i] = -g[i];
   kernel_solve_transposed(h);
   for (int32_t r = 0; r < k; ++r) rho[krow_[size_t(r)]] = h[r];
+}
+
+// rho (by rows) = B^-T e_r, as btran gives it. Going back through the etas, each changes
+// only its own pivot entry, so the vector is 0 outside r and the pivots met so far: each
+// eta's product is taken over those alone (their entries from its dense copy, in the order
+// and partial sums of sparse_dot), and the border's products only for the kernel's columns
+// that reach them.
+void dual_simplex::btran_unit(int32_t r, double* rho) {
+  const int32_t m = m_, k = k_;
+  double* g = work_.data();
+  std::fill(g, g + m, 0.0);
+  g[r] = 1;
+  support_.assign(1, r);
+  for (int32_t q = int32_t(eta_pivot_.size()) - 1; q >= 0; --q) {
+    const int32_t p = eta_pivot_[size_t(q)];
+    const double* e = eta_dense_.data() + size_t(q) * size_t(m);
+    const uint8_t* lane = eta_lane_.data() + size_t(q) * size_t(m);
+    double s[4] = {0, 0, 0, 0};
+    for (const int32_t i : support_) {
+      const double v = e[i];
+      if (v != 0) s[lane[i]] += v * g[i];
+    }
+    g[p] = (g[p] - ((s[0] + s[1]) + (s[2] + s[3]))) / eta_diag_[size_t(q)];
+    const auto at = std::lower_bound(support_.begin(), support_.end(), p);
+    if (at == support_.end() || *at != p) support_.insert(at, p);
+  }
+  double* h = kwork_.data();
+  for (int32_t c = 0; c < k; ++c) h[c] = g[krow_[size_t(c)]];
+  touched_.clear();
+  for (const int32_t i : support_) {
+    if (row_place_[size_t(i)] >= 0 || g[i] == 0) continue;
+    for (int32_t l = reach_start_[size_t(i)]; l < reach_start_[size_t(i) + 1]; ++l) {
+      const int32_t c = reach_step_[size_t(l)];
+      if (touch_mark_[size_t(c)]) continue;
+      touch_mark_[size_t(c)] = 1;
+      touched_.push_back(c);
+    }
+  }
+  for (const int32_t c : touched_) {
+    touch_mark_[size_t(c)] = 0;
+    double s = h[c];
+    for (int32_t l = border_start_[size_t(c)]; l < border_start_[size_t(c) + 1]; ++l)
+      s += border_value_[size_t(l)] * g[border_index_[size_t(l)]];
+    h[c] = s;
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (row_place_[size_t(i)] < 0) rho[i] = -g[i];
+  kernel_solve_transposed(h);
+  for (int32_t c = 0; c < k; ++c) rho[krow_[size_t(c)]] = h[c];
+}
+
+// The kernel's border, from its columns in their order: each column's entries in the rows
+// outside T, and for each such row the steps whose columns reach it.
+void dual_simplex::make_border() {
+  const int32_t m = m_, k = k_;
+  border_start_.assign(size_t(k) + 1, 0);
+  border_index_.clear();
+  border_value_.clear();
+  reach_start_.assign(size_t(m) + 1, 0);
+  for (int32_t c = 0; c < k; ++c) {
+    const int32_t j = kcol_[size_t(c)];
+    for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l) {
+      const int32_t i = col_index_[size_t(l)];
+      if (row_place_[size_t(i)] >= 0) continue;
+      border_index_.push_back(i);
+      border_value_.push_back(col_value_[size_t(l)]);
+      ++reach_start_[size_t(i) + 1];
+    }
+    border_start_[size_t(c) + 1] = int32_t(border_index_.size());
+  }
+  for (int32_t i = 0; i < m; ++i) reach_start_[size_t(i) + 1] += reach_start_[size_t(i)];
+  reach_step_.resize(border_index_.size());
+  // Each row's start moves to its end as its steps are placed, then back.
+  for (int32_t c = 0; c < k; ++c)
+    for (int32_t l = border_start_[size_t(c)]; l < border_start_[size_t(c) + 1]; ++l)
+      reach_step_[size_t(reach_start_[size_t(border_index_[size_t(l)])]++)] = c;
+  for (int32_t i = m; i > 0; --i) reach_start_[size_t(i)] = reach_start_[size_t(i) - 1];
+  reach_start_[0] = 0;
+  touch_mark_.assign(size_t(k), 0);
 }
 
 bool dual_simplex::refactor() {
@@ -477,7 +557,10 @@ bool dual_simplex::refactor() {
   eta_start_.assign(1, 0);
   eta_index_.clear();
   eta_value_.clear();
+  eta_dense_.clear();
+  eta_lane_.clear();
   order_kernel();
+  make_border();
   if (!factor_kernel()) return false;
   for (int32_t i = 0; i < m; ++i)
     if (row_place_[size_t(i)] < 0) {
@@ -724,6 +807,17 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
     eta_value_.push_back(z);
   }
   eta_start_.push_back(int32_t(eta_index_.size()));
+  {  // its dense copy (the new elements are 0)
+    const int32_t from = eta_start_[eta_start_.size() - 2], n = int32_t(eta_index_.size()) - from;
+    const size_t at = eta_dense_.size();
+    eta_dense_.resize(at + size_t(m));
+    eta_lane_.resize(at + size_t(m));
+    for (int32_t l = 0; l < n; ++l) {
+      const int32_t p = eta_index_[size_t(from + l)];
+      eta_dense_[at + size_t(p)] = eta_value_[size_t(from + l)];
+      eta_lane_[at + size_t(p)] = uint8_t(l < (n & ~3) ? l & 3 : 0);
+    }
+  }
   ++iterations_;
   if (int32_t(eta_pivot_.size()) >= settings_.refactor_every) return refactor();
   return true;
@@ -733,9 +827,7 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
 // may enter (a fixed slack never does).
 void dual_simplex::pivot_row(int32_t r) {
   const int32_t m = m_;
-  std::fill(work_.begin(), work_.end(), 0.0);
-  work_[size_t(r)] = 1;
-  btran(work_.data(), rho_.data());
+  btran_unit(r, rho_.data());
   for (const int32_t v : nonbasic_) {
     alpha_[size_t(v)] = v < m ? row_dot(v, rho_.data()) : -rho_[size_t(v - m)];
   }

@@ -87,9 +87,19 @@ class dual_simplex {
   std::vector<int32_t> mark_, stack_, child_, reached_;
   std::vector<int32_t> l_start_, l_index_, u_start_, u_index_;
   std::vector<double> l_value_, u_value_, u_diag_;
-  // The etas since the factorisation: pivot position, start of its entries.
+  // The kernel's border: each kernel column's entries in the rows outside T (by steps), and
+  // for each row outside T the steps whose columns reach it.
+  std::vector<int32_t> border_start_, border_index_, reach_start_, reach_step_;
+  std::vector<double> border_value_;
+  // The etas since the factorisation: pivot position, start of its entries; each also
+  // spread over all m positions (0 where it has no entry) with the partial sum of
+  // sparse_dot each entry falls in.
   std::vector<int32_t> eta_pivot_, eta_start_, eta_index_;
-  std::vector<double> eta_value_, eta_diag_;
+  std::vector<double> eta_value_, eta_diag_, eta_dense_;
+  std::vector<uint8_t> eta_lane_;
+  // The positions where a unit vector's backward solve through the etas is not 0, in
+  // order; the kernel's steps whose border meets them.
+  std::vector<int32_t> support_, touched_, touch_mark_;
   // Work vectors.
   std::vector<double> work_, column_, rho_, alpha_, kwork_, kwork2_;
   std::vector<int32_t> candidates_, rows_;
@@ -119,6 +129,8 @@ class dual_simplex {
   void kernel_solve_transposed(double* v);
   void ftran(const double* a, double* z);
   void btran(double* g, double* rho);
+  void btran_unit(int32_t r, double* rho);
+  void make_border();
   void compute_primal();
   void compute_duals();
   bool mend_prices();
