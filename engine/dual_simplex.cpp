@@ -384,7 +384,10 @@ void dual_simplex::kernel_solve(double* v) {
 void dual_simplex::kernel_solve_transposed(double* v) {
   const int32_t k = k_;
   double* t = kwork2_.data();
-  for (int32_t c = 0; c < k; ++c) {
+  // Up to v's first entry that is not 0, the solution is 0.
+  int32_t first = 0;
+  while (first < k && v[first] == 0) t[first++] = 0;
+  for (int32_t c = first; c < k; ++c) {
     const int32_t from = u_start_[size_t(c)];
     const double s = v[c] - sparse_dot(u_value_.data() + from, u_index_.data() + from,
                                        u_start_[size_t(c) + 1] - from, t);
@@ -779,13 +782,32 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
   // pivot row's, the pivot row's own the norm of rho).
   double wr = 0;
   for (int32_t i = 0; i < m; ++i) wr += rho_[size_t(i)] * rho_[size_t(i)];
+  // The basic values, the weights and the exchange's eta (its list and its dense copy,
+  // whose new elements are 0) in one pass over the entering column.
+  eta_pivot_.push_back(r);
+  eta_diag_.push_back(pivot);
+  const size_t at = eta_dense_.size();
+  eta_dense_.resize(at + size_t(m));
+  eta_lane_.resize(at + size_t(m));
+  double* dense = eta_dense_.data() + at;
+  uint8_t* lane = eta_lane_.data() + at;
+  const size_t from = eta_index_.size();
+  int32_t n = 0;
   for (int32_t p = 0; p < m; ++p) {
     const double z = column_[size_t(p)];
     if (z == 0 || p == r) continue;
     xb_[size_t(p)] -= entering * z;
     const double ratio = z / pivot;
     weight_[size_t(p)] = std::max(weight_[size_t(p)], ratio * ratio * wr);
+    eta_index_.push_back(p);
+    eta_value_.push_back(z);
+    dense[p] = z;
+    lane[p] = uint8_t(n & 3);
+    ++n;
   }
+  // sparse_dot's last n % 4 terms go to its first sum.
+  for (int32_t l = n & ~3; l < n; ++l) lane[eta_index_[from + size_t(l)]] = 0;
+  eta_start_.push_back(int32_t(eta_index_.size()));
   xb_[size_t(r)] = entering;
   weight_[size_t(r)] = std::max(wr / (pivot * pivot), settings_.least_weight);
   const int32_t leaving = var_at_[size_t(r)];
@@ -798,26 +820,6 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
   nonbasic_.erase(std::lower_bound(nonbasic_.begin(), nonbasic_.end(), q));
   if (!is_fixed(leaving))
     nonbasic_.insert(std::lower_bound(nonbasic_.begin(), nonbasic_.end(), leaving), leaving);
-  eta_pivot_.push_back(r);
-  eta_diag_.push_back(pivot);
-  for (int32_t p = 0; p < m; ++p) {
-    const double z = column_[size_t(p)];
-    if (z == 0 || p == r) continue;
-    eta_index_.push_back(p);
-    eta_value_.push_back(z);
-  }
-  eta_start_.push_back(int32_t(eta_index_.size()));
-  {  // its dense copy (the new elements are 0)
-    const int32_t from = eta_start_[eta_start_.size() - 2], n = int32_t(eta_index_.size()) - from;
-    const size_t at = eta_dense_.size();
-    eta_dense_.resize(at + size_t(m));
-    eta_lane_.resize(at + size_t(m));
-    for (int32_t l = 0; l < n; ++l) {
-      const int32_t p = eta_index_[size_t(from + l)];
-      eta_dense_[at + size_t(p)] = eta_value_[size_t(from + l)];
-      eta_lane_[at + size_t(p)] = uint8_t(l < (n & ~3) ? l & 3 : 0);
-    }
-  }
   ++iterations_;
   if (int32_t(eta_pivot_.size()) >= settings_.refactor_every) return refactor();
   return true;
