@@ -279,37 +279,50 @@ bool dual_simplex::factor_kernel() {
   int32_t* stack = stack_.data();
   int32_t* child = child_.data();
   int32_t* reached = reached_.data();  // the rows reached, each after every row it waits on
+  const int32_t* step = step_of_.data();
+  const int32_t* lstart = l_start_.data();
   for (int32_t c = 0; c < k; ++c) {
     const int32_t j = kcol_[size_t(c)];
+    const int32_t* lindex = l_index_.data();  // L's columns so far (it grows after each)
     int32_t count = 0;
     for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l) {
       const int32_t r = row_place_[size_t(col_index_[size_t(l)])];
       if (r < 0) continue;
       x[r] = col_value_[size_t(l)];
       if (mark[r] == c) continue;
-      // Depth first from r: a pivoted row's successors are the rows of its L column.
+      // Depth first from r: a pivoted row's successors are the rows of its L column; a row
+      // not yet pivoted has none and finishes as soon as it is reached.
+      mark[r] = c;
+      if (step[r] < 0) {
+        reached[count++] = r;
+        continue;
+      }
       int32_t depth = 0;
       stack[0] = r;
-      mark[r] = c;
-      child[0] = step_of_[size_t(r)] >= 0 ? l_start_[size_t(step_of_[size_t(r)])] : 0;
+      child[0] = lstart[step[r]];
       while (depth >= 0) {
         const int32_t t = stack[depth];
-        const int32_t q = step_of_[size_t(t)];
-        bool deeper = false;
-        if (q >= 0)
-          for (int32_t& e = child[depth]; e < l_start_[size_t(q) + 1]; ++e) {
-            const int32_t i = l_index_[size_t(e)];
-            if (mark[i] == c) continue;
-            mark[i] = c;
-            ++e;
-            stack[++depth] = i;
-            child[depth] = step_of_[size_t(i)] >= 0 ? l_start_[size_t(step_of_[size_t(i)])] : 0;
-            deeper = true;
-            break;
+        const int32_t end = lstart[step[t] + 1];
+        int32_t e = child[depth], deeper = -1;
+        while (e < end) {
+          const int32_t i = lindex[e++];
+          if (mark[i] == c) continue;
+          mark[i] = c;
+          if (step[i] < 0) {
+            reached[count++] = i;
+            continue;
           }
-        if (deeper) continue;
-        reached[count++] = t;  // after every row below it
-        --depth;
+          deeper = i;
+          break;
+        }
+        if (deeper < 0) {
+          reached[count++] = t;  // after every row below it
+          --depth;
+          continue;
+        }
+        child[depth] = e;
+        stack[++depth] = deeper;
+        child[depth] = lstart[step[deeper]];
       }
     }
     // The rows in reverse order of finishing: each pivoted row's value final before it is
