@@ -551,6 +551,7 @@ void dual_simplex::make_border() {
 
 bool dual_simplex::refactor() {
   const int32_t m = m_;
+  ++factorisations_;
   // The weights go with their variables, whose positions change.
   weight_of_.resize(size_t(2 * m));
   for (int32_t p = 0; p < m; ++p) weight_of_[size_t(var_at_[size_t(p)])] = weight_[size_t(p)];
@@ -651,6 +652,7 @@ dual_simplex::outcome dual_simplex::solve(const int32_t* start, int32_t limit) {
 bool dual_simplex::begin(const int32_t* start) {
   held_ = false;
   iterations_ = 0;
+  factorisations_ = 0;
   std::fill(shift_.begin(), shift_.end(), 0.0);
   return set_start(start) && refactor();
 }
@@ -668,6 +670,7 @@ dual_simplex::outcome dual_simplex::go_on(int32_t limit) {
 
 dual_simplex::outcome dual_simplex::resume(int32_t limit) {
   iterations_ = 0;
+  factorisations_ = 0;
   if (!held_) return outcome::singular;
   held_ = false;
   compute_primal();

@@ -57,6 +57,8 @@ class dual_simplex {
   // The final basis (m flags).
   void basis(int32_t* flags) const;
   int32_t iterations() const { return iterations_; }
+  // The factorisations since the last solve, begin or resume (its start's among them).
+  int32_t factorisations() const { return factorisations_; }
   int32_t rows() const { return m_; }
   int32_t equalities() const { return e_; }
 
@@ -103,7 +105,7 @@ class dual_simplex {
   // Work vectors.
   std::vector<double> work_, column_, rho_, alpha_, kwork_, kwork2_;
   std::vector<int32_t> candidates_, rows_;
-  int32_t iterations_ = 0;
+  int32_t iterations_ = 0, factorisations_ = 0;
   bool held_ = false;
 
   double dual_tolerance(int32_t v) const;
