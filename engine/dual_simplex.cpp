@@ -724,7 +724,9 @@ dual_simplex::outcome dual_simplex::iterate(int32_t limit) {
     for (const int32_t v : nonbasic_) {
       const double alpha = alpha_[size_t(v)];
       const double g = to_lower ? -alpha : alpha;
-      const double size = (v < e_ ? std::fabs(g) : g) / (v < m ? column_scale_[size_t(v)] : 1.0);
+      const double toward = v < e_ ? std::fabs(g) : g;
+      if (!(toward > 0)) continue;  // its size below would not be above 0 either
+      const double size = toward / (v < m ? column_scale_[size_t(v)] : 1.0);
       if (!(size > 0)) continue;
       largest = std::max(largest, size);
       candidates_.push_back(v);

@@ -5,7 +5,9 @@
 // (left-looking, each column eliminated over a work vector on just the rows its solve
 // reaches) with threshold partial pivoting that prefers the diagonal, its factors listed
 // sparse, and each exchange of the simplex adds an eta to the basis's product form until the
-// next factorisation.
+// next factorisation (each eta listed sparse and spread over all positions: a pivot row's
+// backward solve, which starts from a unit vector, takes each eta's product over just the
+// pivots met so far, and the kernel's border over just the columns that reach them).
 //
 // Variables: force j (0 <= j < m; at least 0 for a unilateral row, free for an equality
 // row) and the slack m + i of row i ((Ax)_i - s_i = b_i; at least 0 for a unilateral row,
