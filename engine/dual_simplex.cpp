@@ -449,7 +449,7 @@ void dual_simplex::ftran(const double* a, double* z) {
 
 // rho (by rows) = B^-T g (g by positions, overwritten).
 void dual_simplex::btran(double* g, double* rho) {
-  const int32_t m = m_, k = k_;
+  const int32_t k = k_;
   for (int32_t q = int32_t(eta_pivot_.size()) - 1; q >= 0; --q) {
     const int32_t r = eta_pivot_[size_t(q)];
     const int32_t from = eta_start_[size_t(q)];
@@ -458,16 +458,26 @@ void dual_simplex::btran(double* g, double* rho) {
     g[r] = s / eta_diag_[size_t(q)];
   }
   double* h = kwork_.data();
-  for (int32_t c = 0; c < k; ++c) {
-    double s = g[krow_[size_t(c)]];
-    for (int32_t l = border_start_[size_t(c)]; l < border_start_[size_t(c) + 1]; ++l)
-      s += border_value_[size_t(l)] * g[border_index_[size_t(l)]];
-    h[c] = s;
-  }
+  for (int32_t c = 0; c < k; ++c) h[c] = border_dot(c, g, g[krow_[size_t(c)]]);
+  finish_btran(g, h, rho);
+}
+
+// s plus the products of kernel column c's border with g (by positions), in its order.
+double dual_simplex::border_dot(int32_t c, const double* g, double s) const {
+  for (int32_t l = border_start_[size_t(c)]; l < border_start_[size_t(c) + 1]; ++l)
+    s += border_value_[size_t(l)] * g[border_index_[size_t(l)]];
+  return s;
+}
+
+// A backward solve's last part, from g gone back through the etas and h (k) its kernel's
+// right-hand side: rho over the rows outside the kernel from g, over its rows from the
+// kernel's solve.
+void dual_simplex::finish_btran(const double* g, double* h, double* rho) {
+  const int32_t m = m_, k = k_;
   for (int32_t i = 0; i < m; ++i)
     if (row_place_[size_t(i)] < 0) rho[i] = -g[i];
   kernel_solve_transposed(h);
-  for (int32_t r = 0; r < k; ++r) rho[krow_[size_t(r)]] = h[r];
+  for (int32_t c = 0; c < k; ++c) rho[krow_[size_t(c)]] = h[c];
 }
 
 // rho (by rows) = B^-T e_r, as btran gives it. Going back through the etas, each changes
@@ -508,15 +518,9 @@ void dual_simplex::btran_unit(int32_t r, double* rho) {
   }
   for (const int32_t c : touched_) {
     touch_mark_[size_t(c)] = 0;
-    double s = h[c];
-    for (int32_t l = border_start_[size_t(c)]; l < border_start_[size_t(c) + 1]; ++l)
-      s += border_value_[size_t(l)] * g[border_index_[size_t(l)]];
-    h[c] = s;
+    h[c] = border_dot(c, g, h[c]);
   }
-  for (int32_t i = 0; i < m; ++i)
-    if (row_place_[size_t(i)] < 0) rho[i] = -g[i];
-  kernel_solve_transposed(h);
-  for (int32_t c = 0; c < k; ++c) rho[krow_[size_t(c)]] = h[c];
+  finish_btran(g, h, rho);
 }
 
 // The kernel's border, from its columns in their order: each column's entries in the rows

@@ -134,6 +134,8 @@ class dual_simplex {
   void ftran(const double* a, double* z);
   void btran(double* g, double* rho);
   void btran_unit(int32_t r, double* rho);
+  double border_dot(int32_t c, const double* g, double s) const;
+  void finish_btran(const double* g, double* h, double* rho);
   void make_border();
   void compute_primal();
   void compute_duals();
