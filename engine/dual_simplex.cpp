@@ -279,37 +279,50 @@ bool dual_simplex::factor_kernel() {
   int32_t* stack = stack_.data();
   int32_t* child = child_.data();
   int32_t* reached = reached_.data();  // the rows reached, each after every row it waits on
+  const int32_t* step = step_of_.data();
+  const int32_t* lstart = l_start_.data();
   for (int32_t c = 0; c < k; ++c) {
     const int32_t j = kcol_[size_t(c)];
+    const int32_t* lindex = l_index_.data();  // L's columns so far (it grows after each)
     int32_t count = 0;
     for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l) {
       const int32_t r = row_place_[size_t(col_index_[size_t(l)])];
       if (r < 0) continue;
       x[r] = col_value_[size_t(l)];
       if (mark[r] == c) continue;
-      // Depth first from r: a pivoted row's successors are the rows of its L column.
+      // Depth first from r: a pivoted row's successors are the rows of its L column; a row
+      // not yet pivoted has none and finishes as soon as it is reached.
+      mark[r] = c;
+      if (step[r] < 0) {
+        reached[count++] = r;
+        continue;
+      }
       int32_t depth = 0;
       stack[0] = r;
-      mark[r] = c;
-      child[0] = step_of_[size_t(r)] >= 0 ? l_start_[size_t(step_of_[size_t(r)])] : 0;
+      child[0] = lstart[step[r]];
       while (depth >= 0) {
         const int32_t t = stack[depth];
-        const int32_t q = step_of_[size_t(t)];
-        bool deeper = false;
-        if (q >= 0)
-          for (int32_t& e = child[depth]; e < l_start_[size_t(q) + 1]; ++e) {
-            const int32_t i = l_index_[size_t(e)];
-            if (mark[i] == c) continue;
-            mark[i] = c;
-            ++e;
-            stack[++depth] = i;
-            child[depth] = step_of_[size_t(i)] >= 0 ? l_start_[size_t(step_of_[size_t(i)])] : 0;
-            deeper = true;
-            break;
+        const int32_t end = lstart[step[t] + 1];
+        int32_t e = child[depth], deeper = -1;
+        while (e < end) {
+          const int32_t i = lindex[e++];
+          if (mark[i] == c) continue;
+          mark[i] = c;
+          if (step[i] < 0) {
+            reached[count++] = i;
+            continue;
           }
-        if (deeper) continue;
-        reached[count++] = t;  // after every row below it
-        --depth;
+          deeper = i;
+          break;
+        }
+        if (deeper < 0) {
+          reached[count++] = t;  // after every row below it
+          --depth;
+          continue;
+        }
+        child[depth] = e;
+        stack[++depth] = deeper;
+        child[depth] = lstart[step[deeper]];
       }
     }
     // The rows in reverse order of finishing: each pivoted row's value final before it is
@@ -384,7 +397,10 @@ void dual_simplex::kernel_solve(double* v) {
 void dual_simplex::kernel_solve_transposed(double* v) {
   const int32_t k = k_;
   double* t = kwork2_.data();
-  for (int32_t c = 0; c < k; ++c) {
+  // Up to v's first entry that is not 0, the solution is 0.
+  int32_t first = 0;
+  while (first < k && v[first] == 0) t[first++] = 0;
+  for (int32_t c = first; c < k; ++c) {
     const int32_t from = u_start_[size_t(c)];
     const double s = v[c] - sparse_dot(u_value_.data() + from, u_index_.data() + from,
                                        u_start_[size_t(c) + 1] - from, t);
@@ -410,11 +426,8 @@ void dual_simplex::ftran(const double* a, double* z) {
     const double x = u[c];
     z[krow_[size_t(c)]] = x;
     if (x == 0) continue;
-    const int32_t j = kcol_[size_t(c)];
-    for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l) {
-      const int32_t i = col_index_[size_t(l)];
-      if (row_place_[size_t(i)] < 0) z[i] += col_value_[size_t(l)] * x;
-    }
+    for (int32_t l = border_start_[size_t(c)]; l < border_start_[size_t(c) + 1]; ++l)
+      z[border_index_[size_t(l)]] += border_value_[size_t(l)] * x;
   }
   const int32_t etas = int32_t(eta_pivot_.size());
   for (int32_t q = 0; q < etas; ++q) {
@@ -422,14 +435,21 @@ void dual_simplex::ftran(const double* a, double* z) {
     const double x = z[r] / eta_diag_[size_t(q)];
     z[r] = x;
     if (x == 0) continue;
-    for (int32_t l = eta_start_[size_t(q)]; l < eta_start_[size_t(q) + 1]; ++l)
-      z[eta_index_[size_t(l)]] -= eta_value_[size_t(l)] * x;
+    const int32_t from = eta_start_[size_t(q)], to = eta_start_[size_t(q) + 1];
+    if (4 * (to - from) >= m) {
+      // A dense eta over every position (its own is 0 there): no indices to follow.
+      double* __restrict y = z;
+      const double* __restrict e = eta_dense_.data() + size_t(q) * size_t(m);
+      for (int32_t p = 0; p < m; ++p) y[p] -= e[p] * x;
+    } else {
+      for (int32_t l = from; l < to; ++l) z[eta_index_[size_t(l)]] -= eta_value_[size_t(l)] * x;
+    }
   }
 }
 
 // rho (by rows) = B^-T g (g by positions, overwritten).
 void dual_simplex::btran(double* g, double* rho) {
-  const int32_t m = m_, k = k_;
+  const int32_t k = k_;
   for (int32_t q = int32_t(eta_pivot_.size()) - 1; q >= 0; --q) {
     const int32_t r = eta_pivot_[size_t(q)];
     const int32_t from = eta_start_[size_t(q)];
@@ -438,23 +458,104 @@ void dual_simplex::btran(double* g, double* rho) {
     g[r] = s / eta_diag_[size_t(q)];
   }
   double* h = kwork_.data();
-  for (int32_t c = 0; c < k; ++c) {
-    const int32_t j = kcol_[size_t(c)];
-    double s = g[krow_[size_t(c)]];
-    for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l) {
-      const int32_t i = col_index_[size_t(l)];
-      if (row_place_[size_t(i)] < 0) s += col_value_[size_t(l)] * g[i];
-    }
-    h[c] = s;
-  }
+  for (int32_t c = 0; c < k; ++c) h[c] = border_dot(c, g, g[krow_[size_t(c)]]);
+  finish_btran(g, h, rho);
+}
+
+// s plus the products of kernel column c's border with g (by positions), in its order.
+double dual_simplex::border_dot(int32_t c, const double* g, double s) const {
+  for (int32_t l = border_start_[size_t(c)]; l < border_start_[size_t(c) + 1]; ++l)
+    s += border_value_[size_t(l)] * g[border_index_[size_t(l)]];
+  return s;
+}
+
+// A backward solve's last part, from g gone back through the etas and h (k) its kernel's
+// right-hand side: rho over the rows outside the kernel from g, over its rows from the
+// kernel's solve.
+void dual_simplex::finish_btran(const double* g, double* h, double* rho) {
+  const int32_t m = m_, k = k_;
   for (int32_t i = 0; i < m; ++i)
     if (row_place_[size_t(i)] < 0) rho[i] = -g[i];
   kernel_solve_transposed(h);
-  for (int32_t r = 0; r < k; ++r) rho[krow_[size_t(r)]] = h[r];
+  for (int32_t c = 0; c < k; ++c) rho[krow_[size_t(c)]] = h[c];
+}
+
+// rho (by rows) = B^-T e_r, as btran gives it. Going back through the etas, each changes
+// only its own pivot entry, so the vector is 0 outside r and the pivots met so far: each
+// eta's product is taken over those alone (their entries from its dense copy, in the order
+// and partial sums of sparse_dot), and the border's products only for the kernel's columns
+// that reach them.
+void dual_simplex::btran_unit(int32_t r, double* rho) {
+  const int32_t m = m_, k = k_;
+  double* g = work_.data();
+  std::fill(g, g + m, 0.0);
+  g[r] = 1;
+  support_.assign(1, r);
+  for (int32_t q = int32_t(eta_pivot_.size()) - 1; q >= 0; --q) {
+    const int32_t p = eta_pivot_[size_t(q)];
+    const double* e = eta_dense_.data() + size_t(q) * size_t(m);
+    const uint8_t* lane = eta_lane_.data() + size_t(q) * size_t(m);
+    double s[4] = {0, 0, 0, 0};
+    for (const int32_t i : support_) {
+      const double v = e[i];
+      if (v != 0) s[lane[i]] += v * g[i];
+    }
+    g[p] = (g[p] - ((s[0] + s[1]) + (s[2] + s[3]))) / eta_diag_[size_t(q)];
+    const auto at = std::lower_bound(support_.begin(), support_.end(), p);
+    if (at == support_.end() || *at != p) support_.insert(at, p);
+  }
+  double* h = kwork_.data();
+  for (int32_t c = 0; c < k; ++c) h[c] = g[krow_[size_t(c)]];
+  touched_.clear();
+  for (const int32_t i : support_) {
+    if (row_place_[size_t(i)] >= 0 || g[i] == 0) continue;
+    for (int32_t l = reach_start_[size_t(i)]; l < reach_start_[size_t(i) + 1]; ++l) {
+      const int32_t c = reach_step_[size_t(l)];
+      if (touch_mark_[size_t(c)]) continue;
+      touch_mark_[size_t(c)] = 1;
+      touched_.push_back(c);
+    }
+  }
+  for (const int32_t c : touched_) {
+    touch_mark_[size_t(c)] = 0;
+    h[c] = border_dot(c, g, h[c]);
+  }
+  finish_btran(g, h, rho);
+}
+
+// The kernel's border, from its columns in their order: each column's entries in the rows
+// outside T, and for each such row the steps whose columns reach it.
+void dual_simplex::make_border() {
+  const int32_t m = m_, k = k_;
+  border_start_.assign(size_t(k) + 1, 0);
+  border_index_.clear();
+  border_value_.clear();
+  reach_start_.assign(size_t(m) + 1, 0);
+  for (int32_t c = 0; c < k; ++c) {
+    const int32_t j = kcol_[size_t(c)];
+    for (int32_t l = col_start_[size_t(j)]; l < col_start_[size_t(j) + 1]; ++l) {
+      const int32_t i = col_index_[size_t(l)];
+      if (row_place_[size_t(i)] >= 0) continue;
+      border_index_.push_back(i);
+      border_value_.push_back(col_value_[size_t(l)]);
+      ++reach_start_[size_t(i) + 1];
+    }
+    border_start_[size_t(c) + 1] = int32_t(border_index_.size());
+  }
+  for (int32_t i = 0; i < m; ++i) reach_start_[size_t(i) + 1] += reach_start_[size_t(i)];
+  reach_step_.resize(border_index_.size());
+  // Each row's start moves to its end as its steps are placed, then back.
+  for (int32_t c = 0; c < k; ++c)
+    for (int32_t l = border_start_[size_t(c)]; l < border_start_[size_t(c) + 1]; ++l)
+      reach_step_[size_t(reach_start_[size_t(border_index_[size_t(l)])]++)] = c;
+  for (int32_t i = m; i > 0; --i) reach_start_[size_t(i)] = reach_start_[size_t(i) - 1];
+  reach_start_[0] = 0;
+  touch_mark_.assign(size_t(k), 0);
 }
 
 bool dual_simplex::refactor() {
   const int32_t m = m_;
+  ++factorisations_;
   // The weights go with their variables, whose positions change.
   weight_of_.resize(size_t(2 * m));
   for (int32_t p = 0; p < m; ++p) weight_of_[size_t(var_at_[size_t(p)])] = weight_[size_t(p)];
@@ -477,7 +578,10 @@ bool dual_simplex::refactor() {
   eta_start_.assign(1, 0);
   eta_index_.clear();
   eta_value_.clear();
+  eta_dense_.clear();
+  eta_lane_.clear();
   order_kernel();
+  make_border();
   if (!factor_kernel()) return false;
   for (int32_t i = 0; i < m; ++i)
     if (row_place_[size_t(i)] < 0) {
@@ -552,6 +656,7 @@ dual_simplex::outcome dual_simplex::solve(const int32_t* start, int32_t limit) {
 bool dual_simplex::begin(const int32_t* start) {
   held_ = false;
   iterations_ = 0;
+  factorisations_ = 0;
   std::fill(shift_.begin(), shift_.end(), 0.0);
   return set_start(start) && refactor();
 }
@@ -569,6 +674,7 @@ dual_simplex::outcome dual_simplex::go_on(int32_t limit) {
 
 dual_simplex::outcome dual_simplex::resume(int32_t limit) {
   iterations_ = 0;
+  factorisations_ = 0;
   if (!held_) return outcome::singular;
   held_ = false;
   compute_primal();
@@ -622,7 +728,9 @@ dual_simplex::outcome dual_simplex::iterate(int32_t limit) {
     for (const int32_t v : nonbasic_) {
       const double alpha = alpha_[size_t(v)];
       const double g = to_lower ? -alpha : alpha;
-      const double size = (v < e_ ? std::fabs(g) : g) / (v < m ? column_scale_[size_t(v)] : 1.0);
+      const double toward = v < e_ ? std::fabs(g) : g;
+      if (!(toward > 0)) continue;  // its size below would not be above 0 either
+      const double size = toward / (v < m ? column_scale_[size_t(v)] : 1.0);
       if (!(size > 0)) continue;
       largest = std::max(largest, size);
       candidates_.push_back(v);
@@ -696,13 +804,32 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
   // pivot row's, the pivot row's own the norm of rho).
   double wr = 0;
   for (int32_t i = 0; i < m; ++i) wr += rho_[size_t(i)] * rho_[size_t(i)];
+  // The basic values, the weights and the exchange's eta (its list and its dense copy,
+  // whose new elements are 0) in one pass over the entering column.
+  eta_pivot_.push_back(r);
+  eta_diag_.push_back(pivot);
+  const size_t at = eta_dense_.size();
+  eta_dense_.resize(at + size_t(m));
+  eta_lane_.resize(at + size_t(m));
+  double* dense = eta_dense_.data() + at;
+  uint8_t* lane = eta_lane_.data() + at;
+  const size_t from = eta_index_.size();
+  int32_t n = 0;
   for (int32_t p = 0; p < m; ++p) {
     const double z = column_[size_t(p)];
     if (z == 0 || p == r) continue;
     xb_[size_t(p)] -= entering * z;
     const double ratio = z / pivot;
     weight_[size_t(p)] = std::max(weight_[size_t(p)], ratio * ratio * wr);
+    eta_index_.push_back(p);
+    eta_value_.push_back(z);
+    dense[p] = z;
+    lane[p] = uint8_t(n & 3);
+    ++n;
   }
+  // sparse_dot's last n % 4 terms go to its first sum.
+  for (int32_t l = n & ~3; l < n; ++l) lane[eta_index_[from + size_t(l)]] = 0;
+  eta_start_.push_back(int32_t(eta_index_.size()));
   xb_[size_t(r)] = entering;
   weight_[size_t(r)] = std::max(wr / (pivot * pivot), settings_.least_weight);
   const int32_t leaving = var_at_[size_t(r)];
@@ -715,15 +842,6 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
   nonbasic_.erase(std::lower_bound(nonbasic_.begin(), nonbasic_.end(), q));
   if (!is_fixed(leaving))
     nonbasic_.insert(std::lower_bound(nonbasic_.begin(), nonbasic_.end(), leaving), leaving);
-  eta_pivot_.push_back(r);
-  eta_diag_.push_back(pivot);
-  for (int32_t p = 0; p < m; ++p) {
-    const double z = column_[size_t(p)];
-    if (z == 0 || p == r) continue;
-    eta_index_.push_back(p);
-    eta_value_.push_back(z);
-  }
-  eta_start_.push_back(int32_t(eta_index_.size()));
   ++iterations_;
   if (int32_t(eta_pivot_.size()) >= settings_.refactor_every) return refactor();
   return true;
@@ -733,9 +851,7 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
 // may enter (a fixed slack never does).
 void dual_simplex::pivot_row(int32_t r) {
   const int32_t m = m_;
-  std::fill(work_.begin(), work_.end(), 0.0);
-  work_[size_t(r)] = 1;
-  btran(work_.data(), rho_.data());
+  btran_unit(r, rho_.data());
   for (const int32_t v : nonbasic_) {
     alpha_[size_t(v)] = v < m ? row_dot(v, rho_.data()) : -rho_[size_t(v - m)];
   }

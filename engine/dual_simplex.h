@@ -5,7 +5,9 @@
 // (left-looking, each column eliminated over a work vector on just the rows its solve
 // reaches) with threshold partial pivoting that prefers the diagonal, its factors listed
 // sparse, and each exchange of the simplex adds an eta to the basis's product form until the
-// next factorisation.
+// next factorisation (each eta listed sparse and spread over all positions: a pivot row's
+// backward solve, which starts from a unit vector, takes each eta's product over just the
+// pivots met so far, and the kernel's border over just the columns that reach them).
 //
 // Variables: force j (0 <= j < m; at least 0 for a unilateral row, free for an equality
 // row) and the slack m + i of row i ((Ax)_i - s_i = b_i; at least 0 for a unilateral row,
@@ -57,6 +59,8 @@ class dual_simplex {
   // The final basis (m flags).
   void basis(int32_t* flags) const;
   int32_t iterations() const { return iterations_; }
+  // The factorisations since the last solve, begin or resume (its start's among them).
+  int32_t factorisations() const { return factorisations_; }
   int32_t rows() const { return m_; }
   int32_t equalities() const { return e_; }
 
@@ -87,13 +91,23 @@ class dual_simplex {
   std::vector<int32_t> mark_, stack_, child_, reached_;
   std::vector<int32_t> l_start_, l_index_, u_start_, u_index_;
   std::vector<double> l_value_, u_value_, u_diag_;
-  // The etas since the factorisation: pivot position, start of its entries.
+  // The kernel's border: each kernel column's entries in the rows outside T (by steps), and
+  // for each row outside T the steps whose columns reach it.
+  std::vector<int32_t> border_start_, border_index_, reach_start_, reach_step_;
+  std::vector<double> border_value_;
+  // The etas since the factorisation: pivot position, start of its entries; each also
+  // spread over all m positions (0 where it has no entry) with the partial sum of
+  // sparse_dot each entry falls in.
   std::vector<int32_t> eta_pivot_, eta_start_, eta_index_;
-  std::vector<double> eta_value_, eta_diag_;
+  std::vector<double> eta_value_, eta_diag_, eta_dense_;
+  std::vector<uint8_t> eta_lane_;
+  // The positions where a unit vector's backward solve through the etas is not 0, in
+  // order; the kernel's steps whose border meets them.
+  std::vector<int32_t> support_, touched_, touch_mark_;
   // Work vectors.
   std::vector<double> work_, column_, rho_, alpha_, kwork_, kwork2_;
   std::vector<int32_t> candidates_, rows_;
-  int32_t iterations_ = 0;
+  int32_t iterations_ = 0, factorisations_ = 0;
   bool held_ = false;
 
   double dual_tolerance(int32_t v) const;
@@ -119,6 +133,10 @@ class dual_simplex {
   void kernel_solve_transposed(double* v);
   void ftran(const double* a, double* z);
   void btran(double* g, double* rho);
+  void btran_unit(int32_t r, double* rho);
+  double border_dot(int32_t c, const double* g, double s) const;
+  void finish_btran(const double* g, double* h, double* rho);
+  void make_border();
   void compute_primal();
   void compute_duals();
   bool mend_prices();

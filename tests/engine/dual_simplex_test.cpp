@@ -212,6 +212,56 @@ TEST(DualSimplex, EndsAtTheLeastCostOfEveryBasis) {
   }
 }
 
+// Five grids of contacts side by side, each started with its first row of contacts tight:
+// a long run of exchanges on one factorisation, whose etas each reach one grid (short beside
+// the program's rows) and whose pivot rows go back through the earlier etas and the kernel's
+// border. The optimum is the sum of the grids' own. (A wrong eta or pivot row does not show
+// in the optimum: the search takes fresh factors where an exchange's two pivots disagree.)
+TEST(DualSimplex, ALongRunOfExchangesOnOneFactorisationEndsAtTheOptimum) {
+  const int32_t blocks = 5, n = 8;
+  const int32_t m = blocks * n;
+  std::vector<std::vector<long double>> a(size_t(m), std::vector<long double>(size_t(m), 0));
+  std::vector<long double> rhs(static_cast<size_t>(m));
+  std::vector<int32_t> start(static_cast<size_t>(m), 0);
+  long double least = 0;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const auto g = grid(n / 2, 4 + 0.25L * b);
+    std::vector<long double> right(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) right[size_t(i)] = ((i * 7 + b * 3) % 5 - 2) * (0.5L + 0.1L * i);
+    const dense_program own(0, g, right);
+    const std::optional<long double> block_least = own.least_cost();
+    ASSERT_TRUE(block_least.has_value());
+    least += *block_least;
+    for (int32_t i = 0; i < n; ++i) {
+      rhs[size_t(b * n + i)] = right[size_t(i)];
+      for (int32_t j = 0; j < n; ++j) a[size_t(b * n + i)][size_t(b * n + j)] = g[size_t(i)][size_t(j)];
+      if (i < n / 2) start[size_t(b * n + i)] = eng::kTight | eng::kBasicPositive;
+    }
+  }
+  const dense_program p(0, a, rhs);
+  eng::search_settings refactoring;
+  refactoring.refactor_every = 1;
+  for (const eng::search_settings& settings : {eng::search_settings{}, refactoring}) {
+    SCOPED_TRACE(settings.refactor_every == 1 ? "factored at every exchange" : "one factorisation");
+    dual_simplex s;
+    ASSERT_TRUE(s.load(p.form(), settings));
+    ASSERT_EQ(s.solve(start.data(), 400), outcome::optimal);
+    // A long run; where the settings allow it, on the start's factorisation alone: every
+    // exchange's pivot from its column agreed with the one from its row.
+    EXPECT_GT(s.iterations(), 10);
+    if (settings.refactor_every > 1) {
+      EXPECT_LT(s.iterations(), settings.refactor_every);
+      EXPECT_EQ(s.factorisations(), 1);
+    }
+    std::vector<int32_t> flags(static_cast<size_t>(m));
+    s.basis(flags.data());
+    const auto x = p.point(flags);
+    ASSERT_TRUE(x.has_value());
+    EXPECT_TRUE(p.feasible(*x));
+    EXPECT_NEAR(double(p.cost(*x)), double(least), 1e-9);
+  }
+}
+
 TEST(DualSimplex, AnswersNoFeasiblePointAndAnUnboundedObjectiveAsSuch) {
   struct answer_case {
     std::string what;
