@@ -162,3 +162,47 @@ TEST(DoubleSearch, TellsAStartFarFromFeasibleAndGoesOnFromIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start of more tight rows than basic forces, or more forces than tight rows, is evened
+// before the primal search: off the rows that hold one standing without the other. The
+// optimum with one such standing added is evened back to the optimum, where the search ends
+// at once.
+TEST(DoubleSearch, APrimalSearchFromAnUnevenStartEvensItFirst) {
+  struct uneven_case {
+    std::string what;
+    int32_t equalities;
+    int32_t added;  // the standing added to a row outside the optimum's tight set
+  };
+  const std::vector<uneven_case> cases = {
+      {"a row tight with no force", 0, eng::kTight},
+      {"a force basic in a row not tight", 0, eng::kBasicPositive},
+      {"a row tight with no force, with equality rows", 2, eng::kTight},
+      {"a force basic in a row not tight, with equality rows", 2, eng::kBasicPositive},
+  };
+  for (const uneven_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const tridiagonal_program p(8, c.equalities, {1, -1, 2, 0.5L, -2, 1, 0.25L, 3});
+    const size_t rows = 8;
+    std::vector<int32_t> optimum(rows), searched(rows);
+    eng::double_search search;
+    ASSERT_TRUE(search.solve(p.form(), nullptr, optimum.data()));
+    int32_t outside = -1;
+    for (size_t j = 0; j < rows; ++j) {
+      const bool tight = optimum[j] & eng::kTight;
+      const bool force = optimum[j] & (eng::kBasicPositive | eng::kBasicNegative);
+      ASSERT_EQ(tight, force) << "row " << j;  // every row holds both standings or neither
+      if (!tight && outside < 0) outside = int32_t(j);
+    }
+    ASSERT_GE(outside, 0);
+    std::vector<int32_t> start = optimum;
+    start[size_t(outside)] |= c.added;
+    ASSERT_TRUE(search.solve(p.form(), start.data(), searched.data(),
+                             eng::double_search::search_method::primal));
+    EXPECT_EQ(searched, optimum);
+    EXPECT_EQ(search.iterations(), 0);
+  }
+}
+
+}  // namespace
