@@ -78,9 +78,10 @@ struct double_search::impl {
   }
   // A start whose tight rows outnumber its basic forces, or the other way, is no basis: its
   // surplus is taken off the rows that hold one standing without the other (unilateral rows
-  // before equalities, those whose right-hand sides ask least for a force first), so that
-  // the library factors a square kernel at once rather than mending it. Answers `from`
-  // where the two are even, else the evened start (held in `evened`).
+  // before equalities, those whose right-hand sides ask least for a force first: their
+  // slacks, or the rows the forces left, are then the likeliest to stand feasible), so that
+  // a search factors a square kernel at once rather than mending it. Answers `from` where
+  // the two are even, else the evened start (held in `evened` until the next evening).
   const int32_t* even_start(const program_form& p, const int32_t* from);
   std::vector<int32_t> evened, surplus;
   void set_status(const int32_t* from, int32_t m, int32_t e);
@@ -109,6 +110,7 @@ bool double_search::solve(const program_form& p, const int32_t* start, int32_t* 
                           search_method method) {
   impl& w = *impl_;
   w.begin_search(p.m);
+  if (start) start = w.even_start(p, start);
   if (method == search_method::dual) {
     if (!w.own.load(p, w.settings)) return false;  // beyond a double's range
     if (w.own_answer(w.own.solve(start, w.limit), p.m, basis)) return true;
@@ -123,13 +125,14 @@ bool double_search::solve_screened(const program_form& p, const int32_t* start, 
     return solve(p, start, basis);
   w.begin_search(p.m);
   if (w.own_answer(w.own.go_on(w.limit), p.m, basis)) return true;
-  return w.library_search(p, start, basis, search_method::dual);
+  return w.library_search(p, w.even_start(p, start), basis, search_method::dual);
 }
 
 bool double_search::far_infeasible(const program_form& p, const int32_t* start) {
   impl& w = *impl_;
   w.begin_search(p.m);
-  if (!w.own.load(p, w.settings) || !w.own.begin(start)) return false;
+  if (!w.own.load(p, w.settings) || !w.own.begin(start ? w.even_start(p, start) : nullptr))
+    return false;
   w.begun = true;
   w.begun_basis.assign(start, start + p.m);
   return w.own.far_infeasible(w.settings.far_infeasible);
@@ -186,7 +189,7 @@ bool double_search::impl::library_search(const program_form& p, const int32_t* f
   model.setDualTolerance(settings.library_dual_tolerance);
   model.setMaximumIterations(limit);
   model.createStatus();
-  if (from) set_status(even_start(p, from), m, e);
+  if (from) set_status(from, m, e);
   abort = nullptr;
   reported = 0;
   if (method == search_method::primal)
