@@ -102,12 +102,18 @@ TEST(DoubleSearch, AProgramWithANumberThatIsNotFiniteIsNotSearched) {
       {"a right-hand side", [](tridiagonal_program& p, Extended x) { p.rhs[1] = x; }, -inf},
       {"an entry", [](tridiagonal_program& p, Extended x) { p.value[4] = x; }, nan},
   };
+  // From no basis, and from a start of more tight rows than forces (evened by the right-hand
+  // sides first), by either simplex.
+  const std::vector<int32_t> uneven(6, eng::kTight);
   for (const bad_case& c : cases) {
     tridiagonal_program p(6, 0, {1, -1, 2, 0.5L, -2, 1});
     c.spoil(p, c.value);
     eng::double_search search;
     std::vector<int32_t> basis(6, 0);
     EXPECT_FALSE(search.solve(p.form(), nullptr, basis.data())) << c.what;
+    for (const auto method :
+         {eng::double_search::search_method::dual, eng::double_search::search_method::primal})
+      EXPECT_FALSE(search.solve(p.form(), uneven.data(), basis.data(), method)) << c.what;
   }
 }
 
