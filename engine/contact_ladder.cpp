@@ -225,7 +225,7 @@ const int32_t* double_search::impl::even_start(const program_form& p, const int3
   for (int32_t j = 0; j < m; ++j) {
     const bool force = (from[j] & kForce) != 0, held = (from[j] & kTight) != 0;
     if (tight_over ? held && !force : force && !held) surplus.push_back(j);
-    // A right-hand side that is not a number orders nothing: no search takes the program.
+    // A right-hand side that is not finite orders nothing: no search takes the program.
     if (!std::isfinite(p.rhs[j])) return from;
   }
   // There are at least as many of them as the surplus: it is their count less the rows
