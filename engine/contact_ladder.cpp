@@ -76,6 +76,14 @@ struct double_search::impl {
     begun = false;
     limit = std::max(settings.least_iterations, settings.iterations_per_row * m);
   }
+  // A start whose tight rows outnumber its basic forces, or the other way, is no basis: its
+  // surplus is taken off the rows that hold one standing without the other (unilateral rows
+  // before equalities, those whose right-hand sides ask least for a force first: their
+  // slacks, or the rows the forces left, are then the likeliest to stand feasible), so that
+  // a search factors a square kernel at once rather than mending it. Answers `from` where
+  // the two are even, else the evened start (held in `evened` until the next evening).
+  const int32_t* even_start(const program_form& p, const int32_t* from);
+  std::vector<int32_t> evened, surplus;
   void set_status(const int32_t* from, int32_t m, int32_t e);
   bool own_answer(dual_simplex::outcome o, int32_t m, int32_t* basis);
   bool library_search(const program_form& p, const int32_t* start, int32_t* basis,
@@ -102,6 +110,7 @@ bool double_search::solve(const program_form& p, const int32_t* start, int32_t* 
                           search_method method) {
   impl& w = *impl_;
   w.begin_search(p.m);
+  if (start) start = w.even_start(p, start);
   if (method == search_method::dual) {
     if (!w.own.load(p, w.settings)) return false;  // beyond a double's range
     if (w.own_answer(w.own.solve(start, w.limit), p.m, basis)) return true;
@@ -116,13 +125,14 @@ bool double_search::solve_screened(const program_form& p, const int32_t* start, 
     return solve(p, start, basis);
   w.begin_search(p.m);
   if (w.own_answer(w.own.go_on(w.limit), p.m, basis)) return true;
-  return w.library_search(p, start, basis, search_method::dual);
+  return w.library_search(p, w.even_start(p, start), basis, search_method::dual);
 }
 
 bool double_search::far_infeasible(const program_form& p, const int32_t* start) {
   impl& w = *impl_;
   w.begin_search(p.m);
-  if (!w.own.load(p, w.settings) || !w.own.begin(start)) return false;
+  if (!w.own.load(p, w.settings) || !w.own.begin(start ? w.even_start(p, start) : nullptr))
+    return false;
   w.begun = true;
   w.begun_basis.assign(start, start + p.m);
   return w.own.far_infeasible(w.settings.far_infeasible);
@@ -198,6 +208,38 @@ bool double_search::impl::library_search(const program_form& p, const int32_t* f
     basis[j] = f;
   }
   return true;
+}
+
+const int32_t* double_search::impl::even_start(const program_form& p, const int32_t* from) {
+  const int32_t m = p.m;
+  constexpr int32_t kForce = kBasicPositive | kBasicNegative;
+  int32_t forces = 0, tight = 0;
+  for (int32_t j = 0; j < m; ++j) {
+    forces += (from[j] & kForce) != 0;
+    tight += (from[j] & kTight) != 0;
+  }
+  if (forces == tight) return from;
+  // The rows of the surplus standing held without the other.
+  const bool tight_over = tight > forces;
+  surplus.clear();
+  for (int32_t j = 0; j < m; ++j) {
+    const bool force = (from[j] & kForce) != 0, held = (from[j] & kTight) != 0;
+    if (tight_over ? held && !force : force && !held) surplus.push_back(j);
+    // A right-hand side that is not finite orders nothing: no search takes the program.
+    if (!std::isfinite(p.rhs[j])) return from;
+  }
+  // There are at least as many of them as the surplus: it is their count less the rows
+  // holding the other standing alone.
+  const auto over = std::abs(tight - forces);
+  std::partial_sort(surplus.begin(), surplus.begin() + over, surplus.end(),
+                    [&](int32_t a, int32_t b) {
+                      if ((a < p.e) != (b < p.e)) return b < p.e;
+                      return p.rhs[a] < p.rhs[b] || (p.rhs[a] == p.rhs[b] && a < b);
+                    });
+  evened.assign(from, from + m);
+  for (int32_t q = 0; q < over; ++q)
+    evened[size_t(surplus[size_t(q)])] &= tight_over ? ~kTight : ~kForce;
+  return evened.data();
 }
 
 void double_search::impl::set_status(const int32_t* from, int32_t m, int32_t e) {

@@ -96,7 +96,9 @@ class double_search {
   // wanders from a settling stack's vertex).
   enum class search_method { dual, primal };
   // Searches from `start` (m flags, or null for no basis); `basis` (m flags) receives the
-  // final basis. True when the search ended at an optimum.
+  // final basis. True when the search ended at an optimum. A start whose tight rows and
+  // basic forces differ in number is evened first (off rows holding one without the other),
+  // here and in far_infeasible.
   bool solve(const program_form& p, const int32_t* start, int32_t* basis,
              search_method method = search_method::dual);
   // Whether the point of `start` (m flags) is infeasible by far in double precision: a basic

@@ -102,12 +102,18 @@ TEST(DoubleSearch, AProgramWithANumberThatIsNotFiniteIsNotSearched) {
       {"a right-hand side", [](tridiagonal_program& p, Extended x) { p.rhs[1] = x; }, -inf},
       {"an entry", [](tridiagonal_program& p, Extended x) { p.value[4] = x; }, nan},
   };
+  // From no basis, and from a start of more tight rows than forces (evened by the right-hand
+  // sides first), by either simplex.
+  const std::vector<int32_t> uneven(6, eng::kTight);
   for (const bad_case& c : cases) {
     tridiagonal_program p(6, 0, {1, -1, 2, 0.5L, -2, 1});
     c.spoil(p, c.value);
     eng::double_search search;
     std::vector<int32_t> basis(6, 0);
     EXPECT_FALSE(search.solve(p.form(), nullptr, basis.data())) << c.what;
+    for (const auto method :
+         {eng::double_search::search_method::dual, eng::double_search::search_method::primal})
+      EXPECT_FALSE(search.solve(p.form(), uneven.data(), basis.data(), method)) << c.what;
   }
 }
 
@@ -159,6 +165,50 @@ TEST(DoubleSearch, TellsAStartFarFromFeasibleAndGoesOnFromIt) {
   ASSERT_TRUE(screened.solve_screened(p.form(), start.data(), on.data()));
   ASSERT_TRUE(fresh.solve(p.form(), start.data(), afresh.data()));
   EXPECT_EQ(on, afresh);
+}
+
+}  // namespace
+
+namespace {
+
+// A start of more tight rows than basic forces, or more forces than tight rows, is evened
+// before the primal search: off the rows that hold one standing without the other. The
+// optimum with one such standing added is evened back to the optimum, where the search ends
+// at once.
+TEST(DoubleSearch, APrimalSearchFromAnUnevenStartEvensItFirst) {
+  struct uneven_case {
+    std::string what;
+    int32_t equalities;
+    int32_t added;  // the standing added to a row outside the optimum's tight set
+  };
+  const std::vector<uneven_case> cases = {
+      {"a row tight with no force", 0, eng::kTight},
+      {"a force basic in a row not tight", 0, eng::kBasicPositive},
+      {"a row tight with no force, with equality rows", 2, eng::kTight},
+      {"a force basic in a row not tight, with equality rows", 2, eng::kBasicPositive},
+  };
+  for (const uneven_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const tridiagonal_program p(8, c.equalities, {1, -1, 2, 0.5L, -2, 1, 0.25L, 3});
+    const size_t rows = 8;
+    std::vector<int32_t> optimum(rows), searched(rows);
+    eng::double_search search;
+    ASSERT_TRUE(search.solve(p.form(), nullptr, optimum.data()));
+    int32_t outside = -1;
+    for (size_t j = 0; j < rows; ++j) {
+      const bool tight = optimum[j] & eng::kTight;
+      const bool force = optimum[j] & (eng::kBasicPositive | eng::kBasicNegative);
+      ASSERT_EQ(tight, force) << "row " << j;  // every row holds both standings or neither
+      if (!tight && outside < 0) outside = int32_t(j);
+    }
+    ASSERT_GE(outside, 0);
+    std::vector<int32_t> start = optimum;
+    start[size_t(outside)] |= c.added;
+    ASSERT_TRUE(search.solve(p.form(), start.data(), searched.data(),
+                             eng::double_search::search_method::primal));
+    EXPECT_EQ(searched, optimum);
+    EXPECT_EQ(search.iterations(), 0);
+  }
 }
 
 }  // namespace
