@@ -352,13 +352,13 @@ int32_t collect_group_problem(world_state& w, integration_group& g, pointer_list
     for (int32_t i = 0; i < contacts->count(); ++i)
       order[size_t(i)] = {contacts->at<force_element>(i)->contact.serial, i};
     if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
-    size_t i = 0;
-    try {
-      for (; i < order.size(); ++i) add_element_edges(w.graph, *contacts->at<force_element>(order[i].second));
-    } catch (...) {
-      for (size_t k = 0; k < i; ++k) remove_element_edges(w.graph, *contacts->at<force_element>(order[k].second));
-      throw;
-    }
+    std::vector<force_element*>& sorted = w.contact_elements;
+    sorted.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) sorted[i] = contacts->at<force_element>(order[i].second);
+    // At rest the same contacts come again and again: their edges stay where they are.
+    place_contact_edges(w.graph, sorted);
+  } else {
+    clear_contact_edges(w.graph);
   }
   bool first = true;
   for (body_cluster* c = g.clusters; c; c = c->next) {
@@ -374,18 +374,9 @@ int32_t collect_group_problem(world_state& w, integration_group& g, pointer_list
 }
 
 void release_group_problem(world_state& w, pointer_list* contacts) {
-  if (contacts && contacts->count() > 0 && w.graph.edge_heads) {
-    // In the reverse of the order collect_group_problem added them in (the order kept for
-    // this list; any order takes them all away): each contact's edges are then the last of
-    // their chains.
-    const auto& order = w.contact_order;
-    const int32_t n = contacts->count();
-    const bool ordered = order.size() == size_t(n);
-    for (int32_t i = n - 1; i >= 0; --i) {
-      const int32_t k = ordered ? order[size_t(i)].second : i;
-      remove_element_edges(w.graph, *contacts->at<force_element>(k));
-    }
-  }
+  // The contacts' edges stay in the graph for the next problem (collect_group_problem takes
+  // them away when it is not of the same contacts).
+  (void)contacts;
   w.problem_bodies.clear();
   w.problem_items.clear();
 }

@@ -17,6 +17,7 @@
 
 namespace eng {
 
+class force_element;
 class integration_group;
 class stream_reader;
 class world_objects;
@@ -60,6 +61,7 @@ class world_state : public handle_object {
   pointer_list problem_items;
   // Work space of collect_group_problem: the contacts' serials with their places in the list.
   std::vector<std::pair<uint32_t, int32_t>> contact_order;
+  std::vector<force_element*> contact_elements;  // the contacts in that order
   world_objects* objects = nullptr;
   stream_reader* reader = nullptr;  // the read context while read_world runs
   history_cursor cursor;
