@@ -35,6 +35,7 @@ graph_edge* new_edge(int32_t from, int32_t to, force_element* e, int32_t pair) {
 }
 
 void link_edge(body_graph& g, graph_edge* edge, bool constraining) {
+  ++g.version;
   const int32_t a = edge->from;
   graph_edge*& head = g.edge_heads[a];
   graph_edge*& tail = g.chain_tails[a];
@@ -58,6 +59,7 @@ bool matches(const graph_edge& edge, int32_t to, const force_element* e, int32_t
 
 // Unlinks an edge from its chain and returns it to the pool.
 void unlink_edge(body_graph& g, graph_edge* edge) {
+  ++g.version;
   const int32_t from = edge->from;
   if (g.constraint_starts[from] == edge) g.constraint_starts[from] = edge->next;
   if (edge->previous) edge->previous->next = edge->next;
@@ -190,6 +192,7 @@ void release_graph(body_graph& g) {
       }
     }
   }
+  ++g.version;
   // The kept contacts' edges went back with their chains.
   g.kept_edges.clear();
   g.kept_contacts.clear();
@@ -239,6 +242,9 @@ void add_edges(body_graph& g, force_element& e, bool constraining, std::vector<g
 // The kept contact's edges join the bodies and sit in the parts of their chains that adding
 // the element would give its edges.
 bool kept_fits(const body_graph& g, const kept_contact& k, force_element& e) {
+  // An element the problem traversal follows through its points is never taken over, so
+  // that the traversal over kept edges is one of the chains alone.
+  if (e.kind == 9 && !e.set) return false;
   if (k.edge_count != 2 * element_pair_total(e) || k.constraining != is_constraining(e)) return false;
   for (int32_t j = 0; 2 * j < k.edge_count; ++j) {
     int32_t a, b;

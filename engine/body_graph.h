@@ -50,6 +50,8 @@ struct body_graph {
   world_objects* objects = nullptr;  // the world whose bodies the graph joins, once prepared
   int32_t ground_index = -1;  // n while prepared
   int32_t stamp = 1;
+  // Changes with every edge linked or unlinked and with every release.
+  uint64_t version = 0;
   body_cluster* component_tag = nullptr;
   // The sinks of the running traversal.
   pointer_list* body_visitor = nullptr;

@@ -360,6 +360,20 @@ int32_t collect_group_problem(world_state& w, integration_group& g, pointer_list
   } else {
     clear_contact_edges(w.graph);
   }
+  // The traversal gives what it gave last time over the same chains and clusters.
+  world_state::problem_lists& kept = w.kept_problem;
+  if (kept.valid && kept.graph_version == w.graph.version && kept.group == &g) {
+    size_t k = 0;
+    for (body_cluster* c = g.clusters; c && k < kept.clusters.size() && kept.clusters[k] == c; c = c->next) ++k;
+    size_t total = 0;
+    for (body_cluster* c = g.clusters; c; c = c->next) ++total;
+    if (k == kept.clusters.size() && k == total) {
+      w.problem_items.append_all(kept.items);
+      w.problem_bodies.append_all(kept.bodies);
+      return kept.count;
+    }
+  }
+  kept.valid = false;
   bool first = true;
   for (body_cluster* c = g.clusters; c; c = c->next) {
     collect_problem(w.graph, c->bodies, w.problem_items, w.problem_bodies, first);
@@ -370,6 +384,16 @@ int32_t collect_group_problem(world_state& w, integration_group& g, pointer_list
   int32_t n = 0;
   for (int32_t i = 0; i < w.problem_items.count(); ++i)
     if (w.problem_items[i]) ++n;
+  kept.items.clear();
+  kept.bodies.clear();
+  kept.clusters.clear();
+  kept.items.append_all(w.problem_items);
+  kept.bodies.append_all(w.problem_bodies);
+  for (body_cluster* c = g.clusters; c; c = c->next) kept.clusters.push_back(c);
+  kept.graph_version = w.graph.version;
+  kept.group = &g;
+  kept.count = n;
+  kept.valid = true;
   return n;
 }
 
