@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <set>
 #include <vector>
 
 using namespace sktest;
@@ -404,13 +405,13 @@ TEST_F(Scene, TallStackGoesThroughTheFallback) {
 // A group's problem lists its contacts in one order however its contact list holds them
 // (detection lists them in the order it meets them, which changes from pass to pass), so
 // that a resting stack's rows come in the same order at every solve.
-TEST_F(Scene, AGroupsProblemListsItsContactsInOneOrderWhateverTheirListsOrder) {
+// Two columns of two boxes side by side on a floor.
+world_stream two_columns_of_boxes() {
   world_stream s;
   settings_record(s, 1, rk4(0.01L, 1));
   s.rectangle(2, 10, 1).body_record(0, -0.5L, 0, 0, 0, 0, 1, 1, 1).end();
   std::vector<int> ids{2};
   for (int i = 0; i < 4; ++i) {
-    // Two columns of two boxes side by side.
     const long double x = i % 2 == 0 ? -0.6L : 0.6L;
     const int level = i / 2;
     s.rectangle(3 + i, 1, 1).body_record(x, 0.5L + level * (1 - 0.0005L) - 0.0005L, 0, 0, 0, 0, 1, 1.0L / 6).end();
@@ -419,6 +420,11 @@ TEST_F(Scene, AGroupsProblemListsItsContactsInOneOrderWhateverTheirListsOrder) {
     ids.push_back(3 + i);
   }
   s.pair_set(60, 1, -1, ids, true).end();
+  return s;
+}
+
+TEST_F(Scene, AGroupsProblemListsItsContactsInOneOrderWhateverTheirListsOrder) {
+  world_stream s = two_columns_of_boxes();
   world_run w(s, 12);
   ASSERT_EQ(w.read_result, 0);
   ASSERT_EQ(w.run_frames(10), 0);
@@ -449,6 +455,45 @@ TEST_F(Scene, AGroupsProblemListsItsContactsInOneOrderWhateverTheirListsOrder) {
     EXPECT_EQ(std::count_if(forward.begin(), forward.end(), [](const item& i) { return i.first; }), n);
     EXPECT_EQ(items_of([&](int32_t i) { return n - 1 - i; }), forward);
     EXPECT_EQ(items_of([&](int32_t i) { return (i * 3 + 1) % n; }), forward);
+  }
+  eng::leave_world(w.handle, eng::leave_mode::hold);
+}
+
+// The contacts' edges and the problem's lists stay from one problem to the next only while
+// the contacts are the same: a problem of fewer contacts, or of none, lists just its own.
+TEST_F(Scene, AGroupsProblemListsTheContactsGivenWhateverTheProblemBefore) {
+  world_stream s = two_columns_of_boxes();
+  world_run w(s, 12);
+  ASSERT_EQ(w.read_result, 0);
+  ASSERT_EQ(w.run_frames(10), 0);
+  eng::world_state& ws = *eng::world_of(w.handle);
+  eng::enter_world(w.handle);
+  {
+    eng::running_world scope(ws);
+    eng::integration_group* g = ws.group_head;
+    while (g && g->start_contacts.count() == 0) g = g->next;
+    ASSERT_NE(g, nullptr);
+    const int32_t n = g->start_contacts.count();
+    ASSERT_EQ(n, 8);
+    // The elements of the problem's items for the first k contacts (all: -1, none: 0).
+    auto elements_of = [&](int32_t k) {
+      eng::pointer_list contacts;
+      for (int32_t i = 0; i < (k < 0 ? n : k); ++i) contacts.append(g->start_contacts[i]);
+      const int32_t count = eng::collect_group_problem(ws, *g, &contacts);
+      std::multiset<const eng::force_element*> elements;
+      for (int32_t i = 0; i < ws.problem_items.count(); ++i)
+        if (const auto* edge = ws.problem_items.at<eng::graph_edge>(i)) elements.insert(edge->element);
+      EXPECT_EQ(count, int32_t(elements.size()));
+      eng::release_group_problem(ws, &contacts);
+      return elements;
+    };
+    auto contacts_of = [&](int32_t k) {
+      std::multiset<const eng::force_element*> elements;
+      for (int32_t i = 0; i < k; ++i) elements.insert(g->start_contacts.at<eng::force_element>(i));
+      return elements;
+    };
+    for (int32_t k : {-1, -1, n - 1, n - 1, 0, -1, 1, -1})
+      EXPECT_EQ(elements_of(k), contacts_of(k < 0 ? n : k)) << "the first " << k << " contacts";
   }
   eng::leave_world(w.handle, eng::leave_mode::hold);
 }
