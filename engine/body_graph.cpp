@@ -100,6 +100,9 @@ void pair_indexes(const body_graph& g, force_element& e, int32_t j, int32_t& a, 
 
 bool visited(const body_graph& g, int32_t i) { return g.visit_marks[i] == g.stamp; }
 
+// The problem traversal passes from the element to the bodies of its points.
+bool follows_points(const force_element& e) { return e.kind == 9 && !e.set; }
+
 // Elements whose rows enter a cluster's solver list: a term of a kind other than 0 with a
 // mode from 0 to 2.
 bool has_solver_rows(force_element& e) { return has_terms(e, 0, 2); }
@@ -138,7 +141,7 @@ void gather_problem_component(body_graph& g, int32_t a) {
     const bool b_free = is_free_body(*g.objects, body_at(g, b));
     if (b > a || !b_free) g.element_visitor->append(edge);
     force_element& e = *edge->element;
-    if (e.kind == 9 && !e.set) {
+    if (follows_points(e)) {
       for (int32_t k = 0; k < e.point_count; ++k) {
         const int32_t c = index_of(g, e.points[k] ? e.points[k]->on : nullptr);
         if (c != g.ground_index && !visited(g, c)) gather_problem_component(g, c);
@@ -242,9 +245,10 @@ void add_edges(body_graph& g, force_element& e, bool constraining, std::vector<g
 // The kept contact's edges join the bodies and sit in the parts of their chains that adding
 // the element would give its edges.
 bool kept_fits(const body_graph& g, const kept_contact& k, force_element& e) {
-  // An element the problem traversal follows through its points is never taken over, so
-  // that the traversal over kept edges is one of the chains alone.
-  if (e.kind == 9 && !e.set) return false;
+  // The edges of an element the problem traversal follows through its points are never
+  // kept, nor is such an element given kept edges, so that the traversal over kept edges is
+  // one of the chains alone.
+  if (k.by_points || follows_points(e)) return false;
   if (k.edge_count != 2 * element_pair_total(e) || k.constraining != is_constraining(e)) return false;
   for (int32_t j = 0; 2 * j < k.edge_count; ++j) {
     int32_t a, b;
@@ -283,7 +287,8 @@ void place_contact_edges(body_graph& g, const std::vector<force_element*>& conta
       const bool constraining = is_constraining(*e);
       const int32_t first = int32_t(g.kept_edges.size());
       add_edges(g, *e, constraining, &g.kept_edges);
-      g.kept_contacts.push_back({e, constraining, first, int32_t(g.kept_edges.size()) - first});
+      g.kept_contacts.push_back(
+          {e, constraining, follows_points(*e), first, int32_t(g.kept_edges.size()) - first});
     }
   } catch (...) {
     clear_contact_edges(g);

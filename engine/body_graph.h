@@ -37,6 +37,7 @@ struct graph_edge {
 struct kept_contact {
   force_element* element;
   bool constraining;
+  bool by_points;  // the problem traversal follows the element through its points
   int32_t first_edge;
   int32_t edge_count;
 };
