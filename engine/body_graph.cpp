@@ -35,6 +35,7 @@ graph_edge* new_edge(int32_t from, int32_t to, force_element* e, int32_t pair) {
 }
 
 void link_edge(body_graph& g, graph_edge* edge, bool constraining) {
+  ++g.version;
   const int32_t a = edge->from;
   graph_edge*& head = g.edge_heads[a];
   graph_edge*& tail = g.chain_tails[a];
@@ -56,6 +57,18 @@ bool matches(const graph_edge& edge, int32_t to, const force_element* e, int32_t
   return edge.to == to && edge.element == e && edge.pair == pair;
 }
 
+// Unlinks an edge from its chain and returns it to the pool.
+void unlink_edge(body_graph& g, graph_edge* edge) {
+  ++g.version;
+  const int32_t from = edge->from;
+  if (g.constraint_starts[from] == edge) g.constraint_starts[from] = edge->next;
+  if (edge->previous) edge->previous->next = edge->next;
+  else g.edge_heads[from] = edge->next;
+  if (edge->next) edge->next->previous = edge->previous;
+  else g.chain_tails[from] = edge->previous;
+  record_pool_give(current_manager(), kGraphEdgeCode, edge);
+}
+
 // Unlinks and returns to the pool an edge of the chain of `from` that matches. An element's
 // edges are all in one part of the chain: the constraint part is looked through from its
 // tail (the edges added last, which are taken away first), then the force-only part.
@@ -75,12 +88,7 @@ void drop_edge(body_graph& g, int32_t from, int32_t to, force_element* e, int32_
     while (edge != start && !matches(*edge, to, e, pair)) edge = edge->next;
     if (edge == start) return;  // none: the constraint part was looked through already
   }
-  if (start == edge) g.constraint_starts[from] = edge->next;
-  if (edge->previous) edge->previous->next = edge->next;
-  else g.edge_heads[from] = edge->next;
-  if (edge->next) edge->next->previous = edge->previous;
-  else g.chain_tails[from] = edge->previous;
-  record_pool_give(current_manager(), kGraphEdgeCode, edge);
+  unlink_edge(g, edge);
 }
 
 void pair_indexes(const body_graph& g, force_element& e, int32_t j, int32_t& a, int32_t& b) {
@@ -91,6 +99,9 @@ void pair_indexes(const body_graph& g, force_element& e, int32_t j, int32_t& a, 
 }
 
 bool visited(const body_graph& g, int32_t i) { return g.visit_marks[i] == g.stamp; }
+
+// The problem traversal passes from the element to the bodies of its points.
+bool follows_points(const force_element& e) { return e.kind == 9 && !e.set; }
 
 // Elements whose rows enter a cluster's solver list: a term of a kind other than 0 with a
 // mode from 0 to 2.
@@ -130,7 +141,7 @@ void gather_problem_component(body_graph& g, int32_t a) {
     const bool b_free = is_free_body(*g.objects, body_at(g, b));
     if (b > a || !b_free) g.element_visitor->append(edge);
     force_element& e = *edge->element;
-    if (e.kind == 9 && !e.set) {
+    if (follows_points(e)) {
       for (int32_t k = 0; k < e.point_count; ++k) {
         const int32_t c = index_of(g, e.points[k] ? e.points[k]->on : nullptr);
         if (c != g.ground_index && !visited(g, c)) gather_problem_component(g, c);
@@ -184,6 +195,10 @@ void release_graph(body_graph& g) {
       }
     }
   }
+  ++g.version;
+  // The kept contacts' edges went back with their chains.
+  g.kept_edges.clear();
+  g.kept_contacts.clear();
   engine_free(g.edge_heads);
   engine_free(g.constraint_starts);
   engine_free(g.chain_tails);
@@ -196,9 +211,13 @@ void release_graph(body_graph& g) {
   g.stamp = 1;
 }
 
-void add_element_edges(body_graph& g, force_element& e) {
-  const bool constraining = is_constraining(e);
+namespace {
+
+// `added`, when given, receives the edges in the order added (room for them is made first).
+void add_edges(body_graph& g, force_element& e, bool constraining, std::vector<graph_edge*>* added) {
   const int32_t n = element_pair_total(e);
+  if (added) added->reserve(added->size() + 2 * size_t(n));
+  const size_t recorded = added ? added->size() : 0;
   int32_t j = 0;
   try {
     for (; j < n; ++j) {
@@ -206,10 +225,13 @@ void add_element_edges(body_graph& g, force_element& e) {
       pair_indexes(g, e, j, a, b);
       graph_edge* ab = new_edge(a, b, &e, j);
       link_edge(g, ab, constraining);
+      if (added) added->push_back(ab);
       graph_edge* ba = new_edge(b, a, &e, j);
       link_edge(g, ba, constraining);
+      if (added) added->push_back(ba);
     }
   } catch (...) {
+    if (added) added->resize(recorded);
     for (int32_t k = 0; k <= j && k < n; ++k) {
       int32_t a, b;
       pair_indexes(g, e, k, a, b);
@@ -218,6 +240,67 @@ void add_element_edges(body_graph& g, force_element& e) {
     }
     throw;
   }
+}
+
+// The kept contact's edges join the bodies and sit in the parts of their chains that adding
+// the element would give its edges.
+bool kept_fits(const body_graph& g, const kept_contact& k, force_element& e) {
+  // The edges of an element the problem traversal follows through its points are never
+  // kept, nor is such an element given kept edges, so that the traversal over kept edges is
+  // one of the chains alone.
+  if (k.by_points || follows_points(e)) return false;
+  if (k.edge_count != 2 * element_pair_total(e) || k.constraining != is_constraining(e)) return false;
+  for (int32_t j = 0; 2 * j < k.edge_count; ++j) {
+    int32_t a, b;
+    pair_indexes(g, e, j, a, b);
+    const graph_edge* ab = g.kept_edges[size_t(k.first_edge + 2 * j)];
+    const graph_edge* ba = g.kept_edges[size_t(k.first_edge + 2 * j + 1)];
+    if (ab->from != a || ab->to != b || ba->from != b || ba->to != a) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void add_element_edges(body_graph& g, force_element& e) { add_edges(g, e, is_constraining(e), nullptr); }
+
+void place_contact_edges(body_graph& g, const std::vector<force_element*>& contacts) {
+  if (g.kept_contacts.size() == contacts.size()) {
+    size_t i = 0;
+    while (i < contacts.size() && kept_fits(g, g.kept_contacts[i], *contacts[i])) ++i;
+    if (i == contacts.size()) {
+      // The chains are those the contacts' edges would make; a contact made anew in the
+      // place of one kept takes over its edges.
+      for (size_t c = 0; c < contacts.size(); ++c) {
+        kept_contact& k = g.kept_contacts[c];
+        if (k.element == contacts[c]) continue;
+        k.element = contacts[c];
+        for (int32_t q = 0; q < k.edge_count; ++q) g.kept_edges[size_t(k.first_edge + q)]->element = k.element;
+      }
+      return;
+    }
+  }
+  clear_contact_edges(g);
+  try {
+    g.kept_contacts.reserve(contacts.size());
+    for (force_element* e : contacts) {
+      const bool constraining = is_constraining(*e);
+      const int32_t first = int32_t(g.kept_edges.size());
+      add_edges(g, *e, constraining, &g.kept_edges);
+      g.kept_contacts.push_back(
+          {e, constraining, follows_points(*e), first, int32_t(g.kept_edges.size()) - first});
+    }
+  } catch (...) {
+    clear_contact_edges(g);
+    throw;
+  }
+}
+
+void clear_contact_edges(body_graph& g) {
+  if (g.edge_heads)
+    for (size_t i = g.kept_edges.size(); i > 0; --i) unlink_edge(g, g.kept_edges[i - 1]);
+  g.kept_edges.clear();
+  g.kept_contacts.clear();
 }
 
 void remove_element_edges(body_graph& g, force_element& e) {

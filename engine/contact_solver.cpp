@@ -545,7 +545,16 @@ class friction_couplings {
         const int32_t q = columns_[k];
         v -= values_[k] * x[q];
       }
-      if (v != 0 && std::isfinite(v)) return v;
+      if (std::isfinite(v)) {
+        if (v != 0) return v;
+        // The sum over every column differs from this one only by zeros, and a zero it
+        // comes to is -0 only when it starts at -0 and every product is +0 (x - x is +0, and
+        // a difference is -0 only of -0 and +0): from any other start, or with a product
+        // that is not zero, it is +0, whatever the zeros' signs.
+        if (!std::signbit(start)) return 0;
+        for (int32_t k = w.coupling_start[size_t(i)]; k < w.coupling_end[size_t(i)]; ++k)
+          if (values_[k] * x[columns_[k]] != 0) return 0;
+      }
     }
     Extended v = start;
     if (listed_ && !w.written && w.negated.empty()) {

@@ -352,14 +352,28 @@ int32_t collect_group_problem(world_state& w, integration_group& g, pointer_list
     for (int32_t i = 0; i < contacts->count(); ++i)
       order[size_t(i)] = {contacts->at<force_element>(i)->contact.serial, i};
     if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
-    size_t i = 0;
-    try {
-      for (; i < order.size(); ++i) add_element_edges(w.graph, *contacts->at<force_element>(order[i].second));
-    } catch (...) {
-      for (size_t k = 0; k < i; ++k) remove_element_edges(w.graph, *contacts->at<force_element>(order[k].second));
-      throw;
+    std::vector<force_element*>& sorted = w.contact_elements;
+    sorted.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) sorted[i] = contacts->at<force_element>(order[i].second);
+    // At rest the same contacts come again and again: their edges stay where they are.
+    place_contact_edges(w.graph, sorted);
+  } else {
+    clear_contact_edges(w.graph);
+  }
+  // The traversal gives what it gave last time over the same chains and clusters.
+  world_state::problem_lists& kept = w.kept_problem;
+  if (kept.valid && kept.graph_version == w.graph.version && kept.group == &g) {
+    size_t k = 0;
+    for (body_cluster* c = g.clusters; c && k < kept.clusters.size() && kept.clusters[k] == c; c = c->next) ++k;
+    size_t total = 0;
+    for (body_cluster* c = g.clusters; c; c = c->next) ++total;
+    if (k == kept.clusters.size() && k == total) {
+      w.problem_items.append_all(kept.items);
+      w.problem_bodies.append_all(kept.bodies);
+      return kept.count;
     }
   }
+  kept.valid = false;
   bool first = true;
   for (body_cluster* c = g.clusters; c; c = c->next) {
     collect_problem(w.graph, c->bodies, w.problem_items, w.problem_bodies, first);
@@ -370,22 +384,23 @@ int32_t collect_group_problem(world_state& w, integration_group& g, pointer_list
   int32_t n = 0;
   for (int32_t i = 0; i < w.problem_items.count(); ++i)
     if (w.problem_items[i]) ++n;
+  kept.items.clear();
+  kept.bodies.clear();
+  kept.clusters.clear();
+  kept.items.append_all(w.problem_items);
+  kept.bodies.append_all(w.problem_bodies);
+  for (body_cluster* c = g.clusters; c; c = c->next) kept.clusters.push_back(c);
+  kept.graph_version = w.graph.version;
+  kept.group = &g;
+  kept.count = n;
+  kept.valid = true;
   return n;
 }
 
 void release_group_problem(world_state& w, pointer_list* contacts) {
-  if (contacts && contacts->count() > 0 && w.graph.edge_heads) {
-    // In the reverse of the order collect_group_problem added them in (the order kept for
-    // this list; any order takes them all away): each contact's edges are then the last of
-    // their chains.
-    const auto& order = w.contact_order;
-    const int32_t n = contacts->count();
-    const bool ordered = order.size() == size_t(n);
-    for (int32_t i = n - 1; i >= 0; --i) {
-      const int32_t k = ordered ? order[size_t(i)].second : i;
-      remove_element_edges(w.graph, *contacts->at<force_element>(k));
-    }
-  }
+  // The contacts' edges stay in the graph for the next problem (collect_group_problem takes
+  // them away when it is not of the same contacts).
+  (void)contacts;
   w.problem_bodies.clear();
   w.problem_items.clear();
 }

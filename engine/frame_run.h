@@ -30,7 +30,8 @@ void set_group_clocks(world_state& w, int32_t k);
 
 // Fills the world's problem lists for a group: none when the group has no constraining
 // element and no contacts are given. Answers the number of items (separators excluded).
-// Contact edges stay in the body graph until release_group_problem.
+// Contact edges stay in the body graph after release_group_problem, for the next problem of
+// the same contacts.
 int32_t collect_group_problem(world_state& w, integration_group& g, pointer_list* contacts);
 void release_group_problem(world_state& w, pointer_list* contacts);
 // Counts a solve in the run statistics and runs the solver's force entry.

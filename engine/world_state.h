@@ -17,6 +17,8 @@
 
 namespace eng {
 
+class body_cluster;
+class force_element;
 class integration_group;
 class stream_reader;
 class world_objects;
@@ -60,6 +62,18 @@ class world_state : public handle_object {
   pointer_list problem_items;
   // Work space of collect_group_problem: the contacts' serials with their places in the list.
   std::vector<std::pair<uint32_t, int32_t>> contact_order;
+  std::vector<force_element*> contact_elements;  // the contacts in that order
+  // The problem lists collect_group_problem made last, which stand while the graph and the
+  // group's clusters are as they were then.
+  struct problem_lists {
+    bool valid = false;
+    uint64_t graph_version = 0;
+    integration_group* group = nullptr;
+    std::vector<body_cluster*> clusters;
+    pointer_list items;
+    pointer_list bodies;
+    int32_t count = 0;
+  } kept_problem;
   world_objects* objects = nullptr;
   stream_reader* reader = nullptr;  // the read context while read_world runs
   history_cursor cursor;

@@ -166,4 +166,55 @@ TEST_F(BodyGraph, ChainsKeepTheirOrderAsElementsAreTakenAwayAndAddedAgain) {
   for (int id : {31, 32, 33, 34}) add_element_edges(g, element(id));
 }
 
+// Placed edges stay while the next elements would make the same ones (an element in the place
+// of one with the same bodies in the same order takes over its edges); otherwise the placed
+// edges go and the new ones come, in the chains' places adding them gives.
+TEST_F(BodyGraph, PlacedEdgesStayOrAreReplacedAsTheElementsGiven) {
+  world_stream s = bodies(3);
+  s.element(30, -1, 0, {20, 21}, {{0, 0, 0, 1}}).end();  // a force only
+  s.element(31, 0, 0, {20, 21}, {{1, 1, 0, 0}}).end();   // a lower limit
+  s.element(32, 0, 0, {20, 21}, {{1, 1, 0, 0}}).end();
+  s.element(33, 0, 0, {21, 20}, {{1, 1, 0, 0}}).end();   // the bodies the other way round
+  world_state& w = prepared(s);
+  body_graph& g = w.graph;
+  auto element = [&](int id) {
+    return static_cast<force_element*>(w.objects->find_object(type_code::force_element, id));
+  };
+  struct step {
+    std::vector<int> placed;
+    std::vector<int> chain;
+    int start;
+    bool kept;  // the edges placed before stand
+  };
+  const step steps[] = {
+      {{31}, {30, 31, 32, 33, 31}, 31, false},
+      {{31}, {30, 31, 32, 33, 31}, 31, true},
+      {{32}, {30, 31, 32, 33, 32}, 31, true},  // taken over
+      {{33}, {30, 31, 32, 33, 33}, 31, false},
+      {{32, 30}, {30, 30, 31, 32, 33, 32}, 31, false},
+      {{31, 30}, {30, 30, 31, 32, 33, 31}, 31, true},
+      {{31}, {30, 31, 32, 33, 31}, 31, false},
+      {{}, {30, 31, 32, 33}, 31, false},
+  };
+  for (const step& k : steps) {
+    std::vector<force_element*> placed;
+    for (int id : k.placed) placed.push_back(element(id));
+    const std::vector<graph_edge*> before = g.kept_edges;
+    place_contact_edges(g, placed);
+    int start = -1;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(chain_ids(g, i, start), k.chain) << "placing " << ::testing::PrintToString(k.placed);
+      EXPECT_EQ(start, k.start) << "placing " << ::testing::PrintToString(k.placed);
+    }
+    if (k.kept) {
+      EXPECT_EQ(g.kept_edges, before) << "placing " << ::testing::PrintToString(k.placed);
+    }
+  }
+  place_contact_edges(g, {element(32)});
+  clear_contact_edges(g);
+  int start = -1;
+  EXPECT_EQ(chain_ids(g, 0, start), (std::vector<int>{30, 31, 32, 33}));
+  EXPECT_TRUE(g.kept_edges.empty());
+}
+
 }  // namespace

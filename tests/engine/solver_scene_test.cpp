@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <set>
 #include <vector>
 
 using namespace sktest;
@@ -401,16 +402,15 @@ TEST_F(Scene, TallStackGoesThroughTheFallback) {
   EXPECT_NEAR(double(w.value(100, (n + 1) * 8 + n * 3) / (n * kG)), 1, 1e-4);
 }
 
-// A group's problem lists its contacts in one order however its contact list holds them
-// (detection lists them in the order it meets them, which changes from pass to pass), so
-// that a resting stack's rows come in the same order at every solve.
-TEST_F(Scene, AGroupsProblemListsItsContactsInOneOrderWhateverTheirListsOrder) {
+// Two columns of two boxes side by side on a floor, run ten frames: fn is called inside the
+// world with its state and the first group that has contacts.
+template <class F>
+void in_group_of_box_columns(F fn) {
   world_stream s;
   settings_record(s, 1, rk4(0.01L, 1));
   s.rectangle(2, 10, 1).body_record(0, -0.5L, 0, 0, 0, 0, 1, 1, 1).end();
   std::vector<int> ids{2};
   for (int i = 0; i < 4; ++i) {
-    // Two columns of two boxes side by side.
     const long double x = i % 2 == 0 ? -0.6L : 0.6L;
     const int level = i / 2;
     s.rectangle(3 + i, 1, 1).body_record(x, 0.5L + level * (1 - 0.0005L) - 0.0005L, 0, 0, 0, 0, 1, 1.0L / 6).end();
@@ -428,15 +428,25 @@ TEST_F(Scene, AGroupsProblemListsItsContactsInOneOrderWhateverTheirListsOrder) {
     eng::running_world scope(ws);
     eng::integration_group* g = ws.group_head;
     while (g && g->start_contacts.count() == 0) g = g->next;
-    ASSERT_NE(g, nullptr);
-    const int32_t n = g->start_contacts.count();
+    EXPECT_NE(g, nullptr);
+    if (g) fn(ws, *g);
+  }
+  eng::leave_world(w.handle, eng::leave_mode::hold);
+}
+
+// A group's problem lists its contacts in one order however its contact list holds them
+// (detection lists them in the order it meets them, which changes from pass to pass), so
+// that a resting stack's rows come in the same order at every solve.
+TEST_F(Scene, AGroupsProblemListsItsContactsInOneOrderWhateverTheirListsOrder) {
+  in_group_of_box_columns([](eng::world_state& ws, eng::integration_group& g) {
+    const int32_t n = g.start_contacts.count();
     EXPECT_EQ(n, 8);  // each box's two corners
     using item = std::pair<const eng::force_element*, int32_t>;
     // The problem's items with a contact list of the group's contacts in the order `at` gives.
     auto items_of = [&](auto at) {
       eng::pointer_list contacts;
-      for (int32_t i = 0; i < n; ++i) contacts.append(g->start_contacts[at(i)]);
-      EXPECT_GT(eng::collect_group_problem(ws, *g, &contacts), 0);
+      for (int32_t i = 0; i < n; ++i) contacts.append(g.start_contacts[at(i)]);
+      EXPECT_GT(eng::collect_group_problem(ws, g, &contacts), 0);
       std::vector<item> items;
       for (int32_t i = 0; i < ws.problem_items.count(); ++i) {
         const auto* edge = ws.problem_items.at<eng::graph_edge>(i);
@@ -449,8 +459,35 @@ TEST_F(Scene, AGroupsProblemListsItsContactsInOneOrderWhateverTheirListsOrder) {
     EXPECT_EQ(std::count_if(forward.begin(), forward.end(), [](const item& i) { return i.first; }), n);
     EXPECT_EQ(items_of([&](int32_t i) { return n - 1 - i; }), forward);
     EXPECT_EQ(items_of([&](int32_t i) { return (i * 3 + 1) % n; }), forward);
-  }
-  eng::leave_world(w.handle, eng::leave_mode::hold);
+  });
+}
+
+// The contacts' edges and the problem's lists stay from one problem to the next only while
+// the contacts are the same: a problem of fewer contacts, or of none, lists just its own.
+TEST_F(Scene, AGroupsProblemListsTheContactsGivenWhateverTheProblemBefore) {
+  in_group_of_box_columns([](eng::world_state& ws, eng::integration_group& g) {
+    const int32_t n = g.start_contacts.count();
+    ASSERT_EQ(n, 8);
+    // The elements of the problem's items for the first k contacts (all: -1, none: 0).
+    auto elements_of = [&](int32_t k) {
+      eng::pointer_list contacts;
+      for (int32_t i = 0; i < (k < 0 ? n : k); ++i) contacts.append(g.start_contacts[i]);
+      const int32_t count = eng::collect_group_problem(ws, g, &contacts);
+      std::multiset<const eng::force_element*> elements;
+      for (int32_t i = 0; i < ws.problem_items.count(); ++i)
+        if (const auto* edge = ws.problem_items.at<eng::graph_edge>(i)) elements.insert(edge->element);
+      EXPECT_EQ(count, int32_t(elements.size()));
+      eng::release_group_problem(ws, &contacts);
+      return elements;
+    };
+    auto contacts_of = [&](int32_t k) {
+      std::multiset<const eng::force_element*> elements;
+      for (int32_t i = 0; i < k; ++i) elements.insert(g.start_contacts.at<eng::force_element>(i));
+      return elements;
+    };
+    for (int32_t k : {-1, -1, n - 1, n - 1, 0, -1, 1, -1})
+      EXPECT_EQ(elements_of(k), contacts_of(k < 0 ? n : k)) << "the first " << k << " contacts";
+  });
 }
 
 TEST_F(Scene, DiscSkidsThenRolls) {
