@@ -784,64 +784,120 @@ struct problem {
   // was written and given its entries; row_lead and row_last receive bounds of each row's
   // entries, as the decomposition takes them.
   void reduce_system(int32_t k) {
+    const bool in_order = begin_reduce(k);
+    for (int32_t p = 0; p < k; ++p) reduce_row(p, k, in_order);
+  }
+  // The matrix written and checked before rows of W are given; whether the first k places
+  // hold the rows in their own order.
+  bool begin_reduce(int32_t k) {
     write_listed_matrix(s);
-    Extended** w = s.work_matrix;
 #if SK_VALIDATE
     validate(work_span_fault(s));
 #endif
-    // In the order of the rows themselves a row is copied as raw bytes, over the span of
-    // columns that its last build wrote.
     bool in_order = true;
     for (int32_t p = 0; p < k && in_order; ++p) in_order = s.order[p] == p;
-    for (int32_t p = 0; p < k; ++p) {
-      const int32_t r = s.order[p];
-      for (int32_t l = s.work_first[p]; l <= s.work_last[p]; ++l) w[p][l] = 0;
-      s.work_rhs[p] = s.rhs[r];
-      s.row_lead[p] = 0;
-      s.row_last[p] = k - 1;
-      if (s.row_state[r] <= 1) {
-        if (in_order) {
-          const int32_t from = std::max(0, s.matrix_first[r]);
-          const int32_t to = std::min(k - 1, s.matrix_last[r]);
-          if (from <= to)
-            std::memcpy(w[p] + from, s.system_matrix[r] + from, size_t(to - from + 1) * sizeof(Extended));
-          s.row_lead[p] = from;
-          s.row_last[p] = to;
-        } else {
-          for (int32_t q = 0; q < k; ++q) w[p][q] = a(r, s.order[q]);
-        }
-        s.work_first[p] = s.row_lead[p];
-        s.work_last[p] = s.row_last[p];
-        continue;
+    return in_order;
+  }
+  // Place p of the system of the first k places into W and work_rhs.
+  void reduce_row(int32_t p, int32_t k, bool in_order) {
+    Extended** w = s.work_matrix;
+    const int32_t r = s.order[p];
+    for (int32_t l = s.work_first[p]; l <= s.work_last[p]; ++l) w[p][l] = 0;
+    s.work_rhs[p] = s.rhs[r];
+    s.row_lead[p] = 0;
+    s.row_last[p] = k - 1;
+    if (s.row_state[r] <= 1) {
+      // In the order of the rows themselves a row is copied as raw bytes, over the span of
+      // columns that its last build wrote.
+      if (in_order) {
+        const int32_t from = std::max(0, s.matrix_first[r]);
+        const int32_t to = std::min(k - 1, s.matrix_last[r]);
+        if (from <= to)
+          std::memcpy(w[p] + from, s.system_matrix[r] + from, size_t(to - from + 1) * sizeof(Extended));
+        s.row_lead[p] = from;
+        s.row_last[p] = to;
+      } else {
+        for (int32_t q = 0; q < k; ++q) w[p][q] = a(r, s.order[q]);
       }
-      // A sliding row fixes its force at the dynamic coefficient times the ratio-weighted
-      // sum of its clamped normal forces, along or against the sign of its rhs.
-      s.work_rhs[p] = 0;
-      for (int32_t q = 0; q < k; ++q) w[p][q] = 0;
-      const Extended sigma = sign_of(s.rhs[r]);
-      w[p][p] = s.row_state[r] == 2 ? sigma : -sigma;
-      for (int32_t q = 0; q < p; ++q) {
-        const int32_t o = s.order[q];
-        if (s.friction_row[o] == r) w[p][q] = -s.row_ratio[r] * s.row_ratio[o];
-      }
-      s.work_first[p] = 0;
-      s.work_last[p] = k - 1;
+      s.work_first[p] = s.row_lead[p];
+      s.work_last[p] = s.row_last[p];
+      return;
     }
+    // A sliding row fixes its force at the dynamic coefficient times the ratio-weighted
+    // sum of its clamped normal forces, along or against the sign of its rhs.
+    s.work_rhs[p] = 0;
+    for (int32_t q = 0; q < k; ++q) w[p][q] = 0;
+    const Extended sigma = sign_of(s.rhs[r]);
+    w[p][p] = s.row_state[r] == 2 ? sigma : -sigma;
+    for (int32_t q = 0; q < p; ++q) {
+      const int32_t o = s.order[q];
+      if (s.friction_row[o] == r) w[p][q] = -s.row_ratio[r] * s.row_ratio[o];
+    }
+    s.work_first[p] = 0;
+    s.work_last[p] = k - 1;
+  }
+
+  // The rows and their states of the last system leaf_solve factored in W, kept while only
+  // its last row's elimination can be redone for the next (its last row moved in none of
+  // its pivots and every entry was finite); the size of each column's pivot.
+  std::vector<int32_t> factored_rows = {}, factored_states = {};
+  std::vector<Extended> pivot_sizes = {};
+  bool factors_kept = false;
+
+  // Whether the system of the first k places differs from the factored one in its last
+  // row's state only (the same rows in the same places: each place is also a column of the
+  // rows above): the search tries a friction row's states one after another on the same rows.
+  bool same_but_last(int32_t k) const {
+    if (!factors_kept || int32_t(factored_rows.size()) != k) return false;
+    if (factored_rows[size_t(k) - 1] != s.order[k - 1]) return false;
+    for (int32_t p = 0; p + 1 < k; ++p) {
+      const int32_t r = s.order[p];
+      if (factored_rows[size_t(p)] != r || factored_states[size_t(p)] != s.row_state[r]) return false;
+    }
+    return true;
+  }
+  // The factors of the first k places: a new last row eliminated against the rows above
+  // when they stand as they were factored (`redone`), else the whole system. 0, or
+  // kSingularMatrix.
+  int32_t factor_leaf(int32_t k, lu_profile& profile, bool& redone) {
+    redone = false;
+    if (same_but_last(k)) {
+      const bool in_order = begin_reduce(k);
+      for (int32_t p = 0; p + 1 < k; ++p) s.work_rhs[p] = s.row_state[s.order[p]] <= 1 ? s.rhs[s.order[p]] : 0;
+      reduce_row(k - 1, k, in_order);
+      const int32_t code = lu_redo_last_row(s.work_matrix, k, s.pivots, s.scale, profile);
+      if (code != kLastRowMoves) {
+        s.work_first[k - 1] = 0;
+        s.work_last[k - 1] = k - 1;
+        redone = true;
+        return code;
+      }
+      mark_work_written(s, k, k);
+    }
+    reduce_system(k);
+    return lu_decompose(s.work_matrix, k, s.pivots, s.scale, &profile);
   }
 
   // Solves the system of the first k places; 1 when its dependent rows are inconsistent.
   int32_t leaf_solve(int32_t k, bool warned) {
     ++s.passes;
-    reduce_system(k);
     int32_t result = 0;
+    if (pivot_sizes.size() < size_t(k)) pivot_sizes.resize(size_t(k));
     lu_profile profile{s.row_lead, s.row_last, s.row_reach};
     profile.spans_given = true;
-    if (lu_decompose(s.work_matrix, k, s.pivots, s.scale, &profile) == 0) {
+    profile.pivot_size = pivot_sizes.data();
+    bool finite = false;
+    profile.rows_finite = &finite;
+    bool redo = false;
+    const int32_t code = factor_leaf(k, profile, redo);
+    factors_kept = false;
+    if (code == 0) {
       // The factors' rows lie within their leads and reaches.
-      for (int32_t p = 0; p < k; ++p) {
+      for (int32_t p = redo ? k - 1 : 0; p < k; ++p) {
         s.work_first[p] = s.row_lead[p];
         s.work_last[p] = s.row_reach[p];
       }
+      keep_factors(k, finite || redo);
       lu_solve(s.work_matrix, k, s.pivots, s.work_rhs, &profile);
     } else {
       mark_work_written(s, k, k);  // a decomposition stopped part way
@@ -858,6 +914,18 @@ struct problem {
     }
     for (int32_t p = 0; p < k; ++p) s.forces[s.order[p]] = s.work_rhs[p];
     return result;
+  }
+  // Notes the system just factored, for the next leaf to redo only its last row.
+  void keep_factors(int32_t k, bool finite) {
+    factors_kept = finite;
+    for (int32_t j = 0; j + 1 < k && factors_kept; ++j) factors_kept = s.pivots[j] != k - 1;
+    if (!factors_kept) return;
+    factored_rows.resize(size_t(k));
+    factored_states.resize(size_t(k));
+    for (int32_t p = 0; p < k; ++p) {
+      factored_rows[size_t(p)] = s.order[p];
+      factored_states[size_t(p)] = s.row_state[s.order[p]];
+    }
   }
 
   // Moves the row at place `from` to place `to`; the rows between shift by one.

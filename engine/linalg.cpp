@@ -114,6 +114,7 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
   }
   // A zero times an entry that is not finite is not a number: such a matrix has the whole
   // rows as its profile.
+  if (profile && profile->rows_finite) *profile->rows_finite = finite;
   if (profile && !finite) {
     for (int32_t i = 0; i < n; ++i) {
       lead[i] = 0;
@@ -174,6 +175,7 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
       std::swap(scale[imax], scale[j]);
     }
     pivots[j] = imax;
+    if (profile && profile->pivot_size) profile->pivot_size[j] = big;
     if (profile) {
       // Row j of the upper factor reaches its own last entry and what its lower part
       // brings in from the rows above.
@@ -189,6 +191,41 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
       a[i][j] *= inverse;
     }
   }
+  return 0;
+}
+
+int32_t lu_redo_last_row(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
+                         lu_profile& profile) {
+  const int32_t i = n - 1;
+  int32_t* lead = profile.lead;
+  int32_t* last = profile.last;
+  int32_t* reach = profile.reach;
+  const int32_t from = std::max(0, lead[i]), to = std::min(n - 1, last[i]);
+  row_measure m = measure_row(a[i] + from, std::max(0, to - from + 1));
+  if (m.largest == 0 || !m.finite) return kLastRowMoves;
+  scale[i] = 1 / m.largest;
+  lead[i] = m.first + from;
+  last[i] = m.last + from;
+  column_reports reports(n);
+  for (int32_t j = 0; j < i; ++j) {
+    reports.at(j);
+    if (lead[i] > j) continue;
+    Extended sum = a[i][j];
+    for (int32_t k = lead[i]; k < j; ++k) sum -= a[i][k] * a[k][j];
+    a[i][j] = sum;
+    if (scale[i] * magnitude(sum) >= profile.pivot_size[j]) return kLastRowMoves;
+    const Extended inverse = 1 / a[j][j];
+    a[i][j] *= inverse;
+  }
+  reports.at(i);
+  Extended sum = a[i][i];
+  for (int32_t k = lead[i]; k < i; ++k) sum -= a[i][k] * a[k][i];
+  a[i][i] = sum;
+  pivots[i] = i;
+  int32_t r = last[i];
+  for (int32_t k = lead[i]; k < i; ++k) r = std::max(r, reach[k]);
+  reach[i] = r;
+  if (!(magnitude(a[i][i]) * scale[i] >= 1e-15L)) return kSingularMatrix;
   return 0;
 }
 
