@@ -837,43 +837,48 @@ struct problem {
     s.work_last[p] = k - 1;
   }
 
-  // The rows and their states of the last system leaf_solve factored in W, kept while only
-  // its last row's elimination can be redone for the next (its last row moved in none of
-  // its pivots and every entry was finite); the size of each column's pivot.
+  // The rows and their states of the last system leaf_solve factored in W, kept while its
+  // elimination can be redone from a place on (every entry was finite), and the size of each
+  // column's pivot.
   std::vector<int32_t> factored_rows = {}, factored_states = {};
   std::vector<Extended> pivot_sizes = {};
   bool factors_kept = false;
 
-  // Whether the system of the first k places differs from the factored one in its last
-  // row's state only (the same rows in the same places: each place is also a column of the
-  // rows above): the search tries a friction row's states one after another on the same rows.
-  bool same_but_last(int32_t k) const {
-    if (!factors_kept || int32_t(factored_rows.size()) != k) return false;
-    if (factored_rows[size_t(k) - 1] != s.order[k - 1]) return false;
-    for (int32_t p = 0; p + 1 < k; ++p) {
+  // The first place from which the system of the first k places differs from the factored
+  // one, when it holds the same rows in the same places (each place is also a column of the
+  // rows above) and differs only in states: the search tries the states of its friction
+  // rows one after another on the same rows. -1 when it holds other rows.
+  int32_t first_changed_place(int32_t k) const {
+    if (!factors_kept || int32_t(factored_rows.size()) != k) return -1;
+    int32_t changed = k;
+    for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.order[p];
-      if (factored_rows[size_t(p)] != r || factored_states[size_t(p)] != s.row_state[r]) return false;
+      if (factored_rows[size_t(p)] != r) return -1;
+      if (changed == k && factored_states[size_t(p)] != s.row_state[r]) changed = p;
     }
-    return true;
+    return changed;
   }
-  // The factors of the first k places: a new last row eliminated against the rows above
-  // when they stand as they were factored (`redone`), else the whole system. 0, or
-  // kSingularMatrix.
-  int32_t factor_leaf(int32_t k, lu_profile& profile, bool& redone) {
-    redone = false;
-    if (same_but_last(k)) {
+  // The factors of the first k places: the rows from the first changed place on eliminated
+  // again against the rows above where those keep their pivots (`from`, else k), else the
+  // whole system. 0, or kSingularMatrix.
+  int32_t factor_leaf(int32_t k, lu_profile& profile, int32_t& from) {
+    from = first_changed_place(k);
+    if (from > 0) {
       const bool in_order = begin_reduce(k);
-      for (int32_t p = 0; p + 1 < k; ++p) s.work_rhs[p] = s.row_state[s.order[p]] <= 1 ? s.rhs[s.order[p]] : 0;
-      reduce_row(k - 1, k, in_order);
-      const int32_t code = lu_redo_last_row(s.work_matrix, k, s.pivots, s.scale, profile);
-      if (code != kLastRowMoves) {
-        s.work_first[k - 1] = 0;
-        s.work_last[k - 1] = k - 1;
-        redone = true;
+      for (int32_t p = 0; p < from; ++p)
+        s.work_rhs[p] = s.row_state[s.order[p]] <= 1 ? s.rhs[s.order[p]] : 0;
+      for (int32_t p = from; p < k; ++p) reduce_row(p, k, in_order);
+      const int32_t code = lu_redo_rows(s.work_matrix, k, from, s.pivots, s.scale, profile);
+      if (code != kRowsMove) {
+        for (int32_t p = from; p < k; ++p) {
+          s.work_first[p] = 0;
+          s.work_last[p] = k - 1;
+        }
         return code;
       }
       mark_work_written(s, k, k);
     }
+    from = 0;
     reduce_system(k);
     return lu_decompose(s.work_matrix, k, s.pivots, s.scale, &profile);
   }
@@ -888,16 +893,16 @@ struct problem {
     profile.pivot_size = pivot_sizes.data();
     bool finite = false;
     profile.rows_finite = &finite;
-    bool redo = false;
-    const int32_t code = factor_leaf(k, profile, redo);
+    int32_t from = 0;
+    const int32_t code = factor_leaf(k, profile, from);
     factors_kept = false;
     if (code == 0) {
       // The factors' rows lie within their leads and reaches.
-      for (int32_t p = redo ? k - 1 : 0; p < k; ++p) {
+      for (int32_t p = from; p < k; ++p) {
         s.work_first[p] = s.row_lead[p];
         s.work_last[p] = s.row_reach[p];
       }
-      keep_factors(k, finite || redo);
+      keep_factors(k, finite || from > 0);
       lu_solve(s.work_matrix, k, s.pivots, s.work_rhs, &profile);
     } else {
       mark_work_written(s, k, k);  // a decomposition stopped part way
@@ -915,10 +920,9 @@ struct problem {
     for (int32_t p = 0; p < k; ++p) s.forces[s.order[p]] = s.work_rhs[p];
     return result;
   }
-  // Notes the system just factored, for the next leaf to redo only its last row.
+  // Notes the system just factored, for the next leaf to redo only the rows it changes.
   void keep_factors(int32_t k, bool finite) {
     factors_kept = finite;
-    for (int32_t j = 0; j + 1 < k && factors_kept; ++j) factors_kept = s.pivots[j] != k - 1;
     if (!factors_kept) return;
     factored_rows.resize(size_t(k));
     factored_states.resize(size_t(k));

@@ -41,19 +41,19 @@ struct lu_profile {
 // matrix in time of its band.
 int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
                      const lu_profile* profile = nullptr);
-// Answer of lu_redo_last_row when the new last row would win a pivot before its own column.
-constexpr int32_t kLastRowMoves = -1;
+// Answer of lu_redo_rows when a row it was given would take a pivot of the rows above.
+constexpr int32_t kRowsMove = -1;
 // The factors of a matrix that differs from one lu_decompose factored with `profile` (spans
-// given, pivot sizes kept, every entry finite) only in its last row, when that row moved in
-// neither: rows 0..n-2 of a, pivots, scale and the profile are as that decomposition left
-// them, and row n-1 of a holds the new row, zero outside its given lead and last. Only the
-// last row is eliminated, with the same operations in the same order as a decomposition of
-// the whole, so the factors, pivots and verdict are those lu_decompose gives. Answers as it
-// does, or kLastRowMoves (a zero row and one not finite included) when the new row would take
-// a pivot of the rows above; the last row of a may then hold partial values, and the caller
-// decomposes the whole matrix instead.
-int32_t lu_redo_last_row(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
-                         lu_profile& profile);
+// given, pivot sizes kept, every entry finite) only in its rows from `from_row` on: rows
+// above it of a, pivots, scale and the profile are as that decomposition left them (or this
+// one), and the rows from from_row on hold the new rows, zero outside their given leads and
+// lasts. Only those rows are eliminated, with the same operations in the same order as a
+// decomposition of the whole, so the factors, pivots and verdict are those lu_decompose
+// gives. Answers as it does, or kRowsMove when the rows above did not keep their places in
+// the last decomposition, or a new row would take one of their pivots, is zero or is not
+// finite; the new rows may then hold partial values, and the caller decomposes the whole.
+int32_t lu_redo_rows(matrix_rows a, int32_t n, int32_t from_row, int32_t* pivots,
+                     Extended* scale, lu_profile& profile);
 // b (n) holds the right-hand side and receives the solution; `profile` as the
 // decomposition left it, or none.
 void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,

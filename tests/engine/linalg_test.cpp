@@ -203,11 +203,12 @@ TEST(LuDecompose, ProfileGivesThePlainFactors) {
   }
 }
 
-// A matrix factored with its profile, then given new last rows one after another (as a
-// search tries the states of a row): redoing only the last row's elimination gives the
-// factors, pivots, profile and verdict of decomposing the whole, and declines exactly when
-// the new row would take a pivot of the rows above, is zero or is not finite.
-TEST(LuDecompose, RedoneLastRowGivesTheWholeFactors) {
+// A matrix factored with its profile, then given new rows from a place on, one draw after
+// another (as a search tries the states of its rows): redoing only their elimination gives
+// the factors, pivots, profile and verdict of decomposing the whole, and declines exactly
+// when a row above had moved, or a new row would take a pivot of the rows above, is zero or
+// is not finite.
+TEST(LuDecompose, RedoneRowsGiveTheWholeFactors) {
   std::mt19937 random(11);
   int32_t redone = 0, declined = 0;
   for (int t = 0; t < 400; ++t) {
@@ -223,14 +224,12 @@ TEST(LuDecompose, RedoneLastRowGivesTheWholeFactors) {
       }
       for (int32_t j = 0; j < n; ++j)
         if (random() % 3 != 0) a[size_t(i) * n + j] = Extended(int(random() % 21) - 10) / 8;
+      a[size_t(i) * n + i] += 2;
       if (kind == 3) a[size_t(i) * n + random() % n] = 40;  // likely to take a pivot
       if (kind == 4) a[size_t(i) * n + random() % n] = std::numeric_limits<Extended>::infinity();
     };
     std::vector<Extended> a(size_t(n) * n);
-    for (int32_t i = 0; i < n; ++i) {
-      draw_row(a, i, 2);
-      a[size_t(i) * n + i] += 2;
-    }
+    for (int32_t i = 0; i < n; ++i) draw_row(a, i, 2);
     matrix kept(n, n, a);
     std::vector<int32_t> pk(n), lead(n, 0), last(n, n - 1), reach(n);
     std::vector<Extended> sk(n), sizes(n);
@@ -242,11 +241,14 @@ TEST(LuDecompose, RedoneLastRowGivesTheWholeFactors) {
     if (eng::lu_decompose(kept.rows_table(), n, pk.data(), sk.data(), &profile) != 0) continue;
     ASSERT_TRUE(finite);
     for (int step = 0; step < 4; ++step) {
-      bool moved = false;
-      for (int32_t j = 0; j + 1 < n; ++j) moved = moved || pk[j] == n - 1;
-      if (moved) break;
-      const int kind = int(random() % 8) % 5;
-      draw_row(a, n - 1, kind);
+      const int32_t q = step % 2 == 0 ? n - 1 : 1 + int32_t(random() % n);
+      bool moved = false, unusable = false;
+      for (int32_t j = 0; j < q; ++j) moved = moved || pk[j] >= q;
+      for (int32_t i = q; i < n; ++i) {
+        const int kind = int(random() % 9) % 5;
+        unusable = unusable || kind == 0 || kind == 4;
+        draw_row(a, i, kind);
+      }
       matrix whole(n, n, a);
       std::vector<int32_t> pw(n), lw(n, 0), tw(n, n - 1), rw(n);
       std::vector<Extended> sw(n), zw(n);
@@ -254,27 +256,29 @@ TEST(LuDecompose, RedoneLastRowGivesTheWholeFactors) {
       full.spans_given = true;
       full.pivot_size = zw.data();
       const int32_t cw = eng::lu_decompose(whole.rows_table(), n, pw.data(), sw.data(), &full);
-      std::copy_n(&a[size_t(n - 1) * n], n, kept.row[n - 1]);
-      lead[n - 1] = 0;
-      last[n - 1] = n - 1;
-      const int32_t ck = eng::lu_redo_last_row(kept.rows_table(), n, pk.data(), sk.data(), profile);
-      bool takes = kind == 0 || kind == 4;
-      for (int32_t j = 0; j + 1 < n && cw != eng::kSingularMatrix; ++j)
-        takes = takes || pw[j] == n - 1;
-      if (ck == eng::kLastRowMoves) {
-        // A decomposition that stops at a column before the new row's own cannot tell.
+      for (int32_t i = q; i < n; ++i) {
+        std::copy_n(&a[size_t(i) * n], n, kept.row[i]);
+        lead[i] = 0;
+        last[i] = n - 1;
+      }
+      const int32_t ck = eng::lu_redo_rows(kept.rows_table(), n, q, pk.data(), sk.data(), profile);
+      bool takes = false;
+      for (int32_t j = 0; j < q && cw == 0; ++j) takes = takes || pw[j] >= q;
+      if (ck == eng::kRowsMove) {
+        // A decomposition that stops before column q cannot tell.
         if (cw == 0) {
-          ASSERT_TRUE(takes) << t << " " << step;
+          ASSERT_TRUE(moved || unusable || takes) << t << " " << step;
         }
         ++declined;
         break;
       }
-      ASSERT_FALSE(takes) << t << " " << step;
+      ASSERT_FALSE(moved || unusable || takes) << t << " " << step;
       ASSERT_EQ(ck, cw) << t << " " << step;
       if (ck != 0) break;
       ++redone;
       ASSERT_EQ(pk, pw) << t;
       ASSERT_TRUE(same_bits(kept.store.data(), whole.store.data(), kept.store.size())) << t;
+      ASSERT_TRUE(same_bits(sk.data(), sw.data(), size_t(n))) << t;
       ASSERT_EQ(lead, lw) << t;
       ASSERT_EQ(last, tw) << t;
       ASSERT_EQ(reach, rw) << t;
