@@ -859,8 +859,8 @@ struct problem {
     return changed;
   }
   // The factors of the first k places: the rows from the first changed place on eliminated
-  // again against the rows above where those keep their pivots (`from`, else k), else the
-  // whole system. 0, or kSingularMatrix.
+  // again against the rows above where those keep their pivots (`from` receives that place),
+  // else the whole system (`from` 0). 0, or kSingularMatrix.
   int32_t factor_leaf(int32_t k, lu_profile& profile, int32_t& from) {
     from = first_changed_place(k);
     if (from > 0) {
