@@ -793,64 +793,125 @@ struct problem {
   // was written and given its entries; row_lead and row_last receive bounds of each row's
   // entries, as the decomposition takes them.
   void reduce_system(int32_t k) {
+    const bool in_order = begin_reduce(k);
+    for (int32_t p = 0; p < k; ++p) reduce_row(p, k, in_order);
+  }
+  // The matrix written and checked before rows of W are given; whether the first k places
+  // hold the rows in their own order.
+  bool begin_reduce(int32_t k) {
     write_listed_matrix(s);
-    Extended** w = s.work_matrix;
 #if SK_VALIDATE
     validate(work_span_fault(s));
 #endif
-    // In the order of the rows themselves a row is copied as raw bytes, over the span of
-    // columns that its last build wrote.
     bool in_order = true;
     for (int32_t p = 0; p < k && in_order; ++p) in_order = s.order[p] == p;
+    return in_order;
+  }
+  // Place p of the system of the first k places into W and work_rhs.
+  void reduce_row(int32_t p, int32_t k, bool in_order) {
+    Extended** w = s.work_matrix;
+    const int32_t r = s.order[p];
+    for (int32_t l = s.work_first[p]; l <= s.work_last[p]; ++l) w[p][l] = 0;
+    s.work_rhs[p] = s.rhs[r];
+    s.row_lead[p] = 0;
+    s.row_last[p] = k - 1;
+    if (s.row_state[r] <= 1) {
+      // In the order of the rows themselves a row is copied as raw bytes, over the span of
+      // columns that its last build wrote.
+      if (in_order) {
+        const int32_t from = std::max(0, s.matrix_first[r]);
+        const int32_t to = std::min(k - 1, s.matrix_last[r]);
+        if (from <= to)
+          std::memcpy(w[p] + from, s.system_matrix[r] + from, size_t(to - from + 1) * sizeof(Extended));
+        s.row_lead[p] = from;
+        s.row_last[p] = to;
+      } else {
+        for (int32_t q = 0; q < k; ++q) w[p][q] = a(r, s.order[q]);
+      }
+      s.work_first[p] = s.row_lead[p];
+      s.work_last[p] = s.row_last[p];
+      return;
+    }
+    // A sliding row fixes its force at the dynamic coefficient times the ratio-weighted
+    // sum of its clamped normal forces, along or against the sign of its rhs.
+    s.work_rhs[p] = 0;
+    for (int32_t q = 0; q < k; ++q) w[p][q] = 0;
+    const Extended sigma = sign_of(s.rhs[r]);
+    w[p][p] = s.row_state[r] == 2 ? sigma : -sigma;
+    for (int32_t q = 0; q < p; ++q) {
+      const int32_t o = s.order[q];
+      if (s.friction_row[o] == r) w[p][q] = -s.row_ratio[r] * s.row_ratio[o];
+    }
+    s.work_first[p] = 0;
+    s.work_last[p] = k - 1;
+  }
+
+  // The rows and their states of the last system leaf_solve factored in W, kept while its
+  // elimination can be redone from a place on (every entry was finite), and the size of each
+  // column's pivot.
+  std::vector<int32_t> factored_rows = {}, factored_states = {};
+  std::vector<Extended> pivot_sizes = {};
+  bool factors_kept = false;
+
+  // The first place from which the system of the first k places differs from the factored
+  // one, when it holds the same rows in the same places (each place is also a column of the
+  // rows above) and differs only in states: the search tries the states of its friction
+  // rows one after another on the same rows. -1 when it holds other rows.
+  int32_t first_changed_place(int32_t k) const {
+    if (!factors_kept || int32_t(factored_rows.size()) != k) return -1;
+    int32_t changed = k;
     for (int32_t p = 0; p < k; ++p) {
       const int32_t r = s.order[p];
-      for (int32_t l = s.work_first[p]; l <= s.work_last[p]; ++l) w[p][l] = 0;
-      s.work_rhs[p] = s.rhs[r];
-      s.row_lead[p] = 0;
-      s.row_last[p] = k - 1;
-      if (s.row_state[r] <= 1) {
-        if (in_order) {
-          const int32_t from = std::max(0, s.matrix_first[r]);
-          const int32_t to = std::min(k - 1, s.matrix_last[r]);
-          if (from <= to)
-            std::memcpy(w[p] + from, s.system_matrix[r] + from, size_t(to - from + 1) * sizeof(Extended));
-          s.row_lead[p] = from;
-          s.row_last[p] = to;
-        } else {
-          for (int32_t q = 0; q < k; ++q) w[p][q] = a(r, s.order[q]);
-        }
-        s.work_first[p] = s.row_lead[p];
-        s.work_last[p] = s.row_last[p];
-        continue;
-      }
-      // A sliding row fixes its force at the dynamic coefficient times the ratio-weighted
-      // sum of its clamped normal forces, along or against the sign of its rhs.
-      s.work_rhs[p] = 0;
-      for (int32_t q = 0; q < k; ++q) w[p][q] = 0;
-      const Extended sigma = sign_of(s.rhs[r]);
-      w[p][p] = s.row_state[r] == 2 ? sigma : -sigma;
-      for (int32_t q = 0; q < p; ++q) {
-        const int32_t o = s.order[q];
-        if (s.friction_row[o] == r) w[p][q] = -s.row_ratio[r] * s.row_ratio[o];
-      }
-      s.work_first[p] = 0;
-      s.work_last[p] = k - 1;
+      if (factored_rows[size_t(p)] != r) return -1;
+      if (changed == k && factored_states[size_t(p)] != s.row_state[r]) changed = p;
     }
+    return changed;
+  }
+  // The factors of the first k places: the rows from the first changed place on eliminated
+  // again against the rows above where those keep their pivots (`from` receives that place),
+  // else the whole system (`from` 0). 0, or kSingularMatrix.
+  int32_t factor_leaf(int32_t k, lu_profile& profile, int32_t& from) {
+    from = first_changed_place(k);
+    if (from > 0) {
+      const bool in_order = begin_reduce(k);
+      for (int32_t p = 0; p < from; ++p)
+        s.work_rhs[p] = s.row_state[s.order[p]] <= 1 ? s.rhs[s.order[p]] : 0;
+      for (int32_t p = from; p < k; ++p) reduce_row(p, k, in_order);
+      const int32_t code = lu_redo_rows(s.work_matrix, k, from, s.pivots, s.scale, profile);
+      if (code != kRowsMove) {
+        for (int32_t p = from; p < k; ++p) {
+          s.work_first[p] = 0;
+          s.work_last[p] = k - 1;
+        }
+        return code;
+      }
+      mark_work_written(s, k, k);
+    }
+    from = 0;
+    reduce_system(k);
+    return lu_decompose(s.work_matrix, k, s.pivots, s.scale, &profile);
   }
 
   // Solves the system of the first k places; 1 when its dependent rows are inconsistent.
   int32_t leaf_solve(int32_t k, bool warned) {
     ++s.passes;
-    reduce_system(k);
     int32_t result = 0;
+    if (pivot_sizes.size() < size_t(k)) pivot_sizes.resize(size_t(k));
     lu_profile profile{s.row_lead, s.row_last, s.row_reach};
     profile.spans_given = true;
-    if (lu_decompose(s.work_matrix, k, s.pivots, s.scale, &profile) == 0) {
+    profile.pivot_size = pivot_sizes.data();
+    bool finite = false;
+    profile.rows_finite = &finite;
+    int32_t from = 0;
+    const int32_t code = factor_leaf(k, profile, from);
+    factors_kept = false;
+    if (code == 0) {
       // The factors' rows lie within their leads and reaches.
-      for (int32_t p = 0; p < k; ++p) {
+      for (int32_t p = from; p < k; ++p) {
         s.work_first[p] = s.row_lead[p];
         s.work_last[p] = s.row_reach[p];
       }
+      keep_factors(k, finite || from > 0);
       lu_solve(s.work_matrix, k, s.pivots, s.work_rhs, &profile);
     } else {
       mark_work_written(s, k, k);  // a decomposition stopped part way
@@ -867,6 +928,17 @@ struct problem {
     }
     for (int32_t p = 0; p < k; ++p) s.forces[s.order[p]] = s.work_rhs[p];
     return result;
+  }
+  // Notes the system just factored, for the next leaf to redo only the rows it changes.
+  void keep_factors(int32_t k, bool finite) {
+    factors_kept = finite;
+    if (!factors_kept) return;
+    factored_rows.resize(size_t(k));
+    factored_states.resize(size_t(k));
+    for (int32_t p = 0; p < k; ++p) {
+      factored_rows[size_t(p)] = s.order[p];
+      factored_states[size_t(p)] = s.row_state[s.order[p]];
+    }
   }
 
   // Moves the row at place `from` to place `to`; the rows between shift by one.

@@ -114,6 +114,7 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
   }
   // A zero times an entry that is not finite is not a number: such a matrix has the whole
   // rows as its profile.
+  if (profile && profile->rows_finite) *profile->rows_finite = finite;
   if (profile && !finite) {
     for (int32_t i = 0; i < n; ++i) {
       lead[i] = 0;
@@ -174,6 +175,7 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
       std::swap(scale[imax], scale[j]);
     }
     pivots[j] = imax;
+    if (profile && profile->pivot_size) profile->pivot_size[j] = big;
     if (profile) {
       // Row j of the upper factor reaches its own last entry and what its lower part
       // brings in from the rows above.
@@ -186,6 +188,74 @@ int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
     const Extended inverse = 1 / a[j][j];
     for (int32_t i = j + 1; i <= bottom; ++i) {
       if (lead && lead[i] > j) continue;
+      a[i][j] *= inverse;
+    }
+  }
+  return 0;
+}
+
+int32_t lu_redo_rows(matrix_rows a, int32_t n, int32_t from_row, int32_t* pivots,
+                     Extended* scale, lu_profile& profile) {
+  const int32_t q = from_row;
+  int32_t* lead = profile.lead;
+  int32_t* last = profile.last;
+  int32_t* reach = profile.reach;
+  Extended* size = profile.pivot_size;
+  for (int32_t j = 0; j < q; ++j)
+    if (pivots[j] >= q) return kRowsMove;
+  for (int32_t i = q; i < n; ++i) {
+    const int32_t from = std::max(0, lead[i]), to = std::min(n - 1, last[i]);
+    row_measure m = measure_row(a[i] + from, std::max(0, to - from + 1));
+    if (m.largest == 0 || !m.finite) return kRowsMove;
+    scale[i] = 1 / m.largest;
+    lead[i] = m.first + from;
+    last[i] = m.last + from;
+  }
+  // The steps of lu_decompose on the rows from q on; the rows above hold their factors.
+  column_reports reports(n);
+  for (int32_t j = 0; j < n; ++j) {
+    reports.at(j);
+    for (int32_t i = q; i < j; ++i) {
+      if (reach[i] < j) continue;
+      Extended sum = a[i][j];
+      for (int32_t k = lead[i]; k < i; ++k) sum -= a[i][k] * a[k][j];
+      a[i][j] = sum;
+    }
+    // Before column q the rows above keep their pivots: every row below must lose to them.
+    const bool kept = j < q;
+    Extended big = kept ? size[j] : 0;
+    int32_t imax = j;
+    for (int32_t i = std::max(j, q); i < n; ++i) {
+      if (lead[i] > j) continue;
+      Extended sum = a[i][j];
+      for (int32_t k = lead[i]; k < j; ++k) sum -= a[i][k] * a[k][j];
+      a[i][j] = sum;
+      const Extended d = scale[i] * magnitude(sum);
+      if (d >= big) {
+        if (kept) return kRowsMove;
+        big = d;
+        imax = i;
+      }
+    }
+    if (!kept) {
+      if (imax != j) {
+        const int32_t from = std::min(lead[imax], lead[j]);
+        const int32_t to = std::max({last[imax], last[j], j});
+        swap_entries(a[imax] + from, a[j] + from, to - from + 1);
+        std::swap(lead[imax], lead[j]);
+        std::swap(last[imax], last[j]);
+        std::swap(scale[imax], scale[j]);
+      }
+      pivots[j] = imax;
+      size[j] = big;
+      int32_t r = last[j];
+      for (int32_t k = lead[j]; k < j; ++k) r = std::max(r, reach[k]);
+      reach[j] = r;
+      if (!(magnitude(a[j][j]) * scale[j] >= 1e-15L)) return kSingularMatrix;
+    }
+    const Extended inverse = 1 / a[j][j];
+    for (int32_t i = std::max(j + 1, q); i < n; ++i) {
+      if (lead[i] > j) continue;
       a[i][j] *= inverse;
     }
   }

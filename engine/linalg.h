@@ -26,6 +26,11 @@ struct lu_profile {
   // The caller has set lead and last to bounds outside which its rows are zero (lead past
   // last for a zero row), so only the entries inside them are read.
   bool spans_given = false;
+  // Given (n entries), each column's pivot size as the pivot search compared it: its scaled
+  // magnitude.
+  Extended* pivot_size = nullptr;
+  // Given, set by lu_decompose: every entry was finite, so lead and last are the rows' own.
+  bool* rows_finite = nullptr;
 };
 
 // A (n x n) is replaced by its factors in pivoted row order; pivots[j] is the row exchanged
@@ -36,6 +41,19 @@ struct lu_profile {
 // matrix in time of its band.
 int32_t lu_decompose(matrix_rows a, int32_t n, int32_t* pivots, Extended* scale,
                      const lu_profile* profile = nullptr);
+// Answer of lu_redo_rows when a row it was given would take a pivot of the rows above.
+constexpr int32_t kRowsMove = -1;
+// The factors of a matrix that differs from one lu_decompose factored with `profile` (spans
+// given, pivot sizes kept, every entry finite) only in its rows from `from_row` on: rows
+// above it of a, pivots, scale and the profile are as that decomposition left them (or this
+// one), and the rows from from_row on hold the new rows, zero outside their given leads and
+// lasts. Only those rows are eliminated, with the same operations in the same order as a
+// decomposition of the whole, so the factors, pivots and verdict are those lu_decompose
+// gives. Answers as it does, or kRowsMove when the rows above did not keep their places in
+// the last decomposition, or a new row would take one of their pivots, is zero or is not
+// finite; the new rows may then hold partial values, and the caller decomposes the whole.
+int32_t lu_redo_rows(matrix_rows a, int32_t n, int32_t from_row, int32_t* pivots,
+                     Extended* scale, lu_profile& profile);
 // b (n) holds the right-hand side and receives the solution; `profile` as the
 // decomposition left it, or none.
 void lu_solve(matrix_rows a, int32_t n, const int32_t* pivots, Extended* b,

@@ -203,6 +203,97 @@ TEST(LuDecompose, ProfileGivesThePlainFactors) {
   }
 }
 
+// A matrix factored with its profile, then given new rows from a place on, one draw after
+// another (as a search tries the states of its rows): redoing only their elimination gives
+// the factors, pivots, profile and verdict of decomposing the whole, and declines exactly
+// when a row above had moved, or a new row would take a pivot of the rows above, is zero or
+// is not finite.
+TEST(LuDecompose, RedoneRowsGiveTheWholeFactors) {
+  std::mt19937 random(11);
+  int32_t redone = 0, declined = 0;
+  for (int t = 0; t < 400; ++t) {
+    const int32_t n = 2 + int32_t(random() % 15);
+    auto draw_row = [&](std::vector<Extended>& a, int32_t i, int kind) {
+      for (int32_t j = 0; j < n; ++j) a[size_t(i) * n + j] = 0;
+      if (kind == 0) return;  // a zero row
+      if (kind == 1) {  // a sliding row: a unit pivot and a few small couplings
+        a[size_t(i) * n + i] = random() % 2 ? 1 : -1;
+        for (int32_t j = 0; j < i; ++j)
+          if (random() % 3 == 0) a[size_t(i) * n + j] = -Extended(int(random() % 4) + 1) / 16;
+        return;
+      }
+      for (int32_t j = 0; j < n; ++j)
+        if (random() % 3 != 0) a[size_t(i) * n + j] = Extended(int(random() % 21) - 10) / 8;
+      a[size_t(i) * n + i] += 2;
+      if (kind == 3) a[size_t(i) * n + random() % n] = 40;  // likely to take a pivot
+      if (kind == 4) a[size_t(i) * n + random() % n] = std::numeric_limits<Extended>::infinity();
+    };
+    std::vector<Extended> a(size_t(n) * n);
+    for (int32_t i = 0; i < n; ++i) draw_row(a, i, 2);
+    matrix kept(n, n, a);
+    std::vector<int32_t> pk(n), lead(n, 0), last(n, n - 1), reach(n);
+    std::vector<Extended> sk(n), sizes(n);
+    bool finite = false;
+    eng::lu_profile profile{lead.data(), last.data(), reach.data()};
+    profile.spans_given = true;
+    profile.pivot_size = sizes.data();
+    profile.rows_finite = &finite;
+    if (eng::lu_decompose(kept.rows_table(), n, pk.data(), sk.data(), &profile) != 0) continue;
+    ASSERT_TRUE(finite);
+    for (int step = 0; step < 4; ++step) {
+      const int32_t q = step % 2 == 0 ? n - 1 : 1 + int32_t(random() % n);
+      bool moved = false, unusable = false;
+      for (int32_t j = 0; j < q; ++j) moved = moved || pk[j] >= q;
+      for (int32_t i = q; i < n; ++i) {
+        const int kind = int(random() % 9) % 5;
+        unusable = unusable || kind == 0 || kind == 4;
+        draw_row(a, i, kind);
+      }
+      matrix whole(n, n, a);
+      std::vector<int32_t> pw(n), lw(n, 0), tw(n, n - 1), rw(n);
+      std::vector<Extended> sw(n), zw(n);
+      eng::lu_profile full{lw.data(), tw.data(), rw.data()};
+      full.spans_given = true;
+      full.pivot_size = zw.data();
+      const int32_t cw = eng::lu_decompose(whole.rows_table(), n, pw.data(), sw.data(), &full);
+      for (int32_t i = q; i < n; ++i) {
+        std::copy_n(&a[size_t(i) * n], n, kept.row[i]);
+        lead[i] = 0;
+        last[i] = n - 1;
+      }
+      const int32_t ck = eng::lu_redo_rows(kept.rows_table(), n, q, pk.data(), sk.data(), profile);
+      bool takes = false;
+      for (int32_t j = 0; j < q && cw == 0; ++j) takes = takes || pw[j] >= q;
+      if (ck == eng::kRowsMove) {
+        // A decomposition that stops before column q cannot tell.
+        if (cw == 0) {
+          ASSERT_TRUE(moved || unusable || takes) << t << " " << step;
+        }
+        ++declined;
+        break;
+      }
+      ASSERT_FALSE(moved || unusable || takes) << t << " " << step;
+      ASSERT_EQ(ck, cw) << t << " " << step;
+      if (ck != 0) break;
+      ++redone;
+      ASSERT_EQ(pk, pw) << t;
+      ASSERT_TRUE(same_bits(kept.store.data(), whole.store.data(), kept.store.size())) << t;
+      ASSERT_TRUE(same_bits(sk.data(), sw.data(), size_t(n))) << t;
+      ASSERT_EQ(lead, lw) << t;
+      ASSERT_EQ(last, tw) << t;
+      ASSERT_EQ(reach, rw) << t;
+      std::vector<Extended> b(n), xk, xw;
+      for (int32_t i = 0; i < n; ++i) b[i] = Extended(int(random() % 19) - 9) / 4;
+      xk = xw = b;
+      eng::lu_solve(kept.rows_table(), n, pk.data(), xk.data(), &profile);
+      eng::lu_solve(whole.rows_table(), n, pw.data(), xw.data(), &full);
+      ASSERT_TRUE(same_bits(xk.data(), xw.data(), size_t(n))) << t;
+    }
+  }
+  EXPECT_GT(redone, 100);
+  EXPECT_GT(declined, 20);
+}
+
 // Draw t of the sparse decompositions' tests: a matrix of n rows with its nonzeros scattered
 // (as a basis of contact rows holds them), row by row, some draws with two equal rows, a zero
 // column, an entry that is not finite or (with `zero_rows`) a zero row, and a right-hand side.
