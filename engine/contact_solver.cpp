@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 #include <initializer_list>
@@ -3610,6 +3611,8 @@ void build_matrix(contact_solver& s, item_view_fn view) {
         added.term = tj;
         added.row = j;
         added.edge = edge_count;
+        added.foreign = tj->element != e;
+        added.turn = tj->component == 2;
         added.known[0] = added.known[1] = false;
       }
       r.end_term = term_count;
@@ -3658,7 +3661,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       return;
     }
     matrix_build_work::edge& r = w.edges[size_t(t.edge)];
-    if (t.term->element != r.element || r.pair != q) {
+    if (t.foreign || r.pair != q) {
       d = term_direction(*t.term, q, end);
       arm = arm_of(*t.term, q, end, d);
     } else {
@@ -3694,7 +3697,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       matrix_build_work::compound_run& c = w.compounds[size_t(w.end_compound[size_t(2 * term.edge + end)])];
       // Which end of its pair the compound is at, for a term of another element.
       int32_t at = end;
-      if (term.term->element != r.element) {
+      if (term.foreign) {
         body *a, *b;
         pair_bodies(*term.term->element, r.pair, a, b);
         at = same_compound(*c.root, *b) ? 1 : 0;
@@ -3702,7 +3705,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       matrix_build_work::compound_term& placed_term = w.at_body[size_t(c.end++)];
       placed_term.row = term.row;
       placed_term.end = at;
-      placed_term.turn = term.term->component == 2;
+      placed_term.turn = term.turn;
       if (!placed_term.turn && c.root->mode == motion_free) {
         vect2 d;
         Extended arm;
@@ -3753,35 +3756,46 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     int32_t listed = w.sum_count;
     const matrix_build_work::compound_term* const at_body = w.at_body.data();
     Extended diagonal_max = s.diagonal_max;
-    for (int32_t k = first; k < end; ++k) {
-      const matrix_build_work::compound_term& at = at_body[k];
-      const int32_t j = at.row;
-      if (j > i) break;
-      const int32_t end_j = at.end;
-      const bool turn_j = at.turn;
-      const vect2& d_j = at.direction;
-      const Extended arm_j = at.arm;
-      Extended c;
-      if (!turn_j && !turn_i)
-        c = (d_j.x * d_i.x + d_j.y * d_i.y) * inv_m + arm_j * arm_i * inv_i;
-      else if (turn_j && !turn_i)
-        c = (end_j == 0 ? -1 : 1) * arm_i * inv_i;
-      else if (!turn_j && turn_i)
-        c = (end_i == 0 ? -1 : 1) * arm_j * inv_i;
-      else
-        c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
-      // Every entry (i, j <= i) is summed while row i is built, in w.sum from 0.
-      Extended sum;
-      if (marks[j] != i) {
-        marks[j] = i;
-        columns[listed++] = j;
-        sum = Extended(0) + c;
-      } else {
-        sum = sums[j] + c;
+    // Row i's kind of term is the same for all its entries here: one loop for each.
+    auto entries = [&](auto turning) {
+      constexpr bool turn_row = decltype(turning)::value;
+      for (int32_t k = first; k < end; ++k) {
+        const matrix_build_work::compound_term& at = at_body[k];
+        const int32_t j = at.row;
+        if (j > i) break;
+        const int32_t end_j = at.end;
+        const bool turn_j = at.turn;
+        const vect2& d_j = at.direction;
+        const Extended arm_j = at.arm;
+        Extended c;
+        if constexpr (!turn_row) {
+          if (!turn_j)
+            c = (d_j.x * d_i.x + d_j.y * d_i.y) * inv_m + arm_j * arm_i * inv_i;
+          else
+            c = (end_j == 0 ? -1 : 1) * arm_i * inv_i;
+        } else {
+          if (!turn_j)
+            c = (end_i == 0 ? -1 : 1) * arm_j * inv_i;
+          else
+            c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
+        }
+        // Every entry (i, j <= i) is summed while row i is built, in w.sum from 0.
+        Extended sum;
+        if (marks[j] != i) {
+          marks[j] = i;
+          columns[listed++] = j;
+          sum = Extended(0) + c;
+        } else {
+          sum = sums[j] + c;
+        }
+        sums[j] = sum;
+        if (j == i) diagonal_max = real_max(diagonal_max, std::fabs(sum));
       }
-      sums[j] = sum;
-      if (j == i) diagonal_max = real_max(diagonal_max, std::fabs(sum));
-    }
+    };
+    if (turn_i)
+      entries(std::true_type{});
+    else
+      entries(std::false_type{});
     w.sum_count = listed;
     s.diagonal_max = diagonal_max;
   };

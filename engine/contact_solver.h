@@ -76,6 +76,8 @@ struct matrix_build_work {
   struct edge_term {
     element_term* term;
     int32_t row, edge;
+    bool foreign;  // of another element than the edge's
+    bool turn;     // rotational
     bool known[2];
     vect2 direction[2];
     Extended arm[2];
