@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 #include <initializer_list>
@@ -305,6 +304,7 @@ int32_t pointer_map::find_or_add(const void* p, int32_t value) {
 
 void matrix_build_work::release() {
   elements = {};
+  row_element = {};
   edges = {};
   terms = {};
   at_body = {};
@@ -3573,8 +3573,10 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   // of two compounds are the edges, in that order.
   w.elements.clear();
   w.element_of.reset(size_t(n));
+  w.row_element.resize(size_t(n));
   for (int32_t i = 0; i < n; ++i) {
     force_element* e = view(s.row_items[i]).element;
+    w.row_element[size_t(i)] = e;
     if (w.element_of.find_or_add(e, int32_t(w.elements.size())) == int32_t(w.elements.size()))
       w.elements.emplace_back(e, i);
   }
@@ -3593,6 +3595,7 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       if (same_compound(*r.a, *r.b)) continue;
       r.element = e;
       r.pair = q;
+      r.lone = !e->set && e->pair_total == 1;
       r.measured[0] = r.measured[1] = false;
       // The edge's rows: its element's terms that are rows of this component (the rows
       // are those terms that count, in the element's order of terms).
@@ -3723,7 +3726,8 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   // product of the arms, a rotational term's arm being -1 at the pair's first end and 1 at
   // its second.
   // The compound's place in `compounds` is looked up unless given (place >= 0).
-  auto gather = [&](int32_t i, element_term& ti, body& x, int32_t q, int32_t end_i, int32_t place) {
+  auto gather = [&](int32_t i, element_term& ti, bool turn_i, body& x, int32_t q, int32_t end_i,
+                    int32_t place) {
     if (!is_free(x)) return;
     if (place < 0) place = w.compound_of.find(&x.root_or_self());
     if (place < 0) return;
@@ -3739,7 +3743,6 @@ void build_matrix(contact_solver& s, item_view_fn view) {
       run->inv_i = I > 0 ? 1 / I : 0;
     }
     const Extended inv_m = run->inv_m, inv_i = run->inv_i;
-    const bool turn_i = ti.component == 2;
     Extended arm_i = 0;
     vect2 d_i{};
     if (!turn_i && w.own_term[size_t(i)] >= 0 && w.own_pair[size_t(i)] == q) {
@@ -3756,46 +3759,35 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     int32_t listed = w.sum_count;
     const matrix_build_work::compound_term* const at_body = w.at_body.data();
     Extended diagonal_max = s.diagonal_max;
-    // Row i's kind of term is the same for all its entries here: one loop for each.
-    auto entries = [&](auto turning) {
-      constexpr bool turn_row = decltype(turning)::value;
-      for (int32_t k = first; k < end; ++k) {
-        const matrix_build_work::compound_term& at = at_body[k];
-        const int32_t j = at.row;
-        if (j > i) break;
-        const int32_t end_j = at.end;
-        const bool turn_j = at.turn;
-        const vect2& d_j = at.direction;
-        const Extended arm_j = at.arm;
-        Extended c;
-        if constexpr (!turn_row) {
-          if (!turn_j)
-            c = (d_j.x * d_i.x + d_j.y * d_i.y) * inv_m + arm_j * arm_i * inv_i;
-          else
-            c = (end_j == 0 ? -1 : 1) * arm_i * inv_i;
-        } else {
-          if (!turn_j)
-            c = (end_i == 0 ? -1 : 1) * arm_j * inv_i;
-          else
-            c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
-        }
-        // Every entry (i, j <= i) is summed while row i is built, in w.sum from 0.
-        Extended sum;
-        if (marks[j] != i) {
-          marks[j] = i;
-          columns[listed++] = j;
-          sum = Extended(0) + c;
-        } else {
-          sum = sums[j] + c;
-        }
-        sums[j] = sum;
-        if (j == i) diagonal_max = real_max(diagonal_max, std::fabs(sum));
+    for (int32_t k = first; k < end; ++k) {
+      const matrix_build_work::compound_term& at = at_body[k];
+      const int32_t j = at.row;
+      if (j > i) break;
+      const int32_t end_j = at.end;
+      const bool turn_j = at.turn;
+      const vect2& d_j = at.direction;
+      const Extended arm_j = at.arm;
+      Extended c;
+      if (!turn_j && !turn_i)
+        c = (d_j.x * d_i.x + d_j.y * d_i.y) * inv_m + arm_j * arm_i * inv_i;
+      else if (turn_j && !turn_i)
+        c = (end_j == 0 ? -1 : 1) * arm_i * inv_i;
+      else if (!turn_j && turn_i)
+        c = (end_i == 0 ? -1 : 1) * arm_j * inv_i;
+      else
+        c = (end_j == 0 ? -1 : 1) * (end_i == 0 ? -1 : 1) * inv_i;
+      // Every entry (i, j <= i) is summed while row i is built, in w.sum from 0.
+      Extended sum;
+      if (marks[j] != i) {
+        marks[j] = i;
+        columns[listed++] = j;
+        sum = Extended(0) + c;
+      } else {
+        sum = sums[j] + c;
       }
-    };
-    if (turn_i)
-      entries(std::true_type{});
-    else
-      entries(std::false_type{});
+      sums[j] = sum;
+      if (j == i) diagonal_max = real_max(diagonal_max, std::fabs(sum));
+    }
     w.sum_count = listed;
     s.diagonal_max = diagonal_max;
   };
@@ -3809,25 +3801,9 @@ void build_matrix(contact_solver& s, item_view_fn view) {
   w.upper_count.assign(size_t(n), 0);
   for (int32_t i = 0; i < n; ++i) {
     element_term& ti = *s.rows.at<element_term>(i);
-    const problem_item_view it = view(s.row_items[i]);
-    force_element& e = *it.element;
-    auto both = [&](int32_t q) {
-      body *a, *b;
-      pair_bodies(e, q, a, b);
-      if (a == b) return;
-      // The end of row i's pair each body is at: 1 where it is of the second body's compound.
-      auto end_at = [&](body& x) {
-        if (ti.element == &e) return same_compound(x, *b) ? 1 : 0;
-        body *ta, *tb;
-        pair_bodies(*ti.element, q, ta, tb);
-        return same_compound(x, *tb) ? 1 : 0;
-      };
-      gather(i, ti, *a, q, end_at(*a), -1);
-      gather(i, ti, *b, q, end_at(*b), -1);
-    };
     w.sum_count = 0;
     // A row of a one-pair element whose pair is an edge: its bodies, the ends they are at
-    // and their compounds are the edge's.
+    // and their compounds are the edge's, and its kind of term is its listed term's.
     const int32_t own = w.own_term[size_t(i)];
     const matrix_build_work::edge* r =
         own >= 0 && w.own_pair[size_t(i)] == 0 ? &w.edges[size_t(w.terms[size_t(own)].edge)] : nullptr;
@@ -3835,12 +3811,30 @@ void build_matrix(contact_solver& s, item_view_fn view) {
     // body's run of terms ascends by row, and a body lists the columns the one before it
     // did not); where more than two bodies add to the row they are sorted.
     int32_t ascending = 0;
-    if (r && !e.set && ti.element == &e && r->element == &e && r->pair == 0 && e.pair_total == 1) {
+    if (r && r->lone && r->element == w.row_element[size_t(i)] && !w.terms[size_t(own)].foreign) {
       const int32_t k = w.terms[size_t(own)].edge;
-      gather(i, ti, *r->a, 0, 0, w.end_compound[size_t(2 * k)]);
+      const bool turn_i = w.terms[size_t(own)].turn;
+      gather(i, ti, turn_i, *r->a, 0, 0, w.end_compound[size_t(2 * k)]);
       ascending = w.sum_count;
-      gather(i, ti, *r->b, 0, 1, w.end_compound[size_t(2 * k + 1)]);
+      gather(i, ti, turn_i, *r->b, 0, 1, w.end_compound[size_t(2 * k + 1)]);
     } else {
+      const problem_item_view it = view(s.row_items[i]);
+      force_element& e = *it.element;
+      const bool turn_i = ti.component == 2;
+      auto both = [&](int32_t q) {
+        body *a, *b;
+        pair_bodies(e, q, a, b);
+        if (a == b) return;
+        // The end of row i's pair each body is at: 1 where it is of the second body's compound.
+        auto end_at = [&](body& x) {
+          if (ti.element == &e) return same_compound(x, *b) ? 1 : 0;
+          body *ta, *tb;
+          pair_bodies(*ti.element, q, ta, tb);
+          return same_compound(x, *tb) ? 1 : 0;
+        };
+        gather(i, ti, turn_i, *a, q, end_at(*a), -1);
+        gather(i, ti, turn_i, *b, q, end_at(*b), -1);
+      };
       if (e.set) {
         both(it.pair);
       } else {

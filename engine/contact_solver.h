@@ -67,6 +67,7 @@ struct matrix_build_work {
     body* a;
     body* b;
     int32_t first_term, end_term;  // its rows are terms[first_term..end_term)
+    bool lone;  // the only pair of an element that is not of a set
     // The pair's direction and lever arm at either end, once looked at: its terms share them.
     bool measured[2];
     vect2 direction[2], lever[2];
@@ -83,6 +84,7 @@ struct matrix_build_work {
     Extended arm[2];
   };
   std::vector<std::pair<force_element*, int32_t>> elements;  // each row's element, first row
+  std::vector<force_element*> row_element;  // each row's element
   // A build's edges and terms are at the front of these lists, which do not shrink.
   std::vector<edge> edges;
   std::vector<edge_term> terms;
