@@ -206,9 +206,7 @@ void body::apply_force(int32_t kind, const pose& force, const vect2& at) {
 
 // -- state accessors ----------------------------------------------------------------------
 
-pose body_pose(body& b) { return frame_boundary ? b.saved_pose : b.pose_value; }
-
-frame body_frame(body& b) {
+frame refreshed_body_frame(body& b) {
   if (frame_boundary) {
     if (b.saved_frame_stamp != b.saved_pose_stamp) {
       b.saved_frame = frame_from_pose(b.saved_pose);
@@ -223,7 +221,7 @@ frame body_frame(body& b) {
   return b.frame_value;
 }
 
-pose body_velocity(body& b) {
+pose refreshed_body_velocity(body& b) {
   if (b.root) return body_velocity(*b.root);
   if (frame_boundary) {
     if (b.mode == motion_position) b.saved_velocity = driven_velocity(b);
@@ -233,7 +231,7 @@ pose body_velocity(body& b) {
   return b.velocity;
 }
 
-pose body_acceleration(body& b) {
+pose refreshed_body_acceleration(body& b) {
   if (b.root) return body_acceleration(*b.root);
   if (frame_boundary) return b.saved_acceleration;
   if (b.acceleration_stamp != b.force_stamp) {

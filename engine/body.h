@@ -176,11 +176,29 @@ class rectangle_body : public polygon_body {
   rectangle_shape outline;
 };
 
-// State accessors; at a frame boundary they answer the saved state.
-pose body_pose(body& b);
-frame body_frame(body& b);
-pose body_velocity(body& b);
-pose body_acceleration(body& b);
+// State accessors; at a frame boundary they answer the saved state. Inline for the state
+// already current, so that a caller needing one component reads only that one; the
+// refreshing paths are out of line.
+frame refreshed_body_frame(body& b);
+pose refreshed_body_velocity(body& b);
+pose refreshed_body_acceleration(body& b);
+inline pose body_pose(body& b) { return frame_boundary ? b.saved_pose : b.pose_value; }
+inline frame body_frame(body& b) {
+  if (frame_boundary ? b.saved_frame_stamp != b.saved_pose_stamp : b.frame_stamp != b.pose_stamp)
+    return refreshed_body_frame(b);
+  return frame_boundary ? b.saved_frame : b.frame_value;
+}
+inline pose body_velocity(body& b) {
+  if (b.root || b.mode == motion_position) return refreshed_body_velocity(b);
+  return frame_boundary ? b.saved_velocity : b.velocity;
+}
+inline pose body_acceleration(body& b) {
+  if (!b.root) {
+    if (frame_boundary) return b.saved_acceleration;
+    if (b.acceleration_stamp == b.force_stamp) return b.acceleration;
+  }
+  return refreshed_body_acceleration(b);
+}
 Extended body_mass(body& b);
 Extended body_moment(body& b);
 Extended pair_elasticity(body& a, body& b);

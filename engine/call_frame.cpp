@@ -171,11 +171,6 @@ bool is_no_value(Extended x) {
   return std::memcmp(&x, &nv, kExtendedImage) == 0;
 }
 
-Extended safe_sqrt(Extended x) {
-  if (!(x >= 0)) return no_value();
-  return std::sqrt(x);
-}
-
 void setup_fpu() {
 #if defined(__i386__) || defined(__x86_64__)
   // Control word: every exception masked (bits 0-5), 64-bit precision (bits 8-9 = 11),

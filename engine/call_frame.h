@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/ext80.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -95,7 +96,10 @@ bool is_no_value(Extended x);
 constexpr Extended kPlusInfinity = std::numeric_limits<Extended>::infinity();
 constexpr Extended kMinusInfinity = -std::numeric_limits<Extended>::infinity();
 // The square root, or no_value for a negative number or a NaN.
-Extended safe_sqrt(Extended x);
+inline Extended safe_sqrt(Extended x) {
+  if (!(x >= 0)) return no_value();
+  return std::sqrt(x);
+}
 
 // x87 at 64-bit precision with every exception masked.
 void setup_fpu();

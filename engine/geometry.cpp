@@ -8,16 +8,6 @@
 
 namespace eng {
 
-void vect2_normalize(vect2& a) {
-  const Extended length = safe_sqrt(vect2_norm2(a));
-  const Extended inverse = 1 / length;
-  if (length == 0 || !(inverse < 1e200L)) {
-    a = vect2{1, 0};
-    return;
-  }
-  vect2_scale(a, inverse, a);
-}
-
 void lower_case(char* text) {
   if (text == nullptr) return;
   for (; *text != '\0'; ++text) {

@@ -54,7 +54,15 @@ inline Extended real_max(Extended a, Extended b) { return a > b ? a : b; }
 inline Extended real_min(Extended a, Extended b) { return a < b ? a : b; }
 
 // Unit length; a zero vector, or one too short to invert safely, becomes (1, 0).
-void vect2_normalize(vect2& a);
+inline void vect2_normalize(vect2& a) {
+  const Extended length = safe_sqrt(vect2_norm2(a));
+  const Extended inverse = 1 / length;
+  if (length == 0 || !(inverse < 1e200L)) {
+    a = vect2{1, 0};
+    return;
+  }
+  vect2_scale(a, inverse, a);
+}
 
 void lower_case(char* text);
 // A decimal digit or one of + - . e f i n (case-insensitive): the characters of a number.

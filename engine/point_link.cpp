@@ -125,12 +125,22 @@ namespace {
 // The relative position, velocity or acceleration (the points' `measure`) at the key of
 // their stamps, kept in `kept` under `slot`: as link_relative_position,
 // link_relative_velocity and link_relative_acceleration give them.
+// With `angles`, the points' own angles (a's, then b's) go there when they were measured.
 template <pose (point::*measure)()>
-inline pose relative_at(point_link& l, int16_t key, key_slot slot, pose& kept) {
+inline pose relative_at(point_link& l, int16_t key, key_slot slot, pose& kept,
+                        Extended* angles = nullptr) {
   if (key != l.keys[slot]) {
     const pose pb = (l.b->*measure)(), pa = (l.a->*measure)();
     l.keys[slot] = key;
+    if (angles) {
+      angles[0] = pa.angle;
+      angles[1] = pb.angle;
+    }
     return keep_pose(kept, pb.x - pa.x, pb.y - pa.y, pb.angle - pa.angle);
+  }
+  if (angles) {
+    angles[0] = (l.a->*measure)().angle;
+    angles[1] = (l.b->*measure)().angle;
   }
   return kept;
 }
@@ -397,15 +407,17 @@ bool link_contact_measures(point_link& l, pose measures[3], bool with_accelerati
     if (with_acceleration) measures[2] = l.acceleration_components;
     return true;
   }
+  // The spins and angular accelerations come with the relative measures: each point is
+  // asked once for them.
   const pose r = relative_position_at(l, position);
-  const pose v = relative_velocity_at(l, velocity);
-  const Extended wa = spin_of(l.a->world_velocity());
-  measures[1] = new_velocity ? contact_velocity(l, d, r, v, wa, spin_of(l.b->world_velocity()), velocity)
-                             : l.velocity_components;
+  Extended w[2];
+  const pose v = relative_at<&point::world_velocity>(l, velocity, k_rel_velocity, l.rel_velocity, w);
+  measures[1] = new_velocity ? contact_velocity(l, d, r, v, w[0], w[1], velocity) : l.velocity_components;
   if (new_acceleration) {
-    const pose acc = relative_acceleration_at(l, acceleration);
-    const Extended aa = spin_of(l.a->world_acceleration()), ab = spin_of(l.b->world_acceleration());
-    measures[2] = contact_acceleration(l, d, r, v, acc, wa, aa, ab, measures[1].x, acceleration);
+    Extended alpha[2];
+    const pose acc =
+        relative_at<&point::world_acceleration>(l, acceleration, k_rel_acceleration, l.rel_acceleration, alpha);
+    measures[2] = contact_acceleration(l, d, r, v, acc, w[0], alpha[0], alpha[1], measures[1].x, acceleration);
   } else if (with_acceleration) {
     measures[2] = l.acceleration_components;
   }
