@@ -60,6 +60,7 @@ struct double_search::impl {
   std::vector<CoinBigIndex> start;
   std::vector<double> value, column_lower, column_upper, cost, row_lower, row_upper;
   int32_t iterations = 0;
+  int64_t searches = 0;  // the searches begun
   int32_t limit = 0;  // the iterations a search may take
   int32_t reported = 0;  // the iterations reported
   std::exception_ptr abort;
@@ -71,6 +72,7 @@ struct double_search::impl {
   // A search of a program of m rows begins: no iterations yet, no optimum held, no
   // screened start held, its iteration limit.
   void begin_search(int32_t m) {
+    ++searches;
     iterations = 0;
     own_held = false;
     begun = false;
@@ -105,6 +107,19 @@ double_search::double_search(const search_settings& settings)
 double_search::~double_search() = default;
 
 int32_t double_search::iterations() const { return impl_->iterations; }
+int64_t double_search::searches() const { return impl_->searches; }
+
+bool double_search::holds_basis(const int32_t* basis, int32_t m) const {
+  const impl& w = *impl_;
+  return w.own_held && w.own.holds_optimum() && w.own.rows() == m &&
+         int32_t(w.held_basis.size()) == m && std::equal(basis, basis + m, w.held_basis.begin());
+}
+void double_search::held_solve(const double* a, double* z) { impl_->own.basis_solve(a, z); }
+void double_search::held_solve_transposed(double* g, double* rho) {
+  impl_->own.basis_solve_transposed(g, rho);
+}
+int32_t double_search::held_position(int32_t j) const { return impl_->own.position(j); }
+double double_search::held_value(int32_t p) const { return impl_->own.value(p); }
 
 bool double_search::solve(const program_form& p, const int32_t* start, int32_t* basis,
                           search_method method) {

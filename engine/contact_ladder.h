@@ -117,6 +117,22 @@ class double_search {
   bool resolve(const program_form& p, const int32_t* start, int32_t* basis);
   // The simplex iterations of the last solve.
   int32_t iterations() const;
+  // A count of the searches begun (solve, solve_screened, far_infeasible and resolve each
+  // begin one): the factors below stand while it has not moved.
+  int64_t searches() const;
+  // Whether the own simplex's last search ended at an optimum whose basis is `basis` (m
+  // flags) and holds its factors: the solves below then run on them, over all m rows of the
+  // program it searched. z (m, by the basis's positions) = B^-1 a (a by rows); rho (by rows)
+  // = B^-T g (g by positions, overwritten). B is the basis's full matrix: each basic force's
+  // column of A (its sign as the force's, not the basis's) and minus the unit column of each
+  // row not held tight. Force j's position in it (-1 where it is not basic).
+  bool holds_basis(const int32_t* basis, int32_t m) const;
+  void held_solve(const double* a, double* z);
+  void held_solve_transposed(double* g, double* rho);
+  int32_t held_position(int32_t j) const;
+  // The held basis's value at position p, over the right-hand sides of the program it
+  // searched last.
+  double held_value(int32_t p) const;
 
  private:
   struct impl;

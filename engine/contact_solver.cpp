@@ -1199,6 +1199,8 @@ struct problem {
     }
     basis_singular = false;
     if (tight != k) return false;
+    // Factors held by the double search stand until its next search.
+    if (near_held && base_valid && search().searches() != held_search) base_valid = false;
     if (!updating && base_valid && etas.count() == 0 && int32_t(flags.size()) == m &&
         std::equal(flags.begin(), flags.end(), s.lp_basis)) {
       // The basis W's factors stand for, of this solve's matrix (a resting stack's second
@@ -1233,7 +1235,8 @@ struct problem {
     // Each tight row's entries over the basic forces, from the row's listed nonzeros (a basis
     // of a large stack is hundreds of rows square, of about a dozen nonzeros each).
     gather_basis(m, k);
-    if (k > 0 && !take_kept_factors(k) && !factor_afresh(k)) return false;
+    if (k > 0 && !take_held_factors(m, k) && !take_kept_factors(k) && !factor_afresh(k))
+      return false;
     record_base(m, k);
     return true;
   }
@@ -1351,6 +1354,7 @@ struct problem {
     near_pivots = f.pivots.data();
     near_slot = nullptr;
     near_own = true;
+    near_held = false;
     refined = true;
     permuted = true;
     return true;
@@ -1425,6 +1429,7 @@ struct problem {
     list_factors(w, k, s.lu_work, base_lists);
     refined = false;
     permuted = false;
+    near_held = false;
     // Kept rounded to double: a later basis of the same keys refines its solves on them.
     round_factors(base_lists, s.fresh_factors.lists);
     s.fresh_factors.pivots.assign(s.pivots, s.pivots + k);
@@ -1634,6 +1639,7 @@ struct problem {
     near_pivots = f.pivots.data();
     near_slot = &f;
     near_own = false;
+    near_held = false;
     refined = true;
     permuted = mapped;
     std::vector<Extended>& x = kept_solve;
@@ -1645,6 +1651,82 @@ struct problem {
     return true;
   }
   std::vector<Extended> kept_solve = {};  // work space of solve_on_kept
+
+  // The factors the double search holds, where its last search, this solve's, ended at an
+  // optimum of its own simplex at the basis in lp_basis (k > 0): the base's solves pointed at
+  // them and the solve of work_rhs refined on them, as on kept factors (the search factored
+  // and updated them in double precision over this matrix, so they are factors of a matrix
+  // near the basis's). False, with nothing changed, where they are not held or that solve
+  // does not converge. They are not kept for later solves: they stand only until the next
+  // search.
+  bool take_held_factors(int32_t m, int32_t k) {
+    if (own_search < 0 || !s.search || s.search->searches() != own_search ||
+        !s.search->holds_basis(s.lp_basis, m))
+      return false;
+    held_rows.assign(s.lp_tight, s.lp_tight + k);
+    held_places.resize(size_t(k));
+    held_sign.resize(size_t(k));
+    for (int32_t q = 0; q < k; ++q) {
+      const int32_t j = s.lp_columns[q];
+      held_places[size_t(q)] = s.search->held_position(j);
+      held_sign[size_t(q)] = (s.lp_basis[j] & kBasicNegative) ? -1.0 : 1.0;
+    }
+    held_in.assign(size_t(m), 0.0);
+    held_out.resize(size_t(m));
+    held_search = own_search;
+    near_held = true;
+    near_factors = nullptr;
+    near_pivots = nullptr;
+    near_slot = nullptr;
+    near_own = false;
+    refined = true;
+    permuted = false;
+    // The search's own values of the basic forces start the refinement where they nearly
+    // meet this system (they are of its right-hand sides unless a program came between).
+    std::vector<Extended>& x = kept_solve;
+    x.assign(s.work_rhs, s.work_rhs + k);
+    refine_start.resize(size_t(k));
+    for (int32_t q = 0; q < k; ++q)
+      refine_start[size_t(q)] = held_sign[size_t(q)] * s.search->held_value(held_places[size_t(q)]);
+    refine_b.assign(x.begin(), x.end());
+    bool converged = false;
+    if (near_solution(k, refine_start.data(), false)) {
+      converged = refined_solve(k, x.data(), false, refine_start.data(), true);
+      if (!converged) x.assign(s.work_rhs, s.work_rhs + k);
+    }
+    if (!converged && !refined_solve(k, x.data(), false)) {
+      near_held = false;
+      return false;
+    }
+    std::copy(x.begin(), x.end(), s.work_rhs);
+    return true;
+  }
+  // The search's count when this solve's last search ended (-1: none yet), and when the
+  // base took its factors.
+  int64_t own_search = -1, held_search = -1;
+  bool near_held = false;  // the base's solves run on the factors the double search holds
+  // The base's tight rows, each basic force's position in the search's basis and its sign;
+  // work space of the solves over all rows.
+  std::vector<int32_t> held_rows = {}, held_places = {};
+  std::vector<double> held_sign = {}, held_in = {}, held_out = {};
+
+  // v (k) receives its solve on the factors the double search holds (near_held).
+  void held_near_solve(int32_t k, Extended* v, bool transposed) {
+    double* in = held_in.data();
+    double* out = held_out.data();
+    if (transposed) {
+      for (int32_t q = 0; q < k; ++q) in[held_places[size_t(q)]] = held_sign[size_t(q)] * double(v[q]);
+      s.search->held_solve_transposed(in, out);
+      // The backward solve overwrites its right-hand side: cleared for the next.
+      std::fill(held_in.begin(), held_in.end(), 0.0);
+      for (int32_t p = 0; p < k; ++p) v[p] = out[held_rows[size_t(p)]];
+    } else {
+      for (int32_t p = 0; p < k; ++p) in[held_rows[size_t(p)]] = double(v[p]);
+      s.search->held_solve(in, out);
+      for (int32_t p = 0; p < k; ++p) in[held_rows[size_t(p)]] = 0;
+      for (int32_t q = 0; q < k; ++q) v[q] = held_sign[size_t(q)] * out[held_places[size_t(q)]];
+    }
+  }
 
   // Whether no key of a shape's sorted keys (shape_order) is there twice in its part.
   static bool shape_unique(const std::vector<std::pair<int64_t, int32_t>>& order, int32_t k) {
@@ -1790,6 +1872,10 @@ struct problem {
   // basis in another order).
   std::vector<double> near_work = {};
   void near_solve(int32_t k, Extended* v, bool transposed) {
+    if (near_held) {
+      held_near_solve(k, v, transposed);
+      return;
+    }
     // On factors in another order: W x = b is W0 y = b with b's entries at their rows'
     // places in W0 and x the entries of y at its columns' places (the transpose likewise).
     const std::vector<int32_t>& into = transposed ? column_map : row_map;
@@ -2968,6 +3054,7 @@ struct problem {
               ? search.solve_screened(form(m, e), start, s.lp_rows)
               : search.solve(form(m, e), start, s.lp_rows, method);
       first_searched = which == 0 && ended;
+      own_search = search.searches();
       st.search_iterations[which] += search.iterations();
       if (!ended) return false;
     } else {

@@ -58,6 +58,14 @@ class dual_simplex {
   bool holds_optimum() const { return held_; }
   // The final basis (m flags).
   void basis(int32_t* flags) const;
+  // Solves on the factors and etas of the basis the last solve ended at, while
+  // holds_optimum(): z (by positions) = B^-1 a (a by rows); rho (by rows) = B^-T g (g by
+  // positions, overwritten). Force j's position in that basis (-1 where it is not basic).
+  void basis_solve(const double* a, double* z) { ftran(a, z); }
+  void basis_solve_transposed(double* g, double* rho) { btran(g, rho); }
+  int32_t position(int32_t j) const { return pos_of_[size_t(j)]; }
+  // The value at position p of that basis.
+  double value(int32_t p) const { return xb_[size_t(p)]; }
   int32_t iterations() const { return iterations_; }
   // The factorisations since the last solve, begin or resume (its start's among them).
   int32_t factorisations() const { return factorisations_; }

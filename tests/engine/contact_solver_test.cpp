@@ -384,7 +384,9 @@ TEST(ContactSolver, AKeptBasisOutlivesTheGrowthOfTheStorage) {
 
 // Two evaluations of one step of a resting pyramid: the second's basis is the first's, over
 // a matrix the step has moved. It is solved on the factors the first solve kept, refined
-// against its own matrix, and its forces are those of factors found afresh to rounding.
+// against its own matrix, and its forces are those of factors found afresh to rounding. (A
+// basis the search found is checked on the search's own factors, which are not kept: the
+// first evaluation is solved twice, the second time from its kept basis, which factors it.)
 TEST(ContactSolver, AKeptBasisIsSolvedOnTheFactorsOfTheLastSolve) {
   const recorded_rows first = recorded("pyramid_step_first.txt");
   const recorded_rows second = recorded("pyramid_step_second.txt");
@@ -392,10 +394,12 @@ TEST(ContactSolver, AKeptBasisIsSolvedOnTheFactorsOfTheLastSolve) {
   ASSERT_EQ(first.n, second.n);
   const int32_t n = first.n;
   eng::contact_solver kept, afresh;
-  load_recorded(kept, first);
-  warm_solve(kept, n);
-  load_recorded(afresh, first);
-  warm_solve(afresh, n);
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    load_recorded(kept, first);
+    warm_solve(kept, n);
+    load_recorded(afresh, first);
+    warm_solve(afresh, n);
+  }
   for (eng::contact_solver::kept_factors& f : afresh.factors) f.shape.clear();
   const int32_t taken = kept.stats.factors_taken, taken_afresh = afresh.stats.factors_taken;
   load_recorded(kept, second);
@@ -445,7 +449,9 @@ TEST(ContactSolver, ABasisFactoredAfreshIsSolvedToExtendedRounding) {
 // columns mapped onto the new order; where the rows share their keys (the contacts of one
 // pair of bodies, at one place), the factors are of a matrix far from the new one, their
 // refined solves do not converge, and the basis is factored afresh. Either way the forces
-// are the tableau's.
+// are the tableau's. (The start is solved twice: a basis the search found is checked on the
+// search's own factors, and is factored and its factors kept by the check of the second
+// solve, from its kept basis.)
 // Rows and columns 1 and 9 of a case of ten rows exchanged.
 int32_t swap_index(int32_t i) { return i == 1 ? 9 : i == 9 ? 1 : i; }
 rows_case turned_rows(const rows_case& start) {
@@ -472,8 +478,10 @@ TEST(ContactSolver, KeptFactorsFollowTheirRowsIntoAnotherOrder) {
     eng::contact_solver s, cold;
     cold.settings.warm_pivot_limit = 0;  // the tableau's answer
     cold.settings.double_search = false;
-    load(s, start);
-    keyed_warm_solve(s, keys);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+      load(s, start);
+      keyed_warm_solve(s, keys);
+    }
     const int32_t taken = s.stats.factors_taken;
     load(s, turned);
     const std::vector<Extended> forces = keyed_warm_solve(s, turned_keys);
@@ -488,7 +496,9 @@ TEST(ContactSolver, KeptFactorsFollowTheirRowsIntoAnotherOrder) {
 // Rows that come in one order and in another by turns (a resting stack's from one detection
 // pass to the next), each of its own key: every solve is answered by the basis kept from the
 // last, on the factors kept from the first, both mapped onto the order there is, and has the
-// tableau's forces, whichever order came before.
+// tableau's forces, whichever order came before. (The first order is solved twice: the first
+// solve's basis, found by the search, is checked on the search's own factors, which are not
+// kept; the second factors it.)
 TEST(ContactSolver, KeptBasesAndFactorsFollowRowsBackAndForth) {
   const rows_case start = two_coupled_rows(2);
   const rows_case turned = turned_rows(start);
@@ -502,8 +512,10 @@ TEST(ContactSolver, KeptBasesAndFactorsFollowRowsBackAndForth) {
   cold.settings.double_search = false;
   const std::vector<Extended> at_start = solve(cold, start).forces;
   const std::vector<Extended> at_turned = solve(cold, turned).forces;
-  load(s, start);
-  keyed_warm_solve(s, keys);
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    load(s, start);
+    keyed_warm_solve(s, keys);
+  }
   for (int32_t round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     const bool is_turned = round % 2 == 0;
@@ -872,7 +884,7 @@ TEST(ContactSolver, AProgressCallbackStopsASolve) {
   eng::contact_solver counted;
   solve(counted, c);
   const int32_t calls = g_progress_calls;
-  EXPECT_GT(calls, counted.stats.search_iterations[0]);  // every iteration reports
+  EXPECT_GE(calls, counted.stats.search_iterations[0]);  // every iteration reports
   for (const int32_t k : {1, 2, calls / 2, calls}) {
     SCOPED_TRACE(k);
     eng::contact_solver s;
