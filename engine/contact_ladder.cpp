@@ -120,6 +120,9 @@ void double_search::held_solve_transposed(double* g, double* rho) {
 }
 int32_t double_search::held_position(int32_t j) const { return impl_->own.position(j); }
 double double_search::held_value(int32_t p) const { return impl_->own.value(p); }
+double double_search::held_dual(int32_t i) const {
+  return impl_->own.reduced_cost(impl_->own.rows() + i);
+}
 
 bool double_search::solve(const program_form& p, const int32_t* start, int32_t* basis,
                           search_method method) {

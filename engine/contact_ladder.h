@@ -131,8 +131,9 @@ class double_search {
   void held_solve_transposed(double* g, double* rho);
   int32_t held_position(int32_t j) const;
   // The held basis's value at position p, over the right-hand sides of the program it
-  // searched last.
+  // searched last, and the dual value of row i, held tight in it.
   double held_value(int32_t p) const;
+  double held_dual(int32_t i) const;
 
  private:
   struct impl;

@@ -1710,6 +1710,21 @@ struct problem {
   std::vector<int32_t> held_rows = {}, held_places = {};
   std::vector<double> held_sign = {}, held_in = {}, held_out = {};
 
+  // The transposed refined_solve of the base's dual values (v: its basic forces' costs) on
+  // the factors the double search holds, started from the search's own dual values of the
+  // tight rows where they nearly meet this system (the costs and the matrix are the
+  // search's).
+  bool held_duals(int32_t k, Extended* v) {
+    refine_start.resize(size_t(k));
+    for (int32_t p = 0; p < k; ++p) refine_start[size_t(p)] = s.search->held_dual(held_rows[size_t(p)]);
+    refine_b.assign(v, v + k);
+    if (near_solution(k, refine_start.data(), true)) {
+      if (refined_solve(k, v, true, refine_start.data(), true)) return true;
+      std::copy(refine_b.begin(), refine_b.end(), v);
+    }
+    return refined_solve(k, v, true);
+  }
+
   // v (k) receives its solve on the factors the double search holds (near_held).
   void held_near_solve(int32_t k, Extended* v, bool transposed) {
     double* in = held_in.data();
@@ -1742,6 +1757,7 @@ struct problem {
   // solution then kept with them, in their order.
   bool duals_from_last(int32_t k, Extended* v) {
     contact_solver::kept_factors* f = near_slot;
+    if (near_held) return held_duals(k, v);
     if (!f) return refined_solve(k, v, true);
     std::vector<Extended>& last = f->duals;
     bool converged = false;

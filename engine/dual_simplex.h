@@ -64,8 +64,10 @@ class dual_simplex {
   void basis_solve(const double* a, double* z) { ftran(a, z); }
   void basis_solve_transposed(double* g, double* rho) { btran(g, rho); }
   int32_t position(int32_t j) const { return pos_of_[size_t(j)]; }
-  // The value at position p of that basis.
+  // The value at position p of that basis, and variable v's reduced cost (a slack's, of a
+  // row held tight, is the row's dual value).
   double value(int32_t p) const { return xb_[size_t(p)]; }
+  double reduced_cost(int32_t v) const { return d_[size_t(v)]; }
   int32_t iterations() const { return iterations_; }
   // The factorisations since the last solve, begin or resume (its start's among them).
   int32_t factorisations() const { return factorisations_; }
