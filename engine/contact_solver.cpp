@@ -1670,6 +1670,7 @@ struct problem {
       const int32_t j = s.lp_columns[q];
       held_places[size_t(q)] = s.search->held_position(j);
       held_sign[size_t(q)] = (s.lp_basis[j] & kBasicNegative) ? -1.0 : 1.0;
+      if (held_places[size_t(q)] < 0) return false;  // not the held basis after all
     }
     held_in.assign(size_t(m), 0.0);
     held_out.resize(size_t(m));
