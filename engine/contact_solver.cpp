@@ -1660,6 +1660,7 @@ struct problem {
   // does not converge. They are not kept for later solves: they stand only until the next
   // search.
   bool take_held_factors(int32_t m, int32_t k) {
+    near_held = false;  // the base is factored afresh from here on
     if (own_search < 0 || !s.search || s.search->searches() != own_search ||
         !s.search->holds_basis(s.lp_basis, m))
       return false;
