@@ -1701,6 +1701,7 @@ struct problem {
       return false;
     }
     std::copy(x.begin(), x.end(), s.work_rhs);
+    ++s.stats.factors_held;
     return true;
   }
   // The search's count when this solve's last search ended (-1: none yet), and when the

@@ -344,6 +344,7 @@ class contact_solver {
     int32_t searched_pivoted[2] = {};   // answered by Extended pivots from their bases
     int32_t tableaux[2] = {};           // programs left to the Extended tableau
     int32_t factors_taken = 0;          // bases solved on factors kept from an earlier solve
+    int32_t factors_held = 0;           // bases solved on the factors the double search held
   } stats;
   // How the ladder answers a program.
   struct solver_settings {

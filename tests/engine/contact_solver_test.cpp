@@ -866,6 +866,31 @@ TEST(ContactSolver, ALargeProgramIsAnsweredByTheDoubleSearch) {
   expect_least_cost(c, forces, solve(tableau, c).forces, 0);
 }
 
+// The chain with its first rows equalities whose targets alternate in sign (their forces
+// then take either sign, some of them basic below 0): the basis the own dual simplex ends at
+// is checked on that simplex's factors, each force with its sign, and the first program's
+// forces are the tableau's.
+TEST(ContactSolver, ASearchedBasisIsCheckedOnTheSearchsFactors) {
+  const int n = 240, equalities = 40;
+  rows_case c = contact_chain(n);
+  for (int i = 0; i < equalities; ++i) {
+    c.modes[size_t(i)] = 0;
+    c.rhs[size_t(i)] = (i % 2 ? -1 : 1) * (0.5L + (i % 3) * 0.25L);
+  }
+  eng::contact_solver s, tableau;
+  tableau.settings.warm_pivot_limit = 0;  // the tableau's answer
+  tableau.settings.double_search = false;
+  const std::vector<Extended> forces = solve(s, c).forces;
+  EXPECT_EQ(s.stats.searched[0], 1);
+  EXPECT_GE(s.stats.factors_held, 1);
+  EXPECT_EQ(s.stats.tableaux[0], 0);
+  const std::vector<Extended> least = solve(tableau, c).forces;
+  expect_least_cost(c, forces, least, equalities);
+  bool negative = false;
+  for (int i = 0; i < equalities; ++i) negative = negative || forces[size_t(i)] < 0;
+  EXPECT_TRUE(negative);
+}
+
 int32_t g_progress_calls = 0, g_stop_at = 0;
 void count_progress(int32_t* answer, long double*, long double*, long double*) {
   if (++g_progress_calls == g_stop_at) *answer = 1;
