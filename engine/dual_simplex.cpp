@@ -559,17 +559,29 @@ bool dual_simplex::refactor() {
   // The weights go with their variables, whose positions change.
   weight_of_.resize(size_t(2 * m));
   for (int32_t p = 0; p < m; ++p) weight_of_[size_t(var_at_[size_t(p)])] = weight_[size_t(p)];
+  // The kernel's pairs: each tight row whose own force is basic with that force (its
+  // diagonal entry A_ii, the program's cost, is the pair's pivot of choice), then the other
+  // tight rows with the other basic forces, each in their order.
   krow_.clear();
   kcol_.clear();
-  row_place_.assign(size_t(m), -1);
-  for (int32_t i = 0; i < m; ++i)
-    if (pos_of_[size_t(m + i)] < 0) {
-      row_place_[size_t(i)] = int32_t(krow_.size());
+  lone_rows_.clear();
+  lone_cols_.clear();
+  for (int32_t i = 0; i < m; ++i) {
+    const bool tight = pos_of_[size_t(m + i)] < 0, basic = pos_of_[size_t(i)] >= 0;
+    if (tight && basic) {
       krow_.push_back(i);
+      kcol_.push_back(i);
+    } else if (tight) {
+      lone_rows_.push_back(i);
+    } else if (basic) {
+      lone_cols_.push_back(i);
     }
-  for (int32_t j = 0; j < m; ++j)
-    if (pos_of_[size_t(j)] >= 0) kcol_.push_back(j);
-  if (krow_.size() != kcol_.size()) return false;
+  }
+  if (lone_rows_.size() != lone_cols_.size()) return false;
+  krow_.insert(krow_.end(), lone_rows_.begin(), lone_rows_.end());
+  kcol_.insert(kcol_.end(), lone_cols_.begin(), lone_cols_.end());
+  row_place_.assign(size_t(m), -1);
+  for (size_t c = 0; c < krow_.size(); ++c) row_place_[size_t(krow_[c])] = int32_t(c);
   k_ = int32_t(krow_.size());
   kwork_.resize(size_t(std::max(k_, 1)));
   kwork2_.resize(size_t(std::max(k_, 1)));

@@ -83,6 +83,9 @@ class dual_simplex {
   // place in T (-1 outside), L and U listed by columns.
   int32_t k_ = 0;
   std::vector<int32_t> krow_, kcol_, perm_, step_of_, row_place_;
+  // The tight rows whose own force is not basic, and the basic forces whose own row is not
+  // tight (paired with each other in the kernel).
+  std::vector<int32_t> lone_rows_, lone_cols_;
   std::vector<double> dense_;
   // Work of the kernel's ordering: the pattern as bit rows, degrees, the order.
   std::vector<uint64_t> adjacent_, alive_;
