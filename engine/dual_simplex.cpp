@@ -369,6 +369,20 @@ bool dual_simplex::factor_kernel() {
     }
     l_start_[size_t(c) + 1] = int32_t(l_index_.size());
   }
+  // U listed by its rows too (each row's entries in the order of their columns), for the
+  // transposed solve.
+  ur_start_.assign(n + 1, 0);
+  for (const int32_t q : u_index_) ++ur_start_[size_t(q) + 1];
+  for (size_t c = 0; c < n; ++c) ur_start_[c + 1] += ur_start_[c];
+  ur_index_.resize(u_index_.size());
+  ur_value_.resize(u_index_.size());
+  child_.assign(ur_start_.begin(), ur_start_.end() - 1);
+  for (int32_t c = 0; c < k; ++c)
+    for (int32_t l = u_start_[size_t(c)]; l < u_start_[size_t(c) + 1]; ++l) {
+      const int32_t at = child_[size_t(u_index_[size_t(l)])]++;
+      ur_index_[size_t(at)] = c;
+      ur_value_[size_t(at)] = u_value_[size_t(l)];
+    }
   return true;
 }
 
@@ -397,14 +411,17 @@ void dual_simplex::kernel_solve(double* v) {
 void dual_simplex::kernel_solve_transposed(double* v) {
   const int32_t k = k_;
   double* t = kwork2_.data();
-  // Up to v's first entry that is not 0, the solution is 0.
+  // U^T t = v by U's rows: each step's value, once final, taken out of the later steps it
+  // reaches (a value of 0, the most of them, reaches none). Up to v's first entry that is
+  // not 0, the solution is 0.
   int32_t first = 0;
   while (first < k && v[first] == 0) t[first++] = 0;
   for (int32_t c = first; c < k; ++c) {
-    const int32_t from = u_start_[size_t(c)];
-    const double s = v[c] - sparse_dot(u_value_.data() + from, u_index_.data() + from,
-                                       u_start_[size_t(c) + 1] - from, t);
-    t[c] = s / u_diag_[size_t(c)];
+    const double x = v[c] / u_diag_[size_t(c)];
+    t[c] = x;
+    if (x == 0) continue;
+    for (int32_t l = ur_start_[size_t(c)]; l < ur_start_[size_t(c) + 1]; ++l)
+      v[ur_index_[size_t(l)]] -= ur_value_[size_t(l)] * x;
   }
   // The rows of L's column c were pivoted after step c: their values are in v already.
   for (int32_t c = k - 1; c >= 0; --c) {

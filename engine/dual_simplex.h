@@ -94,6 +94,9 @@ class dual_simplex {
   std::vector<int32_t> mark_, stack_, child_, reached_;
   std::vector<int32_t> l_start_, l_index_, u_start_, u_index_;
   std::vector<double> l_value_, u_value_, u_diag_;
+  // U by its rows (the steps' entries in the later columns).
+  std::vector<int32_t> ur_start_, ur_index_;
+  std::vector<double> ur_value_;
   // The kernel's border: each kernel column's entries in the rows outside T (by steps), and
   // for each row outside T the steps whose columns reach it.
   std::vector<int32_t> border_start_, border_index_, reach_start_, reach_step_;
