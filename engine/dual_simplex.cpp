@@ -446,22 +446,65 @@ void dual_simplex::ftran(const double* a, double* z) {
     for (int32_t l = border_start_[size_t(c)]; l < border_start_[size_t(c) + 1]; ++l)
       z[border_index_[size_t(l)]] += border_value_[size_t(l)] * x;
   }
+  apply_etas(z);
+}
+
+// z (by positions) taken through the etas in their order. Each eta sets its pivot's entry to
+// its multiplier and takes that times its entries from the others: the values at the pivots
+// are followed through every eta first (the multipliers come from them alone), then every
+// other position goes through all the etas whose multiplier is not 0 in one pass, each
+// position's products in the same order as applying the etas one by one.
+void dual_simplex::apply_etas(double* z) {
+  const int32_t m = m_;
   const int32_t etas = int32_t(eta_pivot_.size());
+  if (etas == 0) return;
+  const size_t pivots = eta_pivots_.size();
+  double* at_pivot = eta_work_.data();
+  for (size_t i = 0; i < pivots; ++i) at_pivot[i] = z[eta_pivots_[i]];
+  active_.clear();
   for (int32_t q = 0; q < etas; ++q) {
-    const int32_t r = eta_pivot_[size_t(q)];
-    const double x = z[r] / eta_diag_[size_t(q)];
-    z[r] = x;
+    const int32_t slot = eta_slot_[size_t(eta_pivot_[size_t(q)])];
+    const double x = at_pivot[slot] / eta_diag_[size_t(q)];
+    at_pivot[slot] = x;
     if (x == 0) continue;
-    const int32_t from = eta_start_[size_t(q)], to = eta_start_[size_t(q) + 1];
-    if (4 * (to - from) >= m) {
-      // A dense eta over every position (its own is 0 there): no indices to follow.
-      double* __restrict y = z;
-      const double* __restrict e = eta_dense_.data() + size_t(q) * size_t(m);
-      for (int32_t p = 0; p < m; ++p) y[p] -= e[p] * x;
-    } else {
-      for (int32_t l = from; l < to; ++l) z[eta_index_[size_t(l)]] -= eta_value_[size_t(l)] * x;
+    active_.push_back(q);
+    eta_multiplier_[size_t(q)] = x;
+    const double* __restrict w = eta_at_pivots_.data() + size_t(q) * pivot_stride_;
+    for (size_t i = 0; i < pivots; ++i) at_pivot[i] -= w[i] * x;
+  }
+  const size_t n = active_.size();
+  if (n > 0) {
+    const double* dense = eta_dense_.data();
+    const int32_t* act = active_.data();
+    const double* mult = eta_multiplier_.data();
+    constexpr int32_t kBlock = 16;
+    int32_t p = 0;
+    for (; p + kBlock <= m; p += kBlock) {
+      double y[kBlock];
+      for (int32_t i = 0; i < kBlock; ++i) y[i] = z[p + i];
+      for (size_t a = 0; a < n; ++a) {
+        const double* __restrict e = dense + size_t(act[a]) * size_t(m) + size_t(p);
+        const double x = mult[act[a]];
+        for (int32_t i = 0; i < kBlock; ++i) y[i] -= e[i] * x;
+      }
+      for (int32_t i = 0; i < kBlock; ++i) z[p + i] = y[i];
+    }
+    for (; p + 4 <= m; p += 4) {
+      double y[4] = {z[p], z[p + 1], z[p + 2], z[p + 3]};
+      for (size_t a = 0; a < n; ++a) {
+        const double* __restrict e = dense + size_t(act[a]) * size_t(m) + size_t(p);
+        const double x = mult[act[a]];
+        for (int32_t i = 0; i < 4; ++i) y[i] -= e[i] * x;
+      }
+      for (int32_t i = 0; i < 4; ++i) z[p + i] = y[i];
+    }
+    for (; p < m; ++p) {
+      double y = z[p];
+      for (size_t a = 0; a < n; ++a) y -= dense[size_t(act[a]) * size_t(m) + size_t(p)] * mult[act[a]];
+      z[p] = y;
     }
   }
+  for (size_t i = 0; i < pivots; ++i) z[eta_pivots_[i]] = at_pivot[i];
 }
 
 // rho (by rows) = B^-T g (g by positions, overwritten).
@@ -602,6 +645,11 @@ bool dual_simplex::refactor() {
   k_ = int32_t(krow_.size());
   kwork_.resize(size_t(std::max(k_, 1)));
   kwork2_.resize(size_t(std::max(k_, 1)));
+  for (const int32_t p : eta_pivots_) eta_slot_[size_t(p)] = -1;
+  eta_slot_.resize(size_t(m), -1);
+  eta_pivots_.clear();
+  eta_at_pivots_.clear();
+  pivot_stride_ = size_t(std::max(settings_.refactor_every, 1));
   eta_pivot_.clear();
   eta_diag_.clear();
   eta_start_.assign(1, 0);
@@ -836,6 +884,22 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
   // The basic values, the weights and the exchange's eta (its list and its dense copy,
   // whose new elements are 0) in one pass over the entering column.
   eta_pivot_.push_back(r);
+  const size_t etas = eta_pivot_.size();
+  if (eta_slot_[size_t(r)] < 0) {
+    // A new pivot: the earlier etas' entries there (the new eta's own is 0).
+    const size_t slot = eta_pivots_.size();
+    eta_slot_[size_t(r)] = int32_t(slot);
+    eta_pivots_.push_back(r);
+    eta_work_.resize(eta_pivots_.size());
+    for (size_t q = 0; q + 1 < etas; ++q)
+      eta_at_pivots_[q * pivot_stride_ + slot] = eta_dense_[q * size_t(m) + size_t(r)];
+  }
+  eta_multiplier_.resize(etas);
+  eta_at_pivots_.resize(etas * pivot_stride_);
+  for (size_t i = 0; i < eta_pivots_.size(); ++i) {
+    const double z = column_[size_t(eta_pivots_[i])];
+    eta_at_pivots_[(etas - 1) * pivot_stride_ + i] = eta_pivots_[i] == r || z == 0 ? 0.0 : z;
+  }
   eta_diag_.push_back(pivot);
   const size_t at = eta_dense_.size();
   eta_dense_.resize(at + size_t(m));

@@ -107,6 +107,15 @@ class dual_simplex {
   std::vector<int32_t> eta_pivot_, eta_start_, eta_index_;
   std::vector<double> eta_value_, eta_diag_, eta_dense_;
   std::vector<uint8_t> eta_lane_;
+  // The etas' distinct pivot positions, each position's place among them (-1 for none), and
+  // the work of taking a vector through the etas: the values at the pivots, the etas whose
+  // multiplier is not 0, the multipliers.
+  std::vector<int32_t> eta_pivots_, eta_slot_, active_;
+  std::vector<double> eta_work_, eta_multiplier_;
+  // Each eta's entries at the pivots (pivot_stride_ a row, at least the etas a factorisation
+  // takes, so at least its distinct pivots).
+  std::vector<double> eta_at_pivots_;
+  size_t pivot_stride_ = 1;
   // The positions where a unit vector's backward solve through the etas is not 0, in
   // order; the kernel's steps whose border meets them.
   std::vector<int32_t> support_, touched_, touch_mark_;
@@ -138,6 +147,7 @@ class dual_simplex {
   void kernel_solve(double* v);
   void kernel_solve_transposed(double* v);
   void ftran(const double* a, double* z);
+  void apply_etas(double* z);
   void btran(double* g, double* rho);
   void btran_unit(int32_t r, double* rho);
   double border_dot(int32_t c, const double* g, double s) const;
