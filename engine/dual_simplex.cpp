@@ -424,10 +424,14 @@ void dual_simplex::kernel_solve_transposed(double* v) {
       v[ur_index_[size_t(l)]] -= ur_value_[size_t(l)] * x;
   }
   // The rows of L's column c were pivoted after step c: their values are in v already.
+  // (Its columns are short: one sum.)
+  const int32_t* lstart = l_start_.data();
+  const int32_t* lindex = l_index_.data();
+  const double* lvalue = l_value_.data();
   for (int32_t c = k - 1; c >= 0; --c) {
-    const int32_t from = l_start_[size_t(c)];
-    v[perm_[size_t(c)]] =
-        t[c] - sparse_dot(l_value_.data() + from, l_index_.data() + from, l_start_[size_t(c) + 1] - from, v);
+    double s = t[c];
+    for (int32_t l = lstart[c]; l < lstart[c + 1]; ++l) s -= lvalue[l] * v[lindex[l]];
+    v[perm_[size_t(c)]] = s;
   }
 }
 
