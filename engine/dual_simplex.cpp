@@ -442,7 +442,8 @@ void dual_simplex::ftran(const double* a, double* z) {
   double* u = kwork_.data();
   for (int32_t r = 0; r < k; ++r) u[r] = a[krow_[size_t(r)]];
   kernel_solve(u);
-  for (int32_t i = 0; i < m; ++i) z[i] = row_place_[size_t(i)] < 0 ? -a[i] : 0.0;
+  // Every position from -a (the kernel's rows' are set just below).
+  for (int32_t i = 0; i < m; ++i) z[i] = -a[i];
   for (int32_t c = 0; c < k; ++c) {
     const double x = u[c];
     z[krow_[size_t(c)]] = x;
@@ -538,8 +539,8 @@ double dual_simplex::border_dot(int32_t c, const double* g, double s) const {
 // kernel's solve.
 void dual_simplex::finish_btran(const double* g, double* h, double* rho) {
   const int32_t m = m_, k = k_;
-  for (int32_t i = 0; i < m; ++i)
-    if (row_place_[size_t(i)] < 0) rho[i] = -g[i];
+  // Every row from -g (the kernel's rows' are set from the kernel's solve below).
+  for (int32_t i = 0; i < m; ++i) rho[i] = -g[i];
   kernel_solve_transposed(h);
   for (int32_t c = 0; c < k; ++c) rho[krow_[size_t(c)]] = h[c];
 }
