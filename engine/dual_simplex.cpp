@@ -514,13 +514,17 @@ void dual_simplex::apply_etas(double* z) {
 
 // rho (by rows) = B^-T g (g by positions, overwritten).
 void dual_simplex::btran(double* g, double* rho) {
-  const int32_t k = k_;
+  const int32_t m = m_, k = k_;
   for (int32_t q = int32_t(eta_pivot_.size()) - 1; q >= 0; --q) {
     const int32_t r = eta_pivot_[size_t(q)];
-    const int32_t from = eta_start_[size_t(q)];
-    const double s = g[r] - sparse_dot(eta_value_.data() + from, eta_index_.data() + from,
-                                       eta_start_[size_t(q) + 1] - from, g);
-    g[r] = s / eta_diag_[size_t(q)];
+    const double* e = eta_dense_.data() + size_t(q) * size_t(m);
+    const uint8_t* lane = eta_lane_.data() + size_t(q) * size_t(m);
+    double s[4] = {0, 0, 0, 0};
+    for (int32_t p = 0; p < m; ++p) {
+      const double v = e[p];
+      if (v != 0) s[lane[p]] += v * g[p];
+    }
+    g[r] = (g[r] - ((s[0] + s[1]) + (s[2] + s[3]))) / eta_diag_[size_t(q)];
   }
   double* h = kwork_.data();
   for (int32_t c = 0; c < k; ++c) h[c] = border_dot(c, g, g[krow_[size_t(c)]]);
@@ -548,8 +552,8 @@ void dual_simplex::finish_btran(const double* g, double* h, double* rho) {
 // rho (by rows) = B^-T e_r, as btran gives it. Going back through the etas, each changes
 // only its own pivot entry, so the vector is 0 outside r and the pivots met so far: each
 // eta's product is taken over those alone (their entries from its dense copy, in the order
-// and partial sums of sparse_dot), and the border's products only for the kernel's columns
-// that reach them.
+// and partial sums btran takes them in), and the border's products only for the kernel's
+// columns that reach them.
 void dual_simplex::btran_unit(int32_t r, double* rho) {
   const int32_t m = m_, k = k_;
   double* g = work_.data();
@@ -657,9 +661,6 @@ bool dual_simplex::refactor() {
   pivot_stride_ = size_t(std::max(settings_.refactor_every, 1));
   eta_pivot_.clear();
   eta_diag_.clear();
-  eta_start_.assign(1, 0);
-  eta_index_.clear();
-  eta_value_.clear();
   eta_dense_.clear();
   eta_lane_.clear();
   order_kernel();
@@ -911,7 +912,6 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
   eta_lane_.resize(at + size_t(m));
   double* dense = eta_dense_.data() + at;
   uint8_t* lane = eta_lane_.data() + at;
-  const size_t from = eta_index_.size();
   int32_t n = 0;
   for (int32_t p = 0; p < m; ++p) {
     const double z = column_[size_t(p)];
@@ -919,15 +919,16 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
     xb_[size_t(p)] -= entering * z;
     const double ratio = z / pivot;
     weight_[size_t(p)] = std::max(weight_[size_t(p)], ratio * ratio * wr);
-    eta_index_.push_back(p);
-    eta_value_.push_back(z);
     dense[p] = z;
     lane[p] = uint8_t(n & 3);
     ++n;
   }
-  // sparse_dot's last n % 4 terms go to its first sum.
-  for (int32_t l = n & ~3; l < n; ++l) lane[eta_index_[from + size_t(l)]] = 0;
-  eta_start_.push_back(int32_t(eta_index_.size()));
+  // The last n % 4 terms go to the first sum.
+  for (int32_t p = m - 1, left = n & 3; left > 0; --p)
+    if (dense[p] != 0) {
+      lane[p] = 0;
+      --left;
+    }
   xb_[size_t(r)] = entering;
   weight_[size_t(r)] = std::max(wr / (pivot * pivot), settings_.least_weight);
   const int32_t leaving = var_at_[size_t(r)];

@@ -1,13 +1,15 @@
 // A bounded dual simplex in double precision over the contact program (see contact_ladder.h),
 // working on the basis's kernel: the tight rows T over the basic forces X, the k x k matrix
 // A[T, X]. The basic forces solve A[T, X] x_X = b_T, the rows outside T have their slacks
-// basic. The kernel is put in a minimum-degree order and factored column by column
-// (left-looking, each column eliminated over a work vector on just the rows its solve
-// reaches) with threshold partial pivoting that prefers the diagonal, its factors listed
-// sparse, and each exchange of the simplex adds an eta to the basis's product form until the
-// next factorisation (each eta listed sparse and spread over all positions: a pivot row's
-// backward solve, which starts from a unit vector, takes each eta's product over just the
-// pivots met so far, and the kernel's border over just the columns that reach them).
+// basic. The kernel pairs each tight row with its own force where that is basic, is put in
+// a minimum-degree order and factored column by column (left-looking, each column
+// eliminated over a work vector on just the rows its solve reaches) with threshold partial
+// pivoting that prefers the diagonal, its factors listed sparse (U by columns and by rows),
+// and each exchange of the simplex adds an eta to the basis's product form until the next
+// factorisation (each eta spread over all positions: a vector goes through them all in one
+// pass once their pivots' values are followed; a pivot row's backward solve, which starts
+// from a unit vector, takes each eta's product over just the pivots met so far, and the
+// kernel's border over just the columns that reach them).
 //
 // Variables: force j (0 <= j < m; at least 0 for a unilateral row, free for an equality
 // row) and the slack m + i of row i ((Ax)_i - s_i = b_i; at least 0 for a unilateral row,
@@ -101,11 +103,11 @@ class dual_simplex {
   // for each row outside T the steps whose columns reach it.
   std::vector<int32_t> border_start_, border_index_, reach_start_, reach_step_;
   std::vector<double> border_value_;
-  // The etas since the factorisation: pivot position, start of its entries; each also
-  // spread over all m positions (0 where it has no entry) with the partial sum of
-  // sparse_dot each entry falls in.
-  std::vector<int32_t> eta_pivot_, eta_start_, eta_index_;
-  std::vector<double> eta_value_, eta_diag_, eta_dense_;
+  // The etas since the factorisation: pivot position, pivot, each spread over all m
+  // positions (0 where it has no entry) with the partial sum (of four, the entries taken in
+  // turn and the last n % 4 in the first) each entry falls in.
+  std::vector<int32_t> eta_pivot_;
+  std::vector<double> eta_diag_, eta_dense_;
   std::vector<uint8_t> eta_lane_;
   // The etas' distinct pivot positions, each position's place among them (-1 for none), and
   // the work of taking a vector through the etas: the values at the pivots, the etas whose
