@@ -658,7 +658,8 @@ bool dual_simplex::refactor() {
   eta_slot_.resize(size_t(m), -1);
   eta_pivots_.clear();
   eta_at_pivots_.clear();
-  pivot_stride_ = size_t(std::max(settings_.refactor_every, 1));
+  // The distinct pivots number at most the etas a factorisation takes and the positions.
+  pivot_stride_ = size_t(std::max(std::min(settings_.refactor_every, m), 1));
   eta_pivot_.clear();
   eta_diag_.clear();
   eta_dense_.clear();

@@ -114,8 +114,8 @@ class dual_simplex {
   // multiplier is not 0, the multipliers.
   std::vector<int32_t> eta_pivots_, eta_slot_, active_;
   std::vector<double> eta_work_, eta_multiplier_;
-  // Each eta's entries at the pivots (pivot_stride_ a row, at least the etas a factorisation
-  // takes, so at least its distinct pivots).
+  // Each eta's entries at the pivots (pivot_stride_ a row: the etas a factorisation takes
+  // or the positions, whichever is fewer, so at least its distinct pivots).
   std::vector<double> eta_at_pivots_;
   size_t pivot_stride_ = 1;
   // The positions where a unit vector's backward solve through the etas is not 0, in
