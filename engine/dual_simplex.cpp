@@ -518,12 +518,11 @@ void dual_simplex::btran(double* g, double* rho) {
   for (int32_t q = int32_t(eta_pivot_.size()) - 1; q >= 0; --q) {
     const int32_t r = eta_pivot_[size_t(q)];
     const double* e = eta_dense_.data() + size_t(q) * size_t(m);
-    const uint8_t* lane = eta_lane_.data() + size_t(q) * size_t(m);
     double s[4] = {0, 0, 0, 0};
-    for (int32_t p = 0; p < m; ++p) {
-      const double v = e[p];
-      if (v != 0) s[lane[p]] += v * g[p];
-    }
+    int32_t p = 0;
+    for (; p + 4 <= m; p += 4)
+      for (int32_t i = 0; i < 4; ++i) s[i] += e[p + i] * g[p + i];
+    for (; p < m; ++p) s[0] += e[p] * g[p];
     g[r] = (g[r] - ((s[0] + s[1]) + (s[2] + s[3]))) / eta_diag_[size_t(q)];
   }
   double* h = kwork_.data();
@@ -549,11 +548,10 @@ void dual_simplex::finish_btran(const double* g, double* h, double* rho) {
   for (int32_t c = 0; c < k; ++c) rho[krow_[size_t(c)]] = h[c];
 }
 
-// rho (by rows) = B^-T e_r, as btran gives it. Going back through the etas, each changes
-// only its own pivot entry, so the vector is 0 outside r and the pivots met so far: each
-// eta's product is taken over those alone (their entries from its dense copy, in the order
-// and partial sums btran takes them in), and the border's products only for the kernel's
-// columns that reach them.
+// rho (by rows) = B^-T e_r. Going back through the etas, each changes only its own pivot
+// entry, so the vector is 0 outside r and the pivots met so far: each eta's product is
+// taken over those alone (their entries from its dense copy, in one sum), and the border's
+// products only for the kernel's columns that reach them.
 void dual_simplex::btran_unit(int32_t r, double* rho) {
   const int32_t m = m_, k = k_;
   double* g = work_.data();
@@ -563,13 +561,9 @@ void dual_simplex::btran_unit(int32_t r, double* rho) {
   for (int32_t q = int32_t(eta_pivot_.size()) - 1; q >= 0; --q) {
     const int32_t p = eta_pivot_[size_t(q)];
     const double* e = eta_dense_.data() + size_t(q) * size_t(m);
-    const uint8_t* lane = eta_lane_.data() + size_t(q) * size_t(m);
-    double s[4] = {0, 0, 0, 0};
-    for (const int32_t i : support_) {
-      const double v = e[i];
-      if (v != 0) s[lane[i]] += v * g[i];
-    }
-    g[p] = (g[p] - ((s[0] + s[1]) + (s[2] + s[3]))) / eta_diag_[size_t(q)];
+    double s = 0;
+    for (const int32_t i : support_) s += e[i] * g[i];
+    g[p] = (g[p] - s) / eta_diag_[size_t(q)];
     const auto at = std::lower_bound(support_.begin(), support_.end(), p);
     if (at == support_.end() || *at != p) support_.insert(at, p);
   }
@@ -663,7 +657,6 @@ bool dual_simplex::refactor() {
   eta_pivot_.clear();
   eta_diag_.clear();
   eta_dense_.clear();
-  eta_lane_.clear();
   order_kernel();
   make_border();
   if (!factor_kernel()) return false;
@@ -910,10 +903,7 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
   eta_diag_.push_back(pivot);
   const size_t at = eta_dense_.size();
   eta_dense_.resize(at + size_t(m));
-  eta_lane_.resize(at + size_t(m));
   double* dense = eta_dense_.data() + at;
-  uint8_t* lane = eta_lane_.data() + at;
-  int32_t n = 0;
   for (int32_t p = 0; p < m; ++p) {
     const double z = column_[size_t(p)];
     if (z == 0 || p == r) continue;
@@ -921,15 +911,7 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
     const double ratio = z / pivot;
     weight_[size_t(p)] = std::max(weight_[size_t(p)], ratio * ratio * wr);
     dense[p] = z;
-    lane[p] = uint8_t(n & 3);
-    ++n;
   }
-  // The last n % 4 terms go to the first sum.
-  for (int32_t p = m - 1, left = n & 3; left > 0; --p)
-    if (dense[p] != 0) {
-      lane[p] = 0;
-      --left;
-    }
   xb_[size_t(r)] = entering;
   weight_[size_t(r)] = std::max(wr / (pivot * pivot), settings_.least_weight);
   const int32_t leaving = var_at_[size_t(r)];

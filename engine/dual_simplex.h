@@ -104,11 +104,9 @@ class dual_simplex {
   std::vector<int32_t> border_start_, border_index_, reach_start_, reach_step_;
   std::vector<double> border_value_;
   // The etas since the factorisation: pivot position, pivot, each spread over all m
-  // positions (0 where it has no entry) with the partial sum (of four, the entries taken in
-  // turn and the last n % 4 in the first) each entry falls in.
+  // positions (0 where it has no entry).
   std::vector<int32_t> eta_pivot_;
   std::vector<double> eta_diag_, eta_dense_;
-  std::vector<uint8_t> eta_lane_;
   // The etas' distinct pivot positions, each position's place among them (-1 for none), and
   // the work of taking a vector through the etas: the values at the pivots, the etas whose
   // multiplier is not 0, the multipliers.
