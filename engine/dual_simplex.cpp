@@ -369,6 +369,20 @@ bool dual_simplex::factor_kernel() {
     }
     l_start_[size_t(c) + 1] = int32_t(l_index_.size());
   }
+  // U listed by its rows too (each row's entries in the order of their columns), for the
+  // transposed solve.
+  ur_start_.assign(n + 1, 0);
+  for (const int32_t q : u_index_) ++ur_start_[size_t(q) + 1];
+  for (size_t c = 0; c < n; ++c) ur_start_[c + 1] += ur_start_[c];
+  ur_index_.resize(u_index_.size());
+  ur_value_.resize(u_index_.size());
+  child_.assign(ur_start_.begin(), ur_start_.end() - 1);
+  for (int32_t c = 0; c < k; ++c)
+    for (int32_t l = u_start_[size_t(c)]; l < u_start_[size_t(c) + 1]; ++l) {
+      const int32_t at = child_[size_t(u_index_[size_t(l)])]++;
+      ur_index_[size_t(at)] = c;
+      ur_value_[size_t(at)] = u_value_[size_t(l)];
+    }
   return true;
 }
 
@@ -397,20 +411,27 @@ void dual_simplex::kernel_solve(double* v) {
 void dual_simplex::kernel_solve_transposed(double* v) {
   const int32_t k = k_;
   double* t = kwork2_.data();
-  // Up to v's first entry that is not 0, the solution is 0.
+  // U^T t = v by U's rows: each step's value, once final, taken out of the later steps it
+  // reaches (a value of 0, the most of them, reaches none). Up to v's first entry that is
+  // not 0, the solution is 0.
   int32_t first = 0;
   while (first < k && v[first] == 0) t[first++] = 0;
   for (int32_t c = first; c < k; ++c) {
-    const int32_t from = u_start_[size_t(c)];
-    const double s = v[c] - sparse_dot(u_value_.data() + from, u_index_.data() + from,
-                                       u_start_[size_t(c) + 1] - from, t);
-    t[c] = s / u_diag_[size_t(c)];
+    const double x = v[c] / u_diag_[size_t(c)];
+    t[c] = x;
+    if (x == 0) continue;
+    for (int32_t l = ur_start_[size_t(c)]; l < ur_start_[size_t(c) + 1]; ++l)
+      v[ur_index_[size_t(l)]] -= ur_value_[size_t(l)] * x;
   }
   // The rows of L's column c were pivoted after step c: their values are in v already.
+  // (Its columns are short: one sum.)
+  const int32_t* lstart = l_start_.data();
+  const int32_t* lindex = l_index_.data();
+  const double* lvalue = l_value_.data();
   for (int32_t c = k - 1; c >= 0; --c) {
-    const int32_t from = l_start_[size_t(c)];
-    v[perm_[size_t(c)]] =
-        t[c] - sparse_dot(l_value_.data() + from, l_index_.data() + from, l_start_[size_t(c) + 1] - from, v);
+    double s = t[c];
+    for (int32_t l = lstart[c]; l < lstart[c + 1]; ++l) s -= lvalue[l] * v[lindex[l]];
+    v[perm_[size_t(c)]] = s;
   }
 }
 
@@ -421,7 +442,8 @@ void dual_simplex::ftran(const double* a, double* z) {
   double* u = kwork_.data();
   for (int32_t r = 0; r < k; ++r) u[r] = a[krow_[size_t(r)]];
   kernel_solve(u);
-  for (int32_t i = 0; i < m; ++i) z[i] = row_place_[size_t(i)] < 0 ? -a[i] : 0.0;
+  // Every position from -a (the kernel's rows' are set just below).
+  for (int32_t i = 0; i < m; ++i) z[i] = -a[i];
   for (int32_t c = 0; c < k; ++c) {
     const double x = u[c];
     z[krow_[size_t(c)]] = x;
@@ -429,33 +451,79 @@ void dual_simplex::ftran(const double* a, double* z) {
     for (int32_t l = border_start_[size_t(c)]; l < border_start_[size_t(c) + 1]; ++l)
       z[border_index_[size_t(l)]] += border_value_[size_t(l)] * x;
   }
+  apply_etas(z);
+}
+
+// z (by positions) taken through the etas in their order. Each eta sets its pivot's entry to
+// its multiplier and takes that times its entries from the others: the values at the pivots
+// are followed through every eta first (the multipliers come from them alone), then every
+// other position goes through all the etas whose multiplier is not 0 in one pass, each
+// position's products in the same order as applying the etas one by one.
+void dual_simplex::apply_etas(double* z) {
+  const int32_t m = m_;
   const int32_t etas = int32_t(eta_pivot_.size());
+  if (etas == 0) return;
+  const size_t pivots = eta_pivots_.size();
+  double* at_pivot = eta_work_.data();
+  for (size_t i = 0; i < pivots; ++i) at_pivot[i] = z[eta_pivots_[i]];
+  active_.clear();
   for (int32_t q = 0; q < etas; ++q) {
-    const int32_t r = eta_pivot_[size_t(q)];
-    const double x = z[r] / eta_diag_[size_t(q)];
-    z[r] = x;
+    const int32_t slot = eta_slot_[size_t(eta_pivot_[size_t(q)])];
+    const double x = at_pivot[slot] / eta_diag_[size_t(q)];
+    at_pivot[slot] = x;
     if (x == 0) continue;
-    const int32_t from = eta_start_[size_t(q)], to = eta_start_[size_t(q) + 1];
-    if (4 * (to - from) >= m) {
-      // A dense eta over every position (its own is 0 there): no indices to follow.
-      double* __restrict y = z;
-      const double* __restrict e = eta_dense_.data() + size_t(q) * size_t(m);
-      for (int32_t p = 0; p < m; ++p) y[p] -= e[p] * x;
-    } else {
-      for (int32_t l = from; l < to; ++l) z[eta_index_[size_t(l)]] -= eta_value_[size_t(l)] * x;
+    active_.push_back(q);
+    eta_multiplier_[size_t(q)] = x;
+    const double* __restrict w = eta_at_pivots_.data() + size_t(q) * pivot_stride_;
+    for (size_t i = 0; i < pivots; ++i) at_pivot[i] -= w[i] * x;
+  }
+  const size_t n = active_.size();
+  if (n > 0) {
+    const double* dense = eta_dense_.data();
+    const int32_t* act = active_.data();
+    const double* mult = eta_multiplier_.data();
+    constexpr int32_t kBlock = 16;
+    int32_t p = 0;
+    for (; p + kBlock <= m; p += kBlock) {
+      double y[kBlock];
+      for (int32_t i = 0; i < kBlock; ++i) y[i] = z[p + i];
+      for (size_t a = 0; a < n; ++a) {
+        const double* __restrict e = dense + size_t(act[a]) * size_t(m) + size_t(p);
+        const double x = mult[act[a]];
+        for (int32_t i = 0; i < kBlock; ++i) y[i] -= e[i] * x;
+      }
+      for (int32_t i = 0; i < kBlock; ++i) z[p + i] = y[i];
+    }
+    for (; p + 4 <= m; p += 4) {
+      double y[4] = {z[p], z[p + 1], z[p + 2], z[p + 3]};
+      for (size_t a = 0; a < n; ++a) {
+        const double* __restrict e = dense + size_t(act[a]) * size_t(m) + size_t(p);
+        const double x = mult[act[a]];
+        for (int32_t i = 0; i < 4; ++i) y[i] -= e[i] * x;
+      }
+      for (int32_t i = 0; i < 4; ++i) z[p + i] = y[i];
+    }
+    for (; p < m; ++p) {
+      double y = z[p];
+      for (size_t a = 0; a < n; ++a) y -= dense[size_t(act[a]) * size_t(m) + size_t(p)] * mult[act[a]];
+      z[p] = y;
     }
   }
+  for (size_t i = 0; i < pivots; ++i) z[eta_pivots_[i]] = at_pivot[i];
 }
 
 // rho (by rows) = B^-T g (g by positions, overwritten).
 void dual_simplex::btran(double* g, double* rho) {
-  const int32_t k = k_;
+  const int32_t m = m_, k = k_;
   for (int32_t q = int32_t(eta_pivot_.size()) - 1; q >= 0; --q) {
     const int32_t r = eta_pivot_[size_t(q)];
-    const int32_t from = eta_start_[size_t(q)];
-    const double s = g[r] - sparse_dot(eta_value_.data() + from, eta_index_.data() + from,
-                                       eta_start_[size_t(q) + 1] - from, g);
-    g[r] = s / eta_diag_[size_t(q)];
+    const double* e = eta_dense_.data() + size_t(q) * size_t(m);
+    double s[4] = {0, 0, 0, 0};
+    int32_t p = 0;
+    for (; p + 4 <= m; p += 4)
+      for (int32_t i = 0; i < 4; ++i) s[i] += e[p + i] * g[p + i];
+    for (; p < m; ++p) s[0] += e[p] * g[p];
+    g[r] = (g[r] - ((s[0] + s[1]) + (s[2] + s[3]))) / eta_diag_[size_t(q)];
   }
   double* h = kwork_.data();
   for (int32_t c = 0; c < k; ++c) h[c] = border_dot(c, g, g[krow_[size_t(c)]]);
@@ -474,17 +542,16 @@ double dual_simplex::border_dot(int32_t c, const double* g, double s) const {
 // kernel's solve.
 void dual_simplex::finish_btran(const double* g, double* h, double* rho) {
   const int32_t m = m_, k = k_;
-  for (int32_t i = 0; i < m; ++i)
-    if (row_place_[size_t(i)] < 0) rho[i] = -g[i];
+  // Every row from -g (the kernel's rows' are set from the kernel's solve below).
+  for (int32_t i = 0; i < m; ++i) rho[i] = -g[i];
   kernel_solve_transposed(h);
   for (int32_t c = 0; c < k; ++c) rho[krow_[size_t(c)]] = h[c];
 }
 
-// rho (by rows) = B^-T e_r, as btran gives it. Going back through the etas, each changes
-// only its own pivot entry, so the vector is 0 outside r and the pivots met so far: each
-// eta's product is taken over those alone (their entries from its dense copy, in the order
-// and partial sums of sparse_dot), and the border's products only for the kernel's columns
-// that reach them.
+// rho (by rows) = B^-T e_r. Going back through the etas, each changes only its own pivot
+// entry, so the vector is 0 outside r and the pivots met so far: each eta's product is
+// taken over those alone (their entries from its dense copy, in one sum), and the border's
+// products only for the kernel's columns that reach them.
 void dual_simplex::btran_unit(int32_t r, double* rho) {
   const int32_t m = m_, k = k_;
   double* g = work_.data();
@@ -494,13 +561,9 @@ void dual_simplex::btran_unit(int32_t r, double* rho) {
   for (int32_t q = int32_t(eta_pivot_.size()) - 1; q >= 0; --q) {
     const int32_t p = eta_pivot_[size_t(q)];
     const double* e = eta_dense_.data() + size_t(q) * size_t(m);
-    const uint8_t* lane = eta_lane_.data() + size_t(q) * size_t(m);
-    double s[4] = {0, 0, 0, 0};
-    for (const int32_t i : support_) {
-      const double v = e[i];
-      if (v != 0) s[lane[i]] += v * g[i];
-    }
-    g[p] = (g[p] - ((s[0] + s[1]) + (s[2] + s[3]))) / eta_diag_[size_t(q)];
+    double s = 0;
+    for (const int32_t i : support_) s += e[i] * g[i];
+    g[p] = (g[p] - s) / eta_diag_[size_t(q)];
     const auto at = std::lower_bound(support_.begin(), support_.end(), p);
     if (at == support_.end() || *at != p) support_.insert(at, p);
   }
@@ -559,27 +622,41 @@ bool dual_simplex::refactor() {
   // The weights go with their variables, whose positions change.
   weight_of_.resize(size_t(2 * m));
   for (int32_t p = 0; p < m; ++p) weight_of_[size_t(var_at_[size_t(p)])] = weight_[size_t(p)];
+  // The kernel's pairs: each tight row whose own force is basic with that force (its
+  // diagonal entry A_ii, the program's cost, is the pair's pivot of choice), then the other
+  // tight rows with the other basic forces, each in their order.
   krow_.clear();
   kcol_.clear();
-  row_place_.assign(size_t(m), -1);
-  for (int32_t i = 0; i < m; ++i)
-    if (pos_of_[size_t(m + i)] < 0) {
-      row_place_[size_t(i)] = int32_t(krow_.size());
+  lone_rows_.clear();
+  lone_cols_.clear();
+  for (int32_t i = 0; i < m; ++i) {
+    const bool tight = pos_of_[size_t(m + i)] < 0, basic = pos_of_[size_t(i)] >= 0;
+    if (tight && basic) {
       krow_.push_back(i);
+      kcol_.push_back(i);
+    } else if (tight) {
+      lone_rows_.push_back(i);
+    } else if (basic) {
+      lone_cols_.push_back(i);
     }
-  for (int32_t j = 0; j < m; ++j)
-    if (pos_of_[size_t(j)] >= 0) kcol_.push_back(j);
-  if (krow_.size() != kcol_.size()) return false;
+  }
+  if (lone_rows_.size() != lone_cols_.size()) return false;
+  krow_.insert(krow_.end(), lone_rows_.begin(), lone_rows_.end());
+  kcol_.insert(kcol_.end(), lone_cols_.begin(), lone_cols_.end());
+  row_place_.assign(size_t(m), -1);
+  for (size_t c = 0; c < krow_.size(); ++c) row_place_[size_t(krow_[c])] = int32_t(c);
   k_ = int32_t(krow_.size());
   kwork_.resize(size_t(std::max(k_, 1)));
   kwork2_.resize(size_t(std::max(k_, 1)));
+  for (const int32_t p : eta_pivots_) eta_slot_[size_t(p)] = -1;
+  eta_slot_.resize(size_t(m), -1);
+  eta_pivots_.clear();
+  eta_at_pivots_.clear();
+  // The distinct pivots number at most the etas a factorisation takes and the positions.
+  pivot_stride_ = size_t(std::max(std::min(settings_.refactor_every, m), 1));
   eta_pivot_.clear();
   eta_diag_.clear();
-  eta_start_.assign(1, 0);
-  eta_index_.clear();
-  eta_value_.clear();
   eta_dense_.clear();
-  eta_lane_.clear();
   order_kernel();
   make_border();
   if (!factor_kernel()) return false;
@@ -807,29 +884,34 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
   // The basic values, the weights and the exchange's eta (its list and its dense copy,
   // whose new elements are 0) in one pass over the entering column.
   eta_pivot_.push_back(r);
+  const size_t etas = eta_pivot_.size();
+  if (eta_slot_[size_t(r)] < 0) {
+    // A new pivot: the earlier etas' entries there (the new eta's own is 0).
+    const size_t slot = eta_pivots_.size();
+    eta_slot_[size_t(r)] = int32_t(slot);
+    eta_pivots_.push_back(r);
+    eta_work_.resize(eta_pivots_.size());
+    for (size_t q = 0; q + 1 < etas; ++q)
+      eta_at_pivots_[q * pivot_stride_ + slot] = eta_dense_[q * size_t(m) + size_t(r)];
+  }
+  eta_multiplier_.resize(etas);
+  eta_at_pivots_.resize(etas * pivot_stride_);
+  for (size_t i = 0; i < eta_pivots_.size(); ++i) {
+    const double z = column_[size_t(eta_pivots_[i])];
+    eta_at_pivots_[(etas - 1) * pivot_stride_ + i] = eta_pivots_[i] == r || z == 0 ? 0.0 : z;
+  }
   eta_diag_.push_back(pivot);
   const size_t at = eta_dense_.size();
   eta_dense_.resize(at + size_t(m));
-  eta_lane_.resize(at + size_t(m));
   double* dense = eta_dense_.data() + at;
-  uint8_t* lane = eta_lane_.data() + at;
-  const size_t from = eta_index_.size();
-  int32_t n = 0;
   for (int32_t p = 0; p < m; ++p) {
     const double z = column_[size_t(p)];
     if (z == 0 || p == r) continue;
     xb_[size_t(p)] -= entering * z;
     const double ratio = z / pivot;
     weight_[size_t(p)] = std::max(weight_[size_t(p)], ratio * ratio * wr);
-    eta_index_.push_back(p);
-    eta_value_.push_back(z);
     dense[p] = z;
-    lane[p] = uint8_t(n & 3);
-    ++n;
   }
-  // sparse_dot's last n % 4 terms go to its first sum.
-  for (int32_t l = n & ~3; l < n; ++l) lane[eta_index_[from + size_t(l)]] = 0;
-  eta_start_.push_back(int32_t(eta_index_.size()));
   xb_[size_t(r)] = entering;
   weight_[size_t(r)] = std::max(wr / (pivot * pivot), settings_.least_weight);
   const int32_t leaving = var_at_[size_t(r)];

@@ -1,13 +1,15 @@
 // A bounded dual simplex in double precision over the contact program (see contact_ladder.h),
 // working on the basis's kernel: the tight rows T over the basic forces X, the k x k matrix
 // A[T, X]. The basic forces solve A[T, X] x_X = b_T, the rows outside T have their slacks
-// basic. The kernel is put in a minimum-degree order and factored column by column
-// (left-looking, each column eliminated over a work vector on just the rows its solve
-// reaches) with threshold partial pivoting that prefers the diagonal, its factors listed
-// sparse, and each exchange of the simplex adds an eta to the basis's product form until the
-// next factorisation (each eta listed sparse and spread over all positions: a pivot row's
-// backward solve, which starts from a unit vector, takes each eta's product over just the
-// pivots met so far, and the kernel's border over just the columns that reach them).
+// basic. The kernel pairs each tight row with its own force where that is basic, is put in
+// a minimum-degree order and factored column by column (left-looking, each column
+// eliminated over a work vector on just the rows its solve reaches) with threshold partial
+// pivoting that prefers the diagonal, its factors listed sparse (U by columns and by rows),
+// and each exchange of the simplex adds an eta to the basis's product form until the next
+// factorisation (each eta spread over all positions: a vector goes through them all in one
+// pass once their pivots' values are followed; a pivot row's backward solve, which starts
+// from a unit vector, takes each eta's product over just the pivots met so far, and the
+// kernel's border over just the columns that reach them).
 //
 // Variables: force j (0 <= j < m; at least 0 for a unilateral row, free for an equality
 // row) and the slack m + i of row i ((Ax)_i - s_i = b_i; at least 0 for a unilateral row,
@@ -93,6 +95,9 @@ class dual_simplex {
   // place in T (-1 outside), L and U listed by columns.
   int32_t k_ = 0;
   std::vector<int32_t> krow_, kcol_, perm_, step_of_, row_place_;
+  // The tight rows whose own force is not basic, and the basic forces whose own row is not
+  // tight (paired with each other in the kernel).
+  std::vector<int32_t> lone_rows_, lone_cols_;
   std::vector<double> dense_;
   // Work of the kernel's ordering: the pattern as bit rows, degrees, the order.
   std::vector<uint64_t> adjacent_, alive_;
@@ -101,16 +106,26 @@ class dual_simplex {
   std::vector<int32_t> mark_, stack_, child_, reached_;
   std::vector<int32_t> l_start_, l_index_, u_start_, u_index_;
   std::vector<double> l_value_, u_value_, u_diag_;
+  // U by its rows (the steps' entries in the later columns).
+  std::vector<int32_t> ur_start_, ur_index_;
+  std::vector<double> ur_value_;
   // The kernel's border: each kernel column's entries in the rows outside T (by steps), and
   // for each row outside T the steps whose columns reach it.
   std::vector<int32_t> border_start_, border_index_, reach_start_, reach_step_;
   std::vector<double> border_value_;
-  // The etas since the factorisation: pivot position, start of its entries; each also
-  // spread over all m positions (0 where it has no entry) with the partial sum of
-  // sparse_dot each entry falls in.
-  std::vector<int32_t> eta_pivot_, eta_start_, eta_index_;
-  std::vector<double> eta_value_, eta_diag_, eta_dense_;
-  std::vector<uint8_t> eta_lane_;
+  // The etas since the factorisation: pivot position, pivot, each spread over all m
+  // positions (0 where it has no entry).
+  std::vector<int32_t> eta_pivot_;
+  std::vector<double> eta_diag_, eta_dense_;
+  // The etas' distinct pivot positions, each position's place among them (-1 for none), and
+  // the work of taking a vector through the etas: the values at the pivots, the etas whose
+  // multiplier is not 0, the multipliers.
+  std::vector<int32_t> eta_pivots_, eta_slot_, active_;
+  std::vector<double> eta_work_, eta_multiplier_;
+  // Each eta's entries at the pivots (pivot_stride_ a row: the etas a factorisation takes
+  // or the positions, whichever is fewer, so at least its distinct pivots).
+  std::vector<double> eta_at_pivots_;
+  size_t pivot_stride_ = 1;
   // The positions where a unit vector's backward solve through the etas is not 0, in
   // order; the kernel's steps whose border meets them.
   std::vector<int32_t> support_, touched_, touch_mark_;
@@ -142,6 +157,7 @@ class dual_simplex {
   void kernel_solve(double* v);
   void kernel_solve_transposed(double* v);
   void ftran(const double* a, double* z);
+  void apply_etas(double* z);
   void btran(double* g, double* rho);
   void btran_unit(int32_t r, double* rho);
   double border_dot(int32_t c, const double* g, double s) const;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -239,10 +240,15 @@ TEST(DualSimplex, ALongRunOfExchangesOnOneFactorisationEndsAtTheOptimum) {
     }
   }
   const dense_program p(0, a, rhs);
-  eng::search_settings refactoring;
+  // As the settings stand, factored at every exchange, and with no count of exchanges that
+  // factors afresh (the etas' work sized by the positions, not by that count).
+  eng::search_settings refactoring, never;
   refactoring.refactor_every = 1;
-  for (const eng::search_settings& settings : {eng::search_settings{}, refactoring}) {
-    SCOPED_TRACE(settings.refactor_every == 1 ? "factored at every exchange" : "one factorisation");
+  never.refactor_every = std::numeric_limits<int32_t>::max();
+  for (const eng::search_settings& settings : {eng::search_settings{}, refactoring, never}) {
+    SCOPED_TRACE(settings.refactor_every == 1 ? "factored at every exchange"
+                 : settings.refactor_every == never.refactor_every ? "never factored afresh by count"
+                                                                  : "one factorisation");
     dual_simplex s;
     ASSERT_TRUE(s.load(p.form(), settings));
     ASSERT_EQ(s.solve(start.data(), 400), outcome::optimal);
