@@ -97,10 +97,6 @@ namespace {
 const search_settings default_settings{};
 }  // namespace
 
-// The library keeps its work areas from one search to the next (its arrays are not taken
-// and given back at every program, which cost page faults a program).
-constexpr int32_t kKeepWorkAreas = 1;
-
 double_search::double_search() : double_search(default_settings) {}
 double_search::double_search(const search_settings& settings)
     : impl_(std::make_unique<impl>(settings)) {}
@@ -210,10 +206,14 @@ bool double_search::impl::library_search(const program_form& p, const int32_t* f
   if (from) set_status(from, m, e);
   abort = nullptr;
   reported = 0;
+  // Each search starts from work areas of its own: areas kept from one search to the next
+  // carried the last program's state into the next search, so that its answer depended on
+  // the program searched before it, and a run of searches of about a thousand rows ended in
+  // a corrupted heap inside the library.
   if (method == search_method::primal)
-    model.primal(0, kKeepWorkAreas);
+    model.primal(0);
   else
-    model.dual(0, kKeepWorkAreas);
+    model.dual(0);
   iterations += model.numberIterations();
   if (abort) std::rethrow_exception(std::exchange(abort, nullptr));
   if (model.status() != 0) return false;
