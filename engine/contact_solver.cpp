@@ -1350,13 +1350,7 @@ struct problem {
                                              band_value.data(), f.pivots.data(), s.double_work,
                                              f.lists);
     if (code != 0) return false;
-    near_factors = &f.lists;
-    near_pivots = f.pivots.data();
-    near_slot = nullptr;
-    near_own = true;
-    near_held = false;
-    refined = true;
-    permuted = true;
+    point_base(&f.lists, f.pivots.data(), nullptr, true, false, true);
     return true;
   }
   // Work space of factor_in_double: the basis's tight rows and basic forces (by their
@@ -1452,6 +1446,19 @@ struct problem {
   bool near_own = false;  // the double factors are the base's own, found afresh
   bool pricing_duals = false;  // the transposed solve is of a basis's dual values
   bool refined = false;
+  // The base's solves pointed at double factors: `lists` and `pivots` (none where they are
+  // the ones the double search holds, `held`), kept in `slot` (none where they are not kept),
+  // the base's own where `own`, their rows and columns in another order where `mapped`.
+  void point_base(const lu_lists_of<double>* lists, const int32_t* pivots,
+                  contact_solver::kept_factors* slot, bool own, bool held, bool mapped) {
+    near_factors = lists;
+    near_pivots = pivots;
+    near_slot = slot;
+    near_own = own;
+    near_held = held;
+    refined = true;
+    permuted = mapped;
+  }
   std::vector<Extended> refine_b = {}, refine_d = {};  // work space of the refined solves
 
   // row_x and row_y of this solve's rows (a contact's point; 0 for other rows), where they
@@ -1635,13 +1642,7 @@ struct problem {
   // `mapped`), and the solve of work_rhs refined on them: true, with work_rhs holding it,
   // when it converges.
   bool solve_on_kept(contact_solver::kept_factors& f, int32_t k, bool mapped) {
-    near_factors = &f.lists;
-    near_pivots = f.pivots.data();
-    near_slot = &f;
-    near_own = false;
-    near_held = false;
-    refined = true;
-    permuted = mapped;
+    point_base(&f.lists, f.pivots.data(), &f, false, false, mapped);
     std::vector<Extended>& x = kept_solve;
     x.assign(s.work_rhs, s.work_rhs + k);
     if (!refined_solve(k, x.data(), false)) return false;
@@ -1676,13 +1677,7 @@ struct problem {
     held_in.assign(size_t(m), 0.0);
     held_out.resize(size_t(m));
     held_search = own_search;
-    near_held = true;
-    near_factors = nullptr;
-    near_pivots = nullptr;
-    near_slot = nullptr;
-    near_own = false;
-    refined = true;
-    permuted = false;
+    point_base(nullptr, nullptr, nullptr, false, true, false);
     // The search's own values of the basic forces start the refinement where they nearly
     // meet this system (they are of its right-hand sides unless a program came between).
     std::vector<Extended>& x = kept_solve;
