@@ -482,32 +482,21 @@ void dual_simplex::apply_etas(double* z) {
     const double* dense = eta_dense_.data();
     const int32_t* act = active_.data();
     const double* mult = eta_multiplier_.data();
-    constexpr int32_t kBlock = 16;
+    // Positions [p, p + B) through every active eta, held in registers.
+    auto block = [&]<int32_t B>(int32_t p) {
+      double y[B];
+      for (int32_t i = 0; i < B; ++i) y[i] = z[p + i];
+      for (size_t a = 0; a < n; ++a) {
+        const double* __restrict e = dense + size_t(act[a]) * size_t(m) + size_t(p);
+        const double x = mult[act[a]];
+        for (int32_t i = 0; i < B; ++i) y[i] -= e[i] * x;
+      }
+      for (int32_t i = 0; i < B; ++i) z[p + i] = y[i];
+    };
     int32_t p = 0;
-    for (; p + kBlock <= m; p += kBlock) {
-      double y[kBlock];
-      for (int32_t i = 0; i < kBlock; ++i) y[i] = z[p + i];
-      for (size_t a = 0; a < n; ++a) {
-        const double* __restrict e = dense + size_t(act[a]) * size_t(m) + size_t(p);
-        const double x = mult[act[a]];
-        for (int32_t i = 0; i < kBlock; ++i) y[i] -= e[i] * x;
-      }
-      for (int32_t i = 0; i < kBlock; ++i) z[p + i] = y[i];
-    }
-    for (; p + 4 <= m; p += 4) {
-      double y[4] = {z[p], z[p + 1], z[p + 2], z[p + 3]};
-      for (size_t a = 0; a < n; ++a) {
-        const double* __restrict e = dense + size_t(act[a]) * size_t(m) + size_t(p);
-        const double x = mult[act[a]];
-        for (int32_t i = 0; i < 4; ++i) y[i] -= e[i] * x;
-      }
-      for (int32_t i = 0; i < 4; ++i) z[p + i] = y[i];
-    }
-    for (; p < m; ++p) {
-      double y = z[p];
-      for (size_t a = 0; a < n; ++a) y -= dense[size_t(act[a]) * size_t(m) + size_t(p)] * mult[act[a]];
-      z[p] = y;
-    }
+    for (; p + 16 <= m; p += 16) block.template operator()<16>(p);
+    for (; p + 4 <= m; p += 4) block.template operator()<4>(p);
+    for (; p < m; ++p) block.template operator()<1>(p);
   }
   for (size_t i = 0; i < pivots; ++i) z[eta_pivots_[i]] = at_pivot[i];
 }
@@ -881,8 +870,8 @@ bool dual_simplex::exchange(int32_t r, int32_t q, double entering, double theta_
   // pivot row's, the pivot row's own the norm of rho).
   double wr = 0;
   for (int32_t i = 0; i < m; ++i) wr += rho_[size_t(i)] * rho_[size_t(i)];
-  // The basic values, the weights and the exchange's eta (its list and its dense copy,
-  // whose new elements are 0) in one pass over the entering column.
+  // The exchange's eta at the pivots; then the basic values, the weights and the eta's dense
+  // copy (whose new elements are 0) in one pass over the entering column.
   eta_pivot_.push_back(r);
   const size_t etas = eta_pivot_.size();
   if (eta_slot_[size_t(r)] < 0) {
