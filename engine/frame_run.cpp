@@ -397,10 +397,9 @@ int32_t collect_group_problem(world_state& w, integration_group& g, pointer_list
   return n;
 }
 
-void release_group_problem(world_state& w, pointer_list* contacts) {
+void release_group_problem(world_state& w) {
   // The contacts' edges stay in the graph for the next problem (collect_group_problem takes
   // them away when it is not of the same contacts).
-  (void)contacts;
   w.problem_bodies.clear();
   w.problem_items.clear();
 }

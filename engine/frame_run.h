@@ -33,7 +33,7 @@ void set_group_clocks(world_state& w, int32_t k);
 // Contact edges stay in the body graph after release_group_problem, for the next problem of
 // the same contacts.
 int32_t collect_group_problem(world_state& w, integration_group& g, pointer_list* contacts);
-void release_group_problem(world_state& w, pointer_list* contacts);
+void release_group_problem(world_state& w);
 // Counts a solve in the run statistics and runs the solver's force entry.
 void count_solve(world_state& w);
 

@@ -151,11 +151,10 @@ void check_limits(integration_group& g, int32_t index, bool skip) {
 
 // -- evaluations --------------------------------------------------------------------------
 
-// The problem lists and the contact edges are released on both ways out.
+// The problem lists are released on both ways out (the contact edges stay in the graph).
 struct problem_scope {
   world_state& w;
-  pointer_list* contacts;
-  ~problem_scope() { release_group_problem(w, contacts); }
+  ~problem_scope() { release_group_problem(w); }
 };
 
 void evaluate_derivatives(integration_group& g, int32_t buffer, pointer_list* contacts,
@@ -174,7 +173,7 @@ void evaluate_derivatives(integration_group& g, int32_t buffer, pointer_list* co
     }
   }
   {
-    problem_scope scope{w, contacts};
+    problem_scope scope{w};
     if (collect_group_problem(w, g, contacts) > 0) {
       count_solve(w);
       solve_problem(w, apply_solved, scale, record);
@@ -211,7 +210,7 @@ void correct_constraints(integration_group& g, int32_t buffer, Extended t) {
   if (!s.constraint_correction && !s.warning_2107 && !s.warning_2130) return;
   world_state& w = world(g);
   w.objects->set_time(t);
-  problem_scope scope{w, nullptr};
+  problem_scope scope{w};
   if (collect_group_problem(w, g, nullptr) == 0) return;
   const int32_t check = s.warning_2107 || s.warning_2130 ? 1 : 0;
   if (correct_state(w, w.state_buffers[buffer], s.constraint_correction, check)) {
@@ -476,7 +475,7 @@ void mark_engaged_elements(integration_group& g) {
 
 void impact_phase(integration_group& g) {
   world_state& w = world(g);
-  problem_scope scope{w, &g.start_contacts};
+  problem_scope scope{w};
   if (collect_group_problem(w, g, &g.start_contacts) == 0) return;
   bool any = false;
   for (int32_t i = 0; i < w.problem_items.count(); ++i) {

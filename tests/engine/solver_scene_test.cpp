@@ -452,7 +452,7 @@ TEST_F(Scene, AGroupsProblemListsItsContactsInOneOrderWhateverTheirListsOrder) {
         const auto* edge = ws.problem_items.at<eng::graph_edge>(i);
         items.push_back(edge ? item{edge->element, edge->pair} : item{nullptr, -1});
       }
-      eng::release_group_problem(ws, &contacts);
+      eng::release_group_problem(ws);
       return items;
     };
     const std::vector<item> forward = items_of([](int32_t i) { return i; });
@@ -477,7 +477,7 @@ TEST_F(Scene, AGroupsProblemListsTheContactsGivenWhateverTheProblemBefore) {
       for (int32_t i = 0; i < ws.problem_items.count(); ++i)
         if (const auto* edge = ws.problem_items.at<eng::graph_edge>(i)) elements.insert(edge->element);
       EXPECT_EQ(count, int32_t(elements.size()));
-      eng::release_group_problem(ws, &contacts);
+      eng::release_group_problem(ws);
       return elements;
     };
     auto contacts_of = [&](int32_t k) {
