@@ -1130,7 +1130,14 @@ sparse_lines* packed_lines(const elimination_work& w) {
 class sparse_elimination {
  public:
   sparse_elimination(matrix_rows a, Extended* b, int32_t r, int32_t c, const elimination_work& w)
-      : a_(a), b_(b), r_(r), c_(c), w_(w), lines_(packed_lines(w)) {}
+      : a_(a), b_(b), r_(r), c_(c), w_(w), lines_(packed_lines(w)) {
+    if (!lines_) {
+      values_ = a_;
+      row_lists_ = w_.row_columns;
+      column_rows_ = w_.column_rows;
+      column_places_ = w_.column_places;
+    }
+  }
   sparse_elimination(const sparse_elimination&) = delete;
   sparse_elimination& operator=(const sparse_elimination&) = delete;
 
@@ -1139,7 +1146,7 @@ class sparse_elimination {
   // whole row), since a zero times such an entry is not a number.
   void start() {
     bool finite = true;
-    if (lines_ && lines_->columns.size() < size_t(c_)) lines_->columns.resize(size_t(c_));
+    if (lines_) point_at_lines();
     for (int32_t l = 0; l < c_; ++l) {
       w_.column_count[l] = 0;
       w_.column_mark[l] = -1;
@@ -1265,6 +1272,9 @@ class sparse_elimination {
     for (int32_t e = 0; e < w_.column_count[pc]; ++e) row_list(rows_pc[e])[places_pc[e]] = j;
     if (lines_) {
       std::swap(lines_->columns[size_t(j)], lines_->columns[size_t(pc)]);
+      std::swap(lines_->rows_at[size_t(j)], lines_->rows_at[size_t(pc)]);
+      std::swap(lines_->places_at[size_t(j)], lines_->places_at[size_t(pc)]);
+      std::swap(lines_->column_room[size_t(j)], lines_->column_room[size_t(pc)]);
       std::swap(w_.column_count[j], w_.column_count[pc]);
       return;
     }
@@ -1295,6 +1305,8 @@ class sparse_elimination {
     if (lines_) {
       // The lines themselves change places.
       std::swap(lines_->rows[size_t(j)], lines_->rows[size_t(pr)]);
+      std::swap(lines_->value_at[size_t(j)], lines_->value_at[size_t(pr)]);
+      std::swap(lines_->column_at[size_t(j)], lines_->column_at[size_t(pr)]);
       std::swap(w_.row_count[j], w_.row_count[pr]);
     } else {
       // Past its count a packed row is zero.
@@ -1343,7 +1355,7 @@ class sparse_elimination {
       remove_entry(k, at);
       if (magnitude(f) > eps) {
         // Room for the fill-in: the pivot row's columns the row does not hold.
-        if (lines_) lines_->reserve_row(k, w_.row_count[k] + pivot_count);
+        if (lines_) make_room(k, w_.row_count[k] + pivot_count);
         int32_t* own = row_list(k);
         Extended* row = values(k);
         const int32_t count = w_.row_count[k];
@@ -1392,27 +1404,51 @@ class sparse_elimination {
   int32_t next_stamp() { return stamp_++; }
 
   // Row k's values, its list of columns; column l's list of rows and of their places.
-  Extended* values(int32_t k) const {
-    return lines_ ? lines_->rows[size_t(k)].value.data() : a_[k];
+  Extended* values(int32_t k) const { return values_[k]; }
+  int32_t* row_list(int32_t k) const { return row_lists_[k]; }
+  int32_t* column_list(int32_t l) const { return column_rows_[l]; }
+  int32_t* place_list(int32_t l) const { return column_places_[l]; }
+
+  // The lines' storage reached through their tables, as a's rows and the work's lists are:
+  // the rows' as the caller left them, every column's as the last elimination did (new
+  // columns empty).
+  void point_at_lines() {
+    sparse_lines& s = *lines_;
+    s.value_at.resize(size_t(r_));
+    s.column_at.resize(size_t(r_));
+    for (size_t i = 0; i < size_t(r_); ++i) {
+      s.value_at[i] = s.rows[i].value.data();
+      s.column_at[i] = s.rows[i].column.data();
+    }
+    if (s.columns.size() < size_t(c_)) {
+      s.columns.resize(size_t(c_));
+      s.rows_at.resize(size_t(c_), nullptr);
+      s.places_at.resize(size_t(c_), nullptr);
+      s.column_room.resize(size_t(c_), 0);
+    }
+    values_ = s.value_at.data();
+    row_lists_ = s.column_at.data();
+    column_rows_ = s.rows_at.data();
+    column_places_ = s.places_at.data();
+    column_room_ = s.column_room.data();
   }
-  int32_t* row_list(int32_t k) const {
-    return lines_ ? lines_->rows[size_t(k)].column.data() : w_.row_columns[k];
-  }
-  int32_t* column_list(int32_t l) const {
-    return lines_ ? lines_->columns[size_t(l)].row.data() : w_.column_rows[l];
-  }
-  int32_t* place_list(int32_t l) const {
-    return lines_ ? lines_->columns[size_t(l)].place.data() : w_.column_places[l];
+
+  // Row k of the lines has room for `entries` entries; its tables follow its storage.
+  void make_room(int32_t k, int32_t entries) {
+    sparse_lines::row_line& line = lines_->rows[size_t(k)];
+    if (size_t(entries) <= line.value.size()) return;
+    lines_->grow_row(k, entries);
+    lines_->value_at[size_t(k)] = line.value.data();
+    lines_->column_at[size_t(k)] = line.column.data();
   }
 
   // Every line's value at its column and zeros elsewhere, each row listing all its columns
   // in order: the whole rows, packed.
   void spread_lines() {
     for (int32_t i = 0; i < r_; ++i) {
-      lines_->reserve_row(i, c_);
-      sparse_lines::row_line& line = lines_->rows[size_t(i)];
-      Extended* row = line.value.data();
-      int32_t* list = line.column.data();
+      make_room(i, c_);
+      Extended* row = values(i);
+      int32_t* list = row_list(i);
       const int32_t count = w_.row_count[i];
       for (int32_t e = 0; e < count; ++e) copy_value(w_.scratch + e, row + e);
       for (int32_t l = 0; l < c_; ++l) row[l] = 0;
@@ -1425,15 +1461,9 @@ class sparse_elimination {
   // Row k holds column l at its entry e.
   void add_to_column(int32_t l, int32_t k, int32_t e) {
     int32_t& count = w_.column_count[l];
-    if (lines_) {
-      sparse_lines::column_line& line = lines_->columns[size_t(l)];
-      if (size_t(count) == line.row.size()) lines_->grow_column(l);
-      line.place[size_t(count)] = e;
-      line.row[size_t(count++)] = k;
-      return;
-    }
-    w_.column_places[l][count] = e;
-    w_.column_rows[l][count++] = k;
+    if (column_room_ && count == column_room_[l]) lines_->grow_column(l);
+    column_places_[l][count] = e;
+    column_rows_[l][count++] = k;
   }
 
   static void copy_value(Extended* to, const Extended* from) {
@@ -1528,6 +1558,13 @@ class sparse_elimination {
   int32_t r_, c_;
   const elimination_work w_;
   sparse_lines* const lines_;  // the rows packed in lines, or null: in a's rows
+  // Each row's values and list, each column's lists: a's rows and the work's lists, or the
+  // lines' tables.
+  Extended* const* values_ = nullptr;
+  int32_t* const* row_lists_ = nullptr;
+  int32_t* const* column_rows_ = nullptr;
+  int32_t* const* column_places_ = nullptr;
+  const int32_t* column_room_ = nullptr;  // the rows each column's lines have room for
   int32_t stamp_ = 0;
   bool tree_ready_ = false;
 };
@@ -1539,6 +1576,9 @@ void sparse_lines::grow_column(int32_t l) {
   const size_t size = std::max<size_t>(8, 2 * line.row.size());
   line.row.resize(size);
   line.place.resize(size);
+  rows_at[size_t(l)] = line.row.data();
+  places_at[size_t(l)] = line.place.data();
+  column_room[size_t(l)] = int32_t(size);
 }
 
 void sparse_lines::grow_row(int32_t i, int32_t entries) {

@@ -191,10 +191,16 @@ struct eta_file {
 // with what each line holds: row i's values with the column of each (its entries from 0 up
 // to its count), column l's rows with the entry of each row that holds it. A line's capacity is the
 // size of its vectors (a row's two alike, a column's two alike). The elimination grows a
-// line that its fill-in reaches and sizes the columns; the caller sizes the rows and keeps
-// the lines from one elimination to the next, so that storage is allocated only where a
-// line outgrows what it held before.
+// line that its fill-in reaches and sizes the columns, which are its own (kept as it left
+// them); the caller sizes the rows and keeps the lines from one elimination to the next, so
+// that storage is allocated only where a line outgrows what it held before.
 struct sparse_lines {
+  sparse_lines() = default;
+  // The tables point into the lines' own storage: lines move, and are not copied.
+  sparse_lines(sparse_lines&&) = default;
+  sparse_lines& operator=(sparse_lines&&) = default;
+  sparse_lines(const sparse_lines&) = delete;
+  sparse_lines& operator=(const sparse_lines&) = delete;
   struct row_line {
     std::vector<Extended> value;
     std::vector<int32_t> column;
@@ -204,12 +210,18 @@ struct sparse_lines {
   };
   std::vector<row_line> rows;
   std::vector<column_line> columns;
+  // Work space of the elimination: where each line's storage lies while it runs, and the
+  // rows each column has room for.
+  std::vector<Extended*> value_at;
+  std::vector<int32_t*> column_at, rows_at, places_at;
+  std::vector<int32_t> column_room;
   // Row i holds at least `entries` entries, its first ones as they were.
   void reserve_row(int32_t i, int32_t entries) {
     if (size_t(entries) > rows[size_t(i)].value.size()) grow_row(i, entries);
   }
   void grow_row(int32_t i, int32_t entries);
-  // Column l's lists have room for more rows than they hold, their first ones as they were.
+  // Column l's lists have room for more rows than they have, their first ones as they were
+  // (its room and places in the tables with them).
   void grow_column(int32_t l);
 };
 
