@@ -189,11 +189,12 @@ struct eta_file {
 
 // The rows of a packed sparse elimination and its columns' lists, in storage that grows
 // with what each line holds: row i's values with the column of each (its entries from 0 up
-// to its count), column l's rows with the entry of each row that holds it. A line's capacity is the
-// size of its vectors (a row's two alike, a column's two alike). The elimination grows a
-// line that its fill-in reaches and sizes the columns, which are its own (kept as it left
-// them); the caller sizes the rows and keeps the lines from one elimination to the next, so
-// that storage is allocated only where a line outgrows what it held before.
+// to its count), column l's rows with the entry of each row that holds it. A line's
+// capacity is the size of its vectors (a row's two alike, a column's two alike). The
+// elimination grows a line that its fill-in reaches and sizes the columns, which are its
+// own (kept as it left them); the caller sizes the rows and keeps the lines from one
+// elimination to the next, so that storage is allocated only where a line outgrows what it
+// held before.
 struct sparse_lines {
   sparse_lines() = default;
   // The tables point into the lines' own storage: lines move, and are not copied.
