@@ -101,20 +101,12 @@ bool is_zero_bits(const Extended& x) {
   return mantissa == 0 && (sign_exponent & 0x7fff) == 0;
 }
 
-void free_index_rows(int32_t**& m) {
-  if (m) free_matrix(reinterpret_cast<void**>(m));
-  m = nullptr;
-}
-
 void free_storage(contact_solver& s) {
   free_vector(s.peak_key);
   free_vector(s.jacobian_rows);
   free_vector(s.jacobian_bodies);
   free_rows(s.system_matrix);
   free_rows(s.work_matrix);
-  free_index_rows(s.row_columns);
-  free_index_rows(s.column_rows);
-  free_index_rows(s.column_places);
   for (Extended** v : {&s.rhs, &s.work_rhs, &s.forces, &s.solution, &s.trial_forces,
                        &s.static_friction, &s.row_ratio, &s.scale, &s.row_x, &s.row_y,
                        &s.lp_first, &s.lp_dual, &s.lp_step})
@@ -223,9 +215,6 @@ void allocate_storage(contact_solver& s, int32_t size) {
     s.peak_key = static_cast<double*>(alloc_block(2 * n, sizeof(double)));
     s.jacobian_rows = alloc_real_vector(6 * n);
     s.jacobian_bodies = alloc_long_vector(3 * n);
-    s.row_columns = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
-    s.column_rows = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
-    s.column_places = reinterpret_cast<int32_t**>(alloc_matrix(n, n, sizeof(int32_t)));
     // A new matrix holds anything: its first build clears it whole.
     s.matrix_work.listed = false;
     s.matrix_work.written = true;
@@ -362,6 +351,7 @@ void release_solver_storage(contact_solver& s) {
   s.search.reset();
   s.lu_work = lu_sparse_work();
   s.double_work = lu_double_work();
+  s.correction_lines = sparse_lines();
   s.rows.free_storage();
   s.row_items.free_storage();
   s.row_bodies.free_storage();
@@ -377,24 +367,6 @@ void mark_work_written(contact_solver& s, int32_t rows, int32_t columns) {
   for (int32_t i = 0; i < rows; ++i) {
     s.work_first[i] = 0;
     s.work_last[i] = std::max(s.work_last[i], columns - 1);
-  }
-}
-
-// Rows 0..rows-1 of W made zero where they were written.
-void clear_work_rows(contact_solver& s, int32_t rows) {
-  for (int32_t i = 0; i < rows; ++i) {
-    Extended* row = s.work_matrix[i];
-    for (int32_t l = s.work_first[i]; l <= s.work_last[i]; ++l) row[l] = 0;
-    s.work_first[i] = s.capacity;
-    s.work_last[i] = -1;
-  }
-}
-
-// Rows 0..rows-1 of the correction's packed Jacobian made zero; the lists are emptied.
-void clear_listed_entries(contact_solver& s, int32_t rows) {
-  for (int32_t i = 0; i < rows; ++i) {
-    for (int32_t e = 0; e < s.row_column_count[i]; ++e) s.work_matrix[i][e] = 0;
-    s.row_column_count[i] = 0;
   }
 }
 
@@ -4051,11 +4023,9 @@ int32_t correct_state(const world_objects& w, contact_solver& s, const pointer_l
       const int32_t at = s.row_bodies.at<body>(q)->index;
       if (at >= 0 && at < world_bodies) s.pivots[at] = q;
     }
-#if SK_VALIDATE
-    validate(work_span_fault(s));
-#endif
     const Extended tol = w.settings.solver_tolerance;
-    int32_t listed_rows = 0;  // the Jacobian's rows whose listed entries W holds
+    sparse_lines& lines = s.correction_lines;
+    if (lines.rows.size() < size_t(n)) lines.rows.resize(size_t(n));
     for (int32_t pass = 0; pass < kCorrectionPasses; ++pass) {
       bool go = false;
       for (int32_t i = 0; i < n; ++i) s.rhs[i] = 0;
@@ -4092,22 +4062,11 @@ int32_t correct_state(const world_objects& w, contact_solver& s, const pointer_l
           }
         }
       }
-      Extended** jac = s.work_matrix;
-      // W is zero in the Jacobian's rows: cleared where others wrote, then after every
-      // elimination over its rows' packed entries.
-      if (pass == 0) {
-        clear_work_rows(s, n);
-        // Until the last elimination's entries are cleared, these rows count as written.
-        mark_work_written(s, n, c);
-      } else {
-        clear_listed_entries(s, listed_rows);
-      }
       int32_t nonzero = 0;
       for (int32_t i = 0; i < n; ++i) {
         element_term& t = *s.rows.at<element_term>(i);
         int32_t* at = s.jacobian_bodies + 3 * i;
         Extended* row = s.jacobian_rows + 6 * i;
-        int32_t* listed = s.row_columns[i];
         int32_t& count = s.row_column_count[i];
         count = 0;
         if (!rows_taken) {
@@ -4116,52 +4075,51 @@ int32_t correct_state(const world_objects& w, contact_solver& s, const pointer_l
         }
         if (!at[2]) continue;
         ++nonzero;
-        // Packed: the row's entries one after another, each body's three columns listed.
+        // Packed: the row's entries one after another, each body's three columns listed,
+        // each entry the sum of its terms on a zero.
+        lines.reserve_row(i, 6);
+        Extended* entries = lines.rows[size_t(i)].value.data();
+        int32_t* listed = lines.rows[size_t(i)].column.data();
         const int32_t points = term_point_count(t) < 2 ? term_point_count(t) : 2;
         for (int32_t k = 0; k < points; ++k) {
           if (at[k] < 0 || at[k] >= world_bodies || s.pivots[at[k]] < 0) continue;
           const int32_t q = s.pivots[at[k]];
           const int32_t to = count > 0 && listed[0] == 3 * q ? 0 : count;  // both on one body
-          for (int32_t m = 0; m < 3; ++m) jac[i][to + m] += row[3 * k + m];
+          if (to == count)
+            for (int32_t m = 0; m < 3; ++m) entries[to + m] = 0;
+          for (int32_t m = 0; m < 3; ++m) entries[to + m] += row[3 * k + m];
           if (to < count) continue;
           for (int32_t m = 0; m < 3; ++m) listed[count++] = 3 * q + m;
         }
       }
-      listed_rows = n;
       if (nonzero == 0) break;
       int32_t checked = correct ? n : 0, independent = 0;
-      const elimination_work work{s.scale,
-                                  s.peak_column,
-                                  s.peak_tree,
-                                  s.peak_key,
-                                  s.row_columns,
-                                  s.row_column_count,
-                                  s.column_rows,
-                                  s.column_row_count,
-                                  s.column_mark,
-                                  s.column_place,
-                                  s.solution,
-                                  true,
-                                  true,
-                                  s.column_places};
+      const elimination_work work{.size = s.scale,
+                                  .column = s.peak_column,
+                                  .peak_tree = s.peak_tree,
+                                  .peak_key = s.peak_key,
+                                  .row_columns = nullptr,
+                                  .row_count = s.row_column_count,
+                                  .column_rows = nullptr,
+                                  .column_count = s.column_row_count,
+                                  .column_mark = s.column_mark,
+                                  .column_place = s.column_place,
+                                  .scratch = s.solution,
+                                  .entries_given = true,
+                                  .lines = &lines};
       const int32_t inconsistent =
-          rank_eliminate(jac, s.rhs, s.order, n, c, &checked, &independent, 0, &work);
+          rank_eliminate(nullptr, s.rhs, s.order, n, c, &checked, &independent, 0, &work);
       if (independent != nonzero) note_warning_2107();
       if (inconsistent) note_warning_2130();
       if (!go) break;
       changed = 1;
-      rank_solve(jac, s.forces, s.rhs, s.order, n, c, independent, &work);
+      rank_solve(nullptr, s.forces, s.rhs, s.order, n, c, independent, &work);
       for (int32_t q = 0; q < nb; ++q) {
         Extended* record = buffer + size_t(s.row_bodies.at<body>(q)->index) * 6;
         record[0] -= s.forces[3 * q];
         record[1] -= s.forces[3 * q + 1];
         record[2] -= s.forces[3 * q + 2];
       }
-    }
-    clear_listed_entries(s, listed_rows);
-    for (int32_t i = 0; i < listed_rows; ++i) {
-      s.work_first[i] = s.capacity;
-      s.work_last[i] = -1;
     }
   }
   return changed;

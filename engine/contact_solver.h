@@ -173,7 +173,7 @@ class contact_solver {
   int32_t mode_ends[5] = {};  // mode_ends[j]: the number of rows of mode at most j
 
   Extended** system_matrix = nullptr;  // A
-  Extended** work_matrix = nullptr;    // W: the reduced system, the tableau, the Jacobian
+  Extended** work_matrix = nullptr;    // W: the reduced system, the tableau
   Extended* rhs = nullptr;
   Extended* work_rhs = nullptr;
   Extended* forces = nullptr;
@@ -187,11 +187,11 @@ class contact_solver {
                                 // nonzero columns and the upper factor's reach
   int32_t* row_last = nullptr;
   int32_t* row_reach = nullptr;
-  // Work space of the correction's sparse elimination: each Jacobian row's list of the
-  // columns it may hold, each column's list of the rows holding it (capacity x capacity).
-  int32_t** row_columns = nullptr;
-  int32_t** column_rows = nullptr;
-  int32_t** column_places = nullptr;  // parallel to column_rows: where each row holds it
+  // Work space of the correction's sparse elimination: each Jacobian row's packed entries
+  // with their columns and each column's list of the rows holding it, grown with what they
+  // hold (fill-in included) and kept from one correction to the next; the rows' and columns'
+  // counts (capacity each).
+  sparse_lines correction_lines;
   int32_t* row_column_count = nullptr;
   int32_t* column_row_count = nullptr;
   int32_t* column_mark = nullptr;

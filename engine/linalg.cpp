@@ -1114,24 +1114,30 @@ void swap_lists(int32_t* x, int32_t& x_count, int32_t* y, int32_t& y_count) {
   std::swap(x_count, y_count);
 }
 
-// The complete-pivoting elimination's matrix as sparse rows, packed into the caller's rows:
-// while it runs, row k holds its entries' values one after another from column 0 on, and
-// its list names the column of each (its label), every column outside the list holding a
-// zero; a column's list names the rows that hold it. A column exchange then only changes
-// labels, and a row's entries lie together. At the end every value goes back to its column,
-// unless the caller takes the rows packed.
+// The complete-pivoting elimination's matrix as sparse rows, packed into the caller's rows
+// or into the work's lines: while it runs, row k holds its entries' values one after another
+// from its first entry on, and its list names the column of each (its label), every column
+// outside the list holding a zero; a column's list names the rows that hold it. A column
+// exchange then only changes labels, and a row's entries lie together. At the end every
+// value goes back to its column, unless the caller takes the rows packed (in the lines).
 // Every value is computed exactly as the plain elimination computes it, a known zero taken
 // as +0; only entries known to be zero are passed over.
 // Rows come packed only with the entries given.
-elimination_work packed_only_with_entries(elimination_work w) {
-  w.packed = w.packed && w.entries_given;
-  return w;
+sparse_lines* packed_lines(const elimination_work& w) {
+  return w.entries_given ? w.lines : nullptr;
 }
 
 class sparse_elimination {
  public:
   sparse_elimination(matrix_rows a, Extended* b, int32_t r, int32_t c, const elimination_work& w)
-      : a_(a), b_(b), r_(r), c_(c), w_(packed_only_with_entries(w)) {}
+      : a_(a), b_(b), r_(r), c_(c), w_(w), lines_(packed_lines(w)) {
+    if (!lines_) {
+      values_ = a_;
+      row_lists_ = w_.row_columns;
+      column_rows_ = w_.column_rows;
+      column_places_ = w_.column_places;
+    }
+  }
   sparse_elimination(const sparse_elimination&) = delete;
   sparse_elimination& operator=(const sparse_elimination&) = delete;
 
@@ -1140,12 +1146,14 @@ class sparse_elimination {
   // whole row), since a zero times such an entry is not a number.
   void start() {
     bool finite = true;
+    if (lines_) point_at_lines();
     for (int32_t l = 0; l < c_; ++l) {
       w_.column_count[l] = 0;
       w_.column_mark[l] = -1;
     }
     for (int32_t i = 0; i < r_; ++i) {
-      int32_t* list = w_.row_columns[i];
+      int32_t* list = row_list(i);
+      Extended* row = values(i);
       int32_t& count = w_.row_count[i];
       if (!w_.entries_given) {
         count = 0;
@@ -1158,8 +1166,8 @@ class sparse_elimination {
       Extended largest = 0;
       for (int32_t e = 0; e < count; ++e) {
         const int32_t l = list[e];
-        Extended* at = w_.packed ? a_[i] + e : a_[i] + l;
-        if (!w_.packed) {
+        Extended* at = lines_ ? row + e : row + l;
+        if (!lines_) {
           if (l < 0 || l >= c_ || w_.column_mark[l] == stamp) continue;
           w_.column_mark[l] = stamp;
         }
@@ -1170,26 +1178,29 @@ class sparse_elimination {
         const Extended x = *at;
         largest = std::max(largest, magnitude(x));
         finite = finite && std::isfinite(x);
-        if (w_.packed && kept != e) {
-          copy_value(a_[i] + kept, at);
-          a_[i][e] = 0;
+        if (lines_ && kept != e) {
+          copy_value(row + kept, at);
+          row[e] = 0;
         }
         list[kept++] = l;
       }
       count = kept;
       if (largest > 1e-200L) {  // a zero scaled stays as it was
         const Extended inverse = 1 / largest;
-        for (int32_t e = 0; e < count; ++e) (w_.packed ? a_[i][e] : a_[i][list[e]]) *= inverse;
+        for (int32_t e = 0; e < count; ++e) (lines_ ? row[e] : row[list[e]]) *= inverse;
         b_[i] *= inverse;
       }
     }
     if (!finite) {
-      if (w_.packed) unpack();
-      for (int32_t i = 0; i < r_; ++i) {
-        for (int32_t l = 0; l < c_; ++l) w_.row_columns[i][l] = l;
-        w_.row_count[i] = c_;
+      if (lines_) {
+        spread_lines();
+      } else {
+        for (int32_t i = 0; i < r_; ++i) {
+          for (int32_t l = 0; l < c_; ++l) w_.row_columns[i][l] = l;
+          w_.row_count[i] = c_;
+        }
       }
-    } else if (!w_.packed) {
+    } else if (!lines_) {
       for (int32_t i = 0; i < r_; ++i) {
         const int32_t* list = w_.row_columns[i];
         const int32_t count = w_.row_count[i];
@@ -1199,7 +1210,8 @@ class sparse_elimination {
       }
     }
     for (int32_t i = 0; i < r_; ++i) {
-      for (int32_t e = 0; e < w_.row_count[i]; ++e) add_to_column(w_.row_columns[i][e], i, e);
+      const int32_t* list = row_list(i);
+      for (int32_t e = 0; e < w_.row_count[i]; ++e) add_to_column(list[e], i, e);
     }
     for (int32_t i = 0; i < r_; ++i) row_peak(i, 0);
     // The tournament of the peaks: leaf r + k holds row k, every other node the better of
@@ -1212,10 +1224,10 @@ class sparse_elimination {
     tree_ready_ = true;
   }
 
-  // The rows as the caller takes them: packed as they are, or every value back in its
-  // column.
+  // The rows as the caller takes them: packed in the lines as they are, or every value back
+  // in its column.
   void finish() {
-    if (!w_.packed) unpack();
+    if (!lines_) unpack();
   }
 
   // Every value back in its column, the rest of each row zero.
@@ -1235,7 +1247,7 @@ class sparse_elimination {
   // larger than the entry (j, j) the search starts from.
   pivot_choice pivot(int32_t j, int32_t last_row) const {
     const int32_t at = place(j, j);
-    pivot_choice best{j, j, at < 0 ? Extended(0) : magnitude(a_[j][at])};
+    pivot_choice best{j, j, at < 0 ? Extended(0) : magnitude(values(j)[at])};
     int32_t node = -1;
     auto take = [&](int32_t other) { node = node < 0 ? other : better_node(node, other); };
     for (int32_t lo = j + r_, hi = last_row + r_; lo < hi; lo >>= 1, hi >>= 1) {
@@ -1252,10 +1264,20 @@ class sparse_elimination {
   // Column j changes places with column pc in every row that holds either: only labels
   // change.
   void exchange_columns(int32_t j, int32_t pc) {
-    for (int32_t e = 0; e < w_.column_count[j]; ++e)
-      w_.row_columns[w_.column_rows[j][e]][w_.column_places[j][e]] = pc;
-    for (int32_t e = 0; e < w_.column_count[pc]; ++e)
-      w_.row_columns[w_.column_rows[pc][e]][w_.column_places[pc][e]] = j;
+    const int32_t* rows_j = column_list(j);
+    const int32_t* places_j = place_list(j);
+    for (int32_t e = 0; e < w_.column_count[j]; ++e) row_list(rows_j[e])[places_j[e]] = pc;
+    const int32_t* rows_pc = column_list(pc);
+    const int32_t* places_pc = place_list(pc);
+    for (int32_t e = 0; e < w_.column_count[pc]; ++e) row_list(rows_pc[e])[places_pc[e]] = j;
+    if (lines_) {
+      std::swap(lines_->columns[size_t(j)], lines_->columns[size_t(pc)]);
+      std::swap(lines_->rows_at[size_t(j)], lines_->rows_at[size_t(pc)]);
+      std::swap(lines_->places_at[size_t(j)], lines_->places_at[size_t(pc)]);
+      std::swap(lines_->column_room[size_t(j)], lines_->column_room[size_t(pc)]);
+      std::swap(w_.column_count[j], w_.column_count[pc]);
+      return;
+    }
     int32_t count_j = w_.column_count[j], count_pc = w_.column_count[pc];
     swap_lists(w_.column_places[j], count_j, w_.column_places[pc], count_pc);
     swap_lists(w_.column_rows[j], w_.column_count[j], w_.column_rows[pc], w_.column_count[pc]);
@@ -1264,15 +1286,15 @@ class sparse_elimination {
   // Rows j and pr (both not yet pivoted) change places, with their lists and peaks; the
   // right-hand side is the caller's.
   void exchange_rows(int32_t j, int32_t pr) {
-    int32_t* row_j = w_.row_columns[j];
-    int32_t* row_p = w_.row_columns[pr];
+    int32_t* row_j = row_list(j);
+    int32_t* row_p = row_list(pr);
     // Every column either row holds names the other row instead; each entry keeps its
     // place, since the entries change rows with their places.
     const int32_t seen = next_stamp();
     auto rename = [&](int32_t l) {
       if (w_.column_mark[l] == seen) return;
       w_.column_mark[l] = seen;
-      int32_t* rows = w_.column_rows[l];
+      int32_t* rows = column_list(l);
       for (int32_t q = 0; q < w_.column_count[l]; ++q) {
         if (rows[q] == j) rows[q] = pr;
         else if (rows[q] == pr) rows[q] = j;
@@ -1280,9 +1302,17 @@ class sparse_elimination {
     };
     for (int32_t e = 0; e < w_.row_count[j]; ++e) rename(row_j[e]);
     for (int32_t e = 0; e < w_.row_count[pr]; ++e) rename(row_p[e]);
-    // Past its count a packed row is zero.
-    swap_entries(a_[j], a_[pr], std::max(w_.row_count[j], w_.row_count[pr]));
-    swap_lists(row_j, w_.row_count[j], row_p, w_.row_count[pr]);
+    if (lines_) {
+      // The lines themselves change places.
+      std::swap(lines_->rows[size_t(j)], lines_->rows[size_t(pr)]);
+      std::swap(lines_->value_at[size_t(j)], lines_->value_at[size_t(pr)]);
+      std::swap(lines_->column_at[size_t(j)], lines_->column_at[size_t(pr)]);
+      std::swap(w_.row_count[j], w_.row_count[pr]);
+    } else {
+      // Past its count a packed row is zero.
+      swap_entries(a_[j], a_[pr], std::max(w_.row_count[j], w_.row_count[pr]));
+      swap_lists(row_j, w_.row_count[j], row_p, w_.row_count[pr]);
+    }
     std::swap(w_.size[j], w_.size[pr]);
     std::swap(w_.column[j], w_.column[pr]);
     tree_update(j);
@@ -1292,10 +1322,11 @@ class sparse_elimination {
   // The pivot row divided by its pivot, which becomes 1, with its right-hand side.
   void normalise(int32_t j) {
     const int32_t at = place(j, j);
-    const Extended inverse = 1 / a_[j][at];
-    a_[j][at] = 1;
+    Extended* row = values(j);
+    const Extended inverse = 1 / row[at];
+    row[at] = 1;
     for (int32_t e = 0; e < w_.row_count[j]; ++e)
-      if (e != at) a_[j][e] *= inverse;
+      if (e != at) row[e] *= inverse;
     b_[j] *= inverse;
   }
 
@@ -1303,9 +1334,9 @@ class sparse_elimination {
   // pivot row (f its entry there, when larger than eps) and loses that entry; the peak of
   // a lower row that sat in one of the exchanged columns j and pc is searched again.
   void eliminate_below(int32_t j, int32_t pc, Extended eps) {
-    const int32_t* pivot_list = w_.row_columns[j];
+    const int32_t* pivot_list = row_list(j);
     const int32_t pivot_count = w_.row_count[j];
-    const Extended* pivot_row = a_[j];
+    const Extended* pivot_row = values(j);
     const Extended zero = 0;
     // The pivot row's columns, each with its place.
     const int32_t in_pivot = next_stamp(), used = next_stamp();
@@ -1313,17 +1344,20 @@ class sparse_elimination {
       w_.column_mark[pivot_list[e]] = in_pivot;
       w_.column_place[pivot_list[e]] = e;
     }
-    int32_t* rows_j = w_.column_rows[j];
-    int32_t* places_j = w_.column_places[j];
+    // Column j's list is only read and shortened below: no row gains column j.
+    int32_t* rows_j = column_list(j);
+    int32_t* places_j = place_list(j);
     for (int32_t e = 0; e < w_.column_count[j]; ++e) {
       const int32_t k = rows_j[e];
       if (k <= j) continue;
       const int32_t at = places_j[e];
-      const Extended f = a_[k][at];
+      const Extended f = values(k)[at];
       remove_entry(k, at);
       if (magnitude(f) > eps) {
-        int32_t* own = w_.row_columns[k];
-        Extended* row = a_[k];
+        // Room for the fill-in: the pivot row's columns the row does not hold.
+        if (lines_) make_room(k, w_.row_count[k] + pivot_count);
+        int32_t* own = row_list(k);
+        Extended* row = values(k);
         const int32_t count = w_.row_count[k];
         for (int32_t q = 0; q < count; ++q) {
           const int32_t l = own[q];
@@ -1351,8 +1385,9 @@ class sparse_elimination {
         update_peak(k, j, pc);
       }
     }
+    const int32_t* rows_pc = column_list(pc);
     for (int32_t e = 0; e < w_.column_count[pc]; ++e) {
-      const int32_t k = w_.column_rows[pc][e];
+      const int32_t k = rows_pc[e];
       if (k > j) update_peak(k, j, pc);
     }
     // The pivot column is now zero below the pivot.
@@ -1368,10 +1403,67 @@ class sparse_elimination {
  private:
   int32_t next_stamp() { return stamp_++; }
 
+  // Row k's values, its list of columns; column l's list of rows and of their places.
+  Extended* values(int32_t k) const { return values_[k]; }
+  int32_t* row_list(int32_t k) const { return row_lists_[k]; }
+  int32_t* column_list(int32_t l) const { return column_rows_[l]; }
+  int32_t* place_list(int32_t l) const { return column_places_[l]; }
+
+  // The lines' storage reached through their tables, as a's rows and the work's lists are:
+  // the rows' as the caller left them, every column's as the last elimination did (new
+  // columns empty).
+  void point_at_lines() {
+    sparse_lines& s = *lines_;
+    s.value_at.resize(size_t(r_));
+    s.column_at.resize(size_t(r_));
+    for (size_t i = 0; i < size_t(r_); ++i) {
+      s.value_at[i] = s.rows[i].value.data();
+      s.column_at[i] = s.rows[i].column.data();
+    }
+    if (s.columns.size() < size_t(c_)) {
+      s.columns.resize(size_t(c_));
+      s.rows_at.resize(size_t(c_), nullptr);
+      s.places_at.resize(size_t(c_), nullptr);
+      s.column_room.resize(size_t(c_), 0);
+    }
+    values_ = s.value_at.data();
+    row_lists_ = s.column_at.data();
+    column_rows_ = s.rows_at.data();
+    column_places_ = s.places_at.data();
+    column_room_ = s.column_room.data();
+  }
+
+  // Row k of the lines has room for `entries` entries; its tables follow its storage.
+  void make_room(int32_t k, int32_t entries) {
+    sparse_lines::row_line& line = lines_->rows[size_t(k)];
+    if (size_t(entries) <= line.value.size()) return;
+    lines_->grow_row(k, entries);
+    lines_->value_at[size_t(k)] = line.value.data();
+    lines_->column_at[size_t(k)] = line.column.data();
+  }
+
+  // Every line's value at its column and zeros elsewhere, each row listing all its columns
+  // in order: the whole rows, packed.
+  void spread_lines() {
+    for (int32_t i = 0; i < r_; ++i) {
+      make_room(i, c_);
+      Extended* row = values(i);
+      int32_t* list = row_list(i);
+      const int32_t count = w_.row_count[i];
+      for (int32_t e = 0; e < count; ++e) copy_value(w_.scratch + e, row + e);
+      for (int32_t l = 0; l < c_; ++l) row[l] = 0;
+      for (int32_t e = 0; e < count; ++e) copy_value(row + list[e], w_.scratch + e);
+      for (int32_t l = 0; l < c_; ++l) list[l] = l;
+      w_.row_count[i] = c_;
+    }
+  }
+
   // Row k holds column l at its entry e.
   void add_to_column(int32_t l, int32_t k, int32_t e) {
-    w_.column_places[l][w_.column_count[l]] = e;
-    w_.column_rows[l][w_.column_count[l]++] = k;
+    int32_t& count = w_.column_count[l];
+    if (column_room_ && count == column_room_[l]) lines_->grow_column(l);
+    column_places_[l][count] = e;
+    column_rows_[l][count++] = k;
   }
 
   static void copy_value(Extended* to, const Extended* from) {
@@ -1381,25 +1473,28 @@ class sparse_elimination {
   // Where row k holds column l in its packed entries, from column l's list (short: the
   // rows that hold a column); -1 when it does not.
   int32_t place(int32_t k, int32_t l) const {
-    const int32_t* rows = w_.column_rows[l];
+    const int32_t* rows = column_list(l);
     for (int32_t e = 0; e < w_.column_count[l]; ++e)
-      if (rows[e] == k) return w_.column_places[l][e];
+      if (rows[e] == k) return place_list(l)[e];
     return -1;
   }
 
   // The row's last entry takes the place of entry e, and the row stays zero past its count.
   void remove_entry(int32_t k, int32_t e) {
     int32_t& count = w_.row_count[k];
+    int32_t* list = row_list(k);
+    Extended* row = values(k);
     --count;
     if (e != count) {
-      const int32_t moved = w_.row_columns[k][count];
-      w_.row_columns[k][e] = moved;
-      int32_t* rows = w_.column_rows[moved];
+      const int32_t moved = list[count];
+      list[e] = moved;
+      const int32_t* rows = column_list(moved);
+      int32_t* places = place_list(moved);
       for (int32_t q = 0; q < w_.column_count[moved]; ++q)
-        if (rows[q] == k) w_.column_places[moved][q] = e;
-      copy_value(a_[k] + e, a_[k] + count);
+        if (rows[q] == k) places[q] = e;
+      copy_value(row + e, row + count);
     }
-    a_[k][count] = 0;
+    row[count] = 0;
   }
 
   // Row k's largest |entry| over its columns from `from` on and the first column holding
@@ -1407,11 +1502,12 @@ class sparse_elimination {
   void row_peak(int32_t k, int32_t from) {
     Extended best = -1;
     int32_t at = from;
-    const int32_t* list = w_.row_columns[k];
+    const int32_t* list = row_list(k);
+    const Extended* row = values(k);
     for (int32_t e = 0; e < w_.row_count[k]; ++e) {
       const int32_t l = list[e];
       if (l < from) continue;
-      const Extended v = magnitude(a_[k][e]);
+      const Extended v = magnitude(row[e]);
       if (v > best || (v == best && l < at)) {
         best = v;
         at = l;
@@ -1461,11 +1557,36 @@ class sparse_elimination {
   Extended* b_;
   int32_t r_, c_;
   const elimination_work w_;
+  sparse_lines* const lines_;  // the rows packed in lines, or null: in a's rows
+  // Each row's values and list, each column's lists: a's rows and the work's lists, or the
+  // lines' tables.
+  Extended* const* values_ = nullptr;
+  int32_t* const* row_lists_ = nullptr;
+  int32_t* const* column_rows_ = nullptr;
+  int32_t* const* column_places_ = nullptr;
+  const int32_t* column_room_ = nullptr;  // the rows each column's lines have room for
   int32_t stamp_ = 0;
   bool tree_ready_ = false;
 };
 
 }  // namespace
+
+void sparse_lines::grow_column(int32_t l) {
+  column_line& line = columns[size_t(l)];
+  const size_t size = std::max<size_t>(8, 2 * line.row.size());
+  line.row.resize(size);
+  line.place.resize(size);
+  rows_at[size_t(l)] = line.row.data();
+  places_at[size_t(l)] = line.place.data();
+  column_room[size_t(l)] = int32_t(size);
+}
+
+void sparse_lines::grow_row(int32_t i, int32_t entries) {
+  row_line& line = rows[size_t(i)];
+  const size_t size = std::max({size_t(entries), 2 * line.value.size(), size_t(8)});
+  line.value.resize(size);
+  line.column.resize(size);
+}
 
 int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows, int32_t columns,
                        int32_t* check, int32_t* pivot_count, int diagonal,
@@ -1605,12 +1726,13 @@ void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pi
   bool finite = true;
   for (int32_t j = g - 1; j >= 0; --j) {
     Extended s = b[j];
-    if (entries && entries->packed && entries->entries_given) {
+    if (entries && entries->entries_given && entries->lines) {
       // The row's terms in the order of their columns, as a sum over the whole row adds
       // them: the packed entries are sorted by their columns first.
-      int32_t* list = entries->row_columns[j];
+      sparse_lines::row_line& line = entries->lines->rows[size_t(j)];
+      int32_t* list = line.column.data();
       const int32_t count = entries->row_count[j];
-      Extended* row = a[j];
+      Extended* row = line.value.data();
       int32_t* order = entries->column_place;
       for (int32_t e = 0; e < count; ++e) order[e] = e;
       std::sort(order, order + count, [&](int32_t p, int32_t q) { return list[p] < list[q]; });

@@ -187,14 +187,54 @@ struct eta_file {
   void backward(Extended* c, Extended* d) const;
 };
 
+// The rows of a packed sparse elimination and its columns' lists, in storage that grows
+// with what each line holds: row i's values with the column of each (its entries from 0 up
+// to its count), column l's rows with the entry of each row that holds it. A line's
+// capacity is the size of its vectors (a row's two alike, a column's two alike). The
+// elimination grows a line that its fill-in reaches and sizes the columns, which are its
+// own (kept as it left them); the caller sizes the rows and keeps the lines from one
+// elimination to the next, so that storage is allocated only where a line outgrows what it
+// held before.
+struct sparse_lines {
+  sparse_lines() = default;
+  // The tables point into the lines' own storage: lines move, and are not copied.
+  sparse_lines(sparse_lines&&) = default;
+  sparse_lines& operator=(sparse_lines&&) = default;
+  sparse_lines(const sparse_lines&) = delete;
+  sparse_lines& operator=(const sparse_lines&) = delete;
+  struct row_line {
+    std::vector<Extended> value;
+    std::vector<int32_t> column;
+  };
+  struct column_line {
+    std::vector<int32_t> row, place;
+  };
+  std::vector<row_line> rows;
+  std::vector<column_line> columns;
+  // Work space of the elimination: where each line's storage lies while it runs, and the
+  // rows each column has room for.
+  std::vector<Extended*> value_at;
+  std::vector<int32_t*> column_at, rows_at, places_at;
+  std::vector<int32_t> column_room;
+  // Row i holds at least `entries` entries, its first ones as they were.
+  void reserve_row(int32_t i, int32_t entries) {
+    if (size_t(entries) > rows[size_t(i)].value.size()) grow_row(i, entries);
+  }
+  void grow_row(int32_t i, int32_t entries);
+  // Column l's lists have room for more rows than they have, their first ones as they were
+  // (its room and places in the tables with them).
+  void grow_column(int32_t l);
+};
+
 // Work space of rank_eliminate's complete pivoting over sparse rows. Every row keeps the
 // list of columns where it may be nonzero (unordered; every entry outside it is zero) and
 // every column the list of rows that hold it, so that a step touches only the rows and
 // entries it changes; every row keeps its largest magnitude over the columns not yet
-// pivoted and the first column holding it. Lists hold up to columns (row_columns) and up
-// to rows (column_rows) entries; size, column and row_count have rows entries,
-// column_count, column_mark, column_place and scratch columns, peak_tree and peak_key
-// 2 x rows (a tournament of the peaks, so that a pivot is found in time of log rows).
+// pivoted and the first column holding it. Without lines, lists hold up to columns
+// (row_columns) and up to rows (column_rows) entries; size, column and row_count have rows
+// entries, column_count, column_mark, column_place and scratch columns, peak_tree and
+// peak_key 2 x rows (a tournament of the peaks, so that a pivot is found in time of log
+// rows).
 // rank_solve reads the rows' lists.
 struct elimination_work {
   Extended* size;
@@ -208,13 +248,17 @@ struct elimination_work {
   int32_t* column_mark;
   int32_t* column_place;
   Extended* scratch;
-  // The caller has filled row_columns and row_count with lists that hold every nonzero
-  // entry of its rows (zeros may be among them), so only those entries are read.
+  // The caller has filled row_columns (or the lines' rows) and row_count with lists that
+  // hold every nonzero entry of its rows (zeros may be among them), so only those entries
+  // are read.
   bool entries_given = false;
-  // With entries given: the rows come and go packed, row i's values in its entries 0 to
-  // row_count[i] - 1 in the order of its list (each column listed once) and zero after
-  // them; rank_solve reads them so. A row's entries then lie together.
-  bool packed = false;
+  // With entries given: the rows come and go packed in `lines`, row i's values in its
+  // entries 0 to row_count[i] - 1 in the order of its columns there (each column listed
+  // once), and the columns' lists are kept there too: the matrix a, row_columns, column_rows
+  // and column_places are not used (a may be null). rank_solve reads the rows so. A row's
+  // entries then lie together, and the storage is that of the entries the rows hold with
+  // their fill-in.
+  sparse_lines* lines = nullptr;
   // Parallel to column_rows: the entry of each listed row that holds the column.
   int32_t* const* column_places = nullptr;
 };
@@ -230,13 +274,14 @@ struct elimination_work {
 // largest entry instead of a search of the whole remaining block at every step, and rows
 // are exchanged and combined over the entries of their lists only: a step costs the rows
 // it changes, not r x c. Entries known to be zero are left as they were, so only the sign
-// of a zero may differ from the plain elimination.
+// of a zero may differ from the plain elimination. With work's lines the rows come and go
+// there, a is not read, and rows grow with their fill-in.
 int32_t rank_eliminate(matrix_rows a, Extended* b, int32_t* pivots, int32_t rows, int32_t columns,
                        int32_t* check, int32_t* pivot_count, int diagonal,
                        const elimination_work* work = nullptr);
 // x (columns) receives a solution; unknowns without a pivot are 0. `entries`: the work of a
 // complete-pivoting rank_eliminate, whose rows' lists name the terms of the sums (each
-// list is left in ascending order).
+// list is left in ascending order; with lines, a is not read).
 void rank_solve(matrix_rows a, Extended* x, const Extended* b, const int32_t* pivots,
                 int32_t rows, int32_t columns, int32_t pivot_count,
                 const elimination_work* entries = nullptr);

@@ -986,10 +986,16 @@ drawn_system draw_system(std::mt19937& random, int t) {
 // complete-pivot search: same pivots, rank, verdict and right-hand side bit for bit, and
 // the same factor and solution values (a known zero keeps the sign it had, so only the sign
 // of a zero may differ). Every entry outside a row's list is +0 afterwards, since callers
-// clear the matrix through the lists.
+// clear the matrix through the lists. Packed rows come in lines kept from one system to the
+// next, the matrix not given: every other system's rows start with room for their entries
+// only (the fill-in grows them), the others with room to spare holding values that are not
+// numbers past their entries (never read).
 TEST(RankEliminate, SparseRowsChooseTheFullSearchsPivots) {
   std::mt19937 random(19);
   const Extended zero = 0;
+  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+  eng::sparse_lines lines;
+  int32_t grown = 0;  // packed rows that ended with more entries than they had room for
   for (int t = 0; t < 800; ++t) {
     const drawn_system d = draw_system(random, t);
     const int32_t r = d.r, c = d.c;
@@ -1001,6 +1007,9 @@ TEST(RankEliminate, SparseRowsChooseTheFullSearchsPivots) {
         std::vector<Extended> bp = d.b, bk = d.b;
         std::vector<int32_t> pp(std::max(r, c), -7), pk(std::max(r, c), -7);
         sparse_work sw(r, c);
+        const bool tight = t % 2 == 1;
+        std::vector<size_t> room(static_cast<size_t>(r));
+        if (lines.rows.size() < size_t(r)) lines.rows.resize(size_t(r));
         if (given) {
           // Lists a caller gives: every nonzero, some zeros, unpacked a repeated column.
           for (int32_t i = 0; i < r; ++i) {
@@ -1012,18 +1021,25 @@ TEST(RankEliminate, SparseRowsChooseTheFullSearchsPivots) {
             if (!packed && sw.row_count[i] > 0 && sw.row_count[i] < c)
               sw.row_lists[i][sw.row_count[i]++] = sw.row_lists[i][0];
             if (!packed) continue;
-            for (int32_t j = 0; j < c; ++j) kept.row[i][j] = 0;
-            for (int32_t e = 0; e < sw.row_count[i]; ++e)
-              kept.row[i][e] = d.a[size_t(i) * c + sw.row_lists[i][e]];
+            const int32_t count = sw.row_count[i];
+            eng::sparse_lines::row_line& line = lines.rows[size_t(i)];
+            room[size_t(i)] = size_t(tight ? count : c + 3);
+            line.value.assign(room[size_t(i)], nan);
+            line.column.assign(room[size_t(i)], -5);
+            for (int32_t e = 0; e < count; ++e) {
+              line.value[size_t(e)] = d.a[size_t(i) * c + sw.row_lists[i][e]];
+              line.column[size_t(e)] = sw.row_lists[i][e];
+            }
           }
         }
         eng::elimination_work work = sw.work(given);
-        work.packed = packed;
+        if (packed) work.lines = &lines;
+        eng::matrix_rows kept_rows = packed ? nullptr : kept.rows_table();
         int32_t cp = checked, ck = checked, gp = -1, gk = -1;
         const int32_t vp = eng::rank_eliminate(plain.rows_table(), bp.data(), pp.data(), r, c,
                                                &cp, &gp, 0);
-        const int32_t vk = eng::rank_eliminate(kept.rows_table(), bk.data(), pk.data(), r, c,
-                                               &ck, &gk, 0, &work);
+        const int32_t vk =
+            eng::rank_eliminate(kept_rows, bk.data(), pk.data(), r, c, &ck, &gk, 0, &work);
         ASSERT_EQ(vp, vk) << t;
         ASSERT_EQ(cp, ck) << t;
         ASSERT_EQ(gp, gk) << t;
@@ -1031,21 +1047,30 @@ TEST(RankEliminate, SparseRowsChooseTheFullSearchsPivots) {
         ASSERT_TRUE(same_bits(bp.data(), bk.data(), size_t(r))) << t;
         std::vector<Extended> xp(c), xk(c);
         eng::rank_solve(plain.rows_table(), xp.data(), bp.data(), pp.data(), r, c, gp);
-        eng::rank_solve(kept.rows_table(), xk.data(), bk.data(), pk.data(), r, c, gk, &work);
-        // Every entry outside a row's list is +0 (after the packed entries, for packed
-        // rows), since callers clear the matrix through the lists.
+        eng::rank_solve(kept_rows, xk.data(), bk.data(), pk.data(), r, c, gk, &work);
+        // Every entry outside a row's list is +0, since callers clear the matrix through the
+        // lists.
         matrix unpacked(r, c);
         for (int32_t i = 0; i < r; ++i) {
+          if (packed) {
+            const eng::sparse_lines::row_line& line = lines.rows[size_t(i)];
+            ASSERT_GE(line.value.size(), size_t(sw.row_count[i])) << t;
+            ASSERT_EQ(line.column.size(), line.value.size()) << t;
+            if (size_t(sw.row_count[i]) > room[size_t(i)]) ++grown;
+            for (int32_t e = 0; e < sw.row_count[i]; ++e)
+              unpacked.row[i][line.column[size_t(e)]] = line.value[size_t(e)];
+            continue;
+          }
           std::vector<bool> listed(c, false);
           for (int32_t e = 0; e < sw.row_count[i]; ++e) {
             const int32_t j = sw.row_lists[i][e];
-            listed[packed ? e : j] = true;
-            unpacked.row[i][j] = packed ? kept.row[i][e] : kept.row[i][j];
+            listed[j] = true;
+            unpacked.row[i][j] = kept.row[i][j];
           }
           for (int32_t j = 0; j < c; ++j) {
             if (listed[j]) continue;
             ASSERT_EQ(std::memcmp(&kept.row[i][j], &zero, 10), 0) << t << " " << i << " " << j;
-            if (!packed) unpacked.row[i][j] = kept.row[i][j];
+            unpacked.row[i][j] = kept.row[i][j];
           }
         }
         if (d.with_nan) {  // not a number spreads as far
@@ -1059,11 +1084,13 @@ TEST(RankEliminate, SparseRowsChooseTheFullSearchsPivots) {
       }
     }
   }
+  EXPECT_GT(grown, 100);
 }
 
 // The correction's Jacobian of a hanging chain of 60 links, bent so that its entries
 // differ: complete pivoting takes the rows out of order, so the elimination fills rows far
-// outside their band. The packed sparse elimination gives the plain one's pivots, factors,
+// outside their band, each row far past the room its entries had at the start (they grow
+// with it). The packed sparse elimination gives the plain one's pivots, factors,
 // right-hand side and solution bit for bit.
 TEST(RankEliminate, ChainJacobianFillsOutsideItsBandWithThePlainBytes) {
   const int32_t links = 60, r = links, c = 3 * links;
@@ -1084,44 +1111,50 @@ TEST(RankEliminate, ChainJacobianFillsOutsideItsBandWithThePlainBytes) {
     }
     b[i] = Extended(int(i % 7) - 3) / 1000;
   }
-  matrix plain(r, c, a), kept(r, c);
+  matrix plain(r, c, a);
   sparse_work sw(r, c);
+  eng::sparse_lines lines;
+  lines.rows.resize(size_t(r));
   int32_t listed = 0;
   for (int32_t i = 0; i < r; ++i) {
     sw.row_count[i] = 0;
+    eng::sparse_lines::row_line& line = lines.rows[size_t(i)];
     for (int32_t j = 0; j < c; ++j) {
       if (a[size_t(i) * c + j] == 0) continue;
-      kept.row[i][sw.row_count[i]] = a[size_t(i) * c + j];
-      sw.row_lists[i][sw.row_count[i]++] = j;
+      line.value.push_back(a[size_t(i) * c + j]);
+      line.column.push_back(j);
+      ++sw.row_count[i];
     }
     listed += sw.row_count[i];
   }
   eng::elimination_work work = sw.work(true);
-  work.packed = true;
+  work.lines = &lines;
   std::vector<Extended> bp = b, bk = b, xp(c), xk(c);
   std::vector<int32_t> pp(c, -7), pk(c, -7);
   int32_t cp = r, ck = r, gp = -1, gk = -1;
   ASSERT_EQ(eng::rank_eliminate(plain.rows_table(), bp.data(), pp.data(), r, c, &cp, &gp, 0),
-            eng::rank_eliminate(kept.rows_table(), bk.data(), pk.data(), r, c, &ck, &gk, 0,
-                                &work));
+            eng::rank_eliminate(nullptr, bk.data(), pk.data(), r, c, &ck, &gk, 0, &work));
   EXPECT_EQ(gp, r);
   ASSERT_EQ(gk, gp);
   ASSERT_EQ(pk, pp);
   ASSERT_TRUE(same_bits(bp.data(), bk.data(), size_t(r)));
-  int32_t filled = 0, far = 0;
+  int32_t filled = 0, far = 0, widest = 0;
   matrix unpacked(r, c);
   for (int32_t i = 0; i < r; ++i) {
     filled += sw.row_count[i];
+    widest = std::max(widest, sw.row_count[i]);
+    const eng::sparse_lines::row_line& line = lines.rows[size_t(i)];
     for (int32_t e = 0; e < sw.row_count[i]; ++e) {
-      unpacked.row[i][sw.row_lists[i][e]] = kept.row[i][e];
-      if (std::abs(sw.row_lists[i][e] - 3 * i) > 6) ++far;
+      unpacked.row[i][line.column[size_t(e)]] = line.value[size_t(e)];
+      if (std::abs(line.column[size_t(e)] - 3 * i) > 6) ++far;
     }
   }
   EXPECT_GT(filled, listed);  // fill-in
   EXPECT_GT(far, 0);          // outside the band
+  EXPECT_GT(widest, 40);      // far past the room of its five entries
   ASSERT_EQ(plain.store, unpacked.store);
   eng::rank_solve(plain.rows_table(), xp.data(), bp.data(), pp.data(), r, c, gp);
-  eng::rank_solve(kept.rows_table(), xk.data(), bk.data(), pk.data(), r, c, gk, &work);
+  eng::rank_solve(nullptr, xk.data(), bk.data(), pk.data(), r, c, gk, &work);
   EXPECT_TRUE(same_bits(xp.data(), xk.data(), size_t(c)));
 }
 
